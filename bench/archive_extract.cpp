@@ -8,6 +8,7 @@
 //
 //   bench/bench_archive_extract [total MiB]
 
+#include "ArchiveBenchFiles.h"
 #include "BenchTiming.h"
 
 #include "archives/ArchiveReader.h"
@@ -26,47 +27,19 @@ constexpr int kRuns = 3;
 constexpr int kSmallFiles = 10'000;
 const QString kNeedle = QStringLiteral("zz-needle.txt");
 
-/// Writes `bytes` of text that compresses about as well as source code does.
-bool writeFile(const QString &path, qint64 bytes, QRandomGenerator &random)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    static const char *const words[] = {"archive ", "folder ", "extract ", "wrenfold ", "entry ", "bytes ", "\n", "link ",
-                                        "stream ", "header ", "0x4F2A ", "return ", "value; ", "if (x) ", "{}\n", "name "};
-    QByteArray chunk;
-    chunk.reserve(1 << 20);
-    for (qint64 written = 0; written < bytes;) {
-        chunk.clear();
-        while (chunk.size() < (1 << 20) && written + chunk.size() < bytes)
-            chunk += words[random.bounded(16)];
-        chunk.truncate(qsizetype(std::min<qint64>(chunk.size(), bytes - written)));
-        if (file.write(chunk) != chunk.size())
-            return false;
-        written += chunk.size();
-    }
-    return true;
-}
-
 bool makeTree(const QString &tree, qint64 totalBytes)
 {
     if (QFileInfo::exists(tree + QStringLiteral("/.complete")))
         return true;
     QDir(tree).removeRecursively();
     QRandomGenerator random(20190601);
-    qint64 used = 0;
-    for (int i = 0; i < kSmallFiles; ++i) {
-        const QString folder = tree + QStringLiteral("/d%1/e%2").arg(i % 50).arg(i % 7);
-        QDir().mkpath(folder);
-        const qint64 size = 512 + random.bounded(24 * 1024);
-        if (!writeFile(folder + QStringLiteral("/file-%1.txt").arg(i), size, random))
-            return false;
-        used += size;
-    }
+    qint64 used = wf::bench::writeSmallTextFiles(tree, kSmallFiles, random);
+    if (used < 0)
+        return false;
     QDir().mkpath(tree + QStringLiteral("/large"));
     for (int i = 0; used < totalBytes; ++i) {
         const qint64 size = std::min<qint64>(totalBytes - used, 96LL << 20);
-        if (!writeFile(tree + QStringLiteral("/large/part-%1.bin").arg(i), size, random))
+        if (!wf::bench::writeText(tree + QStringLiteral("/large/part-%1.bin").arg(i), size, random))
             return false;
         used += size;
     }

@@ -97,7 +97,7 @@ void settle(const std::shared_ptr<QPromise<T>> &promise, T value)
 
 QString ArchiveBrowser::Failure::localizedDescription() const
 {
-    if (kind == Case::writeFailed)
+    if (kind == Case::writeFailed || kind == Case::passwordNeeded)
         return detail;
     if (kind != Case::unreadable)
         //: Error when a file or folder inside an archive is gone
@@ -347,7 +347,7 @@ std::expected<ArchiveBrowser::Stamp, int> ArchiveBrowser::stamp(const QUrl &arch
     return Stamp{qint64(status->stx_size), status->stx_mtime.tv_sec, status->stx_mtime.tv_nsec, status->stx_ino};
 }
 
-QCoro::Task<ArchiveBrowser::IndexResult> ArchiveBrowser::index(QUrl archive)
+QCoro::Task<ArchiveBrowser::IndexResult> ArchiveBrowser::index(QUrl archive, bool mayAskForPassword)
 {
     const QString key = keyOf(archive);
     // The archive may lie on a network mount: its status is read on the pool.
@@ -374,7 +374,7 @@ QCoro::Task<ArchiveBrowser::IndexResult> ArchiveBrowser::index(QUrl archive)
         promise->start();
         reading = promise->future();
         m_reading.insert(key, reading);
-        readIndex(key, archive, *current, promise);
+        readIndex(key, archive, *current, promise, mayAskForPassword);
     }
     co_await QFuture<void>(reading);
     if (reading.resultCount() == 0)
@@ -382,7 +382,8 @@ QCoro::Task<ArchiveBrowser::IndexResult> ArchiveBrowser::index(QUrl archive)
     co_return reading.result();
 }
 
-QCoro::Task<> ArchiveBrowser::readIndex(QString key, QUrl archive, Stamp stamp, std::shared_ptr<QPromise<IndexResult>> promise)
+QCoro::Task<> ArchiveBrowser::readIndex(QString key, QUrl archive, Stamp stamp, std::shared_ptr<QPromise<IndexResult>> promise,
+                                        bool mayAskForPassword)
 {
     const IndexRead reader = m_indexRead ? m_indexRead : IndexRead(&ArchiveReader::read);
     const PasswordOperation<Index> readOnPool = [archive, reader](const std::optional<QString> &password) {
@@ -394,7 +395,7 @@ QCoro::Task<> ArchiveBrowser::readIndex(QString key, QUrl archive, Stamp stamp, 
                                               return Index{std::make_shared<const ArchiveContents>(std::move(*read))};
                                           });
     };
-    QCoro::Task<std::expected<Index, Failure>> reading = withPassword<Index>(archive, readOnPool);
+    QCoro::Task<std::expected<Index, Failure>> reading = withPassword<Index>(archive, readOnPool, std::nullopt, mayAskForPassword);
     IndexResult result = co_await reading;
     if (result)
         m_indexes.insert(key, Indexed{stamp, *result});
@@ -437,14 +438,19 @@ ArchiveBrowser::PasswordStep ArchiveBrowser::afterReaderError(const QString &key
     }
 }
 
+QString ArchiveBrowser::passwordTitle(const QUrl &archive)
+{
+    //: Title when an archive needs a password; argument is the archive name
+    return ArchiveText::tr("“%1” is protected with a password").arg(platform::displayText(platform::urlFileName(archive)));
+}
+
 QCoro::Task<std::optional<QString>> ArchiveBrowser::askPassword(QUrl archive, bool wrong)
 {
     if (m_passwordPrompt)
         co_return m_passwordPrompt(archive, wrong);
     platform::Alert alert;
     alert.style = platform::Alert::Style::Warning;
-    //: Title when an archive needs a password; argument is the archive name
-    alert.title = ArchiveText::tr("“%1” is protected with a password").arg(platform::displayText(platform::urlFileName(archive)));
+    alert.title = passwordTitle(archive);
     alert.message = wrong ? //: Shown when the password typed for an archive is wrong
                         ArchiveText::tr("That password didn’t work. Try again.")
                           : //: Asks for the password of an archive

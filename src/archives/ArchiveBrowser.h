@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace wf {
 
@@ -38,6 +39,7 @@ public:
             cancelled,  ///< the person declined to give a password; never shown
             notFound,   ///< the location is not in the archive, or the archive is gone
             writeFailed, ///< an entry could not be written to disk; `detail` says why, in full
+            passwordNeeded, ///< a password was needed where nobody may be asked; `detail` says so, in full
         };
         Case kind = Case::unreadable;
         QString detail;
@@ -182,8 +184,9 @@ public:
     /// for its password when it needs one. A file-system error on the archive's status gives
     /// notFound when the archive is gone, else unreadable with the system's text. Nothing
     /// cancels a read once started: a caller that left discards its answer and the cache keeps
-    /// it. GUI thread.
-    QCoro::Task<IndexResult> index(QUrl archive);
+    /// it. With `mayAskForPassword` false a read that needs a password fails with
+    /// passwordNeeded instead of asking. GUI thread.
+    QCoro::Task<IndexResult> index(QUrl archive, bool mayAskForPassword = true);
 
     /// What an operation that reads `archive` answers: its value, or the reader's error.
     template<typename T>
@@ -191,10 +194,12 @@ public:
     /// Runs `operation` with the password held for `archive` (or none) until it succeeds or
     /// fails for another reason than a password; each password failure asks the person (or the
     /// test prompt) and runs it again with the answer, which is then held for the rest of the
-    /// run. A declined prompt gives cancelled; reader errors become the browser's failures.
-    /// GUI thread.
+    /// run. `offered`, when given, is tried before the held one (and held once it worked).
+    /// With `mayAsk` false nobody is asked: a password failure gives passwordNeeded. A
+    /// declined prompt gives cancelled; reader errors become the browser's failures. GUI thread.
     template<typename T>
-    QCoro::Task<std::expected<T, Failure>> withPassword(QUrl archive, PasswordOperation<T> operation);
+    QCoro::Task<std::expected<T, Failure>> withPassword(QUrl archive, PasswordOperation<T> operation,
+                                                        std::optional<QString> offered = std::nullopt, bool mayAsk = true);
 
     /// Asks for the password of `archive`: the answer, or none when the person cancelled or
     /// left the field empty. `wrong` says the last one did not work. GUI thread.
@@ -267,7 +272,8 @@ private:
 
     static QString keyOf(const QUrl &archive);
     QCoro::Task<> listFolder(QUrl entryUrl, bool showHidden, std::shared_ptr<QPromise<Listing>> promise);
-    QCoro::Task<> readIndex(QString key, QUrl archive, Stamp stamp, std::shared_ptr<QPromise<IndexResult>> promise);
+    QCoro::Task<> readIndex(QString key, QUrl archive, Stamp stamp, std::shared_ptr<QPromise<IndexResult>> promise,
+                            bool mayAskForPassword);
 
     /// What follows a reader error in withPassword(): a failure to give, or a prompt to show
     /// with the given `wrong`.
@@ -276,6 +282,9 @@ private:
         bool wrong = false;
     };
     PasswordStep afterReaderError(const QString &key, const ArchiveReaderError &error, bool lastSaidWrong) const;
+    /// "“name” is protected with a password": the prompt's title, and the failure where
+    /// nobody may be asked.
+    static QString passwordTitle(const QUrl &archive);
 
     ItemsSource m_itemsSource;
     std::function<bool(const QUrl &)> m_needsPassword;
@@ -287,23 +296,37 @@ private:
 };
 
 template<typename T>
-QCoro::Task<std::expected<T, ArchiveBrowser::Failure>> ArchiveBrowser::withPassword(QUrl archive, PasswordOperation<T> operation)
+QCoro::Task<std::expected<T, ArchiveBrowser::Failure>> ArchiveBrowser::withPassword(QUrl archive, PasswordOperation<T> operation,
+                                                                                    std::optional<QString> offered, bool mayAsk)
 {
     const QString key = keyOf(archive);
     bool lastSaidWrong = false;
     for (;;) {
         const auto held = m_passwords.constFind(key);
-        const std::optional<QString> password = held == m_passwords.cend() ? std::nullopt : std::optional<QString>(*held);
+        const bool offering = offered.has_value();
+        const std::optional<QString> password = offering ? std::exchange(offered, std::nullopt)
+            : held == m_passwords.cend()                 ? std::nullopt
+                                                         : std::optional<QString>(*held);
         QFuture<std::expected<T, ArchiveReaderError>> attempt = operation(password);
         co_await QFuture<void>(attempt);
         if (attempt.isCanceled() || attempt.resultCount() == 0)
             co_return std::unexpected(Failure{Failure::Case::cancelled, {}});
         std::expected<T, ArchiveReaderError> result = attempt.result();
-        if (result)
+        if (result) {
+            if (offering)
+                m_passwords.insert(key, *password);
             co_return std::move(*result);
-        const PasswordStep step = afterReaderError(key, result.error(), lastSaidWrong);
+        }
+        const PasswordStep step = afterReaderError(key, result.error(), lastSaidWrong || offering);
         if (step.failure)
             co_return std::unexpected(*step.failure);
+        // The offered password did not work: the held one, when it is another, before asking.
+        if (offering && m_passwords.contains(key) && m_passwords.value(key) != *password) {
+            lastSaidWrong = true;
+            continue;
+        }
+        if (!mayAsk)
+            co_return std::unexpected(Failure{Failure::Case::passwordNeeded, passwordTitle(archive)});
         QCoro::Task<std::optional<QString>> asking = askPassword(archive, step.wrong);
         const std::optional<QString> answer = co_await asking;
         if (!answer)

@@ -1,7 +1,9 @@
 #include "archives/ArchiveService.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "archives/ArchiveJob.h"
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
 #include "model/mail/MailAttachmentsService.h"
@@ -10,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
+#include "platform/SafeNames.h"
 #include "platform/UndoManager.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
@@ -28,7 +31,7 @@ QString ArchiveService::nameWithoutArchiveExtension(const QUrl &archive)
     const QString name = platform::urlFileName(archive); // the exact name: the destination is made from it
     const QString lower = name.toLower();
     for (const QLatin1StringView suffix : {QLatin1StringView(".tar.gz"), QLatin1StringView(".tar.bz2"),
-                                           QLatin1StringView(".tar.xz"), QLatin1StringView(".tar.z")}) {
+                                           QLatin1StringView(".tar.xz"), QLatin1StringView(".tar.z"), QLatin1StringView(".tar.zst")}) {
         if (lower.endsWith(suffix) && lower.size() > suffix.size())
             return name.left(name.size() - suffix.size());
     }
@@ -79,26 +82,45 @@ CopyArchiveEntriesScript &copyScript()
 } // namespace
 
 QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                                                  QPointer<BrowserState> pane, bool selectResult)
+                                                                  QPointer<BrowserState> pane, bool selectResult,
+                                                                  std::optional<QString> password)
 {
-    const std::optional<QString> archivePath = platform::localPath(archive);
-    const QUrl made = !destination.isEmpty() || !archivePath
-                        ? destination
-                        : platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*archivePath),
-                                                                             nameWithoutArchiveExtension(archive)));
     if (extractScript()) {
+        const std::optional<QString> archivePath = platform::localPath(archive);
+        const QUrl made = !destination.isEmpty() || !archivePath
+                            ? destination
+                            : platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*archivePath),
+                                                                                 nameWithoutArchiveExtension(archive)));
         extractScript()(archive, destination, undoManager, pane.data(), selectResult);
         const std::optional<QString> madePath = platform::localPath(made);
         if (madePath && platform::existsWithoutFollowingLinks(*madePath))
             co_return made;
         co_return std::unexpected(QStringLiteral("nothing was extracted"));
     }
-    qCWarning(lcArchives) << "extracting is not built yet:" << archive;
-    if (pane)
+    const QPointer<platform::UndoManager> undo(undoManager);
+    // Retry from the island goes through the pane again: its placeholder, its selection.
+    QCoro::Task<std::expected<QUrl, ArchiveError>> extracting =
+        extractArchive(archive, password, undoManager, true, [archive, pane, selectResult, password, undo] {
+            if (pane) {
+                startExtracting(archive, pane.data(), selectResult, password, undo.data());
+                return;
+            }
+            QCoro::Task<std::expected<QUrl, ArchiveError>> again = extractArchive(archive, password, undo.data(), true);
+            Q_UNUSED(again);
+        });
+    const std::expected<QUrl, ArchiveError> landed = co_await std::move(extracting);
+    if (pane) {
         pane->reload();
+        if (landed && selectResult)
+            pane->setSelection({*landed});
+    }
+    if (!landed)
+        presentError(landed.error(), false);
     if (!destination.isEmpty())
         ArchiveJobTracker::shared().end(destination);
-    co_return std::unexpected(QStringLiteral("extracting is not built yet"));
+    if (!landed)
+        co_return std::unexpected(landed.error().localizedDescription());
+    co_return *landed;
 }
 
 namespace {
@@ -112,6 +134,12 @@ TrashHooks &trashHooks()
     return hooks;
 }
 
+ArchiveService::UniqueDestinationHook &uniqueDestinationHook()
+{
+    static ArchiveService::UniqueDestinationHook hook;
+    return hook;
+}
+
 ArchiveService::CompressScript &compressScript()
 {
     static ArchiveService::CompressScript script;
@@ -119,37 +147,98 @@ ArchiveService::CompressScript &compressScript()
 }
 } // namespace
 
-QCoro::Task<std::expected<QUrl, ArchiveError>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
-                                                                        platform::UndoManager *undoManager)
+namespace {
+
+QCoro::Task<std::expected<QUrl, ArchiveError>> compressInQueue(QList<QUrl> urls, ArchiveService::Format format, QUrl into,
+                                                               QPointer<platform::UndoManager> undoManager,
+                                                               std::function<void()> retry);
+
+/// Compresses again, for the island's Retry of a job whose caller has its answer already.
+QCoro::Task<> compressAgain(QList<QUrl> urls, ArchiveService::Format format, QUrl into, QPointer<platform::UndoManager> undoManager)
+{
+    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing =
+        compressInQueue(urls, format, into, undoManager, [urls, format, into, undoManager] { compressAgain(urls, format, into, undoManager); });
+    co_await std::move(compressing);
+}
+
+QCoro::Task<std::expected<QUrl, ArchiveError>> compressInQueue(QList<QUrl> urls, ArchiveService::Format format, QUrl into,
+                                                               QPointer<platform::UndoManager> undoManager,
+                                                               std::function<void()> retry)
 {
     if (compressScript())
-        co_return compressScript()(urls, format, into, undoManager);
+        co_return compressScript()(urls, format, into, undoManager.data());
+    // Who compresses and why (a rules pass, an undo) is read before the first wait.
+    const ActivityContext context = ActivityContext::current();
     if (isInMailStorage(into))
         co_return std::unexpected(ArchiveError::failed(platform::PosixError::fromErrno(EACCES).description));
-    QFuture<std::expected<QUrl, ArchiveError>> writing =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls, format, into] { return writeArchive(urls, format, into); });
-    co_await QFuture<void>(writing);
-    std::expected<QUrl, ArchiveError> landed = writing.result();
+    ArchiveJobQueue::Listing listing;
+    listing.kind = ArchiveJobQueue::Kind::compress;
+    listing.sources = urls;
+    listing.destinations = QList<QUrl>(urls.size(), into);
+    listing.destinationFolder = platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(into)));
+    QCoro::Task<std::expected<QUrl, ArchiveError>> running = ArchiveJob::run(
+        listing,
+        [urls, format, into](const ArchiveJob::Hooks &hooks) {
+            return ArchiveService::writeArchive(urls, format, into, {hooks.progress, hooks.pausePoint, hooks.cancel});
+        },
+        std::move(retry));
+    std::expected<QUrl, ArchiveError> landed = co_await std::move(running);
     if (!landed)
         co_return landed;
+    const ActivityContext::Scope scope(context);
     QList<ActivityItem> items;
     for (const QUrl &url : urls)
         items.append(ActivityItem::make(url, *landed));
     ActivityLog::log(ActivityKind::compress, items, platform::deletingLastPathComponent(platform::localPathOrEmpty(*landed)));
-    const TrashHooks &trash = trashHooks();
-    if (undoManager && trash.hook && trash.target) {
-        //: Undo action name for compressing items into an archive
-        const QString actionName = QCoreApplication::translate("ArchiveService", "Compress");
-        undoManager->registerUndo(trash.target, [hook = trash.hook, archive = *landed, undo = QPointer<platform::UndoManager>(undoManager),
-                                                 actionName] { hook({archive}, undo.data(), actionName); });
-        undoManager->setActionName(actionName);
-    }
+    //: Undo action name for compressing items into an archive
+    ArchiveService::registerUndoToTrash(*landed, undoManager.data(), QCoreApplication::translate("ArchiveService", "Compress"));
     co_return landed;
+}
+
+} // namespace
+
+QCoro::Task<std::expected<QUrl, ArchiveError>> ArchiveService::compress(QList<QUrl> urls, Format format, QUrl into,
+                                                                        platform::UndoManager *undoManager)
+{
+    const QPointer<platform::UndoManager> undo(undoManager);
+    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing =
+        compressInQueue(urls, format, into, undo, [urls, format, into, undo] { compressAgain(urls, format, into, undo); });
+    co_return co_await std::move(compressing);
+}
+
+void ArchiveService::registerUndoToTrash(const QUrl &result, platform::UndoManager *undoManager, const QString &actionName)
+{
+    const TrashHooks &trash = trashHooks();
+    if (!undoManager || !trash.hook || !trash.target)
+        return;
+    undoManager->registerUndo(trash.target, [hook = trash.hook, result, undo = QPointer<platform::UndoManager>(undoManager), actionName] {
+        hook({result}, undo.data(), actionName);
+    });
+    // Named once registered: the name belongs to the step the registration opened.
+    undoManager->setActionName(actionName);
 }
 
 void ArchiveService::setTrashHook(QObject *undoTarget, TrashHook hook)
 {
     trashHooks() = TrashHooks{undoTarget, std::move(hook)};
+}
+
+void ArchiveService::setUniqueDestinationHook(UniqueDestinationHook hook)
+{
+    uniqueDestinationHook() = std::move(hook);
+}
+
+std::expected<QUrl, platform::PosixError> ArchiveService::uniqueDestination(const QString &name, const QUrl &folder)
+{
+    if (const UniqueDestinationHook &hook = uniqueDestinationHook())
+        return hook(name, folder);
+    const std::optional<QString> path = platform::localPath(folder);
+    if (!path)
+        return std::unexpected(platform::PosixError::fromErrno(EINVAL));
+    const QString candidate = platform::appendingPathComponent(*path, name);
+    if (platform::existsWithoutFollowingLinks(candidate))
+        return std::unexpected(platform::PosixError::fromErrno(EEXIST));
+    return platform::fileUrl(candidate);
 }
 
 void ArchiveService::setCompressForTesting(CompressScript script)
@@ -165,7 +254,14 @@ struct ServiceText {
 QCoro::Task<> compressFromPane(QList<QUrl> urls, ArchiveService::Format format, QUrl destination, QPointer<BrowserState> pane,
                                QPointer<platform::UndoManager> undoManager)
 {
-    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing = ArchiveService::compress(urls, format, destination, undoManager.data());
+    // Retry from the island goes through the pane again: its placeholder, its selection.
+    QCoro::Task<std::expected<QUrl, ArchiveError>> compressing =
+        compressInQueue(urls, format, destination, undoManager, [urls, format, pane, undoManager] {
+            if (pane)
+                ArchiveService::startCompressing(urls, format, pane.data(), undoManager.data());
+            else if (const std::expected<QUrl, ArchiveError> again = ArchiveService::archiveURL(urls, format))
+                compressAgain(urls, format, *again, undoManager);
+        });
     const std::expected<QUrl, ArchiveError> landed = co_await std::move(compressing);
     if (pane) {
         pane->reload();
@@ -218,7 +314,7 @@ void ArchiveService::presentError(const ArchiveError &error, bool compressing)
 
 bool ArchiveService::canStartExtracting()
 {
-    return bool(startExtractingScript()) || bool(extractScript());
+    return true;
 }
 
 bool ArchiveService::canStartCompressing()
@@ -226,7 +322,8 @@ bool ArchiveService::canStartCompressing()
     return true;
 }
 
-void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
+void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane, bool selectResult, std::optional<QString> password,
+                                     platform::UndoManager *undoManager)
 {
     if (isInMailStorage(archive)) {
         platform::beep();
@@ -236,7 +333,26 @@ void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane)
         startExtractingScript()(archive, pane);
         return;
     }
-    qCWarning(lcArchives) << "extracting is not built yet:" << archive;
+    // "..gz" would name the archive's own folder as what comes out.
+    const QString baseName = nameWithoutArchiveExtension(archive);
+    const std::optional<QString> path = platform::localPath(archive);
+    if (!path) {
+        presentError(ArchiveError{ArchiveError::Case::remoteUnsupported, {}}, false);
+        return;
+    }
+    if (!platform::isSafeChildName(baseName)) {
+        platform::beep();
+        return;
+    }
+    const QUrl expected = platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*path), baseName));
+    if (pane)
+        pane->insertPlaceholder(expected);
+    else
+        ArchiveJobTracker::shared().begin(expected);
+    QCoro::Task<std::expected<QUrl, QString>> extracting =
+        extract(archive, expected, undoManager ? undoManager : pane ? pane->keyWindowUndoManager() : nullptr, pane, selectResult,
+                std::move(password));
+    Q_UNUSED(extracting);
 }
 
 void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)

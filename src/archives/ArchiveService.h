@@ -11,9 +11,11 @@
 
 #include "archives/ArchiveError.h"
 #include "platform/CancelToken.h"
+#include "platform/PosixError.h"
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace wf {
 
@@ -24,8 +26,8 @@ class UndoManager;
 }
 
 /// Making and unpacking archives. GUI thread unless a member says otherwise.
-// TODO(stand-in): extraction and copying entries out are recorders that tests script; without
-// a script they log and make nothing.
+// TODO(stand-in): copying entries out is a recorder that tests script; without a script it logs
+// and makes nothing.
 class ArchiveService
 {
 public:
@@ -50,12 +52,15 @@ public:
     /// Shows the warning "Couldn’t compress the archive" (or "Couldn’t extract the archive")
     /// with the error's text; a cancellation shows nothing.
     static void presentError(const ArchiveError &error, bool compressing);
-    /// Starts extracting `archive` into a folder beside it named after it without its archive
-    /// suffix and returns at once; beeps for an archive of the mail client's storage. Reports
-    /// its own failures.
-    static void startExtracting(const QUrl &archive, BrowserState *pane);
-    /// Whether startExtracting() can unpack anything; what offers it is disabled until then.
-    // TODO(stand-in): true once extraction is built; only a test's script can extract today
+    /// Starts extracting `archive` beside itself and returns at once: a placeholder row named
+    /// after it without its archive suffix in `pane`, then the pane flow of extract() (what
+    /// came out selected when `selectResult`). Beeps for an archive of the mail client's
+    /// storage and for a name that leaves nothing to name its contents ("..gz"). `password`,
+    /// when given, is tried first. Its undo goes to `undoManager`, else to the pane's key
+    /// window's (a command from the menu bar names its window's: the menu has the focus).
+    static void startExtracting(const QUrl &archive, BrowserState *pane, bool selectResult = true,
+                                std::optional<QString> password = std::nullopt, platform::UndoManager *undoManager = nullptr);
+    /// Whether startExtracting() can unpack anything: always.
     static bool canStartExtracting();
     /// Whether startCompressing() can make anything: always.
     static bool canStartCompressing();
@@ -64,19 +69,34 @@ public:
     static void setStartCompressingForTesting(StartCompressingScript script);
     static void setStartExtractingForTesting(StartExtractingScript script);
 
-    /// The archive's name without its archive suffix: ".tar.gz", ".tar.bz2", ".tar.xz" and
-    /// ".tar.z" go as a whole (any case), else the last extension. A name that is only a
+    /// The archive's name without its archive suffix: ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.z"
+    /// and ".tar.zst" go as a whole (any case), else the last extension. A name that is only a
     /// suffix (".gz") stays as it is. Pure; any thread.
     static QString nameWithoutArchiveExtension(const QUrl &archive);
 
-    /// Extracts `archive` to `destination` (empty: the folder beside it named after it without
-    /// its archive suffix), then reloads `pane`, selects what was extracted when
-    /// `selectResult`, and ends the archive job of `destination`; on failure it reports the
-    /// error, reloads the pane and ends the job. Answers what it made, or why it made nothing.
-    // TODO(stand-in): real extraction (the archives subsystem); a test's script extracts, and
-    // the answer is the folder the script made, else a failure.
+    /// The pane's flow once its placeholder for `destination` (the expected output) is in:
+    /// extractArchive() (asking for a password when one is needed), then reloads `pane`,
+    /// selects exactly what came out when `selectResult`, shows a failure in the archive alert
+    /// (nothing for a cancel), and ends the archive job of `destination` whatever the result
+    /// was named. Answers what came out, or the error's text. While a test's script is set, it
+    /// answers instead: the folder the script made, else a failure.
     static QCoro::Task<std::expected<QUrl, QString>> extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                                             QPointer<BrowserState> pane, bool selectResult);
+                                                             QPointer<BrowserState> pane, bool selectResult,
+                                                             std::optional<QString> password = std::nullopt);
+
+    /// Extracts the local archive `archive` beside itself as an archive job: with the safe
+    /// extractor into a hidden work folder there, then a lone top-level item moves beside the
+    /// archive under its own name, several (or none) go in a folder named after the archive
+    /// without its suffix, each under a free name (" copy", " copy 2", …), never over
+    /// anything. A lone compressed file ("notes.txt.gz") comes out under its name without the
+    /// last extension. An encrypted archive takes `password`, the one held for it, else asks
+    /// when `mayAskForPassword` (the rules never ask). On success one `extract` activity entry
+    /// and, with `undoManager`, the undo "Extract" that moves the result to the Trash; a failure
+    /// or cancel leaves only the archive. The island's Retry calls `retry`, else extracts again.
+    /// GUI thread.
+    static QCoro::Task<std::expected<QUrl, ArchiveError>> extractArchive(QUrl archive, std::optional<QString> password,
+                                                                         platform::UndoManager *undoManager, bool mayAskForPassword,
+                                                                         std::function<void()> retry = {});
 
     /// The lower-case extensions of files that are compressed already: a zip of nothing else
     /// stores its entries as they are. Any thread.
@@ -108,8 +128,8 @@ public:
     /// Compresses `urls` into the archive `into` of `format` off the GUI thread, records the
     /// activity entry and, with `undoManager` and the trash hook installed, the undo step
     /// "Compress" that moves the archive to the Trash; answers the archive's URL as it landed,
-    /// or why it made nothing. A destination in mail storage fails at once.
-    // TODO(stand-in): the transfer queue's row with progress, pause, cancel and retry.
+    /// or why it made nothing. A destination in mail storage fails at once. The job is listed
+    /// in the transfer queue with progress, pause, cancel and retry (ArchiveJob).
     static QCoro::Task<std::expected<QUrl, ArchiveError>> compress(QList<QUrl> urls, Format format, QUrl into,
                                                                    platform::UndoManager *undoManager);
     /// Moves `urls` to the Trash as one undoable step named `actionName` (the file operations'
@@ -118,6 +138,15 @@ public:
     /// Installed by the file operations at start, with the object undo steps are registered
     /// on; none (the default) registers no undo.
     static void setTrashHook(QObject *undoTarget, TrashHook hook);
+    /// With `undoManager` and the trash hook installed, registers the undo step `actionName`
+    /// that moves `result` to the Trash (whose redo brings it back). GUI thread.
+    static void registerUndoToTrash(const QUrl &result, platform::UndoManager *undoManager, const QString &actionName);
+    /// The free place for `name` in `folder` as the file operations choose one ("name copy",
+    /// "name copy 2", …); the file operations install it at start. Without it, `name` itself
+    /// while nothing holds it, else EEXIST. Any thread; blocks on the disk.
+    static std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder);
+    using UniqueDestinationHook = std::function<std::expected<QUrl, platform::PosixError>(const QString &name, const QUrl &folder)>;
+    static void setUniqueDestinationHook(UniqueDestinationHook hook);
     using CompressScript = std::function<std::expected<QUrl, ArchiveError>(const QList<QUrl> &urls, Format format, const QUrl &into,
                                                                            platform::UndoManager *undoManager)>;
     static void setCompressForTesting(CompressScript script);

@@ -4,6 +4,7 @@
 
 #include <QtCore/QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,8 @@ const char kMarker[] = ".wf-job";
 const QByteArray kCompressPrefix = QByteArrayLiteral(".wf-compress-");
 const QByteArray kExtractPrefix = QByteArrayLiteral(".wf-extract-");
 
+void removeAt(int fd, const QByteArray &name);
+
 /// Removes everything inside the open folder `fd`, never following a link: a link is removed
 /// as a link.
 void emptyFolder(int fd)
@@ -30,6 +33,9 @@ void emptyFolder(int fd)
             ::close(listing);
         return;
     }
+    // The copy shares the folder's read position with `fd`, which an earlier listing left at
+    // the end.
+    ::rewinddir(dir);
     QList<QByteArray> names;
     while (const struct dirent *child = ::readdir(dir)) {
         const QByteArray name(child->d_name);
@@ -37,16 +43,21 @@ void emptyFolder(int fd)
             names.append(name);
     }
     ::closedir(dir);
-    for (const QByteArray &name : names) {
-        if (::unlinkat(fd, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM))
-            continue;
-        const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0)
-            continue;
-        emptyFolder(child);
-        ::close(child);
-        ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
-    }
+    for (const QByteArray &name : names)
+        removeAt(fd, name);
+}
+
+/// Removes `name` of the open folder `fd`: a folder with all it holds, a link as a link.
+void removeAt(int fd, const QByteArray &name)
+{
+    if (::unlinkat(fd, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM))
+        return;
+    const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0)
+        return;
+    emptyFolder(child);
+    ::close(child);
+    ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
 }
 
 QByteArray randomSuffix()
@@ -108,10 +119,13 @@ std::expected<ArchiveWorkFolder, platform::PosixError> ArchiveWorkFolder::make(c
     if (parent < 0)
         return std::unexpected(platform::PosixError::fromErrno(errno));
     const std::optional<QByteArray> base = platform::nativePath(baseName);
-    for (int attempt = 0; attempt < 32; ++attempt) {
+    // Two extractions of one archive never share a folder: mkdir fails for the second, which
+    // takes the next number.
+    const int attempts = kind == Kind::compress ? 32 : 10000;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         QByteArray name = kind == Kind::compress ? kCompressPrefix + randomSuffix() : kExtractPrefix + base.value_or(QByteArray());
         if (kind == Kind::extract && attempt > 0)
-            name += '-' + randomSuffix();
+            name += '-' + QByteArray::number(attempt);
         if (::mkdirat(parent, name.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -162,6 +176,47 @@ void ArchiveWorkFolder::dropMarker()
 {
     if (m_fd >= 0)
         ::unlinkat(m_fd, kMarker, 0);
+}
+
+QList<QByteArray> ArchiveWorkFolder::names() const
+{
+    QList<QByteArray> found;
+    const int listing = m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return found;
+    }
+    ::rewinddir(dir); // see emptyFolder()
+    while (const struct dirent *child = ::readdir(dir)) {
+        const QByteArray name(child->d_name);
+        if (name != "." && name != ".." && name != kMarker)
+            found.append(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void ArchiveWorkFolder::remove(const QByteArray &name)
+{
+    if (m_fd >= 0 && !name.isEmpty() && !name.contains('/'))
+        removeAt(m_fd, name);
+}
+
+void ArchiveWorkFolder::clear()
+{
+    for (const QByteArray &name : names())
+        remove(name);
+}
+
+void ArchiveWorkFolder::release()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (m_parentFd >= 0)
+        ::close(std::exchange(m_parentFd, -1));
 }
 
 } // namespace wf

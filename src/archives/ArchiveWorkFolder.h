@@ -2,6 +2,8 @@
 
 #include "platform/PosixError.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <expected>
@@ -20,7 +22,7 @@ public:
 
     /// Removes the stale work folders in `folder` (both kinds, this user's, marked, and locked
     /// by no live job), then makes a new one: ".wf-compress-" plus six random characters, or
-    /// ".wf-extract-" plus `baseName`.
+    /// ".wf-extract-" plus `baseName` (then "-1", "-2", … while the name is taken).
     static std::expected<ArchiveWorkFolder, platform::PosixError> make(const QString &folder, Kind kind,
                                                                        const QString &baseName = {});
 
@@ -33,6 +35,14 @@ public:
     int fd() const { return m_fd; }
     /// Removes the marker: from now on the folder holds content being moved into place.
     void dropMarker();
+    /// Removes everything inside but the marker (what an attempt that failed wrote).
+    void clear();
+    /// The names directly inside, the marker left out, as bytes.
+    QList<QByteArray> names() const;
+    /// Removes `name` inside, a folder with all it holds, never following a link.
+    void remove(const QByteArray &name);
+    /// The folder moved away under another name: it is closed and left as it is.
+    void release();
 
     /// Removes every stale work folder in `folder` (see make()). Any thread.
     static void removeStale(const QString &folder);

@@ -76,6 +76,12 @@ ActivityItem FileTransferService::activityItem(const FileTransferItem &item, con
             case FileTransferKind::upload:
                 out.failed = tr("Couldn’t upload");
                 break;
+            case FileTransferKind::compress:
+                out.failed = tr("Couldn’t compress");
+                break;
+            case FileTransferKind::extract:
+                out.failed = tr("Couldn’t extract");
+                break;
             }
         }
     }
@@ -93,6 +99,10 @@ ActivityKind FileTransferService::activityKind(const FileTransferOperation &oper
         return ActivityKind::emptyTrash;
     case FileTransferKind::upload:
         return ActivityKind::shareLink;
+    case FileTransferKind::compress:
+        return ActivityKind::compress;
+    case FileTransferKind::extract:
+        return ActivityKind::extract;
     case FileTransferKind::move:
     case FileTransferKind::copy:
         break;

@@ -13,6 +13,8 @@ enum class FileTransferKind {
     delete_, ///< permanent deletion
     emptyTrash,
     upload,
+    compress, ///< an archive being made of items
+    extract,  ///< an archive being unpacked beside itself
 };
 
 template<>
@@ -22,10 +24,12 @@ inline constexpr auto rawValueTable<FileTransferKind> = std::to_array<RawValueEn
     {FileTransferKind::delete_, "delete"},
     {FileTransferKind::emptyTrash, "emptyTrash"},
     {FileTransferKind::upload, "upload"},
+    {FileTransferKind::compress, "compress"},
+    {FileTransferKind::extract, "extract"},
 });
 
 /// The progress verb of a kind, localized: "Moving", "Copying", "Deleting", "Emptying the
-/// Trash", "Uploading".
+/// Trash", "Uploading", "Compressing", "Extracting".
 QString verb(FileTransferKind kind);
 
 } // namespace wf

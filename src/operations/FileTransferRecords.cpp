@@ -26,6 +26,11 @@ QString verb(FileTransferKind kind)
     case FileTransferKind::upload:
         return QCoreApplication::translate("FileTransferKind", "Uploading",
                                            "Transfer verb shown while a file goes up to make a share link");
+    case FileTransferKind::compress:
+        return QCoreApplication::translate("FileTransferKind", "Compressing",
+                                           "Transfer verb shown while compressing items into an archive");
+    case FileTransferKind::extract:
+        return QCoreApplication::translate("FileTransferKind", "Extracting", "Transfer verb shown while extracting an archive");
     }
     return QString();
 }

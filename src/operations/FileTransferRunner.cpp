@@ -352,6 +352,14 @@ void FileTransferService::setPauseGate(const QUuid &id, bool paused)
         gate->set(false);
 }
 
+std::function<void()> FileTransferService::pausePoint(const QUuid &id, const platform::CancelToken &token)
+{
+    const std::shared_ptr<PauseGate> gate = pauseGate(id);
+    const FileTransferOperation *listed = operation(id);
+    gate->set(listed && listed->status == FileTransferStatus::paused);
+    return [gate, token] { gate->waitWhilePaused(token); };
+}
+
 QThreadPool *FileTransferService::worker()
 {
     // The service's own thread: a parked copy holds it as long as the person likes, which the

@@ -273,6 +273,10 @@ public:
     void setExternalCancel(std::function<void()> cancel, const QUuid &id);
     void removeExternalCancel(const QUuid &id);
     void setExternalRetry(std::function<void(const QList<QUrl> &)> retry, const QUuid &id);
+    /// The pause point of a listed operation's worker, called on the worker's thread: it blocks
+    /// while the operation is paused, until resume() or cancel() opens it (the gate the queue's
+    /// own copies wait on). Asked for on the GUI thread.
+    std::function<void()> pausePoint(const QUuid &id, const platform::CancelToken &token);
     /// Adds newly written bytes for the sampler to fold into the item in progress (the same
     /// counter as tally()'s).
     void addPendingBytes(qint64 bytes, const QUuid &id);

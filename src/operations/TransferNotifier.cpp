@@ -87,6 +87,12 @@ std::optional<TransferNotifier::Texts> TransferNotifier::texts(const FileTransfe
             body = failure("Couldn’t upload to %1", "Notification body: an upload failed entirely; the destination folder",
                            "%1 of %2 items uploaded to %3", "Notification body: partial upload failure");
             break;
+        case FileTransferKind::compress:
+            body = tr("Couldn’t compress in %1", "Notification body: compressing items into an archive failed; the folder").arg(folder);
+            break;
+        case FileTransferKind::extract:
+            body = tr("Couldn’t extract in %1", "Notification body: extracting an archive failed; the folder").arg(folder);
+            break;
         }
         return Texts{tr("Transfer failed", "Notification title when a file transfer fails"), body};
     }
@@ -102,6 +108,8 @@ std::optional<TransferNotifier::Texts> TransferNotifier::texts(const FileTransfe
     case FileTransferKind::move:
     case FileTransferKind::copy:
     case FileTransferKind::upload:
+    case FileTransferKind::compress:
+    case FileTransferKind::extract:
         break;
     }
     const QString body = count == 1

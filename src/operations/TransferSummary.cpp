@@ -122,6 +122,16 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
         //: Transfer island detail after a finished share upload
         summary.subtitle = tr("The link is ready");
         break;
+    case FileTransferKind::compress:
+        //: Transfer island title after a finished compression; plural-aware
+        summary.title = trCount("Compressed %n items", "Compressed 1 item", count);
+        summary.subtitle = into;
+        break;
+    case FileTransferKind::extract:
+        //: Transfer island title after a finished extraction; plural-aware
+        summary.title = trCount("Extracted %n items", "Extracted 1 item", count);
+        summary.subtitle = into;
+        break;
     case FileTransferKind::delete_:
         summary.symbol = QStringLiteral("trash");
         if (movedToTrash(subject)) {
@@ -235,6 +245,10 @@ TransferSummary TransferSummary::make(const QList<FileTransferOperation> &operat
     case FileTransferKind::emptyTrash:
         summary.symbol = QStringLiteral("trash");
         summary.tint = TransferTint::red;
+        break;
+    case FileTransferKind::compress:
+    case FileTransferKind::extract:
+        summary.symbol = QStringLiteral("archivebox");
         break;
     }
 

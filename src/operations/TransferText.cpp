@@ -120,6 +120,12 @@ QString title(const FileTransferOperation &operation)
     case FileTransferKind::upload:
         //: Transfer island title; plural-aware
         return trCount("Uploading %n items", "Uploading 1 item", count);
+    case FileTransferKind::compress:
+        //: Transfer island title; plural-aware
+        return trCount("Compressing %n items", "Compressing 1 item", count);
+    case FileTransferKind::extract:
+        //: Transfer island title; plural-aware
+        return trCount("Extracting %n items", "Extracting 1 item", count);
     case FileTransferKind::emptyTrash:
         break;
     }

@@ -467,12 +467,13 @@ QCoro::Task<> extractItems(QList<FileItem> items, QPointer<BrowserState> pane, Q
 {
     const ActivityContext context = ActivityContext::current();
     for (const FileItem &item : items) {
-        std::optional<QCoro::Task<std::expected<QUrl, QString>>> extracting;
+        std::optional<QCoro::Task<std::expected<QUrl, ArchiveError>>> extracting;
         {
             const ActivityContext::Scope scope(context);
-            extracting.emplace(ArchiveService::extract(item.url, QUrl(), undo.data(), pane, false));
+            // A rules pass never shows a prompt: an archive that needs a password is passed over.
+            extracting.emplace(ArchiveService::extractArchive(item.url, std::nullopt, undo.data(), false));
         }
-        const std::expected<QUrl, QString> made = co_await std::move(*extracting);
+        const std::expected<QUrl, ArchiveError> made = co_await std::move(*extracting);
         if (made)
             outcome->entries.append(Entry{nameOf(item.url), nameOf(*made)});
     }

@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
+#include "archives/ArchiveJobTracker.h"
 #include "archives/ArchiveService.h"
 #include "app/widgets/AppCommands.h"
 #include "app/widgets/CommandContext.h"
@@ -190,6 +191,19 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
     const std::map<CommandID, std::function<void(BrowserState &)>> prepare{
         // Opening a file would start another application: a folder opens in the pane.
         {CommandID::openSelection, [this](BrowserState &pane) { pane.setSelection({local(tree(QStringLiteral("start/sub")))}); }},
+        // Extract acts on a selected archive; what comes out shows in the folder.
+        {CommandID::extract,
+         [this](BrowserState &pane) {
+             const QString zip = tree(QStringLiteral("start/pack.zip"));
+             const ProcessResult made = run(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                                                        QStringLiteral("import sys, zipfile\n"
+                                                                                       "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inside.txt', b'x')\n"),
+                                                                        zip});
+             ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+             pane.reload();
+             ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }));
+             pane.setSelection({local(zip)});
+         }},
         {CommandID::asList, [](BrowserState &pane) { pane.chooseViewMode(ViewMode::columns); }},
         {CommandID::asGrid, [](BrowserState &pane) { pane.chooseViewMode(ViewMode::list); }},
         {CommandID::paneCount1,
@@ -267,6 +281,8 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
         context.perform(command);
         EXPECT_TRUE(waitUntil([&] { return seen() != before; }, 5000)) << "an offered command changed nothing a person sees";
         EXPECT_EQ(platform::beepCount(), beeps) << "an offered command refused";
+        // A job that goes on in the background ends before the next command's folder is made.
+        EXPECT_TRUE(waitUntil([] { return ArchiveJobTracker::shared().active().isEmpty(); }, 60000));
     }
     // The list that goes into the change's notes: each waiting command and what it waits for.
     std::cout << "waiting commands:\n" << waiting.join(u'\n').toStdString() << std::endl;
@@ -515,9 +531,10 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     };
     const Case cases[] = {
         {"as built", [] {},
-         {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize"), QStringLiteral("file.compress")},
-         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.extract"),
-          QStringLiteral("file.shareLink"), QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf")}},
+         {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize"), QStringLiteral("file.compress"),
+          QStringLiteral("file.extract")},
+         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.shareLink"),
+          QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});

@@ -3,7 +3,12 @@
 // Real archives for the reader and browser tests, made in each test from one small tree with
 // the platform's own tools (bsdtar, Python's zipfile and tarfile, zip -P).
 
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
+
+#include <QtCore/QProcess>
+
+#include <csignal>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -157,6 +162,31 @@ print('\n'.join(out))
                                                                     root});
     EXPECT_EQ(dumped.exitCode, 0) << dumped.err.constData();
     return dumped.out;
+}
+
+/// Runs the disabled test `test` of this program with the environment variable `variable` set
+/// to `value` until it prints "halfway", then kills it with SIGKILL and waits for its end.
+/// False, with what it printed, when it ended before.
+inline ::testing::AssertionResult killChildTestHalfway(const QString &test, const QString &variable, const QString &value,
+                                                       int timeoutMs = 300000)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variable, value);
+    child.setProcessEnvironment(environment);
+    startChildTest(child, test);
+    const bool halfway = waitUntil([&] {
+        child.waitForReadyRead(50);
+        return child.peek(4096).contains("halfway") || child.state() == QProcess::NotRunning;
+    }, timeoutMs);
+    if (!halfway || child.state() != QProcess::Running) {
+        child.kill();
+        child.waitForFinished(30000);
+        return ::testing::AssertionFailure() << "the child never got halfway: " << child.readAll().constData();
+    }
+    signalChild(child, SIGKILL);
+    child.waitForFinished(30000);
+    return ::testing::AssertionSuccess();
 }
 
 inline QUrl localUrl(const QString &path)

@@ -20,6 +20,7 @@ TEST(ArchiveName, WithoutArchiveExtension)
         {"mixed.Tar.Gz", "mixed"},
         {"src.tar.bz2", "src"},
         {"src.tar.xz", "src"},
+        {"backup.tar.zst", "backup"},
         {"old.tar.z", "old"},
         {"old.tar.Z", "old"},
         {"x.zip", "x"},

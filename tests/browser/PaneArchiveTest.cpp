@@ -8,6 +8,7 @@
 #include "browser/LocationTrail.h"
 #include "platform/AlertService.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
@@ -173,4 +174,54 @@ TEST_F(PaneArchive, CompressingShowsThePlaceholderThenSelectsTheArchiveAlone)
     EXPECT_EQ(platform::AlertService::shared().shownAlerts().first().message,
               QStringLiteral("Select items from a single folder to compress them together."));
     EXPECT_TRUE(ArchiveJobTracker::shared().active().isEmpty());
+}
+
+TEST_F(PaneArchive, ExtractingShowsThePlaceholderThenSelectsWhatCameOut)
+{
+    platform::AlertService::shared().clearShown();
+    // One lone item whose name is not the archive's: the placeholder "Photos" still goes.
+    const QString archive = zipOf(QStringLiteral("box/Photos.zip"), {QStringLiteral("holiday/a.jpg")});
+    LoadingPane pane(local(tree(QStringLiteral("box"))));
+    ASSERT_TRUE(loadAndWait(pane));
+    const QUrl expected = local(tree(QStringLiteral("box/Photos")));
+    ArchiveService::startExtracting(local(archive), &pane);
+    EXPECT_TRUE(ArchiveJobTracker::shared().active().contains(expected));
+    EXPECT_TRUE(std::ranges::any_of(pane.items(), [&](const FileItem &item) { return item.url == expected; }));
+    ASSERT_TRUE(waitUntil([&] { return ArchiveJobTracker::shared().active().isEmpty() && !pane.isLoading(); }, 60000));
+    const QUrl holiday = local(tree(QStringLiteral("box/holiday")));
+    ASSERT_TRUE(waitUntil([&] { return pane.selection() == QSet<QUrl>{holiday}; }, 30000));
+    EXPECT_FALSE(std::ranges::any_of(pane.items(), [&](const FileItem &item) { return item.url == expected; }));
+    EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
+
+    // A damaged archive: one alert, and only the archive is left beside it.
+    const QString damaged = tree(QStringLiteral("box/damaged.zip"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 this is no zip at all");
+    }
+    ArchiveService::startExtracting(local(damaged), &pane);
+    ASSERT_TRUE(waitUntil([&] { return ArchiveJobTracker::shared().active().isEmpty() && !platform::AlertService::shared().shownAlerts().isEmpty(); }, 60000));
+    ASSERT_EQ(platform::AlertService::shared().shownAlerts().size(), 1);
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().first().title, QStringLiteral("Couldn’t extract the archive"));
+    EXPECT_EQ(QDir(tree(QStringLiteral("box"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("Photos.zip"), QStringLiteral("damaged.zip"), QStringLiteral("holiday")}));
+}
+
+TEST_F(PaneArchive, OpeningALoneCompressedFileExtractsItSelected)
+{
+    tree.dir(QStringLiteral("box"));
+    const ProcessResult made = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf notes | gzip -c > \"$0\""), tree(QStringLiteral("box/notes.gz"))});
+    ASSERT_EQ(made.exitCode, 0);
+    LoadingPane pane(local(tree(QStringLiteral("box"))));
+    ASSERT_TRUE(loadAndWait(pane));
+    const auto gz = std::ranges::find_if(pane.items(), [](const FileItem &item) { return item.name == QStringLiteral("notes.gz"); });
+    ASSERT_NE(gz, pane.items().end());
+    pane.open(*gz);
+    const QUrl notes = platform::canonicalUrl(local(tree(QStringLiteral("box/notes"))));
+    ASSERT_TRUE(waitUntil([&] { return ArchiveJobTracker::shared().active().isEmpty() && pane.selection().size() == 1; }, 60000));
+    EXPECT_EQ(platform::canonicalUrl(*pane.selection().begin()), notes);
+    QFile file(tree(QStringLiteral("box/notes")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "notes");
 }

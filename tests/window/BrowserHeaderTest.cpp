@@ -392,9 +392,9 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     EXPECT_EQ(platform::beepCount(), 1);
     EXPECT_EQ(extracted.size(), 1);
 
-    // While nothing can unpack an archive the button shows but is off.
+    // Extracting is built: the button is on without a script too.
     ArchiveService::setStartExtractingForTesting({});
-    EXPECT_FALSE(ExtractArchiveButton(&pane, false, false).isEnabled());
+    EXPECT_TRUE(ExtractArchiveButton(&pane, false, false).isEnabled());
 }
 
 TEST_F(BrowserHeaderTest, PicturesOfEachFormChromeWidthAndLook)

@@ -289,7 +289,7 @@ TEST_F(FileContextMenuModelTest, SectionsFollowTheClickTheSelectionAndTheSetting
     }
 }
 
-TEST_F(FileContextMenuModelTest, ArchiveRowsAreFaintUntilSomethingCanMakeOrUnpackArchives)
+TEST_F(FileContextMenuModelTest, ArchiveRowsAreOfferedSinceArchivesAreMadeAndUnpacked)
 {
     const FileItem zip = fileItem(QStringLiteral("photos.zip"));
     auto pane = paneWith({zip}, {zip.url});
@@ -299,13 +299,7 @@ TEST_F(FileContextMenuModelTest, ArchiveRowsAreFaintUntilSomethingCanMakeOrUnpac
         return std::tuple{actionOf(model, QStringLiteral("extract")).enabled, actionOf(model, QStringLiteral("compress")).enabled,
                           formats && std::get<Row::Submenu>(formats->content).enabled};
     };
-    EXPECT_EQ(enabledRows(), std::tuple(false, true, true)) << "compressing is built; nothing can extract yet";
-
-    ArchiveService::setStartCompressingForTesting([](const QList<QUrl> &, ArchiveService::Format, BrowserState *) {});
-    ArchiveService::setExtractForTesting([](const QUrl &, const QUrl &, platform::UndoManager *, BrowserState *, bool) {});
-    EXPECT_EQ(enabledRows(), std::tuple(true, true, true));
-    ArchiveService::setStartCompressingForTesting({});
-    ArchiveService::setExtractForTesting({});
+    EXPECT_EQ(enabledRows(), std::tuple(true, true, true)) << "compressing and extracting are built";
 }
 
 TEST_F(FileContextMenuModelTest, RowsCarryTheirTitlesSymbolsAndRoles)

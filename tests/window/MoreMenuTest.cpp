@@ -132,10 +132,10 @@ TEST_F(MoreMenuTest, RowsFollowTheHiddenItemsAndTheLocation)
         {"the start page", {Item::sort, Item::filter, Item::moveToTrash, Item::rename, Item::getInfo}, StartPage::pageURL(), true,
          false, false,
          {"Sort By > (off)", "Filter > (off)", "-", "Move to Trash (off)", "Rename (off)", "Get Info (off)", "-", kReload, copyPath}},
-        // The Shelf and extracting wait for their features: greyed, as everywhere. Compress is built.
+        // The Shelf waits for its feature: greyed, as everywhere. Compress and Extract are built.
         {"a selection on a folder", {Item::moveToTrash, Item::preview, Item::split, Item::shelf, Item::compress, Item::extract},
          work, true, false, false,
-         {"Show Preview", "Pane Layout >", "Shelf (off)", "-", "Move to Trash", "Compress", "Extract (off)", "-", kReload,
+         {"Show Preview", "Pane Layout >", "Shelf (off)", "-", "Move to Trash", "Compress", "Extract", "-", kReload,
           terminal, copyPath}},
         {"the setting on", {}, work, false, true, false, {kReload, reveal, terminal, copyPath}},
         {"an sftp folder", {}, sftp, false, true, false, {kReload, copyPath}},

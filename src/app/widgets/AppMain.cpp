@@ -10,7 +10,6 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
-#include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
 #include "browser/QuickLookFollowing.h"
@@ -19,9 +18,8 @@
 #include "inspect/PreviewPanelDefault.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
+#include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
-#include "operations/UndoSentinel.h"
-#include "platform/UndoManager.h"
 #include "remote/RemoteEditService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
@@ -92,13 +90,7 @@ void AppMain::configure(QApplication &app)
         if (pane && pane->currentURL().adjusted(QUrl::StripTrailingSlash) == folder)
             pane->reload();
     };
-    // Undoing a compression moves the archive to the Trash, as one activity group.
-    ArchiveService::setTrashHook(&UndoSentinel::shared(), [](const QList<QUrl> &urls, platform::UndoManager *undoManager,
-                                                             const QString &actionName) {
-        ActivityLog::grouping([urls, undo = QPointer<platform::UndoManager>(undoManager), actionName]() -> QCoro::Task<> {
-            co_await FileOperations::moveToTrash(urls, undo.data(), actionName);
-        });
-    });
+    ArchiveJobQueueService::install();
     ThemeService::installFileModelHooks();
     TaggedFiles::installTagsServiceQuery();
     ContextMenuPanel::installPresenters();

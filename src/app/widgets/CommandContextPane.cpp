@@ -408,7 +408,7 @@ void CommandContext::performPaneCommand(CommandID command) const
             return;
         }
         for (const QUrl &archive : archives)
-            ArchiveService::startExtracting(archive, pane);
+            ArchiveService::startExtracting(archive, pane, true, std::nullopt, keyUndoManager());
         return;
     }
     case CommandID::shareLink:
