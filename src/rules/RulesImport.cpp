@@ -106,6 +106,8 @@ QCoro::Task<> importOpenedRulesFile(QUrl url)
 
 void importRulesFile(const QUrl &url)
 {
+    // Opened files come from other programs and other instances: the log says which arrived.
+    qCInfo(lcRulesImport).noquote() << "importing rules file" << platform::displayText(platform::localPathOrEmpty(url));
     importOpenedRulesFile(url);
 }
 

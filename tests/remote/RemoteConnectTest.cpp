@@ -13,6 +13,8 @@
 
 #include <QtCore/QPromise>
 
+#include <QtNetwork/QTcpServer>
+
 #include <gtest/gtest.h>
 
 namespace wf {
@@ -114,13 +116,23 @@ TEST_F(RemoteConnectTest, ARefusedSignInRegistersNothingAndShowsNothing)
     EXPECT_EQ(RemoteSessionRegistry::shared().sessionForKey(box.sessionKey()), before) << "the registry is unchanged";
 }
 
-TEST_F(RemoteConnectTest, WithoutTheClientsEveryInAppServerIsNotAvailableYet)
+TEST_F(RemoteConnectTest, AServerThatCannotBeReachedIsNeitherShownNorRegistered)
 {
     RemoteSessionRegistry::shared().setOpenSessionForTesting({});
-    const Shown answer = connect(remoteConnection(RemoteScheme::sftp, QStringLiteral("box"), QStringLiteral("/")));
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(RemoteFailure::oneLine(answer.error()), QStringLiteral("This protocol isn't available yet. (WF-NA-001)"));
-    EXPECT_TRUE(shown.isEmpty());
+    // A loopback port nobody listens on: the real clients try and are refused.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    for (const RemoteScheme scheme : {RemoteScheme::sftp, RemoteScheme::ftp}) {
+        RemoteConnection connection = remoteConnection(scheme, QStringLiteral("127.0.0.1"), QStringLiteral("/"));
+        connection.port = port;
+        const Shown answer = connect(connection);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().kind(), RemoteError::Kind::network) << answer.error().description().toStdString();
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_FALSE(RemoteSessionRegistry::shared().hasSession(connection.url()));
+    }
 }
 
 TEST_F(RemoteConnectTest, AShareThatMakesNoAddressFailsBeforeAnyMount)
