@@ -38,9 +38,10 @@ bool makeCertificates(const QString &dir)
     return true;
 }
 
-// Made once per test process: three RSA keys take a while on a busy machine.
+// Made once per test process: three RSA keys take a while on a busy machine. In the sandbox,
+// which the test main removes: it ends the process without running static destructors.
 struct Certificates {
-    QTemporaryDir dir {QDir::tempPath() + QStringLiteral("/wf-pair-XXXXXX")};
+    QTemporaryDir dir {sandboxDir() + QStringLiteral("/wf-pair-XXXXXX")};
     bool made = false;
     bool otherMade = false;
 };
