@@ -93,6 +93,14 @@ public:
     QString publicFolder() const { return m_public; }
     QString user() const { return m_user; }
     static QString password() { return QStringLiteral("wren-test-pass"); }
+    /// Gives the test's user `newPassword` (smbpasswd); whether that worked.
+    bool setPassword(const QString &newPassword) const
+    {
+        return run(QStringLiteral("smbpasswd"), {QStringLiteral("-c"), m_config, QStringLiteral("-s"), m_user}, 30000,
+                   (newPassword + u'\n' + newPassword + u'\n').toUtf8())
+                   .exitCode
+            == 0;
+    }
     /// smbd's process group: every smbd that serves a connection is in it.
     qint64 processGroup() const { return m_smbd.processId(); }
 
