@@ -30,18 +30,26 @@ void connectWithin(const QString &host, int port, std::chrono::milliseconds limi
     QTcpSocket *socket = socketFactory() ? socketFactory()() : new QTcpSocket;
     auto *timer = new QTimer(socket);
     timer->setSingleShot(true);
-    auto answered = std::make_shared<bool>(false);
-    const auto answer = [socket, answered, done = std::move(done)](bool connected) {
-        if (*answered)
+    // Only the probe's own connections are cut at the answer: the socket may carry others.
+    struct Wiring
+    {
+        bool answered = false;
+        QMetaObject::Connection connected, failed;
+    };
+    auto wiring = std::make_shared<Wiring>();
+    const auto answer = [socket, timer, wiring, done = std::move(done)](bool connected) {
+        if (wiring->answered)
             return;
-        *answered = true;
-        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        wiring->answered = true;
+        QObject::disconnect(wiring->connected);
+        QObject::disconnect(wiring->failed);
+        timer->stop();
         socket->abort();
         socket->deleteLater();
         done(connected);
     };
-    QObject::connect(socket, &QTcpSocket::connected, socket, [answer] { answer(true); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [answer] { answer(false); });
+    wiring->connected = QObject::connect(socket, &QTcpSocket::connected, socket, [answer] { answer(true); });
+    wiring->failed = QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [answer] { answer(false); });
     QObject::connect(timer, &QTimer::timeout, socket, [answer] { answer(false); });
     timer->start(limit);
     socket->connectToHost(host, quint16(port));
