@@ -344,8 +344,9 @@ QCoro::Task<> BonjourBrowser::resolveOne(Pending pending)
 {
     QPointer<BonjourBrowser> self(this);
     const QString type = browseType(pending.kind == Kind::smb) + u'.';
-    const std::optional<Resolved> answer
-        = co_await BonjourResolver::resolve(pending.name, type, pending.domain + u'.', m_options.resolveLimit);
+    const QString domain = pending.domain + u'.';
+    QCoro::Task<std::optional<Resolved>> resolving = BonjourResolver::resolve(pending.name, type, domain, m_options.resolveLimit);
+    const std::optional<Resolved> answer = co_await std::move(resolving);
     if (!self)
         co_return;
     --m_resolutionsOut;
@@ -360,11 +361,16 @@ QCoro::Task<> BonjourBrowser::resolveOne(Pending pending)
     pumpResolutions();
 }
 
+QCoro::Task<QList<ReachabilityProbes::ScannedHost>> BonjourBrowser::startScan(const platform::CancelToken &cancel)
+{
+    return m_options.scan ? m_options.scan(cancel) : ReachabilityProbes::scanLocalSubnet(cancel);
+}
+
 QCoro::Task<> BonjourBrowser::runScan(platform::CancelToken cancel)
 {
     QPointer<BonjourBrowser> self(this);
-    const QList<ReachabilityProbes::ScannedHost> found
-        = co_await (m_options.scan ? m_options.scan(cancel) : ReachabilityProbes::scanLocalSubnet(cancel));
+    QCoro::Task<QList<ReachabilityProbes::ScannedHost>> scanning = startScan(cancel);
+    const QList<ReachabilityProbes::ScannedHost> found = co_await std::move(scanning);
     if (!self)
         co_return;
     if (m_scanCancel && *m_scanCancel == cancel) {
@@ -387,10 +393,9 @@ void BonjourBrowser::rebuild()
     QSet<QString> taken;
     for (const QSet<QString> *names : {&m_smbNames, &m_afpNames}) {
         for (const QString &name : *names) {
-            if (std::ranges::find(announced, name, &NetworkHost::name) != announced.end())
+            if (names == &m_afpNames && m_smbNames.contains(name))
                 continue;
-            const QString key = name.toLower();
-            taken.insert(key);
+            taken.insert(name.toLower());
             announced.append(NetworkHost{name, m_smbNames.contains(name), m_afpNames.contains(name), resolvedHost(name),
                                          resolvedAddress(name)});
         }

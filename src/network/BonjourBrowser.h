@@ -121,6 +121,7 @@ private:
     void resultsChanged(Browser &browser, const QString &domain);
     void pumpResolutions();
     QCoro::Task<> resolveOne(Pending pending);
+    QCoro::Task<QList<ReachabilityProbes::ScannedHost>> startScan(const platform::CancelToken &cancel);
     QCoro::Task<> runScan(platform::CancelToken cancel);
     void rebuild();
 
