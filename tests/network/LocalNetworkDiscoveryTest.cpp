@@ -1,10 +1,12 @@
 #include "network/BonjourBrowser.h"
 #include "network/BonjourResolver.h"
+#include "network/SmbShareListing.h"
 #include "platform/Delay.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TimeSource.h"
 
 #include "support/PrivateBus.h"
+#include "support/SambaServer.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
@@ -409,4 +411,29 @@ TEST_F(DiscoveryTest, WithoutTheDaemonOnlyTheScanCountsUntilItAppears)
     ASSERT_TRUE(test::waitUntil([&] { return names(browser->hosts()) == QStringList{QStringLiteral("PC")}; }, 20000));
     ASSERT_TRUE(avahi->publish());
     EXPECT_TRUE(test::waitUntil([&] { return names(browser->hosts()) == (QStringList{QStringLiteral("nas"), QStringLiteral("PC")}); }, 20000));
+}
+
+TEST_F(DiscoveryTest, SharesAreListedThroughWhatDiscoveryFound)
+{
+    avahi->services[QStringLiteral("_smb._tcp")] = {{1, 0, QStringLiteral("Ann's NAS")}};
+    avahi->answers = {{QStringLiteral("Ann's NAS"), {QStringLiteral("localhost."), QStringLiteral("127.0.0.1")}},
+                      {QStringLiteral("Büro"), {QStringLiteral("buero.local.")}}};
+    ASSERT_TRUE(avahi->publish());
+    auto browser = makeBrowser();
+    browser->start();
+    ASSERT_TRUE(test::waitUntil([&] { return browser->resolvedHost(QStringLiteral("Ann's NAS")).has_value(); }, 20000));
+
+    using SmbShareListing::resolveSMBHost;
+    EXPECT_EQ(test::finish(resolveSMBHost(QStringLiteral("Ann's NAS:4450"), browser.get())), QStringLiteral("localhost:4450"));
+    EXPECT_EQ(test::finish(resolveSMBHost(QStringLiteral("nas"), browser.get())), QStringLiteral("nas"));
+    EXPECT_EQ(test::finish(resolveSMBHost(QStringLiteral("Büro"), browser.get())), QStringLiteral("buero.local"));
+    EXPECT_EQ(test::finish(resolveSMBHost(QStringLiteral("Nobody Here"), browser.get())), QStringLiteral("Nobody Here"));
+
+    test::SambaServer server;
+    if (!server.skipReason.isEmpty())
+        GTEST_SKIP() << server.skipReason.toStdString();
+    const auto shares = test::finish(
+        SmbShareListing::listSMBShares(QStringLiteral("Ann's NAS:%1").arg(server.port()), {}, {}, browser.get()));
+    ASSERT_TRUE(shares.has_value());
+    EXPECT_EQ(shares->size(), 2);
 }
