@@ -179,19 +179,27 @@ void BonjourBrowser::startDaemonBrowsing()
 
 void BonjourBrowser::prepareBrowser(Kind kind, int generation)
 {
-    QDBusConnection bus = Avahi::systemBus();
-    QDBusMessage call = QDBusMessage::createMethodCall(Avahi::kService, QStringLiteral("/"), Avahi::kServer2Interface,
-                                                       QStringLiteral("ServiceBrowserPrepare"));
+    makeBrowser(kind, generation, true);
+}
+
+void BonjourBrowser::makeBrowser(Kind kind, int generation, bool prepared)
+{
+    // A prepared browser (Server2) reports nothing before its Start, so no item is lost; an
+    // older daemon's browser starts at once, and its early signals wait in m_early.
+    QDBusMessage call = prepared ? QDBusMessage::createMethodCall(Avahi::kService, QStringLiteral("/"), Avahi::kServer2Interface,
+                                                                  QStringLiteral("ServiceBrowserPrepare"))
+                                 : QDBusMessage::createMethodCall(Avahi::kService, QStringLiteral("/"), Avahi::kServerInterface,
+                                                                  QStringLiteral("ServiceBrowserNew"));
     call.setArguments({Avahi::kUnspecified, Avahi::kUnspecified, browseType(kind == Kind::smb), QStringLiteral("local"), 0u});
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, kind, generation] {
+    auto *watcher = new QDBusPendingCallWatcher(Avahi::systemBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, kind, generation, prepared] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
         QDBusConnection bus = Avahi::systemBus();
         if (reply.type() == QDBusMessage::ErrorMessage) {
             const QDBusError::ErrorType error = QDBusError(reply).type();
-            if (generation == m_generation && (error == QDBusError::UnknownMethod || error == QDBusError::UnknownInterface))
-                fallBackToNew(kind, generation);
+            if (prepared && generation == m_generation && (error == QDBusError::UnknownMethod || error == QDBusError::UnknownInterface))
+                makeBrowser(kind, generation, false);
             else
                 qCInfo(lcBonjour) << "cannot browse the local network:" << reply.errorMessage();
             return;
@@ -203,34 +211,9 @@ void BonjourBrowser::prepareBrowser(Kind kind, int generation)
             bus.asyncCall(QDBusMessage::createMethodCall(Avahi::kService, path, Avahi::kBrowserInterface, QStringLiteral("Free")));
             return;
         }
-        adoptBrowser(kind, path, false);
-        bus.asyncCall(QDBusMessage::createMethodCall(Avahi::kService, path, Avahi::kBrowserInterface, QStringLiteral("Start")));
-    });
-}
-
-void BonjourBrowser::fallBackToNew(Kind kind, int generation)
-{
-    QDBusConnection bus = Avahi::systemBus();
-    QDBusMessage call = QDBusMessage::createMethodCall(Avahi::kService, QStringLiteral("/"), Avahi::kServerInterface,
-                                                       QStringLiteral("ServiceBrowserNew"));
-    call.setArguments({Avahi::kUnspecified, Avahi::kUnspecified, browseType(kind == Kind::smb), QStringLiteral("local"), 0u});
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, kind, generation] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            qCInfo(lcBonjour) << "cannot browse the local network:" << reply.errorMessage();
-            return;
-        }
-        const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-        if (path.isEmpty())
-            return;
-        if (generation != m_generation) {
-            Avahi::systemBus().asyncCall(
-                QDBusMessage::createMethodCall(Avahi::kService, path, Avahi::kBrowserInterface, QStringLiteral("Free")));
-            return;
-        }
-        adoptBrowser(kind, path, true);
+        adoptBrowser(kind, path, !prepared);
+        if (prepared)
+            bus.asyncCall(QDBusMessage::createMethodCall(Avahi::kService, path, Avahi::kBrowserInterface, QStringLiteral("Start")));
     });
 }
 

@@ -115,7 +115,7 @@ private:
 
     void startDaemonBrowsing();
     void prepareBrowser(Kind kind, int generation);
-    void fallBackToNew(Kind kind, int generation);
+    void makeBrowser(Kind kind, int generation, bool prepared);
     void adoptBrowser(Kind kind, const QString &path, bool replay);
     void handle(Browser &browser, const QDBusMessage &message);
     void resultsChanged(Browser &browser, const QString &domain);
