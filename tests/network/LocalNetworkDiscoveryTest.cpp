@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/TimeSource.h"
 
+#include "support/ChildTest.h"
 #include "support/PrivateBus.h"
 #include "support/SambaServer.h"
 #include "support/TaskSupport.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <unistd.h>
 #include <memory>
 
 using namespace wf;
@@ -436,4 +440,62 @@ TEST_F(DiscoveryTest, SharesAreListedThroughWhatDiscoveryFound)
         SmbShareListing::listSMBShares(QStringLiteral("Ann's NAS:%1").arg(server.port()), {}, {}, browser.get()));
     ASSERT_TRUE(shares.has_value());
     EXPECT_EQ(shares->size(), 2);
+}
+
+TEST(RealDiscovery, ListsAServerThatARealDaemonAnnounces)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a network namespace of its own";
+    for (const char *program : {"unshare", "ip", "avahi-daemon", "avahi-publish", "dbus-daemon"}) {
+        if (!test::hasProgram(QString::fromLatin1(program)))
+            GTEST_SKIP() << "needs " << program;
+    }
+    // The daemon announces and browses only inside a network namespace of the test's own.
+    test::expectChildTestPasses(QStringLiteral("RealDiscovery.DISABLED_InsideItsOwnNetwork"),
+                                {QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("--")});
+}
+
+TEST(RealDiscovery, DISABLED_InsideItsOwnNetwork)
+{
+    const auto sh = [](const QString &command) {
+        const test::ProcessResult result = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+        EXPECT_EQ(result.exitCode, 0) << command.toStdString() << ": " << result.err.constData();
+        return result.exitCode == 0;
+    };
+    ASSERT_TRUE(sh(QStringLiteral("ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.168.77.1/24 dev v0"
+                                  " && ip link set v0 multicast on up && ip link set v1 up")));
+    // The daemon's pid file and socket go to a folder of this mount namespace only.
+    ASSERT_TRUE(sh(QStringLiteral("mkdir -p /run/avahi-daemon && mount -t tmpfs tmpfs /run/avahi-daemon")));
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    test::ScopedEnvironment environment;
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    test::TempTree tree;
+    const QString config = tree.file(QStringLiteral("avahi.conf"),
+        "[server]\nhost-name=vm\nuse-ipv6=no\nallow-interfaces=v0\n[publish]\npublish-workstation=no\n");
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.setStandardOutputFile(tree(QStringLiteral("avahi.log")));
+    daemon.start(QStringLiteral("avahi-daemon"), {QStringLiteral("--no-chroot"), QStringLiteral("--no-drop-root"),
+                                                  QStringLiteral("--no-rlimits"), QStringLiteral("-f"), config});
+    ASSERT_TRUE(daemon.waitForStarted());
+    QDBusConnection watcher = bus.connect(QStringLiteral("avahi-watch"));
+    ASSERT_TRUE(test::waitUntil([&] { return watcher.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Avahi")).value(); }, 30000));
+    QProcess publisher;
+    publisher.start(QStringLiteral("avahi-publish"), {QStringLiteral("-s"), QStringLiteral("Ann's NAS"), QStringLiteral("_smb._tcp"),
+                                                      QStringLiteral("445")});
+    ASSERT_TRUE(publisher.waitForStarted());
+
+    BonjourBrowser::Options options;
+    options.scan = [](platform::CancelToken) -> QCoro::Task<QList<ReachabilityProbes::ScannedHost>> { co_return {}; };
+    BonjourBrowser browser(options);
+    browser.start();
+    const NetworkHost expected{QStringLiteral("Ann's NAS"), true, false, QStringLiteral("vm.local"), QStringLiteral("192.168.77.1")};
+    EXPECT_TRUE(test::waitUntil([&] { return browser.hosts().contains(expected); }, 60000))
+        << (browser.hosts().isEmpty() ? std::string("no hosts") : browser.hosts().first().name.toStdString());
+    browser.stop();
+    publisher.terminate();
+    publisher.waitForFinished(10000);
+    daemon.terminate();
+    daemon.waitForFinished(10000);
 }
