@@ -439,7 +439,7 @@ TEST_F(DiscoveryTest, SharesAreListedThroughWhatDiscoveryFound)
     const auto shares = test::finish(
         SmbShareListing::listSMBShares(QStringLiteral("Ann's NAS:%1").arg(server.port()), {}, {}, browser.get()));
     ASSERT_TRUE(shares.has_value());
-    EXPECT_EQ(shares->size(), 2);
+    EXPECT_EQ(shares->size(), 3);
 }
 
 TEST(RealDiscovery, ListsAServerThatARealDaemonAnnounces)

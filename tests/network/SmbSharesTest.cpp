@@ -171,7 +171,8 @@ protected:
     static QString host() { return QStringLiteral("127.0.0.1:%1").arg(s_server->port()); }
 
     static inline test::SambaServer *s_server = nullptr;
-    const QStringList expected{QStringLiteral("public"), QStringLiteral("team")};
+    // Never hidden$ nor IPC$.
+    const QStringList expected{QStringLiteral("public"), QStringLiteral("team"), QStringLiteral("Team Files")};
 };
 
 TEST_F(SmbShareListing, ListsDiskSharesAsGuestAndAsTheUser)
