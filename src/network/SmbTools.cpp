@@ -289,6 +289,9 @@ QCoro::Task<std::optional<QList<NetworkShare>>> listSMBShares(QString host, QStr
         }
         if (user.isEmpty() || hasLineBreakOrNul(user) || hasLineBreakOrNul(domain) || hasLineBreakOrNul(password))
             co_return std::nullopt;
+        // The sign-in is written whole before the tool starts: it must fit a pipe's buffer.
+        if (user.size() + domain.size() + password.size() > kMaxSignInLength)
+            co_return std::nullopt;
         if (password.startsWith(u' ') || password.startsWith(u'\t')) {
             // smbclient drops leading blanks of a password read from a file, but keeps them
             // when it reads the password from standard input; -U splits at "%".

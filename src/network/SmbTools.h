@@ -72,6 +72,8 @@ bool isSafeHost(const QString &host);
 /// bytes, not ending in "$". At most kMaxShares, in order, duplicates kept. Pure.
 QList<NetworkShare> parseShareTable(const QString &text);
 inline constexpr qsizetype kMaxShares = 2000;
+/// Characters of user, domain and password together that a listing hands over at most.
+inline constexpr qsizetype kMaxSignInLength = 4096;
 
 /// The shares `host` ("name", "name:port") offers, as a guest when `user` is empty, else
 /// signed in as `user` ("DOMAIN\user" or "DOMAIN/user" name a domain). `address` (an IP

@@ -130,6 +130,7 @@ TEST(SmbToolRun, UnsafeHostsAndSignInsStartNothing)
     EXPECT_EQ(listShares(QStringLiteral("nas"), QStringLiteral("ann\nx")), std::nullopt);
     EXPECT_EQ(listShares(QStringLiteral("nas"), QStringLiteral("ann"), QStringLiteral("pa\nss")), std::nullopt);
     EXPECT_EQ(listShares(QStringLiteral("nas"), QStringLiteral("an%n"), QStringLiteral(" lead")), std::nullopt);
+    EXPECT_EQ(listShares(QStringLiteral("nas"), QStringLiteral("ann"), QString(100000, u'p')), std::nullopt);
     EXPECT_FALSE(QFile::exists(marker));
 }
 
