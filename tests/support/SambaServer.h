@@ -18,8 +18,9 @@
 namespace wf::test {
 
 /// smbd on 127.0.0.1 and a free port, with every folder it keeps in its temporary tree: a guest
-/// share "public" (two files and a folder) and a share "team" for the test's own user, whose
-/// password is password(). Everything it started goes away with it.
+/// share "public" (two files and a folder), a share "team" for the test's own user, whose
+/// password is password(), and two more listed ones on team's folder, "Team Files" and the
+/// hidden "hidden$". Everything it started goes away with it.
 class SambaServer
 {
 public:
@@ -62,7 +63,9 @@ public:
                            "  load printers = no\n  printing = bsd\n  printcap name = /dev/null\n  disable spoolss = yes\n"
                            "  disable netbios = yes\n  server role = standalone server\n  map to guest = Bad User\n"
                            "[public]\n  path = %3\n  guest ok = yes\n  read only = yes\n"
-                           "[team]\n  path = %4\n  valid users = %5\n  read only = no\n")
+                           "[team]\n  path = %4\n  valid users = %5\n  read only = no\n"
+                           "[Team Files]\n  path = %4\n  guest ok = yes\n  read only = yes\n"
+                           "[hidden$]\n  path = %4\n  guest ok = yes\n  read only = yes\n")
                 .arg(m_port).arg(root, m_public, m_team, m_user).toUtf8());
         const ProcessResult added = run(QStringLiteral("smbpasswd"), {QStringLiteral("-c"), m_config, QStringLiteral("-s"),
                                                                      QStringLiteral("-a"), m_user},
@@ -93,6 +96,14 @@ public:
     QString publicFolder() const { return m_public; }
     QString user() const { return m_user; }
     static QString password() { return QStringLiteral("wren-test-pass"); }
+    /// Gives the test's user `newPassword` (smbpasswd); whether that worked.
+    bool setPassword(const QString &newPassword) const
+    {
+        return run(QStringLiteral("smbpasswd"), {QStringLiteral("-c"), m_config, QStringLiteral("-s"), m_user}, 30000,
+                   (newPassword + u'\n' + newPassword + u'\n').toUtf8())
+                   .exitCode
+            == 0;
+    }
     /// smbd's process group: every smbd that serves a connection is in it.
     qint64 processGroup() const { return m_smbd.processId(); }
 
