@@ -139,9 +139,13 @@ TEST_F(RemoteEditSshfsTest, ASaveReachesTheServerAndAChangeThereIsAConflict)
                   .exitCode,
               0);
     ASSERT_TRUE(test::waitUntil([&] { return edit->settle.has_value(); }, 30000));
-    clock->advanceBy(RemoteEditService::kSettleDelay);
-    ASSERT_TRUE(test::waitUntil([&] { return !edit->uploading && !edit->settle && same(exported(QStringLiteral("/a/doc.txt")), copy); },
-                                60000));
+    // A busy machine may hand the write's events over in more than one batch, each starting the
+    // settle time again: the clock moves on whenever one is waiting.
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (edit->settle)
+            clock->advanceBy(RemoteEditService::kSettleDelay);
+        return !edit->uploading && !edit->settle && same(exported(QStringLiteral("/a/doc.txt")), copy);
+    }, 60000));
 
     // Someone changes the server's copy; the next save is held back. (Through the mount, which
     // would otherwise answer from its attribute cache for a while.)
@@ -154,8 +158,9 @@ TEST_F(RemoteEditSshfsTest, ASaveReachesTheServerAndAChangeThereIsAConflict)
     const std::optional<platform::CancelToken> previous = edit->settle;
     write(copy, "edited again\n");
     ASSERT_TRUE(test::waitUntil([&] { return edit->settle.has_value() && edit->settle != previous; }, 30000));
-    clock->advanceBy(RemoteEditService::kSettleDelay);
     ASSERT_TRUE(test::waitUntil([&] {
+        if (edit->settle)
+            clock->advanceBy(RemoteEditService::kSettleDelay);
         const std::optional<IslandNoticeService::Notice> &notice = IslandNoticeService::shared().notice();
         return notice && notice->title == QStringLiteral("“doc.txt” changed on the server");
     }, 60000));
