@@ -91,7 +91,7 @@ Result settle(ArchiveWorkFolder &work, const QString &folder, const QString &bas
 {
     // From here on a killed job leaves a folder that no sweep takes for its own.
     work.dropMarker();
-    for (const QByteArray junk : {QByteArrayLiteral("__MACOSX"), QByteArrayLiteral(".DS_Store")})
+    for (const QByteArray &junk : {QByteArrayLiteral("__MACOSX"), QByteArrayLiteral(".DS_Store")})
         work.remove(junk);
     const QList<QByteArray> kept = work.names();
     const QUrl folderUrl = platform::fileUrl(folder);

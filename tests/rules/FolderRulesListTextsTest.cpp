@@ -57,8 +57,9 @@ TEST(FolderRulesListTexts, SubtitleFollowsBackgroundTidyingAndTheRuleKeepingTheF
     for (const Case &c : cases) {
         const SubtitleChoice choice = subtitleChoice(c.rules, c.tidies, c.runs, c.keepingOut);
         EXPECT_EQ(choice.kind, c.expected) << c.name;
-        if (c.expected == Subtitle::needsApp)
+        if (c.expected == Subtitle::needsApp) {
             EXPECT_EQ(choice.actionSummary, c.keepingOut->action.summary()) << c.name;
+        }
     }
     EXPECT_EQ(subtitleText({Subtitle::checkedOnOpen, {}}, QStringLiteral("Desk")),
               QStringLiteral("Checked when Desk opens, top to bottom. Drag to change the order."));

@@ -37,22 +37,12 @@ namespace picking = ruleActionPicking;
 using Action = FolderRule::Action;
 using Type = Action::Type;
 
-QString tr(const char *text, const char *comment)
-{
-    return QCoreApplication::translate("RuleActionChips", text, comment);
-}
-
 QVBoxLayout *editorStack(QWidget *owner)
 {
     auto *column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     return column;
-}
-
-bool isFolderAction(Type type)
-{
-    return picking::chooserFor(type) == picking::Chooser::folder;
 }
 
 QString lastComponent(const QString &path)

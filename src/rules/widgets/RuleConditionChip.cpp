@@ -26,11 +26,6 @@ using Condition = FolderRule::Condition;
 using Type = Condition::Type;
 namespace editing = ruleConditionEditing;
 
-QString tr(const char *text, const char *comment)
-{
-    return QCoreApplication::translate("RuleConditionEditor", text, comment);
-}
-
 QLabel *sectionTitle(const QString &text)
 {
     return ruleSheetLabel(text, 11, QFont::DemiBold, true, nullptr);
