@@ -1,7 +1,9 @@
 #include "platform/DefaultsStore.h"
 #include "remote/FTPProvider.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "remote/RemoteEditService.h"
 #include "remote/ServerActivityLog.h"
+#include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
 #include "remote/ftp/FTPSessionReuseList.h"
 
@@ -19,11 +21,14 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -437,9 +442,9 @@ TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
         RemoteConnection::fromURLString(QStringLiteral("ftp://anonymous:x@127.0.0.1:%1/").arg(vsftpd.port()));
     ASSERT_TRUE(typed);
     const RemoteConnection connection = typed->connection;
-    std::optional<RemoteSessionRegistry::Connected> connected;
+    std::optional<RemoteSessionRegistry::ShownLocation> connected;
     std::optional<QUrl> shown;
-    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::Connected> &connected,
+    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::ShownLocation> &connected,
                   std::optional<QUrl> &shown) -> QCoro::Task<> {
         connected = co_await RemoteSessionRegistry::shared().connect(connection, QStringLiteral("x"),
                                                                      [&shown](const QUrl &url) { shown = url; });
@@ -1085,6 +1090,417 @@ TEST_F(FTPProviderTest, ThePasswordAppearsInNoLogAndNoError)
     for (const Line &line : ServerActivityLog::shared().lines())
         EXPECT_FALSE(line.text.contains(QLatin1String("s3cret"))) << line.text.toStdString();
     EXPECT_TRUE(py.log().contains(QLatin1String("USER 'ann' logged in."))) << "the password did arrive";
+}
+
+// ---- Passive mode and transfers ---------------------------------------------------------------
+
+TEST(FTPRepliesTest, PassiveRepliesReadByTheirGrammar)
+{
+    struct PasvCase {
+        const char *text;
+        std::optional<quint16> port;
+    };
+    const PasvCase pasv[] = {
+        {"227 Entering Passive Mode (127,0,0,1,19,137)", 5001},
+        {"227 Entering Passive Mode (10, 0, 0, 1, 4, 1)", 1025},
+        {"227 (1,2,3,4,x,5,6)", 1286},
+        {"227 (1,2,3,4,,5,6).", 1286},
+        {"227 (1,2,3,4,0,0)", std::nullopt},
+        {"227 (1,2,3,4,256,1)", std::nullopt},
+        {"227 (1,2,3,4,-1,1)", std::nullopt},
+        {"227 (1,2,3,4,5)", std::nullopt},
+        {"227 (1,2,3,4,5,6,7)", std::nullopt},
+        {"227 ) (1,2,3,4,5,6", std::nullopt},
+        {"227 Entering Passive Mode", std::nullopt},
+    };
+    for (const PasvCase &c : pasv) {
+        const std::optional<PassiveAddress> read = parsePASVReply(QString::fromLatin1(c.text));
+        EXPECT_EQ(read ? std::optional(read->port) : std::nullopt, c.port) << c.text;
+    }
+    EXPECT_EQ(parsePASVReply(QStringLiteral("227 (10, 0, 0, 1, 4, 1)"))->host, QStringLiteral("10.0.0.1"));
+
+    struct EpsvCase {
+        const char *text;
+        std::optional<quint16> port;
+    };
+    const EpsvCase epsv[] = {
+        {"229 Entering Extended Passive Mode (|||6446|)", 6446},
+        {"229 (!!!2121!)", 2121},
+        {"229 (|||0|)", std::nullopt},
+        {"229 (||6446|)", std::nullopt},
+        {"229 (|||65536|)", std::nullopt},
+        {"229 (|||64x6|)", std::nullopt},
+        {"229 ()", std::nullopt},
+        {"229 )|||6446|(", std::nullopt},
+    };
+    for (const EpsvCase &c : epsv)
+        EXPECT_EQ(parseEPSVReply(QString::fromLatin1(c.text)), c.port) << c.text;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(quint32(size) + 7);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(generator.generate() & 0xff);
+    return bytes;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// curl as the peer tool: its exit status, 0 when the transfer went.
+int curl(const LoopbackVsftpd &vsftpd, bool tls, const QStringList &arguments, const QString &serverPath)
+{
+    QStringList all{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--max-time"), QStringLiteral("60")};
+    if (tls)
+        all += {QStringLiteral("--ssl-reqd"), QStringLiteral("-k")};
+    all += arguments;
+    all += QStringLiteral("ftp://%1:%2%3").arg(vsftpd.host(), QString::number(vsftpd.port()), serverPath);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("curl"), all);
+    if (!process.waitForFinished(90000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class FTPTransferTest : public FTPProviderTest
+{
+public:
+    void SetUp() override
+    {
+        FTPProviderTest::SetUp();
+        m_local.reset(new test::TempTree);
+    }
+    // Signs in to vsftpd as anonymous; false (and a failure) when it would not.
+    bool connectTo(const LoopbackVsftpd &vsftpd, RemoteScheme scheme)
+    {
+        if (scheme == RemoteScheme::ftps)
+            trustTestCertificate();
+        m_connection = server(scheme, vsftpd.port(), std::nullopt, vsftpd.host());
+        m_provider = FTPProvider::make(m_connection, false);
+        const Outcome<void> signedIn = signIn(*m_provider);
+        EXPECT_TRUE(signedIn) << describe(signedIn);
+        return bool(signedIn);
+    }
+    Outcome<void> download(const QString &path, const QString &local, qint64 offset = 0, TransferOptions options = {})
+    {
+        return answer(m_provider->download(path, QUrl::fromLocalFile(local), offset, options));
+    }
+    Outcome<void> upload(const QString &local, const QString &path, qint64 offset = 0, TransferOptions options = {})
+    {
+        return answer(m_provider->upload(QUrl::fromLocalFile(local), path, offset, options));
+    }
+    QString local(const QString &name) const { return (*m_local)(name); }
+
+    std::unique_ptr<test::TempTree> m_local;
+    RemoteConnection m_connection;
+    std::shared_ptr<FTPProvider> m_provider;
+};
+
+void roundTripsWithCurl(FTPTransferTest &test, LoopbackVsftpd &vsftpd, bool tls)
+{
+    const qsizetype sizes[] = {0, 1, 32767, 32768, 32769, 5 * 1024 * 1024};
+    for (qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = randomBytes(size);
+        const QString name = QStringLiteral("file-%1").arg(size);
+        const QString original = test.local(name);
+        ASSERT_TRUE(writeFile(original, bytes));
+
+        // Up by Wrenfold, down by curl.
+        qint64 progressed = 0;
+        TransferOptions options;
+        options.progress = [&progressed](qint64 n) { progressed += n; };
+        const Outcome<void> sent = test.upload(original, QStringLiteral("/upload/") + name, 0, options);
+        ASSERT_TRUE(sent) << describe(sent);
+        EXPECT_EQ(progressed, size);
+        const QString fetched = test.local(name + QStringLiteral(".curl"));
+        ASSERT_EQ(curl(vsftpd, tls, {QStringLiteral("-o"), fetched}, QStringLiteral("/upload/") + name), 0);
+        EXPECT_TRUE(contentsOf(fetched) == bytes) << "what curl fetched differs";
+
+        // Up by curl, down by Wrenfold.
+        ASSERT_EQ(curl(vsftpd, tls, {QStringLiteral("-T"), original}, QStringLiteral("/upload/curl-") + name), 0);
+        const QString downloaded = test.local(name + QStringLiteral(".wf"));
+        progressed = 0;
+        const Outcome<void> received = test.download(QStringLiteral("/upload/curl-") + name, downloaded, 0, options);
+        ASSERT_TRUE(received) << describe(received);
+        EXPECT_EQ(progressed, size);
+        EXPECT_TRUE(contentsOf(downloaded) == bytes) << "what Wrenfold downloaded differs";
+        EXPECT_FALSE(test.m_provider->hasActiveDataForTesting());
+    }
+}
+
+TEST_F(FTPTransferTest, PlainFilesRoundTripWithCurl)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    roundTripsWithCurl(*this, vsftpd, false);
+}
+
+TEST_F(FTPTransferTest, FTPSFilesRoundTripAfterTheSwitchToOneTLSSession)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS, true, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    FTPProvider::forgetSessionReuse(server(RemoteScheme::ftps, vsftpd.port()).sessionKey());
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftps));
+    EXPECT_FALSE(m_provider->sharesTLSSession());
+    roundTripsWithCurl(*this, vsftpd, true);
+    EXPECT_TRUE(m_provider->sharesTLSSession()) << "the first data connection was refused, and the switch ran";
+    EXPECT_TRUE(FTPSessionReuseList::contains(m_connection.sessionKey()));
+    EXPECT_EQ(vsftpd.log().count(QLatin1String("522 ")), 1) << "the switch ran once";
+    EXPECT_GE(vsftpd.log().count(QLatin1String("OK UPLOAD")), 12) << "uploads are taken under strict_ssl_read_eof";
+    FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+}
+
+TEST_F(FTPTransferTest, OverIPv6EPSVIsSent)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::plain, true, false, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/six"), "over ::1"));
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    EXPECT_TRUE(m_provider->usesExtendedPassiveMode());
+    const Outcome<void> received = download(QStringLiteral("/six"), local(QStringLiteral("six")));
+    ASSERT_TRUE(received) << describe(received);
+    EXPECT_EQ(contentsOf(local(QStringLiteral("six"))), QByteArray("over ::1"));
+    EXPECT_TRUE(vsftpd.log().contains(QLatin1String("\"EPSV\"")));
+}
+
+TEST_F(FTPProviderTest, APassiveReplyNamingAnotherHostStillConnectsToTheServer)
+{
+    // The data listener is on 127.0.0.1 only: the download works only if the client goes there.
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send("from the real server"), ScriptedFtpServer::close()});
+    const int port = data.port();
+    const QList<Step> control{
+        ScriptedFtpServer::send("220 hi\r\n"),
+        ScriptedFtpServer::answer(plainSignInCommands + 2, replies([port](const QByteArray &line) -> QByteArray {
+            if (line == "PASV")
+                return "227 Entering Passive Mode (10,0,0,1," + QByteArray::number(port / 256) + ","
+                       + QByteArray::number(port % 256) + ")\r\n";
+            if (line.startsWith("RETR "))
+                return "150 here it comes\r\n226 done\r\n";
+            return {};
+        })),
+        ScriptedFtpServer::silence(),
+    };
+    ScriptedFtpServer scripted(control);
+    const RemoteConnection connection = server(RemoteScheme::ftp, scripted.port());
+    FTPProvider provider(connection, false);
+    ASSERT_TRUE(signIn(provider));
+    EXPECT_FALSE(provider.usesExtendedPassiveMode());
+    test::TempTree tree;
+    const Outcome<void> received = answer(provider.download(QStringLiteral("/f"), QUrl::fromLocalFile(tree(QStringLiteral("f"))), 0, {}));
+    ASSERT_TRUE(received) << describe(received);
+    EXPECT_EQ(contentsOf(tree(QStringLiteral("f"))), QByteArray("from the real server"));
+    EXPECT_EQ(data.connections(), 1);
+    EXPECT_TRUE(scripted.received().contains("PASV\r\n"));
+}
+
+TEST_F(FTPProviderTest, AnUnreadablePassiveReplyFailsAndARefusalCarriesTheServersWords)
+{
+    struct Case {
+        QByteArray reply;
+        int code;
+        QString text;
+    };
+    const Case cases[] = {
+        {"227 Entering Passive Mode (1,2,3)\r\n", 227, QStringLiteral("Couldn't parse passive-mode reply")},
+        {"500 no passive here\r\n", 500, QStringLiteral("500 no passive here")},
+    };
+    for (const Case &c : cases) {
+        ScriptedSession session([&c](const QByteArray &line) -> QByteArray { return line == "PASV" ? c.reply : QByteArray(); });
+        ASSERT_TRUE(signIn(session.provider));
+        test::TempTree tree;
+        const Outcome<void> received = answer(session.provider.download(QStringLiteral("/f"), QUrl::fromLocalFile(tree(QStringLiteral("f"))), 0, {}));
+        ASSERT_FALSE(received);
+        EXPECT_EQ(received.error().kind(), RemoteError::Kind::ftp);
+        EXPECT_EQ(received.error().number(), c.code);
+        EXPECT_TRUE(received.error().text().contains(c.text)) << describe(received);
+        EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("f")))) << "nothing local is made before the server sends";
+    }
+}
+
+TEST_F(FTPTransferTest, ARefusedDownloadLeavesTheLocalFileAsItWas)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("kept")), "what was here"));
+    const Outcome<void> received = download(QStringLiteral("/missing"), local(QStringLiteral("kept")));
+    ASSERT_FALSE(received);
+    EXPECT_EQ(received.error().number(), 550);
+    EXPECT_EQ(contentsOf(local(QStringLiteral("kept"))), QByteArray("what was here"));
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+
+    // A resume into a partial file that has gone fails on the local side, after the server's 150.
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/there"), randomBytes(1000)));
+    const Outcome<void> resumed = download(QStringLiteral("/there"), local(QStringLiteral("gone")), 10);
+    ASSERT_FALSE(resumed);
+    EXPECT_EQ(resumed.error().kind(), RemoteError::Kind::localFile) << describe(resumed);
+    EXPECT_EQ(resumed.error().number(), ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("gone"))));
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+    // The server's final reply to that RETR was never read: the connection is dropped rather
+    // than let the next command take it for its answer.
+    const Outcome<std::optional<qint64>> next = answer(m_provider->size(QStringLiteral("/there")));
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().kind(), RemoteError::Kind::notConnected);
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+
+    // A temporary copy that fails leaves nothing behind.
+    const QStringList before = QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Outcome<QUrl> copy = answer(m_provider->download(QStringLiteral("/missing"), TransferOptions{}));
+    ASSERT_FALSE(copy);
+    EXPECT_EQ(QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    const Outcome<QUrl> good = answer(m_provider->download(QStringLiteral("/there"), TransferOptions{}));
+    ASSERT_TRUE(good) << describe(good);
+    EXPECT_EQ(contentsOf(good->toLocalFile()), contentsOf(vsftpd.rootDir + QStringLiteral("/there")));
+    RemoteEditService::removeTemporaryCopy(*good);
+}
+
+TEST_F(FTPTransferTest, TransfersResumeFromAnOffset)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 5);
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/big"), bytes));
+    const qint64 partial = 1024 * 1024 + 3;
+    ASSERT_TRUE(writeFile(local(QStringLiteral("big")), bytes.left(partial)));
+    const Outcome<void> received = download(QStringLiteral("/big"), local(QStringLiteral("big")), partial);
+    ASSERT_TRUE(received) << describe(received);
+    EXPECT_TRUE(contentsOf(local(QStringLiteral("big"))) == bytes);
+    EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(partial)));
+
+    // The upload: the first part is on the server, the rest follows it.
+    ASSERT_TRUE(writeFile(local(QStringLiteral("head")), bytes.left(partial)));
+    ASSERT_TRUE(upload(local(QStringLiteral("head")), QStringLiteral("/upload/big")));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("whole")), bytes));
+    const Outcome<void> sent = upload(local(QStringLiteral("whole")), QStringLiteral("/upload/big"), partial);
+    ASSERT_TRUE(sent) << describe(sent);
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/big")) == bytes);
+    const QString log = vsftpd.log();
+    EXPECT_TRUE(log.contains(QLatin1String("\"PASV\""))) << "an IPv4 server gets PASV";
+    EXPECT_FALSE(log.contains(QLatin1String("\"EPSV\""))) << "although vsftpd offers EPSV";
+}
+
+TEST_F(FTPTransferTest, CancellingMidDownloadKeepsTheBytesAndDropsTheConnection)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const qsizetype size = 64 * 1024 * 1024;
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), randomBytes(size)));
+    TransferOptions options;
+    std::atomic<qint64> progressed{0};
+    QElapsedTimer sinceCancel;
+    options.progress = [&, cancel = options.cancel](qint64 n) {
+        if ((progressed += n) > 8 * 1024 * 1024 && !cancel.isCancelled()) {
+            sinceCancel.start();
+            cancel.cancel();
+        }
+    };
+    const Outcome<void> received = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), 0, options);
+    const qint64 took = sinceCancel.elapsed();
+    ASSERT_FALSE(received);
+    EXPECT_EQ(received.error().kind(), RemoteError::Kind::cancelled) << describe(received);
+    EXPECT_LT(took, 1000);
+    const qint64 kept = QFileInfo(local(QStringLiteral("huge"))).size();
+    EXPECT_GE(kept, 8 * 1024 * 1024);
+    EXPECT_EQ(kept, progressed.load()) << "every byte reported is on the disk";
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+    const Outcome<std::optional<qint64>> next = answer(m_provider->size(QStringLiteral("/huge")));
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().kind(), RemoteError::Kind::notConnected);
+
+    // An already cancelled token sends nothing.
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    TransferOptions cancelled;
+    cancelled.cancel.cancel();
+    EXPECT_EQ(download(QStringLiteral("/huge"), local(QStringLiteral("never")), 0, cancelled).error().kind(), RemoteError::Kind::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("never"))));
+}
+
+TEST_F(FTPTransferTest, AStalledServerTimesOutEachDirection)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    FTPDeadlines::setDeadlineForTesting(Deadline::receivingData, 1500ms);
+    FTPDeadlines::setDeadlineForTesting(Deadline::sendingData, 1500ms);
+    const qsizetype size = 64 * 1024 * 1024;
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), randomBytes(size)));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("huge")), randomBytes(size)));
+    const auto stopServer = [&vsftpd](int signal) {
+        for (qint64 pid : vsftpd.sessionPids())
+            ::kill(pid_t(pid), signal);
+    };
+    struct Case {
+        bool isUpload;
+        const char *text;
+    };
+    for (const Case c : {Case{false, "Timed out: receiving file data"}, Case{true, "Timed out: sending file data"}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+        TransferOptions options;
+        std::atomic_bool stopped{false};
+        options.progress = [&](qint64) {
+            if (!stopped.exchange(true))
+                stopServer(SIGSTOP);
+        };
+        const Outcome<void> moved = c.isUpload ? upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), 0, options)
+                                               : download(QStringLiteral("/huge"), local(QStringLiteral("down")), 0, options);
+        stopServer(SIGCONT);
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().number(), -1) << describe(moved);
+        EXPECT_EQ(moved.error().text(), QLatin1String(c.text));
+        EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+    }
+}
+
+TEST_F(FTPTransferTest, TheSpeedLimitPacesOnlyThrottledTransfers)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/two"), randomBytes(2 * 1024 * 1024)));
+    m_store.setInt(QStringLiteral("Wrenfold.settings.transferSpeedLimit"), 4 * 1024 * 1024);
+    TransferOptions throttled;
+    throttled.throttled = true;
+    // The first run puts the timeline at about now, so that the next one's booking shows in full.
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("a")), 0, throttled));
+    const auto before = TransferThrottle::shared().nextFree();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("b")), 0, throttled));
+    const auto after = TransferThrottle::shared().nextFree();
+    ASSERT_TRUE(after);
+    EXPECT_GE(*after - *before, 490ms);
+    EXPECT_LE(*after - *before, 1500ms);
+
+    const auto untouched = TransferThrottle::shared().nextFree();
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("c")), 0, {}));
+    EXPECT_EQ(TransferThrottle::shared().nextFree(), untouched) << "not throttled";
+    m_store.setInt(QStringLiteral("Wrenfold.settings.transferSpeedLimit"), 0);
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("d")), 0, throttled));
+    EXPECT_EQ(TransferThrottle::shared().nextFree(), untouched) << "no limit";
 }
 
 } // namespace
