@@ -831,7 +831,7 @@ bool FTPProvider::usesExtendedPassiveMode() const
     return m_connection.bareHost().contains(QLatin1Char(':'));
 }
 
-QCoro::Task<FTPProvider::Outcome<quint16>> FTPProvider::enterPassiveMode()
+QCoro::Task<FTPProvider::Outcome<quint16>> FTPProvider::enterPassiveMode(Step step)
 {
     const bool extended = usesExtendedPassiveMode();
     const int expected = extended ? 229 : 227;
@@ -839,7 +839,7 @@ QCoro::Task<FTPProvider::Outcome<quint16>> FTPProvider::enterPassiveMode()
     QString text = QStringLiteral("PASV");
     if (extended)
         text = QStringLiteral("EPSV");
-    Outcome<FTPReply> reply = co_await exchange(text, codes(expected), Step::passiveMode);
+    Outcome<FTPReply> reply = co_await exchange(text, codes(expected), step);
     if (!reply)
         co_return std::unexpected(reply.error());
     std::optional<quint16> port;
@@ -984,6 +984,90 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendFile(QString localFile,
     co_return co_await transfer(cancel, std::move(body));
 }
 
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendAndOpen(QString command, std::shared_ptr<FTPChannel> data,
+                                                                 platform::CancelToken cancel)
+{
+    // On FTPS the server wants the command before it takes the TLS data connection.
+    if (m_connection.scheme == RemoteScheme::ftps) {
+        if (Outcome<void> sent = co_await sendCommand(command); !sent)
+            co_return sent;
+        co_return co_await startDataConnection(data, true, cancel);
+    }
+    if (Outcome<void> opened = co_await startDataConnection(data, false, cancel); !opened)
+        co_return opened;
+    co_return co_await sendCommand(command);
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPChannel::Chunk>> FTPProvider::fetchData(QString command)
+{
+    QByteArray collected;
+    Operation fetching = [this, command, &collected] { return fetchBody(command, &collected); };
+    Outcome<void> fetched = co_await retryingWithSessionReuse(std::move(fetching));
+    if (!fetched)
+        co_return std::unexpected(fetched.error());
+    co_return FTPChannel::Chunk{std::move(collected), true};
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchBody(QString command, QByteArray *collected)
+{
+    collected->clear();
+    co_await m_gate.acquire();
+    std::shared_ptr<FTPChannel> data;
+    bool started = false;
+    Outcome<void> result = co_await fetchSteps(command, collected, &data, &started);
+    if (data)
+        data->cancel();
+    // As in a transfer: a listing cut short after its 150 leaves a reply that nobody reads.
+    if (!result && started && m_control)
+        m_control->cancel();
+    m_gate.release();
+    if (!result)
+        collected->clear();
+    co_return result;
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchSteps(QString command, QByteArray *collected,
+                                                                std::shared_ptr<FTPChannel> *data, bool *started)
+{
+    Outcome<quint16> port = co_await enterPassiveMode(Step::listingPassiveMode);
+    if (!port)
+        co_return std::unexpected(port.error());
+    *data = openDataConnection(*port);
+    const std::shared_ptr<FTPChannel> channel = *data;
+    if (Outcome<void> opened = co_await sendAndOpen(command, channel, platform::CancelToken()); !opened)
+        co_return opened;
+    Outcome<FTPReply> start = co_await replyWithin(Step::listing);
+    if (!start)
+        co_return std::unexpected(start.error());
+    if (!isStartOfTransfer(start->code))
+        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    *started = true;
+    for (;;) {
+        FTPChannel::Result<FTPChannel::Chunk> chunk;
+        bool stalled = false;
+        {
+            Watchdog idle(channel, FTPDeadlines::of(Step::listingData));
+            chunk = co_await channel->receiveChunk();
+            stalled = idle.fired();
+        }
+        if (!chunk)
+            co_return std::unexpected(stalled ? transferTimedOut(Step::listingData) : errorOf(chunk.error()));
+        // A server that never ends its listing does not get to fill memory.
+        if (chunk->bytes.size() > FTPChannel::receiveToEndLimit - collected->size())
+            co_return std::unexpected(RemoteError::network(platform::darwinErrorNumber(EMSGSIZE)));
+        collected->append(chunk->bytes);
+        if (chunk->isEnd)
+            break;
+    }
+    channel->cancel();
+    Outcome<FTPReply> done = co_await replyWithin(Step::listingConfirmation);
+    if (!done)
+        co_return std::unexpected(done.error());
+    if (!isPositiveCompletion(done->code))
+        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
+    co_return {};
+}
+
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command, QString localFile, qint64 offset,
                                                                  TransferOptions options)
 {
@@ -996,18 +1080,8 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     }
     const std::shared_ptr<FTPChannel> data = openDataConnection(*port);
     setActiveData(data);
-    // On FTPS the server wants the command before it takes the TLS data connection.
-    if (m_connection.scheme == RemoteScheme::ftps) {
-        if (Outcome<void> sent = co_await sendCommand(command); !sent)
-            co_return sent;
-        if (Outcome<void> opened = co_await startDataConnection(data, true, options.cancel); !opened)
-            co_return opened;
-    } else {
-        if (Outcome<void> opened = co_await startDataConnection(data, false, options.cancel); !opened)
-            co_return opened;
-        if (Outcome<void> sent = co_await sendCommand(command); !sent)
-            co_return sent;
-    }
+    if (Outcome<void> opened = co_await sendAndOpen(command, data, options.cancel); !opened)
+        co_return opened;
     Outcome<FTPReply> start = co_await replyWithin(Step::retrAcknowledgement);
     if (!start)
         co_return std::unexpected(start.error());

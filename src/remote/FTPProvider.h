@@ -119,13 +119,17 @@ public:
     bool usesExtendedPassiveMode() const;
     /// EPSV or PASV (the caller holds the gate): the data port. The address inside a PASV reply is
     /// never used; data connections go to the control connection's peer.
-    QCoro::Task<Outcome<quint16>> enterPassiveMode();
+    QCoro::Task<Outcome<quint16>> enterPassiveMode(FTPDeadlines::Step step = FTPDeadlines::Step::passiveMode);
     /// Makes, but does not open, the channel of one data connection to `port`.
     std::shared_ptr<FTPChannel> openDataConnection(quint16 port);
     /// Opens a data channel; `commandSent`: the transfer command is on the wire already, so a
     /// server that refuses the connection has said why on the control connection.
     QCoro::Task<Outcome<void>> startDataConnection(std::shared_ptr<FTPChannel> channel, bool commandSent,
                                                    platform::CancelToken cancel);
+    /// Runs `command`, whose answer comes on a data connection (a listing), under the gate and
+    /// inside the reuse switch: every byte of it, as one Chunk, at most FTPChannel's
+    /// receiveToEndLimit (past it: network EMSGSIZE).
+    QCoro::Task<Outcome<FTPChannel::Chunk>> fetchData(QString command);
     /// Downloads with `command` (a complete RETR) into `localFile` from `offset`, under the gate.
     QCoro::Task<Outcome<void>> receiveFile(QString command, QString localFile, qint64 offset, TransferOptions options);
     /// Uploads `localFile` from `offset` to `path`, under the gate.
@@ -166,6 +170,10 @@ private:
     QCoro::Task<Outcome<FTPReply>> commandOrExchange(QString text, QList<int> expected, bool holdsGate);
 
     QCoro::Task<Outcome<void>> transfer(platform::CancelToken cancel, Operation body);
+    QCoro::Task<Outcome<void>> fetchBody(QString command, QByteArray *collected);
+    QCoro::Task<Outcome<void>> fetchSteps(QString command, QByteArray *collected, std::shared_ptr<FTPChannel> *data, bool *started);
+    /// Sends `command` and opens `data` in the order the scheme wants.
+    QCoro::Task<Outcome<void>> sendAndOpen(QString command, std::shared_ptr<FTPChannel> data, platform::CancelToken cancel);
     QCoro::Task<Outcome<void>> receiveBody(QString command, QString localFile, qint64 offset, TransferOptions options);
     QCoro::Task<Outcome<void>> sendBody(QString localFile, QString path, qint64 offset, TransferOptions options);
     /// The next control reply, within the step's deadline.

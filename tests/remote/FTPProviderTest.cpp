@@ -1334,6 +1334,53 @@ TEST_F(FTPProviderTest, AnUnreadablePassiveReplyFailsAndARefusalCarriesTheServer
     }
 }
 
+// A data command's bytes through fetchData(), as the text of a reply (code 0).
+Outcome<FTPReply> fetch(FTPProvider &provider, const QString &command)
+{
+    return answer(provider.runOnThreadForTesting([command](FTPProvider &on) -> QCoro::Task<Outcome<FTPReply>> {
+        Outcome<FTPChannel::Chunk> bytes = co_await on.fetchData(command);
+        if (!bytes)
+            co_return std::unexpected(bytes.error());
+        co_return FTPReply{0, QString::fromUtf8(bytes->bytes)};
+    }));
+}
+
+TEST_F(FTPTransferTest, AListingCommandsBytesAreFetchedWhole)
+{
+    for (const RemoteScheme scheme : {RemoteScheme::ftp, RemoteScheme::ftps}) {
+        LoopbackVsftpd vsftpd({scheme == RemoteScheme::ftp ? LoopbackVsftpd::Mode::plain : LoopbackVsftpd::Mode::explicitTLS});
+        if (!vsftpd.skipReason.isEmpty())
+            GTEST_SKIP() << vsftpd.skipReason.toStdString();
+        ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/listed-file"), "x"));
+        ASSERT_TRUE(connectTo(vsftpd, scheme));
+        const Outcome<FTPReply> listed = fetch(*m_provider, QStringLiteral("LIST /"));
+        ASSERT_TRUE(listed) << describe(listed);
+        EXPECT_TRUE(listed->text.contains(QLatin1String("listed-file"))) << listed->text.toStdString();
+        EXPECT_TRUE(listed->text.contains(QLatin1String("upload")));
+        FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+    }
+}
+
+TEST_F(FTPProviderTest, AListingThatStopsSendingTimesOut)
+{
+    FTPDeadlines::setDeadlineForTesting(Deadline::listingData, 300ms);
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send("drwxr-xr-x 1 a a 0 Jan 1 00:00 half"), ScriptedFtpServer::silence()});
+    const int port = data.port();
+    ScriptedSession session([port](const QByteArray &line) -> QByteArray {
+        if (line == "PASV")
+            return "227 (127,0,0,1," + QByteArray::number(port / 256) + "," + QByteArray::number(port % 256) + ")\r\n";
+        if (line.startsWith("LIST"))
+            return "150 listing\r\n";
+        return {};
+    });
+    ASSERT_TRUE(signIn(session.provider));
+    const Outcome<FTPReply> listed = fetch(session.provider, QStringLiteral("LIST /"));
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().number(), -1);
+    EXPECT_EQ(listed.error().text(), QStringLiteral("Timed out: listing data"));
+    EXPECT_FALSE(session.provider.hasControlChannel() && answer(session.provider.size(QStringLiteral("/x"))).has_value());
+}
+
 TEST_F(FTPTransferTest, ARefusedDownloadLeavesTheLocalFileAsItWas)
 {
     LoopbackVsftpd vsftpd({});
@@ -1398,6 +1445,40 @@ TEST_F(FTPTransferTest, TransfersResumeFromAnOffset)
     const QString log = vsftpd.log();
     EXPECT_TRUE(log.contains(QLatin1String("\"PASV\""))) << "an IPv4 server gets PASV";
     EXPECT_FALSE(log.contains(QLatin1String("\"EPSV\""))) << "although vsftpd offers EPSV";
+}
+
+TEST_F(FTPTransferTest, ADroppedDownloadResumesFromThePartialFile)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const QByteArray bytes = randomBytes(64 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), bytes));
+    TransferOptions options;
+    std::atomic<qint64> progressed{0};
+    std::atomic_bool killed{false};
+    options.progress = [&](qint64 n) {
+        if ((progressed += n) > 8 * 1024 * 1024 && !killed.exchange(true)) {
+            for (qint64 pid : vsftpd.sessionPids())
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    };
+    const Outcome<void> dropped = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), 0, options);
+    ASSERT_FALSE(dropped);
+    EXPECT_TRUE(dropped.error().kind() == RemoteError::Kind::notConnected || dropped.error().kind() == RemoteError::Kind::network)
+        << describe(dropped);
+    const qint64 kept = QFileInfo(local(QStringLiteral("huge"))).size();
+    EXPECT_EQ(kept, progressed.load());
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, bytes.size());
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const Outcome<void> resumed = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), kept);
+    ASSERT_TRUE(resumed) << describe(resumed);
+    EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(kept)));
+    EXPECT_TRUE(contentsOf(local(QStringLiteral("huge"))) == bytes);
 }
 
 TEST_F(FTPTransferTest, CancellingMidDownloadKeepsTheBytesAndDropsTheConnection)

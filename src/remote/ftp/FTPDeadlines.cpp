@@ -32,6 +32,10 @@ std::chrono::milliseconds unscaled(FTPDeadlines::Step step)
     case FTPDeadlines::Step::sendingData: return 60s;
     case FTPDeadlines::Step::finalizingUpload: return 30s;
     case FTPDeadlines::Step::transferConfirmation: return 60s;
+    case FTPDeadlines::Step::listingPassiveMode: return 15s;
+    case FTPDeadlines::Step::listing: return 20s;
+    case FTPDeadlines::Step::listingData: return 60s;
+    case FTPDeadlines::Step::listingConfirmation: return 20s;
     case FTPDeadlines::Step::keepAlive: return 10s;
     case FTPDeadlines::Step::keepAliveEvery: return 45s;
     }
@@ -59,6 +63,7 @@ QString FTPDeadlines::label(Step step)
     case Step::serverReply:
         return QCoreApplication::translate("FTPProvider", "server reply");
     case Step::passiveMode:
+    case Step::listingPassiveMode:
         return QCoreApplication::translate("FTPProvider", "passive mode");
     case Step::resuming:
         return QCoreApplication::translate("FTPProvider", "resuming");
@@ -79,7 +84,12 @@ QString FTPDeadlines::label(Step step)
     case Step::finalizingUpload:
         return QCoreApplication::translate("FTPProvider", "finalizing upload");
     case Step::transferConfirmation:
+    case Step::listingConfirmation:
         return QCoreApplication::translate("FTPProvider", "transfer confirmation");
+    case Step::listing:
+        return QCoreApplication::translate("FTPProvider", "listing");
+    case Step::listingData:
+        return QCoreApplication::translate("FTPProvider", "listing data");
     case Step::keepAlive:
     case Step::keepAliveEvery:
         return QCoreApplication::translate("FTPProvider", "keep-alive");

@@ -25,6 +25,10 @@ struct FTPDeadlines {
         sendingData,      ///< "sending file data": each chunk of an upload
         finalizingUpload, ///< "finalizing upload": the end of an empty upload
         transferConfirmation, ///< "transfer confirmation": the reply after the data
+        listingPassiveMode, ///< "passive mode" before a listing
+        listing,          ///< "listing": the 150 or 125 to a listing command
+        listingData,      ///< "listing data": how long a listing may go without a byte
+        listingConfirmation, ///< "transfer confirmation" after a listing's data
         keepAlive,        ///< "keep-alive": the NOOP's answer
         keepAliveEvery,   ///< the pause between keep-alive NOOPs
     };
