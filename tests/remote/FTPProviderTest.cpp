@@ -1,4 +1,5 @@
 #include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
 #include "remote/FTPProvider.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/RemoteEditService.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -1264,6 +1266,31 @@ TEST_F(FTPTransferTest, FTPSFilesRoundTripAfterTheSwitchToOneTLSSession)
     EXPECT_EQ(vsftpd.log().count(QLatin1String("522 ")), 1) << "the switch ran once";
     EXPECT_GE(vsftpd.log().count(QLatin1String("OK UPLOAD")), 12) << "uploads are taken under strict_ssl_read_eof";
     FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+}
+
+TEST_F(FTPTransferTest, ALocalNameThatIsNotUtf8KeepsItsBytes)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const QByteArray folder = QFile::encodeName(m_local->path());
+    const QByteArray bytes = randomBytes(40000);
+    ASSERT_TRUE(writeFile(QFile::decodeName(folder + "/plain"), bytes));
+    const QByteArray legacyName = folder + "/caf\xe9";
+    ASSERT_EQ(::rename((folder + "/plain").constData(), legacyName.constData()), 0);
+    const QUrl legacy = platform::fileUrl(platform::pathFromNative(legacyName));
+    ASSERT_TRUE(answer(m_provider->upload(legacy, QStringLiteral("/upload/cafe"), TransferOptions{})));
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/cafe")) == bytes);
+
+    ASSERT_EQ(::unlink(legacyName.constData()), 0);
+    const Outcome<void> received = answer(m_provider->download(QStringLiteral("/upload/cafe"), legacy, 0, TransferOptions{}));
+    ASSERT_TRUE(received) << describe(received);
+    QFile back;
+    const int fd = ::open(legacyName.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "the download went to the very bytes of the name";
+    ASSERT_TRUE(back.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_TRUE(back.readAll() == bytes);
 }
 
 TEST_F(FTPTransferTest, OverIPv6EPSVIsSent)
