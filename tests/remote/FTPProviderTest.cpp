@@ -1222,11 +1222,20 @@ void roundTripsWithCurl(FTPTransferTest &test, LoopbackVsftpd &vsftpd, bool tls)
 
         // Up by Wrenfold, down by curl.
         qint64 progressed = 0;
+        QList<qint64> steps;
         TransferOptions options;
-        options.progress = [&progressed](qint64 n) { progressed += n; };
+        options.progress = [&progressed, &steps](qint64 n) {
+            progressed += n;
+            steps.append(n);
+        };
         const Outcome<void> sent = test.upload(original, QStringLiteral("/upload/") + name, 0, options);
         ASSERT_TRUE(sent) << describe(sent);
         EXPECT_EQ(progressed, size);
+        // Uploads go in chunks of 32,768 bytes, the last one shorter; an empty file reports nothing.
+        QList<qint64> chunks(size / 32768, 32768);
+        if (size % 32768)
+            chunks.append(size % 32768);
+        EXPECT_EQ(steps, chunks);
         const QString fetched = test.local(name + QStringLiteral(".curl"));
         ASSERT_EQ(curl(vsftpd, tls, {QStringLiteral("-o"), fetched}, QStringLiteral("/upload/") + name), 0);
         EXPECT_TRUE(contentsOf(fetched) == bytes) << "what curl fetched differs";
@@ -1474,7 +1483,7 @@ TEST_F(FTPTransferTest, TransfersResumeFromAnOffset)
     EXPECT_FALSE(log.contains(QLatin1String("\"EPSV\""))) << "although vsftpd offers EPSV";
 }
 
-TEST_F(FTPTransferTest, ADroppedDownloadResumesFromThePartialFile)
+TEST_F(FTPTransferTest, ADroppedTransferResumesWhereItStopped)
 {
     LoopbackVsftpd vsftpd({});
     if (!vsftpd.skipReason.isEmpty())
@@ -1506,6 +1515,20 @@ TEST_F(FTPTransferTest, ADroppedDownloadResumesFromThePartialFile)
     ASSERT_TRUE(resumed) << describe(resumed);
     EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(kept)));
     EXPECT_TRUE(contentsOf(local(QStringLiteral("huge"))) == bytes);
+
+    // An upload cut the same way continues from what the server holds.
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    killed = false;
+    progressed = 0;
+    const Outcome<void> cut = upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), 0, options);
+    ASSERT_FALSE(cut);
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const Outcome<std::optional<qint64>> held = answer(m_provider->size(QStringLiteral("/upload/huge")));
+    ASSERT_TRUE(held && *held) << describe(held);
+    ASSERT_LT(**held, bytes.size());
+    const Outcome<void> finished = upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), **held);
+    ASSERT_TRUE(finished) << describe(finished);
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/huge")) == bytes);
 }
 
 TEST_F(FTPTransferTest, CancellingMidDownloadKeepsTheBytesAndDropsTheConnection)
