@@ -457,6 +457,20 @@ std::expected<void, PosixError> createFileExclusively(const QString &path, const
     return {};
 }
 
+std::expected<int, PosixError> openExistingForWriting(const QString &path)
+{
+    const std::optional<QByteArray> native = nativePath(path);
+    if (!native)
+        return std::unexpected(PosixError::fromErrno(EILSEQ));
+    int fd = -1;
+    do
+        fd = ::open(native->constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return std::unexpected(PosixError::fromErrno(errno));
+    return fd;
+}
+
 namespace {
 
 QString appFolder(QStandardPaths::StandardLocation location)

@@ -111,6 +111,11 @@ bool existsWithoutFollowingLinks(const QString &path);
 /// followed). A failed write removes the file it created. Reads and writes the disk.
 std::expected<void, PosixError> createFileExclusively(const QString &path, const QByteArray &contents = {});
 
+/// Opens the existing file `path` for writing at position 0: never creates one, follows no link
+/// in its last component, and fails with the system's error. The descriptor (O_CLOEXEC) is the
+/// caller's to close. Touches the disk.
+std::expected<int, PosixError> openExistingForWriting(const QString &path);
+
 /// "$XDG_DATA_HOME/com.fenwickery.wrenfold", created on first use. Databases and stores live here.
 QString dataDir();
 /// "$XDG_CACHE_HOME/com.fenwickery.wrenfold", created on first use.

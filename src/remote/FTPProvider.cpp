@@ -1,9 +1,12 @@
 #include "remote/FTPProvider.h"
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/PosixError.h"
+#include "remote/RemoteEditService.h"
 #include "remote/RemoteFailure.h"
 #include "remote/ServerActivityLog.h"
+#include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
 #include "remote/ftp/FTPCertificates.h"
 #include "remote/ftp/FTPSessionReuseList.h"
@@ -18,6 +21,9 @@
 #include <QCoro/QCoroFuture>
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wf {
 
@@ -704,36 +710,574 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::retryingWithSessionReuse(Op
     co_return std::unexpected(failure);
 }
 
+// ---- Data connections and transfers -----------------------------------------------------------
+
+namespace {
+
+/// Looks at a transfer's token every 50 ms on the provider's thread (a token calls nothing when
+/// it is set) and tears the transfer down once it is.
+class CancelWatch
+{
+public:
+    CancelWatch(FTPProvider *provider, platform::CancelToken token)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, provider, token] {
+            if (m_fired || !token.isCancelled())
+                return;
+            m_fired = true;
+            m_timer.stop();
+            provider->cancelTransfer();
+        });
+        m_timer.start(TransferThrottle::kSlice);
+    }
+
+private:
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+/// A local file descriptor closed on every way out.
+class LocalFile
+{
+public:
+    explicit LocalFile(int fd = -1) : m_fd(fd) { }
+    ~LocalFile() { close(); }
+    LocalFile(const LocalFile &) = delete;
+    LocalFile &operator=(const LocalFile &) = delete;
+    int fd() const { return m_fd; }
+    /// The errno of a failed close, 0 when it went well.
+    int close()
+    {
+        if (m_fd < 0)
+            return 0;
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+/// Writes every byte; the errno of a failure, 0 when all went.
+int writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        written += n;
+    }
+    return 0;
+}
+
+constexpr qsizetype uploadChunk = 32768;
+
+/// Fills `chunk` with up to uploadChunk bytes, fewer only at the end of the file; the errno of a
+/// failure, 0 when it went well.
+int readChunk(int fd, QByteArray &chunk)
+{
+    chunk.resize(uploadChunk);
+    qsizetype filled = 0;
+    while (filled < uploadChunk) {
+        const ssize_t n = ::read(fd, chunk.data() + filled, size_t(uploadChunk - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            chunk.clear();
+            return errno;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    chunk.resize(filled);
+    return 0;
+}
+
+/// Holds a throttled transfer to the speed limit after a chunk of `bytes`; false when the token
+/// was cancelled during the pause.
+bool paced(qint64 bytes, const TransferOptions &options)
+{
+    if (!options.throttled)
+        return true;
+    // Opened around each pause only: other calls run on this thread while the transfer awaits.
+    const TransferThrottle::ThrottledScope throttled;
+    return TransferThrottle::shared().paceIfNeeded(bytes, options.cancel) == TransferThrottle::Paced::done;
+}
+
+bool isPositiveCompletion(int code)
+{
+    return code >= 200 && code <= 299;
+}
+
+bool isStartOfTransfer(int code)
+{
+    return code == 150 || code == 125;
+}
+
+} // namespace
+
+bool FTPProvider::usesExtendedPassiveMode() const
+{
+    QHostAddress peer = m_resolvedHost;
+    if (const auto *socket = dynamic_cast<const FTPSocketChannel *>(m_control.get()); socket && !socket->peerAddress().isNull())
+        peer = socket->peerAddress();
+    if (!peer.isNull())
+        return peer.protocol() == QAbstractSocket::IPv6Protocol;
+    return m_connection.bareHost().contains(QLatin1Char(':'));
+}
+
+QCoro::Task<FTPProvider::Outcome<quint16>> FTPProvider::enterPassiveMode(Step step)
+{
+    const bool extended = usesExtendedPassiveMode();
+    const int expected = extended ? 229 : 227;
+    // No temporaries of a conditional inside the awaited call: GCC 12 destroys them twice.
+    QString text = QStringLiteral("PASV");
+    if (extended)
+        text = QStringLiteral("EPSV");
+    Outcome<FTPReply> reply = co_await exchange(text, codes(expected), step);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    std::optional<quint16> port;
+    if (extended)
+        port = parseEPSVReply(reply->text);
+    else if (const std::optional<PassiveAddress> announced = parsePASVReply(reply->text))
+        port = announced->port;
+    if (!port)
+        co_return std::unexpected(RemoteError::ftp(expected, QStringLiteral("Couldn't parse passive-mode reply")));
+    co_return *port;
+}
+
+std::shared_ptr<FTPChannel> FTPProvider::openDataConnection(quint16 port)
+{
+    // Always the address the control connection reached: a PASV reply naming another host could
+    // otherwise send us to any machine of the server's choosing.
+    QHostAddress address = m_resolvedHost;
+    if (const auto *socket = dynamic_cast<const FTPSocketChannel *>(m_control.get()); socket && !socket->peerAddress().isNull())
+        address = socket->peerAddress();
+    const QString host = m_connection.bareHost();
+    CertificateCheck trusts = trustedCertificateCheck(host, [this](const QString &fingerprint) {
+        m_capturedFingerprint = fingerprint;
+    });
+    const FTPTarget target{host, port, address};
+    FTPChannelOptions options;
+    options.isData = true;
+    if (m_sharesTLSSession) {
+        if (const auto *shared = dynamic_cast<const SharedSessionTLSChannel *>(m_control.get()))
+            return std::make_shared<SharedSessionTLSChannel>(target, true, std::move(trusts), shared->session(), options);
+    }
+    const Security security = m_connection.scheme == RemoteScheme::ftps ? Security::implicitTLS : Security::plain;
+    return std::make_shared<NetworkChannel>(target, security, std::move(trusts), options);
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::startDataConnection(std::shared_ptr<FTPChannel> channel, bool commandSent,
+                                                                         platform::CancelToken cancel)
+{
+    FTPChannel::Result<void> opened;
+    bool fired = false;
+    {
+        Watchdog deadline(channel, FTPDeadlines::of(Step::openingData));
+        opened = co_await channel->open();
+        fired = deadline.fired();
+    }
+    if (opened)
+        co_return {};
+    const RemoteError openError = fired ? timedOut(Step::openingData) : errorOf(opened.error());
+    if (commandSent && m_sharesTLSSession && !cancel.isCancelled()) {
+        // The server has said on the control connection why it took no data connection.
+        Outcome<FTPReply> refusal = co_await replyWithin(Step::dataRefusal);
+        if (refusal && refusal->code >= 400)
+            co_return std::unexpected(RemoteError::ftp(refusal->code, refusal->text));
+    }
+    co_return std::unexpected(openError);
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::replyWithin(Step step)
+{
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    if (!channel)
+        co_return std::unexpected(RemoteError::notConnected());
+    Watchdog deadline(channel, FTPDeadlines::of(step));
+    Outcome<FTPReply> reply = co_await readReply();
+    if (!reply && deadline.fired())
+        co_return std::unexpected(transferTimedOut(step));
+    co_return reply;
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendWithin(QString text, Step step)
+{
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    if (!channel)
+        co_return std::unexpected(RemoteError::notConnected());
+    Watchdog deadline(channel, FTPDeadlines::of(step));
+    Outcome<void> sent = co_await sendCommand(std::move(text));
+    if (!sent && deadline.fired())
+        co_return std::unexpected(transferTimedOut(step));
+    co_return sent;
+}
+
+RemoteError FTPProvider::transferTimedOut(Step step)
+{
+    if (m_activeData)
+        m_activeData->cancel();
+    if (m_control)
+        m_control->cancel();
+    return timedOut(step);
+}
+
+void FTPProvider::setActiveData(std::shared_ptr<FTPChannel> channel)
+{
+    if (m_activeData && m_activeData != channel)
+        m_activeData->cancel();
+    m_activeData = std::move(channel);
+    m_hasActiveData = bool(m_activeData);
+}
+
+void FTPProvider::cancelTransfer()
+{
+    if (m_activeData)
+        m_activeData->cancel();
+    if (m_control)
+        m_control->cancel();
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::transfer(platform::CancelToken cancel, Operation body)
+{
+    if (cancel.isCancelled())
+        co_return std::unexpected(RemoteError::cancelled());
+    co_await m_gate.acquire();
+    Outcome<void> result = std::unexpected(RemoteError::cancelled());
+    if (!cancel.isCancelled()) {
+        const CancelWatch watch(this, cancel);
+        result = co_await body();
+    }
+    setActiveData(nullptr);
+    // Once the server has begun to send or take the file, a transfer cut short leaves its final
+    // reply unread: the next command would take that reply for its own answer. The connection
+    // goes instead, and the next call opens the server afresh.
+    if (!result && m_transferStarted && m_control)
+        m_control->cancel();
+    m_transferStarted = false;
+    m_gate.release();
+    // A cancelled transfer broke its own reads: what they reported is no failure of the server's.
+    if (!result && cancel.isCancelled())
+        co_return std::unexpected(RemoteError::cancelled());
+    co_return result;
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveFile(QString command, QString localFile, qint64 offset,
+                                                                 TransferOptions options)
+{
+    const platform::CancelToken cancel = options.cancel;
+    Operation body = [this, command, localFile, offset, options] { return receiveBody(command, localFile, offset, options); };
+    co_return co_await transfer(cancel, std::move(body));
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendFile(QString localFile, QString path, qint64 offset, TransferOptions options)
+{
+    const platform::CancelToken cancel = options.cancel;
+    Operation body = [this, localFile, path, offset, options] { return sendBody(localFile, path, offset, options); };
+    co_return co_await transfer(cancel, std::move(body));
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendAndOpen(QString command, std::shared_ptr<FTPChannel> data,
+                                                                 platform::CancelToken cancel)
+{
+    // On FTPS the server wants the command before it takes the TLS data connection.
+    if (m_connection.scheme == RemoteScheme::ftps) {
+        if (Outcome<void> sent = co_await sendCommand(command); !sent)
+            co_return sent;
+        co_return co_await startDataConnection(data, true, cancel);
+    }
+    if (Outcome<void> opened = co_await startDataConnection(data, false, cancel); !opened)
+        co_return opened;
+    co_return co_await sendCommand(command);
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPChannel::Chunk>> FTPProvider::fetchData(QString command)
+{
+    QByteArray collected;
+    Operation fetching = [this, command, &collected] { return fetchBody(command, &collected); };
+    Outcome<void> fetched = co_await retryingWithSessionReuse(std::move(fetching));
+    if (!fetched)
+        co_return std::unexpected(fetched.error());
+    co_return FTPChannel::Chunk{std::move(collected), true};
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchBody(QString command, QByteArray *collected)
+{
+    collected->clear();
+    co_await m_gate.acquire();
+    std::shared_ptr<FTPChannel> data;
+    bool started = false;
+    Outcome<void> result = co_await fetchSteps(command, collected, &data, &started);
+    if (data)
+        data->cancel();
+    // As in a transfer: a listing cut short after its 150 leaves a reply that nobody reads.
+    if (!result && started && m_control)
+        m_control->cancel();
+    m_gate.release();
+    if (!result)
+        collected->clear();
+    co_return result;
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchSteps(QString command, QByteArray *collected,
+                                                                std::shared_ptr<FTPChannel> *data, bool *started)
+{
+    Outcome<quint16> port = co_await enterPassiveMode(Step::listingPassiveMode);
+    if (!port)
+        co_return std::unexpected(port.error());
+    *data = openDataConnection(*port);
+    const std::shared_ptr<FTPChannel> channel = *data;
+    if (Outcome<void> opened = co_await sendAndOpen(command, channel, platform::CancelToken()); !opened)
+        co_return opened;
+    Outcome<FTPReply> start = co_await replyWithin(Step::listing);
+    if (!start)
+        co_return std::unexpected(start.error());
+    if (!isStartOfTransfer(start->code))
+        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    *started = true;
+    for (;;) {
+        FTPChannel::Result<FTPChannel::Chunk> chunk;
+        bool stalled = false;
+        {
+            Watchdog idle(channel, FTPDeadlines::of(Step::listingData));
+            chunk = co_await channel->receiveChunk();
+            stalled = idle.fired();
+        }
+        if (!chunk)
+            co_return std::unexpected(stalled ? transferTimedOut(Step::listingData) : errorOf(chunk.error()));
+        // A server that never ends its listing does not get to fill memory.
+        if (chunk->bytes.size() > FTPChannel::receiveToEndLimit - collected->size())
+            co_return std::unexpected(RemoteError::network(platform::darwinErrorNumber(EMSGSIZE)));
+        collected->append(chunk->bytes);
+        if (chunk->isEnd)
+            break;
+    }
+    channel->cancel();
+    Outcome<FTPReply> done = co_await replyWithin(Step::listingConfirmation);
+    if (!done)
+        co_return std::unexpected(done.error());
+    if (!isPositiveCompletion(done->code))
+        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
+    co_return {};
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command, QString localFile, qint64 offset,
+                                                                 TransferOptions options)
+{
+    Outcome<quint16> port = co_await enterPassiveMode();
+    if (!port)
+        co_return std::unexpected(port.error());
+    if (offset > 0) {
+        if (Outcome<FTPReply> rest = co_await exchange(QStringLiteral("REST %1").arg(offset), codes(350), Step::resuming); !rest)
+            co_return std::unexpected(rest.error());
+    }
+    const std::shared_ptr<FTPChannel> data = openDataConnection(*port);
+    setActiveData(data);
+    if (Outcome<void> opened = co_await sendAndOpen(command, data, options.cancel); !opened)
+        co_return opened;
+    Outcome<FTPReply> start = co_await replyWithin(Step::retrAcknowledgement);
+    if (!start)
+        co_return std::unexpected(start.error());
+    if (!isStartOfTransfer(start->code))
+        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    m_transferStarted = true;
+
+    // The local file is touched only now that the server sends: a refused download leaves it as it was.
+    const std::optional<QByteArray> native = platform::nativePath(localFile);
+    if (!native)
+        co_return std::unexpected(RemoteError::localFile(EILSEQ, localFile));
+    if (offset == 0) {
+        const int made = ::open(native->constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (made < 0)
+            co_return std::unexpected(RemoteError::localFile(errno, localFile));
+        ::close(made);
+    }
+    const std::expected<int, platform::PosixError> opened = platform::openExistingForWriting(localFile);
+    if (!opened)
+        co_return std::unexpected(RemoteError::localFile(opened.error().code, localFile));
+    LocalFile file(*opened);
+    if (::ftruncate(file.fd(), offset) != 0 || ::lseek(file.fd(), offset, SEEK_SET) < 0)
+        co_return std::unexpected(RemoteError::localFile(errno, localFile));
+
+    for (;;) {
+        FTPChannel::Result<FTPChannel::Chunk> chunk;
+        bool stalled = false;
+        {
+            // An idle time, not a time per file: a slow server that keeps sending is no stall.
+            Watchdog idle(data, FTPDeadlines::of(Step::receivingData));
+            chunk = co_await data->receiveChunk();
+            stalled = idle.fired();
+        }
+        if (!chunk)
+            co_return std::unexpected(stalled ? transferTimedOut(Step::receivingData) : errorOf(chunk.error()));
+        if (!chunk->bytes.isEmpty()) {
+            if (const int failed = writeAll(file.fd(), chunk->bytes); failed != 0)
+                co_return std::unexpected(RemoteError::localFile(failed, localFile));
+            if (options.progress)
+                options.progress(chunk->bytes.size());
+            if (!paced(chunk->bytes.size(), options))
+                co_return std::unexpected(RemoteError::cancelled());
+        }
+        if (chunk->isEnd)
+            break;
+    }
+    data->cancel();
+    if (const int failed = file.close(); failed != 0)
+        co_return std::unexpected(RemoteError::localFile(failed, localFile));
+    Outcome<FTPReply> done = co_await replyWithin(Step::transferConfirmation);
+    if (!done)
+        co_return std::unexpected(done.error());
+    if (!isPositiveCompletion(done->code))
+        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
+    co_return {};
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile, QString path, qint64 offset, TransferOptions options)
+{
+    const std::optional<QByteArray> native = platform::nativePath(localFile);
+    if (!native)
+        co_return std::unexpected(RemoteError::localFile(EILSEQ, localFile));
+    const int opened = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0)
+        co_return std::unexpected(RemoteError::localFile(errno, localFile));
+    LocalFile file(opened);
+
+    Outcome<quint16> port = co_await enterPassiveMode();
+    if (!port)
+        co_return std::unexpected(port.error());
+    if (offset > 0) {
+        if (Outcome<FTPReply> rest = co_await exchange(QStringLiteral("REST %1").arg(offset), codes(350), Step::resuming); !rest)
+            co_return std::unexpected(rest.error());
+        if (::lseek(file.fd(), offset, SEEK_SET) < 0)
+            co_return std::unexpected(RemoteError::localFile(errno, localFile));
+    }
+    if (Outcome<void> sent = co_await sendWithin(QStringLiteral("STOR ") + path, Step::sendingSTOR); !sent)
+        co_return sent;
+    const std::shared_ptr<FTPChannel> data = openDataConnection(*port);
+    setActiveData(data);
+    if (Outcome<void> started = co_await startDataConnection(data, true, options.cancel); !started)
+        co_return started;
+    Outcome<FTPReply> start = co_await replyWithin(Step::storAcknowledgement);
+    if (!start)
+        co_return std::unexpected(start.error());
+    if (!isStartOfTransfer(start->code))
+        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    m_transferStarted = true;
+
+    QByteArray current;
+    if (const int failed = readChunk(file.fd(), current); failed != 0)
+        co_return std::unexpected(RemoteError::localFile(failed, localFile));
+    if (current.isEmpty()) {
+        FTPChannel::Result<void> ended;
+        bool fired = false;
+        {
+            Watchdog deadline(data, FTPDeadlines::of(Step::finalizingUpload));
+            ended = co_await data->sendFinal(QByteArray());
+            fired = deadline.fired();
+        }
+        if (!ended)
+            co_return std::unexpected(fired ? transferTimedOut(Step::finalizingUpload) : errorOf(ended.error()));
+    }
+    // One chunk of look-ahead, so that the last one goes with the end of the stream.
+    QByteArray next;
+    while (!current.isEmpty()) {
+        if (const int failed = readChunk(file.fd(), next); failed != 0)
+            co_return std::unexpected(RemoteError::localFile(failed, localFile));
+        const bool last = next.isEmpty();
+        FTPChannel::Result<void> sent;
+        bool fired = false;
+        {
+            Watchdog deadline(data, FTPDeadlines::of(Step::sendingData));
+            if (last)
+                sent = co_await data->sendFinal(current);
+            else
+                sent = co_await data->send(current);
+            fired = deadline.fired();
+        }
+        if (!sent)
+            co_return std::unexpected(fired ? transferTimedOut(Step::sendingData) : errorOf(sent.error()));
+        if (options.progress)
+            options.progress(current.size());
+        if (!last && !paced(current.size(), options))
+            co_return std::unexpected(RemoteError::cancelled());
+        std::swap(current, next);
+        next.clear();
+        if (last)
+            break;
+    }
+    file.close();
+    // A TLS data channel has ended with close_notify and is done; a plain one stays until the
+    // server has answered, as some servers count a reset before then as a cut upload.
+    if (m_connection.scheme == RemoteScheme::ftps)
+        data->cancel();
+    Outcome<FTPReply> done = co_await replyWithin(Step::transferConfirmation);
+    if (!done)
+        co_return std::unexpected(done.error());
+    if (!isPositiveCompletion(done->code))
+        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
+    co_return {};
+}
+
 // ---- The session's calls ----------------------------------------------------------------------
 
 RemoteSession::Result<QList<FileItem>> FTPProvider::list(const QString &)
 {
-    // TODO(stand-in): listing and transfers
+    // TODO(stand-in): listing
     return QtFuture::makeReadyFuture(Outcome<QList<FileItem>>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
 }
 
-RemoteSession::Result<QUrl> FTPProvider::download(const QString &, const TransferOptions &)
+RemoteSession::Result<QUrl> FTPProvider::download(const QString &path, const TransferOptions &options)
 {
-    // TODO(stand-in): listing and transfers
-    return QtFuture::makeReadyFuture(Outcome<QUrl>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+    return launch<Outcome<QUrl>>(
+        [this, path, options]() -> QCoro::Task<Outcome<QUrl>> {
+            const std::expected<QUrl, platform::PosixError> made = RemoteEditService::temporaryURL(path);
+            if (!made)
+                co_return std::unexpected(RemoteError::localFile(made.error().code, RemoteEditService::temporaryRoot()));
+            const QUrl copy = *made;
+            const QString local = platform::urlPath(copy);
+            Operation receiving = [this, path, local, options] { return receiveFile(QStringLiteral("RETR ") + path, local, 0, options); };
+            Outcome<void> received = co_await retryingWithSessionReuse(std::move(receiving));
+            if (!received) {
+                RemoteEditService::removeTemporaryCopy(copy);
+                co_return std::unexpected(received.error());
+            }
+            co_return copy;
+        },
+        std::unexpected(RemoteError::cancelled()));
 }
 
-RemoteSession::Result<void> FTPProvider::upload(const QUrl &, const QString &, const TransferOptions &)
+RemoteSession::Result<void> FTPProvider::upload(const QUrl &localFile, const QString &path, const TransferOptions &options)
 {
-    // TODO(stand-in): listing and transfers
-    return QtFuture::makeReadyFuture(Outcome<void>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+    return upload(localFile, path, 0, options);
 }
 
-RemoteSession::Result<void> FTPProvider::download(const QString &, const QUrl &, qint64, const TransferOptions &)
+RemoteSession::Result<void> FTPProvider::download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options)
 {
-    // TODO(stand-in): listing and transfers
-    return QtFuture::makeReadyFuture(Outcome<void>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+    const QString local = platform::urlPath(localFile);
+    return launch<Outcome<void>>(
+        [this, path, local, offset, options] {
+            return retryingWithSessionReuse([this, path, local, offset, options] {
+                return receiveFile(QStringLiteral("RETR ") + path, local, offset, options);
+            });
+        },
+        std::unexpected(RemoteError::cancelled()));
 }
 
-RemoteSession::Result<void> FTPProvider::upload(const QUrl &, const QString &, qint64, const TransferOptions &)
+RemoteSession::Result<void> FTPProvider::upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options)
 {
-    // TODO(stand-in): listing and transfers
-    return QtFuture::makeReadyFuture(Outcome<void>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+    const QString local = platform::urlPath(localFile);
+    return launch<Outcome<void>>(
+        [this, path, local, offset, options] {
+            return retryingWithSessionReuse([this, path, local, offset, options] { return sendFile(local, path, offset, options); });
+        },
+        std::unexpected(RemoteError::cancelled()));
 }
 
 RemoteSession::Result<std::optional<qint64>> FTPProvider::size(const QString &path)

@@ -114,6 +114,32 @@ public:
     /// A server path whose listing was not UTF-8: commands naming it go out in ISO Latin-1.
     void addLegacyPath(const QString &path);
 
+    /// Whether data connections go through EPSV: exactly when the control connection reached an
+    /// IPv6 address.
+    bool usesExtendedPassiveMode() const;
+    /// EPSV or PASV (the caller holds the gate): the data port. The address inside a PASV reply is
+    /// never used; data connections go to the control connection's peer.
+    QCoro::Task<Outcome<quint16>> enterPassiveMode(FTPDeadlines::Step step = FTPDeadlines::Step::passiveMode);
+    /// Makes, but does not open, the channel of one data connection to `port`.
+    std::shared_ptr<FTPChannel> openDataConnection(quint16 port);
+    /// Opens a data channel; `commandSent`: the transfer command is on the wire already, so a
+    /// server that refuses the connection has said why on the control connection.
+    QCoro::Task<Outcome<void>> startDataConnection(std::shared_ptr<FTPChannel> channel, bool commandSent,
+                                                   platform::CancelToken cancel);
+    /// Runs `command`, whose answer comes on a data connection (a listing), under the gate and
+    /// inside the reuse switch: every byte of it, as one Chunk, at most FTPChannel's
+    /// receiveToEndLimit (past it: network EMSGSIZE).
+    QCoro::Task<Outcome<FTPChannel::Chunk>> fetchData(QString command);
+    /// Downloads with `command` (a complete RETR) into `localFile` from `offset`, under the gate.
+    QCoro::Task<Outcome<void>> receiveFile(QString command, QString localFile, qint64 offset, TransferOptions options);
+    /// Uploads `localFile` from `offset` to `path`, under the gate.
+    QCoro::Task<Outcome<void>> sendFile(QString localFile, QString path, qint64 offset, TransferOptions options);
+    /// Tears down the running transfer's data channel and the control channel (no ABOR: a server
+    /// busy sending would answer it late or never). Later calls fail as a dropped connection.
+    void cancelTransfer();
+    /// Whether a transfer holds a data channel. Any thread; for tests.
+    bool hasActiveDataForTesting() const { return m_hasActiveData.load(); }
+
     /// Runs `work` on the provider's thread as one of its calls. For tests.
     QFuture<Outcome<FTPReply>> runOnThreadForTesting(std::function<QCoro::Task<Outcome<FTPReply>>(FTPProvider &)> work);
 
@@ -143,6 +169,20 @@ private:
     QCoro::Task<Probe> probe(QString path, bool holdsGate);
     QCoro::Task<Outcome<FTPReply>> commandOrExchange(QString text, QList<int> expected, bool holdsGate);
 
+    QCoro::Task<Outcome<void>> transfer(platform::CancelToken cancel, Operation body);
+    QCoro::Task<Outcome<void>> fetchBody(QString command, QByteArray *collected);
+    QCoro::Task<Outcome<void>> fetchSteps(QString command, QByteArray *collected, std::shared_ptr<FTPChannel> *data, bool *started);
+    /// Sends `command` and opens `data` in the order the scheme wants.
+    QCoro::Task<Outcome<void>> sendAndOpen(QString command, std::shared_ptr<FTPChannel> data, platform::CancelToken cancel);
+    QCoro::Task<Outcome<void>> receiveBody(QString command, QString localFile, qint64 offset, TransferOptions options);
+    QCoro::Task<Outcome<void>> sendBody(QString localFile, QString path, qint64 offset, TransferOptions options);
+    /// The next control reply, within the step's deadline.
+    QCoro::Task<Outcome<FTPReply>> replyWithin(FTPDeadlines::Step step);
+    QCoro::Task<Outcome<void>> sendWithin(QString text, FTPDeadlines::Step step);
+    /// A time-out in a transfer: every channel goes, since the server's state is unknown.
+    RemoteError transferTimedOut(FTPDeadlines::Step step);
+    void setActiveData(std::shared_ptr<FTPChannel> channel);
+
     RemoteError errorOf(const FTPChannel::Failure &failure);
     RemoteError timedOut(FTPDeadlines::Step step) const;
     RemoteError protocolViolation();
@@ -157,6 +197,8 @@ private:
 
     // Provider's thread only.
     std::shared_ptr<FTPChannel> m_control;
+    std::shared_ptr<FTPChannel> m_activeData; // the running transfer's data channel
+    bool m_transferStarted = false;           // the running transfer's 150 or 125 has come
     QByteArray m_controlBuffer;
     QString m_capturedFingerprint;
     QHostAddress m_resolvedHost;
@@ -174,6 +216,7 @@ private:
     std::atomic_bool m_supportsMFMT{false};
     std::atomic_bool m_supportsMLST{false};
     std::atomic_bool m_hasControl{false};
+    std::atomic_bool m_hasActiveData{false};
 
     mutable QMutex m_legacyLock;
     QSet<QString> m_legacyPaths;

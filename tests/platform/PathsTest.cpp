@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,4 +309,29 @@ TEST(Paths, SameOrInside)
     };
     for (const Case &c : cases)
         EXPECT_EQ(isSameOrInside(QString::fromUtf8(c.path), QString::fromUtf8(c.root)), c.expected) << c.path << " in " << c.root;
+}
+
+TEST(Paths, OpeningForWritingNeedsAnExistingFileAndFollowsNoLink)
+{
+    wf::test::TempTree tree;
+    const QString file = tree.file(QStringLiteral("partial"), "0123456789");
+    const std::expected<int, PosixError> opened = openExistingForWriting(file);
+    ASSERT_TRUE(opened) << opened.error().description.toStdString();
+    EXPECT_EQ(::lseek(*opened, 0, SEEK_CUR), 0) << "at position 0";
+    EXPECT_EQ(::write(*opened, "ab", 2), 2);
+    EXPECT_TRUE(::fcntl(*opened, F_GETFD) & FD_CLOEXEC);
+    ::close(*opened);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("ab23456789")) << "nothing truncated";
+
+    const std::expected<int, PosixError> missing = openExistingForWriting(tree(QStringLiteral("missing")));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("missing")))) << "never created";
+
+    ASSERT_TRUE(QFile::link(file, tree(QStringLiteral("link"))));
+    const std::expected<int, PosixError> linked = openExistingForWriting(tree(QStringLiteral("link")));
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error().code, ELOOP);
 }

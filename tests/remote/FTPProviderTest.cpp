@@ -1,7 +1,10 @@
 #include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
 #include "remote/FTPProvider.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "remote/RemoteEditService.h"
 #include "remote/ServerActivityLog.h"
+#include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
 #include "remote/ftp/FTPSessionReuseList.h"
 
@@ -19,11 +22,15 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -1086,6 +1093,546 @@ TEST_F(FTPProviderTest, ThePasswordAppearsInNoLogAndNoError)
     for (const Line &line : ServerActivityLog::shared().lines())
         EXPECT_FALSE(line.text.contains(QLatin1String("s3cret"))) << line.text.toStdString();
     EXPECT_TRUE(py.log().contains(QLatin1String("USER 'ann' logged in."))) << "the password did arrive";
+}
+
+// ---- Passive mode and transfers ---------------------------------------------------------------
+
+TEST(FTPRepliesTest, PassiveRepliesReadByTheirGrammar)
+{
+    struct PasvCase {
+        const char *text;
+        std::optional<quint16> port;
+    };
+    const PasvCase pasv[] = {
+        {"227 Entering Passive Mode (127,0,0,1,19,137)", 5001},
+        {"227 Entering Passive Mode (10, 0, 0, 1, 4, 1)", 1025},
+        {"227 (1,2,3,4,x,5,6)", 1286},
+        {"227 (1,2,3,4,,5,6).", 1286},
+        {"227 (1,2,3,4,0,0)", std::nullopt},
+        {"227 (1,2,3,4,256,1)", std::nullopt},
+        {"227 (1,2,3,4,-1,1)", std::nullopt},
+        {"227 (1,2,3,4,5)", std::nullopt},
+        {"227 (1,2,3,4,5,6,7)", std::nullopt},
+        {"227 ) (1,2,3,4,5,6", std::nullopt},
+        {"227 Entering Passive Mode", std::nullopt},
+    };
+    for (const PasvCase &c : pasv) {
+        const std::optional<PassiveAddress> read = parsePASVReply(QString::fromLatin1(c.text));
+        EXPECT_EQ(read ? std::optional(read->port) : std::nullopt, c.port) << c.text;
+    }
+    EXPECT_EQ(parsePASVReply(QStringLiteral("227 (10, 0, 0, 1, 4, 1)"))->host, QStringLiteral("10.0.0.1"));
+
+    struct EpsvCase {
+        const char *text;
+        std::optional<quint16> port;
+    };
+    const EpsvCase epsv[] = {
+        {"229 Entering Extended Passive Mode (|||6446|)", 6446},
+        {"229 (!!!2121!)", 2121},
+        {"229 (|||0|)", std::nullopt},
+        {"229 (||6446|)", std::nullopt},
+        {"229 (|||65536|)", std::nullopt},
+        {"229 (|||64x6|)", std::nullopt},
+        {"229 ()", std::nullopt},
+        {"229 )|||6446|(", std::nullopt},
+    };
+    for (const EpsvCase &c : epsv)
+        EXPECT_EQ(parseEPSVReply(QString::fromLatin1(c.text)), c.port) << c.text;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(quint32(size) + 7);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(generator.generate() & 0xff);
+    return bytes;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// curl as the peer tool: its exit status, 0 when the transfer went.
+int curl(const LoopbackVsftpd &vsftpd, bool tls, const QStringList &arguments, const QString &serverPath)
+{
+    QStringList all{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--max-time"), QStringLiteral("60")};
+    if (tls)
+        all += {QStringLiteral("--ssl-reqd"), QStringLiteral("-k")};
+    all += arguments;
+    all += QStringLiteral("ftp://%1:%2%3").arg(vsftpd.host(), QString::number(vsftpd.port()), serverPath);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("curl"), all);
+    if (!process.waitForFinished(90000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class FTPTransferTest : public FTPProviderTest
+{
+public:
+    void SetUp() override
+    {
+        FTPProviderTest::SetUp();
+        m_local.reset(new test::TempTree);
+    }
+    // Signs in to vsftpd as anonymous; false (and a failure) when it would not.
+    bool connectTo(const LoopbackVsftpd &vsftpd, RemoteScheme scheme)
+    {
+        if (scheme == RemoteScheme::ftps)
+            trustTestCertificate();
+        m_connection = server(scheme, vsftpd.port(), std::nullopt, vsftpd.host());
+        m_provider = FTPProvider::make(m_connection, false);
+        const Outcome<void> signedIn = signIn(*m_provider);
+        EXPECT_TRUE(signedIn) << describe(signedIn);
+        return bool(signedIn);
+    }
+    Outcome<void> download(const QString &path, const QString &local, qint64 offset = 0, TransferOptions options = {})
+    {
+        return answer(m_provider->download(path, QUrl::fromLocalFile(local), offset, options));
+    }
+    Outcome<void> upload(const QString &local, const QString &path, qint64 offset = 0, TransferOptions options = {})
+    {
+        return answer(m_provider->upload(QUrl::fromLocalFile(local), path, offset, options));
+    }
+    QString local(const QString &name) const { return (*m_local)(name); }
+
+    std::unique_ptr<test::TempTree> m_local;
+    RemoteConnection m_connection;
+    std::shared_ptr<FTPProvider> m_provider;
+};
+
+void roundTripsWithCurl(FTPTransferTest &test, LoopbackVsftpd &vsftpd, bool tls)
+{
+    const qsizetype sizes[] = {0, 1, 32767, 32768, 32769, 5 * 1024 * 1024};
+    for (qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = randomBytes(size);
+        const QString name = QStringLiteral("file-%1").arg(size);
+        const QString original = test.local(name);
+        ASSERT_TRUE(writeFile(original, bytes));
+
+        // Up by Wrenfold, down by curl.
+        qint64 progressed = 0;
+        QList<qint64> steps;
+        TransferOptions options;
+        options.progress = [&progressed, &steps](qint64 n) {
+            progressed += n;
+            steps.append(n);
+        };
+        const Outcome<void> sent = test.upload(original, QStringLiteral("/upload/") + name, 0, options);
+        ASSERT_TRUE(sent) << describe(sent);
+        EXPECT_EQ(progressed, size);
+        // Uploads go in chunks of 32,768 bytes, the last one shorter; an empty file reports nothing.
+        QList<qint64> chunks(size / 32768, 32768);
+        if (size % 32768)
+            chunks.append(size % 32768);
+        EXPECT_EQ(steps, chunks);
+        const QString fetched = test.local(name + QStringLiteral(".curl"));
+        ASSERT_EQ(curl(vsftpd, tls, {QStringLiteral("-o"), fetched}, QStringLiteral("/upload/") + name), 0);
+        EXPECT_TRUE(contentsOf(fetched) == bytes) << "what curl fetched differs";
+
+        // Up by curl, down by Wrenfold.
+        ASSERT_EQ(curl(vsftpd, tls, {QStringLiteral("-T"), original}, QStringLiteral("/upload/curl-") + name), 0);
+        const QString downloaded = test.local(name + QStringLiteral(".wf"));
+        progressed = 0;
+        const Outcome<void> received = test.download(QStringLiteral("/upload/curl-") + name, downloaded, 0, options);
+        ASSERT_TRUE(received) << describe(received);
+        EXPECT_EQ(progressed, size);
+        EXPECT_TRUE(contentsOf(downloaded) == bytes) << "what Wrenfold downloaded differs";
+        EXPECT_FALSE(test.m_provider->hasActiveDataForTesting());
+    }
+}
+
+TEST_F(FTPTransferTest, PlainFilesRoundTripWithCurl)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    roundTripsWithCurl(*this, vsftpd, false);
+}
+
+TEST_F(FTPTransferTest, FTPSFilesRoundTripAfterTheSwitchToOneTLSSession)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS, true, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    FTPProvider::forgetSessionReuse(server(RemoteScheme::ftps, vsftpd.port()).sessionKey());
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftps));
+    EXPECT_FALSE(m_provider->sharesTLSSession());
+    roundTripsWithCurl(*this, vsftpd, true);
+    EXPECT_TRUE(m_provider->sharesTLSSession()) << "the first data connection was refused, and the switch ran";
+    EXPECT_TRUE(FTPSessionReuseList::contains(m_connection.sessionKey()));
+    EXPECT_EQ(vsftpd.log().count(QLatin1String("522 ")), 1) << "the switch ran once";
+    EXPECT_GE(vsftpd.log().count(QLatin1String("OK UPLOAD")), 12) << "uploads are taken under strict_ssl_read_eof";
+    FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+}
+
+TEST_F(FTPTransferTest, ALocalNameThatIsNotUtf8KeepsItsBytes)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const QByteArray folder = QFile::encodeName(m_local->path());
+    const QByteArray bytes = randomBytes(40000);
+    ASSERT_TRUE(writeFile(QFile::decodeName(folder + "/plain"), bytes));
+    const QByteArray legacyName = folder + "/caf\xe9";
+    ASSERT_EQ(::rename((folder + "/plain").constData(), legacyName.constData()), 0);
+    const QUrl legacy = platform::fileUrl(platform::pathFromNative(legacyName));
+    ASSERT_TRUE(answer(m_provider->upload(legacy, QStringLiteral("/upload/cafe"), TransferOptions{})));
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/cafe")) == bytes);
+
+    ASSERT_EQ(::unlink(legacyName.constData()), 0);
+    const Outcome<void> received = answer(m_provider->download(QStringLiteral("/upload/cafe"), legacy, 0, TransferOptions{}));
+    ASSERT_TRUE(received) << describe(received);
+    QFile back;
+    const int fd = ::open(legacyName.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "the download went to the very bytes of the name";
+    ASSERT_TRUE(back.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_TRUE(back.readAll() == bytes);
+}
+
+TEST_F(FTPTransferTest, OverIPv6EPSVIsSent)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::plain, true, false, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/six"), "over ::1"));
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    EXPECT_TRUE(m_provider->usesExtendedPassiveMode());
+    const Outcome<void> received = download(QStringLiteral("/six"), local(QStringLiteral("six")));
+    ASSERT_TRUE(received) << describe(received);
+    EXPECT_EQ(contentsOf(local(QStringLiteral("six"))), QByteArray("over ::1"));
+    EXPECT_TRUE(vsftpd.log().contains(QLatin1String("\"EPSV\"")));
+}
+
+TEST_F(FTPProviderTest, APassiveReplyNamingAnotherHostStillConnectsToTheServer)
+{
+    // The data listener is on 127.0.0.1 only: the download works only if the client goes there.
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send("from the real server"), ScriptedFtpServer::close()});
+    const int port = data.port();
+    const QList<Step> control{
+        ScriptedFtpServer::send("220 hi\r\n"),
+        ScriptedFtpServer::answer(plainSignInCommands + 2, replies([port](const QByteArray &line) -> QByteArray {
+            if (line == "PASV")
+                return "227 Entering Passive Mode (10,0,0,1," + QByteArray::number(port / 256) + ","
+                       + QByteArray::number(port % 256) + ")\r\n";
+            if (line.startsWith("RETR "))
+                return "150 here it comes\r\n226 done\r\n";
+            return {};
+        })),
+        ScriptedFtpServer::silence(),
+    };
+    ScriptedFtpServer scripted(control);
+    const RemoteConnection connection = server(RemoteScheme::ftp, scripted.port());
+    FTPProvider provider(connection, false);
+    ASSERT_TRUE(signIn(provider));
+    EXPECT_FALSE(provider.usesExtendedPassiveMode());
+    test::TempTree tree;
+    const Outcome<void> received = answer(provider.download(QStringLiteral("/f"), QUrl::fromLocalFile(tree(QStringLiteral("f"))), 0, {}));
+    ASSERT_TRUE(received) << describe(received);
+    EXPECT_EQ(contentsOf(tree(QStringLiteral("f"))), QByteArray("from the real server"));
+    EXPECT_EQ(data.connections(), 1);
+    EXPECT_TRUE(scripted.received().contains("PASV\r\n"));
+}
+
+TEST_F(FTPProviderTest, AnUnreadablePassiveReplyFailsAndARefusalCarriesTheServersWords)
+{
+    struct Case {
+        QByteArray reply;
+        int code;
+        QString text;
+    };
+    const Case cases[] = {
+        {"227 Entering Passive Mode (1,2,3)\r\n", 227, QStringLiteral("Couldn't parse passive-mode reply")},
+        {"500 no passive here\r\n", 500, QStringLiteral("500 no passive here")},
+    };
+    for (const Case &c : cases) {
+        ScriptedSession session([&c](const QByteArray &line) -> QByteArray { return line == "PASV" ? c.reply : QByteArray(); });
+        ASSERT_TRUE(signIn(session.provider));
+        test::TempTree tree;
+        const Outcome<void> received = answer(session.provider.download(QStringLiteral("/f"), QUrl::fromLocalFile(tree(QStringLiteral("f"))), 0, {}));
+        ASSERT_FALSE(received);
+        EXPECT_EQ(received.error().kind(), RemoteError::Kind::ftp);
+        EXPECT_EQ(received.error().number(), c.code);
+        EXPECT_TRUE(received.error().text().contains(c.text)) << describe(received);
+        EXPECT_FALSE(QFileInfo::exists(tree(QStringLiteral("f")))) << "nothing local is made before the server sends";
+    }
+}
+
+// A data command's bytes through fetchData(), as the text of a reply (code 0).
+Outcome<FTPReply> fetch(FTPProvider &provider, const QString &command)
+{
+    return answer(provider.runOnThreadForTesting([command](FTPProvider &on) -> QCoro::Task<Outcome<FTPReply>> {
+        Outcome<FTPChannel::Chunk> bytes = co_await on.fetchData(command);
+        if (!bytes)
+            co_return std::unexpected(bytes.error());
+        co_return FTPReply{0, QString::fromUtf8(bytes->bytes)};
+    }));
+}
+
+TEST_F(FTPTransferTest, AListingCommandsBytesAreFetchedWhole)
+{
+    for (const RemoteScheme scheme : {RemoteScheme::ftp, RemoteScheme::ftps}) {
+        LoopbackVsftpd vsftpd({scheme == RemoteScheme::ftp ? LoopbackVsftpd::Mode::plain : LoopbackVsftpd::Mode::explicitTLS});
+        if (!vsftpd.skipReason.isEmpty())
+            GTEST_SKIP() << vsftpd.skipReason.toStdString();
+        ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/listed-file"), "x"));
+        ASSERT_TRUE(connectTo(vsftpd, scheme));
+        const Outcome<FTPReply> listed = fetch(*m_provider, QStringLiteral("LIST /"));
+        ASSERT_TRUE(listed) << describe(listed);
+        EXPECT_TRUE(listed->text.contains(QLatin1String("listed-file"))) << listed->text.toStdString();
+        EXPECT_TRUE(listed->text.contains(QLatin1String("upload")));
+        FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+    }
+}
+
+TEST_F(FTPProviderTest, AListingThatStopsSendingTimesOut)
+{
+    FTPDeadlines::setDeadlineForTesting(Deadline::listingData, 300ms);
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send("drwxr-xr-x 1 a a 0 Jan 1 00:00 half"), ScriptedFtpServer::silence()});
+    const int port = data.port();
+    ScriptedSession session([port](const QByteArray &line) -> QByteArray {
+        if (line == "PASV")
+            return "227 (127,0,0,1," + QByteArray::number(port / 256) + "," + QByteArray::number(port % 256) + ")\r\n";
+        if (line.startsWith("LIST"))
+            return "150 listing\r\n";
+        return {};
+    });
+    ASSERT_TRUE(signIn(session.provider));
+    const Outcome<FTPReply> listed = fetch(session.provider, QStringLiteral("LIST /"));
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().number(), -1);
+    EXPECT_EQ(listed.error().text(), QStringLiteral("Timed out: listing data"));
+    EXPECT_FALSE(session.provider.hasControlChannel() && answer(session.provider.size(QStringLiteral("/x"))).has_value());
+}
+
+TEST_F(FTPTransferTest, ARefusedDownloadLeavesTheLocalFileAsItWas)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("kept")), "what was here"));
+    const Outcome<void> received = download(QStringLiteral("/missing"), local(QStringLiteral("kept")));
+    ASSERT_FALSE(received);
+    EXPECT_EQ(received.error().number(), 550);
+    EXPECT_EQ(contentsOf(local(QStringLiteral("kept"))), QByteArray("what was here"));
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+
+    // A resume into a partial file that has gone fails on the local side, after the server's 150.
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/there"), randomBytes(1000)));
+    const Outcome<void> resumed = download(QStringLiteral("/there"), local(QStringLiteral("gone")), 10);
+    ASSERT_FALSE(resumed);
+    EXPECT_EQ(resumed.error().kind(), RemoteError::Kind::localFile) << describe(resumed);
+    EXPECT_EQ(resumed.error().number(), ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("gone"))));
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+    // The server's final reply to that RETR was never read: the connection is dropped rather
+    // than let the next command take it for its answer.
+    const Outcome<std::optional<qint64>> next = answer(m_provider->size(QStringLiteral("/there")));
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().kind(), RemoteError::Kind::notConnected);
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+
+    // A temporary copy that fails leaves nothing behind.
+    const QStringList before = QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Outcome<QUrl> copy = answer(m_provider->download(QStringLiteral("/missing"), TransferOptions{}));
+    ASSERT_FALSE(copy);
+    EXPECT_EQ(QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    const Outcome<QUrl> good = answer(m_provider->download(QStringLiteral("/there"), TransferOptions{}));
+    ASSERT_TRUE(good) << describe(good);
+    EXPECT_EQ(contentsOf(good->toLocalFile()), contentsOf(vsftpd.rootDir + QStringLiteral("/there")));
+    RemoteEditService::removeTemporaryCopy(*good);
+}
+
+TEST_F(FTPTransferTest, TransfersResumeFromAnOffset)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 5);
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/big"), bytes));
+    const qint64 partial = 1024 * 1024 + 3;
+    ASSERT_TRUE(writeFile(local(QStringLiteral("big")), bytes.left(partial)));
+    const Outcome<void> received = download(QStringLiteral("/big"), local(QStringLiteral("big")), partial);
+    ASSERT_TRUE(received) << describe(received);
+    EXPECT_TRUE(contentsOf(local(QStringLiteral("big"))) == bytes);
+    EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(partial)));
+
+    // The upload: the first part is on the server, the rest follows it.
+    ASSERT_TRUE(writeFile(local(QStringLiteral("head")), bytes.left(partial)));
+    ASSERT_TRUE(upload(local(QStringLiteral("head")), QStringLiteral("/upload/big")));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("whole")), bytes));
+    const Outcome<void> sent = upload(local(QStringLiteral("whole")), QStringLiteral("/upload/big"), partial);
+    ASSERT_TRUE(sent) << describe(sent);
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/big")) == bytes);
+    const QString log = vsftpd.log();
+    EXPECT_TRUE(log.contains(QLatin1String("\"PASV\""))) << "an IPv4 server gets PASV";
+    EXPECT_FALSE(log.contains(QLatin1String("\"EPSV\""))) << "although vsftpd offers EPSV";
+}
+
+TEST_F(FTPTransferTest, ADroppedTransferResumesWhereItStopped)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const QByteArray bytes = randomBytes(64 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), bytes));
+    TransferOptions options;
+    std::atomic<qint64> progressed{0};
+    std::atomic_bool killed{false};
+    options.progress = [&](qint64 n) {
+        if ((progressed += n) > 8 * 1024 * 1024 && !killed.exchange(true)) {
+            for (qint64 pid : vsftpd.sessionPids())
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    };
+    const Outcome<void> dropped = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), 0, options);
+    ASSERT_FALSE(dropped);
+    EXPECT_TRUE(dropped.error().kind() == RemoteError::Kind::notConnected || dropped.error().kind() == RemoteError::Kind::network)
+        << describe(dropped);
+    const qint64 kept = QFileInfo(local(QStringLiteral("huge"))).size();
+    EXPECT_EQ(kept, progressed.load());
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, bytes.size());
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const Outcome<void> resumed = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), kept);
+    ASSERT_TRUE(resumed) << describe(resumed);
+    EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(kept)));
+    EXPECT_TRUE(contentsOf(local(QStringLiteral("huge"))) == bytes);
+
+    // An upload cut the same way continues from what the server holds.
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    killed = false;
+    progressed = 0;
+    const Outcome<void> cut = upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), 0, options);
+    ASSERT_FALSE(cut);
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const Outcome<std::optional<qint64>> held = answer(m_provider->size(QStringLiteral("/upload/huge")));
+    ASSERT_TRUE(held && *held) << describe(held);
+    ASSERT_LT(**held, bytes.size());
+    const Outcome<void> finished = upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), **held);
+    ASSERT_TRUE(finished) << describe(finished);
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/huge")) == bytes);
+}
+
+TEST_F(FTPTransferTest, CancellingMidDownloadKeepsTheBytesAndDropsTheConnection)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    const qsizetype size = 64 * 1024 * 1024;
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), randomBytes(size)));
+    TransferOptions options;
+    std::atomic<qint64> progressed{0};
+    QElapsedTimer sinceCancel;
+    options.progress = [&, cancel = options.cancel](qint64 n) {
+        if ((progressed += n) > 8 * 1024 * 1024 && !cancel.isCancelled()) {
+            sinceCancel.start();
+            cancel.cancel();
+        }
+    };
+    const Outcome<void> received = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), 0, options);
+    const qint64 took = sinceCancel.elapsed();
+    ASSERT_FALSE(received);
+    EXPECT_EQ(received.error().kind(), RemoteError::Kind::cancelled) << describe(received);
+    EXPECT_LT(took, 1000);
+    const qint64 kept = QFileInfo(local(QStringLiteral("huge"))).size();
+    EXPECT_GE(kept, 8 * 1024 * 1024);
+    EXPECT_EQ(kept, progressed.load()) << "every byte reported is on the disk";
+    EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+    const Outcome<std::optional<qint64>> next = answer(m_provider->size(QStringLiteral("/huge")));
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().kind(), RemoteError::Kind::notConnected);
+
+    // An already cancelled token sends nothing.
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    TransferOptions cancelled;
+    cancelled.cancel.cancel();
+    EXPECT_EQ(download(QStringLiteral("/huge"), local(QStringLiteral("never")), 0, cancelled).error().kind(), RemoteError::Kind::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("never"))));
+}
+
+TEST_F(FTPTransferTest, AStalledServerTimesOutEachDirection)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    FTPDeadlines::setDeadlineForTesting(Deadline::receivingData, 1500ms);
+    FTPDeadlines::setDeadlineForTesting(Deadline::sendingData, 1500ms);
+    const qsizetype size = 64 * 1024 * 1024;
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), randomBytes(size)));
+    ASSERT_TRUE(writeFile(local(QStringLiteral("huge")), randomBytes(size)));
+    const auto stopServer = [&vsftpd](int signal) {
+        for (qint64 pid : vsftpd.sessionPids())
+            ::kill(pid_t(pid), signal);
+    };
+    struct Case {
+        bool isUpload;
+        const char *text;
+    };
+    for (const Case c : {Case{false, "Timed out: receiving file data"}, Case{true, "Timed out: sending file data"}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+        TransferOptions options;
+        std::atomic_bool stopped{false};
+        options.progress = [&](qint64) {
+            if (!stopped.exchange(true))
+                stopServer(SIGSTOP);
+        };
+        const Outcome<void> moved = c.isUpload ? upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), 0, options)
+                                               : download(QStringLiteral("/huge"), local(QStringLiteral("down")), 0, options);
+        stopServer(SIGCONT);
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().number(), -1) << describe(moved);
+        EXPECT_EQ(moved.error().text(), QLatin1String(c.text));
+        EXPECT_FALSE(m_provider->hasActiveDataForTesting());
+    }
+}
+
+TEST_F(FTPTransferTest, TheSpeedLimitPacesOnlyThrottledTransfers)
+{
+    LoopbackVsftpd vsftpd({});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/two"), randomBytes(2 * 1024 * 1024)));
+    m_store.setInt(QStringLiteral("Wrenfold.settings.transferSpeedLimit"), 4 * 1024 * 1024);
+    TransferOptions throttled;
+    throttled.throttled = true;
+    // The first run puts the timeline at about now, so that the next one's booking shows in full.
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("a")), 0, throttled));
+    const auto before = TransferThrottle::shared().nextFree();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("b")), 0, throttled));
+    const auto after = TransferThrottle::shared().nextFree();
+    ASSERT_TRUE(after);
+    EXPECT_GE(*after - *before, 490ms);
+    EXPECT_LE(*after - *before, 1500ms);
+
+    const auto untouched = TransferThrottle::shared().nextFree();
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("c")), 0, {}));
+    EXPECT_EQ(TransferThrottle::shared().nextFree(), untouched) << "not throttled";
+    m_store.setInt(QStringLiteral("Wrenfold.settings.transferSpeedLimit"), 0);
+    ASSERT_TRUE(download(QStringLiteral("/two"), local(QStringLiteral("d")), 0, throttled));
+    EXPECT_EQ(TransferThrottle::shared().nextFree(), untouched) << "no limit";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
 #include <ctime>
 
 namespace wf {
@@ -104,6 +105,76 @@ std::optional<int> unixModeFromMLST(const QString &text)
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+// A decimal integer with an optional sign and nothing else.
+std::optional<qint64> decimal(QStringView text)
+{
+    QStringView digits = text;
+    if (!digits.isEmpty() && (digits.front() == QLatin1Char('+') || digits.front() == QLatin1Char('-')))
+        digits = digits.mid(1);
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const qint64 value = digits.toLongLong();
+    return text.front() == QLatin1Char('-') ? -value : value;
+}
+
+QStringView trimmedOfBlanks(QStringView text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<PassiveAddress> parsePASVReply(const QString &text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype close = text.indexOf(QLatin1Char(')'), open + 1);
+    if (close < 0)
+        return std::nullopt;
+    QList<qint64> numbers;
+    const QStringView inside = QStringView(text).mid(open + 1, close - open - 1);
+    for (QStringView piece : inside.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (const std::optional<qint64> number = decimal(trimmedOfBlanks(piece)))
+            numbers.append(*number);
+    }
+    if (numbers.size() != 6 || std::any_of(numbers.cbegin(), numbers.cend(), [](qint64 n) { return n < 0 || n > 255; }))
+        return std::nullopt;
+    const qint64 port = numbers.at(4) * 256 + numbers.at(5);
+    if (port == 0)
+        return std::nullopt;
+    const QString host = QStringLiteral("%1.%2.%3.%4").arg(numbers.at(0)).arg(numbers.at(1)).arg(numbers.at(2)).arg(numbers.at(3));
+    return PassiveAddress{host, quint16(port)};
+}
+
+std::optional<quint16> parseEPSVReply(const QString &text)
+{
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = text.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < 0 || close <= open + 1)
+        return std::nullopt;
+    const QStringView inside = QStringView(text).mid(open + 1, close - open - 1);
+    const QList<QStringView> fields = inside.split(inside.front());
+    if (fields.size() != 5)
+        return std::nullopt;
+    const QStringView port = fields.at(3);
+    if (port.isEmpty() || !std::all_of(port.begin(), port.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const qint64 value = port.size() > 5 ? 0 : port.toLongLong();
+    if (value < 1 || value > 65535)
+        return std::nullopt;
+    return quint16(value);
 }
 
 } // namespace wf

@@ -47,4 +47,20 @@ QString mfmtTimestamp(const QDateTime &date);
 /// twelve bits; none when the reply has no such fact. Pure.
 std::optional<int> unixModeFromMLST(const QString &text);
 
+/// What a 227 reply to PASV announces. Plain value.
+struct PassiveAddress {
+    QString host; ///< the four numbers joined by "."; never connected to
+    quint16 port = 0;
+    friend bool operator==(const PassiveAddress &, const PassiveAddress &) = default;
+};
+
+/// The address and port of a 227 reply: the text between the first "(" and the first ")" after
+/// it, split at commas (empty pieces dropped), each piece trimmed of spaces and tabs and kept
+/// when it is a decimal integer (a sign allowed); exactly six must remain, each 0 to 255, and the
+/// port they give must not be 0. Pure.
+std::optional<PassiveAddress> parsePASVReply(const QString &text);
+/// The port of a 229 reply: between the last "(" and the last ")", five fields split at the
+/// first character, the fourth a decimal number 1 to 65535. Pure.
+std::optional<quint16> parseEPSVReply(const QString &text);
+
 } // namespace wf
