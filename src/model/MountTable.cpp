@@ -4,6 +4,7 @@
 #include "platform/GvfsMounts.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
 
@@ -116,10 +117,21 @@ MountTable::MountTable(QString mountInfoPath, Clock clock)
 {
 }
 
+namespace {
+// A table a test installs is read on the pools too (the volumes list reads it there): before
+// the old one may go, the readers that took it finish. Bounded, so that a test holding the pool
+// itself is not stopped for good.
+void waitForPoolReaders()
+{
+    wf::platform::ThreadPools::utility()->waitForDone(30000);
+}
+} // namespace
+
 MountTable::~MountTable()
 {
     MountTable *self = this;
-    g_override.compare_exchange_strong(self, nullptr);
+    if (g_override.compare_exchange_strong(self, nullptr))
+        waitForPoolReaders();
 }
 
 MountTable &MountTable::shared()
@@ -132,7 +144,8 @@ MountTable &MountTable::shared()
 
 void MountTable::setShared(MountTable *table)
 {
-    g_override.store(table);
+    if (g_override.exchange(table) != table)
+        waitForPoolReaders();
 }
 
 QString MountTable::normalizedPath(const QString &path)

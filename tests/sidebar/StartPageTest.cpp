@@ -505,8 +505,12 @@ TEST_F(StartPageTest, DisconnectingMovesOnlyThisWindowsTabsOnTheServer)
         app->addTab(local(plain));
         RemoteSessionRegistry::shared().clearDisconnectedKeysForTesting();
         ejected.clear();
-        QSignalSpy rebuilt(&SidebarSectionsCache::shared(), &SidebarSectionsCache::sectionsChanged);
         StartPageView &shown = page();
+        // The volumes list reads the table on the pool; a reading still on its way would
+        // rebuild the sidebar a second time.
+        ASSERT_TRUE(refreshVolumesCache());
+        runQueuedCalls();
+        QSignalSpy rebuilt(&SidebarSectionsCache::shared(), &SidebarSectionsCache::sectionsChanged);
         shown.disconnectServer(c.server);
         runQueuedCalls();
         QList<int> moved;
