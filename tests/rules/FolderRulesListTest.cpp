@@ -40,6 +40,8 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 
+#include <QtGui/QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace wf::test {
@@ -236,6 +238,14 @@ TEST_F(FolderRulesListTest, RowsEditAndDuplicateThroughTheRouteAndNewRuleIsBlank
     ASSERT_EQ(page->ruleRows()->rows().size(), 1);
     FolderRuleRow *row = page->ruleRows()->rows().first();
     EXPECT_EQ(row->accessibleName(), rule.headline());
+    // A screen reader meets a list of rules, each row an item of it.
+    QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), rule.headline());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->ruleRows());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
     row->run(K::duplicate);
     ASSERT_TRUE(page->route());
     EXPECT_EQ(*page->route(), (Route{Route::Kind::editor, std::nullopt, rule}));

@@ -17,6 +17,7 @@
 #include "rules/widgets/RuleChipMenu.h"
 #include "rules/widgets/RuleSentenceText.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/FlowLayout.h"
 #include "ui/widgets/GlassPillButton.h"
@@ -198,6 +199,8 @@ FolderRuleRow::FolderRuleRow(const FolderRule &rule, QPointer<BrowserState> pane
     setObjectName(QStringLiteral("ruleRow"));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    // One row of the rules list to a screen reader, read by its sentence.
+    setAccessibleRole(this, QAccessible::ListItem);
     m_card = new RuleCard(this);
     m_card->setWarning(true);
     m_card->lower();

@@ -18,6 +18,7 @@
 #include "rules/widgets/RuleSamplesView.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/CapsuleSegments.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/GlassPillButton.h"
 #include "ui/widgets/PlainTextButton.h"
@@ -102,6 +103,9 @@ FolderRulesRows::FolderRulesRows(bool reorders, QWidget *parent)
     m_column->setContentsMargins(0, 0, 4, 0);
     m_column->setSpacing(reorders ? 0 : 4);
     m_column->addStretch(1);
+    setAccessibleRole(this, QAccessible::List);
+    //: Accessible name of the list of a folder's rules
+    setAccessibleName(tr("Rules"));
 }
 
 void FolderRulesRows::setItems(const QList<QWidget *> &widgets)
