@@ -241,8 +241,12 @@ TEST_F(SidebarColumnTest, TheDefaultWidthShowsTheStandardNamesWholeInThePersonsL
             QDir().mkpath(home + u'/' + QString::fromUtf8(language.folders[i]));
         }
         tree.file(QStringLiteral("config/user-dirs.dirs"), dirs);
+        // The environment changes only while no pool work runs: a read of it on another thread
+        // meanwhile (the volumes list reads its media roots there) may meet a freed block.
+        drainPools();
         ScopedEnvironment env;
         env.set("XDG_CONFIG_HOME", tree(QStringLiteral("config")));
+        const auto settled = qScopeGuard([] { drainPools(); });
         SidebarSectionsCache::shared().setSections(buildSidebarSections());
 
         AppState state(platform::fileUrl(home));
