@@ -16,6 +16,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,49 @@ TEST_F(RemoteEditServiceTest, ABurstOfSavesIsOneUploadUnderATemporaryName)
     service.scheduleUpload(edit);
     settle(edit);
     EXPECT_EQ(calls(QStringLiteral("upload")), 1);
+}
+
+TEST_F(RemoteEditServiceTest, ALongWriteInPlaceIsOneUploadOfTheWholeFile)
+{
+    const std::shared_ptr<RemoteEditService::Edit> edit = openNotes();
+    const std::optional<platform::CancelToken> before = edit->settle;
+    const QString copy = edit->local.toLocalFile();
+
+    // 200 MiB written over the copy in place: thousands of change events while the quiet time
+    // has not yet passed on the clock.
+    QProcess dd;
+    dd.start(QStringLiteral("dd"), {QStringLiteral("if=/dev/urandom"), QStringLiteral("of=") + copy, QStringLiteral("bs=1M"),
+                                    QStringLiteral("count=200"), QStringLiteral("conv=notrunc"), QStringLiteral("status=none")});
+    ASSERT_TRUE(test::waitUntil([&] { return dd.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(dd.exitCode(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return edit->settle.has_value() && edit->settle != before; }, 30000));
+    EXPECT_EQ(calls(QStringLiteral("upload")), 0);
+
+    // The watcher may still deliver the write's last events after dd has gone, each starting the
+    // quiet time again: let the clock pass it until the upload begins.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (calls(QStringLiteral("upload")) == 0 && !edit->uploading)
+                clock->advanceBy(RemoteEditService::kSettleDelay);
+            return calls(QStringLiteral("upload")) == 1 && !edit->uploading;
+        },
+        120000));
+    // A late event after that finds the file as uploaded and sends nothing.
+    clock->advanceBy(RemoteEditService::kSettleDelay);
+    ASSERT_TRUE(test::waitUntil([&] { return !edit->uploading; }, 120000));
+    EXPECT_EQ(calls(QStringLiteral("upload")), 1);
+
+    const QString sent = QFileInfo(copy).path() + QStringLiteral("/../as-sent");
+    {
+        QFile file(sent);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(onServer()), 200 * 1024 * 1024);
+    }
+    QProcess cmp;
+    cmp.start(QStringLiteral("cmp"), {copy, sent});
+    ASSERT_TRUE(test::waitUntil([&] { return cmp.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(cmp.exitCode(), 0) << cmp.readAllStandardOutput().toStdString();
+    QFile::remove(sent);
 }
 
 TEST_F(RemoteEditServiceTest, AConflictThenReplaceDontUploadAndAFurtherSave)
