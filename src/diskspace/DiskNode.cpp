@@ -34,12 +34,31 @@ std::string bytesOf(const QString &text)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// Puts `node` back in order among its siblings after its size changed: before the first smaller
+// one, after its equals.
+void reposition(DiskNode *node)
+{
+    std::vector<DiskNode *> &siblings = node->parent->children;
+    const auto at = std::ranges::find(siblings, node);
+    if (at == siblings.end())
+        return;
+    const bool inOrder = (at == siblings.begin() || (*std::prev(at))->size >= node->size)
+        && (std::next(at) == siblings.end() || (*std::next(at))->size <= node->size);
+    if (inOrder)
+        return;
+    siblings.erase(at);
+    siblings.insert(std::ranges::find_if(siblings, [&](const DiskNode *child) { return child->size < node->size; }), node);
+}
+
+// Changes every ancestor's totals, keeping each folder's children largest first.
 void addTotals(DiskNode *from, qint64 size, qint64 apparent, qint64 files)
 {
     for (DiskNode *node = from; node; node = node->parent) {
         node->size += size;
         node->apparentSize += apparent;
         node->fileCount += files;
+        if (node->parent)
+            reposition(node);
     }
 }
 

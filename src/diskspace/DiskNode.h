@@ -64,7 +64,8 @@ public:
     /// The node at `url` below (or at) this one; none outside it or for a missing name.
     DiskNode *node(const QUrl &url);
 
-    /// Takes the node out of its parent's children and its totals out of every ancestor's.
+    /// Takes the node out of its parent's children and its totals out of every ancestor's; an
+    /// ancestor that became smaller than a sibling moves after it.
     void removeFromParent();
     /// Puts a removed node back before the first smaller sibling and adds its totals again.
     void reinsertIntoParent();
