@@ -434,3 +434,93 @@ TEST(DiskScannerMounts, DISABLED_InAPrivateNamespace)
     EXPECT_FALSE(looped.result->root->node(QUrl::fromLocalFile(loop)));
     EXPECT_EQ(looped.result->root->size, before) << "nothing of the loop is added";
 }
+
+// Folders another user may not open, scanned as that user, against `du` run as the same user.
+TEST_F(DiskScannerTest, FoldersThatCannotBeReadAreSkippedButTheirOwnBlocksCount)
+{
+    const NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    for (const int closed : {1, 250}) {
+        SCOPED_TRACE(closed);
+        const QString root = nobody.folder() + QStringLiteral("/scan%1").arg(closed);
+        QDir().mkpath(root + QStringLiteral("/open"));
+        writeRaw((root + QStringLiteral("/open/a")).toUtf8(), 30000);
+        for (int i = 0; i < closed; ++i) {
+            const QString folder = root + QStringLiteral("/closed%1").arg(i);
+            QDir().mkpath(folder);
+            writeRaw((folder + QStringLiteral("/secret")).toUtf8(), 50000);
+            ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0700), 0);
+        }
+        const ProcessResult child = nobody.runSelf(
+            {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=DiskScannerAsNobody.DISABLED_ScanUnreadable")},
+            {{QStringLiteral("WF_SCAN_ROOT"), root}, {QStringLiteral("WF_SCAN_CLOSED"), QString::number(closed)}}, 120000);
+        EXPECT_EQ(child.exitCode, 0) << child.out.constData() << child.err.constData();
+        EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.constData();
+    }
+}
+
+TEST(DiskScannerAsNobody, DISABLED_ScanUnreadable)
+{
+    const QString root = qEnvironmentVariable("WF_SCAN_ROOT");
+    const int closed = qEnvironmentVariableIntValue("WF_SCAN_CLOSED");
+    const ProcessResult du = run(QStringLiteral("du"), {QStringLiteral("-sxB1"), root});
+    EXPECT_EQ(du.exitCode, 1) << "du cannot read the closed folders either";
+    EXPECT_TRUE(du.err.contains("closed0")) << du.err.constData();
+    const Outcome out = scanned(root);
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(out.result->root->size, du.out.left(du.out.indexOf('\t')).toLongLong());
+    EXPECT_EQ(out.result->skippedCount, closed);
+    EXPECT_EQ(out.result->skipped.size(), std::min(closed, 200));
+    DiskNode *first = out.result->root->node(QUrl::fromLocalFile(root + QStringLiteral("/closed0")));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->unreadable);
+    EXPECT_GT(first->size, 0) << "its own blocks, from its entry in the root";
+    EXPECT_EQ(first->fileCount, 0);
+    EXPECT_TRUE(out.result->skipped.contains(QUrl::fromLocalFile(root + QStringLiteral("/closed0"))) || closed > 200);
+    EXPECT_TRUE(out.result->root->checkInvariants());
+}
+
+// btrfs subvolumes have devices of their own but belong to their mount, and their inode numbers
+// repeat.
+TEST_F(DiskScannerTest, BtrfsSubvolumesAreScannedAndTheirLinkedFilesCountOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a btrfs loop image needs root";
+    if (!hasProgram(QStringLiteral("mkfs.btrfs")) || !hasProgram(QStringLiteral("btrfs")))
+        GTEST_SKIP() << "btrfs-progs is not installed";
+    const QString skip = runWithPrivateMounts(QStringLiteral("DiskScannerMounts.DISABLED_Btrfs"));
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+}
+
+TEST(DiskScannerMounts, DISABLED_Btrfs)
+{
+    TempTree images;
+    const QString image = images.path() + QStringLiteral("/btrfs.img");
+    const QString mountPoint = images.dir(QStringLiteral("mnt"));
+    ASSERT_EQ(run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("128M"), image}).exitCode, 0);
+    ASSERT_EQ(run(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).exitCode, 0);
+    const ProcessResult mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
+    if (mounted.exitCode != 0)
+        GTEST_SKIP() << "the loop mount was refused here: " << mounted.err.constData();
+    const auto unmount = qScopeGuard([&] { run(QStringLiteral("umount"), {mountPoint}); });
+    for (const QString &volume : {QStringLiteral("one"), QStringLiteral("two")}) {
+        const QString folder = mountPoint + u'/' + volume;
+        ASSERT_EQ(run(QStringLiteral("btrfs"), {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), folder}).exitCode, 0);
+        writeRaw((folder + QStringLiteral("/data")).toUtf8(), 2000000);
+        ASSERT_EQ(::link((folder + QStringLiteral("/data")).toUtf8().constData(), (folder + QStringLiteral("/again")).toUtf8().constData()), 0);
+    }
+    run(QStringLiteral("sync"), {});
+    const Outcome out = scanned(mountPoint);
+    ASSERT_TRUE(out.result);
+    for (const QString &volume : {QStringLiteral("one"), QStringLiteral("two")}) {
+        const DiskNode *folder = out.result->root->node(QUrl::fromLocalFile(mountPoint + u'/' + volume));
+        ASSERT_TRUE(folder) << "a subvolume is part of its mount";
+        EXPECT_GE(folder->size, 2000000) << volume.toStdString() << ": its file counts, whatever its inode number";
+        EXPECT_EQ(folder->fileCount, 2);
+    }
+    // du -x stops at subvolumes (their own device numbers); without -x it counts them.
+    const ProcessResult du = run(QStringLiteral("du"), {QStringLiteral("-sB1"), mountPoint});
+    EXPECT_EQ(out.result->root->size, du.out.left(du.out.indexOf('\t')).toLongLong());
+}
