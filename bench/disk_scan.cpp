@@ -42,7 +42,9 @@ struct Run {
     std::string out;
 };
 
-// Runs a program with its output in a pipe; wall time and peak resident memory of the child.
+// Runs a program with its output in a pipe; wall time and peak resident memory of the child. A
+// spawned child's peak starts at its parent's resident pages, so the parent keeps small: the
+// heavy work of this benchmark runs in children of its own.
 Run runChild(const std::vector<std::string> &arguments)
 {
     int pipeFds[2];
@@ -266,6 +268,10 @@ int main(int argc, char **argv)
         return scanChild(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "--nodes") == 0)
         return nodesChild();
+    if (argc == 4 && std::strcmp(argv[1], "--generate") == 0) {
+        generate(argv[2], std::strtol(argv[3], nullptr, 10));
+        return 0;
+    }
     long files = 1000000;
     bool clean = false;
     for (int i = 1; i < argc; ++i) {
@@ -286,7 +292,8 @@ int main(int argc, char **argv)
     if (!QFile::exists(QString::fromStdString(generated + "/.complete"))) {
         std::printf("making %ld files under %s (once)\n", files, generated.c_str());
         QDir(QString::fromStdString(generated)).removeRecursively();
-        generate(generated, files);
+        // In a child, so that this process stays small (see runChild()).
+        runChild({self, "--generate", generated, std::to_string(files)});
     }
 
     const std::string empty = folder + "/disk-scan-empty";
