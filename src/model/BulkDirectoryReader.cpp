@@ -17,7 +17,12 @@ namespace {
 
 // Only what an Entry holds; the device and the attribute bits come with every statx.
 constexpr unsigned kEntryFields =
-    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_ATIME;
+    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_ATIME | STATX_MNT_ID;
+
+std::uint64_t mountIDOf(const struct statx &sx)
+{
+    return (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+}
 
 // Never follow a link, and never trigger an automount just by listing its mount point.
 constexpr int kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
@@ -43,7 +48,7 @@ BulkDirectoryReader::Time timeOf(const struct statx_timestamp &t)
     return BulkDirectoryReader::Time(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
 }
 
-void fill(BulkDirectoryReader::Entry &entry, std::string_view name, const struct statx &sx)
+void fill(BulkDirectoryReader::Entry &entry, std::string_view name, const struct statx &sx, bool keepFolderSizes)
 {
     using Type = BulkDirectoryReader::Type;
     const unsigned got = sx.stx_mask;
@@ -54,10 +59,11 @@ void fill(BulkDirectoryReader::Entry &entry, std::string_view name, const struct
     entry.accessed = (got & STATX_ATIME) ? std::optional(timeOf(sx.stx_atime)) : std::nullopt;
     entry.flags = sx.stx_attributes;
     entry.fileID = (got & STATX_INO) ? sx.stx_ino : 0;
+    entry.mountID = mountIDOf(sx);
     if (entry.type == Type::Directory) {
         entry.linkCount = 1;
-        entry.allocSize = 0;
-        entry.dataSize = 0;
+        entry.allocSize = keepFolderSizes && (got & STATX_BLOCKS) ? sx.stx_blocks * 512 : 0;
+        entry.dataSize = keepFolderSizes && (got & STATX_SIZE) ? sx.stx_size : 0;
     } else {
         entry.linkCount = (got & STATX_NLINK) ? sx.stx_nlink : 1;
         entry.allocSize = (got & STATX_BLOCKS) ? sx.stx_blocks * 512 : 0;
@@ -152,7 +158,7 @@ std::expected<void, BulkDirectoryReader::Error> BulkDirectoryReader::read(int di
         struct statx sx;
         if (::statx(dirFd, name.data(), kStatFlags, kEntryFields, &sx) != 0)
             return true; // gone or unreadable since the listing: no entry
-        fill(entry, name, sx);
+        fill(entry, name, sx, m_keepFolderSizes);
         return visit(entry);
     });
 }

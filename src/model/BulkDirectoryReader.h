@@ -37,7 +37,8 @@ public:
     using Time = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;
 
     /// One entry of a folder. Fields the file system did not return keep their defaults;
-    /// directories keep linkCount 1 and no sizes, so that sums over a tree count contents once.
+    /// directories keep linkCount 1 and no sizes (unless the reader keeps folder sizes), so that
+    /// sums over a tree count contents once.
     struct Entry {
         std::string name;              ///< bytes as the disk holds them
         Type type = Type::None;
@@ -49,6 +50,9 @@ public:
         std::uint32_t linkCount = 1;
         std::uint64_t allocSize = 0;   ///< bytes allocated on disk (blocks × 512)
         std::uint64_t dataSize = 0;    ///< logical length
+        /// The mount the entry lies on (statx's mount id): unlike the device, it tells a bind
+        /// mount of the same file system apart, and keeps a btrfs subvolume with its mount.
+        std::uint64_t mountID = 0;
 
         /// The name as text: UTF-8, invalid sequences shown as replacement characters.
         QString displayName() const;
@@ -144,6 +148,10 @@ public:
     static QDateTime toDateTime(Time time);
     static Time fromDateTime(const QDateTime &dateTime);
 
+    /// Keeps a folder entry's own allocated and logical size, as `du` counts a folder's own
+    /// blocks. Off by default.
+    void setKeepFolderSizes(bool keep) { m_keepFolderSizes = keep; }
+
     /// Runs just before each statx, with the folder and the entry's name: lets a test change
     /// the folder between listing and statx.
     void setBeforeStatHookForTesting(std::function<void(int dirFd, const char *name)> hook);
@@ -151,6 +159,7 @@ public:
 private:
     std::unique_ptr<char[]> m_buffer;
     std::function<void(int, const char *)> m_beforeStat;
+    bool m_keepFolderSizes = false;
 };
 
 } // namespace wf
