@@ -1,6 +1,7 @@
 #include "devices/DevicePhotosSession.h"
 
 #include "devices/DeviceLog.h"
+#include "inspect/ImageMetadata.h"
 #include "model/MobileDeviceService.h"
 #include "platform/ContentTypes.h"
 #include "platform/Delay.h"
@@ -39,6 +40,8 @@ constexpr int kCatalogWaits = 1200;
 // unlocked, or asks "Trust", answers so for a moment too.
 constexpr int kLockedChecks = 51;
 constexpr auto kLockPollInterval = 2s;
+// Where a JPEG keeps its Exif: in the first segments, well inside the first mebibyte.
+constexpr qint64 kLocationBytes = 1 << 20;
 
 template <typename T>
 RemoteSession::Result<T> ready(std::expected<T, RemoteError> answer)
@@ -782,9 +785,91 @@ QCoro::Task<> DevicePhotosSession::readLocations(QList<QUrl> urls)
     }
 }
 
-QCoro::Task<> DevicePhotosSession::readLocation(QUrl)
+namespace {
+
+// The position written in a photo's Exif, read from a local copy of (the start of) it.
+std::optional<QString> locationIn(const QString &path)
 {
-    co_return;
+    const std::optional<ImageMetadata> metadata = ImageMetadata::read(QUrl::fromLocalFile(path));
+    return metadata ? metadata->locationText : std::nullopt;
+}
+
+bool keepsExifFurtherIn(const QString &type, const QString &name)
+{
+    const QString extension = platform::ContentTypes::pathExtension(name).toString().toLower();
+    return type == QLatin1String("image/heic") || type == QLatin1String("image/heif") || extension == QLatin1String("heic")
+        || extension == QLatin1String("heif");
+}
+
+} // namespace
+
+QCoro::Task<> DevicePhotosSession::readLocation(QUrl url)
+{
+    const QPointer<DevicePhotosSession> self(this);
+    if (m_locations.contains(url) || !m_camera)
+        co_return;
+    const platform::CameraFile *found = lookUp(url.path());
+    if (!found)
+        co_return;
+    const platform::CameraFile file = *found;
+    const QString path = pathFor(file);
+    m_locations.insert(url, std::nullopt);
+    if (!isPhotoType(file.mimeType, file.name))
+        co_return;
+
+    std::optional<QString> text;
+    bool readWhole = keepsExifFurtherIn(file.mimeType, file.name);
+    QFuture<std::expected<QByteArray, platform::CameraError>> reading = m_camera->readStart(file, kLocationBytes);
+    co_await QFuture<void>(reading);
+    if (!self)
+        co_return;
+    if (reading.resultCount() > 0) {
+        const std::expected<QByteArray, platform::CameraError> start = reading.result();
+        if (start) {
+            // A private scratch copy, named like the photo so that its reader knows the type.
+            const QString scratch = temporaryFolder() + QStringLiteral("/.location-") + (file.name.isEmpty() ? QStringLiteral("Photo") : file.name);
+            QDir().mkpath(platform::cacheDir());
+            ::mkdir(QFile::encodeName(temporaryFolder()).constData(), 0700);
+            QFuture<std::optional<QString>> parsing =
+                platform::ThreadPools::run(platform::ThreadPools::utility(), [scratch, bytes = *start]() -> std::optional<QString> {
+                    QFile out(scratch);
+                    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                        return std::nullopt;
+                    out.write(bytes);
+                    out.close();
+                    std::optional<QString> found = locationIn(scratch);
+                    QFile::remove(scratch);
+                    return found;
+                });
+            co_await QFuture<void>(parsing);
+            if (!self)
+                co_return;
+            text = parsing.resultCount() > 0 ? parsing.result() : std::nullopt;
+        } else if (start.error().kind == platform::CameraError::Kind::notSupported) {
+            readWhole = true;
+        } else {
+            failure(start.error());
+            co_return;
+        }
+    }
+    if (!text && readWhole) {
+        // The temporary copy, which a later import or preview reuses.
+        QFuture<std::expected<QUrl, RemoteError>> copying = download(path);
+        QCoro::Task<std::expected<QUrl, RemoteError>> waiting = awaitedResult(copying);
+        const std::expected<QUrl, RemoteError> copy = co_await std::move(waiting);
+        if (!self || !copy)
+            co_return;
+        QFuture<std::optional<QString>> parsing =
+            platform::ThreadPools::run(platform::ThreadPools::utility(), [local = copy->toLocalFile()] { return locationIn(local); });
+        co_await QFuture<void>(parsing);
+        if (!self)
+            co_return;
+        text = parsing.resultCount() > 0 ? parsing.result() : std::nullopt;
+    }
+    const std::optional<PhotoCoordinate> coordinate = text ? PhotoCoordinate::fromGPSText(*text) : std::nullopt;
+    m_locations.insert(url, coordinate);
+    if (coordinate)
+        m_coordinates.insert(url, *coordinate);
 }
 
 // ---- Lock state ---------------------------------------------------------------------------
