@@ -408,7 +408,7 @@ void MobileDeviceDiscovery::prepareSession(const QString &udid)
 {
     std::shared_ptr<DevicePhotosSession> &session = m_sessions[key(udid)];
     if (!session)
-        session = std::make_shared<DevicePhotosSession>(udid, m_time);
+        session = std::make_shared<DevicePhotosSession>(udid);
     RemoteSessionRegistry::shared().adopt(session, QStringLiteral("wrenfold-device://") + key(udid));
     const auto match = std::find_if(m_pendingCameras.cbegin(), m_pendingCameras.cend(), [&](const auto &camera) {
         return cameraMatches(camera->info().serialNumber, udid);
