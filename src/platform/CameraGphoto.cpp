@@ -213,6 +213,9 @@ struct GphotoState {
         return {};
     }
 
+    // A closed session opens again for the next job: closing only lets the camera go idle.
+    std::expected<void, CameraError> ensureOpen() { return open ? std::expected<void, CameraError>() : openCamera(); }
+
     std::expected<void, CameraError> listFolder(const QString &base, const QString &folder, QList<CameraFile> &files)
     {
         CameraList *names = nullptr;
@@ -294,8 +297,8 @@ public:
     Result<QList<CameraFile>> mediaFiles() override
     {
         return job<QList<CameraFile>>([](GphotoState &s) -> std::expected<QList<CameraFile>, CameraError> {
-            if (!s.open)
-                return std::unexpected(CameraError::failed(QStringLiteral("no session")));
+            if (auto opened = s.ensureOpen(); !opened)
+                return std::unexpected(opened.error());
             QList<CameraFile> files;
             for (const QString &base : s.bases) {
                 if (auto listed = s.listFolder(base, base, files); !listed)
@@ -308,8 +311,8 @@ public:
     Result<QImage> thumbnail(const CameraFile &file) override
     {
         return job<QImage>([file](GphotoState &s) -> std::expected<QImage, CameraError> {
-            if (!s.open)
-                return std::unexpected(CameraError::failed(QStringLiteral("no session")));
+            if (auto opened = s.ensureOpen(); !opened)
+                return std::unexpected(opened.error());
             ::CameraFile *preview = nullptr;
             gp_file_new(&preview);
             const int status = gp_camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
@@ -333,8 +336,8 @@ public:
     {
         return job<void>(
             [file, path](GphotoState &s) -> std::expected<void, CameraError> {
-                if (!s.open)
-                    return std::unexpected(CameraError::failed(QStringLiteral("no session")));
+                if (auto opened = s.ensureOpen(); !opened)
+                    return std::unexpected(opened.error());
                 const QByteArray local = QFile::encodeName(path);
                 const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
                 if (fd < 0)
@@ -362,8 +365,8 @@ public:
     Result<QByteArray> readStart(const CameraFile &file, qint64 bytes) override
     {
         return job<QByteArray>([file, bytes](GphotoState &s) -> std::expected<QByteArray, CameraError> {
-            if (!s.open)
-                return std::unexpected(CameraError::failed(QStringLiteral("no session")));
+            if (auto opened = s.ensureOpen(); !opened)
+                return std::unexpected(opened.error());
             QByteArray buffer(qMax<qint64>(bytes, 0), Qt::Uninitialized);
             uint64_t size = uint64_t(buffer.size());
             const int status = gp_camera_file_read(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
@@ -378,8 +381,8 @@ public:
     Result<void> remove(const CameraFile &file) override
     {
         return job<void>([file](GphotoState &s) -> std::expected<void, CameraError> {
-            if (!s.open)
-                return std::unexpected(CameraError::failed(QStringLiteral("no session")));
+            if (auto opened = s.ensureOpen(); !opened)
+                return std::unexpected(opened.error());
             const int status = gp_camera_file_delete(s.camera, file.folder.toUtf8().constData(),
                                                      file.name.toUtf8().constData(), s.context);
             if (status < GP_OK)

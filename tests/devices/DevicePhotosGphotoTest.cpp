@@ -181,6 +181,14 @@ TEST_F(DevicePhotosGphotoTest, PhotosComeOffTheCameraOnceAndAreDeletedOnIt)
     ASSERT_TRUE(removal.result()) << removal.result().error().description().toStdString();
     EXPECT_FALSE(QFileInfo::exists(roll("DCIM/100APPLE/IMG 3#.JPG")));
     EXPECT_EQ(listed(QStringLiteral("/photos")).size(), 4) << "the catalog is the device's as it was read";
+
+    // After close the copies are gone, and the camera opens again for the next one.
+    session->close();
+    const auto again = session->download(QStringLiteral("/photos/100APPLE/IMG_0001.JPG"));
+    ASSERT_TRUE(settles(again));
+    ASSERT_TRUE(again.result()) << again.result().error().description().toStdString();
+    EXPECT_EQ(readAll(again.result()->toLocalFile()), readAll(roll("DCIM/100APPLE/IMG_0001.JPG")));
+    EXPECT_EQ(session->cameraDownloads(), 3);
 }
 
 TEST_F(DevicePhotosGphotoTest, LocationsAreReadFromTheStartOfEachPhoto)

@@ -9,6 +9,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -419,6 +421,89 @@ TEST_F(DevicePhotosSessionTest, ADownloadIntoAFileReplacesItAndNeverAFolder)
     ASSERT_FALSE(refused.result());
     EXPECT_EQ(refused.result().error().kind(), RemoteError::Kind::alreadyExists);
     EXPECT_EQ(readAll(folder + "/keep.txt"), "kept");
+}
+
+TEST_F(DevicePhotosSessionTest, AHeicWithoutItsPositionInTheStartIsReadWholeOnce)
+{
+    for (const char *tool : {"convert", "heif-enc", "exiftool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    TempTree tree;
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(run("convert", {"-size", "320x240", "xc:orange", tree("h.png")}));
+    ASSERT_TRUE(run("heif-enc", {"-q", "50", tree("h.png"), "-o", tree("IMG_0002.HEIC")}));
+    ASSERT_TRUE(run("exiftool", {"-q", "-overwrite_original", "-GPSLatitude=48.8566", "-GPSLatitudeRef=N", "-GPSLongitude=2.3522",
+                                 "-GPSLongitudeRef=E", tree("IMG_0002.HEIC")}));
+    const struct {
+        const char *name;
+        std::optional<platform::CameraError> readStartFailure;
+        qint64 limit;
+    } cases[] = {
+        {"the start holds no position", std::nullopt, 64},
+        {"the camera cannot read a start", platform::CameraError::notSupported(), -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        camera = std::make_shared<ScriptedCameraDevice>();
+        camera->files = {cameraFile(QStringLiteral("100APPLE"), QStringLiteral("IMG_0002.HEIC"), 100, QStringLiteral("image/heic")),
+                         cameraFile(QStringLiteral("100APPLE"), QStringLiteral("IMG_0003.MOV"), 3, QStringLiteral("video/quicktime"))};
+        camera->contents = {{QStringLiteral("IMG_0002.HEIC"), readAll(tree("IMG_0002.HEIC"))}};
+        camera->readStartFailure = c.readStartFailure;
+        camera->readStartLimit = c.limit;
+        session = std::make_shared<DevicePhotosSession>(kPhone, clock);
+        session->attach(camera);
+        const QList<FileItem> items = listed();
+        for (int round = 0; round < 2; ++round) {
+            bool done = false;
+            [](DevicePhotosSession &s, QList<QUrl> urls, bool &done) -> QCoro::Task<> {
+                co_await s.readLocations(urls);
+                done = true;
+            }(*session, FileItem::urls(items), done);
+            ASSERT_TRUE(waitUntil([&] {
+                platform::ManualTimeSource::deliverQueuedCalls();
+                return done;
+            }));
+        }
+        const QUrl photo = session->itemURL(QStringLiteral("/photos/100APPLE/IMG_0002.HEIC"));
+        ASSERT_TRUE(session->coordinates().contains(photo));
+        EXPECT_NEAR(session->coordinates()[photo].latitude, 48.8566, 1e-6);
+        EXPECT_NEAR(session->coordinates()[photo].longitude, 2.3522, 1e-6);
+        EXPECT_EQ(session->coordinates().size(), 1) << "a movie has none";
+        EXPECT_EQ(camera->count("readStart IMG_0002.HEIC"), 1) << "once per item";
+        EXPECT_EQ(camera->count("download IMG_0002.HEIC"), 1);
+        EXPECT_EQ(camera->count("readStart IMG_0003.MOV"), 0);
+        session->close();
+    }
+}
+
+TEST(DevicePhotosTemporaryFolders, WhatAnEarlierRunLeftIsRemovedButNeverALinkOrAnotherFolder)
+{
+    const QDir cache(platform::cacheDir());
+    ASSERT_TRUE(cache.mkpath("Wrenfold-device-old/_photos_100APPLE"));
+    QFile stale(cache.filePath("Wrenfold-device-old/_photos_100APPLE/IMG_0001.JPG"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    TempTree outside;
+    const QString precious = outside.file("precious.txt", "mine");
+    ASSERT_TRUE(cache.mkpath("Wrenfold-device-linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), cache.filePath("Wrenfold-device-linked/_photos_Roll")));
+    ASSERT_TRUE(cache.mkpath("Other"));
+    QFile other(cache.filePath("Other/keep.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    DevicePhotosSession::removeStaleTemporaryFolders();
+    EXPECT_FALSE(QFileInfo::exists(cache.filePath("Wrenfold-device-old")));
+    EXPECT_TRUE(QFileInfo(cache.filePath("Wrenfold-device-linked/_photos_Roll")).isSymLink());
+    EXPECT_EQ(readAll(precious), "mine");
+    EXPECT_TRUE(QFileInfo::exists(cache.filePath("Other/keep.txt")));
+    QDir(cache.filePath("Wrenfold-device-linked")).removeRecursively();
+    QDir(cache.filePath("Other")).removeRecursively();
 }
 
 TEST(PhotoCoordinate, GPSTextsGiveACoordinateOnlyWhenTheyHoldTwoNumbersInRange)

@@ -28,6 +28,8 @@ public:
     std::optional<platform::CameraError> catalogFailure;
     std::optional<platform::CameraError> transferFailure; ///< of downloads, reads and deletes
     std::optional<QImage> thumbnailImage;                  ///< none: the camera has no thumbnail
+    std::optional<platform::CameraError> readStartFailure;
+    qint64 readStartLimit = -1; ///< at most so many bytes from readStart() (-1: as asked)
     bool deletable = true;
     bool holdOpens = false;     ///< opens wait for release()
     bool holdTransfers = false; ///< downloads, deletes and thumbnails wait for release()
@@ -90,9 +92,11 @@ public:
     {
         calls << QStringLiteral("readStart ") + file.name;
         return answer<QByteArray>(false, [this, file, bytes]() -> Answer<QByteArray> {
+            if (readStartFailure)
+                return std::unexpected(*readStartFailure);
             if (transferFailure)
                 return std::unexpected(*transferFailure);
-            return contents.value(file.name).left(bytes);
+            return contents.value(file.name).left(readStartLimit >= 0 ? qMin(bytes, readStartLimit) : bytes);
         });
     }
     Result<void> remove(const platform::CameraFile &file) override
