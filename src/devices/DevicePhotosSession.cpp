@@ -324,6 +324,7 @@ void DevicePhotosSession::cameraRemoved()
     m_catalogReady = false;
     m_opening = false;
     m_lockPoll.reset();
+    wakeCatalogWait();
     // The camera will never answer these: each ends now.
     const auto downloads = std::exchange(m_downloads, {});
     for (const std::shared_ptr<PendingDownload> &pending : downloads)
@@ -421,6 +422,7 @@ void DevicePhotosSession::catalogued(quint64 generation, const std::expected<QLi
     m_catalog = *answer;
     m_catalogReady = true;
     qCInfo(lcDevice).nospace() << "catalog ready: " << m_catalog.size() << " media files";
+    wakeCatalogWait();
 }
 
 QCoro::Task<std::expected<void, RemoteError>> DevicePhotosSession::catalog()
@@ -447,10 +449,31 @@ QCoro::Task<std::expected<void, RemoteError>> DevicePhotosSession::catalog()
                 co_return std::unexpected(deviceError(DeviceError::locked()));
             }
         }
-        co_await platform::delay(time, kPollStep);
+        // A catalog that arrives between checks is taken at once, without a sleep counted.
+        auto wake = std::make_shared<QPromise<void>>();
+        wake->start();
+        m_catalogWake = wake;
+        auto slept = std::make_shared<bool>(false);
+        std::unique_ptr<platform::Timer> timer = time->makeTimer();
+        timer->start(kPollStep, [wake, slept] {
+            *slept = true;
+            if (!wake->future().isFinished())
+                wake->finish();
+        });
+        co_await wake->future();
         if (!self)
             co_return std::unexpected(RemoteError::cancelled());
+        if (m_catalogWake == wake)
+            m_catalogWake.reset();
+        if (!*slept)
+            --sleeps;
     }
+}
+
+void DevicePhotosSession::wakeCatalogWait()
+{
+    if (const std::shared_ptr<QPromise<void>> wake = std::exchange(m_catalogWake, nullptr); wake && !wake->future().isFinished())
+        wake->finish();
 }
 
 QCoro::Task<std::expected<QList<FileItem>, RemoteError>> DevicePhotosSession::listing()

@@ -129,6 +129,7 @@ private:
                     const std::expected<void, platform::CameraError> &answer);
     /// The device's answer as the session's failure; a camera found gone is dropped first.
     RemoteError failure(const platform::CameraError &error);
+    void wakeCatalogWait();
     void markLocked(bool locked);
     void updateLockPoll();
     void lockPollTick();
@@ -151,6 +152,7 @@ private:
     QHash<QString, std::shared_ptr<PendingThumbnail>> m_thumbnailWaiters;
     QCache<QString, QImage> m_thumbnails;
     std::unique_ptr<platform::Timer> m_lockPoll;
+    std::shared_ptr<QPromise<void>> m_catalogWake; // the catalog wait's current sleep
     int m_cameraDownloads = 0;
 };
 

@@ -25,13 +25,10 @@ const QString kSerial = QStringLiteral("00008030001A35E23C38802E");
 
 bool run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
+    const ProcessResult result = wf::test::run(program, arguments, 60000);
     if (out)
-        *out = process.readAllStandardOutput();
-    return true;
+        *out = result.out;
+    return result.finished && result.exitCode == 0;
 }
 
 QByteArray readAll(const QString &path)

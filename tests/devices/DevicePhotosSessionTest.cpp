@@ -9,7 +9,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QSignalSpy>
 
@@ -431,9 +430,8 @@ TEST_F(DevicePhotosSessionTest, AHeicWithoutItsPositionInTheStartIsReadWholeOnce
     }
     TempTree tree;
     const auto run = [](const QString &program, const QStringList &arguments) {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(60000) && process.exitCode() == 0;
+        const ProcessResult result = wf::test::run(program, arguments, 60000);
+        return result.finished && result.exitCode == 0;
     };
     ASSERT_TRUE(run("convert", {"-size", "320x240", "xc:orange", tree("h.png")}));
     ASSERT_TRUE(run("heif-enc", {"-q", "50", tree("h.png"), "-o", tree("IMG_0002.HEIC")}));
