@@ -188,6 +188,7 @@ struct DevicePhotosSession::PendingDownload {
     qint64 size = 0;
     QString partial;
     QString target;
+    platform::CancelToken cancel; // the first caller's: the one transfer stops with it
 
     void finish(std::expected<QUrl, RemoteError> answer)
     {
@@ -663,6 +664,7 @@ DevicePhotosSession::Result<QUrl> DevicePhotosSession::download(const QString &r
     pending->partial = folder + QStringLiteral("/.") + name + QStringLiteral(".wfpart");
     if (options.progress)
         pending->progress.append(options.progress);
+    pending->cancel = options.cancel;
     QFile::remove(pending->partial);
     m_downloads.insert(path, pending);
     ++m_cameraDownloads;
@@ -684,7 +686,8 @@ void DevicePhotosSession::downloaded(const QString &path, const std::shared_ptr<
     m_downloads.remove(path);
     if (!answer) {
         QFile::remove(pending->partial);
-        pending->finish(std::unexpected(failure(answer.error())));
+        const RemoteError error = failure(answer.error());
+        pending->finish(std::unexpected(pending->cancel.isCancelled() ? RemoteError::cancelled() : error));
         return;
     }
     if (::rename(QFile::encodeName(pending->partial).constData(), QFile::encodeName(pending->target).constData()) != 0) {
@@ -902,6 +905,7 @@ void DevicePhotosSession::markLocked(bool locked)
     MobileDeviceService &service = MobileDeviceService::shared();
     std::optional<MobileDevice> record = service.device(m_udid);
     if (record && record->isLocked != locked) {
+        qCInfo(lcDevice).noquote() << (locked ? "locked" : "unlocked");
         record->isLocked = locked;
         service.update(*record);
         service.reloadTabs(m_udid);

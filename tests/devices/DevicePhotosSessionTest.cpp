@@ -305,6 +305,22 @@ TEST_F(DevicePhotosSessionTest, AFailedDownloadLeavesNoPartialCopy)
     EXPECT_EQ(QDir(session->temporaryFolder() + "/_photos_100APPLE").entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(DevicePhotosSessionTest, ACancelledDownloadIsCancelledAndLeavesNothing)
+{
+    session->attach(camera);
+    listed();
+    camera->holdTransfers = true;
+    TransferOptions options;
+    const auto answer = session->download(QStringLiteral("/photos/100APPLE/IMG_0002.MOV"), options);
+    options.cancel.cancel();
+    camera->transferFailure = platform::CameraError::failed(QStringLiteral("Canceled"));
+    camera->release();
+    ASSERT_TRUE(finishes(answer));
+    ASSERT_FALSE(answer.result());
+    EXPECT_EQ(answer.result().error().kind(), RemoteError::Kind::cancelled);
+    EXPECT_EQ(QDir(session->temporaryFolder() + "/_photos_100APPLE").entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(DevicePhotosSessionTest, ARemovedCameraEndsEveryCallStillWaitingOnIt)
 {
     session->attach(camera);
