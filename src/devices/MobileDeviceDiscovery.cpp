@@ -1,6 +1,8 @@
 #include "devices/MobileDeviceDiscovery.h"
 
 #include "devices/DeviceLog.h"
+#include "devices/DevicePhotosSession.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "model/MobileDeviceService.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr auto kRetryDelay = 5s;
 constexpr auto kStatusInterval = 60s;
+constexpr auto kScanAfterCable = 1s;
+constexpr auto kCameraWaitInterval = 2s;
+constexpr auto kCameraWaitLimit = 30s;
 
 QString key(const QString &udid)
 {
@@ -51,6 +56,7 @@ void MobileDeviceDiscovery::installServiceHooks()
 {
     MobileDeviceService::Hooks hooks;
     hooks.start = [] { MobileDeviceDiscovery::shared().start(); };
+    hooks.photosSession = [](const QString &udid) { return MobileDeviceDiscovery::shared().photosSession(udid); };
     MobileDeviceService::shared().setHooks(std::move(hooks));
 }
 
@@ -76,6 +82,13 @@ void MobileDeviceDiscovery::start()
         return;
     m_started = true;
     connectOnce();
+    if (!m_browser) {
+        m_browser = platform::CameraBrowser::gphoto();
+        DevicePhotosSession::removeStaleTemporaryFolders();
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MobileDeviceDiscovery::closeSessions,
+                Qt::UniqueConnection);
+    }
+    scanCameras();
 }
 
 void MobileDeviceDiscovery::resetForTesting()
@@ -87,6 +100,16 @@ void MobileDeviceDiscovery::resetForTesting()
     m_muxIDs.clear();
     m_statusTimers.clear();
     m_retry.reset();
+    m_browser.reset();
+    m_sessions.clear();
+    m_pendingCameras.clear();
+    m_lastScan.clear();
+    m_attachedAt.clear();
+    m_scanSoon.reset();
+    m_cameraWait.reset();
+    m_scanning = false;
+    m_scanAgain = false;
+    m_scans = 0;
 }
 
 void MobileDeviceDiscovery::stopListening()
@@ -192,6 +215,7 @@ void MobileDeviceDiscovery::attached(quint64 generation, const UsbmuxDevice &dev
     if (device.connectionType != QLatin1String("USB"))
         return;
     m_muxIDs.insert(device.deviceID, device.udid);
+    scanSoon();
     const QString udid = device.udid;
     platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                       [udid]() -> std::optional<LockdownClient::BasicInfo> {
@@ -220,9 +244,12 @@ void MobileDeviceDiscovery::attachCompleted(const UsbmuxDevice &device,
     record.isConnected = true;
     if (const auto known = service.device(device.udid))
         record.isLocked = known->isLocked;
+    prepareSession(device.udid);
     service.update(record);
     service.reloadTabs(device.udid);
     refreshStatus(device.udid);
+    m_attachedAt.insert(key(device.udid), m_time->now());
+    scheduleCameraWait();
 
     m_statusTimers[key(device.udid)] = m_time->makeTimer();
     scheduleStatus(device.udid);
@@ -250,6 +277,7 @@ void MobileDeviceDiscovery::detached(quint64 generation, qint64 deviceID)
         return;
     const QString udid = *entry;
     m_muxIDs.erase(entry);
+    scanSoon();
     markDisconnected(udid);
 }
 
@@ -268,6 +296,7 @@ void MobileDeviceDiscovery::markDisconnected(const QString &udid)
     if (!record)
         return;
     m_statusTimers.erase(key(udid));
+    m_attachedAt.remove(key(udid));
     record->isConnected = false;
     service.update(*record);
     service.reloadTabs(record->id);
@@ -336,6 +365,155 @@ void MobileDeviceDiscovery::applyStatus(const QString &udid, const Status &statu
         record->isCharging = status.battery->charging;
     }
     service.update(*record);
+}
+
+// ---- Cameras ------------------------------------------------------------------------------
+
+bool MobileDeviceDiscovery::cameraMatches(const QString &serialNumber, const QString &udid)
+{
+    if (serialNumber.isEmpty() || udid.isEmpty())
+        return false;
+    if (serialNumber.compare(udid, Qt::CaseInsensitive) == 0)
+        return true;
+    return udid.size() >= 8 && serialNumber.startsWith(udid.left(8), Qt::CaseInsensitive)
+        && serialNumber.endsWith(udid.right(8), Qt::CaseInsensitive);
+}
+
+std::shared_ptr<DevicePhotosSession> MobileDeviceDiscovery::photosSession(const QString &udid) const
+{
+    const auto found = m_sessions.find(key(udid));
+    return found == m_sessions.end() ? nullptr : found->second;
+}
+
+QList<platform::CameraInfo> MobileDeviceDiscovery::pendingCameras() const
+{
+    QList<platform::CameraInfo> cameras;
+    for (const auto &camera : m_pendingCameras)
+        cameras.append(camera->info());
+    return cameras;
+}
+
+void MobileDeviceDiscovery::setCameraBrowserForTesting(std::shared_ptr<platform::CameraBrowser> browser)
+{
+    m_browser = std::move(browser);
+}
+
+void MobileDeviceDiscovery::closeSessions()
+{
+    for (const auto &[udid, session] : m_sessions)
+        session->close();
+}
+
+void MobileDeviceDiscovery::prepareSession(const QString &udid)
+{
+    std::shared_ptr<DevicePhotosSession> &session = m_sessions[key(udid)];
+    if (!session)
+        session = std::make_shared<DevicePhotosSession>(udid);
+    RemoteSessionRegistry::shared().adopt(session, QStringLiteral("wrenfold-device://") + key(udid));
+    const auto match = std::find_if(m_pendingCameras.cbegin(), m_pendingCameras.cend(), [&](const auto &camera) {
+        return cameraMatches(camera->info().serialNumber, udid);
+    });
+    if (match == m_pendingCameras.cend())
+        return;
+    const std::shared_ptr<platform::CameraDevice> camera = *match;
+    m_pendingCameras.removeAll(camera);
+    session->attach(camera);
+}
+
+void MobileDeviceDiscovery::scanSoon()
+{
+    if (!m_started || !m_browser)
+        return;
+    if (!m_scanSoon)
+        m_scanSoon = m_time->makeTimer();
+    m_scanSoon->start(kScanAfterCable, [this] { scanCameras(); });
+}
+
+void MobileDeviceDiscovery::scheduleCameraWait()
+{
+    if (!m_started || !m_browser || (m_cameraWait && m_cameraWait->isActive()))
+        return;
+    const auto now = m_time->now();
+    bool waiting = false;
+    for (auto at = m_attachedAt.cbegin(); at != m_attachedAt.cend(); ++at) {
+        const std::shared_ptr<DevicePhotosSession> session = photosSession(at.key());
+        if (session && !session->hasCamera() && now - at.value() <= kCameraWaitLimit)
+            waiting = true;
+    }
+    if (!waiting)
+        return;
+    if (!m_cameraWait)
+        m_cameraWait = m_time->makeTimer();
+    m_cameraWait->start(kCameraWaitInterval, [this] { scanCameras(); });
+}
+
+void MobileDeviceDiscovery::scanCameras()
+{
+    if (!m_browser)
+        return;
+    if (m_scanning) {
+        m_scanAgain = true;
+        return;
+    }
+    m_scanning = true;
+    platform::whenFinished(m_browser->scan(), this, [this, browser = m_browser](const QList<platform::CameraInfo> &cameras) {
+        if (browser != m_browser)
+            return;
+        m_scanning = false;
+        ++m_scans;
+        scanned(cameras);
+        if (std::exchange(m_scanAgain, false))
+            scanCameras();
+        else
+            scheduleCameraWait();
+    });
+}
+
+void MobileDeviceDiscovery::scanned(const QList<platform::CameraInfo> &cameras)
+{
+    const QList<platform::CameraInfo> before = std::exchange(m_lastScan, cameras);
+    const auto has = [](const QList<platform::CameraInfo> &list, const platform::CameraInfo &camera) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const auto &other) { return other.port == camera.port; });
+    };
+    for (const platform::CameraInfo &camera : before) {
+        if (!has(cameras, camera))
+            cameraGone(camera);
+    }
+    for (const platform::CameraInfo &camera : cameras) {
+        if (!has(before, camera)) {
+            qCInfo(lcDevice).nospace().noquote() << "camera added " << camera.model << " serial=" << camera.serialNumber;
+            cameraAdded(m_browser->device(camera));
+        }
+    }
+}
+
+void MobileDeviceDiscovery::cameraAdded(const std::shared_ptr<platform::CameraDevice> &camera)
+{
+    MobileDeviceService &service = MobileDeviceService::shared();
+    const QString serial = camera->info().serialNumber;
+    for (MobileDevice record : service.devices()) {
+        if (!cameraMatches(serial, record.id))
+            continue;
+        const std::shared_ptr<DevicePhotosSession> session = photosSession(record.id);
+        if (!session)
+            break;
+        session->attach(camera);
+        record.isConnected = true;
+        service.update(record);
+        service.reloadTabs(record.id);
+        return;
+    }
+    m_pendingCameras.append(camera);
+}
+
+void MobileDeviceDiscovery::cameraGone(const platform::CameraInfo &camera)
+{
+    m_pendingCameras.removeIf([&](const auto &pending) { return pending->info().port == camera.port; });
+    // A camera handed over is its session's: it hears of the removal.
+    for (const auto &[udid, session] : m_sessions) {
+        if (session->camera() && session->camera()->info().port == camera.port)
+            session->cameraRemoved();
+    }
 }
 
 } // namespace wf

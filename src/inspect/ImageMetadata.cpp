@@ -194,6 +194,38 @@ std::optional<double> rationalTag(const Exiv2::ExifData &exif, const char *key)
     return double(value.first) / double(value.second);
 }
 
+/// Degrees from Exif's three rationals (degrees, minutes, seconds).
+std::optional<double> degreesTag(const Exiv2::ExifData &exif, const char *key)
+{
+    const Exiv2::Exifdatum *datum = findTag(exif, key);
+    if (!datum || datum->count() < 1 || (datum->typeId() != Exiv2::unsignedRational && datum->typeId() != Exiv2::signedRational))
+        return std::nullopt;
+    double degrees = 0;
+    double unit = 1;
+    for (long i = 0; i < std::min<long>(long(datum->count()), 3); ++i, unit *= 60) {
+        const Exiv2::Rational part = datum->toRational(i);
+        if (part.second == 0)
+            return std::nullopt;
+        degrees += double(part.first) / double(part.second) / unit;
+    }
+    return degrees;
+}
+
+/// "48.856600 N, 2.352200 E" from the GPS latitude and longitude with their references;
+/// nothing when either is missing.
+std::optional<QString> locationTag(const Exiv2::ExifData &exif)
+{
+    const std::optional<double> latitude = degreesTag(exif, "Exif.GPSInfo.GPSLatitude");
+    const std::optional<double> longitude = degreesTag(exif, "Exif.GPSInfo.GPSLongitude");
+    if (!latitude || !longitude)
+        return std::nullopt;
+    const QString north = textTag(exif, "Exif.GPSInfo.GPSLatitudeRef").value_or(QStringLiteral("N")).trimmed();
+    const QString east = textTag(exif, "Exif.GPSInfo.GPSLongitudeRef").value_or(QStringLiteral("E")).trimmed();
+    return QStringLiteral("%1 %2, %3 %4")
+        .arg(QString::number(*latitude, 'f', 6), north.startsWith(u'S') ? QStringLiteral("S") : QStringLiteral("N"),
+             QString::number(*longitude, 'f', 6), east.startsWith(u'W') ? QStringLiteral("W") : QStringLiteral("E"));
+}
+
 std::optional<int> isoTag(const Exiv2::ExifData &exif)
 {
     const Exiv2::Exifdatum *datum = findTag(exif, "Exif.Photo.ISOSpeedRatings");
@@ -240,6 +272,7 @@ ImageMetadata fromProperties(int width, int height, const Exiv2::ExifData &exif,
     metadata.aperture = rationalTag(exif, "Exif.Photo.FNumber");
     metadata.shutter = rationalTag(exif, "Exif.Photo.ExposureTime");
     metadata.captureDate = captureDate(exif);
+    metadata.locationText = locationTag(exif);
     return metadata;
 }
 

@@ -31,6 +31,8 @@ struct ImageMetadata {
     std::optional<double> aperture{};    ///< the f-number
     std::optional<double> shutter{};     ///< seconds
     std::optional<QDateTime> captureDate{}; ///< the original date as local wall-clock time
+    /// Where it was taken, from the Exif GPS position: "<lat> <N|S>, <lon> <E|W>" in degrees.
+    std::optional<QString> locationText{};
 
     friend bool operator==(const ImageMetadata &, const ImageMetadata &) = default;
 

@@ -43,12 +43,14 @@ QString parentPath(const QString &path)
 
 // A server's names are outside input: "..", "" or "a/b" would later become a local path outside
 // the folder it was listed in. Such entries, and entries that claim to lie elsewhere, stop here.
-QList<FileItem> safeEntries(QList<FileItem> items, const QString &folder)
+// A phone's camera roll lists every photo whatever folder is asked, each in its own album
+// folder one level down: there only the names are checked.
+QList<FileItem> safeEntries(QList<FileItem> items, const QString &folder, bool anyFolder)
 {
     const QString listed = withoutTrailingSlash(folder);
     const qsizetype before = items.size();
     items.removeIf([&](const FileItem &item) {
-        return !platform::isSafeChildName(item.name) || parentPath(item.url.path()) != listed;
+        return !platform::isSafeChildName(item.name) || (!anyFolder && parentPath(item.url.path()) != listed);
     });
     if (items.size() != before)
         qCWarning(lcSessions) << "left out" << (before - items.size()) << "entries with unsafe names from a server listing";
@@ -209,7 +211,7 @@ QCoro::Task<> RemoteSessionRegistry::listInto(QUrl url, std::shared_ptr<QPromise
     const QString path = pathOf(url);
     const auto finish = [&](Listing answer) {
         if (answer)
-            answer = safeEntries(std::move(*answer), path);
+            answer = safeEntries(std::move(*answer), path, isPhoneLocation(url));
         promise->addResult(std::move(answer));
         promise->finish();
     };

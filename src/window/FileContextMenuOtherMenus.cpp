@@ -219,7 +219,7 @@ FileContextMenuModel FileContextMenuModel::phoneMenu(const FileItem &item, Brows
     bool canDelete = false;
     if (item.url.scheme() == QLatin1String("wrenfold-device") && !item.url.host().isEmpty()) {
         if (const std::shared_ptr<DevicePhotosSession> session = MobileDeviceService::shared().photosSession(item.url.host()))
-            canDelete = session->hasCameraDevice() && session->canDeleteOneFile();
+            canDelete = session->hasCamera() && session->canDeleteOneFile();
     }
 
     model.quickActions << quick(QuickAction::Kind::copy, tr("Download"), "arrow.down.circle", acting(close, pane, false, [items, pane] {

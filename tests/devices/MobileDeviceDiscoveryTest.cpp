@@ -1,13 +1,16 @@
 #include "FakeUsbmuxd.h"
 
 #include "browser/BrowserState.h"
+#include "devices/DevicePhotosSession.h"
 #include "devices/MobileDeviceDiscovery.h"
 #include "model/MobileDeviceService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "support/LogCapture.h"
+#include "support/ScriptedCameraDevice.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -34,6 +37,7 @@ protected:
     std::shared_ptr<platform::ManualTimeSource> clock = std::make_shared<platform::ManualTimeSource>();
     MobileDeviceService &service = MobileDeviceService::shared();
     MobileDeviceDiscovery &discovery = MobileDeviceDiscovery::shared();
+    std::shared_ptr<ScriptedCameraBrowser> cameras = std::make_shared<ScriptedCameraBrowser>();
 
     void SetUp() override
     {
@@ -41,11 +45,13 @@ protected:
         service.resetForTesting();
         discovery.resetForTesting();
         discovery.setTimeSourceForTesting(clock);
+        discovery.setCameraBrowserForTesting(cameras);
         MobileDeviceDiscovery::installServiceHooks();
     }
     void TearDown() override
     {
         discovery.resetForTesting();
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
         drainPools();
         QCoreApplication::processEvents();
         discovery.setTimeSourceForTesting(nullptr);
@@ -251,8 +257,13 @@ TEST_F(MobileDeviceDiscoveryTest, ADaemonThatComesBackReportsItsDevicesAgainAndS
     ASSERT_TRUE(fake.attachPaired(kTablet));
     BrowserState tabletPane(photos(kTablet));
     BrowserState phonePane(photos(kPhone));
+    // Both cameras are there, so that no look for them is due while the timers are counted.
+    cameras->cameras = {{QStringLiteral("usb:001,002"), QStringLiteral("Apple iPhone"), kPhone},
+                        {QStringLiteral("usb:001,003"), QStringLiteral("Apple iPad"), kTablet}};
     service.start();
     ASSERT_TRUE(waitUntil([&] { return connected(kPhone) && connected(kTablet); }, 60000));
+    settle();
+    clock->advanceBy(1s);
     settle();
     QSignalSpy tabletReloads(&tabletPane, &BrowserState::refreshTokenChanged);
     const int connectsBefore = count(fake.log(), "Connect");
@@ -326,4 +337,157 @@ TEST_F(MobileDeviceDiscoveryTest, PanesOnADeviceReloadWhenItComesAndGoesAndOther
     EXPECT_EQ(tabReloads.count(), 2);
     EXPECT_EQ(splitReloads.count(), 2);
     EXPECT_EQ(otherReloads.count(), 0);
+}
+
+namespace {
+
+// The phone's USB serial: its UDID without the hyphen.
+const QString kPhoneSerial = QStringLiteral("00008030001A35E23C38802E");
+
+platform::CameraInfo phoneCamera(const QString &serial = kPhoneSerial)
+{
+    return {QStringLiteral("usb:001,012"), QStringLiteral("Apple iPhone"), serial};
+}
+
+} // namespace
+
+TEST(MobileDeviceCameras, ASerialMatchesAUdidWhenEqualOrSharingItsFirstAndLastEightCharacters)
+{
+    const struct {
+        const char *serial;
+        const char *udid;
+        bool matches;
+    } cases[] = {
+        {"00008030001A35E23C38802E", "00008030-001A35E23C38802E", true},
+        {"00008030001a35e23c38802e", "00008030-001A35E23C38802E", true},
+        {"00008030-001A35E23C38802E", "00008030-001a35e23c38802e", true},
+        {"00008030FFFFFFFFFFFFFFFF", "00008030-001A35E23C38802E", false}, // only the first 8
+        {"FFFFFFFF001A35E23C38802E", "00008030-001A35E23C38802E", false}, // only the last 8
+        {"", "00008030-001A35E23C38802E", false},
+        {"a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0", "A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5D6E7F8A9B0", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.serial) + " / " + c.udid);
+        EXPECT_EQ(MobileDeviceDiscovery::cameraMatches(QString::fromLatin1(c.serial), QString::fromLatin1(c.udid)), c.matches);
+    }
+}
+
+TEST_F(MobileDeviceDiscoveryTest, ACameraSeenBeforeItsDeviceIsHandedToTheSessionAtAttach)
+{
+    FakeUsbmuxd fake;
+    SKIP_WITHOUT(fake);
+    cameras->cameras = {phoneCamera(), {QStringLiteral("usb:001,013"), QStringLiteral("Canon"), QString()}};
+    LogCapture log("com.fenwickery.wrenfold.device");
+    service.start();
+    settle();
+    ASSERT_EQ(discovery.pendingCameras().size(), 2) << "no device yet, and one camera without a serial";
+    EXPECT_EQ(log.count("camera added Apple iPhone serial=00008030001A35E23C38802E"), 1);
+
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return connected(kPhone); }, 60000));
+    const std::shared_ptr<DevicePhotosSession> session = discovery.photosSession(kPhone);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->camera(), cameras->devices.value(phoneCamera().port));
+    EXPECT_EQ(discovery.pendingCameras().size(), 1);
+    EXPECT_EQ(discovery.pendingCameras().first().model, "Canon") << "a camera without a serial never matches";
+    EXPECT_EQ(RemoteSessionRegistry::shared().sessionForKey("wrenfold-device://" + kPhone.toLower()), session);
+    EXPECT_EQ(service.photosSession(kPhone.toLower()), session);
+
+    // The camera going away is the session's to hear.
+    cameras->cameras.clear();
+    clock->advanceBy(2s);
+    settle();
+    EXPECT_FALSE(session->hasCamera());
+    EXPECT_TRUE(discovery.pendingCameras().isEmpty());
+}
+
+TEST_F(MobileDeviceDiscoveryTest, ACameraAfterTheAttachIsHandedOverAtOnceAndReloadsOnlyItsDevicesPanes)
+{
+    FakeUsbmuxd fake;
+    SKIP_WITHOUT(fake);
+    service.start();
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(fake.attachPaired(kTablet));
+    ASSERT_TRUE(waitUntil([&] { return connected(kPhone) && connected(kTablet); }, 60000));
+    settle();
+    ASSERT_TRUE(discovery.photosSession(kPhone));
+    EXPECT_FALSE(discovery.photosSession(kPhone)->hasCamera());
+    QSignalSpy reloads(&service, &MobileDeviceService::tabsShouldReload);
+
+    // The phone's PTP interface comes a moment after its cable.
+    cameras->cameras = {phoneCamera()};
+    clock->advanceBy(2s);
+    settle();
+    ASSERT_TRUE(discovery.photosSession(kPhone)->hasCamera());
+    EXPECT_FALSE(discovery.photosSession(kTablet)->hasCamera());
+    ASSERT_EQ(reloads.count(), 1);
+    EXPECT_EQ(reloads.first().first().toString(), kPhone);
+    EXPECT_TRUE(connected(kPhone));
+    EXPECT_TRUE(discovery.pendingCameras().isEmpty());
+}
+
+TEST_F(MobileDeviceDiscoveryTest, CamerasAreLookedForAfterTheCableAndForThirtySecondsWhileADeviceHasNone)
+{
+    FakeUsbmuxd fake;
+    SKIP_WITHOUT(fake);
+    service.start();
+    settle();
+    EXPECT_EQ(cameras->scans, 1) << "one look at start";
+    clock->advanceBy(60s);
+    settle();
+    EXPECT_EQ(cameras->scans, 1) << "nothing while no device waits for its camera";
+
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return connected(kPhone); }, 60000));
+    settle();
+    const int atAttach = cameras->scans;
+    for (int second = 0; second < 30; ++second) {
+        clock->advanceBy(1s);
+        settle();
+    }
+    EXPECT_GE(cameras->scans - atAttach, 15) << "every 2 s, and once a second after the cable";
+    const int afterWait = cameras->scans;
+    for (int second = 0; second < 30; ++second) {
+        clock->advanceBy(1s);
+        settle();
+    }
+    EXPECT_LE(cameras->scans - afterWait, 1) << "the wait ends 30 s after the attach";
+    const int quiet = cameras->scans;
+
+    ASSERT_TRUE(fake.command("detach " + kPhone));
+    ASSERT_TRUE(waitUntil([&] { return !connected(kPhone); }, 60000));
+    settle();
+    clock->advanceBy(1s);
+    settle();
+    EXPECT_EQ(cameras->scans, quiet + 1) << "a look 1 s after the detach";
+}
+
+TEST_F(MobileDeviceDiscoveryTest, ADeviceUnpluggedAndPluggedInAgainKeepsItsOneSession)
+{
+    FakeUsbmuxd fake;
+    SKIP_WITHOUT(fake);
+    cameras->cameras = {phoneCamera()};
+    service.start();
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return connected(kPhone); }, 60000));
+    const std::shared_ptr<DevicePhotosSession> session = discovery.photosSession(kPhone);
+    ASSERT_TRUE(session);
+    const QString key = "wrenfold-device://" + kPhone.toLower();
+
+    ASSERT_TRUE(fake.command("detach " + kPhone));
+    ASSERT_TRUE(waitUntil([&] { return !connected(kPhone); }, 60000));
+    EXPECT_EQ(RemoteSessionRegistry::shared().sessionForKey(key), session) << "a detach neither closes nor forgets it";
+    cameras->cameras.clear();
+    clock->advanceBy(1s);
+    settle();
+    EXPECT_FALSE(session->hasCamera());
+
+    cameras->cameras = {phoneCamera()};
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(waitUntil([&] { return connected(kPhone); }, 60000));
+    clock->advanceBy(1s);
+    settle();
+    EXPECT_EQ(discovery.photosSession(kPhone), session);
+    EXPECT_EQ(RemoteSessionRegistry::shared().sessionForKey(key), session);
+    EXPECT_TRUE(session->hasCamera());
 }

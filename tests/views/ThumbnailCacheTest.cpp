@@ -5,6 +5,7 @@
 #include "platform/FileUri.h"
 #include "platform/MemoryPressureMonitor.h"
 #include "platform/ThumbnailStore.h"
+#include "support/ScriptedCameraDevice.h"
 #include "support/TestSupport.h"
 #include "views/ThumbnailCache.h"
 #include "views/ThumbnailGate.h"
@@ -240,16 +241,19 @@ TEST(ThumbnailGateOrder, AHighWaiterGoesBeforeLowOnesThatCameEarlier)
 
 namespace {
 
-class ScriptedSession : public DevicePhotosSession
-{
-public:
-    int calls = 0;
-    std::optional<QImage> answer;
-    QCoro::Task<std::optional<QImage>> thumbnail(QUrl) override
+// A phone whose camera holds one photo; `list` makes the session know it.
+struct ScriptedPhone {
+    std::shared_ptr<ScriptedCameraDevice> camera = std::make_shared<ScriptedCameraDevice>();
+    std::shared_ptr<DevicePhotosSession> session = std::make_shared<DevicePhotosSession>(QStringLiteral("phone1"));
+
+    ScriptedPhone()
     {
-        ++calls;
-        co_return answer;
+        camera->files = {cameraFile(QStringLiteral("DCIM"), QStringLiteral("IMG_0001.HEIC"), 10, QStringLiteral("image/heic"))};
+        session->attach(camera);
+        const auto listing = session->list(QStringLiteral("/photos"));
+        waitUntil([&] { return listing.isFinished(); }, 30000);
     }
+    int calls() const { return int(camera->calls.filter(QStringLiteral("thumbnail")).size()); }
 };
 
 std::optional<QImage> deviceThumbnail(ThumbnailCache &cache, const QUrl &url, double size)
@@ -268,24 +272,24 @@ std::optional<QImage> deviceThumbnail(ThumbnailCache &cache, const QUrl &url, do
 
 TEST_F(ThumbnailCacheFixture, PhoneItemsComeFromTheDeviceSessionAtItsPixelSize)
 {
-    auto session = std::make_shared<ScriptedSession>();
+    ScriptedPhone phone;
     MobileDeviceService::shared().setPhotosSessionsForTesting(
-        [&](const QString &id) { return id == QStringLiteral("phone1") ? session : nullptr; });
-    const QUrl photo(QStringLiteral("wrenfold-device://phone1/DCIM/IMG_0001.HEIC"));
+        [&](const QString &id) { return id == QStringLiteral("phone1") ? phone.session : nullptr; });
+    const QUrl photo(QStringLiteral("wrenfold-device://phone1/photos/DCIM/IMG_0001.HEIC"));
 
     std::optional<QImage> none = deviceThumbnail(*cache, photo, 64);
     EXPECT_FALSE(none.has_value());
     EXPECT_FALSE(deviceThumbnail(*cache, photo, 64).has_value());
-    EXPECT_EQ(session->calls, 2) << "a device without an image is asked again";
+    EXPECT_EQ(phone.calls(), 2) << "a device without an image is asked again";
 
-    session->answer = QImage(300, 200, QImage::Format_RGB32);
-    session->answer->fill(Qt::green);
+    phone.camera->thumbnailImage = QImage(300, 200, QImage::Format_RGB32);
+    phone.camera->thumbnailImage->fill(Qt::green);
     const std::optional<QImage> image = deviceThumbnail(*cache, photo, 64);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(300, 200));
     EXPECT_EQ(image->devicePixelRatio(), 1.0);
     EXPECT_TRUE(deviceThumbnail(*cache, photo, 512).has_value());
-    EXPECT_EQ(session->calls, 3) << "one image serves every size";
+    EXPECT_EQ(phone.calls(), 3) << "one image serves every size";
     EXPECT_EQ(gate.entered(), 0) << "device requests do not pass the gate";
 
     EXPECT_FALSE(deviceThumbnail(*cache, QUrl(QStringLiteral("wrenfold-device://other/DCIM/a.jpg")), 64).has_value())

@@ -16,6 +16,7 @@
 #include "operations/RemoteOperations.h"
 
 #include "browser/PaneTestSupport.h"
+#include "support/ScriptedCameraDevice.h"
 #include "support/BareItems.h"
 #include "support/TestSupport.h"
 
@@ -33,21 +34,16 @@ namespace {
 using Model = FileContextMenuModel;
 using Row = FileContextMenuRow;
 
-/// A phone's photo session that says what its device allows.
-class ScriptedSession : public DevicePhotosSession
+/// A phone's photo session over a camera that says whether its storage lets photos be deleted.
+std::shared_ptr<DevicePhotosSession> phoneSession(bool canDelete)
 {
-public:
-    explicit ScriptedSession(bool canDelete)
-        : m_canDelete(canDelete)
-    {
-    }
-    QCoro::Task<std::optional<QImage>> thumbnail(QUrl) override { co_return std::nullopt; }
-    bool hasCameraDevice() const override { return true; }
-    bool canDeleteOneFile() const override { return m_canDelete; }
-
-private:
-    bool m_canDelete;
-};
+    auto camera = std::make_shared<ScriptedCameraDevice>();
+    camera->deletable = canDelete;
+    auto session = std::make_shared<DevicePhotosSession>(QStringLiteral("phone"));
+    session->attach(camera);
+    camera->openSession(); // the storages are read when the camera opens
+    return session;
+}
 
 QString describe(const Model &model)
 {
@@ -153,10 +149,10 @@ TEST_F(OtherMenus, EachKindOfItemGetsItsOwnMenu)
          QStringLiteral("bar: delete | primary: remote.open* remote.newFolder | secondary: 0 | utility: remote.copyURL remote.copyPath"),
          {serverFile.url, serverOther.url}, QStringLiteral("2 items"), QStringLiteral("Selected")},
         {"a phone that cannot delete", phone, {photo}, {}, photo,
-         [] { MobileDeviceService::shared().setPhotosSessionsForTesting([](const QString &) { return std::make_shared<ScriptedSession>(false); }); },
+         [] { MobileDeviceService::shared().setPhotosSessionsForTesting([](const QString &) { return phoneSession(false); }); },
          QStringLiteral("bar: copy share | primary: device.open* device.copy device.shelf | secondary: 0 | utility: "), {photo.url}},
         {"a phone that can", phone, {photo}, {}, photo,
-         [] { MobileDeviceService::shared().setPhotosSessionsForTesting([](const QString &) { return std::make_shared<ScriptedSession>(true); }); },
+         [] { MobileDeviceService::shared().setPhotosSessionsForTesting([](const QString &) { return phoneSession(true); }); },
          QStringLiteral("bar: copy share delete | primary: device.open* device.copy device.shelf | secondary: 0 | utility: "), {photo.url}},
         {"a Mail attachment not downloaded, alone", {}, {notDownloaded}, {}, notDownloaded, {},
          QStringLiteral("bar:  | primary: mail.showEmail* | secondary: 0 | utility: "), {}, QStringLiteral("offer.pdf"),
