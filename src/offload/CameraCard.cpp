@@ -49,6 +49,18 @@ bool CameraCard::hasCardMarkers(const QUrl &volume)
     return false;
 }
 
+QString CameraCard::safeName(const QString &name)
+{
+    QString safe = name;
+    safe.replace(u'/', u'-');
+    safe.replace(QChar(0), u'-');
+    qsizetype dots = 0;
+    while (dots < safe.size() && safe.at(dots) == u'.')
+        ++dots;
+    safe.remove(0, dots);
+    return safe.isEmpty() ? QStringLiteral("Card") : safe;
+}
+
 void CameraCard::addCardForTesting(const CameraCard &card)
 {
     knownCards().append({platform::canonicalUrl(card.root), card.name});

@@ -30,6 +30,11 @@ struct CameraCard {
     /// ".DocumentRevisions-V100" and "System Volume Information". Made once; any thread.
     static const QSet<QString> &housekeepingNames();
 
+    /// A card's name as part of a file name: "/" and NUL become "-", leading dots are dropped,
+    /// and an empty result is "Card". A label from outside never names another folder.
+    static QString safeName(const QString &name);
+    QString safeName() const { return safeName(name); }
+
     /// Makes `card` known (tests); clearCardsForTesting() forgets them all.
     static void addCardForTesting(const CameraCard &card);
     static void clearCardsForTesting();
