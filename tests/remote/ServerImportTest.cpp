@@ -403,7 +403,7 @@ TEST_F(ServerImportTest, SSHConfigurationsOpenSSHReadsOtherwise)
         {"carriage returns", "Host h\r\n  User ann\r\n", {{server(RemoteScheme::sftp, "h", {}, "ann", "/", "h"), {}}}},
         {"a tab does not split patterns", "Host a\tb c\n", {{server(RemoteScheme::sftp, "c", {}, login, "/", "c"), {}}}},
         {"a port that is no number", "Host h\n Port ssh\n", {{server(RemoteScheme::sftp, "h", {}, login, "/", "h"), {}}}},
-        {"a keyword with nothing after it", "Host h\n User\n User =\n User ann\n", {{server(RemoteScheme::sftp, "h", {}, "ann", "/", "h"), {}}}},
+        {"a keyword with nothing after it", "Host h\n User\n User =\n User \"\"\n User ann\n", {{server(RemoteScheme::sftp, "h", {}, "ann", "/", "h"), {}}}},
         {"an unusable host name", "Host h\n HostName \"two words\"\nHost i\n", {{server(RemoteScheme::sftp, "i", {}, login, "/", "i"), {}}}},
         {"a bare IPv6 address", "Host six\n HostName fe80::1\n", {{server(RemoteScheme::sftp, "[fe80::1]", {}, login, "/", "six"), {}}}},
         {"a match block ends only at the next host", "Host h\nMatch all\n User m\nHost i\n User ann\n",

@@ -36,14 +36,8 @@ QStringView trimmedBlanks(QStringView text)
     return text;
 }
 
-/// The decoded text, or the text as typed when it does not decode.
-QString decodedOrAsTyped(QStringView text)
-{
-    return percentDecodedStrictly(text).value_or(text.toString());
-}
-
-} // namespace
-
+/// `text` with its percent escapes decoded; none when a "%" starts no escape of two hex digits
+/// or the decoded bytes are not UTF-8. Characters other than escapes stay as they are.
 std::optional<QString> percentDecodedStrictly(QStringView text)
 {
     if (!text.contains(u'%'))
@@ -73,6 +67,14 @@ std::optional<QString> percentDecodedStrictly(QStringView text)
         return std::nullopt;
     return decoded;
 }
+
+/// The decoded text, or the text as typed when it does not decode.
+QString decodedOrAsTyped(QStringView text)
+{
+    return percentDecodedStrictly(text).value_or(text.toString());
+}
+
+} // namespace
 
 std::optional<RemoteConnection::HostInput> RemoteConnection::HostInput::parse(const QString &typed)
 {

@@ -3,7 +3,6 @@
 #include "model/locations/RemoteConnection.h"
 
 #include <QtCore/QString>
-#include <QtCore/QStringView>
 
 #include <optional>
 
@@ -33,9 +32,5 @@ struct RemoteConnection::HostInput {
 
     friend bool operator==(const HostInput &, const HostInput &) = default;
 };
-
-/// `text` with its percent escapes decoded; none when a "%" starts no escape of two hex digits
-/// or the decoded bytes are not UTF-8. Characters other than escapes stay as they are. Pure.
-std::optional<QString> percentDecodedStrictly(QStringView text);
 
 } // namespace wf
