@@ -28,6 +28,14 @@ struct VolumeTraits {
     /// controller. A number that is no block device (tmpfs, FUSE) is not removable.
     static bool isRemovableBlockDevice(quint64 device, const QString &sysRoot = QStringLiteral("/sys"));
 
+    /// The label udev found on a block device ("/dev/sdb1"): the decoded name of the link in
+    /// `labelFolder` that leads to it. Nothing for a source that is no device path. Reads that
+    /// folder and the device's links only, never the volume.
+    static std::optional<QString> label(const QString &device, const QString &labelFolder = QStringLiteral("/dev/disk/by-label"));
+    /// The file-system UUID of a block device, as udev names it: the name of the link in
+    /// `uuidFolder` that leads to the device. Same reads as label().
+    static std::optional<QString> uuid(const QString &device, const QString &uuidFolder = QStringLiteral("/dev/disk/by-uuid"));
+
     /// Whether a file system of this type (mountinfo's spelling) may be served from elsewhere:
     /// a network file system, or FUSE of any kind ("fuse", "fuseblk", "fuse.*"), whose daemon
     /// may hang. A call that touches a path on it may block for as long as the far end does,

@@ -52,7 +52,6 @@ struct VolumeChangeWatcher::Core : std::enable_shared_from_this<Core> {
     };
 
     std::string root; ///< the root's canonical native path
-    std::unordered_set<std::string> ignored;
     std::unordered_set<std::string> networkPoints; ///< native, where the walk stops
     VolumeChangeWatcher *owner = nullptr; ///< GUI thread only
     std::atomic<bool> stopped{false};
@@ -70,7 +69,7 @@ struct VolumeChangeWatcher::Core : std::enable_shared_from_this<Core> {
 
     bool isIgnored(std::string_view name) const
     {
-        return name.starts_with("._") || ignored.contains(std::string(name));
+        return CameraCard::isHousekeeping(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
 
     std::string pathOf(const std::string &folder) const { return folder.empty() ? root : root + '/' + folder; }
@@ -294,8 +293,6 @@ VolumeChangeWatcher::VolumeChangeWatcher(const QUrl &url, std::function<void()> 
         QMetaObject::invokeMethod(this, &VolumeChangeWatcher::setUpFinished, Qt::QueuedConnection);
         return;
     }
-    for (const QString &name : CameraCard::housekeepingNames())
-        m_core->ignored.insert(name.toStdString());
     const QString given = *path;
     platform::ThreadPools::utility()->start([core = m_core, given] {
         bool watching = false;

@@ -90,7 +90,7 @@ std::optional<VolumesCache::Volume> VolumesService::volume(const MountEntry &ent
         return volume;
     }
     // The label is read from /dev alone, never from the volume: a FUSE disk's daemon may hang.
-    const std::optional<QString> label = labelOfDevice(entry.source, sources.labelFolder);
+    const std::optional<QString> label = VolumeTraits::label(entry.source, sources.labelFolder);
     volume.isRoot = point == QLatin1String("/");
     volume.isRemovable = VolumeTraits::isRemovableBlockDevice(entry.device, sources.sysRoot);
     if (volume.isRoot) {

@@ -14,16 +14,24 @@ std::optional<qint64> decimalInteger(QStringView text)
     }
     if (digits.isEmpty())
         return std::nullopt;
+    // Counted towards the sign's own limit, so that the lowest value, which has no positive
+    // counterpart, reads too.
     qint64 value = 0;
     for (const QChar c : digits) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
         const int digit = c.unicode() - u'0';
-        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
+        if (negative) {
+            if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+                return std::nullopt;
+            value = value * 10 - digit;
+        } else {
+            if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+                return std::nullopt;
+            value = value * 10 + digit;
+        }
     }
-    return negative ? -value : value;
+    return value;
 }
 
 } // namespace wf::platform

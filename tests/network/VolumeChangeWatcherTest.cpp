@@ -77,6 +77,8 @@ TEST_F(VolumeChangeWatcherTest, WhatCountsAsAChange)
         {"bookkeeping and a file", {"._b.jpg", "b.jpg"}, 1},
         {"a folder named like the Windows one", {"System Volume Information/", "System Volume Information/a"}, 0},
         {"a name that only begins like one", {".DS_Storex"}, 1},
+        {"the Trash a Linux desktop keeps", {".Trash-1000/", ".Trash-1000/files/", ".Trash/", ".Trash/x"}, 0},
+        {"a name that only begins like the Trash", {".Trashy"}, 1},
         {"a file written again", {"a.jpg"}, 1},
     };
     for (const Case &c : cases) {

@@ -108,47 +108,6 @@ QString expandingTilde(const QString &text)
 
 namespace {
 
-// udev names the links of /dev/disk/by-label with "\xNN" for every byte it deems unsafe.
-QString decodedLabel(const QString &linkName)
-{
-    QByteArray bytes = QFile::encodeName(linkName);
-    QByteArray decoded;
-    decoded.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        bool ok = false;
-        const int value = i + 3 < bytes.size() && bytes[i] == '\\' && bytes[i + 1] == 'x' ? bytes.mid(i + 2, 2).toInt(&ok, 16) : 0;
-        if (ok) {
-            decoded.append(char(value));
-            i += 3;
-        } else {
-            decoded.append(bytes[i]);
-        }
-    }
-    return QString::fromUtf8(decoded);
-}
-
-} // namespace
-
-std::optional<QString> labelOfDevice(const QString &device, const QString &labelFolder)
-{
-    if (!device.startsWith(QLatin1String("/dev/")))
-        return std::nullopt;
-    // Resolved where the node exists; as written where it does not (a namespace without it).
-    const auto resolved = [](const QFileInfo &info, const QString &written) {
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(written) : canonical;
-    };
-    const QString target = resolved(QFileInfo(device), device);
-    const QDir labels(labelFolder);
-    for (const QFileInfo &link : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (link.isSymLink() && resolved(link, link.symLinkTarget()) == target)
-            return decodedLabel(link.fileName());
-    }
-    return std::nullopt;
-}
-
-namespace {
-
 // A local volume's label at its mount point. The mount table decides first: a network share
 // or a FUSE daemon may hang any call that reaches its file system, also one for a mount
 // nested below it, and titles are drawn on the GUI thread. Such a mount point is named by its
@@ -170,7 +129,7 @@ std::optional<QString> volumeLabel(const QString &path)
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native || !platform::FileSystemCalls::shared().statvfs(*native))
         return std::nullopt;
-    return labelOfDevice(entry->source);
+    return VolumeTraits::label(entry->source);
 }
 
 // The trail of a server or device location: its root, then each folder down to it.

@@ -61,10 +61,6 @@ QString homeTrashTitle();
 QString rootVolumeTitle();
 /// The root folder's name given its label: the label, else "File System" (localized). Pure.
 QString rootVolumeTitle(const std::optional<QString> &label);
-/// The label udev found on a block device ("/dev/sdb1"): the decoded name of the link in
-/// `labelFolder` that leads to it. Nothing for a source that is no device path. Reads that
-/// folder and the device's links only.
-std::optional<QString> labelOfDevice(const QString &device, const QString &labelFolder = QStringLiteral("/dev/disk/by-label"));
 
 /// The title of a virtual page path ("/__wrenfold__/Pinned" reads "All Favorites"), followed by
 /// "/" and the rest of the path below the page ("Tags/Red"). Nothing for other locations, for

@@ -84,6 +84,10 @@ struct RemoteConnection {
     /// name, password sign-in and no key. Nothing for anything else. Pure.
     static std::optional<Parsed> fromURLString(const QString &text);
 
+    /// What one typed host field holds: host, port, user, password and path
+    /// (model/locations/HostInput.h).
+    struct HostInput;
+
     /// The server location: the scheme's raw value, the user when one is saved, the host, the
     /// port when one is saved, and the path with a leading "/"; the URL of sessionKey() when
     /// those parts make no URL (an invalid one when neither does: such a record cannot be
