@@ -252,16 +252,12 @@ void TerminalBuffer::scrollUp(int count, const TerminalPen &pen)
     const int n = std::min(count, m_scrollBottom - m_scrollTop + 1);
     if (n < 1)
         return;
-    const auto top = m_lines.begin() + m_scrollTop;
-    const auto end = m_lines.begin() + m_scrollBottom + 1;
     if (m_scrollTop == 0 && m_allowScrollback) {
         // The lines leaving take the ring's slots; what the ring drops comes back as storage.
         for (int i = 0; i < n; ++i)
             m_lines[std::size_t(i)] = takeIntoScrollback(std::move(m_lines[std::size_t(i)]));
     }
-    std::rotate(top, top + n, end);
-    for (auto it = end - n; it != end; ++it)
-        blankLine(*it, pen.bg);
+    shiftLines(m_scrollTop, m_scrollBottom, -n, pen.bg);
 }
 
 void TerminalBuffer::scrollDown(int count, const TerminalPen &pen)
@@ -269,11 +265,7 @@ void TerminalBuffer::scrollDown(int count, const TerminalPen &pen)
     const int n = std::min(count, m_scrollBottom - m_scrollTop + 1);
     if (n < 1)
         return;
-    const auto top = m_lines.begin() + m_scrollTop;
-    const auto end = m_lines.begin() + m_scrollBottom + 1;
-    std::rotate(top, end - n, end);
-    for (auto it = top; it != top + n; ++it)
-        blankLine(*it, pen.bg);
+    shiftLines(m_scrollTop, m_scrollBottom, n, pen.bg);
 }
 
 void TerminalBuffer::moveCursor(int row, int col)
@@ -289,34 +281,44 @@ void TerminalBuffer::moveCursorBy(int rows, int cols)
     m_pendingWrap = false;
 }
 
-void TerminalBuffer::insertLines(int count, const TerminalPen &pen)
+void TerminalBuffer::shiftLines(int first, int last, int by, TerminalColor bg)
+{
+    const auto begin = m_lines.begin() + first;
+    const auto end = m_lines.begin() + last + 1;
+    if (by < 0) {
+        std::rotate(begin, begin - by, end);
+        for (auto it = end + by; it != end; ++it)
+            blankLine(*it, bg);
+    } else {
+        std::rotate(begin, end - by, end);
+        for (auto it = begin; it != begin + by; ++it)
+            blankLine(*it, bg);
+    }
+}
+
+int TerminalBuffer::linesFromCursor(int count) const
 {
     if (m_cursorRow > m_scrollBottom || m_cursorRow < m_scrollTop)
-        return;
-    const int n = std::min(count, m_scrollBottom - m_cursorRow + 1);
+        return 0;
+    return std::max(0, std::min(count, m_scrollBottom - m_cursorRow + 1));
+}
+
+void TerminalBuffer::insertLines(int count, const TerminalPen &pen)
+{
+    const int n = linesFromCursor(count);
     if (n < 1)
         return;
-    const auto at = m_lines.begin() + m_cursorRow;
-    const auto end = m_lines.begin() + m_scrollBottom + 1;
-    std::rotate(at, end - n, end);
-    for (auto it = at; it != at + n; ++it)
-        blankLine(*it, pen.bg);
+    shiftLines(m_cursorRow, m_scrollBottom, n, pen.bg);
     m_cursorCol = 0;
     m_pendingWrap = false;
 }
 
 void TerminalBuffer::deleteLines(int count, const TerminalPen &pen)
 {
-    if (m_cursorRow > m_scrollBottom || m_cursorRow < m_scrollTop)
-        return;
-    const int n = std::min(count, m_scrollBottom - m_cursorRow + 1);
+    const int n = linesFromCursor(count);
     if (n < 1)
         return;
-    const auto at = m_lines.begin() + m_cursorRow;
-    const auto end = m_lines.begin() + m_scrollBottom + 1;
-    std::rotate(at, at + n, end);
-    for (auto it = end - n; it != end; ++it)
-        blankLine(*it, pen.bg);
+    shiftLines(m_cursorRow, m_scrollBottom, -n, pen.bg);
     m_cursorCol = 0;
     m_pendingWrap = false;
 }

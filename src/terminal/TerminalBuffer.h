@@ -142,6 +142,11 @@ private:
     void blankCells(TerminalLine &line, qint64 from, qint64 to, TerminalColor bg) const;
     void fitWidth(TerminalLine &line, int cols, TerminalColor bg) const;
     void clampCursor();
+    /// Moves the lines `first` ... `last` down by `by` lines (up when negative), blanking the
+    /// lines freed at the other end; those pushed past the end are gone.
+    void shiftLines(int first, int last, int by, TerminalColor bg);
+    /// How many lines an insertion or deletion at the cursor moves: none outside the region.
+    int linesFromCursor(int count) const;
     void compactScalars();
 
     int m_cols = 1;
