@@ -1,3 +1,5 @@
+#include "TerminalScreenText.h"
+
 #include "terminal/TerminalBuffer.h"
 
 #include <gtest/gtest.h>
@@ -35,23 +37,12 @@ void writeAscii(TerminalBuffer &b, std::string_view text, const TerminalPen &pen
         b.write(char32_t(c), 1, pen, false);
 }
 
-/// A line as text: trailers as "+", trailing spaces cut, "/" at the end of a wrapped line.
 std::string rowText(const TerminalLine &line, const TerminalBuffer &b)
 {
-    QString text;
-    for (const TerminalCell &cell : line.cells)
-        text += cell.isWideTrailer ? QStringLiteral("+") : b.text(cell);
-    while (text.endsWith(u' '))
-        text.chop(1);
-    if (line.wrapped)
-        text += u'/';
-    return text.toStdString();
+    return test::lineText(line, b);
 }
 
-std::string screenRow(const TerminalBuffer &b, int row)
-{
-    return rowText(b.line(row), b);
-}
+using test::screenRow;
 
 /// Numbers the screen's lines from `first` (line i reads its number).
 void numberLines(TerminalBuffer &b, int first = 0)
