@@ -6,6 +6,7 @@
 #include "TerminalRecording.h"
 
 #include "terminal/TerminalBuffer.h"
+#include "terminal/TerminalEmulator.h"
 #include "terminal/VTParser.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,53 @@ TEST(TerminalFuzzTest, RandomStreamsKeepTheParsersPromises)
             ASSERT_EQ(pieces.state(), whole.state());
         }
         EXPECT_GT(wholeChecks.callCount, 1000u);
+    }
+}
+
+TEST(TerminalFuzzTest, RandomStreamsThroughTheEmulatorKeepItsScreensWhole)
+{
+    constexpr std::size_t total = 16u << 20;
+    constexpr std::size_t chunk = 64u << 10;
+    for (const quint64 seed : seeds()) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        StreamGenerator generator(seed);
+        std::mt19937_64 random(seed ^ 0xe4e4);
+        TerminalEmulator emulator(80, 24, 5000);
+        quint64 answered = 0;
+        emulator.onResponse = [&](const QByteArray &bytes) { answered += quint64(bytes.size()); };
+        emulator.onBell = [] {};
+        emulator.onDirectoryChange = [](const QUrl &) {};
+        std::string stream;
+        std::size_t fed = 0;
+        for (int step = 0; fed < total / seeds().size(); ++step) {
+            stream.clear();
+            generator.append(stream, std::size_t(1 + random() % chunk));
+            emulator.feed(QByteArrayView(stream.data(), qsizetype(stream.size())));
+            fed += stream.size();
+            switch (random() % 16) {
+            case 0:
+                emulator.resize(1, 1);
+                break;
+            case 1:
+                emulator.resize(500, 200);
+                break;
+            case 2:
+                emulator.resize(80, 24);
+                break;
+            case 3:
+                emulator.resize(int(random() % 300), int(random() % 100));
+                break;
+            default:
+                break;
+            }
+            for (const TerminalBuffer *screen : {&emulator.primary(), &emulator.alternate()}) {
+                const QString broken = screen->invariantViolation();
+                ASSERT_TRUE(broken.isEmpty()) << "chunk " << step << ": " << broken.toStdString();
+            }
+            ASSERT_EQ(emulator.tabStops().size(), std::size_t(emulator.cols()));
+            ASSERT_EQ(emulator.alternate().scrollbackCount(), 0);
+        }
+        EXPECT_GT(emulator.revision(), 0);
     }
 }
 
