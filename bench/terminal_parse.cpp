@@ -1,21 +1,28 @@
-// Feeding 32 MiB of typical shell output (coloured listings, full-screen redraws, UTF-8 text)
-// through the terminal's byte parser, and through the parser into a screen buffer, against
-// libvterm 0.1.4 doing the same work in the same run: its parser layer alone (which, unlike
-// ours, leaves UTF-8 undecoded) and its parser with its screen. A trivial loop that only finds
-// the escape bytes is the floor. Also times building the character-width table, which runs at
-// the first terminal's first character: the goal is under 10 ms, else it moves off the GUI
-// thread. Prints MiB/s for each and the ratios.
+// The terminal's screen model against libvterm 0.1.4's screen, in the same run, on three
+// 100 MiB streams fed in 64 KiB chunks (the size the shell's output is read in) to a terminal
+// of 120 × 40 with 5000 lines of scrollback:
+//   plain text with CR LF; SGR-heavy coloured listings with 256-colour and 24-bit runs;
+//   UTF-8 CJK and emoji.
+// Goals: at least 4× libvterm's MB/s on plain text and 2× on the other two. Then memory:
+// with the scrollback full at 200 columns (5000 × 200 cells), the emulator's heap growth
+// (mallinfo2) is at most half that of a libvterm screen of 5000 rows × 200 columns.
+// Also: the byte parser alone against libvterm's parser layer (which leaves UTF-8 undecoded),
+// and the character-width table's build, which runs at the first character of the first
+// terminal: the goal is under 10 ms, else it would have to move off the GUI thread.
 
 #include "BenchTiming.h"
 
-#include "terminal/TerminalBuffer.h"
 #include "terminal/TerminalCharacterWidths.h"
+#include "terminal/TerminalEmulator.h"
 #include "terminal/VTParser.h"
 
 #include <QtCore/QElapsedTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +32,12 @@
 
 namespace {
 
-constexpr std::size_t kStreamBytes = 32u << 20;
-constexpr int kRuns = 5;
-/// The shell's output is read in chunks of up to 64 KiB; libvterm 0.1.4 also crashes when
-/// handed several MiB in one call.
+constexpr std::size_t kStreamBytes = 100u << 20;
+constexpr int kRuns = 3;
+/// libvterm 0.1.4 also crashes when handed several MiB in one call.
 constexpr std::size_t kChunk = 64u << 10;
+constexpr int kCols = 120;
+constexpr int kRows = 40;
 
 template<typename Feed>
 void inChunks(const std::string &stream, Feed feed)
@@ -38,41 +46,75 @@ void inChunks(const std::string &stream, Feed feed)
         feed(stream.data() + at, std::min(kChunk, stream.size() - at));
 }
 
-/// Deterministic output of the kind a shell session writes. No control sequence has more than
-/// 16 parameters: libvterm 0.1.4 crashes on more.
-std::string shellOutput()
+std::string repeatedTo(const std::string &piece, std::size_t size)
 {
-    const char *names[] = {"src", "README.md", "build", "Makefile", "notes.txt", "résumé.pdf",
-                           "中文目录", "photo 😀.jpg", "a-rather-long-file-name.tar.gz"};
     std::string out;
-    unsigned n = 1;
-    while (out.size() < kStreamBytes) {
-        n = n * 1103515245u + 12345u;
-        switch ((n >> 16) % 4) {
-        case 0: // a coloured listing line
-            for (int i = 0; i < 6; ++i) {
-                const unsigned pick = (n >> (i * 3)) % 9;
-                out += (pick % 3 == 0) ? "\x1b[01;34m" : "\x1b[0m";
-                out += names[pick];
-                out += "\x1b[0m  ";
-            }
-            out += "\r\n";
-            break;
-        case 1: // a full-screen program redrawing a line
-            out += "\x1b[" + std::to_string(1 + (n >> 8) % 24) + ";1H\x1b[K";
-            out += "\x1b[38;5;" + std::to_string((n >> 4) % 256) + "m    int value = compute(";
-            out += "\x1b[38;2;200;120;" + std::to_string((n >> 2) % 256) + "marg\x1b[0m);";
-            break;
-        case 2: // plain text
-            out += "The quick brown fox jumps over the lazy dog; grep found 42 matches.\r\n";
-            break;
-        default: // a title and a prompt
-            out += "\x1b]0;user@host: ~/project\x07\x1b[32muser@host\x1b[0m:\x1b[34m~/project\x1b[0m$ ";
-            out += "ls -la\r\n";
-            break;
-        }
-    }
+    out.reserve(size + piece.size());
+    while (out.size() < size)
+        out += piece;
     return out;
+}
+
+std::string plainText()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i)
+        piece += "The quick brown fox jumps over the lazy dog; grep found " + std::to_string(i)
+                 + " matches in src/terminal/TerminalBuffer.cpp\r\n";
+    return repeatedTo(piece, kStreamBytes);
+}
+
+/// No control sequence has more than 16 parameters: libvterm 0.1.4 crashes on more.
+std::string sgrHeavy()
+{
+    const char *names[] = {"src", "README.md", "build", "Makefile", "notes.txt", "archive.tar.gz",
+                           "script.sh", "photo.jpg", "a-rather-long-file-name.txt"};
+    const char *colours[] = {"01;34", "0", "01;32", "01;31", "00;36", "01;35"};
+    std::string piece;
+    for (int line = 0; line < 64; ++line) {
+        for (int i = 0; i < 6; ++i) {
+            piece += "\x1b[";
+            piece += colours[(line + i) % 6];
+            piece += 'm';
+            piece += names[(line * 7 + i) % 9];
+            piece += "\x1b[0m  ";
+        }
+        piece += "\r\n\x1b[38;5;" + std::to_string(line * 3 % 256) + "m256-colour\x1b[48;2;10;"
+                 + std::to_string(line) + ";200m truecolour\x1b[0m\r\n";
+    }
+    return repeatedTo(piece, kStreamBytes);
+}
+
+std::string cjkAndEmoji()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i)
+        piece += "中文字符和日本語のテキスト 한국어 텍스트 😀🚀✅ café naïve\r\n";
+    return repeatedTo(piece, kStreamBytes);
+}
+
+template<typename Fn>
+double medianMs(Fn run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(wf::bench::msSince(timer));
+    }
+    return wf::bench::median(times);
+}
+
+double mbPerSecond(std::size_t bytes, double ms)
+{
+    return double(bytes) / 1e6 / (ms / 1000.0);
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // large blocks are mapped, not taken from the arena
 }
 
 /// Counts what it is told, so that nothing is optimised away.
@@ -92,92 +134,34 @@ public:
     void oscDispatch(std::span<const quint8> body) override { count += body.size(); }
 };
 
-/// The least that puts the stream on a screen: characters, CR, LF, BS, cursor position, erase
-/// and colours. Enough to exercise the buffer's hot path, not an emulator.
-class ScreenPerformer : public wf::VTPerformer
+double oursMs(const std::string &stream)
 {
-public:
-    wf::TerminalBuffer screen{80, 24, true, 5000};
-    wf::TerminalPen pen;
-
-    void print(char32_t scalar) override
-    {
-        const int width = wf::TerminalCell::width(scalar);
-        if (width > 0)
-            screen.write(scalar, width, pen, false);
-    }
-    void printAscii(std::span<const quint8> run) override
-    {
-        for (const quint8 byte : run)
-            screen.write(char32_t(byte), 1, pen, false);
-    }
-    void execute(quint8 byte) override
-    {
-        if (byte == '\r')
-            screen.moveCursor(screen.cursorRow(), 0);
-        else if (byte == '\n')
-            screen.lineFeed(pen);
-        else if (byte == '\b')
-            screen.moveCursorBy(0, -1);
-    }
-    void escDispatch(quint8, std::span<const quint8>) override {}
-    void csiDispatch(quint8 final, std::span<const qint64> params, std::span<const quint8>,
-                     std::optional<quint8> marker) override
-    {
-        if (marker)
-            return;
-        auto param = [&](std::size_t i, int fallback) {
-            return i < params.size() && params[i] > 0 ? int(params[i]) : fallback;
-        };
-        switch (final) {
-        case 'H':
-            screen.moveCursor(param(0, 1) - 1, param(1, 1) - 1);
-            break;
-        case 'K':
-            screen.eraseInLine(params.empty() ? 0 : int(params[0]), pen);
-            break;
-        case 'J':
-            screen.eraseInDisplay(params.empty() ? 0 : int(params[0]), pen);
-            break;
-        case 'm':
-            if (params.empty() || params[0] == 0)
-                pen = {};
-            else if (params[0] == 38 && params.size() >= 3 && params[1] == 5)
-                pen.fg = wf::TerminalColor::indexed(quint8(params[2]));
-            else if (params[0] == 38 && params.size() >= 5 && params[1] == 2)
-                pen.fg = wf::TerminalColor::rgb(quint8(params[2]), quint8(params[3]), quint8(params[4]));
-            else if (params[0] >= 30 && params[0] <= 37)
-                pen.fg = wf::TerminalColor::indexed(quint8(params[0] - 30));
-            break;
-        default:
-            break;
-        }
-    }
-    void oscDispatch(std::span<const quint8>) override {}
-};
-
-template<typename Fn>
-double medianMs(Fn run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(wf::bench::msSince(timer));
-    }
-    return wf::bench::median(times);
-}
-
-double mibPerSecond(std::size_t bytes, double ms)
-{
-    return double(bytes) / (1024.0 * 1024.0) / (ms / 1000.0);
+    return medianMs([&] {
+        wf::TerminalEmulator emulator(kCols, kRows, 5000);
+        inChunks(stream, [&](const char *bytes, std::size_t n) {
+            emulator.feed(QByteArrayView(bytes, qsizetype(n)));
+        });
+    });
 }
 
 #ifdef WF_HAVE_LIBVTERM
-struct VtermCounts {
-    quint64 count = 0;
-};
+VTerm *vtermScreen(int rows, int cols)
+{
+    VTerm *vt = vterm_new(rows, cols);
+    vterm_set_utf8(vt, 1);
+    vterm_screen_reset(vterm_obtain_screen(vt), 1);
+    return vt;
+}
+
+double vtermMs(const std::string &stream)
+{
+    return medianMs([&] {
+        VTerm *vt = vtermScreen(kRows, kCols);
+        inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+        vterm_free(vt);
+    });
+}
+
 // libvterm hands the text callback the rest of the chunk; it takes the bytes up to the next
 // control, as libvterm's own state layer does.
 int vtText(const char *bytes, size_t len, void *user)
@@ -185,31 +169,27 @@ int vtText(const char *bytes, size_t len, void *user)
     size_t taken = 0;
     while (taken < len && quint8(bytes[taken]) >= 0x20 && bytes[taken] != 0x7F)
         ++taken;
-    static_cast<VtermCounts *>(user)->count += taken;
+    *static_cast<quint64 *>(user) += taken;
     return int(taken);
 }
 int vtControl(unsigned char control, void *user)
 {
-    static_cast<VtermCounts *>(user)->count += control;
+    *static_cast<quint64 *>(user) += control;
     return 1;
 }
-int vtEscape(const char *bytes, size_t len, void *user)
+int vtEscape(const char *, size_t len, void *user)
 {
-    static_cast<VtermCounts *>(user)->count += len ? quint8(bytes[len - 1]) : 0;
+    *static_cast<quint64 *>(user) += len;
     return 1;
 }
 int vtCsi(const char *, const long[], int argcount, const char *, char command, void *user)
 {
-    static_cast<VtermCounts *>(user)->count += quint8(command) + quint64(argcount);
+    *static_cast<quint64 *>(user) += quint8(command) + quint64(argcount);
     return 1;
 }
-int vtOsc(const char *, size_t cmdlen, void *user)
+int vtString(const char *, size_t len, void *user)
 {
-    static_cast<VtermCounts *>(user)->count += cmdlen;
-    return 1;
-}
-int vtDcs(const char *, size_t, void *)
-{
+    *static_cast<quint64 *>(user) += len;
     return 1;
 }
 #endif
@@ -220,70 +200,82 @@ int main()
 {
     QElapsedTimer tableTimer;
     tableTimer.start();
-    const wf::TerminalCharacterWidths table = wf::TerminalCharacterWidths::build();
-    const double tableMs = wf::bench::msSince(tableTimer);
-    const double tableMedianMs = medianMs([] { (void)wf::TerminalCharacterWidths::build(); });
     (void)wf::TerminalCharacterWidths::shared();
+    const double tableMs = wf::bench::msSince(tableTimer);
+    std::printf("width table build:          %.2f ms\n", tableMs);
 
-    const std::string stream = shellOutput();
-    const std::size_t bytes = stream.size();
-    quint64 sink = table.width(0x4E2D);
-
-    const double floorMs = medianMs([&] {
-        quint64 escapes = 0;
-        for (const char c : stream)
-            escapes += c == '\x1b';
-        sink += escapes;
-    });
-    const double parseMs = medianMs([&] {
-        wf::VTParser parser;
-        CountingPerformer performer;
-        parser.setPerformer(&performer);
-        inChunks(stream, [&](const char *bytes, std::size_t n) { parser.feed(bytes, n); });
-        sink += performer.count;
-    });
-    const double screenMs = medianMs([&] {
-        wf::VTParser parser;
-        ScreenPerformer performer;
-        parser.setPerformer(&performer);
-        inChunks(stream, [&](const char *bytes, std::size_t n) { parser.feed(bytes, n); });
-        sink += performer.screen.cursorRow();
-    });
-
-    std::printf("stream:                        %.1f MiB of shell output\n", bytes / 1048576.0);
-    std::printf("width table build:             %.2f ms first, %.2f ms median of %d\n", tableMs,
-                tableMedianMs, kRuns);
-    std::printf("floor (find ESC bytes):        %.1f ms, %.0f MiB/s\n", floorMs, mibPerSecond(bytes, floorMs));
-    std::printf("our parser:                    %.1f ms, %.0f MiB/s\n", parseMs, mibPerSecond(bytes, parseMs));
-    std::printf("our parser + screen buffer:    %.1f ms, %.0f MiB/s\n", screenMs, mibPerSecond(bytes, screenMs));
-
+    struct Stream {
+        const char *name;
+        std::function<std::string()> make;
+        double goal;
+    };
+    const Stream streams[] = {
+        {"plain text", plainText, 4.0},
+        {"SGR-heavy", sgrHeavy, 2.0},
+        {"CJK and emoji", cjkAndEmoji, 2.0},
+    };
+    std::vector<std::pair<std::string, bool>> verdicts;
+    verdicts.emplace_back("width table built in under 10 ms", tableMs < 10.0);
+    for (const Stream &s : streams) {
+        const std::string stream = s.make();
+        const double ours = oursMs(stream);
+        std::printf("%-14s ours:       %7.1f MB/s (%.0f ms, median of %d)\n", s.name,
+                    mbPerSecond(stream.size(), ours), ours, kRuns);
 #ifdef WF_HAVE_LIBVTERM
-    const double vtParseMs = medianMs([&] {
-        VTerm *vt = vterm_new(24, 80);
-        vterm_set_utf8(vt, 1);
-        VtermCounts counts;
-        const VTermParserCallbacks callbacks{vtText, vtControl, vtEscape, vtCsi, vtOsc, vtDcs, nullptr};
-        vterm_parser_set_callbacks(vt, &callbacks, &counts);
-        inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
-        sink += counts.count;
-        vterm_free(vt);
-    });
-    const double vtScreenMs = medianMs([&] {
-        VTerm *vt = vterm_new(24, 80);
-        vterm_set_utf8(vt, 1);
-        VTermScreen *screen = vterm_obtain_screen(vt);
-        vterm_screen_reset(screen, 1);
-        inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
-        vterm_free(vt);
-    });
-    std::printf("libvterm parser layer:         %.1f ms, %.0f MiB/s\n", vtParseMs, mibPerSecond(bytes, vtParseMs));
-    std::printf("libvterm parser + screen:      %.1f ms, %.0f MiB/s\n", vtScreenMs, mibPerSecond(bytes, vtScreenMs));
-    std::printf("ratio parser (ours/libvterm):  %.2f\n", parseMs / vtParseMs);
-    std::printf("ratio screen (ours/libvterm):  %.2f\n", screenMs / vtScreenMs);
-#else
-    std::printf("libvterm:                      not installed (libvterm-dev), no peer timings\n");
+        const double theirs = vtermMs(stream);
+        std::printf("%-14s libvterm:   %7.1f MB/s (%.0f ms)\n", s.name, mbPerSecond(stream.size(), theirs),
+                    theirs);
+        std::printf("%-14s ratio:      %7.2f (goal %.0f)\n", s.name, theirs / ours, s.goal);
+        verdicts.emplace_back(std::string(s.name) + " at least " + std::to_string(int(s.goal)) + "x libvterm",
+                              theirs / ours >= s.goal);
 #endif
-    wf::bench::verdict("width table built in under 10 ms", tableMs < 10.0);
-    std::printf("(checksum %llu)\n", static_cast<unsigned long long>(sink));
+        if (std::string(s.name) == "SGR-heavy") {
+            const double parse = medianMs([&] {
+                wf::VTParser parser;
+                CountingPerformer performer;
+                parser.setPerformer(&performer);
+                inChunks(stream, [&](const char *bytes, std::size_t n) { parser.feed(bytes, n); });
+            });
+            std::printf("%-14s our parser alone:      %7.1f MB/s\n", s.name, mbPerSecond(stream.size(), parse));
+#ifdef WF_HAVE_LIBVTERM
+            const double vtParse = medianMs([&] {
+                VTerm *vt = vterm_new(kRows, kCols);
+                vterm_set_utf8(vt, 1);
+                quint64 count = 0;
+                const VTermParserCallbacks callbacks{vtText, vtControl, vtEscape, vtCsi, vtString, vtString, nullptr};
+                vterm_parser_set_callbacks(vt, &callbacks, &count);
+                inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+                vterm_free(vt);
+            });
+            std::printf("%-14s libvterm parser layer: %7.1f MB/s\n", s.name, mbPerSecond(stream.size(), vtParse));
+#endif
+        }
+    }
+
+    // Memory with a full scrollback at 200 columns.
+    std::string lines;
+    for (int i = 0; i < 5100; ++i)
+        lines += std::string(190, char('a' + i % 26)) + "\r\n";
+    const std::size_t before = heapInUse();
+    auto *emulator = new wf::TerminalEmulator(200, kRows, 5000);
+    inChunks(lines, [&](const char *bytes, std::size_t n) { emulator->feed(QByteArrayView(bytes, qsizetype(n))); });
+    const std::size_t ours = heapInUse() - before;
+    std::printf("memory, 5000 × 200 scrollback: ours %.1f MB", ours / 1e6);
+    const bool full = emulator->primary().scrollbackCount() == 5000;
+    delete emulator;
+#ifdef WF_HAVE_LIBVTERM
+    const std::size_t vtBefore = heapInUse();
+    VTerm *vt = vtermScreen(5000, 200);
+    inChunks(lines, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+    const std::size_t theirs = heapInUse() - vtBefore;
+    vterm_free(vt);
+    std::printf(", libvterm screen of 5000 rows %.1f MB, ratio %.2f (goal 0.5)\n", theirs / 1e6,
+                double(ours) / double(theirs));
+    verdicts.emplace_back("memory at most half of libvterm's", full && double(ours) <= 0.5 * double(theirs));
+#else
+    std::printf("\nlibvterm: not installed (libvterm-dev), no peer timings\n");
+#endif
+    for (const auto &[what, met] : verdicts)
+        wf::bench::verdict(what.c_str(), met);
     return 0;
 }

@@ -237,6 +237,35 @@ void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, b
     }
 }
 
+void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen)
+{
+    clampCursor();
+    const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
+    std::size_t i = 0;
+    while (i < run.size()) {
+        if (m_pendingWrap) {
+            m_lines[std::size_t(m_cursorRow)].wrapped = true;
+            m_cursorCol = 0;
+            m_pendingWrap = false;
+            lineFeed(pen);
+        }
+        const std::size_t room = std::size_t(m_cols - m_cursorCol);
+        const std::size_t n = std::min(room, run.size() - i);
+        TerminalCell *cell = m_lines[std::size_t(m_cursorRow)].cells.data() + m_cursorCol;
+        for (std::size_t k = 0; k < n; ++k) {
+            cell[k] = drawnSpace;
+            cell[k].scalar = char32_t(run[i + k]);
+        }
+        i += n;
+        if (n < room) {
+            m_cursorCol += int(n);
+        } else {
+            m_cursorCol = m_cols - 1;
+            m_pendingWrap = true;
+        }
+    }
+}
+
 void TerminalBuffer::insertBlanks(int row, int col, int count, const TerminalPen &pen)
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols || count < 1)

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <span>
 #include <vector>
 
 namespace wf {
@@ -100,6 +101,9 @@ public:
     /// pending, and moving a double-width character that would not fit in the last column to
     /// the next line. A character in the last column leaves the wrap pending.
     void write(char32_t scalar, int width, const TerminalPen &pen, bool insert);
+    /// Writes a run of narrow characters (printable ASCII), exactly as write() would one by
+    /// one, without insert mode; whole stretches of a line at a time.
+    void writeRun(std::span<const quint8> run, const TerminalPen &pen);
     /// Shifts the line right from `col` by `count` cells, cutting it back to `cols`; the new
     /// cells are spaces drawn with the whole pen.
     void insertBlanks(int row, int col, int count, const TerminalPen &pen);

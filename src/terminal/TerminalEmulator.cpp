@@ -1,10 +1,13 @@
 #include "terminal/TerminalEmulator.h"
 
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "terminal/TerminalCharacterWidths.h"
 
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <mutex>
 
 namespace wf {
 
@@ -41,6 +44,12 @@ TerminalEmulator::TerminalEmulator(int cols, int rows, int scrollback, QObject *
     , m_alternate(m_cols, m_rows, false, 5000)
     , m_tabStops(defaultTabStops(m_cols))
 {
+    // The width table takes some milliseconds to read from the C library: build it on the
+    // pool while the shell starts, rather than at the first character on the GUI thread.
+    static std::once_flag widthsStarted;
+    std::call_once(widthsStarted, [] {
+        platform::ThreadPools::utility()->start([] { (void)TerminalCharacterWidths::shared(); });
+    });
     // Last, so that no byte can reach an emulator that is not complete.
     m_parser.setPerformer(this);
 }
@@ -117,8 +126,12 @@ void TerminalEmulator::printAscii(std::span<const quint8> run)
     if (m_pendingZWJ)
         print(char32_t(run[i++])); // joins the previous cell; an ASCII scalar ends the join
     TerminalBuffer &screen = current();
-    for (; i < run.size(); ++i)
-        screen.write(char32_t(run[i]), 1, m_pen, m_insertMode);
+    if (m_insertMode) {
+        for (; i < run.size(); ++i)
+            screen.write(char32_t(run[i]), 1, m_pen, true);
+        return;
+    }
+    screen.writeRun(run.subspan(i), m_pen);
 }
 
 void TerminalEmulator::attachToPrevious(char32_t scalar)

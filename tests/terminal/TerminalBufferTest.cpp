@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -466,6 +467,49 @@ TEST(TerminalBufferTest, DirectWritesAreClampedIntoTheGrid)
     EXPECT_EQ(screenRow(b, 1), "qqqqqqqqqq");
     EXPECT_EQ(screenRow(b, 2), "");
     EXPECT_EQ(b.invariantViolation(), QString());
+}
+
+} // namespace
+} // namespace wf
+
+namespace wf {
+namespace {
+
+TEST(TerminalBufferTest, RunsOfNarrowCharactersWriteAsOneByOne)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        const int cols = 1 + int(random() % 12);
+        const int rows = 1 + int(random() % 5);
+        TerminalBuffer one(cols, rows, true, 7);
+        TerminalBuffer run(cols, rows, true, 7);
+        const int top = int(random() % rows);
+        const int bottom = top + int(random() % (rows - top));
+        const int row = int(random() % rows);
+        const int col = int(random() % cols);
+        const bool pending = random() % 2;
+        for (TerminalBuffer *b : {&one, &run}) {
+            b->setScrollRegion(top, bottom);
+            b->setCursorPosition(row, col);
+            b->setPendingWrap(pending);
+        }
+        std::string text;
+        for (unsigned i = random() % 60; i > 0; --i)
+            text += char('a' + random() % 26);
+        const TerminalPen pen{TerminalColor::indexed(quint8(random())), TerminalColor(), {}};
+        for (const char c : text)
+            one.write(char32_t(c), 1, pen, false);
+        run.writeRun(std::span<const quint8>(reinterpret_cast<const quint8 *>(text.data()), text.size()), pen);
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int r = 0; r < rows; ++r)
+            ASSERT_EQ(run.line(r), one.line(r)) << "line " << r;
+        ASSERT_EQ(run.cursorRow(), one.cursorRow());
+        ASSERT_EQ(run.cursorCol(), one.cursorCol());
+        ASSERT_EQ(run.pendingWrap(), one.pendingWrap());
+        ASSERT_EQ(run.scrollbackCount(), one.scrollbackCount());
+        for (int i = 0; i < one.scrollbackCount(); ++i)
+            ASSERT_EQ(run.scrollbackLine(i), one.scrollbackLine(i));
+    }
 }
 
 } // namespace
