@@ -38,7 +38,8 @@ void TerminalScalarTable::clear()
 
 QString TerminalCell::text(const TerminalScalarTable &table) const
 {
-    QString text = QString::fromUcs4(&scalar, 1);
+    const char32_t first = scalar;
+    QString text = QString::fromUcs4(&first, 1);
     const std::u32string_view more = table.scalars(attached);
     if (!more.empty())
         text += QString::fromUcs4(more.data(), qsizetype(more.size()));

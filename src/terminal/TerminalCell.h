@@ -120,18 +120,23 @@ private:
     std::unordered_map<std::u32string, quint32> m_ids;
 };
 
-/// One grid position. The first scalar is kept inline; a cell that got more scalars attached
-/// names an entry of its buffer's `TerminalScalarTable`. Twenty bytes, no allocation.
+/// One grid position. The first scalar is kept inline, with the attributes and the trailer
+/// flag in its spare bits; a cell that got more scalars attached names an entry of its
+/// buffer's `TerminalScalarTable`. Sixteen bytes, no allocation.
 struct TerminalCell {
-    /// The character shown; a space for an empty cell.
-    char32_t scalar = U' ';
+    /// The character shown, a Unicode scalar; a space for an empty cell.
+    char32_t scalar : 21 = U' ';
+    /// The bits of `attrs()`.
+    quint32 attributeBits : 8 = 0;
+    /// The right half of a double-width character, which sits in the cell to its left.
+    quint32 isWideTrailer : 1 = 0;
     /// The scalars attached after `scalar`: an entry of the buffer's table, 0 when none.
     quint32 attached = 0;
     TerminalColor fg;
     TerminalColor bg;
-    CellAttributes attrs;
-    /// The right half of a double-width character, which sits in the cell to its left.
-    bool isWideTrailer = false;
+
+    constexpr CellAttributes attrs() const { return CellAttributes::fromRawValue(quint16(attributeBits)); }
+    constexpr void setAttrs(CellAttributes attributes) { attributeBits = attributes.rawValue & 0xFF; }
 
     /// A single space on background `bg`, in the default foreground with no attributes.
     static constexpr TerminalCell blank(TerminalColor bg)
@@ -148,8 +153,8 @@ struct TerminalCell {
         cell.scalar = scalar;
         cell.fg = pen.fg;
         cell.bg = pen.bg;
-        cell.attrs = pen.attrs;
-        cell.isWideTrailer = isWideTrailer;
+        cell.setAttrs(pen.attrs);
+        cell.isWideTrailer = isWideTrailer ? 1 : 0;
         return cell;
     }
 
@@ -170,6 +175,8 @@ struct TerminalCell {
     static bool isZeroWidth(char32_t scalar);
     static bool isWide(char32_t scalar);
 };
+
+static_assert(sizeof(TerminalCell) == 16, "a million cells per terminal: keep them small");
 
 /// One line of cells; `cols` of them while on the screen.
 struct TerminalLine {

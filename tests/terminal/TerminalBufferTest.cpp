@@ -102,7 +102,7 @@ const std::vector<BufferCase> &bufferCases()
              EXPECT_FALSE(left->isWideTrailer);
              EXPECT_EQ(left->bg, redPen.bg);
              EXPECT_EQ(left->fg, redPen.fg);
-             EXPECT_EQ(left->attrs, redPen.attrs);
+             EXPECT_EQ(left->attrs(), redPen.attrs);
              EXPECT_TRUE(b.cell(1, 1)->isWideTrailer);
          }},
         {"wide character in column 78 fills the line", 80, 24, true, 5000,

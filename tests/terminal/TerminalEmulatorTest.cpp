@@ -72,7 +72,7 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"another marker is not looked at", "\x1b[>4;1mx", {{0, "x"}}, 0, 1, {},
          [](const Terminal &t) {
              EXPECT_EQ(t.emulator.pen(), penWith({CellAttribute::underline, CellAttribute::bold}));
-             EXPECT_EQ(t.emulator.screen().cell(0, 0)->attrs, t.emulator.pen().attrs);
+             EXPECT_EQ(t.emulator.screen().cell(0, 0)->attrs(), t.emulator.pen().attrs);
          }},
         {"256-colour value clamped", "\x1b[38;5;300m", {}, 0, 0, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.pen().fg, TerminalColor::indexed(255)); }},
