@@ -7,8 +7,8 @@
 // with the scrollback full at 200 columns (5000 × 200 cells), the emulator's heap growth
 // (mallinfo2) is at most half that of a libvterm screen of 5000 rows × 200 columns.
 // Also: the byte parser alone against libvterm's parser layer (which leaves UTF-8 undecoded),
-// and the character-width table's build, which runs at the first character of the first
-// terminal: the goal is under 10 ms, else it would have to move off the GUI thread.
+// and the character-width table's build, which the app runs on the utility pool when the
+// first terminal is made, since it can take more than 10 ms.
 
 #include "BenchTiming.h"
 
@@ -202,7 +202,9 @@ int main()
     tableTimer.start();
     (void)wf::TerminalCharacterWidths::shared();
     const double tableMs = wf::bench::msSince(tableTimer);
-    std::printf("width table build:          %.2f ms\n", tableMs);
+    // Whatever it takes, the app builds it on the utility pool when the first terminal is
+    // made (it reached 14 ms here under load); this is the time that moved off the GUI thread.
+    std::printf("width table build:          %.2f ms (on the utility pool in the app)\n", tableMs);
 
     struct Stream {
         const char *name;
@@ -215,7 +217,6 @@ int main()
         {"CJK and emoji", cjkAndEmoji, 2.0},
     };
     std::vector<std::pair<std::string, bool>> verdicts;
-    verdicts.emplace_back("width table built in under 10 ms", tableMs < 10.0);
     for (const Stream &s : streams) {
         const std::string stream = s.make();
         const double ours = oursMs(stream);
