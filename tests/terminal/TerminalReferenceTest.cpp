@@ -5,6 +5,7 @@
 #include "TerminalScreenText.h"
 
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
 #include "terminal/TerminalEmulator.h"
 
 #include <QtCore/QProcess>
@@ -64,16 +65,14 @@ QByteArray recorded(const QString &folder, const QString &command, const QByteAr
     return bytes;
 }
 
-#ifdef WF_HAVE_LIBVTERM
-
-/// libvterm's copy of a stream, with what it does differently on purpose taken out:
+/// An oracle's copy of a stream, with what this terminal does differently on purpose taken out:
 /// - a control sequence with more than 16 parameters (libvterm 0.1.4 crashes on one);
 /// - character-set designations and auto-wrap changes, which this terminal ignores or only
 ///   records (it always wraps and draws the default set);
 /// - entering the alternate screen: each screen here keeps a cursor of its own and the
 ///   alternate one starts at the top left, where libvterm keeps the cursor where it was (a
-///   full-screen program places it first thing anyway), so libvterm's copy homes it.
-QByteArray forLibvterm(QByteArray bytes)
+///   full-screen program places it first thing anyway), so the oracle's copy homes it.
+QByteArray forOracle(QByteArray bytes)
 {
     for (const char *enter : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
         bytes.replace(enter, QByteArray(enter) + "\x1b[H");
@@ -86,6 +85,8 @@ QByteArray forLibvterm(QByteArray bytes)
     text.remove(manyParams);
     return text.toLatin1();
 }
+
+#ifdef WF_HAVE_LIBVTERM
 
 struct Oracle {
     VTerm *vt;
@@ -185,7 +186,7 @@ void compareInPieces(const std::string &name, const QByteArray &stream, const st
     for (const qsizetype cut : cuts) {
         const QByteArray piece = stream.mid(at, cut - at);
         ours.feed(piece);
-        oracle.feed(forLibvterm(piece));
+        oracle.feed(forOracle(piece));
         at = cut;
         const std::string difference = firstDifference(ours, oracle);
         ASSERT_EQ(difference, "") << name << ", after byte " << cut;
@@ -210,6 +211,189 @@ std::vector<qsizetype> cutPoints(const QByteArray &stream)
 }
 
 #endif
+
+/// xterm's printout of its screen, read on its own (not through the emulator under test): each
+/// line its cells' characters with the SGR in force for them, the right half of a wide
+/// character printed as U+FFFF.
+class XtermPrintout : public VTPerformer
+{
+public:
+    struct Cell {
+        QString text = QStringLiteral(" ");
+        bool wideTrailer = false;
+        CellAttributes attrs;
+        TerminalColor fg;
+        TerminalColor bg;
+    };
+    std::vector<std::vector<Cell>> rows = std::vector<std::vector<Cell>>(1);
+
+    void print(char32_t scalar) override
+    {
+        std::vector<Cell> &row = rows.back();
+        if (scalar == 0xFFFF || scalar == 0xFFFD) {
+            row.push_back(Cell{QStringLiteral(" "), true, m_attrs, m_fg, m_bg});
+            return;
+        }
+        if (TerminalCell::width(scalar) == 0 && !row.empty()) {
+            row.back().text += QString::fromUcs4(&scalar, 1);
+            return;
+        }
+        row.push_back(Cell{QString::fromUcs4(&scalar, 1), false, m_attrs, m_fg, m_bg});
+    }
+    void execute(quint8 byte) override
+    {
+        if (byte == '\n')
+            rows.emplace_back();
+    }
+    void escDispatch(quint8, std::span<const quint8>) override {}
+    void csiDispatch(quint8 final, std::span<const qint64> p, std::span<const quint8>,
+                     std::optional<quint8>) override
+    {
+        if (final != 'm')
+            return;
+        // xterm writes 24-bit colours with an empty colour-space field: 38:2::r:g:b.
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const qint64 v = p[i];
+            if (v == 0) {
+                m_attrs = {};
+                m_fg = m_bg = TerminalColor();
+            } else if (v == 1) {
+                m_attrs.insert(CellAttribute::bold);
+            } else if (v == 3) {
+                m_attrs.insert(CellAttribute::italic);
+            } else if (v == 4) {
+                m_attrs.insert(CellAttribute::underline);
+            } else if (v == 7) {
+                m_attrs.insert(CellAttribute::inverse);
+            } else if (v >= 30 && v <= 37) {
+                m_fg = TerminalColor::indexed(quint8(v - 30));
+            } else if (v >= 40 && v <= 47) {
+                m_bg = TerminalColor::indexed(quint8(v - 40));
+            } else if (v >= 90 && v <= 97) {
+                m_fg = TerminalColor::indexed(quint8(v - 82));
+            } else if (v >= 100 && v <= 107) {
+                m_bg = TerminalColor::indexed(quint8(v - 92));
+            } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+                (v == 38 ? m_fg : m_bg) = TerminalColor::indexed(quint8(p[i + 2]));
+                i += 2;
+            } else if ((v == 38 || v == 48) && i + 5 < p.size() && p[i + 1] == 2) {
+                (v == 38 ? m_fg : m_bg) = TerminalColor::rgb(quint8(p[i + 3]), quint8(p[i + 4]), quint8(p[i + 5]));
+                i += 5;
+            }
+        }
+    }
+    void oscDispatch(std::span<const quint8>) override {}
+
+    const Cell &cell(int row, int col) const
+    {
+        static const Cell blank;
+        if (row < 0 || std::size_t(row) >= rows.size() || col < 0 || std::size_t(col) >= rows[std::size_t(row)].size())
+            return blank;
+        return rows[std::size_t(row)][std::size_t(col)];
+    }
+
+private:
+    CellAttributes m_attrs;
+    TerminalColor m_fg;
+    TerminalColor m_bg;
+};
+
+/// What xterm shows for a stream: xterm (under a private X server) runs a replayer that writes
+/// the stream, asks for the cursor position, and has xterm print its screen to a file.
+struct XtermScreen {
+    XtermPrintout printout;
+    int cursorRow = -1;
+    int cursorCol = -1;
+};
+
+std::optional<XtermScreen> xtermScreen(const test::TempTree &tree, const QByteArray &stream)
+{
+    const QString streamFile = tree.file(QStringLiteral(".xterm-stream"), forOracle(stream));
+    const QString cursorFile = tree(QStringLiteral(".xterm-cursor"));
+    const QString printFile = tree(QStringLiteral(".xterm-print"));
+    QFile::remove(cursorFile);
+    QFile::remove(printFile);
+    // Raw, so that bare line feeds stay line feeds. The status report after the print is the
+    // sign that xterm has handed the whole screen to its printer.
+    const QString replayer = tree.file(QStringLiteral(".xterm-replay"),
+                                       "stty raw -echo\n"
+                                       "cat \"$1\"\n"
+                                       "printf '\\033[6n'\n"
+                                       "IFS= read -r -d R answer\n"
+                                       "printf '%s' \"$answer\" > \"$2\"\n"
+                                       "printf '\\033[i\\033[5n'\n"
+                                       "IFS= read -r -d n done\n");
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"),
+                {QStringLiteral("-u8"), QStringLiteral("-geometry"), QStringLiteral("80x24"),
+                 QStringLiteral("-xrm"), QStringLiteral("XTerm*printerCommand: cat > ") + printFile,
+                 QStringLiteral("-xrm"), QStringLiteral("XTerm*printAttributes: 2"),
+                 QStringLiteral("-e"), QStringLiteral("/bin/bash"), replayer, streamFile, cursorFile});
+    if (!xterm.waitForStarted(30000))
+        return std::nullopt;
+    auto printed = [&] {
+        QFile file(printFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const bool done = test::waitUntil([&] {
+        xterm.waitForFinished(50);
+        return xterm.state() == QProcess::NotRunning && printed().count("\r\n") >= kRows;
+    }, 60000);
+    if (!done) {
+        test::XDisplay::stop(xterm);
+        return std::nullopt;
+    }
+    XtermScreen screen;
+    QFile cursor(cursorFile);
+    if (cursor.open(QIODevice::ReadOnly)) {
+        // Answers to queries in the stream may come first: the report is the last one.
+        const QByteArray answer = cursor.readAll();
+        const QList<QByteArray> rowCol = answer.mid(answer.lastIndexOf("\x1b[") + 2).split(';');
+        if (rowCol.size() == 2) {
+            screen.cursorRow = rowCol[0].toInt() - 1;
+            screen.cursorCol = rowCol[1].toInt() - 1;
+        }
+    }
+    VTParser parser;
+    parser.setPerformer(&screen.printout);
+    const QByteArray print = printed();
+    parser.feed(print.constData(), std::size_t(print.size()));
+    return screen;
+}
+
+/// The first cell where our screen and xterm's printout differ; empty when they agree.
+std::string differenceFromXterm(const TerminalEmulator &ours, const XtermScreen &xterm)
+{
+    const TerminalBuffer &screen = ours.screen();
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            const TerminalCell &cell = *screen.cell(row, col);
+            const XtermPrintout::Cell &their = xterm.printout.cell(row, col);
+            const std::string where = "line " + std::to_string(row) + " column " + std::to_string(col) + ": ";
+            if (bool(cell.isWideTrailer) != their.wideTrailer)
+                return where + "wide halves differ";
+            if (cell.isWideTrailer)
+                continue;
+            const QString text = screen.text(cell);
+            // xterm joins a letter and its combining mark into the precomposed character.
+            if (text.normalized(QString::NormalizationForm_C) != their.text.normalized(QString::NormalizationForm_C))
+                return where + "text \"" + text.toStdString() + "\", xterm \"" + their.text.toStdString() + "\"";
+            if (text == u" ")
+                continue; // xterm prints nothing for the blanks at a line's end
+            const quint16 mask = (CellAttributes(CellAttribute::bold) | CellAttribute::italic
+                                  | CellAttribute::underline | CellAttribute::inverse).rawValue;
+            if ((cell.attrs().rawValue & mask) != (their.attrs.rawValue & mask))
+                return where + "attributes " + std::to_string(cell.attrs().rawValue) + ", xterm "
+                       + std::to_string(their.attrs.rawValue);
+            if (cell.fg != their.fg || cell.bg != their.bg)
+                return where + "colours differ";
+        }
+    }
+    if (xterm.cursorRow != screen.cursorRow() || xterm.cursorCol != screen.cursorCol())
+        return "cursor " + std::to_string(screen.cursorRow()) + "," + std::to_string(screen.cursorCol())
+               + ", xterm " + std::to_string(xterm.cursorRow) + "," + std::to_string(xterm.cursorCol);
+    return {};
+}
 
 class TerminalReferenceTest : public ::testing::Test
 {
@@ -249,6 +433,23 @@ protected:
 #else
         (void)name, (void)command, (void)input;
 #endif
+    }
+
+    /// The recorded stream against xterm, compared at its end.
+    void compareWithXterm(const std::string &name, const QString &command, const QByteArray &input = {})
+    {
+        if (const std::optional<QString> missing = test::XDisplay::missingProgram({QStringLiteral("xterm")}))
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        test::ScopedEnvironment env;
+        test::XDisplay display;
+        display.start(env);
+        const QByteArray stream = recorded(tree.path(), command, input);
+        ASSERT_FALSE(stream.isEmpty()) << name << ": nothing recorded";
+        const std::optional<XtermScreen> xterm = xtermScreen(tree, stream);
+        ASSERT_TRUE(xterm.has_value()) << name << ": xterm printed no screen";
+        TerminalEmulator ours(kCols, kRows, 5000);
+        ours.feed(stream);
+        EXPECT_EQ(differenceFromXterm(ours, *xterm), "") << name;
     }
 
     test::TempTree tree;
@@ -320,6 +521,28 @@ TEST_F(TerminalReferenceTest, FullScreenEditor)
                 + QByteArray(i % 50, '.') + "\n";
     tree.file(QStringLiteral("wide.txt"), text);
     compare("vim", QStringLiteral("vim -u NONE -N -i NONE wide.txt"), "jjjjxxddGkk10|D:q!\r");
+}
+
+} // namespace
+} // namespace wf
+
+namespace wf {
+namespace {
+
+TEST_F(TerminalReferenceTest, ScreensMatchXterm)
+{
+    for (const char *name : {"with space.txt", "中文名字.txt", "e\xcc\x81t.md", "archive.tar.gz"})
+        tree.file(QString::fromUtf8(name), "x");
+    tree.dir(QStringLiteral("folder"));
+    compareWithXterm("ls", QStringLiteral("ls --color=always -la"));
+    compareWithXterm("tput", QStringLiteral(
+        "tput clear; for i in 1 2 3 4 5 6 7 8; do echo \"line $i\"; done; tput cup 3 10; printf X;"
+        "tput csr 2 10; tput cup 10 0; printf 'a\\nb\\nc\\n'; tput cup 4 0; tput il 2; tput dl 1;"
+        "tput cup 5 2; tput ich 3; printf ins; tput dch 2; tput ech 4; tput csr 0 23; tput bold;"
+        "printf bold; tput sgr0; tput setaf 3; tput setab 4; printf colour; tput sgr0"));
+    compareWithXterm("printf", QStringLiteral(
+        "printf '\\033[31mred\\033[0m \\033[1;3;4;7mall\\033[0m \\033[38;5;196mx\\033[48;2;1;2;3my\\033[0m\\r\\n';"
+        "printf 'tab\\tstop \\344\\270\\255\\346\\226\\207 wide\\r\\n'; printf '%.0s-' $(seq 1 100); printf '\\r\\n'"));
 }
 
 } // namespace
