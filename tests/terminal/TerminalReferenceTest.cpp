@@ -313,11 +313,15 @@ std::optional<XtermScreen> xtermScreen(const test::TempTree &tree, const QByteAr
     const QString printFile = tree(QStringLiteral(".xterm-print"));
     QFile::remove(cursorFile);
     QFile::remove(printFile);
-    // Raw, so that bare line feeds stay line feeds. The status report after the print is the
-    // sign that xterm has handed the whole screen to its printer.
+    // Raw, so that bare line feeds stay line feeds. xterm's answers to queries in the stream
+    // (a full-screen program asks for the cursor itself) are read up to a status report first;
+    // the status report after the print is the sign that xterm has handed the whole screen
+    // to its printer.
     const QString replayer = tree.file(QStringLiteral(".xterm-replay"),
                                        "stty raw -echo\n"
                                        "cat \"$1\"\n"
+                                       "printf '\\033[5n'\n"
+                                       "IFS= read -r -d n earlier\n"
                                        "printf '\\033[6n'\n"
                                        "IFS= read -r -d R answer\n"
                                        "printf '%s' \"$answer\" > \"$2\"\n"
@@ -435,16 +439,23 @@ protected:
 #endif
     }
 
-    /// The recorded stream against xterm, compared at its end.
-    void compareWithXterm(const std::string &name, const QString &command, const QByteArray &input = {})
+    /// The recorded stream against xterm, compared at its end, or for a full-screen program
+    /// just before it leaves the alternate screen.
+    void compareWithXterm(const std::string &name, const QString &command, const QByteArray &input = {},
+                          bool beforeLeaving = false)
     {
         if (const std::optional<QString> missing = test::XDisplay::missingProgram({QStringLiteral("xterm")}))
             GTEST_SKIP() << missing->toStdString() << " is not installed";
         test::ScopedEnvironment env;
         test::XDisplay display;
         display.start(env);
-        const QByteArray stream = recorded(tree.path(), command, input);
+        QByteArray stream = recorded(tree.path(), command, input);
         ASSERT_FALSE(stream.isEmpty()) << name << ": nothing recorded";
+        if (beforeLeaving) {
+            const qsizetype leaving = stream.lastIndexOf("\x1b[?1049l");
+            ASSERT_GT(leaving, 0) << name << " never left the alternate screen";
+            stream.truncate(leaving);
+        }
         const std::optional<XtermScreen> xterm = xtermScreen(tree, stream);
         ASSERT_TRUE(xterm.has_value()) << name << ": xterm printed no screen";
         TerminalEmulator ours(kCols, kRows, 5000);
@@ -543,6 +554,14 @@ TEST_F(TerminalReferenceTest, ScreensMatchXterm)
     compareWithXterm("printf", QStringLiteral(
         "printf '\\033[31mred\\033[0m \\033[1;3;4;7mall\\033[0m \\033[38;5;196mx\\033[48;2;1;2;3my\\033[0m\\r\\n';"
         "printf 'tab\\tstop \\344\\270\\255\\346\\226\\207 wide\\r\\n'; printf '%.0s-' $(seq 1 100); printf '\\r\\n'"));
+    QByteArray text;
+    for (int i = 0; i < 60; ++i)
+        text += QByteArray::number(i) + " 中文字符 and plain words " + QByteArray(i % 50, '.') + "\n";
+    tree.file(QStringLiteral("wide.txt"), text);
+    if (!QStandardPaths::findExecutable(QStringLiteral("less")).isEmpty())
+        compareWithXterm("less", QStringLiteral("less -S wide.txt"), "  q", true);
+    if (!QStandardPaths::findExecutable(QStringLiteral("vim")).isEmpty())
+        compareWithXterm("vim", QStringLiteral("vim -u NONE -N -i NONE wide.txt"), "jjjjxxddGkk10|D:q!\r", true);
 }
 
 } // namespace
