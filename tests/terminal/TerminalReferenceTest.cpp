@@ -193,6 +193,8 @@ void compareInPieces(const std::string &name, const QByteArray &stream, const st
     }
 }
 
+#endif
+
 /// Cut points: every 4 KiB, before every switch of screens, and the end. Cuts are never inside
 /// an escape sequence, so that libvterm's copy can be filtered piece by piece.
 std::vector<qsizetype> cutPoints(const QByteArray &stream)
@@ -209,8 +211,6 @@ std::vector<qsizetype> cutPoints(const QByteArray &stream)
     cuts.push_back(stream.size());
     return cuts;
 }
-
-#endif
 
 /// xterm's printout of its screen, read on its own (not through the emulator under test): each
 /// line its cells' characters with the SGR in force for them, the right half of a wide
@@ -456,11 +456,16 @@ protected:
             ASSERT_GT(leaving, 0) << name << " never left the alternate screen";
             stream.truncate(leaving);
         }
-        const std::optional<XtermScreen> xterm = xtermScreen(tree, stream);
-        ASSERT_TRUE(xterm.has_value()) << name << ": xterm printed no screen";
+        // Each cut is a run of xterm on the stream up to it.
         TerminalEmulator ours(kCols, kRows, 5000);
-        ours.feed(stream);
-        EXPECT_EQ(differenceFromXterm(ours, *xterm), "") << name;
+        qsizetype at = 0;
+        for (const qsizetype cut : cutPoints(stream)) {
+            ours.feed(stream.mid(at, cut - at));
+            at = cut;
+            const std::optional<XtermScreen> xterm = xtermScreen(tree, stream.left(cut));
+            ASSERT_TRUE(xterm.has_value()) << name << ": xterm printed no screen";
+            ASSERT_EQ(differenceFromXterm(ours, *xterm), "") << name << ", after byte " << cut;
+        }
     }
 
     test::TempTree tree;
