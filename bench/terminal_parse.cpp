@@ -1,0 +1,282 @@
+// The terminal's screen model against libvterm 0.1.4's screen, in the same run, on three
+// 100 MiB streams fed in 64 KiB chunks (the size the shell's output is read in) to a terminal
+// of 120 × 40 with 5000 lines of scrollback:
+//   plain text with CR LF; SGR-heavy coloured listings with 256-colour and 24-bit runs;
+//   UTF-8 CJK and emoji.
+// Goals: at least 4× libvterm's MB/s on plain text and 2× on the other two. Then memory:
+// with the scrollback full at 200 columns (5000 × 200 cells), the emulator's heap growth
+// (mallinfo2) is at most half that of a libvterm screen of 5000 rows × 200 columns.
+// Also: the byte parser alone against libvterm's parser layer (which leaves UTF-8 undecoded),
+// and the character-width table's build, which the app runs on the utility pool when the
+// first terminal is made, since it can take more than 10 ms.
+
+#include "BenchTiming.h"
+
+#include "terminal/TerminalCharacterWidths.h"
+#include "terminal/TerminalEmulator.h"
+#include "terminal/VTParser.h"
+
+#include <QtCore/QElapsedTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef WF_HAVE_LIBVTERM
+#include <vterm.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kStreamBytes = 100u << 20;
+constexpr int kRuns = 3;
+/// libvterm 0.1.4 also crashes when handed several MiB in one call.
+constexpr std::size_t kChunk = 64u << 10;
+constexpr int kCols = 120;
+constexpr int kRows = 40;
+
+template<typename Feed>
+void inChunks(const std::string &stream, Feed feed)
+{
+    for (std::size_t at = 0; at < stream.size(); at += kChunk)
+        feed(stream.data() + at, std::min(kChunk, stream.size() - at));
+}
+
+std::string repeatedTo(const std::string &piece, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + piece.size());
+    while (out.size() < size)
+        out += piece;
+    return out;
+}
+
+std::string plainText()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i)
+        piece += "The quick brown fox jumps over the lazy dog; grep found " + std::to_string(i)
+                 + " matches in src/terminal/TerminalBuffer.cpp\r\n";
+    return repeatedTo(piece, kStreamBytes);
+}
+
+/// No control sequence has more than 16 parameters: libvterm 0.1.4 crashes on more.
+std::string sgrHeavy()
+{
+    const char *names[] = {"src", "README.md", "build", "Makefile", "notes.txt", "archive.tar.gz",
+                           "script.sh", "photo.jpg", "a-rather-long-file-name.txt"};
+    const char *colours[] = {"01;34", "0", "01;32", "01;31", "00;36", "01;35"};
+    std::string piece;
+    for (int line = 0; line < 64; ++line) {
+        for (int i = 0; i < 6; ++i) {
+            piece += "\x1b[";
+            piece += colours[(line + i) % 6];
+            piece += 'm';
+            piece += names[(line * 7 + i) % 9];
+            piece += "\x1b[0m  ";
+        }
+        piece += "\r\n\x1b[38;5;" + std::to_string(line * 3 % 256) + "m256-colour\x1b[48;2;10;"
+                 + std::to_string(line) + ";200m truecolour\x1b[0m\r\n";
+    }
+    return repeatedTo(piece, kStreamBytes);
+}
+
+std::string cjkAndEmoji()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i)
+        piece += "中文字符和日本語のテキスト 한국어 텍스트 😀🚀✅ café naïve\r\n";
+    return repeatedTo(piece, kStreamBytes);
+}
+
+template<typename Fn>
+double medianMs(Fn run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(wf::bench::msSince(timer));
+    }
+    return wf::bench::median(times);
+}
+
+double mbPerSecond(std::size_t bytes, double ms)
+{
+    return double(bytes) / 1e6 / (ms / 1000.0);
+}
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // large blocks are mapped, not taken from the arena
+}
+
+/// Counts what it is told, so that nothing is optimised away.
+class CountingPerformer : public wf::VTPerformer
+{
+public:
+    quint64 count = 0;
+    void print(char32_t scalar) override { count += scalar; }
+    void printAscii(std::span<const quint8> run) override { count += run.size(); }
+    void execute(quint8 byte) override { count += byte; }
+    void escDispatch(quint8 final, std::span<const quint8>) override { count += final; }
+    void csiDispatch(quint8 final, std::span<const qint64> params, std::span<const quint8>,
+                     std::optional<quint8>) override
+    {
+        count += final + params.size();
+    }
+    void oscDispatch(std::span<const quint8> body) override { count += body.size(); }
+};
+
+double oursMs(const std::string &stream)
+{
+    return medianMs([&] {
+        wf::TerminalEmulator emulator(kCols, kRows, 5000);
+        inChunks(stream, [&](const char *bytes, std::size_t n) {
+            emulator.feed(QByteArrayView(bytes, qsizetype(n)));
+        });
+    });
+}
+
+#ifdef WF_HAVE_LIBVTERM
+VTerm *vtermScreen(int rows, int cols)
+{
+    VTerm *vt = vterm_new(rows, cols);
+    vterm_set_utf8(vt, 1);
+    vterm_screen_reset(vterm_obtain_screen(vt), 1);
+    return vt;
+}
+
+double vtermMs(const std::string &stream)
+{
+    return medianMs([&] {
+        VTerm *vt = vtermScreen(kRows, kCols);
+        inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+        vterm_free(vt);
+    });
+}
+
+// libvterm hands the text callback the rest of the chunk; it takes the bytes up to the next
+// control, as libvterm's own state layer does.
+int vtText(const char *bytes, size_t len, void *user)
+{
+    size_t taken = 0;
+    while (taken < len && quint8(bytes[taken]) >= 0x20 && bytes[taken] != 0x7F)
+        ++taken;
+    *static_cast<quint64 *>(user) += taken;
+    return int(taken);
+}
+int vtControl(unsigned char control, void *user)
+{
+    *static_cast<quint64 *>(user) += control;
+    return 1;
+}
+int vtEscape(const char *, size_t len, void *user)
+{
+    *static_cast<quint64 *>(user) += len;
+    return 1;
+}
+int vtCsi(const char *, const long[], int argcount, const char *, char command, void *user)
+{
+    *static_cast<quint64 *>(user) += quint8(command) + quint64(argcount);
+    return 1;
+}
+int vtString(const char *, size_t len, void *user)
+{
+    *static_cast<quint64 *>(user) += len;
+    return 1;
+}
+#endif
+
+} // namespace
+
+int main()
+{
+    QElapsedTimer tableTimer;
+    tableTimer.start();
+    (void)wf::TerminalCharacterWidths::shared();
+    const double tableMs = wf::bench::msSince(tableTimer);
+    // Whatever it takes, the app builds it on the utility pool when the first terminal is
+    // made (it reached 14 ms here under load); this is the time that moved off the GUI thread.
+    std::printf("width table build:          %.2f ms (on the utility pool in the app)\n", tableMs);
+
+    struct Stream {
+        const char *name;
+        std::function<std::string()> make;
+        double goal;
+    };
+    const Stream streams[] = {
+        {"plain text", plainText, 4.0},
+        {"SGR-heavy", sgrHeavy, 2.0},
+        {"CJK and emoji", cjkAndEmoji, 2.0},
+    };
+    std::vector<std::pair<std::string, bool>> verdicts;
+    for (const Stream &s : streams) {
+        const std::string stream = s.make();
+        const double ours = oursMs(stream);
+        std::printf("%-14s ours:       %7.1f MB/s (%.0f ms, median of %d)\n", s.name,
+                    mbPerSecond(stream.size(), ours), ours, kRuns);
+#ifdef WF_HAVE_LIBVTERM
+        const double theirs = vtermMs(stream);
+        std::printf("%-14s libvterm:   %7.1f MB/s (%.0f ms)\n", s.name, mbPerSecond(stream.size(), theirs),
+                    theirs);
+        std::printf("%-14s ratio:      %7.2f (goal %.0f)\n", s.name, theirs / ours, s.goal);
+        verdicts.emplace_back(std::string(s.name) + " at least " + std::to_string(int(s.goal)) + "x libvterm",
+                              theirs / ours >= s.goal);
+#endif
+        if (std::string(s.name) == "SGR-heavy") {
+            const double parse = medianMs([&] {
+                wf::VTParser parser;
+                CountingPerformer performer;
+                parser.setPerformer(&performer);
+                inChunks(stream, [&](const char *bytes, std::size_t n) { parser.feed(bytes, n); });
+            });
+            std::printf("%-14s our parser alone:      %7.1f MB/s\n", s.name, mbPerSecond(stream.size(), parse));
+#ifdef WF_HAVE_LIBVTERM
+            const double vtParse = medianMs([&] {
+                VTerm *vt = vterm_new(kRows, kCols);
+                vterm_set_utf8(vt, 1);
+                quint64 count = 0;
+                const VTermParserCallbacks callbacks{vtText, vtControl, vtEscape, vtCsi, vtString, vtString, nullptr};
+                vterm_parser_set_callbacks(vt, &callbacks, &count);
+                inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+                vterm_free(vt);
+            });
+            std::printf("%-14s libvterm parser layer: %7.1f MB/s\n", s.name, mbPerSecond(stream.size(), vtParse));
+#endif
+        }
+    }
+
+    // Memory with a full scrollback at 200 columns.
+    std::string lines;
+    for (int i = 0; i < 5100; ++i)
+        lines += std::string(190, char('a' + i % 26)) + "\r\n";
+    const std::size_t before = heapInUse();
+    auto *emulator = new wf::TerminalEmulator(200, kRows, 5000);
+    inChunks(lines, [&](const char *bytes, std::size_t n) { emulator->feed(QByteArrayView(bytes, qsizetype(n))); });
+    const std::size_t ours = heapInUse() - before;
+    std::printf("memory, 5000 × 200 scrollback: ours %.1f MB", ours / 1e6);
+    const bool full = emulator->primary().scrollbackCount() == 5000;
+    delete emulator;
+#ifdef WF_HAVE_LIBVTERM
+    const std::size_t vtBefore = heapInUse();
+    VTerm *vt = vtermScreen(5000, 200);
+    inChunks(lines, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+    const std::size_t theirs = heapInUse() - vtBefore;
+    vterm_free(vt);
+    std::printf(", libvterm screen of 5000 rows %.1f MB, ratio %.2f (goal 0.5)\n", theirs / 1e6,
+                double(ours) / double(theirs));
+    verdicts.emplace_back("memory at most half of libvterm's", full && double(ours) <= 0.5 * double(theirs));
+#else
+    std::printf("\nlibvterm: not installed (libvterm-dev), no peer timings\n");
+#endif
+    for (const auto &[what, met] : verdicts)
+        wf::bench::verdict(what.c_str(), met);
+    return 0;
+}

@@ -1,0 +1,454 @@
+#include "terminal/TerminalBuffer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace wf {
+
+namespace {
+
+const TerminalLine emptyLine;
+
+int atLeastOne(int value)
+{
+    return std::max(value, 1);
+}
+
+int clampInt(qint64 value, int low, int high)
+{
+    return int(std::clamp<qint64>(value, low, high));
+}
+
+} // namespace
+
+TerminalBuffer::TerminalBuffer(int cols, int rows, bool allowScrollback, int maxScrollback)
+    : m_cols(atLeastOne(cols))
+    , m_rows(atLeastOne(rows))
+    , m_allowScrollback(allowScrollback)
+    , m_maxScrollback(std::max(maxScrollback, 0))
+{
+    m_lines.resize(std::size_t(m_rows));
+    for (TerminalLine &line : m_lines)
+        blankLine(line, TerminalColor::defaultColor());
+    m_scrollBottom = m_rows - 1;
+}
+
+const TerminalLine &TerminalBuffer::line(int row) const
+{
+    if (row < 0 || row >= m_rows)
+        return emptyLine;
+    return m_lines[std::size_t(row)];
+}
+
+const TerminalCell *TerminalBuffer::cell(int row, int col) const
+{
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+        return nullptr;
+    return &m_lines[std::size_t(row)].cells[std::size_t(col)];
+}
+
+void TerminalBuffer::setLine(int row, TerminalLine line)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    fitWidth(line, m_cols, TerminalColor::defaultColor());
+    m_lines[std::size_t(row)] = std::move(line);
+}
+
+void TerminalBuffer::attachScalar(int row, int col, char32_t scalar)
+{
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
+        return;
+    TerminalCell &target = m_lines[std::size_t(row)].cells[std::size_t(col)];
+    const std::u32string_view before = m_scalars.scalars(target.attached);
+    if (before.size() + 1 >= std::size_t(maxScalarsPerCell))
+        return;
+    std::u32string after(before);
+    after.push_back(scalar);
+    if (m_scalars.size() >= m_compactScalarsAt) {
+        compactScalars();
+        m_compactScalarsAt = std::max<std::size_t>(4096, m_scalars.size() * 2);
+    }
+    target.attached = m_scalars.intern(after);
+}
+
+void TerminalBuffer::compactScalars()
+{
+    // Entries are made, never changed, so overwritten cells leave unused ones behind: keep
+    // those that some cell still names.
+    TerminalScalarTable kept;
+    std::vector<quint32> renamed(m_scalars.size(), std::numeric_limits<quint32>::max());
+    renamed[0] = 0;
+    auto visit = [&](TerminalLine &line) {
+        for (TerminalCell &c : line.cells) {
+            if (c.attached == 0)
+                continue;
+            if (c.attached >= renamed.size()) {
+                c.attached = 0;
+                continue;
+            }
+            quint32 &to = renamed[c.attached];
+            if (to == std::numeric_limits<quint32>::max())
+                to = kept.intern(m_scalars.scalars(c.attached));
+            c.attached = to;
+        }
+    };
+    for (TerminalLine &line : m_lines)
+        visit(line);
+    for (TerminalLine &line : m_scrollback)
+        visit(line);
+    m_scalars = std::move(kept);
+}
+
+const TerminalLine &TerminalBuffer::scrollbackLine(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_scrollback.size())
+        return emptyLine;
+    return m_scrollback[(m_scrollbackStart + std::size_t(index)) % m_scrollback.size()];
+}
+
+void TerminalBuffer::setCursorPosition(int row, int col)
+{
+    m_cursorRow = std::clamp(row, 0, m_rows - 1);
+    m_cursorCol = std::clamp(col, 0, m_cols - 1);
+}
+
+void TerminalBuffer::setScrollRegion(int top, int bottom)
+{
+    m_scrollTop = std::clamp(top, 0, m_rows - 1);
+    m_scrollBottom = std::clamp(bottom, m_scrollTop, m_rows - 1);
+}
+
+void TerminalBuffer::blankLine(TerminalLine &line, TerminalColor bg) const
+{
+    line.cells.assign(std::size_t(m_cols), TerminalCell::blank(bg));
+    line.wrapped = false;
+}
+
+void TerminalBuffer::blankCells(TerminalLine &line, qint64 from, qint64 to, TerminalColor bg) const
+{
+    from = std::clamp<qint64>(from, 0, qint64(line.cells.size()));
+    to = std::clamp<qint64>(to, from, qint64(line.cells.size()));
+    std::fill(line.cells.begin() + from, line.cells.begin() + to, TerminalCell::blank(bg));
+}
+
+void TerminalBuffer::fitWidth(TerminalLine &line, int cols, TerminalColor bg) const
+{
+    line.cells.resize(std::size_t(cols), TerminalCell::blank(bg));
+}
+
+void TerminalBuffer::clampCursor()
+{
+    setCursorPosition(m_cursorRow, m_cursorCol);
+}
+
+TerminalLine TerminalBuffer::takeIntoScrollback(TerminalLine &&line)
+{
+    if (!m_allowScrollback)
+        return std::move(line);
+    if (m_maxScrollback == 0) {
+        ++m_droppedLines;
+        return std::move(line);
+    }
+    fitWidth(line, m_cols, TerminalColor::defaultColor());
+    if (m_scrollback.size() < std::size_t(m_maxScrollback)) {
+        m_scrollback.push_back(std::move(line));
+        return {};
+    }
+    // Full: the new line takes the oldest one's slot, which becomes the front's successor.
+    std::swap(m_scrollback[m_scrollbackStart], line);
+    m_scrollbackStart = (m_scrollbackStart + 1) % m_scrollback.size();
+    ++m_droppedLines;
+    return std::move(line);
+}
+
+void TerminalBuffer::pushScrollback(TerminalLine line)
+{
+    takeIntoScrollback(std::move(line));
+}
+
+void TerminalBuffer::resize(int cols, int rows, const TerminalPen &pen)
+{
+    const int newCols = atLeastOne(cols);
+    const int newRows = atLeastOne(rows);
+    if (newCols != m_cols) {
+        for (TerminalLine &line : m_lines)
+            fitWidth(line, newCols, pen.bg);
+        for (TerminalLine &line : m_scrollback)
+            fitWidth(line, newCols, pen.bg);
+        m_cols = newCols;
+    }
+    if (newRows < m_rows) {
+        const int k = std::min(m_rows - newRows, int(m_lines.size()));
+        for (int i = 0; i < k; ++i)
+            takeIntoScrollback(std::move(m_lines[std::size_t(i)]));
+        m_lines.erase(m_lines.begin(), m_lines.begin() + k);
+        m_cursorRow -= k;
+    } else if (newRows > m_rows) {
+        m_lines.resize(std::size_t(newRows));
+        for (std::size_t i = std::size_t(m_rows); i < m_lines.size(); ++i)
+            blankLine(m_lines[i], pen.bg);
+    }
+    m_rows = newRows;
+    m_scrollTop = 0;
+    m_scrollBottom = m_rows - 1;
+    clampCursor();
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::lineFeed(const TerminalPen &pen)
+{
+    if (m_cursorRow == m_scrollBottom)
+        scrollUp(1, pen);
+    else if (m_cursorRow < m_rows - 1)
+        ++m_cursorRow;
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert)
+{
+    const int w = std::clamp(width, 1, 2);
+    clampCursor();
+    if (m_pendingWrap) {
+        m_lines[std::size_t(m_cursorRow)].wrapped = true;
+        m_cursorCol = 0;
+        m_pendingWrap = false;
+        lineFeed(pen);
+    }
+    if (w == 2 && m_cursorCol == m_cols - 1) {
+        // No room for both halves: a space holds the last column and the character moves on.
+        TerminalLine &line = m_lines[std::size_t(m_cursorRow)];
+        line.cells[std::size_t(m_cursorCol)] = TerminalCell::drawn(U' ', pen);
+        line.wrapped = true;
+        m_cursorCol = 0;
+        lineFeed(pen);
+    }
+    if (insert)
+        insertBlanks(m_cursorRow, m_cursorCol, w, pen);
+    TerminalLine &line = m_lines[std::size_t(m_cursorRow)];
+    line.cells[std::size_t(m_cursorCol)] = TerminalCell::drawn(scalar, pen);
+    if (w == 2 && m_cursorCol + 1 < m_cols)
+        line.cells[std::size_t(m_cursorCol + 1)] = TerminalCell::drawn(U' ', pen, true);
+    if (m_cursorCol + w < m_cols) {
+        m_cursorCol += w;
+    } else {
+        m_cursorCol = m_cols - 1;
+        m_pendingWrap = true;
+    }
+}
+
+void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen)
+{
+    clampCursor();
+    const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
+    std::size_t i = 0;
+    while (i < run.size()) {
+        if (m_pendingWrap) {
+            m_lines[std::size_t(m_cursorRow)].wrapped = true;
+            m_cursorCol = 0;
+            m_pendingWrap = false;
+            lineFeed(pen);
+        }
+        const std::size_t room = std::size_t(m_cols - m_cursorCol);
+        const std::size_t n = std::min(room, run.size() - i);
+        TerminalCell *cell = m_lines[std::size_t(m_cursorRow)].cells.data() + m_cursorCol;
+        for (std::size_t k = 0; k < n; ++k) {
+            cell[k] = drawnSpace;
+            cell[k].scalar = char32_t(run[i + k]);
+        }
+        i += n;
+        if (n < room) {
+            m_cursorCol += int(n);
+        } else {
+            m_cursorCol = m_cols - 1;
+            m_pendingWrap = true;
+        }
+    }
+}
+
+void TerminalBuffer::insertBlanks(int row, int col, int count, const TerminalPen &pen)
+{
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols || count < 1)
+        return;
+    const int n = std::min(count, m_cols - col);
+    auto &cells = m_lines[std::size_t(row)].cells;
+    std::move_backward(cells.begin() + col, cells.end() - n, cells.end());
+    std::fill(cells.begin() + col, cells.begin() + col + n, TerminalCell::drawn(U' ', pen));
+}
+
+void TerminalBuffer::scrollUp(int count, const TerminalPen &pen)
+{
+    const int n = std::min(count, m_scrollBottom - m_scrollTop + 1);
+    if (n < 1)
+        return;
+    if (m_scrollTop == 0 && m_allowScrollback) {
+        // The lines leaving take the ring's slots; what the ring drops comes back as storage.
+        for (int i = 0; i < n; ++i)
+            m_lines[std::size_t(i)] = takeIntoScrollback(std::move(m_lines[std::size_t(i)]));
+    }
+    shiftLines(m_scrollTop, m_scrollBottom, -n, pen.bg);
+}
+
+void TerminalBuffer::scrollDown(int count, const TerminalPen &pen)
+{
+    const int n = std::min(count, m_scrollBottom - m_scrollTop + 1);
+    if (n < 1)
+        return;
+    shiftLines(m_scrollTop, m_scrollBottom, n, pen.bg);
+}
+
+void TerminalBuffer::moveCursor(int row, int col)
+{
+    setCursorPosition(row, col);
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::moveCursorBy(int rows, int cols)
+{
+    m_cursorRow = clampInt(qint64(m_cursorRow) + rows, 0, m_rows - 1);
+    m_cursorCol = clampInt(qint64(m_cursorCol) + cols, 0, m_cols - 1);
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::shiftLines(int first, int last, int by, TerminalColor bg)
+{
+    const auto begin = m_lines.begin() + first;
+    const auto end = m_lines.begin() + last + 1;
+    if (by < 0) {
+        std::rotate(begin, begin - by, end);
+        for (auto it = end + by; it != end; ++it)
+            blankLine(*it, bg);
+    } else {
+        std::rotate(begin, end - by, end);
+        for (auto it = begin; it != begin + by; ++it)
+            blankLine(*it, bg);
+    }
+}
+
+int TerminalBuffer::linesFromCursor(int count) const
+{
+    if (m_cursorRow > m_scrollBottom || m_cursorRow < m_scrollTop)
+        return 0;
+    return std::max(0, std::min(count, m_scrollBottom - m_cursorRow + 1));
+}
+
+void TerminalBuffer::insertLines(int count, const TerminalPen &pen)
+{
+    const int n = linesFromCursor(count);
+    if (n < 1)
+        return;
+    shiftLines(m_cursorRow, m_scrollBottom, n, pen.bg);
+    m_cursorCol = 0;
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::deleteLines(int count, const TerminalPen &pen)
+{
+    const int n = linesFromCursor(count);
+    if (n < 1)
+        return;
+    shiftLines(m_cursorRow, m_scrollBottom, -n, pen.bg);
+    m_cursorCol = 0;
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::deleteChars(int count, const TerminalPen &pen)
+{
+    clampCursor();
+    const int n = std::min(count, m_cols - m_cursorCol);
+    if (n < 1)
+        return;
+    auto &cells = m_lines[std::size_t(m_cursorRow)].cells;
+    std::move(cells.begin() + m_cursorCol + n, cells.end(), cells.begin() + m_cursorCol);
+    std::fill(cells.end() - n, cells.end(), TerminalCell::blank(pen.bg));
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::eraseChars(int count, const TerminalPen &pen)
+{
+    clampCursor();
+    blankCells(m_lines[std::size_t(m_cursorRow)], m_cursorCol, qint64(m_cursorCol) + count,
+               pen.bg);
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::eraseInLine(int mode, const TerminalPen &pen)
+{
+    clampCursor();
+    TerminalLine &line = m_lines[std::size_t(m_cursorRow)];
+    switch (mode) {
+    case 0:
+        blankCells(line, m_cursorCol, m_cols, pen.bg);
+        break;
+    case 1:
+        blankCells(line, 0, qint64(m_cursorCol) + 1, pen.bg);
+        break;
+    case 2:
+        blankCells(line, 0, m_cols, pen.bg);
+        break;
+    default:
+        break;
+    }
+    m_pendingWrap = false;
+}
+
+void TerminalBuffer::eraseInDisplay(int mode, const TerminalPen &pen)
+{
+    clampCursor();
+    switch (mode) {
+    case 0:
+        eraseInLine(0, pen);
+        for (int row = m_cursorRow + 1; row < m_rows; ++row)
+            blankLine(m_lines[std::size_t(row)], pen.bg);
+        break;
+    case 1:
+        eraseInLine(1, pen);
+        for (int row = 0; row < m_cursorRow; ++row)
+            blankLine(m_lines[std::size_t(row)], pen.bg);
+        break;
+    case 2:
+        for (TerminalLine &line : m_lines)
+            blankLine(line, pen.bg);
+        break;
+    case 3:
+        m_droppedLines += m_scrollback.size();
+        m_scrollback.clear();
+        m_scrollbackStart = 0;
+        break;
+    default:
+        break;
+    }
+    m_pendingWrap = false;
+}
+
+QString TerminalBuffer::invariantViolation() const
+{
+    if (m_cols < 1 || m_rows < 1)
+        return QStringLiteral("size %1 x %2").arg(m_cols).arg(m_rows);
+    if (m_lines.size() != std::size_t(m_rows))
+        return QStringLiteral("%1 lines on a screen of %2 rows").arg(m_lines.size()).arg(m_rows);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].cells.size() != std::size_t(m_cols))
+            return QStringLiteral("line %1 has %2 cells, not %3")
+                .arg(i).arg(m_lines[i].cells.size()).arg(m_cols);
+    }
+    if (m_cursorRow < 0 || m_cursorRow >= m_rows || m_cursorCol < 0 || m_cursorCol >= m_cols)
+        return QStringLiteral("cursor at %1, %2").arg(m_cursorRow).arg(m_cursorCol);
+    if (m_scrollTop < 0 || m_scrollTop > m_scrollBottom || m_scrollBottom >= m_rows)
+        return QStringLiteral("region %1 ... %2").arg(m_scrollTop).arg(m_scrollBottom);
+    if (m_scrollback.size() > std::size_t(m_maxScrollback))
+        return QStringLiteral("%1 scrollback lines, limit %2")
+            .arg(m_scrollback.size()).arg(m_maxScrollback);
+    if (!m_allowScrollback && !m_scrollback.empty())
+        return QStringLiteral("scrollback on a screen without one");
+    for (const TerminalLine &line : m_scrollback) {
+        if (line.cells.size() != std::size_t(m_cols))
+            return QStringLiteral("a scrollback line has %1 cells, not %2")
+                .arg(line.cells.size()).arg(m_cols);
+    }
+    if (m_scrollbackStart != 0 && m_scrollbackStart >= m_scrollback.size())
+        return QStringLiteral("ring start %1 of %2").arg(m_scrollbackStart).arg(m_scrollback.size());
+    return {};
+}
+
+} // namespace wf

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "terminal/TerminalCell.h"
+
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
+
+#include <span>
+#include <vector>
+
+namespace wf {
+
+/// One screen of a terminal: a grid of `rows` lines of `cols` cells, the lines scrolled off its
+/// top (the scrollback), the cursor with its pending wrap, the scroll region and one saved
+/// cursor. Knows nothing of escape sequences or modes; the emulator drives it through the
+/// operations below and the view reads it.
+///
+/// After every operation `rows` lines of `cols` cells are held, the cursor is on the screen,
+/// the scroll region lies within it, the scrollback holds at most `maxScrollback` lines (none
+/// when `allowScrollback` is false) and every scrollback line is `cols` wide. Counts are
+/// clamped to what fits; an index outside the grid makes an operation do nothing.
+///
+/// Whole-line operations move lines instead of copying cells, and the scrollback is a ring:
+/// a line feed on a full scrollback costs the same as on an empty one and reuses the storage
+/// of the line it drops. Not thread-safe: the thread that feeds the terminal.
+class TerminalBuffer
+{
+public:
+    struct SavedCursor {
+        int row = 0;
+        int col = 0;
+        TerminalPen pen;
+        bool pendingWrap = false;
+
+        bool operator==(const SavedCursor &) const = default;
+    };
+
+    /// The most scalars one cell shows (its first and those attached to it); further attached
+    /// scalars are dropped, so that a stream of combining marks cannot grow memory for ever.
+    static constexpr int maxScalarsPerCell = 32;
+
+    /// A screen of blank lines on the default background, width and height raised to at least
+    /// 1, the cursor at the top left, the region the whole screen, an empty scrollback.
+    TerminalBuffer(int cols, int rows, bool allowScrollback, int maxScrollback);
+    TerminalBuffer(const TerminalBuffer &) = delete;
+    TerminalBuffer &operator=(const TerminalBuffer &) = delete;
+
+    int cols() const { return m_cols; }
+    int rows() const { return m_rows; }
+    bool allowScrollback() const { return m_allowScrollback; }
+    int maxScrollback() const { return m_maxScrollback; }
+
+    // The screen.
+
+    /// The line `row` of the screen; an empty line outside it.
+    const TerminalLine &line(int row) const;
+    /// The cell at `row`, `col`; none outside the grid.
+    const TerminalCell *cell(int row, int col) const;
+    /// Replaces a screen line whole; the line is padded with blanks on the default background
+    /// or cut to `cols` cells. Nothing outside the screen.
+    void setLine(int row, TerminalLine line);
+    /// Appends `scalar` to the text of the cell at `row`, `col` (a combining mark, a joined
+    /// emoji). Nothing else of the cell changes; nothing outside the grid.
+    void attachScalar(int row, int col, char32_t scalar);
+    /// The text of a cell of this buffer, its attached scalars included.
+    QString text(const TerminalCell &cell) const { return cell.text(m_scalars); }
+    const TerminalScalarTable &scalarTable() const { return m_scalars; }
+
+    // The scrollback, oldest line first.
+
+    int scrollbackCount() const { return int(m_scrollback.size()); }
+    /// The scrollback line `index` (0 is the oldest); an empty line outside the scrollback.
+    const TerminalLine &scrollbackLine(int index) const;
+    /// How many lines have ever left the front of the scrollback (dropped by the limit or by
+    /// erasing it): a line's index plus this count names it as long as it is kept.
+    quint64 droppedLineCount() const { return m_droppedLines; }
+
+    // The cursor and the region, which the emulator also sets directly (clamped to the screen).
+
+    int cursorRow() const { return m_cursorRow; }
+    int cursorCol() const { return m_cursorCol; }
+    bool pendingWrap() const { return m_pendingWrap; }
+    void setCursorPosition(int row, int col);
+    void setPendingWrap(bool pending) { m_pendingWrap = pending; }
+    int scrollTop() const { return m_scrollTop; }
+    int scrollBottom() const { return m_scrollBottom; }
+    /// Both ends are clamped to the screen, the bottom to no less than the top.
+    void setScrollRegion(int top, int bottom);
+    const SavedCursor &saved() const { return m_saved; }
+    void setSaved(const SavedCursor &saved) { m_saved = saved; }
+
+    // Operations. A blank made by any of them takes only the pen's background, except those
+    // of insertBlanks(), which take the whole pen.
+
+    /// Width raised to at least 1 (and at most 2). No reflow: lines, the scrollback's too, are
+    /// padded with blanks or cut; a shorter screen hands its top lines to the scrollback; a
+    /// taller one gains blank lines at the bottom. The region becomes the whole screen, the
+    /// cursor is clamped, the pending wrap cleared; the saved cursor is kept as it is.
+    void resize(int cols, int rows, const TerminalPen &pen);
+    /// Writes one character of width 1 or 2 at the cursor, wrapping first when a wrap is
+    /// pending, and moving a double-width character that would not fit in the last column to
+    /// the next line. A character in the last column leaves the wrap pending.
+    void write(char32_t scalar, int width, const TerminalPen &pen, bool insert);
+    /// Writes a run of narrow characters (printable ASCII), exactly as write() would one by
+    /// one, without insert mode; whole stretches of a line at a time.
+    void writeRun(std::span<const quint8> run, const TerminalPen &pen);
+    /// Shifts the line right from `col` by `count` cells, cutting it back to `cols`; the new
+    /// cells are spaces drawn with the whole pen.
+    void insertBlanks(int row, int col, int count, const TerminalPen &pen);
+    /// Scrolls the region up; lines leaving a region that starts at the top line join the
+    /// scrollback (when kept at all). The cursor does not move.
+    void scrollUp(int count, const TerminalPen &pen);
+    /// Scrolls the region down; nothing reaches the scrollback.
+    void scrollDown(int count, const TerminalPen &pen);
+    /// A line feed: scrolls at the bottom of the region, else moves down unless on the last
+    /// line; clears the pending wrap.
+    void lineFeed(const TerminalPen &pen);
+    /// Clamped to the screen (not to the region); both clear the pending wrap.
+    void moveCursor(int row, int col);
+    void moveCursorBy(int rows, int cols);
+    /// With the cursor inside the region: inserts (deletes) lines at the cursor line, pushing
+    /// lines out of (into) the region's bottom; the cursor goes to column 0.
+    void insertLines(int count, const TerminalPen &pen);
+    void deleteLines(int count, const TerminalPen &pen);
+    /// Removes cells at the cursor, the rest of the line moving left, blanks at its end.
+    void deleteChars(int count, const TerminalPen &pen);
+    /// Blanks cells from the cursor on; the cursor does not move.
+    void eraseChars(int count, const TerminalPen &pen);
+    /// 0 from the cursor to the end, 1 from the start to the cursor, 2 the whole screen, 3 the
+    /// scrollback only; other modes change nothing but the pending wrap.
+    void eraseInDisplay(int mode, const TerminalPen &pen);
+    /// 0 from the cursor to the line's end, 1 from its start to the cursor, 2 all of it.
+    void eraseInLine(int mode, const TerminalPen &pen);
+    /// Appends a line to the scrollback (made `cols` wide), dropping the oldest lines beyond
+    /// `maxScrollback`; nothing is kept when `allowScrollback` is false.
+    void pushScrollback(TerminalLine line);
+
+    /// What breaks the invariants above, or an empty string. For tests.
+    QString invariantViolation() const;
+
+private:
+    /// Appends `line` to the ring and hands back a line whose storage may be reused: the one
+    /// dropped from the front, or `line` itself when it was not kept.
+    TerminalLine takeIntoScrollback(TerminalLine &&line);
+    void blankLine(TerminalLine &line, TerminalColor bg) const;
+    void blankCells(TerminalLine &line, qint64 from, qint64 to, TerminalColor bg) const;
+    void fitWidth(TerminalLine &line, int cols, TerminalColor bg) const;
+    void clampCursor();
+    /// Moves the lines `first` ... `last` down by `by` lines (up when negative), blanking the
+    /// lines freed at the other end; those pushed past the end are gone.
+    void shiftLines(int first, int last, int by, TerminalColor bg);
+    /// How many lines an insertion or deletion at the cursor moves: none outside the region.
+    int linesFromCursor(int count) const;
+    void compactScalars();
+
+    int m_cols = 1;
+    int m_rows = 1;
+    bool m_allowScrollback = false;
+    int m_maxScrollback = 0;
+    std::vector<TerminalLine> m_lines;
+    /// The ring: m_scrollback[(m_scrollbackStart + i) % size] is the i-th oldest line.
+    std::vector<TerminalLine> m_scrollback;
+    std::size_t m_scrollbackStart = 0;
+    quint64 m_droppedLines = 0;
+    int m_cursorRow = 0;
+    int m_cursorCol = 0;
+    bool m_pendingWrap = false;
+    int m_scrollTop = 0;
+    int m_scrollBottom = 0;
+    SavedCursor m_saved;
+    TerminalScalarTable m_scalars;
+    /// Table size at which entries no cell names any more are thrown away.
+    std::size_t m_compactScalarsAt = 4096;
+};
+
+} // namespace wf

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QtCore/QHashFunctions>
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace wf {
+
+/// A colour of a terminal cell: the theme's own (`defaultColor`), a palette index 0-255 or a
+/// 24-bit colour. Four bytes; equal when kind and payload are equal.
+class TerminalColor
+{
+public:
+    enum class Kind : quint8 { defaultColor, indexed, rgb };
+
+    constexpr TerminalColor() = default;
+    static constexpr TerminalColor defaultColor() { return {}; }
+    static constexpr TerminalColor indexed(quint8 index)
+    {
+        return TerminalColor((quint32(Kind::indexed) << 24) | index);
+    }
+    static constexpr TerminalColor rgb(quint8 red, quint8 green, quint8 blue)
+    {
+        return TerminalColor((quint32(Kind::rgb) << 24) | (quint32(red) << 16)
+                             | (quint32(green) << 8) | blue);
+    }
+
+    constexpr Kind kind() const { return Kind(m_raw >> 24); }
+    constexpr bool isDefault() const { return m_raw == 0; }
+    /// The palette index of an `indexed` colour.
+    constexpr quint8 index() const { return quint8(m_raw); }
+    constexpr quint8 red() const { return quint8(m_raw >> 16); }
+    constexpr quint8 green() const { return quint8(m_raw >> 8); }
+    constexpr quint8 blue() const { return quint8(m_raw); }
+    constexpr quint32 rawValue() const { return m_raw; }
+
+    constexpr bool operator==(const TerminalColor &) const = default;
+
+private:
+    constexpr explicit TerminalColor(quint32 raw) : m_raw(raw) {}
+    quint32 m_raw = 0;
+};
+
+inline size_t qHash(TerminalColor color, size_t seed = 0) noexcept
+{
+    return ::qHash(color.rawValue(), seed);
+}
+
+enum class CellAttribute : quint16 {
+    bold = 0x01,
+    dim = 0x02,
+    italic = 0x04,
+    underline = 0x08,
+    blink = 0x10,
+    inverse = 0x20,
+    hidden = 0x40,
+    strikethrough = 0x80,
+};
+
+/// The attributes of a cell: a set of `CellAttribute` bits.
+struct CellAttributes {
+    quint16 rawValue = 0;
+
+    constexpr CellAttributes() = default;
+    constexpr CellAttributes(CellAttribute attribute) : rawValue(quint16(attribute)) {}
+    static constexpr CellAttributes fromRawValue(quint16 raw)
+    {
+        CellAttributes a;
+        a.rawValue = raw & 0xFF;
+        return a;
+    }
+
+    constexpr bool isEmpty() const { return rawValue == 0; }
+    constexpr bool contains(CellAttribute attribute) const
+    {
+        return (rawValue & quint16(attribute)) != 0;
+    }
+    constexpr void insert(CellAttribute attribute) { rawValue |= quint16(attribute); }
+    constexpr void remove(CellAttribute attribute) { rawValue &= quint16(~quint16(attribute)); }
+    friend constexpr CellAttributes operator|(CellAttributes a, CellAttributes b)
+    {
+        return fromRawValue(a.rawValue | b.rawValue);
+    }
+    constexpr bool operator==(const CellAttributes &) const = default;
+};
+
+/// The drawing state applied to written characters. The default pen draws in the theme's
+/// colours with no attributes.
+struct TerminalPen {
+    TerminalColor fg;
+    TerminalColor bg;
+    CellAttributes attrs;
+
+    constexpr bool operator==(const TerminalPen &) const = default;
+};
+
+/// The scalars attached to cells after their first one (combining marks, joined emoji), one
+/// entry per distinct sequence, so that a cell stores only a small number. Entry 0 is the
+/// empty sequence. Owned by one buffer; an entry is never changed once made.
+class TerminalScalarTable
+{
+public:
+    TerminalScalarTable();
+
+    /// The scalars of entry `id`; empty for 0 or an id the table does not hold.
+    std::u32string_view scalars(quint32 id) const;
+    /// The entry holding exactly `scalars`, made when it is new; 0 for an empty sequence.
+    quint32 intern(std::u32string_view scalars);
+    /// Entries made, the empty one included.
+    std::size_t size() const { return m_entries.size(); }
+    void clear();
+
+private:
+    std::vector<std::u32string> m_entries;
+    std::unordered_map<std::u32string, quint32> m_ids;
+};
+
+/// One grid position. The first scalar is kept inline, with the attributes and the trailer
+/// flag in its spare bits; a cell that got more scalars attached names an entry of its
+/// buffer's `TerminalScalarTable`. Sixteen bytes, no allocation.
+struct TerminalCell {
+    /// The character shown, a Unicode scalar; a space for an empty cell.
+    char32_t scalar : 21 = U' ';
+    /// The bits of `attrs()`.
+    quint32 attributeBits : 8 = 0;
+    /// The right half of a double-width character, which sits in the cell to its left.
+    quint32 isWideTrailer : 1 = 0;
+    /// The scalars attached after `scalar`: an entry of the buffer's table, 0 when none.
+    quint32 attached = 0;
+    TerminalColor fg;
+    TerminalColor bg;
+
+    constexpr CellAttributes attrs() const { return CellAttributes::fromRawValue(quint16(attributeBits)); }
+    constexpr void setAttrs(CellAttributes attributes) { attributeBits = attributes.rawValue & 0xFF; }
+
+    /// A single space on background `bg`, in the default foreground with no attributes.
+    static constexpr TerminalCell blank(TerminalColor bg)
+    {
+        TerminalCell cell;
+        cell.bg = bg;
+        return cell;
+    }
+    /// `scalar` drawn with the whole pen.
+    static constexpr TerminalCell drawn(char32_t scalar, const TerminalPen &pen,
+                                        bool isWideTrailer = false)
+    {
+        TerminalCell cell;
+        cell.scalar = scalar;
+        cell.fg = pen.fg;
+        cell.bg = pen.bg;
+        cell.setAttrs(pen.attrs);
+        cell.isWideTrailer = isWideTrailer ? 1 : 0;
+        return cell;
+    }
+
+    /// The character shown, as a string: the first scalar and the scalars attached later,
+    /// read from the table of the buffer that holds the cell.
+    QString text(const TerminalScalarTable &table) const;
+
+    /// Fields compared one by one. Since a buffer's table holds each sequence once, two cells
+    /// of the same buffer are equal exactly when their texts, colours, attributes and trailer
+    /// flags are.
+    constexpr bool operator==(const TerminalCell &) const = default;
+
+    /// The cells a scalar takes: 0 below U+0020, in U+007F-U+009F and for the characters the
+    /// C library gives no width (combining marks, joiners, variation selectors); 2 for the
+    /// double-width ones; otherwise 1. See `TerminalCharacterWidths`. Any thread.
+    static int width(char32_t scalar);
+    /// A printable scalar that takes no cell of its own (it joins the cell before it).
+    static bool isZeroWidth(char32_t scalar);
+    static bool isWide(char32_t scalar);
+};
+
+static_assert(sizeof(TerminalCell) == 16, "a million cells per terminal: keep them small");
+
+/// One line of cells; `cols` of them while on the screen.
+struct TerminalLine {
+    std::vector<TerminalCell> cells;
+    /// The text continues on the next line because the cursor wrapped at this line's end.
+    bool wrapped = false;
+
+    bool operator==(const TerminalLine &) const = default;
+};
+
+} // namespace wf

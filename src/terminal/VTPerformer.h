@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtCore/QtGlobal>
+
+#include <optional>
+#include <span>
+
+namespace wf {
+
+/// The receiver of what a `VTParser` recognises in a terminal's byte stream. Every call is
+/// made synchronously from inside `VTParser::advance()` or `VTParser::feed()`; the spans it
+/// receives point into the parser and are valid only during the call.
+class VTPerformer
+{
+public:
+    virtual ~VTPerformer() = default;
+
+    /// One printable scalar: a printable ASCII byte, a decoded UTF-8 scalar, or U+FFFD for
+    /// malformed UTF-8.
+    virtual void print(char32_t scalar) = 0;
+
+    /// A run of printable ASCII bytes (0x20-0x7E) met in plain text with no UTF-8 sequence
+    /// pending, in order. The parser hands runs over only through `feed()`. The default prints
+    /// them one by one, so a performer that overrides this must see the same scalars.
+    virtual void printAscii(std::span<const quint8> run)
+    {
+        for (const quint8 byte : run)
+            print(char32_t(byte));
+    }
+
+    /// A C0 control byte, CAN (0x18) and SUB (0x1A) included.
+    virtual void execute(quint8 byte) = 0;
+
+    /// A complete escape sequence: its final byte and its intermediate bytes in arrival order.
+    virtual void escDispatch(quint8 final, std::span<const quint8> intermediates) = 0;
+
+    /// A complete control sequence: at most 32 parameters of 0...65535 (":" and ";" both
+    /// separate), at most 4 intermediate bytes, and the private marker ("<", "=", ">" or "?").
+    virtual void csiDispatch(quint8 final, std::span<const qint64> params,
+                             std::span<const quint8> intermediates,
+                             std::optional<quint8> privateMarker) = 0;
+
+    /// The raw body of a complete operating-system command (at most 8 KiB), ended by BEL or
+    /// ESC. Decoding it is the performer's business.
+    virtual void oscDispatch(std::span<const quint8> body) = 0;
+};
+
+} // namespace wf
