@@ -8,8 +8,10 @@
 #include "remote/RemoteError.h"
 #include "remote/RemoteSession.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -162,6 +164,69 @@ public:
     static QCoro::Task<std::expected<void, RemoteError>> downloadFile(QUrl remote, std::shared_ptr<RemoteSession> session,
                                                                       QUrl destination, std::shared_ptr<TransferLedger> ledger,
                                                                       TransferOptions options, bool mayReplace);
+
+    // ---- Uploading and folder trees ------------------------------------------------------
+
+    /// Copies an item of this computer into the server folder `into` over `session`, under
+    /// `name` when given (a name the paste plan chose), else its own name. A folder is made on
+    /// the server (an existing one is merged into) and its entries follow one by one, depth
+    /// first, hidden ones included and links never followed; a local folder that cannot be
+    /// listed fails with the system's error. A file (or a link to one, read through) is skipped
+    /// when the ledger has it finished, else goes to its place through uploadViaTemporaryName()
+    /// under the paste's `token`, resuming the temporary file an earlier attempt of the same
+    /// paste left (a resume the server refuses for good is repeated once from the start), and
+    /// carries the local file's date. A link to a folder fails with "Is a directory". The first
+    /// failure stops the walk; what was copied stays. A cancelled upload removes only its own
+    /// temporary file. `mayReplace` holds for everything inside the item. GUI thread; the disk
+    /// work runs on the user-initiated pool.
+    static QCoro::Task<std::expected<void, RemoteError>> uploadItem(QUrl local, QUrl into, std::shared_ptr<RemoteSession> session,
+                                                                    std::optional<QString> name, std::shared_ptr<TransferLedger> ledger,
+                                                                    TransferOptions options, QString token, bool mayReplace);
+    /// Copies one item, a file or a whole tree, from this computer to a server, from a server
+    /// to this computer (downloadItem()) or from one server folder to another, with the
+    /// sessions the registry holds for the sides (notConnected without one; never reconnects).
+    /// Between servers each file goes through a temporary copy on this computer, which is
+    /// removed whatever the upload did, and is marked finished in the ledger with what the
+    /// source showed when its copy began, so that a retry of the paste skips it. Two sides on
+    /// this computer fail with invalidURL. GUI thread.
+    static QCoro::Task<std::expected<void, RemoteError>> transferItem(QUrl source, QUrl into, bool sourceIsRemote, bool destinationIsRemote,
+                                                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                      std::optional<QString> name, QString token, bool mayReplace);
+    /// One file of transferItem(), by the same rules, without asking whether it is a folder.
+    static QCoro::Task<std::expected<void, RemoteError>> transferFile(QUrl source, QUrl into, bool sourceIsRemote, bool destinationIsRemote,
+                                                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                      std::optional<QString> name, QString token, bool mayReplace);
+
+    // ---- Name collisions and free names --------------------------------------------------
+
+    /// What a paste does with the sources whose names the destination already has. Keys are
+    /// names (last path components). A source in neither `skip` nor `rename` is copied under
+    /// its own name; one in `replace` may replace what is there. With `failure` the
+    /// destination could not be read, nothing was decided, and the copy must not go ahead.
+    struct CollisionPlan {
+        QSet<QString> skip;
+        QHash<QString, QString> rename;
+        QSet<QString> replace;
+        bool cancelled = false;
+        std::optional<RemoteError> failure;
+    };
+    /// Reads the names in `destination` (a server folder through withSession(), so a dropped
+    /// connection is tried once more; a folder of this computer on the user-initiated pool,
+    /// hidden entries included) and settles the colliding sources, in source order: all get a
+    /// keep-both name when the setting says so, else the person is asked once (merging is never
+    /// offered); any Cancel cancels the whole plan. Never asks when nothing collides. GUI thread.
+    static QCoro::Task<CollisionPlan> planCollisions(QList<QUrl> sources, QUrl destination, bool destinationIsRemote);
+    /// The keep-both name of `name` among `taken`: the name itself when free, else "report
+    /// copy.pdf", "report copy 2.pdf", … (split at the last extension by the app's one rule).
+    /// The name handed out joins `taken`. Pure.
+    static QString copyName(const QString &name, QSet<QString> &taken);
+    /// copyName() of each source's name, in order, sharing `taken`.
+    static QHash<QString, QString> copyNames(const QList<QUrl> &sources, QSet<QString> &taken);
+    /// The first free numbered name: the name itself, else "untitled folder 2", "photo 2.jpg",
+    /// …. Pure.
+    static QString freeName(const QString &name, const QSet<QString> &among);
+    /// freeName() among the names of the items the pane lists now.
+    static QString freeName(const QString &name, const BrowserState &pane);
 };
 
 } // namespace wf
