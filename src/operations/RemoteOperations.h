@@ -14,6 +14,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtCore/QUuid>
 
 #include <QCoro/QCoroTask>
 
@@ -196,6 +197,62 @@ public:
     static QCoro::Task<std::expected<void, RemoteError>> transferFile(QUrl source, QUrl into, bool sourceIsRemote, bool destinationIsRemote,
                                                                       std::shared_ptr<TransferLedger> ledger, TransferOptions options,
                                                                       std::optional<QString> name, QString token, bool mayReplace);
+
+    // ---- Lanes, retry rounds and progress -------------------------------------------------
+
+    /// One item of a lane: its index among the operation's items and its URL (on the server for
+    /// a download, on this computer for an upload).
+    struct LaneItem {
+        int index = 0;
+        QUrl url;
+    };
+    /// What every lane and retry round of one transfer shares.
+    struct LaneInputs {
+        QUuid operation;
+        /// The folder that receives: on this computer for downloads, on the server for uploads.
+        QUrl destination;
+        std::shared_ptr<TransferLedger> ledger;
+        /// The run's progress (progressFor()) and cancel token, handed to every session call.
+        TransferOptions options;
+        /// The paste plan's answers: names to leave out (uploads), new names, names that may
+        /// replace what is there, and the token of its temporary upload files.
+        QSet<QString> skip;
+        QHash<QString, QString> rename;
+        QSet<QString> replace;
+        QString token;
+        QPointer<BrowserState> pane;
+        /// What a replacement session is opened with.
+        RemoteConnection connection;
+        std::optional<QString> password;
+    };
+    /// Runs one downloadLane() per position that both lists have, all at once, and returns
+    /// when every lane has ended. GUI thread.
+    static QCoro::Task<> runDownloadLanes(QList<std::shared_ptr<RemoteSession>> sessions, QList<QList<LaneItem>> batches, LaneInputs inputs);
+    /// Downloads its items one after the other over its own session, keeping the queue's items
+    /// up to date: a failing item is tried 3 more times after 0.4, 0.8 and 1.2 s, each over a
+    /// fresh session when one opens (a refusal for good and a cancel give up at once). A
+    /// cancelled operation ends the lane before its next item. Closes every session it used.
+    static QCoro::Task<> downloadLane(std::shared_ptr<RemoteSession> session, QList<LaneItem> items, LaneInputs inputs);
+    /// The twin of runDownloadLanes() for uploads.
+    static QCoro::Task<> runUploadLanes(QList<std::shared_ptr<RemoteSession>> sessions, QList<QList<LaneItem>> batches, LaneInputs inputs);
+    /// downloadLane() for uploads: a skipped name is marked so and nothing is sent; the total
+    /// is measured once, on a pool; the waits are 1, 2 and 3 s and only the upload is repeated;
+    /// a mounted kind of server (smb, webdav, davs) keeps its one session.
+    static QCoro::Task<> uploadLane(std::shared_ptr<RemoteSession> session, QList<LaneItem> items, LaneInputs inputs);
+    /// Gives the failed items of an upload from this computer two more rounds, 2 s after the
+    /// pass and 4 s after the first round, each item with 3 retries 1, 2 and 3 s apart. A
+    /// retry after a dropped connection first reconnects the registered session, only while
+    /// it is still the one that failed. A cancelled operation stops at the next item. Returns
+    /// at once when nothing failed. GUI thread.
+    static QCoro::Task<> retryFailedItems(QList<QUrl> sources, LaneInputs inputs);
+    /// Reloads the pane unless any server transfer of the process did so in the last 1.5 s
+    /// (the transfer service's monotonic clock). GUI thread.
+    static void refreshPaneThrottled(BrowserState *pane);
+    static void resetPaneRefreshForTesting();
+    /// The progress closure of a run of `operation`: it adds to the operation's tally, taken
+    /// now, with one atomic add and returns at once, on any thread; the transfer service's
+    /// sampler moves the bytes into the items. GUI thread.
+    static std::function<void(qint64)> progressFor(const QUuid &operation);
 
     // ---- Name collisions and free names --------------------------------------------------
 
