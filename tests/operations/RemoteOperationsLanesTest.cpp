@@ -359,10 +359,10 @@ TEST_F(RemoteOperationsLanesTest, FailedUploadsGetTwoRoundsAfterThePass)
         QList<qint64> instants; // ms after the pass
         Status status;
     };
-    const RemoteError failure = RemoteError::sftpStatus(4, QStringLiteral("Failure"));
+    const RemoteError refused = RemoteError::sftpStatus(3, QStringLiteral("Permission denied"));
     const Case cases[] = {
-        {"works in the first round", failure, 0, {2000}, Status::completed},
-        {"fails in both rounds", failure, 100, {2000, 3000, 5000, 8000, 12000, 13000, 15000, 18000}, Status::failed},
+        {"works in the first round", refused, 0, {2000}, Status::completed},
+        {"refused with SFTP status 3 in both rounds", refused, 100, {2000, 3000, 5000, 8000, 12000, 13000, 15000, 18000}, Status::failed},
         {"refused with 550 in the first round", RemoteError::ftp(550, QStringLiteral("No")), 1, {2000, 6000}, Status::completed},
     };
     tree.file(QStringLiteral("a.txt"), "ay");
@@ -394,6 +394,16 @@ TEST_F(RemoteOperationsLanesTest, RetryRoundsStopForACancelAndKeepTheirNames)
     // Nothing failed: back at once.
     listOperation(sources);
     finish(RemoteOperations::retryFailedItems(sources, inputs(at(QStringLiteral("/up")))));
+    EXPECT_TRUE(server->calls.filter(QStringLiteral("upload")).isEmpty());
+
+    // An item the sources do not reach is passed over.
+    done = false;
+    listOperation(sources + QList<QUrl>{QUrl::fromLocalFile(tree(QStringLiteral("gone.txt")))});
+    service.updateItem(operation, 2, Status::failed, std::nullopt, QStringLiteral("from the pass"));
+    start(RemoteOperations::retryFailedItems(sources, inputs(at(QStringLiteral("/up")))));
+    EXPECT_TRUE(drive(QStringLiteral("upload"), 20s).isEmpty());
+    EXPECT_EQ(item(2).status, Status::failed);
+    EXPECT_EQ(item(2).error, QStringLiteral("from the pass"));
     EXPECT_TRUE(server->calls.filter(QStringLiteral("upload")).isEmpty());
 
     // Cancelled before the first round.
