@@ -57,12 +57,13 @@ QCoro::Task<> waitUnlessCancelled(std::chrono::nanoseconds duration, RemoteOpera
     };
     const std::unique_ptr<platform::Timer> timer = time->makeTimer();
     timer->start(duration, end);
-    const QMetaObject::Connection watching = QObject::connect(&service, &FileTransferService::operationsChanged, &service, [&] {
+    // The connection goes with this frame, whenever that ends.
+    const QObject watcher;
+    QObject::connect(&service, &FileTransferService::operationsChanged, &watcher, [&] {
         if (isCancelled(inputs))
             end();
     });
     co_await done;
-    QObject::disconnect(watching);
 }
 
 QString nameOf(const QUrl &url)
