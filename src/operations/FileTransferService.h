@@ -71,6 +71,8 @@ public:
 
     /// The date now, by the service's clock.
     QDateTime now() const;
+    /// The clock of the service's timers, for work that waits alongside its operations.
+    std::shared_ptr<platform::TimeSource> timeSource() const { return m_time; }
 
     // ---- Observed state ---------------------------------------------------------------------
 

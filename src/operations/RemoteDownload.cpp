@@ -3,11 +3,11 @@
 
 #include "operations/RemoteOperations.h"
 
+#include "operations/RemoteOperationsSteps.h"
 #include "operations/TransferLedger.h"
 #include "platform/NewFileMode.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SafeNames.h"
-#include "platform/ThreadPools.h"
 #include "remote/AwaitedResult.h"
 #include "remote/RemoteEditService.h"
 
@@ -28,24 +28,7 @@ namespace wf {
 
 namespace {
 
-using Outcome = std::expected<void, RemoteError>;
-
-QString serverPath(const QUrl &url)
-{
-    const QString path = url.path();
-    return path.isEmpty() ? QStringLiteral("/") : path;
-}
-
-RemoteError fileError(int code, const QString &path)
-{
-    return code == EEXIST ? RemoteError::alreadyExists(path) : RemoteError::localFile(code, path);
-}
-
-template <typename Fn>
-auto onPool(Fn &&fn)
-{
-    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), std::forward<Fn>(fn));
-}
+using namespace remote_steps;
 
 // A lane that waits for another lane's lease on the same file holds its thread while it waits.
 // Those waits get threads of their own, so that they never fill the shared pool that the lane
@@ -60,14 +43,6 @@ QThreadPool *leaseWaits()
         return made;
     }();
     return pool;
-}
-
-// A future that ended without an answer (its promise dropped) answers `fallback`.
-template <typename T>
-QCoro::Task<T> answerOf(QFuture<T> future, T fallback)
-{
-    co_await QFuture<void>(future);
-    co_return future.isCanceled() || future.resultCount() == 0 ? fallback : future.result();
 }
 
 // ---- Placement (blocks on disk) ----------------------------------------------------------
@@ -166,26 +141,6 @@ void setModificationDate(const QString &path, const QDateTime &date)
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW); // a failure keeps the copy's time
 }
 
-// A folder with its missing parents; an existing folder is reused, anything else there fails.
-Outcome makeFolders(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0777) == 0)
-        return {};
-    int error = errno;
-    if (error == ENOENT && QFileInfo(path).path() != path) {
-        if (Outcome parent = makeFolders(QFileInfo(path).path()); !parent)
-            return parent;
-        if (::mkdir(name.constData(), 0777) == 0)
-            return {};
-        error = errno;
-    }
-    struct stat there {};
-    if (error == EEXIST && ::stat(name.constData(), &there) == 0 && S_ISDIR(there.st_mode))
-        return {};
-    return std::unexpected(fileError(error, path));
-}
-
 qint64 fileSize(const QString &path)
 {
     struct stat status {};
@@ -215,7 +170,7 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
     }
     if (depth >= RemoteOperations::kMaxFolderDepth)
         co_return std::unexpected(RemoteError::tooDeep());
-    QFuture<Outcome> making = onPool([local] { return makeFolders(local); });
+    QFuture<Outcome> making = onPool([local] { return makeLocalFolders(local); });
     const Outcome made = co_await making;
     if (!made)
         co_return made;

@@ -8,10 +8,13 @@
 #include "remote/RemoteError.h"
 #include "remote/RemoteSession.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtCore/QUuid>
 
 #include <QCoro/QCoroTask>
 
@@ -162,6 +165,125 @@ public:
     static QCoro::Task<std::expected<void, RemoteError>> downloadFile(QUrl remote, std::shared_ptr<RemoteSession> session,
                                                                       QUrl destination, std::shared_ptr<TransferLedger> ledger,
                                                                       TransferOptions options, bool mayReplace);
+
+    // ---- Uploading and folder trees ------------------------------------------------------
+
+    /// Copies an item of this computer into the server folder `into` over `session`, under
+    /// `name` when given (a name the paste plan chose), else its own name. A folder is made on
+    /// the server (an existing one is merged into) and its entries follow one by one, depth
+    /// first, hidden ones included and links never followed; a local folder that cannot be
+    /// listed fails with the system's error. A file (or a link to one, read through) is skipped
+    /// when the ledger has it finished, else goes to its place through uploadViaTemporaryName()
+    /// under the paste's `token`, resuming the temporary file an earlier attempt of the same
+    /// paste left (a resume the server refuses for good is repeated once from the start), and
+    /// carries the local file's date. A link to a folder fails with "Is a directory". The first
+    /// failure stops the walk; what was copied stays. A cancelled upload removes only its own
+    /// temporary file. `mayReplace` holds for everything inside the item. GUI thread; the disk
+    /// work runs on the user-initiated pool.
+    static QCoro::Task<std::expected<void, RemoteError>> uploadItem(QUrl local, QUrl into, std::shared_ptr<RemoteSession> session,
+                                                                    std::optional<QString> name, std::shared_ptr<TransferLedger> ledger,
+                                                                    TransferOptions options, QString token, bool mayReplace);
+    /// Copies one item, a file or a whole tree, from this computer to a server, from a server
+    /// to this computer (downloadItem()) or from one server folder to another, with the
+    /// sessions the registry holds for the sides (notConnected without one; never reconnects).
+    /// Between servers each file goes through a temporary copy on this computer, which is
+    /// removed whatever the upload did, and is marked finished in the ledger with what the
+    /// source showed when its copy began, so that a retry of the paste skips it. Two sides on
+    /// this computer fail with invalidURL. GUI thread.
+    static QCoro::Task<std::expected<void, RemoteError>> transferItem(QUrl source, QUrl into, bool sourceIsRemote, bool destinationIsRemote,
+                                                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                      std::optional<QString> name, QString token, bool mayReplace);
+    /// One file of transferItem(), by the same rules, without asking whether it is a folder.
+    static QCoro::Task<std::expected<void, RemoteError>> transferFile(QUrl source, QUrl into, bool sourceIsRemote, bool destinationIsRemote,
+                                                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options,
+                                                                      std::optional<QString> name, QString token, bool mayReplace);
+
+    // ---- Lanes, retry rounds and progress -------------------------------------------------
+
+    /// One item of a lane: its index among the operation's items and its URL (on the server for
+    /// a download, on this computer for an upload).
+    struct LaneItem {
+        int index = 0;
+        QUrl url;
+    };
+    /// What every lane and retry round of one transfer shares.
+    struct LaneInputs {
+        QUuid operation;
+        /// The folder that receives: on this computer for downloads, on the server for uploads.
+        QUrl destination;
+        std::shared_ptr<TransferLedger> ledger;
+        /// The run's progress (progressFor()) and cancel token, handed to every session call.
+        TransferOptions options;
+        /// The paste plan's answers: names to leave out (uploads), new names, names that may
+        /// replace what is there, and the token of its temporary upload files.
+        QSet<QString> skip;
+        QHash<QString, QString> rename;
+        QSet<QString> replace;
+        QString token;
+        QPointer<BrowserState> pane;
+        /// What a replacement session is opened with.
+        RemoteConnection connection;
+        std::optional<QString> password;
+    };
+    /// Runs one downloadLane() per position that both lists have, all at once, and returns
+    /// when every lane has ended. GUI thread.
+    static QCoro::Task<> runDownloadLanes(QList<std::shared_ptr<RemoteSession>> sessions, QList<QList<LaneItem>> batches, LaneInputs inputs);
+    /// Downloads its items one after the other over its own session, keeping the queue's items
+    /// up to date: a failing item is tried 3 more times after 0.4, 0.8 and 1.2 s, each over a
+    /// fresh session when one opens (a refusal for good and a cancel give up at once). A
+    /// cancelled operation ends the lane before its next item. Closes every session it used.
+    static QCoro::Task<> downloadLane(std::shared_ptr<RemoteSession> session, QList<LaneItem> items, LaneInputs inputs);
+    /// The twin of runDownloadLanes() for uploads.
+    static QCoro::Task<> runUploadLanes(QList<std::shared_ptr<RemoteSession>> sessions, QList<QList<LaneItem>> batches, LaneInputs inputs);
+    /// downloadLane() for uploads: a skipped name is marked so and nothing is sent; the total
+    /// is measured once, on a pool; the waits are 1, 2 and 3 s and only the upload is repeated;
+    /// a mounted kind of server (smb, webdav, davs) keeps its one session.
+    static QCoro::Task<> uploadLane(std::shared_ptr<RemoteSession> session, QList<LaneItem> items, LaneInputs inputs);
+    /// Gives the failed items of an upload from this computer two more rounds, 2 s after the
+    /// pass and 4 s after the first round, each item with 3 retries 1, 2 and 3 s apart. A
+    /// retry after a dropped connection first reconnects the registered session, only while
+    /// it is still the one that failed. A cancelled operation stops at the next item. Returns
+    /// at once when nothing failed. GUI thread.
+    static QCoro::Task<> retryFailedItems(QList<QUrl> sources, LaneInputs inputs);
+    /// Reloads the pane unless any server transfer of the process did so in the last 1.5 s
+    /// (the transfer service's monotonic clock). GUI thread.
+    static void refreshPaneThrottled(BrowserState *pane);
+    static void resetPaneRefreshForTesting();
+    /// The progress closure of a run of `operation`: it adds to the operation's tally, taken
+    /// now, with one atomic add and returns at once, on any thread; the transfer service's
+    /// sampler moves the bytes into the items. GUI thread.
+    static std::function<void(qint64)> progressFor(const QUuid &operation);
+
+    // ---- Name collisions and free names --------------------------------------------------
+
+    /// What a paste does with the sources whose names the destination already has. Keys are
+    /// names (last path components). A source in neither `skip` nor `rename` is copied under
+    /// its own name; one in `replace` may replace what is there. With `failure` the
+    /// destination could not be read, nothing was decided, and the copy must not go ahead.
+    struct CollisionPlan {
+        QSet<QString> skip;
+        QHash<QString, QString> rename;
+        QSet<QString> replace;
+        bool cancelled = false;
+        std::optional<RemoteError> failure;
+    };
+    /// Reads the names in `destination` (a server folder through withSession(), so a dropped
+    /// connection is tried once more; a folder of this computer on the user-initiated pool,
+    /// hidden entries included) and settles the colliding sources, in source order: all get a
+    /// keep-both name when the setting says so, else the person is asked once (merging is never
+    /// offered); any Cancel cancels the whole plan. Never asks when nothing collides. GUI thread.
+    static QCoro::Task<CollisionPlan> planCollisions(QList<QUrl> sources, QUrl destination, bool destinationIsRemote);
+    /// The keep-both name of `name` among `taken`: the name itself when free, else "report
+    /// copy.pdf", "report copy 2.pdf", … (split at the last extension by the app's one rule).
+    /// The name handed out joins `taken`. Pure.
+    static QString copyName(const QString &name, QSet<QString> &taken);
+    /// copyName() of each source's name, in order, sharing `taken`.
+    static QHash<QString, QString> copyNames(const QList<QUrl> &sources, QSet<QString> &taken);
+    /// The first free numbered name: the name itself, else "untitled folder 2", "photo 2.jpg",
+    /// …. Pure.
+    static QString freeName(const QString &name, const QSet<QString> &among);
+    /// freeName() among the names of the items the pane lists now.
+    static QString freeName(const QString &name, const BrowserState &pane);
 };
 
 } // namespace wf

@@ -44,6 +44,9 @@ public:
     /// Whether the download of the top-level item `name` may replace what is at its place: only
     /// where the person answered Replace. Everything inside such an item inherits the answer.
     bool mayReplace(const QString &name) const { return m_state->replace.contains(name); }
+    /// What names this action's temporary upload files: the first 8 hex digits of `id`, the
+    /// same for every retry of the action and different for another action.
+    QString uploadToken() const { return m_state->id.toString(QUuid::WithoutBraces).left(8); }
 
     /// Whether two handles are one plan.
     friend bool operator==(const RemotePastePlan &a, const RemotePastePlan &b) { return a.m_state == b.m_state; }

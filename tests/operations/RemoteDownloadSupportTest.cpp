@@ -11,6 +11,8 @@
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace wf::test {
@@ -55,6 +57,12 @@ TEST(RemotePastePlanTest, CopiesShareTheirAnswersAndPlansNeverShareALedger)
     EXPECT_NE(other->id, plan->id);
     EXPECT_FALSE(other->id.isNull());
     EXPECT_FALSE(other->decided);
+
+    // Every retry of one action continues the same temporary upload files; another action
+    // never meets them.
+    EXPECT_EQ(copy.uploadToken(), plan.uploadToken());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(plan.uploadToken()).hasMatch()) << plan.uploadToken().toStdString();
+    EXPECT_NE(other.uploadToken(), plan.uploadToken());
 }
 
 TEST(RemoteTransferLanesTest, TheLaneCountIsOneToEight)

@@ -4,6 +4,7 @@
 #include "remote/RemoteEditService.h"
 #include "remote/RemoteFailure.h"
 
+#include "RemoteTransferSupport.h"
 #include "support/FakeRemoteSession.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -26,19 +27,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QString codeOf(const Outcome &outcome)
-{
-    return outcome ? QStringLiteral("ok") : RemoteFailure::supportCode(outcome.error()).code;
-}
-
-QByteArray bytes(int count, char seed)
-{
-    QByteArray data(count, Qt::Uninitialized);
-    for (int i = 0; i < count; ++i)
-        data[i] = char(seed + i % 23);
-    return data;
 }
 
 // Every path below `root`, relative and sorted (`find` as the oracle).

@@ -173,6 +173,8 @@ public:
         friend bool operator==(const Download &, const Download &) = default;
     };
     QList<Download> downloads;
+    /// Every upload from a local file, in order, the same way.
+    QList<Download> uploads;
     std::optional<QString> home; ///< the home folder its sessions tell; none as FTP servers
 };
 
@@ -355,6 +357,7 @@ inline RemoteSession::Result<void> FakeRemoteSession::download(const QString &pa
 
 inline RemoteSession::Result<void> FakeRemoteSession::upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options)
 {
+    m_server->uploads.append({path, offset, options.throttled});
     return later<void>(QStringLiteral("upload"), path, [server = m_server, path, localFile, offset, options]() -> std::expected<void, RemoteError> {
         QFile file(localFile.toLocalFile());
         if (!file.open(QIODevice::ReadOnly))

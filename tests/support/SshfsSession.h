@@ -156,9 +156,11 @@ public:
     }
     /// The offsets downloads into a local file started at, in order (GUI thread).
     QList<qint64> offsets;
-    Result<void> upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &) override
+    Result<void> upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options) override
     {
-        return run<void>([this, path, localFile, offset] { return copyBytes(localFile.toLocalFile(), local(path), offset, path); });
+        return run<void>([this, path, localFile, offset, options] {
+            return copyBytes(localFile.toLocalFile(), local(path), offset, path, options.progress, options.cancel);
+        });
     }
     Result<void> setPermissions(int mode, const QString &path) override
     {
@@ -229,7 +231,8 @@ private:
         });
     }
     static std::expected<void, RemoteError> copyBytes(const QString &from, const QString &to, qint64 offset, const QString &path,
-                                                      const std::function<void(qint64)> &progress = {})
+                                                      const std::function<void(qint64)> &progress = {},
+                                                      std::optional<platform::CancelToken> cancel = std::nullopt)
     {
         const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
@@ -245,6 +248,10 @@ private:
             answer = std::unexpected(sftpErrorOf(errno, path));
         char buffer[65536];
         while (answer) {
+            if (cancel && cancel->isCancelled()) {
+                answer = std::unexpected(RemoteError::cancelled());
+                break;
+            }
             const ssize_t got = ::read(in, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;

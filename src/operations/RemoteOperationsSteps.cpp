@@ -1,0 +1,88 @@
+#include "operations/RemoteOperationsSteps.h"
+
+#include "platform/Paths.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace wf::remote_steps {
+
+Outcome makeLocalFolders(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0777) == 0)
+        return {};
+    int error = errno;
+    if (error == ENOENT && QFileInfo(path).path() != path) {
+        if (Outcome parent = makeLocalFolders(QFileInfo(path).path()); !parent)
+            return parent;
+        if (::mkdir(name.constData(), 0777) == 0)
+            return {};
+        error = errno;
+    }
+    struct stat there {};
+    if (error == EEXIST && ::stat(name.constData(), &there) == 0 && S_ISDIR(there.st_mode))
+        return {};
+    return std::unexpected(fileError(error, path));
+}
+
+bool isLocalFolder(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct statx status {};
+    // A walk never leaves its tree through a link: a link is no folder here.
+    return native
+        && ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &status) == 0
+        && (status.stx_mask & STATX_TYPE) && S_ISDIR(status.stx_mode);
+}
+
+std::expected<QList<LocalEntry>, RemoteError> listLocalFolder(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return std::unexpected(RemoteError::localFile(EINVAL, path));
+    DIR *folder = ::opendir(native->constData());
+    if (!folder)
+        return std::unexpected(RemoteError::localFile(errno, path));
+    QList<LocalEntry> entries;
+    errno = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            const QString decoded = platform::pathFromNative(name);
+            entries.append({decoded, isLocalFolder(platform::appendingPathComponent(path, decoded))});
+        }
+        errno = 0;
+    }
+    const int failed = errno;
+    ::closedir(folder);
+    if (failed)
+        return std::unexpected(RemoteError::localFile(failed, path));
+    std::sort(entries.begin(), entries.end(), [](const LocalEntry &a, const LocalEntry &b) { return a.name < b.name; });
+    return entries;
+}
+
+std::expected<LocalFileFacts, RemoteError> localFileFacts(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return std::unexpected(RemoteError::localFile(EINVAL, path));
+    // Through a link: its target's bytes are what the upload sends.
+    struct statx status {};
+    if (::statx(AT_FDCWD, native->constData(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME, &status) != 0)
+        return std::unexpected(RemoteError::localFile(errno, path));
+    if (S_ISDIR(status.stx_mode))
+        return std::unexpected(RemoteError::localFile(EISDIR, path));
+    LocalFileFacts facts;
+    facts.size = qint64(status.stx_size);
+    if (status.stx_mask & STATX_MTIME)
+        facts.modified = QDateTime::fromMSecsSinceEpoch(qint64(status.stx_mtime.tv_sec) * 1000 + status.stx_mtime.tv_nsec / 1000000, Qt::UTC);
+    return facts;
+}
+
+} // namespace wf::remote_steps

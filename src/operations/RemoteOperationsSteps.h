@@ -1,0 +1,102 @@
+#pragma once
+
+// Small steps the server transfers of RemoteOperations share: server paths, pool work, answers
+// of futures that never fail, and the disk work on this computer's side of a tree.
+
+#include "platform/ThreadPools.h"
+#include "remote/RemoteError.h"
+#include "remote/RemoteSession.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFuture>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <cerrno>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace wf {
+class TransferLedger;
+}
+
+namespace wf::remote_steps {
+
+using Outcome = std::expected<void, RemoteError>;
+
+/// The server path of an in-app URL, "/" for an empty one.
+inline QString serverPath(const QUrl &url)
+{
+    const QString path = url.path();
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+/// A failure of this computer's disk at `path`; a taken name is alreadyExists.
+inline RemoteError fileError(int code, const QString &path)
+{
+    return code == EEXIST ? RemoteError::alreadyExists(path) : RemoteError::localFile(code, path);
+}
+
+/// Disk work of a transfer: the folder may be on a network mount.
+template <typename Fn>
+auto onPool(Fn &&fn)
+{
+    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), std::forward<Fn>(fn));
+}
+
+/// A future that ended without an answer (its promise dropped) answers `fallback`.
+template <typename T>
+QCoro::Task<T> answerOf(QFuture<T> future, T fallback)
+{
+    co_await QFuture<void>(future);
+    co_return future.isCanceled() || future.resultCount() == 0 ? fallback : future.result();
+}
+
+/// A folder with its missing parents; an existing folder is reused, anything else there fails.
+/// Blocks on disk.
+Outcome makeLocalFolders(const QString &path);
+
+/// An entry of a folder of this computer, its kind read without following a link.
+struct LocalEntry {
+    QString name;
+    bool isFolder = false;
+};
+/// The entries of a folder of this computer, hidden ones included, sorted by name; the
+/// system's error when it cannot be read. Blocks on disk.
+std::expected<QList<LocalEntry>, RemoteError> listLocalFolder(const QString &path);
+/// Whether the item at `path` is a folder itself (a link to one is not); false when that cannot
+/// be read. Blocks on disk.
+bool isLocalFolder(const QString &path);
+
+/// What the upload of a local file reads of it, through a link: its size and date.
+struct LocalFileFacts {
+    qint64 size = 0;
+    std::optional<QDateTime> modified;
+};
+/// The facts of the file at `path`, following a link; the system's error when it cannot be
+/// read, and "Is a directory" for a folder. Blocks on disk.
+std::expected<LocalFileFacts, RemoteError> localFileFacts(const QString &path);
+
+/// One file of this computer uploaded to `remotePath` over `session`, by the rules of
+/// RemoteOperations::uploadItem() for a file; `into` is the server folder, whose registered
+/// session removes a cancelled upload's temporary file. GUI thread.
+QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl into, std::shared_ptr<RemoteSession> session,
+                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace);
+
+/// After a failed upload of a cancelled transfer: removes the temporary file in the
+/// background, unless the session did so when it reported the cancel.
+void forgetCancelledUpload(const RemoteError &error, const TransferOptions &options, QUrl into, QString temporary);
+
+/// `token`, or a fresh one of 8 hex digits when it is empty: an upload always has one.
+QString uploadTokenOr(const QString &token);
+
+/// Whether `name` may name one item inside a folder; unsafeName when not.
+Outcome checkChildName(const QString &name);
+
+} // namespace wf::remote_steps
