@@ -320,9 +320,7 @@ QList<FileItem> FTPListingParser::parseMLSD(QStringView text)
             } else if (key == u"modify") {
                 modified = parseMDTMTimestamp(value.toString());
             } else if (key == u"unix.mode") {
-                bool ok = false;
-                const qint64 octal = value.toLongLong(&ok, 8);
-                mode = ok ? std::optional(octal) : std::nullopt;
+                mode = unixModeFact(value);
             } else if (key == u"unix.owner" || key == u"unix.uid") {
                 owner = value.toString();
             } else if (key == u"unix.group" || key == u"unix.gid") {
