@@ -909,6 +909,19 @@ QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::replyWithin(Step step)
     co_return reply;
 }
 
+QCoro::Task<RemoteError> FTPProvider::serversReasonOr(RemoteError broken)
+{
+    // A server that refuses the data connection once it has taken it (vsftpd wanting the control
+    // connection's TLS session back) closes it and says why on the control connection; that
+    // answer is what the reuse switch looks for.
+    if (broken.kind() == RemoteError::Kind::notConnected || broken.kind() == RemoteError::Kind::cancelled)
+        co_return broken;
+    Outcome<FTPReply> reply = co_await replyWithin(Step::dataRefusal);
+    if (reply && reply->code >= 400)
+        co_return RemoteError::ftp(reply->code, reply->text);
+    co_return broken;
+}
+
 QCoro::Task<FTPProvider::Outcome<FTPChannel::Chunk>> FTPProvider::receiveWithin(std::shared_ptr<FTPChannel> channel, Step idle)
 {
     FTPChannel::Result<FTPChannel::Chunk> chunk;
@@ -1185,8 +1198,10 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
             ended = co_await data->sendFinal(QByteArray());
             fired = deadline.fired();
         }
+        if (!ended && fired)
+            co_return std::unexpected(transferTimedOut(Step::finalizingUpload));
         if (!ended)
-            co_return std::unexpected(fired ? transferTimedOut(Step::finalizingUpload) : errorOf(ended.error()));
+            co_return std::unexpected(co_await serversReasonOr(errorOf(ended.error())));
     }
     // One chunk of look-ahead, so that the last one goes with the end of the stream.
     QByteArray next;
@@ -1204,8 +1219,10 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
                 sent = co_await data->send(current);
             fired = deadline.fired();
         }
+        if (!sent && fired)
+            co_return std::unexpected(transferTimedOut(Step::sendingData));
         if (!sent)
-            co_return std::unexpected(fired ? transferTimedOut(Step::sendingData) : errorOf(sent.error()));
+            co_return std::unexpected(co_await serversReasonOr(errorOf(sent.error())));
         if (options.progress)
             options.progress(current.size());
         if (!last && !paced(current.size(), options))

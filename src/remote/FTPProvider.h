@@ -186,6 +186,9 @@ private:
     /// The next control reply, within the step's deadline.
     QCoro::Task<Outcome<FTPReply>> replyWithin(FTPDeadlines::Step step);
     QCoro::Task<Outcome<void>> sendWithin(QString text, FTPDeadlines::Step step);
+    /// After a data channel broke under a running upload: the server's own refusal when it gave
+    /// one on the control connection (a code of 400 or more) within a few seconds, else `broken`.
+    QCoro::Task<RemoteError> serversReasonOr(RemoteError broken);
     /// The next chunk of a data channel. `idle` bounds the wait since the last byte; past it the
     /// read fails with "Timed out: <step>" and both channels go.
     QCoro::Task<Outcome<FTPChannel::Chunk>> receiveWithin(std::shared_ptr<FTPChannel> channel, FTPDeadlines::Step idle);

@@ -1067,6 +1067,25 @@ TEST_F(FTPTransferTest, FTPSFilesRoundTripAfterTheSwitchToOneTLSSession)
     FTPProvider::forgetSessionReuse(m_connection.sessionKey());
 }
 
+TEST_F(FTPTransferTest, AFirstUploadToAServerWantingOneTLSSessionSwitchesToIt)
+{
+    // vsftpd takes the data connection, answers 150, and only then closes it and sends 522: the
+    // upload's first bytes meet a closed connection, and the reason is on the control connection.
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS, true, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    FTPProvider::forgetSessionReuse(server(RemoteScheme::ftps, vsftpd.port()).sessionKey());
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftps));
+    const QByteArray bytes = randomBytes(5 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(local(QStringLiteral("first")), bytes));
+    const Outcome<void> sent = upload(local(QStringLiteral("first")), QStringLiteral("/upload/first"));
+    ASSERT_TRUE(sent) << describe(sent);
+    EXPECT_TRUE(m_provider->sharesTLSSession());
+    EXPECT_EQ(vsftpd.log().count(QLatin1String("522 ")), 1);
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/first")) == bytes);
+    FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+}
+
 TEST_F(FTPTransferTest, ALocalNameThatIsNotUtf8KeepsItsBytes)
 {
     LoopbackVsftpd vsftpd({});
@@ -1273,12 +1292,35 @@ TEST_F(FTPTransferTest, TransfersResumeFromAnOffset)
     EXPECT_FALSE(log.contains(QLatin1String("\"EPSV\""))) << "although vsftpd offers EPSV";
 }
 
-TEST_F(FTPTransferTest, ADroppedTransferResumesWhereItStopped)
+// The transfers that matter most on both schemes: FTPS against a vsftpd that wants every data
+// connection to resume the control connection's TLS session and every upload to end with a clean
+// TLS close.
+class FTPTransferOverEachScheme : public FTPTransferTest, public ::testing::WithParamInterface<RemoteScheme>
 {
-    LoopbackVsftpd vsftpd({});
+public:
+    void TearDown() override
+    {
+        if (!m_connection.host.isEmpty())
+            FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+        FTPTransferTest::TearDown();
+    }
+    LoopbackVsftpd::Config vsftpdConfig() const
+    {
+        if (GetParam() == RemoteScheme::ftp)
+            return {};
+        return {LoopbackVsftpd::Mode::explicitTLS, true, true};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, FTPTransferOverEachScheme, ::testing::Values(RemoteScheme::ftp, RemoteScheme::ftps),
+                         [](const ::testing::TestParamInfo<RemoteScheme> &info) { return rawValue(info.param).toStdString(); });
+
+TEST_P(FTPTransferOverEachScheme, ADroppedTransferResumesWhereItStopped)
+{
+    LoopbackVsftpd vsftpd(vsftpdConfig());
     if (!vsftpd.skipReason.isEmpty())
         GTEST_SKIP() << vsftpd.skipReason.toStdString();
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     const QByteArray bytes = randomBytes(64 * 1024 * 1024);
     ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), bytes));
     TransferOptions options;
@@ -1300,19 +1342,19 @@ TEST_F(FTPTransferTest, ADroppedTransferResumesWhereItStopped)
     ASSERT_LT(kept, bytes.size());
     EXPECT_FALSE(m_provider->hasActiveDataForTesting());
 
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     const Outcome<void> resumed = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), kept);
     ASSERT_TRUE(resumed) << describe(resumed);
     EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(kept)));
     EXPECT_TRUE(contentsOf(local(QStringLiteral("huge"))) == bytes);
 
     // An upload cut the same way continues from what the server holds.
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     killed = false;
     progressed = 0;
     const Outcome<void> cut = upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), 0, options);
     ASSERT_FALSE(cut);
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     const Outcome<std::optional<qint64>> held = answer(m_provider->size(QStringLiteral("/upload/huge")));
     ASSERT_TRUE(held && *held) << describe(held);
     ASSERT_LT(**held, bytes.size());
@@ -1359,9 +1401,9 @@ TEST_F(FTPTransferTest, CancellingMidDownloadKeepsTheBytesAndDropsTheConnection)
     EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("never"))));
 }
 
-TEST_F(FTPTransferTest, AStalledServerTimesOutEachDirection)
+TEST_P(FTPTransferOverEachScheme, AStalledServerTimesOutEachDirection)
 {
-    LoopbackVsftpd vsftpd({});
+    LoopbackVsftpd vsftpd(vsftpdConfig());
     if (!vsftpd.skipReason.isEmpty())
         GTEST_SKIP() << vsftpd.skipReason.toStdString();
     FTPDeadlines::setDeadlineForTesting(Deadline::receivingData, 1500ms);
@@ -1373,13 +1415,17 @@ TEST_F(FTPTransferTest, AStalledServerTimesOutEachDirection)
         for (qint64 pid : vsftpd.sessionPids())
             ::kill(pid_t(pid), signal);
     };
+    // On FTPS the switch to one TLS session is settled first, so that the stall meets the transfer itself.
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/small"), "small"));
+    ASSERT_TRUE(download(QStringLiteral("/small"), local(QStringLiteral("small"))));
     struct Case {
         bool isUpload;
         const char *text;
     };
     for (const Case c : {Case{false, "Timed out: receiving file data"}, Case{true, "Timed out: sending file data"}}) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+        ASSERT_TRUE(connectTo(vsftpd, GetParam()));
         TransferOptions options;
         std::atomic_bool stopped{false};
         options.progress = [&](qint64) {
