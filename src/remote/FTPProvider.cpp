@@ -1256,10 +1256,9 @@ bool meansNoMLSD(int code)
 
 } // namespace
 
-QList<FileItem> FTPProvider::parseListing(const QByteArray &bytes, const QString &path, bool isMLSD)
+QList<FileItem> FTPProvider::parseListing(const QByteArray &bytes, FTPListingParser &parser, bool isMLSD)
 {
     const FTPDecodedListing decoded = decodeListing(bytes);
-    FTPListingParser parser(m_connection, path);
     const auto parse = [&parser, isMLSD](const QString &text) {
         return isMLSD ? parser.parseMLSD(text) : parser.parseLIST(text);
     };
@@ -1277,10 +1276,11 @@ QList<FileItem> FTPProvider::parseListing(const QByteArray &bytes, const QString
 
 QCoro::Task<FTPProvider::Outcome<QList<FileItem>>> FTPProvider::fetchListing(QString path)
 {
+    FTPListingParser parser(m_connection, path);
     if (m_supportsMLSD.load() != 0) {
         Outcome<FTPChannel::Chunk> machine = co_await fetchData(QStringLiteral("MLSD ") + path);
         if (machine) {
-            QList<FileItem> items = parseListing(machine->bytes, path, true);
+            QList<FileItem> items = parseListing(machine->bytes, parser, true);
             // An empty answer from a server not known to speak MLSD may be one that does not:
             // LIST decides, and the next listing asks MLSD again.
             if (m_supportsMLSD.load() == 1 || !items.isEmpty()) {
@@ -1298,8 +1298,7 @@ QCoro::Task<FTPProvider::Outcome<QList<FileItem>>> FTPProvider::fetchListing(QSt
     Outcome<FTPChannel::Chunk> lines = co_await fetchData(QStringLiteral("LIST ") + path);
     if (!lines)
         co_return std::unexpected(lines.error());
-    QList<FileItem> items = parseListing(lines->bytes, path, false);
-    FTPListingParser folders(m_connection, path);
+    QList<FileItem> items = parseListing(lines->bytes, parser, false);
     // One after the other: each check is a SIZE and perhaps a CWD of its own. A check that
     // fails leaves the link a file.
     for (FileItem &item : items) {
@@ -1308,7 +1307,7 @@ QCoro::Task<FTPProvider::Outcome<QList<FileItem>>> FTPProvider::fetchListing(QSt
         const QString linkPath = platform::urlPath(item.url);
         const Probe found = co_await probe(linkPath, false);
         if (found.isFolder)
-            item = folders.linkedFolder(item);
+            item = parser.linkedFolder(item);
     }
     co_return items;
 }

@@ -19,6 +19,8 @@ class QTimer;
 
 namespace wf {
 
+class FTPListingParser;
+
 /// A session with an FTP or FTPS server: one control connection, spoken on one command at a
 /// time, with its sign-in, keep-alive and the switch to a shared TLS session for servers that
 /// demand one.
@@ -175,7 +177,7 @@ private:
 
     /// A listing's bytes as records; entries read as ISO Latin-1 come last, and their paths join
     /// the legacy paths.
-    QList<FileItem> parseListing(const QByteArray &bytes, const QString &path, bool isMLSD);
+    QList<FileItem> parseListing(const QByteArray &bytes, FTPListingParser &parser, bool isMLSD);
     QCoro::Task<Outcome<void>> transfer(platform::CancelToken cancel, Operation body);
     QCoro::Task<Outcome<void>> fetchBody(QString command, QByteArray *collected);
     QCoro::Task<Outcome<void>> fetchSteps(QString command, QByteArray *collected, std::shared_ptr<FTPChannel> *data, bool *started);
