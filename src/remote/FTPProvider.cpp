@@ -9,6 +9,7 @@
 #include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
 #include "remote/ftp/FTPCertificates.h"
+#include "remote/ftp/FTPListingParser.h"
 #include "remote/ftp/FTPSessionReuseList.h"
 #include "remote/ftp/SharedSessionTLSChannel.h"
 
@@ -908,6 +909,34 @@ QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::replyWithin(Step step)
     co_return reply;
 }
 
+QCoro::Task<RemoteError> FTPProvider::serversReasonOr(RemoteError broken)
+{
+    // A server that refuses the data connection once it has taken it (vsftpd wanting the control
+    // connection's TLS session back) closes it and says why on the control connection; that
+    // answer is what the reuse switch looks for.
+    if (broken.kind() == RemoteError::Kind::notConnected || broken.kind() == RemoteError::Kind::cancelled)
+        co_return broken;
+    Outcome<FTPReply> reply = co_await replyWithin(Step::dataRefusal);
+    if (reply && reply->code >= 400)
+        co_return RemoteError::ftp(reply->code, reply->text);
+    co_return broken;
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPChannel::Chunk>> FTPProvider::receiveWithin(std::shared_ptr<FTPChannel> channel, Step idle)
+{
+    FTPChannel::Result<FTPChannel::Chunk> chunk;
+    bool stalled = false;
+    {
+        // An idle time, not a time for the whole transfer: a slow server that keeps sending is no stall.
+        Watchdog deadline(channel, FTPDeadlines::of(idle));
+        chunk = co_await channel->receiveChunk();
+        stalled = deadline.fired();
+    }
+    if (!chunk)
+        co_return std::unexpected(stalled ? transferTimedOut(idle) : errorOf(chunk.error()));
+    co_return std::move(*chunk);
+}
+
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendWithin(QString text, Step step)
 {
     const std::shared_ptr<FTPChannel> channel = m_control;
@@ -1043,15 +1072,9 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchSteps(QString command,
         co_return std::unexpected(RemoteError::ftp(start->code, start->text));
     *started = true;
     for (;;) {
-        FTPChannel::Result<FTPChannel::Chunk> chunk;
-        bool stalled = false;
-        {
-            Watchdog idle(channel, FTPDeadlines::of(Step::listingData));
-            chunk = co_await channel->receiveChunk();
-            stalled = idle.fired();
-        }
+        Outcome<FTPChannel::Chunk> chunk = co_await receiveWithin(channel, Step::listingData);
         if (!chunk)
-            co_return std::unexpected(stalled ? transferTimedOut(Step::listingData) : errorOf(chunk.error()));
+            co_return std::unexpected(chunk.error());
         // A server that never ends its listing does not get to fill memory.
         if (chunk->bytes.size() > FTPChannel::receiveToEndLimit - collected->size())
             co_return std::unexpected(RemoteError::network(platform::darwinErrorNumber(EMSGSIZE)));
@@ -1107,16 +1130,9 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
         co_return std::unexpected(RemoteError::localFile(errno, localFile));
 
     for (;;) {
-        FTPChannel::Result<FTPChannel::Chunk> chunk;
-        bool stalled = false;
-        {
-            // An idle time, not a time per file: a slow server that keeps sending is no stall.
-            Watchdog idle(data, FTPDeadlines::of(Step::receivingData));
-            chunk = co_await data->receiveChunk();
-            stalled = idle.fired();
-        }
+        Outcome<FTPChannel::Chunk> chunk = co_await receiveWithin(data, Step::receivingData);
         if (!chunk)
-            co_return std::unexpected(stalled ? transferTimedOut(Step::receivingData) : errorOf(chunk.error()));
+            co_return std::unexpected(chunk.error());
         if (!chunk->bytes.isEmpty()) {
             if (const int failed = writeAll(file.fd(), chunk->bytes); failed != 0)
                 co_return std::unexpected(RemoteError::localFile(failed, localFile));
@@ -1182,8 +1198,10 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
             ended = co_await data->sendFinal(QByteArray());
             fired = deadline.fired();
         }
+        if (!ended && fired)
+            co_return std::unexpected(transferTimedOut(Step::finalizingUpload));
         if (!ended)
-            co_return std::unexpected(fired ? transferTimedOut(Step::finalizingUpload) : errorOf(ended.error()));
+            co_return std::unexpected(co_await serversReasonOr(errorOf(ended.error())));
     }
     // One chunk of look-ahead, so that the last one goes with the end of the stream.
     QByteArray next;
@@ -1201,8 +1219,10 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
                 sent = co_await data->send(current);
             fired = deadline.fired();
         }
+        if (!sent && fired)
+            co_return std::unexpected(transferTimedOut(Step::sendingData));
         if (!sent)
-            co_return std::unexpected(fired ? transferTimedOut(Step::sendingData) : errorOf(sent.error()));
+            co_return std::unexpected(co_await serversReasonOr(errorOf(sent.error())));
         if (options.progress)
             options.progress(current.size());
         if (!last && !paced(current.size(), options))
@@ -1225,12 +1245,93 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
     co_return {};
 }
 
+// ---- Listings ---------------------------------------------------------------------------------
+
+namespace {
+
+bool meansNoMLSD(int code)
+{
+    return code == 500 || code == 501 || code == 502 || code == 504;
+}
+
+} // namespace
+
+QList<FileItem> FTPProvider::parseListing(const QByteArray &bytes, FTPListingParser &parser, bool isMLSD)
+{
+    const FTPDecodedListing decoded = decodeListing(bytes);
+    const auto parse = [&parser, isMLSD](const QString &text) {
+        return isMLSD ? parser.parseMLSD(text) : parser.parseLIST(text);
+    };
+    QList<FileItem> legacy = parse(decoded.latin1);
+    if (!legacy.isEmpty()) {
+        // Later commands naming these entries go out in the bytes the server sent.
+        QMutexLocker lock(&m_legacyLock);
+        for (const FileItem &item : std::as_const(legacy))
+            m_legacyPaths.insert(platform::urlPath(item.url));
+    }
+    QList<FileItem> items = parse(decoded.utf8);
+    items += std::move(legacy);
+    return items;
+}
+
+QCoro::Task<FTPProvider::Outcome<QList<FileItem>>> FTPProvider::fetchListing(QString path)
+{
+    FTPListingParser parser(m_connection, path);
+    if (m_supportsMLSD.load() != 0) {
+        Outcome<FTPChannel::Chunk> machine = co_await fetchData(QStringLiteral("MLSD ") + path);
+        if (machine) {
+            QList<FileItem> items = parseListing(machine->bytes, parser, true);
+            // An empty answer from a server not known to speak MLSD may be one that does not:
+            // LIST decides, and the next listing asks MLSD again.
+            if (m_supportsMLSD.load() == 1 || !items.isEmpty()) {
+                m_supportsMLSD = 1;
+                co_return items;
+            }
+        } else {
+            const RemoteError &error = machine.error();
+            if (error.kind() != RemoteError::Kind::ftp || error.number() == -1)
+                co_return std::unexpected(error);
+            if (meansNoMLSD(error.number()))
+                m_supportsMLSD = 0;
+        }
+    }
+    Outcome<FTPChannel::Chunk> lines = co_await fetchData(QStringLiteral("LIST ") + path);
+    if (!lines)
+        co_return std::unexpected(lines.error());
+    QList<FileItem> items = parseListing(lines->bytes, parser, false);
+    // One after the other: each check is a SIZE and perhaps a CWD of its own. A check that
+    // fails leaves the link a file.
+    for (FileItem &item : items) {
+        if (!item.isSymlink)
+            continue;
+        const QString linkPath = platform::urlPath(item.url);
+        const Probe found = co_await probe(linkPath, false);
+        if (found.isFolder)
+            item = parser.linkedFolder(item);
+    }
+    co_return items;
+}
+
 // ---- The session's calls ----------------------------------------------------------------------
 
-RemoteSession::Result<QList<FileItem>> FTPProvider::list(const QString &)
+RemoteSession::Result<QList<FileItem>> FTPProvider::list(const QString &path)
 {
-    // TODO(stand-in): listing
-    return QtFuture::makeReadyFuture(Outcome<QList<FileItem>>(std::unexpected(RemoteError::notImplementedYet(m_connection.scheme))));
+    return launch<Outcome<QList<FileItem>>>(
+        [this, path]() -> QCoro::Task<Outcome<QList<FileItem>>> {
+            const QString listed = path.isEmpty() ? QStringLiteral("/") : path;
+            //: Server activity line
+            activity(begins, tr("Listing %1…").arg(listed));
+            Outcome<QList<FileItem>> items = co_await fetchListing(listed);
+            if (items) {
+                //: Server activity line: folder listed
+                activity(ends, tr("%1: %2 items").arg(listed, QString::number(items->size())));
+            } else {
+                //: Server activity line
+                activity(ends, tr("Couldn't list %1.").arg(listed), true);
+            }
+            co_return items;
+        },
+        std::unexpected(RemoteError::cancelled()));
 }
 
 RemoteSession::Result<QUrl> FTPProvider::download(const QString &path, const TransferOptions &options)

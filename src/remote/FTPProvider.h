@@ -19,6 +19,8 @@ class QTimer;
 
 namespace wf {
 
+class FTPListingParser;
+
 /// A session with an FTP or FTPS server: one control connection, spoken on one command at a
 /// time, with its sign-in, keep-alive and the switch to a shared TLS session for servers that
 /// demand one.
@@ -130,6 +132,10 @@ public:
     /// inside the reuse switch: every byte of it, as one Chunk, at most FTPChannel's
     /// receiveToEndLimit (past it: network EMSGSIZE).
     QCoro::Task<Outcome<FTPChannel::Chunk>> fetchData(QString command);
+    /// The entries of the folder `path`: MLSD while the server may speak it (as FEAT and earlier
+    /// listings tell), else LIST, whose links to folders come back as folders. Nothing partial:
+    /// a failure is the exchange's own.
+    QCoro::Task<Outcome<QList<FileItem>>> fetchListing(QString path);
     /// Downloads with `command` (a complete RETR) into `localFile` from `offset`, under the gate.
     QCoro::Task<Outcome<void>> receiveFile(QString command, QString localFile, qint64 offset, TransferOptions options);
     /// Uploads `localFile` from `offset` to `path`, under the gate.
@@ -169,6 +175,9 @@ private:
     QCoro::Task<Probe> probe(QString path, bool holdsGate);
     QCoro::Task<Outcome<FTPReply>> commandOrExchange(QString text, QList<int> expected, bool holdsGate);
 
+    /// A listing's bytes as records; entries read as ISO Latin-1 come last, and their paths join
+    /// the legacy paths.
+    QList<FileItem> parseListing(const QByteArray &bytes, FTPListingParser &parser, bool isMLSD);
     QCoro::Task<Outcome<void>> transfer(platform::CancelToken cancel, Operation body);
     QCoro::Task<Outcome<void>> fetchBody(QString command, QByteArray *collected);
     QCoro::Task<Outcome<void>> fetchSteps(QString command, QByteArray *collected, std::shared_ptr<FTPChannel> *data, bool *started);
@@ -179,6 +188,12 @@ private:
     /// The next control reply, within the step's deadline.
     QCoro::Task<Outcome<FTPReply>> replyWithin(FTPDeadlines::Step step);
     QCoro::Task<Outcome<void>> sendWithin(QString text, FTPDeadlines::Step step);
+    /// After a data channel broke under a running upload: the server's own refusal when it gave
+    /// one on the control connection (a code of 400 or more) within a few seconds, else `broken`.
+    QCoro::Task<RemoteError> serversReasonOr(RemoteError broken);
+    /// The next chunk of a data channel. `idle` bounds the wait since the last byte; past it the
+    /// read fails with "Timed out: <step>" and both channels go.
+    QCoro::Task<Outcome<FTPChannel::Chunk>> receiveWithin(std::shared_ptr<FTPChannel> channel, FTPDeadlines::Step idle);
     /// A time-out in a transfer: every channel goes, since the server's state is unknown.
     RemoteError transferTimedOut(FTPDeadlines::Step step);
     void setActiveData(std::shared_ptr<FTPChannel> channel);

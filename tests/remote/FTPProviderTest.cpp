@@ -8,6 +8,8 @@
 #include "remote/TrustStore.h"
 #include "remote/ftp/FTPSessionReuseList.h"
 
+#include "FTPTestSupport.h"
+
 #include "support/LogCapture.h"
 #include "support/LoopbackPorts.h"
 #include "support/LoopbackVsftpd.h"
@@ -38,149 +40,7 @@
 namespace wf {
 namespace {
 
-using test::LoopbackVsftpd;
-using test::PyFtpServer;
-using test::ScriptedFtpServer;
-using test::waitUntil;
-using Step = ScriptedFtpServer::Step;
-using Deadline = FTPDeadlines::Step;
-using Line = ServerActivityLog::Line;
-
-using namespace std::chrono_literals;
-
-template<typename T>
-using Outcome = std::expected<T, RemoteError>;
-
-std::string describe(const RemoteError &error)
-{
-    return error.debugDescription().toStdString();
-}
-
-template<typename T>
-std::string describe(const Outcome<T> &outcome)
-{
-    return outcome ? std::string("success") : describe(outcome.error());
-}
-
-template<typename T>
-T answer(QFuture<T> future)
-{
-    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 60000)) << "the call hung";
-    return future.result();
-}
-
-inline void answer(QFuture<void> future)
-{
-    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 60000)) << "the call hung";
-}
-
-Outcome<void> signIn(FTPProvider &provider, const QString &password = {})
-{
-    std::optional<Outcome<void>> result;
-    auto run = [](FTPProvider &provider, QString password, std::optional<Outcome<void>> &result) -> QCoro::Task<> {
-        result = co_await provider.connect(password);
-    };
-    (void)run(provider, password, result);
-    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 60000)) << "connect hung";
-    return result.value_or(std::unexpected(RemoteError::cancelled()));
-}
-
-RemoteConnection server(RemoteScheme scheme, int port, std::optional<QString> user = std::nullopt,
-                        const QString &host = QStringLiteral("127.0.0.1"))
-{
-    RemoteConnection connection;
-    connection.scheme = scheme;
-    connection.host = host;
-    connection.port = port;
-    connection.user = std::move(user);
-    connection.path = QStringLiteral("/");
-    return connection;
-}
-
-// The activity lines of one server, as "begin: …", "note: …", "end: …" and "error: …".
-QStringList activityOf(const RemoteConnection &connection)
-{
-    QStringList lines;
-    for (const Line &line : ServerActivityLog::shared().lines()) {
-        if (line.key != connection.sessionKey())
-            continue;
-        const char *kind = line.isError ? "error" : line.closes ? "end" : "note";
-        lines.append(QLatin1String(kind) + QStringLiteral(": ") + line.text);
-    }
-    return lines;
-}
-
-// The activity lines reach the GUI thread by queued calls: wait until there are `count`.
-QStringList awaitActivity(const RemoteConnection &connection, qsizetype count)
-{
-    EXPECT_TRUE(waitUntil([&] { return activityOf(connection).size() >= count; }, 10000)) << "activity lines missing";
-    return activityOf(connection);
-}
-
-// What a plain scripted server answers to the commands of a sign-in and to NOOP; `other` answers
-// the rest (an empty answer: "502 not here").
-std::function<QByteArray(const QByteArray &)> replies(std::function<QByteArray(const QByteArray &)> other = {})
-{
-    return [other = std::move(other)](const QByteArray &line) -> QByteArray {
-        if (other) {
-            const QByteArray special = other(line);
-            if (!special.isEmpty())
-                return special;
-        }
-        if (line.startsWith("USER "))
-            return "230 in\r\n";
-        if (line.startsWith("PASS "))
-            return "230 in\r\n";
-        if (line == "TYPE I" || line == "NOOP" || line.startsWith("OPTS ") || line.startsWith("PBSZ") || line.startsWith("PROT"))
-            return "200 ok\r\n";
-        if (line == "FEAT")
-            return "211-Features:\r\n MLSD\r\n SIZE\r\n211 End\r\n";
-        return "502 not here\r\n";
-    };
-}
-
-// The plain sign-in with USER answered 230: USER, TYPE I, OPTS UTF8 ON, FEAT.
-constexpr int plainSignInCommands = 4;
-
-class FTPProviderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        platform::DefaultsStore::setShared(&m_store);
-        ServerActivityLog::shared().clearForTesting();
-    }
-    void TearDown() override
-    {
-        FTPDeadlines::setDeadlineScaleForTesting(1.0);
-        for (int step = 0; step <= int(Deadline::keepAliveEvery); ++step)
-            FTPDeadlines::setDeadlineForTesting(Deadline(step), 0ms);
-        TrustStore::forgetCertificates(QStringLiteral("127.0.0.1"));
-        platform::DefaultsStore::setShared(nullptr);
-        ServerActivityLog::shared().clearForTesting();
-    }
-    static void trustTestCertificate()
-    {
-        TrustStore::trustCertificate(QStringLiteral("127.0.0.1"), test::TestCertificate::shared().fingerprint);
-    }
-
-    platform::MemoryDefaultsStore m_store;
-};
-
-// A plain scripted server that signs in with USER answered 230 and answers `commands` lines.
-struct ScriptedSession {
-    explicit ScriptedSession(std::function<QByteArray(const QByteArray &)> other, int commands = 20,
-                             QList<Step> tail = {}, RemoteScheme scheme = RemoteScheme::ftp)
-        : scripted(QList<Step>{ScriptedFtpServer::send("220 hi\r\n"), ScriptedFtpServer::answer(commands, replies(std::move(other)))}
-                   + tail)
-        , connection(server(scheme, scripted.port()))
-        , provider(connection, false)
-    {
-    }
-    ScriptedFtpServer scripted;
-    RemoteConnection connection;
-    FTPProvider provider;
-};
+using namespace ftptest;
 
 // ---- Which TLS, and the pure readers ----------------------------------------------------------
 
@@ -1140,77 +1000,6 @@ TEST(FTPRepliesTest, PassiveRepliesReadByTheirGrammar)
         EXPECT_EQ(parseEPSVReply(QString::fromLatin1(c.text)), c.port) << c.text;
 }
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(quint32(size) + 7);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(generator.generate() & 0xff);
-    return bytes;
-}
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// curl as the peer tool: its exit status, 0 when the transfer went.
-int curl(const LoopbackVsftpd &vsftpd, bool tls, const QStringList &arguments, const QString &serverPath)
-{
-    QStringList all{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--max-time"), QStringLiteral("60")};
-    if (tls)
-        all += {QStringLiteral("--ssl-reqd"), QStringLiteral("-k")};
-    all += arguments;
-    all += QStringLiteral("ftp://%1:%2%3").arg(vsftpd.host(), QString::number(vsftpd.port()), serverPath);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("curl"), all);
-    if (!process.waitForFinished(90000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-class FTPTransferTest : public FTPProviderTest
-{
-public:
-    void SetUp() override
-    {
-        FTPProviderTest::SetUp();
-        m_local.reset(new test::TempTree);
-    }
-    // Signs in to vsftpd as anonymous; false (and a failure) when it would not.
-    bool connectTo(const LoopbackVsftpd &vsftpd, RemoteScheme scheme)
-    {
-        if (scheme == RemoteScheme::ftps)
-            trustTestCertificate();
-        m_connection = server(scheme, vsftpd.port(), std::nullopt, vsftpd.host());
-        m_provider = FTPProvider::make(m_connection, false);
-        const Outcome<void> signedIn = signIn(*m_provider);
-        EXPECT_TRUE(signedIn) << describe(signedIn);
-        return bool(signedIn);
-    }
-    Outcome<void> download(const QString &path, const QString &local, qint64 offset = 0, TransferOptions options = {})
-    {
-        return answer(m_provider->download(path, QUrl::fromLocalFile(local), offset, options));
-    }
-    Outcome<void> upload(const QString &local, const QString &path, qint64 offset = 0, TransferOptions options = {})
-    {
-        return answer(m_provider->upload(QUrl::fromLocalFile(local), path, offset, options));
-    }
-    QString local(const QString &name) const { return (*m_local)(name); }
-
-    std::unique_ptr<test::TempTree> m_local;
-    RemoteConnection m_connection;
-    std::shared_ptr<FTPProvider> m_provider;
-};
-
 void roundTripsWithCurl(FTPTransferTest &test, LoopbackVsftpd &vsftpd, bool tls)
 {
     const qsizetype sizes[] = {0, 1, 32767, 32768, 32769, 5 * 1024 * 1024};
@@ -1275,6 +1064,25 @@ TEST_F(FTPTransferTest, FTPSFilesRoundTripAfterTheSwitchToOneTLSSession)
     EXPECT_TRUE(FTPSessionReuseList::contains(m_connection.sessionKey()));
     EXPECT_EQ(vsftpd.log().count(QLatin1String("522 ")), 1) << "the switch ran once";
     EXPECT_GE(vsftpd.log().count(QLatin1String("OK UPLOAD")), 12) << "uploads are taken under strict_ssl_read_eof";
+    FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+}
+
+TEST_F(FTPTransferTest, AFirstUploadToAServerWantingOneTLSSessionSwitchesToIt)
+{
+    // vsftpd takes the data connection, answers 150, and only then closes it and sends 522: the
+    // upload's first bytes meet a closed connection, and the reason is on the control connection.
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS, true, true});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    FTPProvider::forgetSessionReuse(server(RemoteScheme::ftps, vsftpd.port()).sessionKey());
+    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftps));
+    const QByteArray bytes = randomBytes(5 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(local(QStringLiteral("first")), bytes));
+    const Outcome<void> sent = upload(local(QStringLiteral("first")), QStringLiteral("/upload/first"));
+    ASSERT_TRUE(sent) << describe(sent);
+    EXPECT_TRUE(m_provider->sharesTLSSession());
+    EXPECT_EQ(vsftpd.log().count(QLatin1String("522 ")), 1);
+    EXPECT_TRUE(contentsOf(vsftpd.uploadDir + QStringLiteral("/first")) == bytes);
     FTPProvider::forgetSessionReuse(m_connection.sessionKey());
 }
 
@@ -1484,12 +1292,35 @@ TEST_F(FTPTransferTest, TransfersResumeFromAnOffset)
     EXPECT_FALSE(log.contains(QLatin1String("\"EPSV\""))) << "although vsftpd offers EPSV";
 }
 
-TEST_F(FTPTransferTest, ADroppedTransferResumesWhereItStopped)
+// The transfers that matter most on both schemes: FTPS against a vsftpd that wants every data
+// connection to resume the control connection's TLS session and every upload to end with a clean
+// TLS close.
+class FTPTransferOverEachScheme : public FTPTransferTest, public ::testing::WithParamInterface<RemoteScheme>
 {
-    LoopbackVsftpd vsftpd({});
+public:
+    void TearDown() override
+    {
+        if (!m_connection.host.isEmpty())
+            FTPProvider::forgetSessionReuse(m_connection.sessionKey());
+        FTPTransferTest::TearDown();
+    }
+    LoopbackVsftpd::Config vsftpdConfig() const
+    {
+        if (GetParam() == RemoteScheme::ftp)
+            return {};
+        return {LoopbackVsftpd::Mode::explicitTLS, true, true};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, FTPTransferOverEachScheme, ::testing::Values(RemoteScheme::ftp, RemoteScheme::ftps),
+                         [](const ::testing::TestParamInfo<RemoteScheme> &info) { return rawValue(info.param).toStdString(); });
+
+TEST_P(FTPTransferOverEachScheme, ADroppedTransferResumesWhereItStopped)
+{
+    LoopbackVsftpd vsftpd(vsftpdConfig());
     if (!vsftpd.skipReason.isEmpty())
         GTEST_SKIP() << vsftpd.skipReason.toStdString();
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     const QByteArray bytes = randomBytes(64 * 1024 * 1024);
     ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/huge"), bytes));
     TransferOptions options;
@@ -1511,19 +1342,19 @@ TEST_F(FTPTransferTest, ADroppedTransferResumesWhereItStopped)
     ASSERT_LT(kept, bytes.size());
     EXPECT_FALSE(m_provider->hasActiveDataForTesting());
 
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     const Outcome<void> resumed = download(QStringLiteral("/huge"), local(QStringLiteral("huge")), kept);
     ASSERT_TRUE(resumed) << describe(resumed);
     EXPECT_TRUE(vsftpd.log().contains(QStringLiteral("REST %1").arg(kept)));
     EXPECT_TRUE(contentsOf(local(QStringLiteral("huge"))) == bytes);
 
     // An upload cut the same way continues from what the server holds.
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     killed = false;
     progressed = 0;
     const Outcome<void> cut = upload(local(QStringLiteral("huge")), QStringLiteral("/upload/huge"), 0, options);
     ASSERT_FALSE(cut);
-    ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
     const Outcome<std::optional<qint64>> held = answer(m_provider->size(QStringLiteral("/upload/huge")));
     ASSERT_TRUE(held && *held) << describe(held);
     ASSERT_LT(**held, bytes.size());
@@ -1570,9 +1401,9 @@ TEST_F(FTPTransferTest, CancellingMidDownloadKeepsTheBytesAndDropsTheConnection)
     EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("never"))));
 }
 
-TEST_F(FTPTransferTest, AStalledServerTimesOutEachDirection)
+TEST_P(FTPTransferOverEachScheme, AStalledServerTimesOutEachDirection)
 {
-    LoopbackVsftpd vsftpd({});
+    LoopbackVsftpd vsftpd(vsftpdConfig());
     if (!vsftpd.skipReason.isEmpty())
         GTEST_SKIP() << vsftpd.skipReason.toStdString();
     FTPDeadlines::setDeadlineForTesting(Deadline::receivingData, 1500ms);
@@ -1584,13 +1415,17 @@ TEST_F(FTPTransferTest, AStalledServerTimesOutEachDirection)
         for (qint64 pid : vsftpd.sessionPids())
             ::kill(pid_t(pid), signal);
     };
+    // On FTPS the switch to one TLS session is settled first, so that the stall meets the transfer itself.
+    ASSERT_TRUE(connectTo(vsftpd, GetParam()));
+    ASSERT_TRUE(writeFile(vsftpd.rootDir + QStringLiteral("/small"), "small"));
+    ASSERT_TRUE(download(QStringLiteral("/small"), local(QStringLiteral("small"))));
     struct Case {
         bool isUpload;
         const char *text;
     };
     for (const Case c : {Case{false, "Timed out: receiving file data"}, Case{true, "Timed out: sending file data"}}) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(connectTo(vsftpd, RemoteScheme::ftp));
+        ASSERT_TRUE(connectTo(vsftpd, GetParam()));
         TransferOptions options;
         std::atomic_bool stopped{false};
         options.progress = [&](qint64) {

@@ -69,9 +69,11 @@ public:
     /// Connects and, on a TLS channel, finishes the handshake and the certificate decision; done
     /// when the channel can carry bytes.
     virtual QCoro::Task<Result<void>> open() = 0;
-    /// Writes every byte and returns once they are handed to the kernel.
+    /// Writes every byte and returns once they are handed to the kernel; a data channel returns
+    /// while a bounded backlog still waits, so that the next chunk can be made meanwhile.
     virtual QCoro::Task<Result<void>> send(QByteArray bytes) = 0;
-    /// As send(), then ends the sending direction (on TLS, the close_notify before the FIN).
+    /// Writes every byte, the backlog included, then ends the sending direction (on TLS, the
+    /// close_notify before the FIN).
     virtual QCoro::Task<Result<void>> sendFinal(QByteArray bytes) = 0;
     /// The next 1 to maxChunk bytes; empty bytes with `isEnd` once the peer has ended the stream.
     virtual QCoro::Task<Result<Chunk>> receiveChunk() = 0;

@@ -84,6 +84,16 @@ QString mfmtTimestamp(const QDateTime &date)
     return QString::fromLatin1(digits);
 }
 
+std::optional<qint64> unixModeFact(QStringView value)
+{
+    // Some servers write the octal number with a "0o" before it.
+    if (value.startsWith(QLatin1String("0o"), Qt::CaseInsensitive))
+        value = value.mid(2);
+    bool ok = false;
+    const qint64 mode = value.toLongLong(&ok, 8);
+    return ok ? std::optional(mode) : std::nullopt;
+}
+
 std::optional<int> unixModeFromMLST(const QString &text)
 {
     // The entry line is the one that begins with a space; its facts come before the next space.
@@ -95,13 +105,8 @@ std::optional<int> unixModeFromMLST(const QString &text)
             const qsizetype equals = fact.indexOf(QLatin1Char('='));
             if (equals < 0 || fact.left(equals).compare(QLatin1String("unix.mode"), Qt::CaseInsensitive) != 0)
                 continue;
-            // Some servers write the octal number with a "0o" before it.
-            QString value = fact.mid(equals + 1);
-            if (value.startsWith(QLatin1String("0o"), Qt::CaseInsensitive))
-                value = value.mid(2);
-            bool ok = false;
-            const int mode = value.toInt(&ok, 8);
-            return ok ? std::optional(mode & 07777) : std::nullopt;
+            const std::optional<qint64> mode = unixModeFact(QStringView(fact).mid(equals + 1));
+            return mode ? std::optional(int(*mode & 07777)) : std::nullopt;
         }
     }
     return std::nullopt;

@@ -43,6 +43,9 @@ std::optional<QDateTime> parseMDTMTimestamp(const QString &text);
 /// The 14 digits MFMT takes for `date`: whole seconds, cut toward zero, in UTC. Pure.
 QString mfmtTimestamp(const QDateTime &date);
 
+/// The value of a "unix.mode" fact: an octal number (a sign allowed), with or without a "0o"
+/// before it; none when it does not read. Pure.
+std::optional<qint64> unixModeFact(QStringView value);
 /// The "unix.mode" fact of an MLST reply's entry line, read in octal and masked to its low
 /// twelve bits; none when the reply has no such fact. Pure.
 std::optional<int> unixModeFromMLST(const QString &text);

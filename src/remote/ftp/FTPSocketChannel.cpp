@@ -21,6 +21,10 @@ WF_DEFINE_LOG(lcFtpChannel, "ftp")
 namespace {
 
 constexpr qint64 dataReadBuffer = 1024 * 1024;
+// How far a data connection's send may run ahead of the kernel: the next chunk is read from
+// the disk while this much still waits, so the socket never goes idle between chunks. A server
+// that stops taking bytes still holds the send up once the backlog is full.
+constexpr qint64 dataSendBacklog = 512 * 1024;
 
 bool isTLSLayerError(int socketError)
 {
@@ -276,19 +280,21 @@ QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::handshake(const QByteArr
     co_return {};
 }
 
-QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::writeAll(const QByteArray &bytes)
+QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::writeAll(const QByteArray &bytes, qint64 backlog)
 {
     if (!bytes.isEmpty() && m_socket->write(bytes) != bytes.size())
         co_return std::unexpected(ioFailure(m_error.value_or(int(m_socket->error()))));
+    // Straight to the kernel as far as it takes them, rather than one block a turn of the loop.
+    m_socket->flush();
     for (;;) {
         if (m_cancelled)
             co_return std::unexpected(Failure::cancelled());
         if (m_error)
             co_return std::unexpected(ioFailure(*m_error));
-        if (m_socket->bytesToWrite() == 0 && m_socket->encryptedBytesToWrite() == 0)
-            co_return {};
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             co_return std::unexpected(Failure::posix(ECONNRESET));
+        if (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() <= backlog)
+            co_return {};
         co_await nextEvent();
     }
 }
@@ -299,12 +305,17 @@ QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::send(QByteArray bytes)
         co_return std::unexpected(Failure::cancelled());
     if (!m_open)
         co_return std::unexpected(Failure::posix(ENOTCONN));
-    co_return co_await writeAll(bytes);
+    co_return co_await writeAll(bytes, m_options.isData ? dataSendBacklog : 0);
 }
 
 QCoro::Task<FTPChannel::Result<void>> FTPSocketChannel::sendFinal(QByteArray bytes)
 {
-    Result<void> sent = co_await send(std::move(bytes));
+    if (m_cancelled)
+        co_return std::unexpected(Failure::cancelled());
+    if (!m_open)
+        co_return std::unexpected(Failure::posix(ENOTCONN));
+    // Everything, the backlog included, is with the kernel before the end goes out.
+    Result<void> sent = co_await writeAll(bytes, 0);
     if (!sent)
         co_return sent;
     if (!m_socket->isEncrypted()) {

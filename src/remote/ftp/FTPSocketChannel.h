@@ -95,7 +95,8 @@ private:
     NextEvent nextEvent() { return NextEvent{this}; }
     void wake();
 
-    QCoro::Task<Result<void>> writeAll(const QByteArray &bytes);
+    /// Writes `bytes` and waits until at most `backlog` bytes are left for the kernel to take.
+    QCoro::Task<Result<void>> writeAll(const QByteArray &bytes, qint64 backlog = 0);
     QCoro::Task<Result<int>> readReplyCode(QByteArray &pending);
     /// A failure after open: a TLS-layer error as tlsIO, any other as its errno.
     Failure ioFailure(int socketError) const;
