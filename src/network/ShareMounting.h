@@ -29,8 +29,9 @@ RemoteError remoteErrorOf(const platform::MountFailure &failure);
 QCoro::Task<std::expected<int, RemoteError>> probeShare(RemoteConnection connection, std::optional<QString> user,
                                                          std::optional<QString> password);
 
-/// Mounts the share at `url` (a mount URL) with a mount operation that answers no question, so
-/// that only what GVfs keeps for the server itself is used. The mount point on success, else
+/// Mounts the share at `url` (a mount URL) with a mount operation that gives nothing of the
+/// person's: a guest sign-in where the server offers one, every other question aborted, so
+/// that beyond that only what GVfs keeps for the server itself is used. The mount point on success, else
 /// nothing: never an error, never a dialog. GUI thread.
 QCoro::Task<std::optional<QString>> mountWithoutCredentials(QUrl url);
 

@@ -173,6 +173,7 @@ struct Answers {
     ShareMounter::Thread *owner = nullptr;
     ShareCredentials credentials;
     int asked = 0;
+    int processesInUse = -1; ///< how many processes the last "in use" question named; -1: none asked
 };
 
 void abortQuestion(GMountOperation *operation, Answers *answers)
@@ -187,12 +188,13 @@ void onAskPassword(GMountOperation *operation, const gchar *, const gchar *, con
     auto *answers = static_cast<Answers *>(data);
     ++answers->owner->passwordQuestions;
     // A second question means the first answer was refused: asking again would only repeat it.
-    if (answers->credentials.askNothing || answers->asked++ > 0) {
+    const bool guestOffered = flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED;
+    if (answers->asked++ > 0 || (answers->credentials.guestOnly && !guestOffered)) {
         abortQuestion(operation, answers);
         return;
     }
     const ShareCredentials &given = answers->credentials;
-    QString user = given.user.value_or(QString());
+    QString user = given.guestOnly ? QString() : given.user.value_or(QString());
     QString domain;
     qsizetype split = user.indexOf(QLatin1Char('\\'));
     if (split < 0)
@@ -202,7 +204,7 @@ void onAskPassword(GMountOperation *operation, const gchar *, const gchar *, con
         user = user.mid(split + 1);
     }
     g_mount_operation_set_password_save(operation, G_PASSWORD_SAVE_NEVER);
-    if (user.isEmpty() && (flags & G_ASK_PASSWORD_ANONYMOUS_SUPPORTED)) {
+    if (user.isEmpty() && guestOffered) {
         g_mount_operation_set_anonymous(operation, TRUE);
         g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
         return;
@@ -224,14 +226,19 @@ void onAskPassword(GMountOperation *operation, const gchar *, const gchar *, con
     g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
 }
 
-void onAskQuestion(GMountOperation *operation, const gchar *, const gchar **, gpointer data)
+void onAskQuestion(GMountOperation *operation, const gchar *message, const gchar **, gpointer data)
 {
+    qCInfo(lcShareMounter) << "GVfs asked, answered no:" << QString::fromUtf8(message ? message : "");
     abortQuestion(operation, static_cast<Answers *>(data));
 }
 
-void onShowProcesses(GMountOperation *operation, const gchar *, GArray *, const gchar **, gpointer data)
+void onShowProcesses(GMountOperation *operation, const gchar *message, GArray *processes, const gchar **, gpointer data)
 {
-    abortQuestion(operation, static_cast<Answers *>(data));
+    auto *answers = static_cast<Answers *>(data);
+    answers->processesInUse = processes ? int(processes->len) : 0;
+    qCInfo(lcShareMounter) << "GVfs named processes that use the share, answered no:" << QString::fromUtf8(message ? message : "")
+                           << answers->processesInUse;
+    abortQuestion(operation, answers);
 }
 
 /// A mount operation whose answers live as long as it does.
@@ -443,17 +450,27 @@ void enumerated(GObject *source, GAsyncResult *result, gpointer data)
 struct UnmountJob : Job<ShareMounter::Unmounted> {
     explicit UnmountJob(ShareMounter::Thread *thread) : Job(thread, std::unexpected(QStringLiteral("The share was not unmounted."))) {}
     GMountOperation *operation = nullptr;
+    QString uri;
     ~UnmountJob()
     {
         if (operation)
             g_object_unref(operation);
     }
+    Answers *answers() const { return static_cast<Answers *>(g_object_get_data(G_OBJECT(operation), "wf-answers")); }
 };
+
+void foundForUnmount(GObject *source, GAsyncResult *result, gpointer data);
+
+void findForUnmount(UnmountJob *job)
+{
+    GFile *file = g_file_new_for_uri(job->uri.toUtf8().constData());
+    g_file_find_enclosing_mount_async(file, G_PRIORITY_DEFAULT, job->cancellable, foundForUnmount, job);
+    g_object_unref(file);
+}
 
 void unmounted(GObject *source, GAsyncResult *result, gpointer data)
 {
     std::unique_ptr<UnmountJob> job(static_cast<UnmountJob *>(data));
-    job->stopTimer();
     GError *error = nullptr;
     if (g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &error)) {
         job->answer({});
@@ -461,7 +478,20 @@ void unmounted(GObject *source, GAsyncResult *result, gpointer data)
     }
     const QString message = takeMessage(error);
     qCInfo(lcShareMounter) << "unmount failed:" << message;
-    job->answer(std::unexpected(message));
+    // "Busy" naming no process is GVfs's own work on the share (a listing it still holds open),
+    // which ends by itself: asked again a moment later, until the time limit answers.
+    if (!job->answered && job->answers()->processesInUse == 0) {
+        job->answers()->processesInUse = -1;
+        UnmountJob *held = job.release();
+        GSource *pause = held->owner->timer(std::chrono::milliseconds(250), [held] { findForUnmount(held); });
+        g_source_unref(pause);
+        return;
+    }
+    job->stopTimer();
+    if (job->answers()->processesInUse > 0)
+        job->answer(std::unexpected(QStringLiteral("The share is in use.")));
+    else
+        job->answer(std::unexpected(message));
 }
 
 void foundForUnmount(GObject *source, GAsyncResult *result, gpointer data)
@@ -470,6 +500,7 @@ void foundForUnmount(GObject *source, GAsyncResult *result, gpointer data)
     GError *error = nullptr;
     GMount *mount = g_file_find_enclosing_mount_finish(G_FILE(source), result, &error);
     if (!mount) {
+        job->stopTimer();
         job->answer(std::unexpected(takeMessage(error)));
         return;
     }
@@ -579,9 +610,8 @@ QFuture<ShareMounter::Unmounted> ShareMounter::unmount(const QString &uri)
     m_thread->post([thread, job, uri, limit] {
         job->operation = answeringOperation(thread, {std::nullopt, std::nullopt, true});
         job->startTimer(limit, [] { return Unmounted(std::unexpected(timedOutText())); });
-        GFile *file = g_file_new_for_uri(uri.toUtf8().constData());
-        g_file_find_enclosing_mount_async(file, G_PRIORITY_DEFAULT, job->cancellable, foundForUnmount, job);
-        g_object_unref(file);
+        job->uri = uri;
+        findForUnmount(job);
     });
     return future;
 }

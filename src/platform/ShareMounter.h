@@ -37,7 +37,9 @@ struct MountFailure {
 struct ShareCredentials {
     std::optional<QString> user;     ///< "ann", "DOMAIN\ann" or "DOMAIN/ann"; none: a guest when allowed
     std::optional<QString> password;
-    bool askNothing = false;         ///< abort every question: only what GVfs already holds is used
+    /// Give nothing of the person's: a guest sign-in where GVfs offers one, every other
+    /// question aborted, so only what GVfs holds itself for the server is used.
+    bool guestOnly = false;
 };
 
 /// Mounts, lists and unmounts GVfs shares through GIO's API, on a thread of its own that runs
