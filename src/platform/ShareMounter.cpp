@@ -103,26 +103,18 @@ struct ShareMounter::Thread {
 
     /// Runs `work` on the thread. An idle source, never g_main_context_invoke(): that may run the
     /// work on the caller's thread while the context is not yet owned.
-    void post(std::function<void()> work)
-    {
-        auto *held = new std::function<void()>(std::move(work));
-        GSource *source = g_idle_source_new();
-        g_source_set_callback(
-            source,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()> *>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            held, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
-        g_source_attach(source, context);
-        g_source_unref(source);
-    }
+    void post(std::function<void()> work) { g_source_unref(attach(g_idle_source_new(), std::move(work))); }
 
     /// A timer on the thread that calls `fired` once after `limit`; destroy it with g_source_destroy.
     GSource *timer(std::chrono::milliseconds limit, std::function<void()> fired)
     {
-        auto *held = new std::function<void()>(std::move(fired));
-        GSource *source = g_timeout_source_new(guint(limit.count()));
+        return attach(g_timeout_source_new(guint(limit.count())), std::move(fired)); // the caller holds this reference
+    }
+
+    /// Attaches a one-shot `source` that runs `work` to the thread's context.
+    GSource *attach(GSource *source, std::function<void()> work)
+    {
+        auto *held = new std::function<void()>(std::move(work));
         g_source_set_callback(
             source,
             [](gpointer data) -> gboolean {
@@ -131,7 +123,7 @@ struct ShareMounter::Thread {
             },
             held, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
         g_source_attach(source, context);
-        return source; // the caller holds this reference
+        return source;
     }
 
     /// Whether GVfs serves smb and dav here; on the thread, asked once.

@@ -25,6 +25,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
+#include <QtDBus/QDBusConnectionInterface>
 
 #include <gtest/gtest.h>
 
@@ -50,26 +51,12 @@ void runBesideSamba(const QString &child)
     test::PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    const QList<std::pair<const char *, QByteArray>> variables{
-        {"DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8()},
-        {kPortVariable, QByteArray::number(samba.port())},
-        {kGroupVariable, QByteArray::number(samba.processGroup())},
-        {kUserVariable, samba.user().toUtf8()},
-        {kConfigVariable, QFile::encodeName(samba.configPath())},
-    };
-    QList<std::pair<const char *, std::optional<QByteArray>>> saved;
-    for (const auto &[name, value] : variables) {
-        saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
-        qputenv(name, value);
-    }
-    const auto restore = qScopeGuard([&] {
-        for (const auto &[name, value] : saved) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    });
+    test::ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    environment.set(kPortVariable, QString::number(samba.port()));
+    environment.set(kGroupVariable, QString::number(samba.processGroup()));
+    environment.set(kUserVariable, samba.user());
+    environment.set(kConfigVariable, samba.configPath());
     test::expectChildTestPasses(QStringLiteral("ShareMounting.DISABLED_") + child, {}, 280000);
 }
 
@@ -228,8 +215,8 @@ TEST(ShareMounting, WithoutGvfsAMountSaysWhatToInstall)
     test::PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    const auto restore = qScopeGuard([] { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); });
+    test::ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
     test::expectChildTestPasses(QStringLiteral("ShareMounting.DISABLED_WithoutGvfsChild"));
 }
 
@@ -431,9 +418,9 @@ TEST(ShareMounting, DISABLED_EjectChild)
     ASSERT_TRUE(ejected) << ejected.error().toStdString();
     EXPECT_EQ(platform::beepCount(), 1) << "no beep for a success";
     EXPECT_TRUE(child.listedShares().isEmpty());
-    ASSERT_TRUE(test::waitUntil([&] { return !unmounted.isEmpty(); }, 30000));
-    EXPECT_EQ(unmounted, QList<QUrl>{*mounted});
-    EXPECT_FALSE(existingMount(share).has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return unmounted.contains(*mounted) && !existingMount(share); }, 30000))
+        << QDebug::toString(unmounted).toStdString();
+    EXPECT_EQ(unmounted.count(*mounted), 1) << QDebug::toString(unmounted).toStdString();
 }
 
 // ---- A share whose server stopped answering --------------------------------------------------
@@ -494,6 +481,30 @@ TEST(ShareMounting, DISABLED_PasswordChild)
     ShareChild child;
     if (!child.skipReason.isEmpty())
         GTEST_SKIP() << child.skipReason.toStdString();
+    // A Secret Service on this bus, where GVfs would keep a password it was let save.
+    QProcess keyring;
+    const auto stopKeyring = qScopeGuard([&] {
+        keyring.terminate();
+        keyring.waitForFinished(10000);
+    });
+    const bool hasKeyring = test::hasProgram(QStringLiteral("gnome-keyring-daemon")) && test::hasProgram(QStringLiteral("secret-tool"));
+    if (hasKeyring) {
+        keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        ASSERT_TRUE(keyring.waitForStarted(10000));
+        keyring.write("test");
+        keyring.closeWriteChannel();
+        ASSERT_TRUE(test::waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+        }, 30000));
+    }
+    const auto keptForSmb = [] {
+        return test::run(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("protocol"),
+                                                        QStringLiteral("smb")})
+            .out.trimmed();
+    };
+    const QByteArray keptBefore = hasKeyring ? keptForSmb() : QByteArray();
+
     // A password made up here, given to smbd on smbpasswd's input.
     const QString password = QStringLiteral("pw-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
     const test::ProcessResult set = test::run(QStringLiteral("smbpasswd"), {QStringLiteral("-c"), qEnvironmentVariable(kConfigVariable),
@@ -503,6 +514,9 @@ TEST(ShareMounting, DISABLED_PasswordChild)
     const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
     const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), password);
     ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+
+    if (hasKeyring)
+        EXPECT_EQ(keptForSmb(), keptBefore) << "GVfs kept no password";
 
     // No process on this bus holds it on its command line or in its environment.
     const QByteArray secret = password.toUtf8();

@@ -215,9 +215,11 @@ TEST_F(RemoteConnectTest, TwoConnectsOfOneShareMakeOneMount)
         pending->finish();
         ASSERT_TRUE(waitUntil([&] { return first && second; }));
         EXPECT_EQ(calls.size(), 1) << "one mount for both";
+        // The one who joined opens its own folder inside the share.
+        const QUrl films(mountPoint.toString() + QStringLiteral("/Films"));
         EXPECT_EQ(*first, c.answer);
-        EXPECT_EQ(*second, c.answer);
-        EXPECT_EQ(shown, c.answer ? (QList<QUrl>{mountPoint, mountPoint}) : QList<QUrl>{});
+        EXPECT_EQ(*second, c.answer ? Shown(films) : c.answer);
+        EXPECT_EQ(shown, c.answer ? (QList<QUrl>{mountPoint, films}) : QList<QUrl>{});
         EXPECT_FALSE(InFlightMounts::shared().isMounting(media.mountTaskKey())) << "a later connect mounts again";
     }
 }
