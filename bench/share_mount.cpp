@@ -29,6 +29,7 @@
 #include <optional>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,18 +125,21 @@ int main(int argc, char **argv)
             gvfsd.terminate();
             gvfsd.waitForFinished(15000);
         }
+        // GDBus ends a process whose session bus goes away (SIGTERM): this one is done anyway.
+        ::signal(SIGTERM, SIG_IGN);
         bus.kill();
         bus.waitForFinished(5000);
-        if (smbd.processId() > 0) {
-            ::kill(-pid_t(smbd.processId()), SIGTERM);
-            smbd.waitForFinished(10000);
-        }
-        // samba-dcerpcd outlives smbd in a session of its own; it is ours when it names our config.
+        // smbd answers SIGTERM by signalling its process group, which may be ours: every smbd,
+        // and the samba-dcerpcd that outlives them, is killed instead. Ours name our config.
         for (const QFileInfo &process : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isNumber = false;
+            const pid_t pid = pid_t(process.fileName().toInt(&isNumber));
             QFile commandLine(process.filePath() + QStringLiteral("/cmdline"));
-            if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(QFile::encodeName(config)))
-                ::kill(pid_t(process.fileName().toInt()), SIGKILL);
+            if (isNumber && pid != ::getpid() && commandLine.open(QIODevice::ReadOnly)
+                && commandLine.readAll().split('\0').contains(QFile::encodeName(config)))
+                ::kill(pid, SIGKILL);
         }
+        smbd.waitForFinished(10000);
     };
     if (!smbd.waitForStarted() || !spinUntil([&] { return listens(port); }, 20000)) {
         std::fprintf(stderr, "smbd did not start (samba, and root here)\n");
@@ -146,7 +150,8 @@ int main(int argc, char **argv)
         QFile file(root + QStringLiteral("/bus.conf"));
         file.open(QIODevice::WriteOnly);
         file.write("<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(root) + "/bus</listen><auth>EXTERNAL</auth>"
-                   "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                   "<allow own=\"*\"/></policy></busconfig>");
     }
     bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + root + QStringLiteral("/bus.conf"), QStringLiteral("--nofork"),
                                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
@@ -158,10 +163,14 @@ int main(int argc, char **argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
     QCoreApplication app(argc, argv);
+    gvfsd.setProcessChannelMode(QProcess::MergedChannels);
+    // gvfsd signals its process group as it stops: a group of its own, then.
+    gvfsd.setChildProcessModifier([] { ::setsid(); });
     gvfsd.start(QStringLiteral("/usr/libexec/gvfsd"), {});
     wf::platform::GvfsMounts *gvfs = wf::platform::GvfsMounts::shared();
     if (!gvfsd.waitForStarted() || !spinUntil([&] { return !gvfsRoot(root).isEmpty() && gvfs->hasDaemon(); }, 30000)) {
-        std::fprintf(stderr, "gvfsd did not start (gvfs-backends, gvfs-fuse, /dev/fuse)\n");
+        std::fprintf(stderr, "gvfsd did not start (gvfs-backends, gvfs-fuse, /dev/fuse): root %s, daemon %d: %s\n",
+                     qPrintable(gvfsRoot(root)), int(gvfs->hasDaemon()), (QByteArray::number(int(gvfsd.state())) + " " + gvfsd.readAll()).constData());
         stopAll();
         return 1;
     }
@@ -210,6 +219,7 @@ int main(int argc, char **argv)
     std::printf("  gio mount -a / -u:         %.1f ms (%.1f ms a round)\n", peer, peer / kRounds);
     std::printf("  ratio: %.2f\n", ours / peer);
     wf::bench::verdict("no slower than gio mount", ours <= peer);
+    std::fflush(stdout);
     stopAll();
     return 0;
 }
