@@ -91,7 +91,10 @@ QCoro::Task<> mountShare(QUrl url, RemoteConnection connection, std::optional<QS
         mounting.resultCount() > 0 ? mounting.result() : std::unexpected(platform::MountFailure::failed(5));
     if (result) {
         MountTable::shared().invalidate();
-        answer(promise, InFlightMounts::Mounted(platform::fileUrl(*result)));
+        const QString folder = *result;
+        QCoro::Task<> reaching = untilFolderIsReachable(folder);
+        co_await std::move(reaching);
+        answer(promise, InFlightMounts::Mounted(platform::fileUrl(folder)));
         co_return;
     }
     const RemoteError error = remoteErrorOf(result.error());

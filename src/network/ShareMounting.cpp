@@ -10,6 +10,9 @@
 #include "remote/AwaitedResult.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QProcess>
 #include <QtCore/QPromise>
 
@@ -131,6 +134,18 @@ QCoro::Task<> runProbe(QUrl url, RemoteConnection connection, std::optional<QStr
 
 } // namespace
 
+QCoro::Task<> untilFolderIsReachable(QString folder)
+{
+    QFuture<void> reachable = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder] {
+        QElapsedTimer clock;
+        clock.start();
+        // No event tells when gvfsd-fuse has the mount: it is looked for every 20 ms.
+        while (!QFileInfo::exists(folder) && clock.elapsed() < 10000)
+            QThread::msleep(20);
+    });
+    co_await reachable;
+}
+
 QCoro::Task<std::expected<int, RemoteError>> probeShare(RemoteConnection connection, std::optional<QString> user,
                                                          std::optional<QString> password)
 {
@@ -163,6 +178,8 @@ QCoro::Task<std::optional<QString>> mountWithoutCredentials(QUrl url)
     const platform::ShareMounter::Mounted mounted = mounting.result();
     if (mounted) {
         MountTable::shared().invalidate();
+        QCoro::Task<> reaching = untilFolderIsReachable(*mounted);
+        co_await std::move(reaching);
         co_return MountTable::normalizedPath(*mounted);
     }
     if (mounted.error().number == 17 && !mounted.error().mountedFolder.isEmpty())

@@ -20,6 +20,11 @@ namespace wf {
 /// mountServiceMissing for the part of GVfs that is not there. Pure.
 RemoteError remoteErrorOf(const platform::MountFailure &failure);
 
+/// Waits, off the GUI thread and for 10 s at most, until a folder GVfs has just mounted can be
+/// seen: GVfs answers before its FUSE part has heard of the mount, whose folder then reads as
+/// missing for a moment, and the pane that opens it would say so.
+QCoro::Task<> untilFolderIsReachable(QString folder);
+
 /// The share test of an SMB or WebDAV server: how many entries the share's top folder holds,
 /// listed through GIO (never through a FUSE folder). A share mounted already is listed as it
 /// is and nothing is mounted; otherwise the share is mounted with the user and password,
