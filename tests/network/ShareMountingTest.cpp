@@ -296,6 +296,18 @@ TEST(ShareMounting, DISABLED_OnceChild)
     ASSERT_TRUE(theirs) << theirs.error().debugDescription().toStdString();
     EXPECT_EQ(theirs->toLocalFile(), *existingMount(share));
     EXPECT_EQ(mountCalls(), before);
+
+    // Also when its URL named a user: gio asks for the domain, then the password, on its input.
+    const QString team = QStringLiteral("smb://%1@%2:%3/team").arg(ShareChild::user(), ShareChild::host()).arg(ShareChild::port());
+    const test::ProcessResult signedIn = test::run(QStringLiteral("gio"), {QStringLiteral("mount"), team}, 60000,
+                                                   "\n" + test::SambaServer::password().toUtf8() + "\n");
+    ASSERT_EQ(signedIn.exitCode, 0) << signedIn.err.constData();
+    const RemoteConnection teamShare = smbShare(ShareChild::host(), QStringLiteral("/Team"));
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(teamShare).has_value(); }, 30000));
+    const InFlightMounts::Mounted used = ShareChild::connect(teamShare);
+    ASSERT_TRUE(used) << used.error().debugDescription().toStdString();
+    EXPECT_EQ(used->toLocalFile(), *existingMount(teamShare));
+    EXPECT_EQ(mountCalls(), before);
     child.unmountAll();
 }
 
