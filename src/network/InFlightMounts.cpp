@@ -1,6 +1,11 @@
 #include "network/InFlightMounts.h"
 
-#include "model/locations/RemoteScheme.h"
+#include "model/MountTable.h"
+#include "model/locations/RemoteConnectionSidebar.h"
+#include "network/ShareMounting.h"
+#include "platform/Paths.h"
+#include "platform/SafeNames.h"
+#include "platform/ShareMounter.h"
 #include "remote/AwaitedResult.h"
 
 #include <QtCore/QPromise>
@@ -17,24 +22,94 @@ MountNetworkShareScript &mountScript()
     return script;
 }
 
-/// The kind of server a mount URL names, for the stand-in's message.
-RemoteScheme mountedScheme(const QUrl &url)
+template <typename T>
+using Promise = std::shared_ptr<QPromise<std::expected<T, RemoteError>>>;
+
+template <typename T>
+Promise<T> startedPromise()
 {
-    if (url.scheme() == QLatin1String("https"))
-        return RemoteScheme::davs;
-    if (url.scheme() == QLatin1String("http"))
-        return RemoteScheme::webdav;
-    return RemoteScheme::smb;
+    auto promise = std::make_shared<QPromise<std::expected<T, RemoteError>>>();
+    promise->start();
+    return promise;
 }
 
-QCoro::Task<> settle(QFuture<InFlightMounts::Mounted> running, std::shared_ptr<QPromise<InFlightMounts::Mounted>> promise,
-                     std::function<void()> done)
+template <typename T>
+void answer(const Promise<T> &promise, std::type_identity_t<std::expected<T, RemoteError>> result)
 {
-    QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(running);
-    InFlightMounts::Mounted answer = co_await std::move(waiting);
-    done();
-    promise->addResult(std::move(answer));
+    promise->addResult(std::move(result));
     promise->finish();
+}
+
+// The creator's wait: the key leaves its table before anyone hears the answer, so a retry after
+// a failure starts afresh.
+template <typename T>
+QCoro::Task<> settle(QFuture<std::expected<T, RemoteError>> running, Promise<T> promise, std::function<void()> done)
+{
+    QCoro::Task<std::expected<T, RemoteError>> waiting = awaitedResult(running);
+    std::expected<T, RemoteError> result = co_await std::move(waiting);
+    done();
+    answer(promise, std::move(result));
+}
+
+// One caller's share of a mount: its own folder inside the mount point the mount yields.
+QCoro::Task<> folderFor(QFuture<InFlightMounts::Mounted> shared, QUrl url, Promise<QUrl> promise)
+{
+    QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(shared);
+    const InFlightMounts::Mounted mounted = co_await std::move(waiting);
+    if (!mounted) {
+        answer(promise, std::unexpected(mounted.error()));
+        co_return;
+    }
+    const QString mountPoint = platform::localPathOrEmpty(*mounted);
+    answer(promise, InFlightMounts::Mounted(platform::fileUrl(mountPoint.isEmpty() ? mounted->toLocalFile() : folderInMount(url, mountPoint))));
+}
+
+QCoro::Task<> mountShare(QUrl url, RemoteConnection connection, std::optional<QString> user, std::optional<QString> password,
+                         Promise<QUrl> promise)
+{
+    if (connection.scheme == RemoteScheme::smb && connection.path.split(u'/', Qt::SkipEmptyParts).isEmpty()) {
+        // GVfs would mount the server's list of shares, which has no folder.
+        answer(promise, std::unexpected(RemoteError::mountFailed(2)));
+        co_return;
+    }
+    // A share test of this share finishes first: it then leaves its mount to this one.
+    if (const std::optional<QFuture<InFlightMounts::Counted>> probing = InFlightMounts::shared().runningProbe(connection.mountTaskKey()))
+        co_await QFuture<void>(*probing);
+    if (const std::optional<QString> mounted = existingMount(connection)) {
+        answer(promise, InFlightMounts::Mounted(platform::fileUrl(*mounted)));
+        co_return;
+    }
+    const QString uri = gvfsMountUri(url);
+    if (uri.isEmpty()) {
+        answer(promise, std::unexpected(RemoteError::invalidURL()));
+        co_return;
+    }
+    QFuture<platform::ShareMounter::Mounted> mounting =
+        platform::ShareMounter::shared().mount(uri, {std::move(user), std::move(password), false});
+    co_await QFuture<void>(mounting);
+    const platform::ShareMounter::Mounted result =
+        mounting.resultCount() > 0 ? mounting.result() : std::unexpected(platform::MountFailure::failed(5));
+    if (result) {
+        MountTable::shared().invalidate();
+        const QString folder = *result;
+        QCoro::Task<> reaching = untilFolderIsReachable(folder);
+        co_await std::move(reaching);
+        answer(promise, InFlightMounts::Mounted(platform::fileUrl(folder)));
+        co_return;
+    }
+    const RemoteError error = remoteErrorOf(result.error());
+    if (error == RemoteError::mountFailed(17)) {
+        // Mounted meanwhile by someone else: theirs is the share's one mount.
+        MountTable::shared().invalidate();
+        std::optional<QString> mounted = existingMount(connection);
+        if (!mounted && !result.error().mountedFolder.isEmpty())
+            mounted = MountTable::normalizedPath(result.error().mountedFolder); // not in the tracker's list we heard yet
+        if (mounted) {
+            answer(promise, InFlightMounts::Mounted(platform::fileUrl(*mounted)));
+            co_return;
+        }
+    }
+    answer(promise, std::unexpected(error));
 }
 
 } // namespace
@@ -45,26 +120,89 @@ InFlightMounts &InFlightMounts::shared()
     return mounts;
 }
 
-QFuture<InFlightMounts::Mounted> InFlightMounts::mount(const QString &key, const QUrl &url, const std::optional<QString> &user,
-                                                        const std::optional<QString> &password)
+QFuture<InFlightMounts::Mounted> InFlightMounts::mount(const QString &key, const QUrl &url, const RemoteConnection &connection,
+                                                        const std::optional<QString> &user, const std::optional<QString> &password)
 {
-    if (const auto running = m_running.constFind(key); running != m_running.cend())
+    QFuture<Mounted> shared;
+    if (const auto running = m_running.constFind(key); running != m_running.cend()) {
+        shared = *running;
+    } else {
+        Promise<QUrl> promise = startedPromise<QUrl>();
+        shared = promise->future();
+        m_running.insert(key, shared);
+        settle(mountNetworkShare(url, connection, user, password), promise, [this, key] { m_running.remove(key); });
+    }
+    Promise<QUrl> mine = startedPromise<QUrl>();
+    folderFor(shared, url, mine);
+    return mine->future();
+}
+
+QFuture<InFlightMounts::Counted> InFlightMounts::probe(const QString &key, std::function<QFuture<Counted>()> operation)
+{
+    const QString probeKey = QStringLiteral("probe|") + key;
+    if (const auto running = m_probing.constFind(probeKey); running != m_probing.cend())
         return *running;
-    auto promise = std::make_shared<QPromise<Mounted>>();
-    promise->start();
-    QFuture<Mounted> future = promise->future();
-    m_running.insert(key, future);
-    // Taken off the table before the waiters hear the answer, so a retry after a failure mounts again.
-    settle(mountNetworkShare(url, user, password), promise, [this, key] { m_running.remove(key); });
+    Promise<int> promise = startedPromise<int>();
+    QFuture<Counted> future = promise->future();
+    m_probing.insert(probeKey, future);
+    settle(operation(), promise, [this, probeKey] { m_probing.remove(probeKey); });
     return future;
 }
 
-QFuture<InFlightMounts::Mounted> mountNetworkShare(const QUrl &url, const std::optional<QString> &user,
-                                                   const std::optional<QString> &password)
+std::optional<QFuture<InFlightMounts::Counted>> InFlightMounts::runningProbe(const QString &key) const
+{
+    if (const auto running = m_probing.constFind(QStringLiteral("probe|") + key); running != m_probing.cend())
+        return *running;
+    return std::nullopt;
+}
+
+std::optional<QString> existingMount(const RemoteConnection &connection)
+{
+    for (const MountEntry &entry : MountTable::shared().networkEntries()) {
+        if (ownsMount(connection, entry))
+            return MountTable::normalizedPath(entry.mountPoint);
+    }
+    return std::nullopt;
+}
+
+QString folderInMount(const QUrl &url, const QString &mountPoint)
+{
+    if (url.scheme() != QLatin1String("smb"))
+        return mountPoint;
+    const QStringList components = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    QString folder = mountPoint;
+    for (qsizetype i = 1; i < components.size(); ++i) {
+        if (!platform::isSafeChildName(components.at(i)))
+            return mountPoint;
+        folder += u'/' + components.at(i);
+    }
+    return folder;
+}
+
+QString gvfsMountUri(const QUrl &url)
+{
+    QUrl uri = url;
+    if (url.scheme() == QLatin1String("http"))
+        uri.setScheme(QStringLiteral("dav"));
+    else if (url.scheme() == QLatin1String("https"))
+        uri.setScheme(QStringLiteral("davs"));
+    else if (url.scheme() != QLatin1String("smb"))
+        return QString();
+    uri.setUserInfo(QString());
+    uri.setQuery(QString());
+    uri.setFragment(QString());
+    return uri.isValid() && !uri.host().isEmpty() ? uri.toString(QUrl::FullyEncoded) : QString();
+}
+
+QFuture<InFlightMounts::Mounted> mountNetworkShare(const QUrl &url, const RemoteConnection &connection,
+                                                   const std::optional<QString> &user, const std::optional<QString> &password)
 {
     if (mountScript())
         return mountScript()(url, user, password);
-    return QtFuture::makeReadyFuture(InFlightMounts::Mounted(std::unexpected(RemoteError::notImplementedYet(mountedScheme(url)))));
+    Promise<QUrl> promise = startedPromise<QUrl>();
+    QFuture<InFlightMounts::Mounted> future = promise->future();
+    mountShare(url, connection, user, password, promise);
+    return future;
 }
 
 void setMountNetworkShareScriptForTesting(MountNetworkShareScript script)

@@ -5,6 +5,7 @@
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "network/ShareMounting.h"
 #include "network/UDisksClient.h"
 #include "operations/PutBack.h"
 #include "operations/TrashEmptying.h"
@@ -280,8 +281,16 @@ void FileOperations::setDeleteImmediatelyForTesting(DeleteScript script) { scrip
 QCoro::Task<std::expected<void, QString>> FileOperations::eject(QUrl volume)
 {
     std::expected<void, QString> result;
+    // A network share is unmounted by what mounted it; everything else is a disk.
+    std::optional<std::expected<void, QString>> share;
+    if (const QString path = platform::localPathOrEmpty(volume); !scripts().eject && !path.isEmpty()) {
+        QCoro::Task<std::optional<std::expected<void, QString>>> unmounting = unmountNetworkShare(path);
+        share = co_await std::move(unmounting);
+    }
     if (scripts().eject) {
         result = scripts().eject(volume);
+    } else if (share) {
+        result = *share;
     } else {
         // The service may take minutes to write back a slow disk: its calls wait on the pool.
         QFuture<std::expected<void, QString>> job =

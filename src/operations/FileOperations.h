@@ -372,10 +372,11 @@ public:
 
     // ---- Volumes --------------------------------------------------------------------------
 
-    /// Unmounts the file system mounted at `volume` and ejects its drive, through UDisks2 on
-    /// the system bus; the failure's text otherwise, after one beep (the caller decides
-    /// whether to show the text). Waits off the GUI thread. A script set for testing answers
-    /// instead of the service.
+    /// Unmounts the file system mounted at `volume`: a network share through what mounted it
+    /// (GVfs, or `umount` for the kernel's network mounts, unmountNetworkShare()), anything else
+    /// through UDisks2 on the system bus, which also ejects its drive; the failure's text
+    /// otherwise, after one beep (the caller decides whether to show the text). Waits off the
+    /// GUI thread. A script set for testing answers instead of them all.
     static QCoro::Task<std::expected<void, QString>> eject(QUrl volume);
     /// eject() left to run on its own, for callers that show nothing more than its beep.
     static void ejectQuietly(const QUrl &volume);

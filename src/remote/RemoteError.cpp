@@ -24,6 +24,7 @@ const char *caseName(RemoteError::Kind kind)
     using Kind = RemoteError::Kind;
     switch (kind) {
     case Kind::mountFailed: return "mountFailed";
+    case Kind::mountServiceMissing: return "mountServiceMissing";
     case Kind::notImplementedYet: return "notImplementedYet";
     case Kind::keyFileMissing: return "keyFileMissing";
     case Kind::untrustedHostKey: return "untrustedHostKey";
@@ -180,6 +181,7 @@ QString RemoteError::description() const
 {
     switch (m_kind) {
     case Kind::mountFailed: return mountFailureText(m_number);
+    case Kind::mountServiceMissing: return RemoteFailure::supportCode(*this).message;
     case Kind::notImplementedYet:
         //: A kind of server that cannot be connected yet; %1 is its label ("SMB", "FTPS", …)
         return tr("%1 connections aren't available yet. Coming in a later version.").arg(label(m_scheme));
@@ -238,6 +240,9 @@ QString RemoteError::debugDescription() const
     switch (m_kind) {
     case Kind::mountFailed:
     case Kind::network: payload = QString::number(m_number); break;
+    case Kind::mountServiceMissing:
+        payload = m_number == int(MountServicePart::fuse) ? QStringLiteral("fuse") : QStringLiteral("backends");
+        break;
     case Kind::notImplementedYet: payload = QStringLiteral("RemoteScheme.") + rawValue(m_scheme); break;
     case Kind::keyFileMissing:
     case Kind::alreadyExists:

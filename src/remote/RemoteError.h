@@ -23,6 +23,7 @@ class RemoteError
 public:
     enum class Kind {
         mountFailed,           ///< number: the mount's error number
+        mountServiceMissing,   ///< number: the MountServicePart that is missing
         notImplementedYet,     ///< scheme
         keyFileMissing,        ///< path: the key file
         untrustedHostKey,      ///< host, hostKey, changed
@@ -49,6 +50,10 @@ public:
     };
 
     static RemoteError mountFailed(int number) { return withNumber(Kind::mountFailed, number); }
+    /// What of GVfs is missing for shares: its backends (nothing mounts), or its FUSE part
+    /// (a share mounts but has no folder).
+    enum class MountServicePart { backends = 1, fuse = 2 };
+    static RemoteError mountServiceMissing(MountServicePart part) { return withNumber(Kind::mountServiceMissing, int(part)); }
     static RemoteError notImplementedYet(RemoteScheme scheme);
     static RemoteError keyFileMissing(const QString &path) { return withPath(Kind::keyFileMissing, path); }
     static RemoteError untrustedHostKey(const QString &host, const HostKey &key, bool changed = false);

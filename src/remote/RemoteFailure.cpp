@@ -78,6 +78,13 @@ RemoteFailure::Support RemoteFailure::supportCode(const RemoteError &error)
     case Kind::mountFailed:
         //: Support message: a share could not be mounted
         return fixed("WF-MNT-001", tr("Couldn't mount the share."));
+    case Kind::mountServiceMissing:
+        if (error.number() == int(RemoteError::MountServicePart::fuse)) {
+            //: Support message: a share was mounted but the system cannot show it as a folder
+            return fixed("WF-MNT-002", tr("The shared folder was connected, but GVfs can’t show it as a folder. Install the “gvfs-fuse” package, then log out and back in."));
+        }
+        //: Support message: the system service that mounts shares is missing
+        return fixed("WF-MNT-001", tr("Wrenfold connects shared folders through GVfs, which isn’t available here. Install the “gvfs-backends” and “gvfs-fuse” packages, then log out and back in."));
     case Kind::notImplementedYet:
         //: Support message: a kind of server that cannot be connected yet
         return fixed("WF-NA-001", tr("This protocol isn't available yet."));
@@ -409,6 +416,7 @@ RemoteFailure RemoteFailure::make(const RemoteError &error, const RemoteConnecti
         failure.culprit = Culprit::host;
         break;
     case Kind::network: failure.applyPOSIXCode(error.number(), host, port, connection); break;
+    case Kind::mountServiceMissing:
     case Kind::notImplementedYet:
     case Kind::untrustedHostKey:
     case Kind::untrustedCertificate:

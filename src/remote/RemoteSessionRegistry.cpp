@@ -1,10 +1,12 @@
 #include "remote/RemoteSessionRegistry.h"
 
+#include "model/MountTable.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
 #include "network/InFlightMounts.h"
 #include "model/locations/ServerStore.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/SafeNames.h"
 #include "remote/AwaitedResult.h"
 #include "remote/ProviderStandIn.h"
@@ -356,7 +358,16 @@ QCoro::Task<RemoteSessionRegistry::ShownLocation> RemoteSessionRegistry::connect
         const QUrl url = text ? QUrl(*text, QUrl::StrictMode) : QUrl();
         if (!url.isValid() || url.isRelative())
             co_return std::unexpected(RemoteError::invalidURL());
-        QFuture<InFlightMounts::Mounted> mounting = InFlightMounts::shared().mount(connection.mountTaskKey(), url, connection.user, secret);
+        if (connection.scheme == RemoteScheme::smb && connection.path.split(u'/', Qt::SkipEmptyParts).isEmpty()
+            && platform::isSafeChildName(connection.host)) {
+            // A server without a share: the Network page lists that computer's shared folders.
+            const QUrl computer = platform::fileUrl(networkPageURL().path() + u'/' + connection.host);
+            if (show)
+                show(computer);
+            co_return computer;
+        }
+        QFuture<InFlightMounts::Mounted> mounting =
+            InFlightMounts::shared().mount(connection.mountTaskKey(), url, connection, connection.user, secret);
         QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(mounting);
         const InFlightMounts::Mounted mounted = co_await std::move(waiting);
         if (!mounted)
@@ -404,6 +415,7 @@ bool isDroppedConnection(const RemoteError &error)
     case Kind::notConnected:
     case Kind::sessionExpired: return true;
     case Kind::mountFailed:
+    case Kind::mountServiceMissing:
     case Kind::notImplementedYet:
     case Kind::keyFileMissing:
     case Kind::untrustedHostKey:

@@ -105,7 +105,9 @@ public:
     using ShownLocation = std::expected<QUrl, RemoteError>;
     /// Brings a server into a pane. A share (smb, webdav, davs) is mounted through the shared
     /// in-flight mounts under its mountTaskKey() with the record's user, after its
-    /// mountURLString() was found usable (else invalidURL, before anything is mounted). An
+    /// mountURLString() was found usable (else invalidURL, before anything is mounted), and the
+    /// pane opens the folder the record's path names inside it; an SMB server that names no
+    /// share opens the Network page at that computer instead, which lists its shares. An
     /// in-app server (sftp, ftp, ftps) gets a session signed in with `password` (the empty text
     /// is none), registered under its sessionKey() with the record and password; a record
     /// whose path is empty or "/" opens at the session's home folder when it tells one (the

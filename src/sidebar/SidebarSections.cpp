@@ -336,7 +336,6 @@ QList<SidebarItem> serverItems()
 
 QList<SidebarItem> networkMountItems()
 {
-    // TODO(stand-in): GVfs mounts
     const QList<RemoteConnection> servers = ServerStore::shared().connections();
     QList<SidebarItem> rows;
     // One row per share: GVfs's own FUSE root is none.

@@ -21,12 +21,11 @@ std::optional<MountEntry> shareMount(const RemoteConnection &server, const std::
 {
     if (isInAppScheme(server.scheme))
         return std::nullopt;
-    std::optional<MountEntry> found;
     for (const MountEntry &entry : mounts) {
         if (ownsMount(server, entry))
-            found = entry; // the last mounted wins
+            return entry;
     }
-    return found;
+    return std::nullopt;
 }
 
 QList<int> tabsLeavingServer(const RemoteConnection &server, const QList<QUrl> &locations,

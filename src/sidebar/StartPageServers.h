@@ -18,10 +18,10 @@ namespace wf {
 /// differ only in their path are two.
 QList<RemoteConnection> visibleServers(const QList<RemoteConnection> &saved, const QSet<QString> &hiddenIDs);
 
-/// The mount that serves a saved share (smb, webdav, davs): the last entry of the table whose
-/// source names the server's host and share (ownsMount()); none for the in-app schemes and for
-/// a share that is not mounted. A local folder that merely has the share's name never counts.
-// TODO(stand-in): GVfs mounts: the same server's share folder under the GVfs mount folder.
+/// The mount that serves a saved share (smb, webdav, davs): the first entry of the table, in
+/// table order, that the owner rule matches (ownsMount()), as existingMount() answers; none
+/// for the in-app schemes and for a share that is not mounted. A local folder that merely has
+/// the share's name never counts.
 std::optional<MountEntry> shareMount(const RemoteConnection &server, const std::vector<MountEntry> &mounts);
 
 /// The tabs, by index into `locations`, that disconnecting `server` sends to the start page:

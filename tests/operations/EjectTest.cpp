@@ -88,12 +88,17 @@ TEST(Eject, WhatIsNoMountedBlockDeviceIsRefusedWithoutTheBus)
     };
     const Case cases[] = {
         {"a folder that is no mount point", platform::fileUrl(tree.path()), kNotADisk.arg(QFileInfo(tree.path()).fileName())},
-        {"a network share", platform::fileUrl("/srv/share"), kNotADisk.arg("share")},
         {"a memory file system", platform::fileUrl("/media/me/Scratch"), kNotADisk.arg("Scratch")},
         {"a location on a server", QUrl("sftp://host/media/stick"), kNotADisk.arg("sftp://host/media/stick")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ejectNow(c.volume), EjectResult(std::unexpected(c.error))) << c.name;
+
+    // A network share is the kernel's to unmount, through umount; this one is only in the
+    // fixture's table, so umount's own words come back.
+    const EjectResult share = ejectNow(platform::fileUrl("/srv/share"));
+    ASSERT_FALSE(share);
+    EXPECT_TRUE(share.error().startsWith(QLatin1String("umount"))) << share.error().toStdString();
 }
 
 TEST(Eject, NoSystemBusIsAnError)

@@ -2,6 +2,7 @@
 // mounts joined by their key; over fake sessions and a scripted mount.
 #include "remote/RemoteSessionRegistry.h"
 
+#include "model/MountTable.h"
 #include "network/InFlightMounts.h"
 #include "remote/RemoteFailure.h"
 
@@ -149,11 +150,24 @@ TEST_F(RemoteConnectTest, AShareThatMakesNoAddressFailsBeforeAnyMount)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(RemoteConnectTest, UntilSharesMountEveryMountSaysSo)
+TEST_F(RemoteConnectTest, AnSmbServerWithoutAShareOpensTheNetworkPageAtThatComputer)
 {
-    const Shown answer = connect(remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media")));
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().description(), QStringLiteral("SMB connections aren't available yet. Coming in a later version."));
+    int mounts = 0;
+    setMountNetworkShareScriptForTesting([&](const QUrl &, const std::optional<QString> &, const std::optional<QString> &) {
+        ++mounts;
+        return QtFuture::makeReadyFuture(InFlightMounts::Mounted(QUrl(QStringLiteral("file:///mnt/x"))));
+    });
+    for (const char *path : {"", "/", "//"}) {
+        SCOPED_TRACE(path);
+        shown.clear();
+        const Shown answer = connect(remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QString::fromUtf8(path)));
+        ASSERT_TRUE(answer) << answer.error().debugDescription().toStdString();
+        const QUrl computer = QUrl::fromLocalFile(networkPageURL().path() + QStringLiteral("/nas"));
+        EXPECT_EQ(*answer, computer);
+        EXPECT_EQ(shown, QList<QUrl>{computer});
+        EXPECT_TRUE(isInsideNetworkPage(computer));
+    }
+    EXPECT_EQ(mounts, 0) << "nothing is mounted";
 }
 
 TEST_F(RemoteConnectTest, TwoConnectsOfOneShareMakeOneMount)
@@ -201,26 +215,41 @@ TEST_F(RemoteConnectTest, TwoConnectsOfOneShareMakeOneMount)
         pending->finish();
         ASSERT_TRUE(waitUntil([&] { return first && second; }));
         EXPECT_EQ(calls.size(), 1) << "one mount for both";
+        // The one who joined opens its own folder inside the share.
+        const QUrl films(mountPoint.toString() + QStringLiteral("/Films"));
         EXPECT_EQ(*first, c.answer);
-        EXPECT_EQ(*second, c.answer);
-        EXPECT_EQ(shown, c.answer ? (QList<QUrl>{mountPoint, mountPoint}) : QList<QUrl>{});
+        EXPECT_EQ(*second, c.answer ? Shown(films) : c.answer);
+        EXPECT_EQ(shown, c.answer ? (QList<QUrl>{mountPoint, films}) : QList<QUrl>{});
         EXPECT_FALSE(InFlightMounts::shared().isMounting(media.mountTaskKey())) << "a later connect mounts again";
     }
 }
 
 TEST(RemoteConnection, AMountKeyNamesTheShare)
 {
+    const auto withPort = [](RemoteConnection connection, int port) {
+        connection.port = port;
+        return connection;
+    };
     const struct {
         RemoteConnection server;
+        QString share;
         QString key;
     } cases[] = {
-        {remoteConnection(RemoteScheme::smb, QStringLiteral("NAS.lan"), QStringLiteral("/Team Docs/2024")), QStringLiteral("smb://nas.lan/Team Docs")},
-        {remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("Media")), QStringLiteral("smb://nas/Media")},
-        {remoteConnection(RemoteScheme::webdav, QStringLiteral("dav"), QString()), QStringLiteral("webdav://dav/")},
-        {remoteConnection(RemoteScheme::davs, QStringLiteral("dav"), QStringLiteral("//x/")), QStringLiteral("davs://dav/x")},
+        {remoteConnection(RemoteScheme::smb, QStringLiteral("Server"), QStringLiteral("/Projects")), QStringLiteral("Projects"), QStringLiteral("smb://server/projects")},
+        {remoteConnection(RemoteScheme::smb, QStringLiteral("NAS.lan"), QStringLiteral("/Team Docs/2024")), QStringLiteral("Team Docs"), QStringLiteral("smb://nas.lan/team docs")},
+        {remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("Team%20Docs/x")), QStringLiteral("Team Docs"), QStringLiteral("smb://nas/team docs")},
+        {withPort(remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media")), 4450), QStringLiteral("Media"), QStringLiteral("smb://nas:4450/media")},
+        {withPort(remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media")), 445), QStringLiteral("Media"), QStringLiteral("smb://nas/media")},
+        {remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/")), QStringLiteral("nas"), QStringLiteral("smb://nas/nas")},
+        {remoteConnection(RemoteScheme::webdav, QStringLiteral("dav"), QString()), QStringLiteral("dav"), QStringLiteral("webdav://dav/")},
+        {remoteConnection(RemoteScheme::davs, QStringLiteral("dav"), QStringLiteral("//x/")), QStringLiteral("x"), QStringLiteral("davs://dav/x")},
+        {remoteConnection(RemoteScheme::davs, QStringLiteral("Cloud"), QStringLiteral("/remote.php/WebDAV/Docs")), QStringLiteral("Docs"), QStringLiteral("davs://cloud/remote.php/webdav/docs")},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        EXPECT_EQ(c.server.shareName(), c.share);
         EXPECT_EQ(c.server.mountTaskKey(), c.key);
+    }
 }
 
 } // namespace

@@ -25,7 +25,9 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QImage>
+#include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 namespace wf::test {
 namespace {
@@ -211,6 +213,38 @@ TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)
     hover(*favourite, true);
     favourite->accessoryButton()->click();
     EXPECT_TRUE(PinnedItemsService::shared().items().isEmpty());
+}
+
+// A disconnected server's row loses its button as the sidebar is rebuilt under the pointer: Qt
+// is still handing enter and leave events to that button when the row hears its leave.
+TEST_F(SidebarRowTest, TheButtonUnderThePointerGoesSafelyWhenItsServerDisconnects)
+{
+    const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));
+    ServerStore::shared().setConnections({sftp});
+    RemoteSessionRegistry::shared().openSessionForTesting(sftp);
+    QWidget window;
+    window.resize(260, 80);
+    auto *container = new QWidget(&window);
+    container->resize(260, 80);
+    std::unique_ptr<SidebarRow> made =
+        makeRow(sidebarItem(QStringLiteral("server:") + sftp.id(), sftp.host, QUrl(QStringLiteral("sftp://host"))));
+    SidebarRow *row = made.release();
+    row->setParent(container);
+    row->move(0, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<RowAccessoryButton> button = row->accessoryButton();
+    ASSERT_TRUE(button);
+    QTest::mouseMove(button, button->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return button->underMouse(); }, 5000));
+
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+    container->hide(); // as a rebuild hides the old sections
+    EXPECT_FALSE(row->accessoryButton()) << "no disconnect button for a server that is not connected";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(button);
+    delete container;
+    QTest::mouseMove(&window, QPoint(5, 5));
 }
 
 TEST_F(SidebarRowTest, FreeSpaceIsWhatDfCallsAvailable)

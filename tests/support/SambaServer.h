@@ -93,6 +93,8 @@ public:
     SambaServer &operator=(const SambaServer &) = delete;
 
     int port() const { return m_port; }
+    /// The smb.conf smbd runs with.
+    QString configPath() const { return m_config; }
     QString publicFolder() const { return m_public; }
     QString user() const { return m_user; }
     static QString password() { return QStringLiteral("wren-test-pass"); }

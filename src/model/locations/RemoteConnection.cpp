@@ -137,10 +137,25 @@ std::optional<QString> RemoteConnection::mountURLString() const
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString RemoteConnection::mountTaskKey() const
+QString RemoteConnection::shareName() const
 {
     const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
-    return rawValue(scheme) + QStringLiteral("://") + host.toLower() + u'/' + components.value(0);
+    if (components.isEmpty())
+        return host;
+    if (scheme == RemoteScheme::smb)
+        return QUrl::fromPercentEncoding(components.first().toUtf8());
+    return components.last();
+}
+
+QString RemoteConnection::mountTaskKey() const
+{
+    QString key = rawValue(scheme) + QStringLiteral("://") + host.toLower();
+    if (port && *port != defaultPort(scheme))
+        key += u':' + QString::number(*port);
+    key += u'/';
+    if (scheme == RemoteScheme::smb)
+        return key + shareName().toLower();
+    return key + path.split(u'/', Qt::SkipEmptyParts).join(u'/').toLower();
 }
 
 QJsonObject RemoteConnection::toJson() const

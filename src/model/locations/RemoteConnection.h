@@ -61,9 +61,14 @@ struct RemoteConnection {
     /// port when one is saved and mountPath(). None for the in-app schemes, and when those parts
     /// make no URL. No user, no password.
     std::optional<QString> mountURLString() const;
+    /// Which share a mounted scheme names. smb: the first path component, percent-decoded
+    /// once (the rest of the path is a folder inside the share); webdav and davs: the last
+    /// path component. The host when the path gives no component. Pure.
+    QString shareName() const;
     /// The key under which one mount of a share runs: the scheme's raw value, "://", the host
-    /// in lower case, "/" and the first component of the path. Two records of one share give
-    /// one key. Pure.
+    /// in lower case, ":" and the port when one other than the scheme's default is set, "/",
+    /// then for smb shareName() and for webdav and davs the whole path (each mounts on its
+    /// own), in lower case. Two records of one share give one key. Pure.
     QString mountTaskKey() const;
 
     /// The stored form: "scheme", "host", "path", "mountOnLaunch" and "authMethod" always;

@@ -55,45 +55,87 @@ QUrl sidebarURL(const RemoteConnection &connection)
     return url.isValid() ? url : QUrl::fromLocalFile(QStringLiteral("/"));
 }
 
-QString mountSourceHost(const QString &source)
-{
-    if (!source.startsWith(QLatin1String("//")))
-        return {};
-    QString rest = source.mid(2);
-    if (const qsizetype at = rest.indexOf(QLatin1Char('@')); at >= 0)
-        rest = rest.mid(at + 1);
-    return rest.section(QLatin1Char('/'), 0, 0);
-}
-
 namespace {
 
-QString trimmedPath(QString path)
+/// What an SMB mount source "//[user@]host[:port]/share…" names.
+struct SmbSource {
+    QString host;
+    std::optional<int> port;
+    QString share; ///< the first path component
+};
+
+std::optional<SmbSource> parseSmbSource(const QString &source)
 {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.isEmpty() ? QStringLiteral("/") : path;
+    if (!source.startsWith(QLatin1String("//")))
+        return std::nullopt;
+    QString authority = source.mid(2).section(QLatin1Char('/'), 0, 0);
+    if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0)
+        authority = authority.mid(at + 1);
+    SmbSource parsed;
+    parsed.share = source.mid(2).section(QLatin1Char('/'), 1, 1);
+    // "[v6]:port", "host:port" or a host alone.
+    const qsizetype close = authority.lastIndexOf(QLatin1Char(']'));
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon > close && (close >= 0 || authority.count(QLatin1Char(':')) == 1)) {
+        bool isNumber = false;
+        const int port = authority.mid(colon + 1).toInt(&isNumber);
+        if (!isNumber)
+            return std::nullopt;
+        parsed.port = port;
+        authority = authority.left(colon);
+    }
+    parsed.host = authority;
+    return parsed;
+}
+
+QString withoutBrackets(const QString &host)
+{
+    if (host.size() >= 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+bool sameHost(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && withoutBrackets(a).compare(withoutBrackets(b), Qt::CaseInsensitive) == 0;
+}
+
+QStringList components(const QString &path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
 } // namespace
 
+QString mountSourceHost(const QString &source)
+{
+    const std::optional<SmbSource> parsed = parseSmbSource(source);
+    return parsed ? parsed->host : QString();
+}
+
 bool ownsMount(const RemoteConnection &server, const MountEntry &mount)
 {
+    const ShareKind kind = mount.shareKind != ShareKind::none ? mount.shareKind
+                                                               : MountTable::shareKindOf(mount.fileSystemType, mount.gvfsType);
+    const int serverPort = server.port.value_or(defaultPort(server.scheme));
     switch (server.scheme) {
     case RemoteScheme::smb: {
-        if (!mount.source.startsWith(QLatin1String("//")))
-            return false;
-        const QString host = mountSourceHost(mount.source);
-        QString share = mount.source.mid(2).section(QLatin1Char('/'), 1);
-        while (share.endsWith(QLatin1Char('/')))
-            share.chop(1);
-        const QString expected = sidebarShareName(server).isEmpty() ? server.host : sidebarShareName(server);
-        return host.compare(server.host, Qt::CaseInsensitive) == 0 && share == expected;
+        const std::optional<SmbSource> source = parseSmbSource(mount.source);
+        return kind == ShareKind::smb && source && sameHost(source->host, server.host)
+            && source->port.value_or(defaultPort(RemoteScheme::smb)) == serverPort
+            && source->share.compare(server.shareName(), Qt::CaseInsensitive) == 0;
     }
     case RemoteScheme::webdav:
     case RemoteScheme::davs: {
         const QUrl source(mount.source);
-        return source.isValid() && source.host().compare(server.host, Qt::CaseInsensitive) == 0
-            && trimmedPath(source.path()) == trimmedPath(server.path);
+        const QString scheme = server.scheme == RemoteScheme::davs ? QStringLiteral("https") : QStringLiteral("http");
+        if (kind != ShareKind::webdav || !source.isValid() || source.scheme() != scheme || !sameHost(source.host(), server.host)
+            || source.port(defaultPort(server.scheme)) != serverPort)
+            return false;
+        // The mount serves its own path and everything below it, in whole components.
+        const QStringList mounted = components(source.path());
+        const QStringList wanted = components(server.path);
+        return mounted.size() <= wanted.size() && wanted.mid(0, mounted.size()) == mounted;
     }
     default: return false;
     }

@@ -33,12 +33,16 @@ std::optional<QString> sidebarSubtitle(const RemoteConnection &connection);
 /// marks and digits percent-encoded as UTF-8; the file URL "/" when that is no URL. Pure.
 QUrl sidebarURL(const RemoteConnection &connection);
 
-/// The host of a "//[user@]host/share" mount source; empty for any other source. Pure.
+/// The host of a "//[user@]host[:port]/share" mount source, without its port; empty for any
+/// other source. Pure.
 QString mountSourceHost(const QString &source);
 
-/// Whether a saved mounted server (smb, webdav, davs) is what a mount serves: a cifs source
-/// "//host/share" with the host equal ignoring case and the share the server's share (its host
-/// when the path names none); a davfs source URL with the server's host and path. Pure.
+/// Whether a mounted server (smb, webdav, davs) is what a mount serves, on every point: the
+/// kind (an SMB mount for smb; a WebDAV mount for webdav, https only for davs); the whole host
+/// ignoring case, never a part of a longer name; the port, a missing one being the scheme's
+/// default; and the share: for smb the source's first component equal to shareName() ignoring
+/// case, for WebDAV the source's path equal to the server's path or an ancestor of it. The
+/// user is not compared: a share is the same whoever mounted it. Pure.
 bool ownsMount(const RemoteConnection &server, const MountEntry &mount);
 
 } // namespace wf

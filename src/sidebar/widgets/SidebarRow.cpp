@@ -290,7 +290,12 @@ void SidebarRow::updateButton()
     if (wanted == m_buttonKind)
         return;
     m_buttonKind = wanted;
-    delete m_button;
+    // The button may be under the pointer (a disconnect that just finished): hidden first, so
+    // the enter and leave bookkeeping lets go of it, and deleted once its own event is over.
+    if (m_button) {
+        m_button->hide();
+        m_button->deleteLater();
+    }
     m_button = nullptr;
     if (kind.isEmpty())
         return;

@@ -1,0 +1,566 @@
+// Mounting, testing and ejecting SMB shares for real: smbd on loopback and gvfsd on a private
+// session bus, in a child process whose GIO talks to that gvfsd.
+#include "model/MountTable.h"
+#include "network/InFlightMounts.h"
+#include "network/MountWatcher.h"
+#include "network/ShareMounting.h"
+#include "operations/FileOperations.h"
+#include "platform/Beep.h"
+#include "platform/GvfsMounts.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/ShareMounter.h"
+#include "remote/RemoteFailure.h"
+
+#include "support/ChildTest.h"
+#include "support/GvfsSession.h"
+#include "support/PrivateBus.h"
+#include "support/QtPrinters.h"
+#include "support/SambaServer.h"
+#include "support/TaskSupport.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
+#include <QtDBus/QDBusConnectionInterface>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace wf;
+
+namespace {
+
+constexpr char kPortVariable[] = "WF_TEST_SMB_PORT";
+constexpr char kGroupVariable[] = "WF_TEST_SMB_GROUP";
+constexpr char kUserVariable[] = "WF_TEST_SMB_USER";
+constexpr char kConfigVariable[] = "WF_TEST_SMB_CONFIG";
+
+// Runs a child test of this program on a private session bus, beside a running smbd.
+void runBesideSamba(const QString &child)
+{
+    if (const QString missing = test::GvfsSession::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    test::SambaServer samba;
+    if (!samba.skipReason.isEmpty())
+        GTEST_SKIP() << samba.skipReason.toStdString();
+    test::PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    test::ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    environment.set(kPortVariable, QString::number(samba.port()));
+    environment.set(kGroupVariable, QString::number(samba.processGroup()));
+    environment.set(kUserVariable, samba.user());
+    environment.set(kConfigVariable, samba.configPath());
+    test::expectChildTestPasses(QStringLiteral("ShareMounting.DISABLED_") + child, {}, 280000);
+}
+
+RemoteConnection smbShare(const QString &host, const QString &path, std::optional<QString> user = std::nullopt)
+{
+    RemoteConnection connection;
+    connection.scheme = RemoteScheme::smb;
+    connection.host = host;
+    if (const int port = qEnvironmentVariableIntValue(kPortVariable); port > 0)
+        connection.port = port;
+    connection.path = path;
+    connection.user = std::move(user);
+    return connection;
+}
+
+template <typename T>
+T resultOf(QFuture<T> future, int timeoutMs = 120000)
+{
+    EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }, timeoutMs)) << "no answer";
+    return future.resultCount() > 0 ? future.result() : T{};
+}
+
+// The child's side: GIO's own VFS (the test runner chose the local one), gvfsd on the bus.
+class ShareChild
+{
+public:
+    QString skipReason;
+
+    ShareChild()
+    {
+        qunsetenv("GIO_USE_VFS"); // before anything asks GIO for its VFS
+        m_session.emplace();
+        skipReason = m_session->skipReason;
+        if (!skipReason.isEmpty())
+            return;
+        gvfs = platform::GvfsMounts::shared();
+        if (!gvfs || !test::waitUntil([&] { return gvfs->hasDaemon(); }, 20000))
+            skipReason = QStringLiteral("GVfs is not seen on the bus");
+    }
+    ~ShareChild() { platform::ShareMounter::shared().setUnmountFailureForTesting(std::nullopt); }
+
+    test::GvfsSession &session() { return *m_session; }
+    static int port() { return qEnvironmentVariableIntValue(kPortVariable); }
+    static QString user() { return qEnvironmentVariable(kUserVariable); }
+    static QString host() { return QStringLiteral("127.0.0.1"); }
+
+    /// The share's mount, through the in-flight table as a connect makes it.
+    static InFlightMounts::Mounted connect(const RemoteConnection &share, const std::optional<QString> &user = std::nullopt,
+                                           const std::optional<QString> &password = std::nullopt)
+    {
+        return resultOf(InFlightMounts::shared().mount(share.mountTaskKey(), QUrl(*share.mountURLString()), share, user, password));
+    }
+
+    /// `gio mount -l`'s lines that name a share of this smbd.
+    QStringList listedShares()
+    {
+        const test::ProcessResult listed = m_session->gio({QStringLiteral("mount"), QStringLiteral("-l")});
+        QStringList lines;
+        for (const QByteArray &line : listed.out.split('\n')) {
+            if (line.contains("smb-share") || line.contains("127.0.0.1") || line.contains("localhost"))
+                lines << QString::fromUtf8(line.trimmed());
+        }
+        return lines;
+    }
+
+    /// Unmounts every share of the session, so that the next case starts with none.
+    void unmountAll()
+    {
+        for (const platform::GvfsMounts::Mount &mount : gvfs->mounts())
+            resultOf(platform::ShareMounter::shared().unmount(mount), 60000);
+        EXPECT_TRUE(test::waitUntil([&] { return gvfs->mounts().isEmpty(); }, 30000));
+        MountTable::shared().invalidate();
+    }
+
+    platform::GvfsMounts *gvfs = nullptr;
+
+private:
+    std::optional<test::GvfsSession> m_session;
+};
+
+int mountCalls()
+{
+    return platform::ShareMounter::shared().counts().mountCalls;
+}
+
+} // namespace
+
+// ---- Mounting ---------------------------------------------------------------------------------
+
+TEST(ShareMounting, MountsGuestAndPasswordSharesAndNamesWhatFails)
+{
+    runBesideSamba(QStringLiteral("MountsChild"));
+}
+
+TEST(ShareMounting, DISABLED_MountsChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+
+    // A guest share: a folder inside this session's GVfs root, whose files read back.
+    const InFlightMounts::Mounted guest = ShareChild::connect(smbShare(ShareChild::host(), QStringLiteral("/public")));
+    ASSERT_TRUE(guest) << guest.error().description().toStdString();
+    const QString folder = guest->toLocalFile();
+    EXPECT_TRUE(platform::isSameOrInside(folder, child.session().root())) << folder.toStdString();
+    QFile file(folder + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "one\n");
+    EXPECT_FALSE(child.listedShares().isEmpty()) << "other GVfs programs see it";
+    EXPECT_TRUE(test::waitUntil([&] {
+        const std::vector<MountEntry> entries = MountTable::shared().networkEntries();
+        return std::any_of(entries.begin(), entries.end(), [&](const MountEntry &e) { return e.mountPoint == folder; });
+    }, 30000)) << "the mount table has its row";
+
+    // The password share: a wrong password is asked for twice, the second question aborted.
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const platform::ShareMounter::Counts before = platform::ShareMounter::shared().counts();
+    const InFlightMounts::Mounted refused = ShareChild::connect(team, ShareChild::user(), QStringLiteral("not-the-password"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), RemoteError::mountFailed(80)) << refused.error().debugDescription().toStdString();
+    const platform::ShareMounter::Counts after = platform::ShareMounter::shared().counts();
+    EXPECT_EQ(after.passwordQuestions - before.passwordQuestions, 2);
+    EXPECT_EQ(after.aborted - before.aborted, 1);
+    const InFlightMounts::Mounted signedIn = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(signedIn) << signedIn.error().debugDescription().toStdString();
+    EXPECT_TRUE(platform::isSameOrInside(signedIn->toLocalFile(), child.session().root()));
+
+    // What fails, and how it reads.
+    const struct {
+        const char *name;
+        RemoteConnection share;
+        RemoteError error;
+        bool callsGvfs;
+    } failures[] = {
+        {"a missing share", smbShare(ShareChild::host(), QStringLiteral("/nothing-here")), RemoteError::mountFailed(2), true},
+        {"a closed port", [] {
+             RemoteConnection closed = smbShare(ShareChild::host(), QStringLiteral("/public"));
+             closed.port = test::freeLoopbackPort();
+             return closed;
+         }(), RemoteError::mountFailed(61), true},
+        {"no share at all", smbShare(ShareChild::host(), QStringLiteral("/")), RemoteError::mountFailed(2), false},
+    };
+    for (const auto &c : failures) {
+        SCOPED_TRACE(c.name);
+        const int calls = mountCalls();
+        const InFlightMounts::Mounted failed = resultOf(mountNetworkShare(QUrl(*c.share.mountURLString()), c.share, std::nullopt, std::nullopt));
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), c.error) << failed.error().debugDescription().toStdString();
+        EXPECT_EQ(mountCalls() - calls, c.callsGvfs ? 1 : 0);
+    }
+    child.unmountAll();
+}
+
+TEST(ShareMounting, WithoutGvfsAMountSaysWhatToInstall)
+{
+    test::PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    test::ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    test::expectChildTestPasses(QStringLiteral("ShareMounting.DISABLED_WithoutGvfsChild"));
+}
+
+TEST(ShareMounting, DISABLED_WithoutGvfsChild)
+{
+    ASSERT_EQ(qgetenv("GIO_USE_VFS"), "local") << "the test runner keeps GIO to local files";
+    const RemoteConnection share = smbShare(QStringLiteral("127.0.0.1"), QStringLiteral("/public"));
+    const InFlightMounts::Mounted failed = resultOf(mountNetworkShare(QUrl(*share.mountURLString()), share, std::nullopt, std::nullopt));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), RemoteError::mountServiceMissing(RemoteError::MountServicePart::backends));
+    const RemoteFailure::Support support = RemoteFailure::supportCode(failed.error());
+    EXPECT_EQ(support.code, QStringLiteral("WF-MNT-001"));
+    EXPECT_EQ(failed.error().description(),
+              QStringLiteral("Wrenfold connects shared folders through GVfs, which isn’t available here. Install the “gvfs-backends” and "
+                             "“gvfs-fuse” packages, then log out and back in."));
+    EXPECT_FALSE(platform::ShareMounter::shared().isAvailable());
+}
+
+// ---- One mount per share ------------------------------------------------------------------------
+
+TEST(ShareMounting, OneShareIsMountedOnceWhoeverAsks)
+{
+    runBesideSamba(QStringLiteral("OnceChild"));
+}
+
+TEST(ShareMounting, DISABLED_OnceChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+
+    // Five connects at once, the host spelled two ways: one mount, one folder for all.
+    const int calls = mountCalls();
+    QList<QFuture<InFlightMounts::Mounted>> connects;
+    for (int i = 0; i < 5; ++i) {
+        const RemoteConnection share = smbShare(i % 2 ? QStringLiteral("LocalHost") : QStringLiteral("localhost"), QStringLiteral("/public"));
+        connects.append(InFlightMounts::shared().mount(share.mountTaskKey(), QUrl(*share.mountURLString()), share, std::nullopt, std::nullopt));
+    }
+    QSet<QUrl> folders;
+    for (const QFuture<InFlightMounts::Mounted> &connect : connects) {
+        const InFlightMounts::Mounted mounted = resultOf(connect);
+        ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+        folders.insert(*mounted);
+    }
+    EXPECT_EQ(folders.size(), 1);
+    EXPECT_EQ(mountCalls() - calls, 1);
+    const QString mountPoint = folders.begin()->toLocalFile();
+
+    // Once the table lists it, a connect is answered from the table, also for a folder inside.
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(smbShare(QStringLiteral("localhost"), QStringLiteral("/public"))).has_value(); }, 30000));
+    const struct {
+        const char *path;
+        QString folder;
+    } cases[] = {
+        {"/public", mountPoint},
+        {"/PUBLIC/Sub Folder", mountPoint + QStringLiteral("/Sub Folder")},
+        {"/public/../../etc", mountPoint},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const int before = mountCalls();
+        const InFlightMounts::Mounted mounted = ShareChild::connect(smbShare(QStringLiteral("localhost"), QString::fromUtf8(c.path)));
+        ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+        EXPECT_EQ(mounted->toLocalFile(), c.folder);
+        EXPECT_EQ(mountCalls(), before) << "no second mount";
+    }
+    child.unmountAll();
+
+    // A share that another GVfs program mounted is used as it is.
+    const QString url = QStringLiteral("smb://%1:%2/public").arg(ShareChild::host()).arg(ShareChild::port());
+    const test::ProcessResult mounted = child.session().gio({QStringLiteral("mount"), QStringLiteral("-a"), url});
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.err.constData();
+    const RemoteConnection share = smbShare(ShareChild::host(), QStringLiteral("/public"), QStringLiteral("someone"));
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+    const int before = mountCalls();
+    const InFlightMounts::Mounted theirs = ShareChild::connect(share, QStringLiteral("someone"), QStringLiteral("pw"));
+    ASSERT_TRUE(theirs) << theirs.error().debugDescription().toStdString();
+    EXPECT_EQ(theirs->toLocalFile(), *existingMount(share));
+    EXPECT_EQ(mountCalls(), before);
+
+    // Also when its URL named a user: gio asks for the domain, then the password, on its input.
+    const QString team = QStringLiteral("smb://%1@%2:%3/team").arg(ShareChild::user(), ShareChild::host()).arg(ShareChild::port());
+    const test::ProcessResult signedIn = test::run(QStringLiteral("gio"), {QStringLiteral("mount"), team}, 60000,
+                                                   "\n" + test::SambaServer::password().toUtf8() + "\n");
+    ASSERT_EQ(signedIn.exitCode, 0) << signedIn.err.constData();
+    const RemoteConnection teamShare = smbShare(ShareChild::host(), QStringLiteral("/Team"));
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(teamShare).has_value(); }, 30000));
+    const InFlightMounts::Mounted used = ShareChild::connect(teamShare);
+    ASSERT_TRUE(used) << used.error().debugDescription().toStdString();
+    EXPECT_EQ(used->toLocalFile(), *existingMount(teamShare));
+    EXPECT_EQ(mountCalls(), before);
+    child.unmountAll();
+}
+
+// ---- The share test and mounting without credentials ----------------------------------------
+
+TEST(ShareMounting, TheShareTestCountsTheTopFolderAndLeavesNothingMounted)
+{
+    runBesideSamba(QStringLiteral("ProbeChild"));
+}
+
+TEST(ShareMounting, DISABLED_ProbeChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const RemoteConnection publicShare = smbShare(ShareChild::host(), QStringLiteral("/public"));
+
+    // Mounted for the test, counted, unmounted again.
+    const std::expected<int, RemoteError> counted = test::finish(probeShare(publicShare, std::nullopt, std::nullopt));
+    ASSERT_TRUE(counted) << counted.error().debugDescription().toStdString();
+    EXPECT_EQ(*counted, 3) << "a.txt, b.txt and folder";
+    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000)) << "the tracker lists no mount";
+    EXPECT_TRUE(child.listedShares().isEmpty()) << child.listedShares().join(u'\n').toStdString();
+
+    // A wrong password fails the test as it fails a mount.
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const std::expected<int, RemoteError> refused = test::finish(probeShare(team, ShareChild::user(), QStringLiteral("wrong")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), RemoteError::mountFailed(80));
+
+    // A share mounted already is counted and stays.
+    ASSERT_TRUE(ShareChild::connect(publicShare));
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(publicShare).has_value(); }, 30000));
+    const int calls = mountCalls();
+    const std::expected<int, RemoteError> again = test::finish(probeShare(publicShare, std::nullopt, std::nullopt));
+    ASSERT_TRUE(again) << again.error().debugDescription().toStdString();
+    EXPECT_EQ(*again, 3);
+    EXPECT_EQ(mountCalls(), calls);
+    EXPECT_EQ(child.gvfs->mounts().size(), 1) << "still mounted";
+    child.unmountAll();
+
+    // A test and a connect of one share, started together, each get their own kind of answer.
+    std::optional<std::expected<int, RemoteError>> tested;
+    auto test = [&]() -> QCoro::Task<> { tested = co_await probeShare(publicShare, std::nullopt, std::nullopt); };
+    QCoro::Task<> testing = test();
+    QFuture<InFlightMounts::Mounted> connecting = InFlightMounts::shared().mount(
+        publicShare.mountTaskKey(), QUrl(*publicShare.mountURLString()), publicShare, std::nullopt, std::nullopt);
+    const InFlightMounts::Mounted connected = resultOf(connecting);
+    ASSERT_TRUE(test::waitUntil([&] { return tested.has_value(); }, 120000));
+    ASSERT_TRUE(*tested) << tested->error().debugDescription().toStdString();
+    EXPECT_EQ(**tested, 3);
+    ASSERT_TRUE(connected) << connected.error().debugDescription().toStdString();
+    EXPECT_TRUE(platform::isSameOrInside(connected->toLocalFile(), child.session().root()));
+    // The kernel may keep the folder of the mount unmounted a moment ago for its cache's second.
+    QFile file(connected->toLocalFile() + QStringLiteral("/b.txt"));
+    ASSERT_TRUE(test::waitUntil([&] { return file.open(QIODevice::ReadOnly); }, 20000)) << "the connect's mount stays after the test";
+    EXPECT_EQ(file.readAll(), "two\n");
+    child.unmountAll();
+
+    // Without credentials: the guest share mounts as a guest; the password share does not mount.
+    const std::optional<QString> guest = test::finish(mountWithoutCredentials(QUrl(*publicShare.mountURLString())));
+    ASSERT_TRUE(guest);
+    EXPECT_TRUE(platform::isSameOrInside(*guest, child.session().root()));
+    const platform::ShareMounter::Counts before = platform::ShareMounter::shared().counts();
+    EXPECT_FALSE(test::finish(mountWithoutCredentials(QUrl(*team.mountURLString()))));
+    const platform::ShareMounter::Counts after = platform::ShareMounter::shared().counts();
+    // At most a guest sign-in was tried; every other question was aborted.
+    EXPECT_GE(after.aborted - before.aborted, 1);
+    EXPECT_GE(after.aborted - before.aborted, after.passwordQuestions - before.passwordQuestions - 1);
+    child.unmountAll();
+}
+
+TEST(ShareMounting, TheTestOfAServerWithoutAShareFolderIsRefused)
+{
+    RemoteConnection sftp;
+    sftp.scheme = RemoteScheme::sftp;
+    sftp.host = QStringLiteral("127.0.0.1");
+    sftp.path = QStringLiteral("/srv");
+    const int calls = mountCalls();
+    const std::expected<int, RemoteError> answer = test::finish(probeShare(sftp, std::nullopt, std::nullopt));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), RemoteError::invalidURL());
+    EXPECT_EQ(mountCalls(), calls);
+}
+
+// ---- Ejecting ---------------------------------------------------------------------------------
+
+TEST(ShareMounting, EjectingAShareUnmountsItThroughGvfs)
+{
+    runBesideSamba(QStringLiteral("EjectChild"));
+}
+
+TEST(ShareMounting, DISABLED_EjectChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    MountWatcher watcher(QStringLiteral("/proc/self/mountinfo"), nullptr, child.gvfs);
+    QObject context;
+    QList<QUrl> unmounted;
+    platform::NotificationCenter::shared().addObserver(QLatin1String(MountWatcher::kDidUnmount), &context,
+                                                       [&](const platform::Notification &n) { unmounted.append(n.object.toUrl()); });
+    const RemoteConnection share = smbShare(ShareChild::host(), QStringLiteral("/public"));
+    const InFlightMounts::Mounted mounted = ShareChild::connect(share);
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+
+    // An unmount GVfs refuses: one beep, its text, and the share still there.
+    platform::ShareMounter::shared().setUnmountFailureForTesting(QStringLiteral("The share is in use."));
+    platform::resetBeepCount();
+    const std::expected<void, QString> refused = test::finish(FileOperations::eject(*mounted));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), QStringLiteral("The share is in use."));
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_TRUE(existingMount(share).has_value());
+    EXPECT_FALSE(child.listedShares().isEmpty());
+    platform::ShareMounter::shared().setUnmountFailureForTesting(std::nullopt);
+
+    const std::expected<void, QString> ejected = test::finish(FileOperations::eject(*mounted));
+    ASSERT_TRUE(ejected) << ejected.error().toStdString();
+    EXPECT_EQ(platform::beepCount(), 1) << "no beep for a success";
+    EXPECT_TRUE(child.listedShares().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return unmounted.contains(*mounted) && !existingMount(share); }, 30000))
+        << QDebug::toString(unmounted).toStdString();
+    EXPECT_EQ(unmounted.count(*mounted), 1) << QDebug::toString(unmounted).toStdString();
+}
+
+// ---- A share whose server stopped answering --------------------------------------------------
+
+TEST(ShareMounting, AStoppedServerHoldsUpNeitherAConnectNorTheGuiThread)
+{
+    runBesideSamba(QStringLiteral("StoppedChild"));
+}
+
+TEST(ShareMounting, DISABLED_StoppedChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const pid_t smbd = pid_t(qEnvironmentVariableIntValue(kGroupVariable));
+    ASSERT_GT(smbd, 0);
+    const auto continueSmbd = qScopeGuard([smbd] { ::kill(-smbd, SIGCONT); });
+    const RemoteConnection share = smbShare(ShareChild::host(), QStringLiteral("/public"));
+    const InFlightMounts::Mounted mounted = ShareChild::connect(share);
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+
+    ASSERT_EQ(::kill(-smbd, SIGSTOP), 0);
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(50);
+    const int calls = mountCalls();
+    QElapsedTimer clock;
+    clock.start();
+    const InFlightMounts::Mounted again = resultOf(mountNetworkShare(QUrl(*share.mountURLString()), share, std::nullopt, std::nullopt));
+    ASSERT_TRUE(again) << again.error().debugDescription().toStdString();
+    EXPECT_EQ(again->toLocalFile(), mounted->toLocalFile());
+    EXPECT_EQ(mountCalls(), calls);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    platform::ShareMounter::shared().setLimitsForTesting(std::nullopt, std::chrono::seconds(5));
+    const auto limits = qScopeGuard([] { platform::ShareMounter::shared().setLimitsForTesting(std::nullopt, std::nullopt); });
+    const int ticksBefore = ticks;
+    std::optional<std::expected<void, QString>> ejected;
+    auto eject = [&]() -> QCoro::Task<> { ejected = co_await FileOperations::eject(*mounted); };
+    QCoro::Task<> ejecting = eject();
+    EXPECT_TRUE(test::waitUntil([&] { return ejected.has_value(); }, 60000)) << "an answer within the limit";
+    EXPECT_GT(ticks, ticksBefore) << "the GUI thread kept turning";
+    ::kill(-smbd, SIGCONT);
+    child.unmountAll();
+}
+
+// ---- Passwords --------------------------------------------------------------------------------
+
+TEST(ShareMounting, APasswordReachesGvfsOnlyInMemory)
+{
+    runBesideSamba(QStringLiteral("PasswordChild"));
+}
+
+TEST(ShareMounting, DISABLED_PasswordChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    // A Secret Service on this bus, where GVfs would keep a password it was let save.
+    QProcess keyring;
+    const auto stopKeyring = qScopeGuard([&] {
+        keyring.terminate();
+        keyring.waitForFinished(10000);
+    });
+    const bool hasKeyring = test::hasProgram(QStringLiteral("gnome-keyring-daemon")) && test::hasProgram(QStringLiteral("secret-tool"));
+    if (hasKeyring) {
+        keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        ASSERT_TRUE(keyring.waitForStarted(10000));
+        keyring.write("test");
+        keyring.closeWriteChannel();
+        ASSERT_TRUE(test::waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+        }, 30000));
+    }
+    const auto keptForSmb = [] {
+        return test::run(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("protocol"),
+                                                        QStringLiteral("smb")})
+            .out.trimmed();
+    };
+    const QByteArray keptBefore = hasKeyring ? keptForSmb() : QByteArray();
+
+    // A password made up here, given to smbd on smbpasswd's input.
+    const QString password = QStringLiteral("pw-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const test::ProcessResult set = test::run(QStringLiteral("smbpasswd"), {QStringLiteral("-c"), qEnvironmentVariable(kConfigVariable),
+                                                                           QStringLiteral("-s"), ShareChild::user()},
+                                              30000, (password + u'\n' + password + u'\n').toUtf8());
+    ASSERT_EQ(set.exitCode, 0) << set.err.constData();
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), password);
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+
+    if (hasKeyring)
+        EXPECT_EQ(keptForSmb(), keptBefore) << "GVfs kept no password";
+
+    // No process on this bus holds it on its command line or in its environment.
+    const QByteArray secret = password.toUtf8();
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    int looked = 0;
+    for (const QFileInfo &process : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environment(process.filePath() + QStringLiteral("/environ"));
+        if (!environment.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray variables = environment.readAll();
+        if (!variables.contains("DBUS_SESSION_BUS_ADDRESS=" + bus))
+            continue;
+        ++looked;
+        EXPECT_FALSE(variables.contains(secret)) << process.fileName().toStdString();
+        QFile commandLine(process.filePath() + QStringLiteral("/cmdline"));
+        ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(commandLine.readAll().contains(secret)) << process.fileName().toStdString();
+    }
+    EXPECT_GE(looked, 3) << "this test, gvfsd and its smb backend";
+
+    // No file of the sandbox holds it (GVfs saved nothing, the log has nothing). The GVfs root
+    // is the share itself and is left out.
+    const QString sandbox = qEnvironmentVariable("WF_TEST_SANDBOX");
+    ASSERT_FALSE(sandbox.isEmpty());
+    QDirIterator files(sandbox, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (platform::isSameOrInside(path, child.session().root()))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            EXPECT_FALSE(file.readAll().contains(secret)) << path.toStdString();
+    }
+    child.unmountAll();
+}
