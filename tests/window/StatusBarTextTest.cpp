@@ -188,12 +188,18 @@ TEST(StatusBarText, FreeSpaceIsTheVolumesAvailableBytes)
 {
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("here"));
+    const auto df = [&] {
+        const ProcessResult result = run(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=avail"), folder});
+        EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+        return QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed().toLongLong();
+    };
+    // Other programs write to this disk meanwhile: the reading lies between df's before and after.
+    const qint64 before = df();
     const std::optional<DiskSpaceService::Capacity> capacity = DiskSpaceService::capacityOf(folder);
+    const qint64 after = df();
     ASSERT_TRUE(capacity);
-    const ProcessResult df = run(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=avail"), folder});
-    ASSERT_EQ(df.exitCode, 0) << df.err.constData();
-    const qint64 available = QString::fromUtf8(df.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed().toLongLong();
-    EXPECT_LE(std::abs(capacity->available - available), 1 << 20) << "other writers may run meanwhile";
+    EXPECT_GE(capacity->available, std::min(before, after) - (1 << 20));
+    EXPECT_LE(capacity->available, std::max(before, after) + (1 << 20));
 
     QFuture<QString> read = StatusBarText::availableSpaceText(QUrl::fromLocalFile(folder));
     read.waitForFinished();
