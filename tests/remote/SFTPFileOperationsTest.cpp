@@ -3,11 +3,13 @@
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/PosixError.h"
 #include "remote/RemoteEditService.h"
 #include "remote/ServerActivityLog.h"
 #include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
 
+#include "support/AsyncSshServer.h"
 #include "support/LoopbackSshd.h"
 #include "support/TestSupport.h"
 
@@ -15,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
 
 #include <QCoro/QCoroFuture>
@@ -29,6 +32,7 @@
 namespace wf {
 namespace {
 
+using test::AsyncSshServer;
 using test::LoopbackSshd;
 using test::waitUntil;
 using Done = std::expected<void, RemoteError>;
@@ -646,6 +650,130 @@ TEST_F(SFTPFilesTest, OnlyAThrottledTransferUnderALimitIsPaced)
         EXPECT_LE(*after - *before, std::chrono::seconds(3));
     }
     platform::DefaultsStore::setShared(nullptr);
+}
+
+
+// ---- Odd servers ----------------------------------------------------------------------------
+
+// An asyncssh server whose paths behave as odd servers do (see asyncssh_sftp_server.py).
+class SFTPOddServerTest : public ::testing::Test
+{
+protected:
+    static AsyncSshServer::Options oddOptions()
+    {
+        AsyncSshServer::Options options;
+        options.oddFiles = true;
+        options.manyEntries = 3000;
+        return options;
+    }
+    void SetUp() override
+    {
+        if (!server.skipReason.isEmpty())
+            GTEST_SKIP() << server.skipReason.toStdString();
+        TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), keyOfFile(server.hostPublicKeyPath())));
+        RemoteConnection connection;
+        connection.scheme = RemoteScheme::sftp;
+        connection.host = QStringLiteral("127.0.0.1");
+        connection.port = server.port();
+        connection.user = QStringLiteral("ann");
+        provider = std::make_unique<SFTPProvider>(connection);
+        const Done done = finished(provider->connect(AsyncSshServer::password));
+        ASSERT_TRUE(done) << done.error().debugDescription().toStdString();
+    }
+    void TearDown() override
+    {
+        SFTPProvider::setStallTimeForTesting({}, 0);
+        if (provider)
+            answer(provider->close());
+    }
+    QString served(const QString &relative) const { return server.root + u'/' + relative; }
+
+    AsyncSshServer server{oddOptions()};
+    std::unique_ptr<SFTPProvider> provider;
+    test::TempTree local;
+};
+
+TEST_F(SFTPOddServerTest, NamesThatCouldLeaveTheFolderAreSkippedAndOddAttributesReadPlainly)
+{
+    const std::expected<QList<FileItem>, RemoteError> listing = answer(provider->list(QStringLiteral("/odd")));
+    ASSERT_TRUE(listing) << listing.error().debugDescription().toStdString();
+    QStringList names;
+    for (const FileItem &item : *listing) {
+        names << (item.name.size() > 20 ? QStringLiteral("long:%1").arg(item.name.size()) : item.name);
+        EXPECT_EQ(platform::deletingLastPathComponent(platform::urlPath(item.url)), QStringLiteral("/odd")) << "directly in the folder";
+        EXPECT_EQ(platform::lastPathComponent(platform::urlPath(item.url)), item.name);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("kept"), QStringLiteral("long:10000"), QStringLiteral("noperm"), QStringLiteral("short")}));
+    const auto named = [&](const QString &name) {
+        return *std::find_if(listing->cbegin(), listing->cend(), [&](const FileItem &it) { return it.name == name; });
+    };
+    const FileItem noPermissions = named(QStringLiteral("noperm"));
+    EXPECT_FALSE(noPermissions.isDirectory) << "whatever its long name says";
+    EXPECT_FALSE(noPermissions.isSymlink);
+    EXPECT_FALSE(noPermissions.posixMode.has_value());
+    const FileItem shortLine = named(QStringLiteral("short"));
+    EXPECT_EQ(shortLine.owner.optional(), std::optional(QStringLiteral("501")));
+    EXPECT_EQ(shortLine.group.optional(), std::optional(QStringLiteral("20")));
+    EXPECT_EQ(named(QStringLiteral("kept")).owner.optional(), std::optional(QStringLiteral("u")));
+}
+
+TEST_F(SFTPOddServerTest, OddAnswersAreMetAsAPersonWouldExpect)
+{
+    QDir(server.root).mkpath(QStringLiteral("nostat/inside"));
+    // A folder the server will not describe still opens.
+    EXPECT_TRUE(answer(provider->isFolder(QStringLiteral("/nostat"))));
+    EXPECT_FALSE(answer(provider->isFolder(QStringLiteral("/absent"))));
+
+    // The first MKDIR is refused; the private one is taken.
+    ASSERT_TRUE(answer(provider->makeFolder(QStringLiteral("/made"))));
+    EXPECT_TRUE(QFileInfo(served(QStringLiteral("made"))).isDir());
+    QList<int> modes;
+    for (const QJsonObject &made : server.records(QStringLiteral("mkdir")))
+        modes << made.value(QStringLiteral("mode")).toInt();
+    EXPECT_EQ(modes, (QList<int>{0777, 0700}));
+
+    // A server that refuses SETSTAT: the date is let go quietly.
+    write(served(QStringLiteral("dated")), "d");
+    answer(provider->setModificationDate(QDateTime::fromSecsSinceEpoch(1500000000), QStringLiteral("/dated")));
+    EXPECT_NE(QFileInfo(served(QStringLiteral("dated"))).lastModified().toSecsSinceEpoch(), 1500000000);
+    EXPECT_FALSE(answer(provider->setPermissions(0600, QStringLiteral("/dated"))));
+
+    // Reads answered short all the time still give the whole file, with no gap.
+    const QByteArray source = randomBytes(250001);
+    write(served(QStringLiteral("capped")), source);
+    const QString into = local.file(QStringLiteral("capped"));
+    ASSERT_TRUE(answer(provider->download(QStringLiteral("/capped"), QUrl::fromLocalFile(into), 0, {})));
+    EXPECT_TRUE(contents(into) == source);
+    ASSERT_TRUE(answer(provider->download(QStringLiteral("/capped"), QUrl::fromLocalFile(into), 77777, {})));
+    EXPECT_TRUE(contents(into) == source);
+}
+
+TEST_F(SFTPOddServerTest, AListingWithoutEndStopsAtTheBound)
+{
+    SFTPProvider::setStallTimeForTesting({}, 1000);
+    const std::expected<QList<FileItem>, RemoteError> listing = answer(provider->list(QStringLiteral("/many")));
+    ASSERT_FALSE(listing);
+    EXPECT_EQ(listing.error(), RemoteError::network(platform::darwinErrorNumber(EMSGSIZE)));
+    // The session goes on: the folder's handle was closed, the channel is fine.
+    SFTPProvider::setStallTimeForTesting({}, 0);
+    const std::expected<QList<FileItem>, RemoteError> whole = answer(provider->list(QStringLiteral("/many")));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 3000);
+}
+
+TEST_F(SFTPOddServerTest, AReadThatIsNeverAnsweredEndsTheSessionAtTheDeadline)
+{
+    SFTPProvider::setStallTimeForTesting(std::chrono::seconds(2));
+    write(served(QStringLiteral("stall")), randomBytes(100000));
+    QElapsedTimer clock;
+    clock.start();
+    const Done done = answer(provider->download(QStringLiteral("/stall"), QUrl::fromLocalFile(local.file(QStringLiteral("stall"))), 0, {}));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), RemoteError::network(60));
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_FALSE(provider->isConnected());
+    EXPECT_EQ(answer(provider->size(QStringLiteral("/stall"))).error(), RemoteError::notConnected());
 }
 
 } // namespace
