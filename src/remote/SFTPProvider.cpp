@@ -478,10 +478,9 @@ RemoteSession::Result<void> SFTPProvider::makeFolder(const QString &path)
         [path](SFTPLink &link) -> std::expected<void, RemoteError> {
             // libssh always sends a mode; 0777 under the server's umask is what a server makes
             // of none. A server that refuses it may take a private folder.
-            if (link.makeFolder(path, 0777))
-                return {};
-            if (link.isDead())
-                return std::unexpected(RemoteError::network(54));
+            const SFTPLink::Outcome<void> first = link.makeFolder(path, 0777);
+            if (first || link.isDead())
+                return first;
             return link.makeFolder(path, 0700);
         },
         notConnected<void>());
