@@ -704,7 +704,9 @@ TEST_F(SFTPOddServerTest, NamesThatCouldLeaveTheFolderAreSkippedAndOddAttributes
         EXPECT_EQ(platform::deletingLastPathComponent(platform::urlPath(item.url)), QStringLiteral("/odd")) << "directly in the folder";
         EXPECT_EQ(platform::lastPathComponent(platform::urlPath(item.url)), item.name);
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("kept"), QStringLiteral("long:10000"), QStringLiteral("noperm"), QStringLiteral("short")}));
+    // libssh hands names out as C strings: one holding NUL reads as what comes before it.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("kept"), QStringLiteral("long:10000"), QStringLiteral("cut"), QStringLiteral("noperm"),
+                                  QStringLiteral("short")}));
     const auto named = [&](const QString &name) {
         return *std::find_if(listing->cbegin(), listing->cend(), [&](const FileItem &it) { return it.name == name; });
     };
@@ -716,6 +718,18 @@ TEST_F(SFTPOddServerTest, NamesThatCouldLeaveTheFolderAreSkippedAndOddAttributes
     EXPECT_EQ(shortLine.owner.optional(), std::optional(QStringLiteral("501")));
     EXPECT_EQ(shortLine.group.optional(), std::optional(QStringLiteral("20")));
     EXPECT_EQ(named(QStringLiteral("kept")).owner.optional(), std::optional(QStringLiteral("u")));
+
+    // An empty path lists the root, and its lines name it so.
+    ASSERT_TRUE(answer(provider->list(QString())));
+    const auto texts = [] {
+        QStringList all;
+        for (const ServerActivityLog::Line &line : ServerActivityLog::shared().lines())
+            all << line.text;
+        return all;
+    };
+    EXPECT_TRUE(waitUntil([&] { return texts().contains(QStringLiteral("Listing /…")) && !texts().filter(QRegularExpression(QStringLiteral("^/: \\d+ items$"))).isEmpty(); },
+                          kDeadline))
+        << texts().join(u'|').toStdString();
 }
 
 TEST_F(SFTPOddServerTest, OddAnswersAreMetAsAPersonWouldExpect)

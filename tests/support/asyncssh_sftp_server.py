@@ -7,8 +7,8 @@ Every answer it receives and every stat and realpath request is appended to the 
 one JSON object a line. Prints "READY" once it listens.
 
 With --odd-files, some paths of the served folder behave as odd servers do:
-  /odd       lists crafted entries: unsafe names, a long one, one without permissions, one
-             whose long name is too short to name an owner
+  /odd       lists crafted entries: unsafe names, a long one, one holding NUL, one without
+             permissions, one whose long name is too short to name an owner
   /many      lists --many-entries entries
   /nostat    a folder that refuses stat but lists
   /capped    reads answer at most 10,000 bytes
@@ -83,7 +83,7 @@ def odd_entries():
         return asyncssh.SFTPName(text, longname, asyncssh.SFTPAttrs(**attrs))
     plain = dict(permissions=0o100644, size=3, uid=0, gid=0, mtime=1500000000, atime=1500000000)
     entries = [name(n, b"-rw-r--r-- 1 u g 3 Jan 1 00:00 x", **plain)
-               for n in (b".", b"..", b"", b"a/b", b"/etc/passwd", b"kept", b"x" * 10000)]
+               for n in (b".", b"..", b"", b"a/b", b"/etc/passwd", b"kept", b"x" * 10000, b"cut\x00/../../etc")]
     entries.append(name(b"noperm", b"drwxr-xr-x 1 u g 3 Jan 1 00:00 noperm", size=3))
     entries.append(name(b"short", b"short", permissions=0o100644, uid=501, gid=20))
     return entries
