@@ -2,7 +2,7 @@
 
 namespace wf {
 
-SFTPStallWatch::SFTPStallWatch(std::function<void()> onStall) : m_onStall(std::move(onStall)), m_thread([this] { run(); }) {}
+SFTPStallWatch::SFTPStallWatch(std::function<void()> onStall) : m_onStall(std::move(onStall)) {}
 
 SFTPStallWatch::~SFTPStallWatch()
 {
@@ -11,7 +11,8 @@ SFTPStallWatch::~SFTPStallWatch()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void SFTPStallWatch::arm(std::chrono::milliseconds within)
@@ -20,6 +21,10 @@ void SFTPStallWatch::arm(std::chrono::milliseconds within)
         const std::lock_guard lock(m_mutex);
         m_deadline = std::chrono::steady_clock::now() + within;
     }
+    // Started by the first request, so that a connection costs no thread of its own before it
+    // is used.
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
     m_wake.notify_all();
 }
 

@@ -12,7 +12,8 @@ namespace wf {
 
 /// A deadline for the one request a link waits on: when it passes unanswered, `onStall` runs
 /// on the watch's own thread (it shuts the link's socket down, which ends the wait). Arming
-/// and disarming are the link's thread's; the watch's thread only waits.
+/// and disarming are the link's thread's; the watch's thread, started at the first arm, only
+/// waits.
 class SFTPStallWatch
 {
 public:
