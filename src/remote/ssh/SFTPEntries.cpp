@@ -10,15 +10,15 @@ namespace wf {
 
 std::pair<std::optional<QString>, std::optional<QString>> sftpOwnerAndGroup(const SFTPAttributes &attributes)
 {
-    const QList<QByteArray> pieces = [&] {
+    const QList<QByteArray> words = [&] {
         QList<QByteArray> kept;
-        for (const QByteArray &piece : attributes.longName.split(' '))
-            if (!piece.isEmpty())
-                kept.append(piece);
+        for (const QByteArray &word : attributes.longName.split(' '))
+            if (!word.isEmpty())
+                kept.append(word);
         return kept;
     }();
-    if (pieces.size() >= 4)
-        return {platform::pathFromNative(pieces[2]), platform::pathFromNative(pieces[3])};
+    if (words.size() >= 4)
+        return {platform::pathFromNative(words[2]), platform::pathFromNative(words[3])};
     const auto decimal = [](const std::optional<quint32> &id) { return id ? std::optional(QString::number(*id)) : std::nullopt; };
     return {decimal(attributes.uid), decimal(attributes.gid)};
 }

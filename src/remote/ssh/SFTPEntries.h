@@ -27,7 +27,7 @@ struct SFTPAttributes {
     bool isSymlink() const { return permissions && (*permissions & 0xF000) == 0xA000; }
 };
 
-/// Owner and group of a listing entry: the third and fourth pieces of its long name, else the
+/// Owner and group of a listing entry: the third and fourth words of its long name, else the
 /// decimal uid and gid, else none. Pure.
 std::pair<std::optional<QString>, std::optional<QString>> sftpOwnerAndGroup(const SFTPAttributes &attributes);
 
