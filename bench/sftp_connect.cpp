@@ -7,10 +7,10 @@
 //   bench_sftp_connect
 
 #include "BenchHome.h"
+#include "BenchSshd.h"
 #include "BenchTiming.h"
 
 #include "remote/SFTPProvider.h"
-#include "remote/TrustStore.h"
 #include "remote/ssh/OpenSSHPrivateKeyFile.h"
 
 #include <QtCore/QCoreApplication>
@@ -20,45 +20,18 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
 
 #include <QCoro/QCoroFuture>
 
 #include <cstdio>
 #include <optional>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
 using wf::bench::median;
 using wf::bench::msSince;
 using wf::bench::shellQuoted;
-
-bool runQuiet(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-bool listens(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(200);
-}
-
-wf::HostKey keyOfFile(const QString &publicKeyPath)
-{
-    QFile file(publicKeyPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
-    return fields.size() < 2 ? wf::HostKey{} : wf::HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])};
-}
 
 // One round through the provider; none when it failed.
 std::optional<double> providerRound(const wf::RemoteConnection &connection)
@@ -97,47 +70,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qunsetenv("SSH_AUTH_SOCK");
 
-    const QString keys = *home + QStringLiteral("/keys");
-    QDir().mkpath(keys);
-    for (const char *name : {"host", "client"}) {
-        if (!runQuiet(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
-                                                      QString(), QStringLiteral("-f"), keys + u'/' + QLatin1String(name)})) {
-            std::fprintf(stderr, "needs ssh-keygen\n");
-            return 1;
-        }
-    }
-    QFile::copy(keys + QStringLiteral("/client.pub"), keys + QStringLiteral("/authorized_keys"));
-    int port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    QFile config(*home + QStringLiteral("/sshd_config"));
-    config.open(QIODevice::WriteOnly);
-    config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host\nAuthorizedKeysFile %2/authorized_keys\nPidFile none\n"
-                                "StrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication no\nUsePAM no\n"
-                                "Subsystem sftp internal-sftp\n")
-                     .arg(port)
-                     .arg(keys)
-                     .toUtf8());
-    config.close();
-    if (::geteuid() == 0)
-        QDir().mkpath(QStringLiteral("/run/sshd"));
-    QProcess sshd;
-    sshd.setStandardErrorFile(QProcess::nullDevice());
-    sshd.start(QStringLiteral("/usr/sbin/sshd"), {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config.fileName()});
-    for (int i = 0; i < 100 && !listens(port); ++i)
-        QThread::msleep(50);
-    if (!listens(port)) {
-        std::fprintf(stderr, "sshd did not start\n");
+    wf::bench::BenchSshd sshd;
+    if (!sshd.start(*home))
         return 1;
-    }
-    wf::TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), keyOfFile(keys + QStringLiteral("/host.pub")));
-
-    const passwd *account = ::getpwuid(::geteuid());
-    const QString user = QString::fromUtf8(account ? account->pw_name : "root");
-    const QString key = keys + QStringLiteral("/client");
+    const QString user = wf::bench::BenchSshd::user();
+    const QString key = sshd.clientKey();
+    const int port = sshd.port();
     wf::RemoteConnection connection;
     connection.host = QStringLiteral("127.0.0.1");
     connection.port = port;
@@ -151,7 +89,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 100 && !agentReady; ++i) {
         QThread::msleep(50);
         agentReady = QFile::exists(agentSocket)
-                     && runQuiet(QStringLiteral("env"), {QStringLiteral("SSH_AUTH_SOCK=") + agentSocket, QStringLiteral("ssh-add"), key});
+                     && wf::bench::BenchSshd::runQuiet(QStringLiteral("env"), {QStringLiteral("SSH_AUTH_SOCK=") + agentSocket, QStringLiteral("ssh-add"), key});
     }
 
     const QString sftpBase = QStringLiteral("echo pwd | sftp -b - -P %1 -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
@@ -215,7 +153,5 @@ int main(int argc, char **argv)
 
     agent.terminate();
     agent.waitForFinished(5000);
-    sshd.terminate();
-    sshd.waitForFinished(5000);
     return allMet ? 0 : 2;
 }

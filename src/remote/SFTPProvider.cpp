@@ -3,8 +3,10 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "remote/AwaitedResult.h"
+#include "remote/RemoteEditService.h"
 #include "remote/RemoteFailure.h"
 #include "remote/ServerActivityLog.h"
+#include "remote/ssh/SFTPEntries.h"
 #include "remote/ssh/SFTPLink.h"
 #include "remote/ssh/SFTPSignIn.h"
 #include "ui/IslandNoticeService.h"
@@ -16,6 +18,7 @@
 #include <QtCore/QPromise>
 #include <QtCore/QUuid>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -29,6 +32,8 @@ constexpr std::chrono::milliseconds kConnectTimeout = std::chrono::seconds(30);
 constexpr std::chrono::milliseconds kKeepAliveInterval = std::chrono::seconds(45);
 std::atomic<qint64> g_connectTimeoutForTesting{0};
 std::atomic<qint64> g_keepAliveForTesting{0};
+
+WF_DEFINE_LOG(lcSftpFiles, "sftp.files")
 
 std::chrono::milliseconds connectTimeout()
 {
@@ -86,13 +91,34 @@ public:
         m_thread.join();
     }
 
-    void post(std::function<void()> job)
+    /// Queues work for the provider's thread. A long job (a transfer, a close) waits for the
+    /// one before it to end; a short one also runs between two chunks of a running transfer.
+    void post(std::function<void()> job, bool isLong = false)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
+            m_jobs.push_back({std::move(job), isLong});
         }
         m_wake.notify_all();
+    }
+
+    /// The short jobs waiting now, in order; the long ones stay queued. Provider's thread,
+    /// inside a long job.
+    void runWaitingShortJobs()
+    {
+        while (true) {
+            std::function<void()> job;
+            {
+                const std::lock_guard lock(m_mutex);
+                const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job &queued) { return !queued.isLong; });
+                if (found == m_jobs.end())
+                    return;
+                job = std::move(found->run);
+                m_jobs.erase(found);
+            }
+            job();
+            noteDeadLink();
+        }
     }
 
     void setLink(std::unique_ptr<SFTPLink> link)
@@ -100,21 +126,42 @@ public:
         m_link = std::move(link);
         m_connected.store(m_link != nullptr);
     }
-    SFTPLink *link() const { return m_link.get(); }
+    /// The link when it can still carry requests.
+    SFTPLink *link() const { return m_link && !m_link->isDead() ? m_link.get() : nullptr; }
 
     SFTPSocketGuard guard;
 
+    /// A link whose connection died tells every caller so at once; it is let go once no
+    /// transfer holds it.
+    void noteDeadLink()
+    {
+        if (m_link && m_link->isDead())
+            m_connected.store(false);
+    }
+
 private:
+    struct Job {
+        std::function<void()> run;
+        bool isLong = false;
+    };
+
+    void dropDeadLink()
+    {
+        if (m_link && m_link->isDead())
+            setLink(nullptr);
+    }
+
     void run()
     {
         std::unique_lock lock(m_mutex);
         const auto woken = [this] { return m_stopping || !m_jobs.empty(); };
         while (true) {
             if (!m_jobs.empty()) {
-                std::function<void()> job = std::move(m_jobs.front());
+                std::function<void()> job = std::move(m_jobs.front().run);
                 m_jobs.pop_front();
                 lock.unlock();
                 job();
+                dropDeadLink();
                 lock.lock();
                 continue;
             }
@@ -128,6 +175,7 @@ private:
                 lock.unlock();
                 if (m_link)
                     m_link->keepAlive();
+                dropDeadLink();
                 lock.lock();
             }
         }
@@ -139,7 +187,7 @@ private:
     std::unique_ptr<SFTPLink> m_link; // the provider's thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
+    std::deque<Job> m_jobs;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -233,76 +281,277 @@ QCoro::Task<std::expected<void, RemoteError>> SFTPProvider::connect(QString pass
 }
 
 template <typename T>
-RemoteSession::Result<T> SFTPProvider::channelResult()
+QFuture<T> SFTPProvider::onLink(std::function<T(SFTPLink &)> work, T withoutLink, bool isTransfer)
 {
-    const RemoteError error = m_connected.load() ? RemoteError::notImplementedYet(RemoteScheme::sftp) : RemoteError::notConnected();
-    return QtFuture::makeReadyFuture(std::expected<T, RemoteError>(std::unexpected(error)));
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    Worker *worker = m_worker.get();
+    m_worker->post(
+        [worker, promise, work = std::move(work), withoutLink = std::move(withoutLink)]() mutable {
+            SFTPLink *link = worker->link();
+            T result = link ? work(*link) : std::move(withoutLink);
+            // A caller that hears of a dropped connection finds the session disconnected.
+            worker->noteDeadLink();
+            promise->addResult(std::move(result));
+            promise->finish();
+        },
+        isTransfer);
+    return future;
 }
 
-RemoteSession::Result<QList<FileItem>> SFTPProvider::list(const QString &) { return channelResult<QList<FileItem>>(); }
+namespace {
 
-RemoteSession::Result<std::optional<qint64>> SFTPProvider::size(const QString &) { return channelResult<std::optional<qint64>>(); }
-
-QFuture<std::optional<QDateTime>> SFTPProvider::modificationDate(const QString &)
+template <typename T>
+std::expected<T, RemoteError> notConnected()
 {
-    return QtFuture::makeReadyFuture(std::optional<QDateTime>());
+    return std::unexpected(RemoteError::notConnected());
 }
 
-QFuture<void> SFTPProvider::setModificationDate(const QDateTime &, const QString &) { return QtFuture::makeReadyFuture(); }
-
-QFuture<bool> SFTPProvider::isFolder(const QString &) { return QtFuture::makeReadyFuture(false); }
-
-RemoteSession::Result<QUrl> SFTPProvider::download(const QString &, const TransferOptions &) { return channelResult<QUrl>(); }
-
-RemoteSession::Result<void> SFTPProvider::upload(const QUrl &, const QString &, const TransferOptions &) { return channelResult<void>(); }
-
-RemoteSession::Result<void> SFTPProvider::download(const QString &, const QUrl &, qint64, const TransferOptions &)
+QString localPathOf(const QUrl &url)
 {
-    return channelResult<void>();
+    return url.isLocalFile() ? platform::localPathOrEmpty(url) : QString();
 }
 
-RemoteSession::Result<void> SFTPProvider::upload(const QUrl &, const QString &, qint64, const TransferOptions &)
+} // namespace
+
+SFTPTransferHooks SFTPProvider::hooks(const TransferOptions &options)
 {
-    return channelResult<void>();
+    Worker *worker = m_worker.get();
+    std::atomic_bool *connected = &m_connected;
+    SFTPTransferHooks hooks;
+    hooks.progress = options.progress;
+    hooks.cancel = options.cancel;
+    hooks.throttled = options.throttled;
+    hooks.between = [worker] { worker->runWaitingShortJobs(); };
+    hooks.closing = [connected] { return !connected->load(); };
+    return hooks;
 }
 
-RemoteSession::Result<void> SFTPProvider::setPermissions(int, const QString &) { return channelResult<void>(); }
+RemoteSession::Result<QList<FileItem>> SFTPProvider::list(const QString &path)
+{
+    const QString folder = path.isEmpty() ? QStringLiteral("/") : path;
+    return onLink<std::expected<QList<FileItem>, RemoteError>>(
+        [connection = m_connection, folder](SFTPLink &link) -> std::expected<QList<FileItem>, RemoteError> {
+            const QString key = connection.sessionKey();
+            const QString name = connection.displayName();
+            onGuiThread([key, name, line = text("Listing %1…", "Server activity line; %1 is a folder path").arg(platform::displayText(folder))] {
+                ServerActivityLog::shared().begin(key, name, line);
+            });
+            const auto failed = [&](const RemoteError &error) {
+                onGuiThread([key, name, line = text("Couldn't list %1.", "Server activity line; %1 is a folder path").arg(platform::displayText(folder))] {
+                    ServerActivityLog::shared().end(key, name, line, true);
+                });
+                return std::unexpected(error);
+            };
+            const SFTPLink::Outcome<QList<SFTPAttributes>> entries = link.readFolder(folder);
+            if (!entries)
+                return failed(entries.error());
+            SFTPItemBuilder builder(connection, folder);
+            QList<FileItem> items;
+            items.reserve(entries->size());
+            for (const SFTPAttributes &entry : *entries) {
+                std::optional<FileItem> item = builder.item(entry);
+                if (!item)
+                    continue;
+                // A link to a folder opens as one; a dangling or unreadable link stays a link.
+                if (item->isSymlink) {
+                    const SFTPLink::Outcome<SFTPAttributes> target = link.stat(platform::urlPath(item->url));
+                    if (target && target->isFolder())
+                        item = builder.asFolder(std::move(*item));
+                    else if (!target && link.isDead())
+                        return failed(target.error());
+                }
+                items.append(std::move(*item));
+            }
+            if (builder.unsafeNames() > 0)
+                qCDebug(lcSftpFiles) << "skipped" << builder.unsafeNames() << "entries whose names could leave the folder";
+            onGuiThread([key, name, line = text("%1: %2 items", "Server activity line; %1 is a folder path, %2 a count")
+                                               .arg(platform::displayText(folder))
+                                               .arg(items.size())] { ServerActivityLog::shared().end(key, name, line, false); });
+            return items;
+        },
+        notConnected<QList<FileItem>>());
+}
 
-RemoteSession::Result<void> SFTPProvider::makeFolder(const QString &) { return channelResult<void>(); }
+RemoteSession::Result<std::optional<qint64>> SFTPProvider::size(const QString &path)
+{
+    return onLink<std::expected<std::optional<qint64>, RemoteError>>(
+        [path](SFTPLink &link) -> std::expected<std::optional<qint64>, RemoteError> {
+            const SFTPLink::Outcome<SFTPAttributes> attributes = link.stat(path);
+            if (!attributes)
+                return std::unexpected(attributes.error());
+            return attributes->size ? std::optional<qint64>(qint64(*attributes->size)) : std::nullopt;
+        },
+        notConnected<std::optional<qint64>>());
+}
 
-RemoteSession::Result<void> SFTPProvider::rename(const QString &, const QString &) { return channelResult<void>(); }
+QFuture<std::optional<QDateTime>> SFTPProvider::modificationDate(const QString &path)
+{
+    return onLink<std::optional<QDateTime>>(
+        [path](SFTPLink &link) -> std::optional<QDateTime> {
+            const SFTPLink::Outcome<SFTPAttributes> attributes = link.stat(path);
+            if (!attributes || !attributes->mtime)
+                return std::nullopt;
+            return QDateTime::fromSecsSinceEpoch(qint64(*attributes->mtime));
+        },
+        std::nullopt);
+}
 
-RemoteSession::Result<void> SFTPProvider::remove(const QString &, bool) { return channelResult<void>(); }
+QFuture<void> SFTPProvider::setModificationDate(const QDateTime &date, const QString &path)
+{
+    // A read-only server refuses quietly: the date is a courtesy, not part of the copy.
+    const QFuture<bool> done = onLink<bool>(
+        [date, path](SFTPLink &link) {
+            return link.setTimes(path, QDateTime::currentSecsSinceEpoch(), date.toSecsSinceEpoch()).has_value();
+        },
+        false);
+    return QFuture<void>(done);
+}
 
-RemoteSession::Result<void> SFTPProvider::replace(const QString &, const QString &) { return channelResult<void>(); }
+QFuture<bool> SFTPProvider::isFolder(const QString &path)
+{
+    return onLink<bool>(
+        [path](SFTPLink &link) {
+            const SFTPLink::Outcome<SFTPAttributes> attributes = link.stat(path);
+            if (attributes && attributes->permissions)
+                return attributes->isFolder();
+            // A folder some servers will not describe can still be listed.
+            return link.opensAsFolder(path);
+        },
+        false);
+}
 
-QFuture<std::optional<int>> SFTPProvider::permissions(const QString &) { return QtFuture::makeReadyFuture(std::optional<int>()); }
+RemoteSession::Result<QUrl> SFTPProvider::download(const QString &path, const TransferOptions &options)
+{
+    return onLink<std::expected<QUrl, RemoteError>>(
+        [path, hooks = hooks(options)](SFTPLink &link) -> std::expected<QUrl, RemoteError> {
+            const std::expected<QUrl, platform::PosixError> made = RemoteEditService::temporaryURL(path);
+            if (!made)
+                return std::unexpected(RemoteError::localFile(made.error().code, RemoteEditService::temporaryRoot()));
+            const SFTPLink::Outcome<void> done = link.download(path, localPathOf(*made), 0, hooks);
+            if (!done) {
+                RemoteEditService::removeTemporaryCopy(*made);
+                return std::unexpected(done.error());
+            }
+            return *made;
+        },
+        notConnected<QUrl>(), true);
+}
+
+RemoteSession::Result<void> SFTPProvider::upload(const QUrl &localFile, const QString &path, const TransferOptions &options)
+{
+    return upload(localFile, path, 0, options);
+}
+
+RemoteSession::Result<void> SFTPProvider::download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options)
+{
+    return onLink<std::expected<void, RemoteError>>(
+        [path, local = localPathOf(localFile), url = localFile, offset, hooks = hooks(options)](SFTPLink &link) -> std::expected<void, RemoteError> {
+            if (local.isEmpty())
+                return std::unexpected(RemoteError::localFile(EINVAL, url.toDisplayString()));
+            return link.download(path, local, offset, hooks);
+        },
+        notConnected<void>(), true);
+}
+
+RemoteSession::Result<void> SFTPProvider::upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options)
+{
+    return onLink<std::expected<void, RemoteError>>(
+        [path, local = localPathOf(localFile), url = localFile, offset, hooks = hooks(options)](SFTPLink &link) -> std::expected<void, RemoteError> {
+            if (local.isEmpty())
+                return std::unexpected(RemoteError::localFile(EINVAL, url.toDisplayString()));
+            return link.upload(local, path, offset, hooks);
+        },
+        notConnected<void>(), true);
+}
+
+RemoteSession::Result<void> SFTPProvider::setPermissions(int mode, const QString &path)
+{
+    return onLink<std::expected<void, RemoteError>>(
+        [mode, path](SFTPLink &link) { return link.setPermissions(path, quint32(mode) & 07777); }, notConnected<void>());
+}
+
+RemoteSession::Result<void> SFTPProvider::makeFolder(const QString &path)
+{
+    return onLink<std::expected<void, RemoteError>>(
+        [path](SFTPLink &link) -> std::expected<void, RemoteError> {
+            // libssh always sends a mode; 0777 under the server's umask is what a server makes
+            // of none. A server that refuses it may take a private folder.
+            const SFTPLink::Outcome<void> first = link.makeFolder(path, 0777);
+            if (first || link.isDead())
+                return first;
+            return link.makeFolder(path, 0700);
+        },
+        notConnected<void>());
+}
+
+RemoteSession::Result<void> SFTPProvider::rename(const QString &path, const QString &newPath)
+{
+    return onLink<std::expected<void, RemoteError>>(
+        [path, newPath](SFTPLink &link) -> std::expected<void, RemoteError> {
+            // A plain rename never replaces on a version 3 server; the name is looked at before,
+            // and after a refusal, so that a taken name reads as taken.
+            const auto taken = [&] { return link.stat(newPath, false).has_value(); };
+            if (taken())
+                return std::unexpected(RemoteError::alreadyExists(newPath));
+            SFTPLink::Outcome<void> renamed = link.rename(path, newPath);
+            if (!renamed && !link.isDead() && taken())
+                return std::unexpected(RemoteError::alreadyExists(newPath));
+            return renamed;
+        },
+        notConnected<void>());
+}
+
+RemoteSession::Result<void> SFTPProvider::remove(const QString &path, bool isFolder)
+{
+    return onLink<std::expected<void, RemoteError>>(
+        [path, isFolder](SFTPLink &link) { return isFolder ? link.removeFolder(path) : link.removeFile(path); }, notConnected<void>());
+}
+
+RemoteSession::Result<void> SFTPProvider::replace(const QString &, const QString &)
+{
+    return QtFuture::makeReadyFuture(std::expected<void, RemoteError>(
+        std::unexpected(RemoteError::other(0, text("SFTP servers can't replace a file in one step.", "Error of a replace")))));
+}
+
+QFuture<std::optional<int>> SFTPProvider::permissions(const QString &path)
+{
+    return onLink<std::optional<int>>(
+        [path](SFTPLink &link) -> std::optional<int> {
+            const SFTPLink::Outcome<SFTPAttributes> attributes = link.stat(path);
+            if (!attributes || !attributes->permissions)
+                return std::nullopt;
+            return int(*attributes->permissions & 07777);
+        },
+        std::nullopt);
+}
 
 QFuture<void> SFTPProvider::close()
 {
+    // A running transfer sees this before its next chunk and stops.
     m_connected.store(false);
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
     Worker *worker = m_worker.get();
-    m_worker->post([worker, promise] {
-        worker->setLink(nullptr);
-        promise->finish();
-    });
+    m_worker->post(
+        [worker, promise] {
+            worker->setLink(nullptr);
+            promise->finish();
+        },
+        true);
     return future;
 }
 
 QFuture<std::optional<QString>> SFTPProvider::homePath()
 {
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    QFuture<std::optional<QString>> future = promise->future();
-    promise->start();
-    Worker *worker = m_worker.get();
-    m_worker->post([worker, promise] {
-        promise->addResult(worker->link() ? worker->link()->canonicalPath(QStringLiteral(".")) : std::nullopt);
-        promise->finish();
-    });
-    return future;
+    return onLink<std::optional<QString>>([](SFTPLink &link) { return link.canonicalPath(QStringLiteral(".")); }, std::nullopt);
+}
+
+void SFTPProvider::setStallTimeForTesting(std::chrono::milliseconds stall, qsizetype listingBound)
+{
+    SFTPLink::setLimitsForTesting(stall, listingBound);
 }
 
 } // namespace wf

@@ -9,7 +9,10 @@
 
 namespace wf {
 
-/// A session with an SFTP server: one SSH connection (libssh) with one SFTP channel. It signs
+class SFTPLink;
+struct SFTPTransferHooks;
+
+/// A session with an SFTP server: one SSH connection (libssh) with its SFTP channels. It signs
 /// in by password, key file or agent as the record says, and only to a server whose host key
 /// the trust store holds. Each provider owns one thread that makes every libssh call for it;
 /// the calls here queue their work there and finish their futures there. Destroying a
@@ -28,8 +31,10 @@ public:
     /// begins, ends, and retries. A cancel of `cancel` ends it with `cancelled`. GUI thread.
     QCoro::Task<std::expected<void, RemoteError>> connect(QString password, platform::CancelToken cancel = {});
 
-    // TODO(stand-in): SFTP file operations; while they are missing, a signed-in provider answers
-    // notImplementedYet for those that need the channel.
+    /// The calls below run one at a time on the provider's thread, except that a running
+    /// transfer (on a channel of its own) lets the short ones run between two of its chunks:
+    /// a pane can list the server while a file comes down. A transfer waits for the one before.
+    /// Without a channel, those that can fail answer notConnected and the others nothing.
     Result<QList<FileItem>> list(const QString &path) override;
     Result<std::optional<qint64>> size(const QString &path) override;
     QFuture<std::optional<QDateTime>> modificationDate(const QString &path) override;
@@ -39,7 +44,7 @@ public:
     using RemoteSession::upload;
     Result<QUrl> download(const QString &path, const TransferOptions &options) override;
     Result<void> upload(const QUrl &localFile, const QString &path, const TransferOptions &options) override;
-    bool supportsResume() const override { return false; }
+    bool supportsResume() const override { return true; }
     Result<void> download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options) override;
     Result<void> upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options) override;
     Result<void> setPermissions(int mode, const QString &path) override;
@@ -61,11 +66,16 @@ public:
     /// Tests shorten the connect time-out (30 s) and the keep-alive interval (45 s); zero
     /// restores either.
     static void setTimingsForTesting(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds keepAlive);
+    /// Tests shorten the time a request may go unanswered (60 s) and the entries a listing may
+    /// hold (500,000); zero restores either.
+    static void setStallTimeForTesting(std::chrono::milliseconds stall, qsizetype listingBound = 0);
 
 private:
     class Worker;
+    /// `work` on the provider's thread with its link; `withoutLink` when there is none.
     template <typename T>
-    Result<T> channelResult();
+    QFuture<T> onLink(std::function<T(SFTPLink &)> work, T withoutLink, bool isTransfer = false);
+    SFTPTransferHooks hooks(const TransferOptions &options);
 
     RemoteConnection m_connection;
     std::atomic_bool m_connected{false};

@@ -4,9 +4,12 @@
 #include "model/locations/ServerStore.h"
 #include "remote/RemoteFailure.h"
 #include "operations/RemoteOperations.h"
+#include "remote/SFTPProvider.h"
 #include "remote/ServerActivityLog.h"
+#include "remote/TrustStore.h"
 
 #include "support/FakeRemoteSession.h"
+#include "support/LoopbackSshd.h"
 #include "support/MemorySecrets.h"
 #include "support/SshfsSession.h"
 #include "support/TestSupport.h"
@@ -367,58 +370,67 @@ struct Backing {
     std::function<std::optional<QByteArray>(const QString &path)> read;
 };
 
-void checkContract(RemoteSession &session, const Backing &server)
+// `root` is the server folder the check works in.
+void checkContract(RemoteSession &session, const Backing &server, const QString &root = {})
 {
+    const auto in = [&](const QString &path) { return root + path; };
     QByteArray thousand;
     for (int i = 0; i < 1000; ++i)
         thousand.append(char('a' + i % 26));
-    server.put(QStringLiteral("/a/big"), thousand, 0640);
+    server.put(in(QStringLiteral("/a/big")), thousand, 0640);
     test::TempTree local;
 
-    const std::expected<QList<FileItem>, RemoteError> listing = answer(session.list(QStringLiteral("/a")));
+    const std::expected<QList<FileItem>, RemoteError> listing = answer(session.list(in(QStringLiteral("/a"))));
     ASSERT_TRUE(listing);
     EXPECT_TRUE(std::any_of(listing->cbegin(), listing->cend(), [](const FileItem &item) { return item.name == QLatin1String("big"); }));
-    EXPECT_EQ(answer(session.size(QStringLiteral("/a/big"))).value_or(std::nullopt), std::optional<qint64>(1000));
-    EXPECT_TRUE(answer(session.modificationDate(QStringLiteral("/a/big"))).has_value());
-    EXPECT_TRUE(answer(session.isFolder(QStringLiteral("/a"))));
-    EXPECT_FALSE(answer(session.isFolder(QStringLiteral("/a/big"))));
-    EXPECT_FALSE(answer(session.isFolder(QStringLiteral("/missing"))));
-    EXPECT_EQ(answer(session.permissions(QStringLiteral("/a/big"))), std::optional(0640));
-    ASSERT_TRUE(answer(session.setPermissions(0600, QStringLiteral("/a/big"))));
-    EXPECT_EQ(answer(session.permissions(QStringLiteral("/a/big"))), std::optional(0600));
+    EXPECT_EQ(answer(session.size(in(QStringLiteral("/a/big")))).value_or(std::nullopt), std::optional<qint64>(1000));
+    EXPECT_TRUE(answer(session.modificationDate(in(QStringLiteral("/a/big")))).has_value());
+    EXPECT_TRUE(answer(session.isFolder(in(QStringLiteral("/a")))));
+    EXPECT_FALSE(answer(session.isFolder(in(QStringLiteral("/a/big")))));
+    EXPECT_FALSE(answer(session.isFolder(in(QStringLiteral("/missing")))));
+    EXPECT_EQ(answer(session.permissions(in(QStringLiteral("/a/big")))), std::optional(0640));
+    ASSERT_TRUE(answer(session.setPermissions(0600, in(QStringLiteral("/a/big")))));
+    EXPECT_EQ(answer(session.permissions(in(QStringLiteral("/a/big")))), std::optional(0600));
     for (const qint64 offset : {qint64(0), qint64(300)}) {
         SCOPED_TRACE(offset);
         const QString into = local.file(QStringLiteral("down"), thousand.left(offset));
-        ASSERT_TRUE(answer(session.download(QStringLiteral("/a/big"), QUrl::fromLocalFile(into), offset, {})));
+        ASSERT_TRUE(answer(session.download(in(QStringLiteral("/a/big")), QUrl::fromLocalFile(into), offset, {})));
         QFile down(into);
         ASSERT_TRUE(down.open(QIODevice::ReadOnly));
         EXPECT_EQ(down.readAll(), thousand);
-        server.put(QStringLiteral("/a/up"), thousand.left(offset), 0644);
-        ASSERT_TRUE(answer(session.upload(QUrl::fromLocalFile(into), QStringLiteral("/a/up"), offset, {})));
-        EXPECT_EQ(server.read(QStringLiteral("/a/up")), thousand);
+        server.put(in(QStringLiteral("/a/up")), thousand.left(offset), 0644);
+        ASSERT_TRUE(answer(session.upload(QUrl::fromLocalFile(into), in(QStringLiteral("/a/up")), offset, {})));
+        EXPECT_EQ(server.read(in(QStringLiteral("/a/up"))), thousand);
     }
-    const std::expected<QUrl, RemoteError> copy = answer(session.download(QStringLiteral("/a/big")));
+    const std::expected<QUrl, RemoteError> copy = answer(session.download(in(QStringLiteral("/a/big"))));
     ASSERT_TRUE(copy);
     EXPECT_TRUE(QFile::exists(copy->toLocalFile()));
     RemoteEditService::removeTemporaryCopy(*copy);
     EXPECT_FALSE(QFile::exists(copy->toLocalFile()));
 
-    server.put(QStringLiteral("/a/other"), "other", 0644);
-    const std::expected<void, RemoteError> renamed = answer(session.rename(QStringLiteral("/a/other"), QStringLiteral("/a/big")));
+    server.put(in(QStringLiteral("/a/other")), "other", 0644);
+    const std::expected<void, RemoteError> renamed = answer(session.rename(in(QStringLiteral("/a/other")), in(QStringLiteral("/a/big"))));
     ASSERT_FALSE(renamed);
     EXPECT_EQ(renamed.error().kind(), RemoteError::Kind::alreadyExists);
-    EXPECT_EQ(server.read(QStringLiteral("/a/other")), QByteArray("other")) << "both files stay";
-    EXPECT_EQ(server.read(QStringLiteral("/a/big")), thousand);
-    ASSERT_TRUE(answer(session.replace(QStringLiteral("/a/big"), QStringLiteral("/a/other"))));
-    EXPECT_EQ(server.read(QStringLiteral("/a/big")), QByteArray("other"));
-    EXPECT_EQ(server.read(QStringLiteral("/a/other")), std::nullopt);
-    ASSERT_TRUE(answer(session.makeFolder(QStringLiteral("/a/empty"))));
-    EXPECT_TRUE(answer(session.isFolder(QStringLiteral("/a/empty"))));
-    ASSERT_TRUE(answer(session.remove(QStringLiteral("/a/empty"), true)));
-    EXPECT_FALSE(answer(session.isFolder(QStringLiteral("/a/empty"))));
-    ASSERT_TRUE(answer(session.remove(QStringLiteral("/a/big"), false)));
-    EXPECT_EQ(server.read(QStringLiteral("/a/big")), std::nullopt);
-    const std::expected<void, RemoteError> missing = answer(session.remove(QStringLiteral("/a/big"), false));
+    EXPECT_EQ(server.read(in(QStringLiteral("/a/other"))), QByteArray("other")) << "both files stay";
+    EXPECT_EQ(server.read(in(QStringLiteral("/a/big"))), thousand);
+    if (session.canReplaceAtomically()) {
+        ASSERT_TRUE(answer(session.replace(in(QStringLiteral("/a/big")), in(QStringLiteral("/a/other")))));
+        EXPECT_EQ(server.read(in(QStringLiteral("/a/big"))), QByteArray("other"));
+        EXPECT_EQ(server.read(in(QStringLiteral("/a/other"))), std::nullopt);
+    } else {
+        // The remote layer renames aside instead; a replace must then change nothing.
+        EXPECT_FALSE(answer(session.replace(in(QStringLiteral("/a/big")), in(QStringLiteral("/a/other")))));
+        EXPECT_EQ(server.read(in(QStringLiteral("/a/big"))), thousand);
+        ASSERT_TRUE(answer(session.remove(in(QStringLiteral("/a/other")), false)));
+    }
+    ASSERT_TRUE(answer(session.makeFolder(in(QStringLiteral("/a/empty")))));
+    EXPECT_TRUE(answer(session.isFolder(in(QStringLiteral("/a/empty")))));
+    ASSERT_TRUE(answer(session.remove(in(QStringLiteral("/a/empty")), true)));
+    EXPECT_FALSE(answer(session.isFolder(in(QStringLiteral("/a/empty")))));
+    ASSERT_TRUE(answer(session.remove(in(QStringLiteral("/a/big")), false)));
+    EXPECT_EQ(server.read(in(QStringLiteral("/a/big"))), std::nullopt);
+    const std::expected<void, RemoteError> missing = answer(session.remove(in(QStringLiteral("/a/big")), false));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), RemoteError::sftpStatus(2, QStringLiteral("No such file")));
 }
@@ -533,6 +545,49 @@ TEST_F(SshfsSessionTest, ACutConnectionIsReopenedOnceForTwoListings)
         EXPECT_EQ(pane->items().front().name, QStringLiteral("a"));
     }
     EXPECT_EQ(server.mounts, 3);
+}
+
+
+TEST(SFTPSessionTest, TheLoopbackSshdKeepsTheSessionContract)
+{
+    test::LoopbackSshd sshd;
+    if (!sshd.skipReason.isEmpty())
+        GTEST_SKIP() << sshd.skipReason.toStdString();
+    QFile hostKey(sshd.hostPublicKeyPath());
+    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
+    ASSERT_GE(fields.size(), 2);
+    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+    RemoteConnection connection;
+    connection.scheme = RemoteScheme::sftp;
+    connection.host = QStringLiteral("127.0.0.1");
+    connection.port = sshd.port();
+    connection.user = test::LoopbackSshd::userName();
+    connection.authMethod = RemoteAuthMethod::key;
+    connection.privateKeyPath = sshd.clientKeyPath();
+    SFTPProvider provider(connection);
+    ASSERT_TRUE(finished(provider.connect(QString())));
+
+    test::TempTree served;
+    served.dir(QStringLiteral("a"));
+    checkContract(provider,
+                  Backing{[&](const QString &path, const QByteArray &bytes, int mode) {
+                              QFile file(path);
+                              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                              file.write(bytes);
+                              file.close();
+                              ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+                          },
+                          [&](const QString &path) -> std::optional<QByteArray> {
+                              QFile file(path);
+                              if (!file.open(QIODevice::ReadOnly))
+                                  return std::nullopt;
+                              return file.readAll();
+                          }},
+                  served.path());
+    const QFuture<void> closed = provider.close();
+    EXPECT_TRUE(waitUntil([&] { return closed.isFinished(); }));
 }
 
 } // namespace

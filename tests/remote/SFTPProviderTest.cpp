@@ -738,8 +738,7 @@ TEST_F(SFTPProviderTest, AnIdleChannelIsKeptAliveUntilClosed)
     }
     EXPECT_FALSE(during);
 
-    EXPECT_EQ(answer(provider.list(QStringLiteral("/"))), (std::expected<QList<FileItem>, RemoteError>(
-                                                              std::unexpected(RemoteError::notImplementedYet(RemoteScheme::sftp)))));
+    EXPECT_TRUE(answer(provider.list(QStringLiteral("/"))));
     answer(provider.close());
     EXPECT_FALSE(provider.isConnected());
     EXPECT_EQ(answer(provider.list(QStringLiteral("/"))),

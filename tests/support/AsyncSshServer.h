@@ -33,6 +33,8 @@ public:
         double realpathDelaySeconds = 0;    ///< each realpath answers this late
         bool ipv6 = false;                  ///< listens on ::1 too
         QString hostKey;                    ///< a private host key file to serve; empty: a new Ed25519 key
+        bool oddFiles = false;              ///< odd paths as the script's --odd-files tells
+        int manyEntries = 0;                ///< entries of "/many" with oddFiles
     };
 
     QString skipReason;
@@ -74,6 +76,8 @@ public:
                               QStringLiteral("--realpath-delay"), QString::number(options.realpathDelaySeconds)};
         if (options.ipv6)
             arguments.append(QStringLiteral("--ipv6"));
+        if (options.oddFiles)
+            arguments << QStringLiteral("--odd-files") << QStringLiteral("--many-entries") << QString::number(options.manyEntries);
         m_server.setStandardErrorFile(m_tree(QStringLiteral("server.log")));
         m_server.start(python, arguments);
         if (!m_server.waitForStarted(10000)
@@ -104,7 +108,7 @@ public:
     QString hostPublicKeyPath() const { return m_tree(QStringLiteral("host.pub")); }
 
     /// What the server recorded, in order: objects with "event" ("password", "answers",
-    /// "signed-in", "stat", "realpath") and its fields.
+    /// "signed-in", "stat", "realpath", "mkdir") and its fields.
     QList<QJsonObject> records() const
     {
         QList<QJsonObject> events;

@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 
 #include <pwd.h>
@@ -134,6 +135,31 @@ public:
                     pids.append(pid);
         }
         return pids;
+    }
+
+    /// The sshd's session children and every process below them (the SFTP server of a
+    /// connection runs a level down).
+    QList<qint64> sessionProcessTree() const
+    {
+        QHash<qint64, QList<qint64>> children;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!number || !status.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("PPid:"))
+                    children[line.mid(5).trimmed().toLongLong()].append(pid);
+        }
+        QList<qint64> tree;
+        QList<qint64> next = children.value(serverPid());
+        while (!next.isEmpty()) {
+            const qint64 pid = next.takeFirst();
+            tree.append(pid);
+            next.append(children.value(pid));
+        }
+        return tree;
     }
 
 private:

@@ -5,6 +5,16 @@ Signs in "ann" (and the empty user) with the password "s3cret-pw", by the passwo
 in keyboard-interactive mode, by playing a script of rounds. Serves SFTP rooted in a folder.
 Every answer it receives and every stat and realpath request is appended to the record file,
 one JSON object a line. Prints "READY" once it listens.
+
+With --odd-files, some paths of the served folder behave as odd servers do:
+  /odd       lists crafted entries: unsafe names, a long one, one holding NUL, one without
+             permissions, one whose long name is too short to name an owner
+  /many      lists --many-entries entries
+  /nostat    a folder that refuses stat but lists
+  /capped    reads answer at most 10,000 bytes
+  /stall     reads are never answered
+  MKDIR      refused unless it asks for mode 0700 (each request's mode is recorded)
+  SETSTAT    always refused
 """
 
 import argparse
@@ -68,12 +78,65 @@ class Server(asyncssh.SSHServer):
         return self.next_challenge(username)
 
 
+def odd_entries():
+    def name(text, longname, **attrs):
+        return asyncssh.SFTPName(text, longname, asyncssh.SFTPAttrs(**attrs))
+    plain = dict(permissions=0o100644, size=3, uid=0, gid=0, mtime=1500000000, atime=1500000000)
+    entries = [name(n, b"-rw-r--r-- 1 u g 3 Jan 1 00:00 x", **plain)
+               for n in (b".", b"..", b"", b"a/b", b"/etc/passwd", b"kept", b"x" * 10000, b"cut\x00/../../etc")]
+    entries.append(name(b"noperm", b"drwxr-xr-x 1 u g 3 Jan 1 00:00 noperm", size=3))
+    entries.append(name(b"short", b"short", permissions=0o100644, uid=501, gid=20))
+    return entries
+
+
 class Sftp(asyncssh.SFTPServer):
     def __init__(self, chan):
         super().__init__(chan, chroot=args.root.encode())
 
+    def listdir(self, path):
+        if args.odd_files and path.rstrip(b"/") == b"/odd":
+            return odd_entries()
+        if args.odd_files and path.rstrip(b"/") == b"/many":
+            return [asyncssh.SFTPName(b"n%d" % i, b"-rw-r--r-- 1 u g 0 Jan 1 00:00 n", asyncssh.SFTPAttrs(permissions=0o100644))
+                    for i in range(args.many_entries)]
+        return super().listdir(path)
+
+    def lstat(self, path):
+        if args.odd_files and path.rstrip(b"/") == b"/nostat":
+            raise asyncssh.SFTPPermissionDenied("no stat here")
+        return super().lstat(path)
+
+    def mkdir(self, path, attrs):
+        if args.odd_files:
+            record("mkdir", path=path.decode(errors="replace"), mode=attrs.permissions)
+            if attrs.permissions != 0o700:
+                raise asyncssh.SFTPFailure("only private folders")
+        return super().mkdir(path, attrs)
+
+    def setstat(self, path, attrs):
+        if args.odd_files:
+            raise asyncssh.SFTPPermissionDenied("read-only server")
+        return super().setstat(path, attrs)
+
+    def open(self, path, pflags, attrs):
+        file_obj = super().open(path, pflags, attrs)
+        if args.odd_files:
+            self.odd_reads = getattr(self, "odd_reads", {})
+            self.odd_reads[id(file_obj)] = path.rstrip(b"/")
+        return file_obj
+
+    async def read(self, file_obj, offset, size):
+        kind = getattr(self, "odd_reads", {}).get(id(file_obj))
+        if kind == b"/stall":
+            await asyncio.Event().wait()
+        if kind == b"/capped":
+            size = min(size, 10000)
+        return super().read(file_obj, offset, size)
+
     def stat(self, path):
         record("stat", path=path.decode(errors="replace"))
+        if args.odd_files and path.rstrip(b"/") == b"/nostat":
+            raise asyncssh.SFTPPermissionDenied("no stat here")
         return super().stat(path)
 
     async def realpath(self, path):
@@ -103,6 +166,8 @@ if __name__ == "__main__":
     parser.add_argument("--rounds", type=json.loads, default=[], help="keyboard-interactive rounds: [[[prompt, echo], ...], ...]")
     parser.add_argument("--realpath-delay", type=float, default=0.0)
     parser.add_argument("--ipv6", action="store_true")
+    parser.add_argument("--odd-files", action="store_true")
+    parser.add_argument("--many-entries", type=int, default=0)
     args = parser.parse_args()
     try:
         asyncio.run(main())

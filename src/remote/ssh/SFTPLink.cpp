@@ -2,8 +2,11 @@
 
 #include "platform/Log.h"
 #include "remote/RemoteFailure.h"
+#include "platform/Paths.h"
+#include "platform/PosixError.h"
 #include "remote/TrustStore.h"
 #include "remote/ssh/KeyFileReader.h"
+#include "remote/ssh/SFTPStallWatch.h"
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -11,6 +14,8 @@
 #include <QtCore/QElapsedTimer>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/time.h>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -44,6 +49,10 @@ constexpr const char *kLegacyHostKeys = ",rsa-sha2-512,rsa-sha2-256,ssh-rsa";
 constexpr const char *kLegacyUserKeys = ",ssh-rsa";
 
 constexpr int kKeyboardInteractiveRounds = 5;
+
+constexpr std::chrono::milliseconds kStall = std::chrono::seconds(60);
+std::atomic<qint64> g_stallForTesting{0};
+std::atomic<qint64> g_listingBoundForTesting{0};
 
 QByteArray algorithms(const char *standard, const char *legacy, SFTPAlgorithmSet set)
 {
@@ -253,17 +262,42 @@ std::expected<int, RemoteError> connectSFTPSocket(const QString &bareHost, int p
 }
 
 SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard)
-    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_fd(fd), m_guard(guard)
+    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_fd(fd), m_guard(guard),
+      m_watch(std::make_unique<SFTPStallWatch>([&guard] { guard.closeDown(); }))
 {
 }
 
 SFTPLink::~SFTPLink()
 {
-    m_sftp.reset();
+    // A close on a connection that still answers is quick; one that stalls is cut short.
+    {
+        const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+        m_transfer.reset();
+        m_sftp.reset();
+    }
+    m_watch.reset();
     m_guard.release();
     ssh_disconnect(m_session.get());
     m_session.reset();
     ::close(m_fd);
+}
+
+void SFTPLink::setLimitsForTesting(std::chrono::milliseconds stall, qsizetype listingBound)
+{
+    g_stallForTesting.store(stall.count());
+    g_listingBoundForTesting.store(listingBound);
+}
+
+std::chrono::milliseconds SFTPLink::stallTime()
+{
+    const qint64 testing = g_stallForTesting.load();
+    return testing > 0 ? std::chrono::milliseconds(testing) : kStall;
+}
+
+qsizetype SFTPLink::listingBound()
+{
+    const qint64 testing = g_listingBoundForTesting.load();
+    return testing > 0 ? qsizetype(testing) : kListingBound;
 }
 
 std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Target &target, const SFTPCredentials &credentials,
@@ -388,13 +422,96 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
     return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), fd, guard));
 }
 
+RemoteError SFTPLink::failure(sftp_session channel)
+{
+    ssh_session session = m_session.get();
+    if (m_watch->fired()) {
+        m_dead = true;
+        return RemoteError::network(60);
+    }
+    // A dead connection, whatever status the channel kept from an earlier answer: the registry
+    // then opens a new one.
+    if (!ssh_is_connected(session) || ssh_get_error_code(session) == SSH_FATAL) {
+        m_dead = true;
+        return RemoteError::network(54);
+    }
+    const QString text = QString::fromUtf8(ssh_get_error(session));
+    const int status = channel ? sftp_get_error(channel) : 0;
+    if (status > 0 && status != SSH_FX_EOF) {
+        if (status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST)
+            m_dead = true;
+        // libssh puts its own words before the server's message.
+        QString message = text;
+        for (const QLatin1String prefix : {QLatin1String("SFTP server: "), QLatin1String("SFTP server : ")})
+            if (message.startsWith(prefix))
+                message = message.mid(prefix.size());
+        return RemoteError::sftpStatus(status, message);
+    }
+    RemoteError error = classifyLibsshFailure(ssh_get_error_code(session), text);
+    if (error.kind() == RemoteError::Kind::network)
+        m_dead = true;
+    return error;
+}
+
+void SFTPLink::clearStatus(sftp_session channel)
+{
+    // Each request starts with no status of an earlier one: sftp_get_error() keeps the last.
+    if (channel)
+        channel->errnum = SSH_FX_OK;
+}
+
+std::optional<QByteArray> SFTPLink::bytesOf(const QString &path, RemoteError &error) const
+{
+    std::optional<QByteArray> bytes = platform::nativePath(path);
+    if (!bytes)
+        error = RemoteError::unsafeName(platform::displayText(path));
+    return bytes;
+}
+
+namespace {
+
+SFTPAttributes attributesOf(sftp_attributes raw, bool withName)
+{
+    SFTPAttributes attributes;
+    if (withName && raw->name)
+        attributes.name = platform::pathFromNative(raw->name, qsizetype(std::strlen(raw->name)));
+    if (withName && raw->longname)
+        attributes.longName = QByteArray(raw->longname);
+    if (raw->flags & SSH_FILEXFER_ATTR_SIZE)
+        attributes.size = raw->size;
+    if (raw->flags & SSH_FILEXFER_ATTR_UIDGID) {
+        attributes.uid = raw->uid;
+        attributes.gid = raw->gid;
+    }
+    if (raw->flags & SSH_FILEXFER_ATTR_PERMISSIONS)
+        attributes.permissions = raw->permissions;
+    if (raw->flags & SSH_FILEXFER_ATTR_ACMODTIME)
+        attributes.mtime = raw->mtime;
+    return attributes;
+}
+
+} // namespace
+
 std::optional<QString> SFTPLink::canonicalPath(const QString &path)
 {
-    char *canonical = sftp_canonicalize_path(m_sftp.get(), path.toUtf8().constData());
-    if (!canonical)
+    if (m_dead)
         return std::nullopt;
+    RemoteError error = RemoteError::other(0, {});
+    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    if (!bytes)
+        return std::nullopt;
+    clearStatus(m_sftp.get());
+    char *canonical = nullptr;
+    {
+        const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+        canonical = sftp_canonicalize_path(m_sftp.get(), bytes->constData());
+    }
+    if (!canonical) {
+        failure(m_sftp.get());
+        return std::nullopt;
+    }
     // The server's text: only an absolute path is taken.
-    const QString text = QString::fromUtf8(canonical);
+    const QString text = platform::pathFromNative(canonical, qsizetype(std::strlen(canonical)));
     ssh_string_free_char(canonical);
     if (!text.startsWith(u'/'))
         return std::nullopt;
@@ -403,7 +520,156 @@ std::optional<QString> SFTPLink::canonicalPath(const QString &path)
 
 void SFTPLink::keepAlive()
 {
-    libssh::SftpAttributes attributes(sftp_stat(m_sftp.get(), "."));
+    if (m_dead)
+        return;
+    clearStatus(m_sftp.get());
+    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+    const libssh::SftpAttributes attributes(sftp_stat(m_sftp.get(), "."));
+    if (!attributes)
+        failure(m_sftp.get());
+}
+
+SFTPLink::Outcome<SFTPAttributes> SFTPLink::stat(const QString &path, bool followLinks)
+{
+    RemoteError error = RemoteError::notConnected();
+    if (m_dead)
+        return std::unexpected(error);
+    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    if (!bytes)
+        return std::unexpected(error);
+    clearStatus(m_sftp.get());
+    libssh::SftpAttributes attributes;
+    {
+        const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+        attributes.reset(followLinks ? sftp_stat(m_sftp.get(), bytes->constData()) : sftp_lstat(m_sftp.get(), bytes->constData()));
+    }
+    if (!attributes)
+        return std::unexpected(failure(m_sftp.get()));
+    return attributesOf(attributes.get(), false);
+}
+
+SFTPLink::Outcome<QList<SFTPAttributes>> SFTPLink::readFolder(const QString &path)
+{
+    const qsizetype bound = listingBound();
+    RemoteError error = RemoteError::notConnected();
+    if (m_dead)
+        return std::unexpected(error);
+    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    if (!bytes)
+        return std::unexpected(error);
+    clearStatus(m_sftp.get());
+    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+    libssh::SftpDir folder(sftp_opendir(m_sftp.get(), bytes->constData()));
+    if (!folder)
+        return std::unexpected(failure(m_sftp.get()));
+    QList<SFTPAttributes> entries;
+    while (true) {
+        // Each answer resets the deadline: a big folder that keeps coming is no stall.
+        m_watch->arm(stallTime());
+        const libssh::SftpAttributes entry(sftp_readdir(m_sftp.get(), folder.get()));
+        if (!entry)
+            break;
+        if (entries.size() >= bound) {
+            // A server that never ends its listing would fill memory.
+            qCWarning(lcSftp) << "a listing stopped at" << bound << "entries";
+            folder.reset();
+            return std::unexpected(RemoteError::network(platform::darwinErrorNumber(EMSGSIZE)));
+        }
+        entries.append(attributesOf(entry.get(), true));
+    }
+    if (!sftp_dir_eof(folder.get()))
+        return std::unexpected(failure(m_sftp.get()));
+    folder.reset();
+    return entries;
+}
+
+bool SFTPLink::opensAsFolder(const QString &path)
+{
+    RemoteError error = RemoteError::notConnected();
+    if (m_dead)
+        return false;
+    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    if (!bytes)
+        return false;
+    clearStatus(m_sftp.get());
+    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+    libssh::SftpDir folder(sftp_opendir(m_sftp.get(), bytes->constData()));
+    if (!folder)
+        failure(m_sftp.get());
+    return folder != nullptr;
+}
+
+SFTPLink::Outcome<void> SFTPLink::request(const QString &path, const std::function<int(const char *)> &call)
+{
+    RemoteError error = RemoteError::notConnected();
+    if (m_dead)
+        return std::unexpected(error);
+    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    if (!bytes)
+        return std::unexpected(error);
+    clearStatus(m_sftp.get());
+    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+    if (call(bytes->constData()) != SSH_OK)
+        return std::unexpected(failure(m_sftp.get()));
+    return {};
+}
+
+SFTPLink::Outcome<void> SFTPLink::setTimes(const QString &path, qint64 accessed, qint64 modified)
+{
+    const timeval times[2] = {{time_t(accessed), 0}, {time_t(modified), 0}};
+    return request(path, [&](const char *p) { return sftp_utimes(m_sftp.get(), p, times); });
+}
+
+SFTPLink::Outcome<void> SFTPLink::setPermissions(const QString &path, quint32 mode)
+{
+    return request(path, [&](const char *p) { return sftp_chmod(m_sftp.get(), p, mode_t(mode)); });
+}
+
+SFTPLink::Outcome<void> SFTPLink::makeFolder(const QString &path, quint32 mode)
+{
+    return request(path, [&](const char *p) { return sftp_mkdir(m_sftp.get(), p, mode_t(mode)); });
+}
+
+SFTPLink::Outcome<void> SFTPLink::removeFile(const QString &path)
+{
+    return request(path, [&](const char *p) { return sftp_unlink(m_sftp.get(), p); });
+}
+
+SFTPLink::Outcome<void> SFTPLink::removeFolder(const QString &path)
+{
+    return request(path, [&](const char *p) { return sftp_rmdir(m_sftp.get(), p); });
+}
+
+SFTPLink::Outcome<void> SFTPLink::rename(const QString &path, const QString &newPath)
+{
+    RemoteError error = RemoteError::notConnected();
+    const std::optional<QByteArray> target = bytesOf(newPath, error);
+    if (!target)
+        return std::unexpected(error);
+    return request(path, [&](const char *p) { return sftp_rename(m_sftp.get(), p, target->constData()); });
+}
+
+SFTPLink::Outcome<sftp_session> SFTPLink::transferChannel()
+{
+    if (m_transfer)
+        return m_transfer.get();
+    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+    libssh::SftpSession channel(sftp_new(m_session.get()));
+    if (!channel)
+        return std::unexpected(failure(nullptr));
+    if (sftp_init(channel.get()) != SSH_OK) {
+        const RemoteError error = failure(channel.get());
+        return std::unexpected(error);
+    }
+    m_transfer = std::move(channel);
+    return m_transfer.get();
+}
+
+bool SFTPLink::writesLargeChunks()
+{
+    if (!m_largeWrites)
+        m_largeWrites = sftp_extension_supported(m_sftp.get(), "limits@openssh.com", "1") != 0;
+    return *m_largeWrites;
 }
 
 } // namespace wf

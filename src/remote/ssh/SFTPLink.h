@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/locations/RemoteConnection.h"
+#include "platform/CancelToken.h"
 #include "remote/HostKey.h"
 #include "remote/RemoteError.h"
 #include "remote/ssh/LibSsh.h"
 #include "remote/ssh/OpenSSHPrivateKeyFile.h"
+#include "remote/ssh/SFTPEntries.h"
 #include "remote/ssh/SecretBytes.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <chrono>
@@ -17,6 +20,8 @@
 #include <optional>
 
 namespace wf {
+
+class SFTPStallWatch;
 
 /// The algorithm lists one connection attempt offers: the modern ones, or those with the older
 /// methods appended after them for servers that know nothing newer.
@@ -56,8 +61,27 @@ struct SFTPCredentials {
     QString agentSocket;
 };
 
-/// One signed-in SSH connection and its SFTP channel. Every call is made on the one thread that
-/// owns it (libssh sessions are not thread-safe).
+/// How a transfer reports, stops and makes room for other requests. Provider's thread.
+struct SFTPTransferHooks {
+    std::function<void(qint64)> progress;
+    platform::CancelToken cancel;
+    bool throttled = false;
+    /// Runs between two chunks: the short requests that wait on the main channel.
+    std::function<void()> between;
+    /// Whether the session is being closed: the transfer stops before its next chunk.
+    std::function<bool()> closing;
+};
+
+/// One signed-in SSH connection with two SFTP channels: the main one, opened with the
+/// connection, for listings, attributes, changes and the keep-alive, and a transfer channel,
+/// opened at the first transfer, that carries only file contents (reads outstanding on a
+/// channel would wait for ever behind any other request on it). Every call is made on the one
+/// thread that owns it (libssh sessions are not thread-safe).
+///
+/// Every request has a deadline: a server that leaves one unanswered for the stall time has its
+/// socket shut down, the request fails with network(60), and the link is dead. A request that
+/// failed because the connection died fails with network(54), never with a stale SFTP status.
+/// Paths are server paths as text, given to the server as their bytes (pathFromNative() form).
 class SFTPLink
 {
 public:
@@ -71,6 +95,16 @@ public:
         QString knownHostsFile; ///< an empty file, so that no known_hosts steers libssh
     };
 
+    template <typename T>
+    using Outcome = std::expected<T, RemoteError>;
+
+    static constexpr int kReadChunk = 32000;
+    static constexpr int kReadWindow = 16;
+    static constexpr int kWriteChunk = 32000;
+    /// Writes of servers that announce "limits@openssh.com" (they take up to 255 KiB).
+    static constexpr int kLargeWriteChunk = 128 * 1024;
+    static constexpr qsizetype kListingBound = 500000;
+
     /// Connects, checks the host key against the trust store before anything is sent in the
     /// user's name, signs in and opens the SFTP channel. A failed attempt leaves nothing open.
     static std::expected<std::unique_ptr<SFTPLink>, RemoteError> open(const Target &target, const SFTPCredentials &credentials,
@@ -81,18 +115,64 @@ public:
     SFTPLink(const SFTPLink &) = delete;
     SFTPLink &operator=(const SFTPLink &) = delete;
 
+    /// Whether a request found the connection gone (or stalled): nothing more can go over it.
+    bool isDead() const { return m_dead; }
+
     /// The server's canonical form of `path`; none on any failure.
     std::optional<QString> canonicalPath(const QString &path);
     /// Asks for the attributes of "." and ignores the answer: traffic on an idle connection.
     void keepAlive();
 
+    /// The attributes of what `path` names, links followed (or, with `followLinks` false, the
+    /// link itself).
+    Outcome<SFTPAttributes> stat(const QString &path, bool followLinks = true);
+    /// The folder's entries in the server's order, "." and ".." included; at kListingBound
+    /// entries the listing stops with network(EMSGSIZE), its folder handle closed.
+    Outcome<QList<SFTPAttributes>> readFolder(const QString &path);
+    /// Whether the folder can be opened for listing.
+    bool opensAsFolder(const QString &path);
+    Outcome<void> setTimes(const QString &path, qint64 accessed, qint64 modified);
+    Outcome<void> setPermissions(const QString &path, quint32 mode);
+    Outcome<void> makeFolder(const QString &path, quint32 mode);
+    /// A plain rename, which a version 3 server never lets replace anything.
+    Outcome<void> rename(const QString &path, const QString &newPath);
+    Outcome<void> removeFile(const QString &path);
+    Outcome<void> removeFolder(const QString &path);
+
+    /// The remote file from `offset` into the local one: the remote file is opened first, so a
+    /// refusal leaves the local file untouched; then the local file (created at offset 0) is
+    /// cut at `offset` and continued in file order. What was written is always a prefix.
+    Outcome<void> download(const QString &path, const QString &localFile, qint64 offset, const SFTPTransferHooks &hooks);
+    /// The local file from `offset` into the remote one, which is created when missing and cut
+    /// first only at offset 0.
+    Outcome<void> upload(const QString &localFile, const QString &path, qint64 offset, const SFTPTransferHooks &hooks);
+
+    /// Tests shorten the stall time (60 s) and the listing bound; zero restores either.
+    static void setLimitsForTesting(std::chrono::milliseconds stall, qsizetype listingBound);
+
 private:
     SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard);
 
+    /// The error of the request that just failed on `channel`.
+    RemoteError failure(sftp_session_struct *channel);
+    static void clearStatus(sftp_session_struct *channel);
+    /// The bytes of a path, or none (with `error` set) when it holds what no path can.
+    std::optional<QByteArray> bytesOf(const QString &path, RemoteError &error) const;
+    /// One request on the main channel that answers SSH_OK or an error.
+    Outcome<void> request(const QString &path, const std::function<int(const char *)> &call);
+    Outcome<sftp_session_struct *> transferChannel();
+    static std::chrono::milliseconds stallTime();
+    static qsizetype listingBound();
+    bool writesLargeChunks();
+
     libssh::Session m_session;
     libssh::SftpSession m_sftp;
+    libssh::SftpSession m_transfer;
     int m_fd = -1; ///< ours: libssh never closes a socket it was handed
     SFTPSocketGuard &m_guard;
+    std::unique_ptr<SFTPStallWatch> m_watch;
+    bool m_dead = false;
+    std::optional<bool> m_largeWrites;
 };
 
 /// The TCP connection of an attempt, made here rather than by libssh so that it can be shut
