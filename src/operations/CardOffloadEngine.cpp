@@ -104,10 +104,12 @@ struct Run {
 };
 
 /// A pulled card: the error says the device is gone, or the card's mount point left the table,
-/// or its file cannot be found any more (a FUSE daemon that died answers ENOTCONN to both).
+/// or its file cannot be found any more. A FUSE mount whose daemon went with the card answers
+/// ENOTCONN (ESHUTDOWN) for good, while the kernel still answers lstat from its cached
+/// attributes and the mount stays in the table until someone unmounts it.
 bool cardGone(const Run &run, const QString &source, int error)
 {
-    if (error == ENOENT || error == ENXIO || error == ENODEV)
+    if (error == ENOENT || error == ENXIO || error == ENODEV || error == ENOTCONN || error == ESHUTDOWN)
         return true;
     struct stat st {};
     const QByteArray bytes = native(source);

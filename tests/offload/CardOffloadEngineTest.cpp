@@ -1,6 +1,7 @@
 #include "operations/CardOffloadEngine.h"
 
 #include "operations/ChunkedCopier.h"
+#include "support/CardVolume.h"
 #include "support/ChildTest.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -632,4 +634,99 @@ TEST(CardOffloadFull, DISABLED_OnASmallTmpfs)
     EXPECT_EQ(recorded.finished(1), false);
     EXPECT_EQ(recorded.finished(2), true);
     test::run(QStringLiteral("umount"), {small});
+}
+
+namespace {
+/// At the first read of a copy below `folder`, asks fincore how much of it is in memory.
+class ResidentAtReadBack : public ChunkedCopier::Calls
+{
+public:
+    QString folder;
+    std::optional<QByteArray> resident;
+    ssize_t read(int fd, void *buffer, std::size_t size) override
+    {
+        const QString path = pathOf(fd);
+        if (!resident && path.startsWith(folder + u'/') && path.endsWith(QStringLiteral(".wfoffload")))
+            resident = test::run(QStringLiteral("fincore"), {QStringLiteral("--bytes"), QStringLiteral("--noheadings"),
+                                                            QStringLiteral("--output"), QStringLiteral("RES"), path}).out.trimmed();
+        return ChunkedCopier::Calls::read(fd, buffer, size);
+    }
+};
+} // namespace
+
+TEST(CardOffloadRun, TheReadBackComesFromTheDrive)
+{
+    test::TempTree card, target;
+    if (test::run(QStringLiteral("stat"), {QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("%T"), target.path()}).out.trimmed() == "tmpfs")
+        GTEST_SKIP() << "the sandbox is on tmpfs, whose pages are the file itself";
+    if (!test::hasProgram(QStringLiteral("fincore")))
+        GTEST_SKIP() << "needs fincore (util-linux)";
+    card.file(QStringLiteral("DCIM/IMG_1.MOV"), pattern(12 * 1024 * 1024, 1));
+    const QString folder = target.dir(QStringLiteral("a"));
+    ResidentAtReadBack calls;
+    calls.folder = folder;
+    ScopedCalls scoped(&calls);
+    Counting control;
+    const Result result = CardOffloadEngine::run(CardOffloadEngine::files(card.path()), {folder},
+                                                 OffloadChecksum::xxHash64, {}, control);
+    EXPECT_TRUE(result.allVerified());
+    ASSERT_TRUE(calls.resident.has_value());
+    EXPECT_EQ(*calls.resident, "0");
+}
+
+TEST(CardOffloadReal, APulledExfatCard)
+{
+    if (const QString reason = test::CardVolume::unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    if (const QString reason = test::runWithPrivateMounts(QStringLiteral("CardOffloadReal.DISABLED_InItsOwnMounts")); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+}
+
+TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
+{
+    test::TempTree tree;
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0001.JPG"), pattern(300'000, 1));
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0002.JPG"), pattern(200'000, 2));
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0003.MP4"), pattern(40 * 1024 * 1024, 3));
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0004.JPG"), pattern(1000, 4));
+    test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_R5"), tree(QStringLiteral("fixture")));
+    ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
+    ASSERT_GT(volume.fusePid(), 0);
+    const QStringList destinations{tree.dir(QStringLiteral("a")), tree.dir(QStringLiteral("b"))};
+
+    // Read whole first: the listing, the copies and their dates, off a real exFAT card.
+    const QList<File> files = CardOffloadEngine::files(volume.mountPoint());
+    ASSERT_EQ(files.size(), 4);
+    // The fixture was just written through the card's mount: its pages would answer for a
+    // card that is gone.
+    for (const File &file : files) {
+        const int fd = ::open(QFile::encodeName(file.source).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    EXPECT_EQ(files[2].path, QStringLiteral("DCIM/100CANON/IMG_0003.MP4"));
+    Recorded recorded;
+    Counting control;
+    const Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64,
+                                                 [&](const Event &event) {
+                                                     recorded.events.push_back(event);
+                                                     if (event.kind == Event::Kind::bytes
+                                                         && recorded.indexes(Event::Kind::started).back() == 2)
+                                                         ::kill(pid_t(volume.fusePid()), SIGKILL);
+                                                 },
+                                                 control);
+    EXPECT_TRUE(result.cardLost);
+    EXPECT_EQ(recorded.indexes(Event::Kind::started), (std::vector<int>{0, 1, 2}));
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(result.destinations[d].failed, (QList<std::pair<QString, Failure>>{{files[2].path, Failure::cardUnreadable}}));
+        EXPECT_EQ(paths(result.destinations[d].verified), (QStringList{files[0].path, files[1].path}));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(sameBytes(tree(QStringLiteral("fixture/") + files[i].path), destinations[d] + u'/' + files[i].path));
+        }
+        EXPECT_FALSE(QFileInfo::exists(destinations[d] + u'/' + files[2].path));
+        EXPECT_TRUE(leftovers(destinations[d]).isEmpty());
+    }
+    EXPECT_EQ(recorded.finished(2), false);
 }
