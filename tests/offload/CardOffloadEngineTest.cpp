@@ -3,6 +3,7 @@
 #include "operations/ChunkedCopier.h"
 #include "support/CardVolume.h"
 #include "support/ChildTest.h"
+#include "support/FatVolume.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -692,7 +693,12 @@ TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
     test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_R5"), tree(QStringLiteral("fixture")));
     ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
     ASSERT_GT(volume.fusePid(), 0);
-    const QStringList destinations{tree.dir(QStringLiteral("a")), tree.dir(QStringLiteral("b"))};
+    // A folder of the sandbox and a FAT drive, which keeps dates to two seconds and no modes.
+    test::FatVolume fat;
+    if (!fat.skipReason().isEmpty())
+        GTEST_SKIP() << fat.skipReason().toStdString();
+    const QStringList destinations{tree.dir(QStringLiteral("a")), fat.path(QStringLiteral("EOS"))};
+    QDir().mkpath(destinations[1]);
 
     // Read whole first: the listing, the copies and their dates, off a real exFAT card.
     const QList<File> files = CardOffloadEngine::files(volume.mountPoint());
@@ -723,7 +729,14 @@ TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
         EXPECT_EQ(result.destinations[d].failed, (QList<std::pair<QString, Failure>>{{files[2].path, Failure::cardUnreadable}}));
         EXPECT_EQ(paths(result.destinations[d].verified), (QStringList{files[0].path, files[1].path}));
         for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(sameBytes(tree(QStringLiteral("fixture/") + files[i].path), destinations[d] + u'/' + files[i].path));
+            const QString copy = destinations[d] + u'/' + files[i].path;
+            EXPECT_TRUE(sameBytes(tree(QStringLiteral("fixture/") + files[i].path), copy));
+            const auto seconds = [](const QString &path) {
+                return test::run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%Y"), path}).out.trimmed().toLongLong();
+            };
+            EXPECT_LE(std::abs(seconds(copy) - files[i].modified.toSecsSinceEpoch()), 2) << copy.toStdString();
+            const QByteArray sum = test::run(QStringLiteral("xxhsum"), {QStringLiteral("-H1"), copy}).out.split(' ').first();
+            EXPECT_EQ(result.destinations[d].verified[i].hash, QString::fromLatin1(sum));
         }
         EXPECT_FALSE(QFileInfo::exists(destinations[d] + u'/' + files[2].path));
         EXPECT_TRUE(leftovers(destinations[d]).isEmpty());
