@@ -715,12 +715,16 @@ TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
     EXPECT_EQ(files[2].path, QStringLiteral("DCIM/100CANON/IMG_0003.MP4"));
     Recorded recorded;
     Counting control;
+    bool pulled = false;
     const Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64,
                                                  [&](const Event &event) {
                                                      recorded.events.push_back(event);
-                                                     if (event.kind == Event::Kind::bytes
-                                                         && recorded.indexes(Event::Kind::started).back() == 2)
+                                                     // Once: its id may be another process's after.
+                                                     if (event.kind == Event::Kind::bytes && !pulled
+                                                         && recorded.indexes(Event::Kind::started).back() == 2) {
+                                                         pulled = true;
                                                          ::kill(pid_t(volume.fusePid()), SIGKILL);
+                                                     }
                                                  },
                                                  control);
     EXPECT_TRUE(result.cardLost);
