@@ -747,3 +747,46 @@ TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
     }
     EXPECT_EQ(recorded.finished(2), false);
 }
+
+namespace {
+/// Alters the first copy written below `folder` once, and every byte read from `source` at
+/// the card's second reading of it.
+class CardReadsDifferently : public Corrupting
+{
+public:
+    QString source;
+    int readings = 0;
+    ssize_t read(int fd, void *buffer, std::size_t size) override
+    {
+        const bool ofCard = pathOf(fd) == source;
+        if (ofCard && ::lseek(fd, 0, SEEK_CUR) == 0)
+            ++readings;
+        const ssize_t got = ChunkedCopier::Calls::read(fd, buffer, size);
+        if (ofCard && readings == 2 && got > 0)
+            static_cast<char *>(buffer)[0] ^= 0x01;
+        return got;
+    }
+};
+} // namespace
+
+TEST(CardOffloadRun, ACardThatReadsDifferentlyTheSecondTimeCountsAsAMismatch)
+{
+    test::TempTree card, target;
+    card.file(QStringLiteral("DCIM/IMG_1.JPG"), pattern(70'000, 1));
+    const QStringList destinations{target.dir(QStringLiteral("a")), target.dir(QStringLiteral("b"))};
+    const QList<File> files = CardOffloadEngine::files(card.path());
+    CardReadsDifferently calls;
+    calls.folder = destinations[1];
+    calls.source = files[0].source;
+    ScopedCalls scoped(&calls);
+    Recorded recorded;
+    Counting control;
+    const Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, recorded.progress(), control);
+    EXPECT_EQ(calls.readings, 2);
+    EXPECT_EQ(paths(result.destinations[0].verified), QStringList{files[0].path});
+    EXPECT_EQ(result.destinations[1].failed, (QList<std::pair<QString, Failure>>{{files[0].path, Failure::mismatch}}));
+    EXPECT_FALSE(result.destinations[1].lost);
+    EXPECT_FALSE(QFileInfo::exists(destinations[1] + u'/' + files[0].path));
+    EXPECT_TRUE(leftovers(destinations[1]).isEmpty());
+    EXPECT_EQ(recorded.finished(0), false);
+}
