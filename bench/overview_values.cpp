@@ -1,7 +1,7 @@
 // The Get Info overview's slow values against the tools that compute the same, in the same run:
 //   SHA-256 of a 2 GiB file, against `openssl dgst -sha256` and `sha256sum`       (within 1.1×)
 //   the line count of a 1 GiB text file, against `wc -l`                          (within 2×)
-//   measureSize of a 200,000-entry tree, against `du -sB1 --count-links`           (within 1.5×)
+//   measureSize of a 200,000-entry tree, against `du -sxB1`, warm                   (within 1.2×)
 //
 //   bench_overview_values [folder] [digest MiB] [lines MiB] [entries]   (defaults: ., 2048, 1024, 200000)
 
@@ -62,11 +62,18 @@ int main(int argc, char **argv)
         file.open(QIODevice::WriteOnly);
         file.write("x");
     }
+    FolderSizeCache::measureSize(platform::fileUrl(tree)); // warm, as du's second run below is
     timer.start();
     const qint64 total = FolderSizeCache::measureSize(platform::fileUrl(tree));
     const double ourSize = msSince(timer);
-    const double du = timeShell(QStringLiteral("du -sB1 --count-links ") + shellQuoted(tree));
-    std::printf("measureSize of %d entries: %.0f ms (%lld bytes), du %.0f ms (%.2fx, target <= 1.5x)\n", entries, ourSize, total, du,
-                ourSize / du);
+    const QString duCommand = QStringLiteral("du -sxB1 ") + shellQuoted(tree);
+    timeShell(duCommand);
+    const double du = timeShell(duCommand);
+    QProcess duTotal;
+    duTotal.start(QStringLiteral("du"), {QStringLiteral("-sxB1"), tree});
+    duTotal.waitForFinished(-1);
+    const qint64 expected = duTotal.readAllStandardOutput().split('\t').first().toLongLong();
+    std::printf("measureSize of %d entries: %.0f ms (%lld bytes%s), du %.0f ms (%.2fx, target <= 1.2x)\n", entries, ourSize, total,
+                total == expected ? "" : ", MISMATCH with du", du, ourSize / du);
     return 0;
 }

@@ -109,6 +109,8 @@ struct DiskScanJob {
     qint64 outstanding = 1;
     bool cancelled = false;
     std::atomic<bool> cancelFlag{false}; ///< the same, read between entries without the lock
+    platform::CancelToken token;          ///< a measurement's caller's; never cancelled for a scan
+    bool skipHidden = false;              ///< leave dot-entries out and never enter dot-folders
 
     // Running totals; never held together with condMutex, never across a system call.
     std::mutex statsMutex;
@@ -127,6 +129,10 @@ struct DiskScanJob {
     // Where events go; cleared by the handle as it goes, so nothing reaches a destroyed one.
     std::mutex receiverMutex;
     DiskScan *receiver = nullptr;
+
+    bool prepare(const QUrl &root, const QSet<QString> &excludedPaths);
+
+    bool stopping() const { return cancelFlag.load(std::memory_order_relaxed) || token.isCancelled(); }
 
     ~DiskScanJob()
     {
@@ -231,8 +237,10 @@ struct DiskScanJob {
         qint64 folderItems = 0;
         std::vector<Work> found;
         const auto result = reader.read(fd, [&](const BulkDirectoryReader::Entry &entry) {
-            if (cancelFlag.load(std::memory_order_relaxed))
+            if (stopping())
                 return false;
+            if (skipHidden && entry.isHidden())
+                return true;
             ++folderItems;
             if (entry.type == BulkDirectoryReader::Type::Directory) {
                 const bool otherMount = rootMount ? entry.mountID != rootMount : entry.device != rootDevice;
@@ -302,7 +310,7 @@ struct DiskScanJob {
         std::unique_lock lock(condMutex);
         for (;;) {
             cond.wait(lock, [&] { return cancelled || !queue.empty() || outstanding == 0; });
-            if (cancelled || queue.empty())
+            if (cancelled || token.isCancelled() || queue.empty())
                 break;
             Work next = std::move(queue.back());
             queue.pop_back();
@@ -364,6 +372,47 @@ void DiskScan::cancel()
     m_job->cancel();
 }
 
+// Sets a job up over `root`: its root node, descriptor and mount, and the root's work. False for
+// a root that cannot be scanned (missing, no folder, a link — never followed — or closed to us):
+// the root is then marked as such a result says.
+bool DiskScanJob::prepare(const QUrl &root, const QSet<QString> &excludedPaths)
+{
+    const QString path = QDir::cleanPath(platform::localPathOrEmpty(root));
+    rootPath = bytesOf(path);
+    for (const QString &excludedPath : excludedPaths) {
+        for (const QString &alternative : DiskScanner::firmlinkAlternatives(QDir::cleanPath(excludedPath)))
+            excluding.insert(bytesOf(alternative));
+    }
+    result->rootPath = rootPath;
+    result->arenas.push_back(std::make_unique<DiskNodeArena>(result.get()));
+    DiskNode *rootNode = result->arenas.front()->make();
+    rootNode->name = lastComponent(rootPath);
+    rootNode->isDirectory = true;
+    result->root = rootNode;
+
+    struct statx status {};
+    const bool examined = !rootPath.empty()
+        && ::statx(AT_FDCWD, rootPath.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_BLOCKS | STATX_SIZE | STATX_MNT_ID, &status) == 0
+        && S_ISDIR(status.stx_mode);
+    if (examined)
+        rootFd = ::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!examined || rootFd < 0) {
+        rootNode->unreadable = true;
+        result->skipped = {platform::fileUrl(path)};
+        result->skippedCount = 1;
+        result->duration = 0;
+        return false;
+    }
+    rootMount = (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0;
+    rootDevice = makedev(status.stx_dev_major, status.stx_dev_minor);
+    rootNode->looseSize = qint64(status.stx_blocks) * 512;
+    rootNode->looseApparent = qint64(status.stx_size);
+    bytes = rootNode->looseSize;
+    queue.push_back(Work{rootNode, ".", nullptr});
+    return true;
+}
+
 std::unique_ptr<DiskScan> DiskScanner::scan(const QUrl &root, const QSet<QString> &excluding, int workers)
 {
     std::unique_ptr<DiskScan> handle(new DiskScan);
@@ -371,53 +420,18 @@ std::unique_ptr<DiskScan> DiskScanner::scan(const QUrl &root, const QSet<QString
     handle->m_job = job;
     job->receiver = handle.get();
     job->workerCount = std::max(workers, 1);
-
-    const QString rootPath = QDir::cleanPath(platform::localPathOrEmpty(root));
-    job->rootPath = bytesOf(rootPath);
-    for (const QString &path : excluding) {
-        for (const QString &alternative : firmlinkAlternatives(QDir::cleanPath(path)))
-            job->excluding.insert(bytesOf(alternative));
-    }
-
-    DiskScanResult &result = *job->result;
-    result.rootPath = job->rootPath;
-    result.arenas.push_back(std::make_unique<DiskNodeArena>(&result));
-    DiskNode *rootNode = result.arenas.front()->make();
-    rootNode->name = lastComponent(job->rootPath);
-    rootNode->isDirectory = true;
-    result.root = rootNode;
-
-    // A root that is missing, no folder, or a link (never followed) finishes at once.
-    struct statx status {};
-    const bool examined = !job->rootPath.empty()
-        && ::statx(AT_FDCWD, job->rootPath.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                   STATX_TYPE | STATX_BLOCKS | STATX_SIZE | STATX_MNT_ID, &status) == 0
-        && S_ISDIR(status.stx_mode);
-    if (examined)
-        job->rootFd = ::open(job->rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (!examined || job->rootFd < 0) {
-        rootNode->unreadable = true;
-        result.skipped = {platform::fileUrl(rootPath)};
-        result.skippedCount = 1;
-        result.duration = 0;
-        job->postFinished();
+    if (!job->prepare(root, excluding)) {
+        job->postFinished(); // at once, with no thread and no progress
         return handle;
     }
-    job->rootMount = (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0;
-    job->rootDevice = makedev(status.stx_dev_major, status.stx_dev_minor);
-    rootNode->looseSize = qint64(status.stx_blocks) * 512;
-    rootNode->looseApparent = qint64(status.stx_size);
-    {
-        const std::lock_guard lock(job->statsMutex);
-        job->bytes = rootNode->looseSize;
-    }
-    job->queue.push_back(DiskScanJob::Work{rootNode, ".", nullptr});
+    DiskScanResult &result = *job->result;
+    DiskNode *rootNode = result.root;
 
     // The watcher first: once it runs, whatever the workers read is finished and sent.
     job->running = job->workerCount;
     if (!startThread([job] { job->watch(); })) {
         rootNode->unreadable = true;
-        result.skipped = {platform::fileUrl(rootPath)};
+        result.skipped = {rootNode->url()};
         result.skippedCount = 1;
         job->postFinished();
         return handle;
@@ -435,6 +449,19 @@ std::unique_ptr<DiskScan> DiskScanner::scan(const QUrl &root, const QSet<QString
         job->doneCond.notify_all();
     }
     return handle;
+}
+
+qint64 DiskScanner::measure(const QUrl &folder, const platform::CancelToken &token, bool skipHidden)
+{
+    DiskScanJob job;
+    job.token = token;
+    job.skipHidden = skipHidden;
+    if (!job.prepare(folder, {}))
+        return 0;
+    job.running = 1;
+    job.work();
+    finishDiskTree(job.result->root);
+    return job.result->root->size;
 }
 
 QString DiskScanner::displayPath(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiskNode.h"
+#include "platform/CancelToken.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -40,6 +41,12 @@ public:
     /// the calling thread, in order: progress events, then exactly one `finished`. The folders in
     /// `excluding` are marked skipped and not read.
     static std::unique_ptr<DiskScan> scan(const QUrl &root, const QSet<QString> &excluding, int workers);
+
+    /// What `du -sxB1` gives of `folder`, read one folder after another on the calling thread with
+    /// a scan's own reading and counting; `skipHidden` leaves dot-entries out and never enters a
+    /// dot-folder. The token is checked between folders and between entries: once cancelled, the
+    /// sum so far. 0 for a folder that cannot be read at all. Any thread but the GUI thread.
+    static qint64 measure(const QUrl &folder, const platform::CancelToken &token = {}, bool skipHidden = false);
 
     /// The form of a scanned path that is shown. Linux has no firmlinks: the path itself.
     static QString displayPath(const QString &path);

@@ -1,26 +1,45 @@
 #include "diskspace/FolderSizeCache.h"
 
+#include "diskspace/DiskScanner.h"
+
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 
 namespace wf {
 
+namespace {
+
+const QString kResolvedNotification = QStringLiteral("wrenfoldPackageSizeResolved");
+
+} // namespace
+
+FolderSizeCache::FolderSizeCache() : m_context(new QObject)
+{
+    // Quitting cancels what runs; its results are dropped.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, m_context, [this] {
+            for (const std::shared_ptr<Running> &running : std::as_const(m_runningByURL))
+                running->token.cancel();
+            ++m_generation;
+        });
+    }
+}
+
 FolderSizeCache &FolderSizeCache::shared()
 {
-    static FolderSizeCache cache;
-    return cache;
+    // Lives as long as the process, as the measurements that may still come back to it.
+    static FolderSizeCache *cache = new FolderSizeCache;
+    return *cache;
 }
 
 bool FolderSizeCache::calculatesFolderSizes()
@@ -33,7 +52,14 @@ void FolderSizeCache::setCalculatesFolderSizes(bool calculates)
     if (calculates == calculatesFolderSizes())
         return;
     platform::DefaultsStore::shared().setBool(QStringLiteral("Wrenfold.settings.calculateFolderSizes"), calculates);
-    // TODO(stand-in): the cache keeps no sizes yet, so switching off has nothing to empty.
+    if (!calculates) {
+        // Forget what is queued and under way too: left in flight, a folder would never be
+        // measured again once sizes were back on, and its cell would wait for ever.
+        m_cache.clear();
+        m_pending.clear();
+        m_inFlight.clear();
+        ++m_generation;
+    }
     platform::NotificationCenter::shared().post(QStringLiteral("Wrenfold.folderSizesSettingChanged"));
 }
 
@@ -41,7 +67,57 @@ std::optional<qint64> FolderSizeCache::cachedSize(const QUrl &folder, const std:
 {
     if (m_responder)
         return m_responder(folder, modified);
+    const auto entry = m_cache.constFind(folder);
+    if (entry != m_cache.constEnd() && entry->answers(modified))
+        return entry->size;
+    if (canMeasure(folder) && !m_inFlight.contains(folder)) {
+        m_inFlight.insert(folder);
+        m_pending.append({folder, modified});
+        startPending();
+    }
+    if (entry != m_cache.constEnd())
+        return entry->size;
     return std::nullopt;
+}
+
+void FolderSizeCache::startPending()
+{
+    while (m_running < kMaxRunning && !m_pending.isEmpty()) {
+        const auto [folder, modified] = m_pending.takeFirst();
+        ++m_running;
+        auto running = std::make_shared<Running>();
+        m_runningByURL.insert(folder, running);
+        const quint64 generation = m_generation;
+        const platform::CancelToken token = running->token;
+        const std::function<void(const QUrl &)> hook = m_beforeMeasure;
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(),
+                                                          [folder, token, hook] {
+                                                              if (hook)
+                                                                  hook(folder);
+                                                              return measureSize(folder, token);
+                                                          }),
+                               m_context, [this, folder, modified, generation, running](qint64 size) {
+                                   m_runningByURL.remove(folder, running);
+                                   --m_running;
+                                   // A cancelled sum is partial, and a measurement of before the
+                                   // sizes were switched off belongs to nobody now.
+                                   if (generation == m_generation && !running->token.isCancelled()) {
+                                       m_inFlight.remove(folder);
+                                       m_cache.insert(folder, SizeCacheEntry{modified, size, running->touched});
+                                       platform::NotificationCenter::shared().post(kResolvedNotification, folder);
+                                   }
+                                   startPending();
+                               });
+    }
+}
+
+void FolderSizeCache::resetForTesting()
+{
+    m_cache.clear();
+    m_pending.clear();
+    m_inFlight.clear();
+    m_invalidated.clear();
+    ++m_generation;
 }
 
 bool FolderSizeCache::canMeasure(const QUrl &folder)
@@ -59,52 +135,22 @@ bool FolderSizeCache::canMeasure(const QUrl &folder)
 void FolderSizeCache::invalidate(const QUrl &folder)
 {
     m_invalidated.append(folder);
-}
-
-namespace {
-
-/// Adds the allocated size of everything below the open folder `dir` (owned: closed here).
-void addBelow(int dir, qint64 &total, const platform::CancelToken &token)
-{
-    DIR *stream = ::fdopendir(dir);
-    if (!stream) {
-        ::close(dir);
-        return;
+    const QString changed = QDir::cleanPath(platform::localPathOrEmpty(folder));
+    // Whether `holder` is the changed folder or holds it; "/" holds everything.
+    const auto reaches = [&](const QUrl &holder) {
+        const QString path = QDir::cleanPath(platform::localPathOrEmpty(holder));
+        return path == changed || changed.startsWith(path == QLatin1String("/") ? path : path + QLatin1Char('/'));
+    };
+    m_cache.removeIf([&](const QHash<QUrl, SizeCacheEntry>::iterator it) { return reaches(it.key()); });
+    for (auto it = m_runningByURL.cbegin(); it != m_runningByURL.cend(); ++it) {
+        if (reaches(it.key()))
+            it.value()->touched = true;
     }
-    while (const dirent *entry = ::readdir(stream)) {
-        if (token.isCancelled())
-            break;
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        struct statx status {};
-        if (::statx(::dirfd(stream), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BLOCKS | STATX_TYPE, &status) != 0)
-            continue;
-        total += qint64(status.stx_blocks) * 512;
-        if (S_ISDIR(status.stx_mode)) {
-            // Entered from its own descriptor, never through a link, whatever was swapped in.
-            const int child = ::openat(::dirfd(stream), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                addBelow(child, total, token);
-        }
-    }
-    ::closedir(stream);
 }
-
-} // namespace
 
 qint64 FolderSizeCache::measureSize(const QUrl &folder, const platform::CancelToken &token)
 {
-    const std::optional<QString> path = platform::localPath(folder);
-    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
-    if (!native)
-        return 0;
-    const int dir = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return 0;
-    qint64 total = 0;
-    addBelow(dir, total, token);
-    return total;
+    return DiskScanner::measure(folder, token);
 }
 
 } // namespace wf

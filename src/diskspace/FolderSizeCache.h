@@ -1,38 +1,48 @@
 #pragma once
 
-#include <QtCore/QDateTime>
-#include <QtCore/QList>
-#include <QtCore/QUrl>
-
+#include "diskspace/SizeCacheEntry.h"
 #include "platform/CancelToken.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QObject;
 
 namespace wf {
 
 /// Recursive sizes of folders, for sorting by size. A lookup answers at once from what is
 /// known; an unknown folder is measured in the background, and its size is announced with
-/// the notification "wrenfoldPackageSizeResolved" (object: the folder's URL).
-// TODO(stand-in): no measuring: lookups answer nothing unless a test scripted an answer, and
-// no notification is ever posted.
+/// the notification "wrenfoldPackageSizeResolved" (object: the folder's URL). At most
+/// kMaxRunning folders are measured at once, on the utility pool, in the order they were asked for.
 class FolderSizeCache
 {
 public:
     /// What a test makes lookups answer: the URL and modification date asked for, the answer.
     using Responder = std::function<std::optional<qint64>(const QUrl &folder, const std::optional<QDateTime> &modified)>;
 
+    static constexpr int kMaxRunning = 4;
+
     static FolderSizeCache &shared();
 
-    /// The folder's recursive size when one is known for this modification date, else nothing.
-    /// Never waits. GUI thread.
+    /// The folder's recursive size when one is known for this modification date. Otherwise the
+    /// folder is queued for measuring (once, when it may be measured) and the size from before
+    /// answers, or nothing. Never waits. GUI thread.
     std::optional<qint64> cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified);
 
     /// The setting "Wrenfold.settings.calculateFolderSizes": whether folders show and sort by
     /// their recursive size. False when absent. Any thread.
     static bool calculatesFolderSizes();
     /// Changes that setting: only when `calculates` differs from it, writes it, forgets the
-    /// known sizes when switched off and posts "Wrenfold.folderSizesSettingChanged". GUI thread.
+    /// known sizes, the queue and what is being measured when switched off (a measurement
+    /// already under way then stores nothing) and posts "Wrenfold.folderSizesSettingChanged".
+    /// GUI thread.
     void setCalculatesFolderSizes(bool calculates);
 
     /// Whether a folder's recursive size may be computed: a file URL that is not on a
@@ -42,27 +52,49 @@ public:
     static bool canMeasure(const QUrl &folder);
 
     /// Drops what is known of a folder whose contents changed and of every folder that holds
-    /// it (by standardized path); folders inside it keep theirs. GUI thread.
-    // TODO(stand-in): there is nothing to drop yet; the call is only recorded.
+    /// it (by standardized path); folders inside it keep theirs. A measurement of one of those
+    /// that is under way stores its result as stale. GUI thread.
     void invalidate(const QUrl &folder);
     /// Every folder invalidate() was called with, oldest first.
     const QList<QUrl> &invalidatedForTesting() const { return m_invalidated; }
     void clearInvalidatedForTesting() { m_invalidated.clear(); }
 
-    /// The recursive allocated size of a folder: every entry below it adds its statx blocks
-    /// × 512; an entry that cannot be read adds 0, a folder that cannot be opened measures 0.
-    /// The walk goes down with openat(O_NOFOLLOW) and never through a link; the token is
-    /// checked before each entry (the sum so far is answered once it is cancelled). Neither
-    /// reads nor fills the cache. Any thread but the GUI thread; blocks on the disk.
-    // TODO(stand-in): the size cache itself; its lookups still answer nothing.
+    /// The folder's size as `du -sxB1` gives it (DiskScanner::measure()): allocated blocks, each
+    /// folder's own included, hard links once, never through a link or into another mount; 0
+    /// when it cannot be read. A cancelled token answers the sum so far. Neither reads nor fills
+    /// the cache. Any thread but the GUI thread; blocks on the disk.
     static qint64 measureSize(const QUrl &folder, const platform::CancelToken &token = {});
 
-    /// Scripts the answers of cachedSize(); an empty responder answers nothing again.
+    /// Scripts the answers of cachedSize(), which then measures nothing; an empty responder
+    /// lets the cache answer again.
     void setResponderForTesting(Responder responder) { m_responder = std::move(responder); }
+    /// Runs on the pool before each measurement: lets a test hold measurements. Set it while
+    /// none runs.
+    void setBeforeMeasureHookForTesting(std::function<void(const QUrl &folder)> hook) { m_beforeMeasure = std::move(hook); }
+    /// Forgets everything; measurements under way store nothing. GUI thread.
+    void resetForTesting();
+    int runningForTesting() const { return m_running; }
 
 private:
+    FolderSizeCache();
+    void startPending();
+
+    struct Running {
+        platform::CancelToken token;
+        bool touched = false; ///< an invalidation reached it while it ran
+    };
+
     Responder m_responder;
     QList<QUrl> m_invalidated;
+    std::function<void(const QUrl &)> m_beforeMeasure;
+    QObject *m_context;
+    QHash<QUrl, SizeCacheEntry> m_cache;
+    QSet<QUrl> m_inFlight;
+    QList<std::pair<QUrl, std::optional<QDateTime>>> m_pending;
+    QMultiHash<QUrl, std::shared_ptr<Running>> m_runningByURL;
+    int m_running = 0;
+    /// Moves on whenever what is under way must be forgotten (switched off, quitting).
+    quint64 m_generation = 0;
 };
 
 } // namespace wf

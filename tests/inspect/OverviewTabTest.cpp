@@ -130,14 +130,14 @@ TEST_F(OverviewTabTest, FolderSizeAsDuMeasuresIt)
     m_tree.file("box/sub/b.bin", QByteArray(70000, 'b'));
     ASSERT_EQ(::link(QFile::encodeName(m_tree("box/a.bin")).constData(), QFile::encodeName(m_tree("box/sub/hard.bin")).constData()), 0);
     m_tree.symlink("box/out", outside("big"));
-    const test::ProcessResult du = test::run(QStringLiteral("du"), {QStringLiteral("-sB1"), QStringLiteral("--count-links"), m_tree("box")});
-    const test::ProcessResult own = test::run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%b"), m_tree("box")});
-    const qint64 expected = du.out.split('\t').first().toLongLong() - own.out.trimmed().toLongLong() * 512;
+    // As du -sx counts: the folder's own blocks, the hard link once, the link not followed.
+    const test::ProcessResult du = test::run(QStringLiteral("du"), {QStringLiteral("-sxB1"), m_tree("box")});
+    const qint64 expected = du.out.split('\t').first().toLongLong();
     EXPECT_EQ(FolderSizeCache::measureSize(platform::fileUrl(m_tree("box"))), expected);
     EXPECT_EQ(FolderSizeCache::measureSize(platform::fileUrl(m_tree("missing"))), 0);
     platform::CancelToken cancelled;
     cancelled.cancel();
-    EXPECT_EQ(FolderSizeCache::measureSize(platform::fileUrl(m_tree("box")), cancelled), 0);
+    EXPECT_LT(FolderSizeCache::measureSize(platform::fileUrl(m_tree("box")), cancelled), expected) << "a cancelled walk stops early";
 }
 
 // A full date is written one way wherever it shows: the list's column, Get Info and the side
