@@ -10,6 +10,7 @@
 #include "ui/SystemColorsExtra.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -691,4 +692,98 @@ TEST(SpaceSuggestionKind, NamesTheCommandsThatRemoveWhatWeDoNot)
     EXPECT_EQ(command(Kind::unusedRuntimes, {runtime(user + QStringLiteral("/runtime/a;rm -rf ~/x86_64/1")),
                                              runtime(user + QStringLiteral("/runtime/it's/x86_64/1"))}),
               QStringLiteral("flatpak uninstall --user 'runtime/a;rm -rf ~/x86_64/1' 'runtime/it'\\''s/x86_64/1'"));
+}
+
+namespace {
+
+// A file with `size` bytes really allocated, last read and written `days` ago.
+void allocate(const QString &path, qint64 size, int days = 0)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << qPrintable(path);
+    ASSERT_EQ(::posix_fallocate(fd, 0, off_t(size)), 0) << qPrintable(path);
+    ::close(fd);
+    if (days > 0) {
+        const timespec when{::time(nullptr) - time_t(days) * 86400, 0};
+        const timespec times[2]{when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    }
+}
+
+std::shared_ptr<DiskScanResult> scanned(const QString &root)
+{
+    std::shared_ptr<DiskScanResult> result;
+    const std::unique_ptr<DiskScan> scan = DiskScanner::scan(platform::fileUrl(root), {}, 4);
+    QObject::connect(scan.get(), &DiskScan::finished, scan.get(),
+                     [&result](const std::shared_ptr<DiskScanResult> &finished) { result = finished; });
+    EXPECT_TRUE(test::waitUntil([&] { return result != nullptr; }, 120000));
+    return result;
+}
+
+} // namespace
+
+TEST(SpaceSuggestions, FindsWhatCouldGoInAScannedFolderTree)
+{
+    const test::TempTree home;
+    for (const char *folder : {"Downloads", "Desktop", "Pictures/Photos", "Videos", ".cache/pip", ".cache/thumbs", ".local/share/Trash/files"})
+        home.dir(QString::fromUtf8(folder));
+    allocate(home(QStringLiteral("Downloads/code_1.85.1-1702462158_amd64.deb")), 12 * MB);
+    allocate(home(QStringLiteral("Downloads/old.iso")), 12 * MB, 400);
+    allocate(home(QStringLiteral("Downloads/new.iso")), 12 * MB, 30);
+    allocate(home(QStringLiteral("Pictures/Photos.zip")), 12 * MB);
+    allocate(home(QStringLiteral("Pictures/Photos/a.jpg")), 12 * MB);
+    allocate(home(QStringLiteral(".cache/pip/wheel.bin")), 11 * MB);
+    allocate(home(QStringLiteral(".cache/thumbs/a.png")), 11 * MB);
+    allocate(home(QStringLiteral("Videos/film.mkv")), 30 * MB, 300);
+    allocate(home(QStringLiteral(".local/share/Trash/files/gone.mkv")), 30 * MB, 900);
+    // Kept apart from the dates above: the folders' own times change as files go in.
+    const timespec old{::time(nullptr) - 30 * 86400, 0};
+    const timespec times[2]{old, old};
+    for (const char *folder : {"Downloads", "Desktop", "Pictures", "Videos"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(home(QString::fromUtf8(folder))).constData(), times, 0), 0);
+
+    const std::shared_ptr<DiskScanResult> result = scanned(home.path());
+    ASSERT_NE(result, nullptr);
+
+    SpaceSuggestions::Context context;
+    context.home = platform::fileUrl(home.path());
+    context.now = QDateTime::currentDateTimeUtc();
+    context.installedApps = {QStringLiteral("code")};
+    // The look-ups read the disk: the last read time, and the folder beside the zip.
+    context.lastUsed = [](const QUrl &url) -> std::optional<QDateTime> {
+        const QDateTime read = QFileInfo(platform::localPathOrEmpty(url)).lastRead();
+        return read.isValid() ? std::optional<QDateTime>(read) : std::nullopt;
+    };
+    context.zipIsCopyOfFolder = [](const QUrl &zip, const QUrl &folder) {
+        return QFileInfo(platform::localPathOrEmpty(zip)).isFile() && QFileInfo(platform::localPathOrEmpty(folder)).isDir();
+    };
+    context.largeFileMinimum = 20 * MB;
+    context.unopenedFor = 15724800;
+    context.oldDownloadAge = 31536000;
+    context.cardMinimum = 5 * MB;
+    context.downloads = platform::fileUrl(home(QStringLiteral("Downloads")));
+    context.desktop = platform::fileUrl(home(QStringLiteral("Desktop")));
+    context.cacheHome = platform::fileUrl(home(QStringLiteral(".cache")));
+
+    const QList<SpaceSuggestion> cards = SpaceSuggestions::suggestions(result->root, context);
+    const QString at = home.path();
+    EXPECT_EQ(summary(cards), QStringLiteral("installers[%1/Downloads/code_1.85.1-1702462158_amd64.deb] "
+                                             "zipCopies[%1/Pictures/Photos.zip] devCaches[%1/.cache/pip] "
+                                             "appCaches[%1/.cache/thumbs] largeUnopened[%1/Videos/film.mkv] "
+                                             "oldDownloads[%1/Downloads/old.iso]")
+                                  .arg(at));
+    for (const SpaceSuggestion &card : cards) {
+        for (const SpaceSuggestion::Item &item : card.items) {
+            SCOPED_TRACE(qPrintable(item.url.toString()));
+            // Space allocated on disk, as the scan counts it: a file's blocks, a folder's total.
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(platform::localPathOrEmpty(item.url)).constData(), &info), 0);
+            EXPECT_EQ(item.size, S_ISDIR(info.st_mode) ? result->root->node(item.url)->size : qint64(info.st_blocks) * 512);
+        }
+    }
+    const SpaceSuggestion::Item *film = itemAt(cards, at + QStringLiteral("/Videos/film.mkv"));
+    ASSERT_NE(film, nullptr);
+    ASSERT_TRUE(film->lastUsed.has_value());
+    EXPECT_NEAR(double(film->lastUsed->secsTo(context.now)), 300.0 * 86400, 120.0);
 }
