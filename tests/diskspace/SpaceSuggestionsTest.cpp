@@ -20,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace wf;
 
@@ -86,6 +88,9 @@ public:
         EXPECT_TRUE(m_result->root->checkInvariants());
         return SpaceSuggestions::suggestions(m_result->root, context);
     }
+
+    /// Another run over the finished tree; the answers are read only, so any thread.
+    QList<SpaceSuggestion> runAgain() const { return SpaceSuggestions::suggestions(m_result->root, context); }
 
     SpaceSuggestions::Context context;
     bool withHome = true;
@@ -786,4 +791,29 @@ TEST(SpaceSuggestions, FindsWhatCouldGoInAScannedFolderTree)
     ASSERT_NE(film, nullptr);
     ASSERT_TRUE(film->lastUsed.has_value());
     EXPECT_NEAR(double(film->lastUsed->secsTo(context.now)), 300.0 * 86400, 120.0);
+}
+
+TEST(SpaceSuggestions, RunsOnSeveralThreadsAtOnceOverOneTree)
+{
+    Fixture f;
+    f.context.installedApps = {QStringLiteral("Acme Editor")};
+    f.file(QStringLiteral("/home/ann/Downloads/Acme Editor 12.4.deb"), 60 * MB, daysAgo(3));
+    f.file(QStringLiteral("/home/ann/Downloads/dump.tar"), 60 * MB, daysAgo(400));
+    f.file(QStringLiteral("/home/ann/.cache/thumbnails/a.png"), 60 * MB);
+    f.file(QStringLiteral("/home/ann/Videos/film.mkv"), 300 * MB, daysAgo(500));
+    const QList<SpaceSuggestion> expected = f.run();
+    ASSERT_EQ(expected.size(), 4);
+    std::vector<std::thread> threads;
+    std::atomic<int> differing = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (f.runAgain() != expected)
+                    ++differing;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(differing.load(), 0);
 }
