@@ -48,6 +48,7 @@ public:
         context.home = platform::fileUrl(QStringLiteral("/home/ann"));
         context.now = kNow;
         context.lastUsed = [this](const QUrl &url) -> std::optional<QDateTime> {
+            m_usedAsked.append(platform::localPathOrEmpty(url));
             const auto it = m_used.constFind(platform::localPathOrEmpty(url));
             return it == m_used.cend() ? std::nullopt : std::optional<QDateTime>(*it);
         };
@@ -95,6 +96,7 @@ public:
     SpaceSuggestions::Context context;
     bool withHome = true;
     const QStringList &zipsAsked() const { return m_zipsAsked; }
+    const QStringList &usedAsked() const { return m_usedAsked; }
 
 private:
     DiskTreeBuilder m_builder;
@@ -103,6 +105,7 @@ private:
     QHash<QString, QDateTime> m_used;
     QSet<QString> m_copies;
     QStringList m_zipsAsked;
+    QStringList m_usedAsked;
 };
 
 // "kind[path,path] kind[path]": what a person would read off the page, in order.
@@ -480,6 +483,19 @@ TEST(SpaceSuggestions, AsksAboutAZipOnlyWithAFolderBesideItAndOnce)
     EXPECT_EQ(f.zipsAsked(), QStringList{QStringLiteral("/home/ann/Pictures/Photos.zip")});
 }
 
+TEST(SpaceSuggestions, AsksForTheLastUseOnlyOfWhatCouldBeTaken)
+{
+    Fixture f;
+    f.context.installedApps = {QStringLiteral("Acme Editor")};
+    f.file(QStringLiteral("/home/ann/Videos/film.mkv"), 300 * MB, daysAgo(500));
+    f.file(QStringLiteral("/home/ann/Videos/clip.mkv"), 200 * MB, daysAgo(500));
+    f.file(QStringLiteral("/home/ann/Documents/report.pdf"), 2 * MB, daysAgo(500));
+    f.file(QStringLiteral("/home/ann/Downloads/Acme Editor 12.4.deb"), 60 * MB, daysAgo(800));
+    f.file(QStringLiteral("/home/ann/Downloads/dump.tar"), 60 * MB, daysAgo(800));
+    f.run();
+    EXPECT_EQ(f.usedAsked(), (QStringList{QStringLiteral("/home/ann/Videos/film.mkv"), QStringLiteral("/home/ann/Downloads/dump.tar")}));
+}
+
 TEST(SpaceSuggestions, NeverOffersItsOwnCacheFolder)
 {
     const QString own = platform::canonicalPath(platform::cacheDir());
@@ -803,6 +819,9 @@ TEST(SpaceSuggestions, RunsOnSeveralThreadsAtOnceOverOneTree)
     f.file(QStringLiteral("/home/ann/Videos/film.mkv"), 300 * MB, daysAgo(500));
     const QList<SpaceSuggestion> expected = f.run();
     ASSERT_EQ(expected.size(), 4);
+    // The fixture's answers keep a log; these keep nothing, as the real look-ups.
+    f.context.lastUsed = [](const QUrl &) { return std::optional<QDateTime>(); };
+    f.context.zipIsCopyOfFolder = [](const QUrl &, const QUrl &) { return false; };
     std::vector<std::thread> threads;
     std::atomic<int> differing = 0;
     for (int t = 0; t < 4; ++t) {
