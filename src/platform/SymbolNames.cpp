@@ -367,6 +367,10 @@ constexpr Entry kTable[] = {
     {"battery.75percent", "battery-080"},
     {"battery.100percent", "battery-100"},
     {"battery.100percent.bolt", "battery-100-charging"},
+    // The space suggestion cards that the other rows do not already draw.
+    {"hammer", "tools"},
+    {"tray.full", "package-x-generic"},
+    {"cube", "package-x-generic-symbolic"},
 };
 
 } // namespace

@@ -8,6 +8,7 @@ namespace wf::SystemColors {
 
 inline constexpr SystemColor cyan{0xff32ade6, 0xff64d2ff};
 inline constexpr SystemColor pink{0xffff2d55, 0xffff375f};
+inline constexpr SystemColor indigo{0xff5856d6, 0xff5e5ce6};
 
 /// The full-screen interface material (what lies behind a full-window overlay), drawn as a
 /// flat fill: opaque, since a flat fill that let the window show through would show it sharp.
