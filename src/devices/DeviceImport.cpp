@@ -4,6 +4,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/LocalizedDate.h"
 #include "platform/Paths.h"
+#include "platform/PlaceLookup.h"
 #include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 
@@ -149,6 +150,19 @@ QString settingsDetail(Grouping grouping, const QString &folderPath)
     case Grouping::kind: return text("Imports new photos into %1, in folders by kind", comment).arg(folderPath);
     }
     return {};
+}
+
+bool isAvailable(Grouping grouping, const platform::PlaceLookup &lookup)
+{
+    return grouping != Grouping::place || lookup.namesPlaces();
+}
+
+QString unavailableReason(Grouping grouping, const platform::PlaceLookup &lookup)
+{
+    if (isAvailable(grouping, lookup))
+        return {};
+    return text("Place names aren’t available: Wrenfold has no table of places on this computer.",
+                "Import menu: the tooltip of By Place when no place can be named");
 }
 
 QString folderKey(const QString &udid) { return QStringLiteral("Wrenfold.deviceImport.folder.") + udid.toLower(); }

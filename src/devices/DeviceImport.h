@@ -18,7 +18,8 @@
 
 namespace wf::platform {
 class DefaultsStore;
-}
+class PlaceLookup;
+} // namespace wf::platform
 
 /// Import New's vocabulary: how new photos are sorted into folders, what a device remembers
 /// of its import folder, and the plan and preview of one import.
@@ -37,6 +38,12 @@ QString menuTitle(Grouping grouping);
 QString previewCaption(Grouping grouping);
 /// The settings page's line of a remembered device; `folderPath` already shows "~" for home.
 QString settingsDetail(Grouping grouping, const QString &folderPath);
+
+/// Whether a grouping can be chosen: By Place only with a lookup that names places, since it
+/// would otherwise put every photo into one folder.
+bool isAvailable(Grouping grouping, const platform::PlaceLookup &lookup);
+/// The tooltip of a grouping that cannot be chosen; empty for one that can.
+QString unavailableReason(Grouping grouping, const platform::PlaceLookup &lookup);
 
 enum class Kind { photo, video, screenshot };
 

@@ -177,6 +177,14 @@ TEST(PhotoPlaceNamer, TheShippedLookupNamesNoPlaceAndSendsNothing)
         EXPECT_EQ(answer.result(), std::nullopt);
     }
     EXPECT_FALSE(PhotoPlaceNamer::shared().lookup().namesPlaces());
+
+    // By Place is shown but cannot be chosen, and says why.
+    EXPECT_FALSE(DeviceImport::isAvailable(DeviceImport::Grouping::place, shipped));
+    EXPECT_EQ(DeviceImport::unavailableReason(DeviceImport::Grouping::place, shipped),
+              "Place names aren’t available: Wrenfold has no table of places on this computer.");
+    EXPECT_TRUE(DeviceImport::isAvailable(DeviceImport::Grouping::day, shipped));
+    EXPECT_TRUE(DeviceImport::isAvailable(DeviceImport::Grouping::place, CountingLookup()));
+    EXPECT_EQ(DeviceImport::unavailableReason(DeviceImport::Grouping::place, CountingLookup()), QString());
 }
 
 class DeviceImportChoiceTest : public ::testing::Test
