@@ -5,6 +5,7 @@
 #include "model/locations/LocationNames.h"
 #include "operations/widgets/TransferGauges.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -75,7 +76,7 @@ IslandPromptRow *makeRow(const QIcon &icon, const QString &title, const std::opt
 
 QString photosText(qint64 count)
 {
-    return text("%n photos", "Import New preview: how many photos go into a folder", int(count));
+    return platform::countedText("DeviceImportPreview", "%n photos", "1 photo", count);
 }
 
 } // namespace
@@ -98,20 +99,23 @@ DeviceImportPreview::DeviceImportPreview(DeviceImportChoice *choice, int shown, 
     line->setToolTip(path);
     destination->addWidget(line, 1, Qt::AlignVCenter);
     m_layout->addLayout(destination);
+    m_layout->addStretch(1);
 
     if (choice) {
         connect(choice, &DeviceImportChoice::previewChanged, this, &DeviceImportPreview::rebuild);
         connect(choice, &DeviceImportChoice::findingPlacesChanged, this, [this] {
             rebuild();
             // A short fade marks the change from looking up to the folders found.
-            m_fade = new QGraphicsOpacityEffect(m_body);
-            m_body->setGraphicsEffect(m_fade);
-            auto *animation = new QPropertyAnimation(m_fade, "opacity", m_fade);
+            auto *fade = new QGraphicsOpacityEffect(m_body);
+            m_body->setGraphicsEffect(fade);
+            auto *animation = new QPropertyAnimation(fade, "opacity", m_body);
             animation->setDuration(200);
             animation->setStartValue(0.0);
             animation->setEndValue(1.0);
-            connect(animation, &QPropertyAnimation::finished, m_body, [body = m_body] { body->setGraphicsEffect(nullptr); });
-            animation->start();
+            // Queued: the effect goes once the animation has finished telling.
+            connect(animation, &QPropertyAnimation::finished, m_body,
+                    [body = m_body] { body->setGraphicsEffect(nullptr); }, Qt::QueuedConnection);
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
         });
     }
     rebuild();
@@ -121,14 +125,16 @@ void DeviceImportPreview::rebuild()
 {
     if (m_body) {
         m_layout->removeWidget(m_body);
-        m_body->deleteLater();
+        delete m_body;
     }
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("deviceImport.previewBody"));
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(8);
-    m_layout->addWidget(m_body);
+    m_layout->insertWidget(1, m_body);
+    // A widget added to a shown one stays hidden until told.
+    m_body->show();
     if (!m_choice)
         return;
     const DeviceImportChoice &choice = *m_choice;
@@ -146,7 +152,7 @@ void DeviceImportPreview::rebuild()
         }
         if (items.size() > m_shown)
             list->addWidget(new IslandPromptNote(
-                text("and %n more", "Import New preview: new photos not listed", int(items.size() - m_shown)), m_body));
+                platform::countedText("DeviceImportPreview", "and %n more", "and 1 more", items.size() - m_shown), m_body));
         body->addLayout(list);
         return;
     }
@@ -194,7 +200,7 @@ void DeviceImportPreview::rebuild()
         list->addWidget(makeRow(folderIcon, rows[i].name, photosText(rows[i].count), m_body));
     if (rows.size() > m_shown)
         list->addWidget(new IslandPromptNote(
-            text("and %n more folders", "Import New preview: folders not listed", int(rows.size() - m_shown)), m_body));
+            platform::countedText("DeviceImportPreview", "and %n more folders", "and 1 more folder", rows.size() - m_shown), m_body));
     if (noLocationRow) {
         list->addSpacing(6);
         list->addWidget(makeRow(folderIcon, noLocationRow->name, photosText(noLocationRow->count), m_body));
@@ -204,7 +210,7 @@ void DeviceImportPreview::rebuild()
         const QString path = platform::localPathOrEmpty(choice.destination());
         const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
         list->addWidget(makeRow(folderIcon, name.isEmpty() ? path : name,
-                                text("%n without a date", "Import New preview: photos that stay in the folder itself", loose),
+                                platform::countedText("DeviceImportPreview", "%n without a date", "1 without a date", loose),
                                 m_body));
     }
     body->addLayout(list);

@@ -4,7 +4,6 @@
 
 #include <QtCore/QPointer>
 
-class QGraphicsOpacityEffect;
 class QVBoxLayout;
 
 namespace wf {
@@ -29,7 +28,6 @@ private:
     int m_shown;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_layout;
-    QGraphicsOpacityEffect *m_fade = nullptr;
 };
 
 /// The note of an Import New question that sorts by place: where the photos were taken
