@@ -74,6 +74,8 @@ TEST(DeviceImportScan, FindsWhatFindFindsBelowTheFolder)
     expected.sort();
 
     const QList<DeviceImport::Existing> found = DeviceImport::scanExisting(tree.path());
+    // QDir cannot remove a name that is not UTF-8, so the test does.
+    EXPECT_EQ(::unlink(latin1Name.constData()), 0);
     EXPECT_EQ(linesOf(found), expected);
     EXPECT_EQ(expected.size(), 8);
     for (const DeviceImport::Existing &file : found) {
