@@ -283,16 +283,16 @@ TEST_F(DeviceImportChoiceTest, ALookupThatNamesPlacesFillsThePlanFromThePhotosPo
     lookup->sendsAway = true;
     namer.setLookupForTesting(lookup);
     auto choice = placeChoice();
-    int findingChanges = 0;
-    QObject::connect(choice.get(), &DeviceImportChoice::findingPlacesChanged, [&] { ++findingChanges; });
+    QList<bool> finding;
+    QObject::connect(choice.get(), &DeviceImportChoice::findingPlacesChanged,
+                     [&] { finding.append(choice->isFindingPlaces()); });
     choice->findPlaces(*session, namer);
-    EXPECT_TRUE(choice->isFindingPlaces());
     ASSERT_TRUE(waitUntil([&] {
         platform::ManualTimeSource::deliverQueuedCalls();
         return !choice->hasPlacesTask();
     }, 30000));
     EXPECT_FALSE(choice->isFindingPlaces());
-    EXPECT_EQ(findingChanges, 2);
+    EXPECT_EQ(finding, (QList<bool>{true, false}));
     EXPECT_EQ(rowsOf(choice->preview()), (QStringList{"Paris 2", "No location 1"}));
     EXPECT_EQ(lookup->asked, QStringList{"48.9,2.4"});
     EXPECT_TRUE(namer.lookup().sendsLocationsAway());
