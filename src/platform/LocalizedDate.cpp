@@ -29,7 +29,11 @@ QByteArray currentLocaleID()
 
 std::optional<QString> bestDatePattern(QStringView skeleton)
 {
-    const QByteArray id = currentLocaleID();
+    return bestDatePattern(skeleton, currentLocaleID());
+}
+
+std::optional<QString> bestDatePattern(QStringView skeleton, const QByteArray &id)
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorClose> generator(udatpg_open(id.constData(), &status));
     if (U_FAILURE(status))
@@ -44,8 +48,13 @@ std::optional<QString> bestDatePattern(QStringView skeleton)
 
 std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID)
 {
-    const QByteArray id = currentLocaleID();
-    const std::optional<QString> best = bestDatePattern(skeleton);
+    return localizedDate(msecsSinceEpoch, skeleton, zoneID, currentLocaleID());
+}
+
+std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID,
+                                     const QByteArray &id)
+{
+    const std::optional<QString> best = bestDatePattern(skeleton, id);
     if (!best)
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;

@@ -16,5 +16,9 @@ std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleto
 /// ICU's best pattern for a date skeleton ("j": the preferred hour, "h a" or "HH") in the
 /// current locale (English for the C locale); none when ICU refuses either. Pure; any thread.
 std::optional<QString> bestDatePattern(QStringView skeleton);
+/// The two above for the ICU locale `localeID` ("en_US", "de_DE") instead of the current one.
+std::optional<QString> localizedDate(qint64 msecsSinceEpoch, QStringView skeleton, const QByteArray &zoneID,
+                                     const QByteArray &localeID);
+std::optional<QString> bestDatePattern(QStringView skeleton, const QByteArray &localeID);
 
 } // namespace wf::platform

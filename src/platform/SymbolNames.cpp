@@ -101,6 +101,7 @@ constexpr Entry kTable[] = {
     {"building.2.fill", nullptr},
     {"map.fill", "map-flat"},
     {"mappin.circle.fill", "mark-location-symbolic"},
+    {"location.fill", "mark-location-symbolic"},
     {"globe", "globe"},
     {"airplane", "airplane-mode-symbolic"},
     {"car.fill", "emoji-travel-symbolic"},

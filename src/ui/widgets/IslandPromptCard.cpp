@@ -51,20 +51,24 @@ private:
     std::function<QColor()> m_color;
 };
 
-/// The line under the list, starting under the row titles.
-QWidget *makeNote(const QString &text, QWidget *parent)
+} // namespace
+
+IslandPromptNote::IslandPromptNote(const QString &text, QWidget *parent)
+    : QWidget(parent)
 {
-    auto *note = new QWidget(parent);
-    note->setObjectName(QStringLiteral("IslandPromptNote"));
-    auto *layout = new QHBoxLayout(note);
+    setObjectName(QStringLiteral("IslandPromptNote"));
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(kRowIcon + kRowSpacing, 0, 0, 0);
-    auto *label = new LineLimitedLabel(text, 1, [] { return ControlColors::secondary(); }, note);
-    label->setFont(controlFont(11));
-    layout->addWidget(label, 1);
-    return note;
+    m_label = new LineLimitedLabel(text, 1, [] { return ControlColors::secondary(); }, this);
+    m_label->setFont(controlFont(11));
+    layout->addWidget(m_label, 1);
+    setAccessibleName(text);
 }
 
-} // namespace
+QString IslandPromptNote::text() const
+{
+    return accessibleName();
+}
 
 IslandPromptRow::IslandPromptRow(const QIcon &icon, const QString &title, const std::optional<QString> &detail,
                                  QWidget *parent)
@@ -272,7 +276,7 @@ void IslandPromptCard::setEntries(const QList<IslandNoticeService::Entry> &entri
     }
     // A note counts what the list leaves out: without a list it says nothing.
     if (note && !entries.isEmpty())
-        m_entryLayout->addWidget(makeNote(*note, m_entries));
+        m_entryLayout->addWidget(new IslandPromptNote(*note, m_entries));
     m_entries->setVisible(!entries.isEmpty());
 }
 

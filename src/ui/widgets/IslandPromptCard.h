@@ -41,6 +41,20 @@ private:
     std::optional<QString> m_detail;
 };
 
+/// The line under a prompt's list, 11 px in the secondary colour on one line, starting under the
+/// row titles. Its accessible name is its text. GUI thread.
+class IslandPromptNote : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IslandPromptNote(const QString &text, QWidget *parent = nullptr);
+
+    QString text() const;
+
+private:
+    LineLimitedLabel *m_label;
+};
+
 /// The card that puts the held question in front of the person: a badge in the prompt's tone,
 /// the title (two lines at most) and subtitle (one), a warning box that grows to show every
 /// line, the asker's accessory, the items with their icons, the two buttons and an optional
