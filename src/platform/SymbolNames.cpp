@@ -101,7 +101,6 @@ constexpr Entry kTable[] = {
     {"building.2.fill", nullptr},
     {"map.fill", "map-flat"},
     {"mappin.circle.fill", "mark-location-symbolic"},
-    {"location.fill", "mark-location-symbolic"},
     {"globe", "globe"},
     {"airplane", "airplane-mode-symbolic"},
     {"car.fill", "emoji-travel-symbolic"},
@@ -372,6 +371,8 @@ constexpr Entry kTable[] = {
     {"hammer", "tools"},
     {"tray.full", "package-x-generic"},
     {"cube", "package-x-generic-symbolic"},
+    // Import New's note on places.
+    {"location.fill", "mark-location-symbolic"},
 };
 
 } // namespace
