@@ -28,6 +28,8 @@ public:
     using MaterializeScript = std::function<QFuture<Result>(const QList<QUrl> &)>;
     /// Answers materializeEntries() instead (tests); an empty function goes back to the stand-in.
     static void setMaterializeForTesting(MaterializeScript script);
+    /// Whether a test's script answers materializeEntries() (and the browser's local copies).
+    static bool hasMaterializeScript();
 
     /// Shows the warning "Couldn’t open “name”" with the failure's text; a cancellation shows
     /// nothing.

@@ -1,6 +1,7 @@
 #include "archives/ArchiveService.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveExtraction.h"
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveJob.h"
@@ -79,7 +80,30 @@ CopyArchiveEntriesScript &copyScript()
     static CopyArchiveEntriesScript script;
     return script;
 }
+ArchiveService::OpenFileHook &openFileHook()
+{
+    static ArchiveService::OpenFileHook hook;
+    return hook;
+}
+std::function<void(const FileItem &, BrowserState *)> &openRecorder()
+{
+    static std::function<void(const FileItem &, BrowserState *)> recorder;
+    return recorder;
+}
 } // namespace
+
+void ArchiveService::openFile(const QUrl &url)
+{
+    if (const OpenFileHook &hook = openFileHook())
+        hook(url);
+    else
+        qCWarning(lcArchives) << "no opener is installed for" << url;
+}
+
+void ArchiveService::setOpenFileHook(OpenFileHook hook)
+{
+    openFileHook() = std::move(hook);
+}
 
 QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
                                                                   QPointer<BrowserState> pane, bool selectResult,
@@ -371,6 +395,47 @@ void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
         }
         ArchiveService::startExtracting(parts->archive, pane.data());
     });
+}
+
+namespace {
+QCoro::Task<> openEntry(FileItem entry, QPointer<BrowserState> pane)
+{
+    QCoro::Task<ArchiveBrowser::Extracted> copying = ArchiveBrowser::shared().viewCopies({entry.url}, true, true);
+    const ArchiveBrowser::Extracted copies = co_await std::move(copying);
+    if (!copies) {
+        ArchiveExtraction::presentOpenError(copies.error(), entry.name);
+        co_return;
+    }
+    if (copies->isEmpty())
+        co_return;
+    const QUrl copy = copies->first();
+    // An archive inside the archive is browsed, by the rule for any file ("notes.gz" is no
+    // archive, "x.tar.gz" is).
+    FileItem probe;
+    probe.url = copy;
+    probe.name = platform::urlFileName(copy);
+    if (ArchiveBrowser::canBrowse(probe)) {
+        ArchiveBrowser::shared().addNestedArchive(copy, entry.url);
+        if (pane)
+            pane->navigate(ArchiveBrowser::entryURL(copy, QString()), true, false);
+        co_return;
+    }
+    ArchiveService::openFile(copy);
+}
+} // namespace
+
+void ArchiveBrowser::open(const FileItem &entry, BrowserState *pane)
+{
+    if (openRecorder()) {
+        openRecorder()(entry, pane);
+        return;
+    }
+    openEntry(entry, pane);
+}
+
+void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder)
+{
+    openRecorder() = std::move(recorder);
 }
 
 void ArchiveService::setStartCompressingForTesting(StartCompressingScript script)

@@ -147,6 +147,12 @@ public:
     static std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder);
     using UniqueDestinationHook = std::function<std::expected<QUrl, platform::PosixError>(const QString &name, const QUrl &folder)>;
     static void setUniqueDestinationHook(UniqueDestinationHook hook);
+    /// Opens the local file `url` in its default application (the file operations' open()),
+    /// for a copy taken out of an archive. Without the hook, installed by the file operations
+    /// at start, nothing opens and a warning is logged. GUI thread.
+    static void openFile(const QUrl &url);
+    using OpenFileHook = std::function<void(const QUrl &url)>;
+    static void setOpenFileHook(OpenFileHook hook);
     using CompressScript = std::function<std::expected<QUrl, ArchiveError>(const QList<QUrl> &urls, Format format, const QUrl &into,
                                                                            platform::UndoManager *undoManager)>;
     static void setCompressForTesting(CompressScript script);

@@ -27,6 +27,8 @@ void ArchiveJobQueueService::install()
     });
     ArchiveService::setUniqueDestinationHook(
         [](const QString &name, const QUrl &folder) { return FileOperations::uniqueDestination(name, folder); });
+    // An entry opened from an archive opens as its copy would.
+    ArchiveService::setOpenFileHook([](const QUrl &url) { FileOperations::open(url); });
 }
 
 QUuid ArchiveJobQueueService::list(const Listing &listing)
