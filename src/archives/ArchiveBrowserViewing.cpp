@@ -7,6 +7,7 @@
 #include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveJob.h"
 #include "archives/ArchiveWorkFolder.h"
+#include "platform/Fnv1a.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
@@ -150,13 +151,7 @@ QFuture<ArchiveReader::ExtractResult> readEntries(const QStringList &paths, cons
 {
     if (job) {
         return job->start<ArchiveReader::ExtractResult>([=](const ArchiveJob::Hooks &hooks) {
-            ExtractHooks extractHooks;
-            extractHooks.progress = [report = hooks.progress](qint64, qint64 archiveBytesRead) {
-                if (report)
-                    report(archiveBytesRead);
-            };
-            extractHooks.pausePoint = hooks.pausePoint;
-            extractHooks.cancel = hooks.cancel;
+            ExtractHooks extractHooks = ArchiveJob::extractHooks(hooks);
             extractHooks.expectedBytes = expectedBytes;
             return ArchiveReader::extract(archive, destination, paths, password, readOnly, extractHooks);
         });
@@ -212,12 +207,7 @@ QString ArchiveBrowser::workFolderKey(const QString &path, const std::optional<S
         stamp ? QStringLiteral("%1-%2-%3").arg(stamp->size).arg(stamp->inode).arg(stamp->modifiedSeconds) : QStringLiteral("0");
     // The path's own bytes, so that two names that are not UTF-8 never share a key.
     const QByteArray bytes = platform::nativePath(path).value_or(path.toUtf8()) + '|' + stampText.toUtf8();
-    quint64 hash = 14695981039346656037ULL;
-    for (const char byte : bytes) {
-        hash ^= quint64(quint8(byte));
-        hash *= 1099511628211ULL;
-    }
-    return QString::number(hash, 36);
+    return QString::number(platform::fnv1a64(bytes), 36);
 }
 
 QUrl ArchiveBrowser::workFolder(const QUrl &archive)
