@@ -552,14 +552,30 @@ bool ArchiveExtraction::hasMaterializeScript()
     return bool(materializeScript());
 }
 
+namespace {
+QCoro::Task<> settleMaterialized(QList<QUrl> entries, std::shared_ptr<QPromise<ArchiveExtraction::Result>> promise)
+{
+    QCoro::Task<ArchiveExtraction::Result> copying = ArchiveBrowser::shared().copies(entries);
+    settle(promise, co_await std::move(copying));
+}
+} // namespace
+
 QFuture<ArchiveExtraction::Result> ArchiveExtraction::materializeEntries(const QList<QUrl> &entries)
 {
-    using Failure = ArchiveBrowser::Failure;
     if (const MaterializeScript &script = materializeScript())
         return script(entries);
-    //: Shown when items inside an archive are copied before extraction exists
-    const Failure failure{Failure::Case::unreadable, ArchiveText::tr("Extracting items from archives isn’t available yet.")};
-    return QtFuture::makeReadyFuture(std::expected<QList<QUrl>, Failure>(std::unexpected(failure)));
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> copies = promise->future();
+    // Runs to its end on its own; the promise carries the answer.
+    settleMaterialized(entries, promise);
+    return copies;
+}
+
+std::optional<QString> ArchiveBrowser::heldPassword(const QUrl &archive) const
+{
+    const auto held = m_passwords.constFind(keyOf(archive));
+    return held == m_passwords.cend() ? std::nullopt : std::optional<QString>(*held);
 }
 
 void ArchiveExtraction::presentOpenError(const ArchiveBrowser::Failure &error, const QString &name)

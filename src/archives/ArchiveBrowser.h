@@ -307,6 +307,19 @@ public:
     /// archive whose password was typed; true for an archive not listed yet and an entry its
     /// index lacks; else the entry's encrypted flag. GUI thread.
     bool needsPassword(const QUrl &url) const;
+
+    // ---- Writable copies, for copying entries out -------------------------------------------
+
+    /// Ordinary writable copies of `entries` (entry URLs; others and archive roots ignored): per
+    /// archive a new "copies/<UUID>" folder of its work folder, filled by extractEntries()
+    /// (entry modes plus owner read and write), a folder entry with its contents; each copy
+    /// recorded with recordExtractedCopy(). Group after group, each in request order; nothing is
+    /// reused. A declared total unknown or of kQueuedEntrySize and more is an archive job in the
+    /// transfer queue. A failure removes every copies folder this call made. Use it through
+    /// ArchiveExtraction::materializeEntries(), which a test's script answers. GUI thread.
+    QCoro::Task<Extracted> copies(QList<QUrl> entries);
+    /// The password held for `archive` this run, typed or offered; none. GUI thread.
+    std::optional<QString> heldPassword(const QUrl &archive) const;
     void setNeedsPasswordForTesting(std::function<bool(const QUrl &)> answer) { m_needsPassword = std::move(answer); }
 
     // ---- Archives opened from inside other archives; extracting a whole archive --------------

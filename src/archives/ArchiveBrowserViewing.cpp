@@ -67,6 +67,39 @@ int openOrMakeFolderAt(int parent, const QByteArray &name)
     return -1;
 }
 
+/// Opens (making them when missing) the folders `components` below the open folder `fd`, one
+/// at a time and never through a link; -1 with errno set when one cannot be had.
+int openOrMakeFoldersAt(int fd, const QStringList &components)
+{
+    int folder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    for (const QString &component : components) {
+        const std::optional<QByteArray> name = platform::nativePath(component);
+        const int next = folder >= 0 && name ? openOrMakeFolderAt(folder, *name) : -1;
+        const int code = name ? errno : EILSEQ;
+        if (folder >= 0)
+            ::close(folder);
+        if (next < 0) {
+            errno = code;
+            return -1;
+        }
+        folder = next;
+    }
+    return folder;
+}
+
+/// Opens the trusted root of the work folders; -1 with errno set (EACCES for one that cannot
+/// be trusted).
+int openTrustedRoot()
+{
+    const std::optional<QString> root = trustedRoot();
+    const std::optional<QByteArray> native = root ? platform::nativePath(*root) : std::nullopt;
+    if (!native) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 /// What the view folder of one archive version holds for the files asked for.
 struct ViewFolderState {
     QString workKey;
@@ -104,29 +137,15 @@ ViewFolderState viewFolderState(const QUrl &archive, const QStringList &files)
 /// another materialisation of the same entry) only ever sees a whole file. On the pool.
 std::optional<Failure> placeViewCopies(const QString &workKey, const QStringList &paths, const QList<QUrl> &extracted)
 {
-    const std::optional<QString> root = trustedRoot();
-    if (!root)
-        return createFailure(platform::localPathOrEmpty(ArchiveBrowser::temporaryRoot()), EACCES);
-    const std::optional<QByteArray> rootPath = platform::nativePath(*root);
-    const int rootFd = rootPath ? ::open(rootPath->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    const int rootFd = openTrustedRoot();
     if (rootFd < 0)
-        return createFailure(*root, rootPath ? errno : EILSEQ);
+        return createFailure(platform::localPathOrEmpty(ArchiveBrowser::temporaryRoot()), errno);
     const auto closeRoot = qScopeGuard([rootFd] { ::close(rootFd); });
     for (qsizetype i = 0; i < paths.size() && i < extracted.size(); ++i) {
         QStringList components{workKey, QStringLiteral("view")};
         components += paths.at(i).split(u'/', Qt::SkipEmptyParts);
         const QString leafName = components.takeLast();
-        int folder = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-        for (const QString &component : std::as_const(components)) {
-            const std::optional<QByteArray> name = platform::nativePath(component);
-            const int next = folder >= 0 && name ? openOrMakeFolderAt(folder, *name) : -1;
-            const int code = errno;
-            if (folder >= 0)
-                ::close(folder);
-            if (next < 0)
-                return createFailure(paths.at(i), name ? code : EILSEQ);
-            folder = next;
-        }
+        const int folder = openOrMakeFoldersAt(rootFd, components);
         if (folder < 0)
             return createFailure(paths.at(i), errno);
         const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
@@ -141,6 +160,63 @@ std::optional<Failure> placeViewCopies(const QString &workKey, const QStringList
             return createFailure(paths.at(i), errno);
     }
     return std::nullopt;
+}
+
+/// A new copies folder "copies/<UUID>" in the work folder of the archive's current version,
+/// made (0700) without following a link. On the pool.
+std::expected<QUrl, Failure> makeCopiesFolder(const QUrl &archive)
+{
+    const int rootFd = openTrustedRoot();
+    if (rootFd < 0)
+        return std::unexpected(createFailure(platform::localPathOrEmpty(ArchiveBrowser::temporaryRoot()), errno));
+    const auto closeRoot = qScopeGuard([rootFd] { ::close(rootFd); });
+    const QUrl work = ArchiveBrowser::workFolder(archive);
+    const QStringList components{platform::urlFileName(work), QStringLiteral("copies"),
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()};
+    const int folder = openOrMakeFoldersAt(rootFd, components);
+    if (folder < 0)
+        return std::unexpected(createFailure(components.join(u'/'), errno));
+    ::close(folder);
+    return platform::fileUrl(platform::localPathOrEmpty(work) + u'/' + components.mid(1).join(u'/'));
+}
+
+/// The declared bytes of each path (a folder's: the files below it), and their total; no
+/// total when one is unknown or a path is not in the index.
+struct DeclaredSizes {
+    QHash<QString, qint64> byPath;
+    std::optional<qint64> total;
+};
+
+DeclaredSizes declaredSizes(const ArchiveContents &contents, const QStringList &paths)
+{
+    DeclaredSizes sizes;
+    bool known = true;
+    qint64 total = 0;
+    for (const QString &path : paths) {
+        const auto entry = contents.entries.constFind(path);
+        if (entry == contents.entries.cend()) {
+            known = false;
+            continue;
+        }
+        std::optional<qint64> size = entry->isDirectory ? std::optional<qint64>(0) : entry->size;
+        if (entry->isDirectory) {
+            const QString prefix = path + u'/';
+            for (const ArchiveEntry &inside : contents.entries) {
+                if (inside.isDirectory || inside.isSymlink || !inside.path.startsWith(prefix))
+                    continue;
+                size = size && inside.size ? std::optional<qint64>(*size + *inside.size) : std::nullopt;
+            }
+        }
+        if (!size) {
+            known = false;
+            continue;
+        }
+        sizes.byPath.insert(path, *size);
+        total += *size;
+    }
+    if (known)
+        sizes.total = total;
+    return sizes;
 }
 
 /// One reader pass over `archive` for `paths`: in the listed job when there is one (its
@@ -456,6 +532,81 @@ QCoro::Task<ArchiveBrowser::Extracted> ArchiveBrowser::viewCopiesOf(ArchiveGroup
     if (failure)
         co_return std::unexpected(*failure);
     co_return copies;
+}
+
+// ---- Writable copies, for copying entries out ------------------------------------------------
+
+QCoro::Task<ArchiveBrowser::Extracted> ArchiveBrowser::copies(QList<QUrl> entries)
+{
+    const Failure cancelled{Failure::Case::cancelled, {}};
+    if (std::ranges::none_of(entries, &ArchiveBrowser::isEntryURL))
+        co_return QList<QUrl>();
+    QFuture<QList<ArchiveGroup>> grouping =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entries] { return groupedByArchive(entries); });
+    co_await QFuture<void>(grouping);
+    if (grouping.resultCount() == 0)
+        co_return std::unexpected(cancelled);
+    QList<QUrl> made;
+    QList<std::pair<QUrl, QUrl>> records; // copy, entry
+    std::optional<Failure> failure;
+    for (const ArchiveGroup &group : grouping.result()) {
+        // The index gives the declared sizes, for the space check and the transfer queue.
+        QCoro::Task<IndexResult> indexing = index(group.archive);
+        const IndexResult indexed = co_await std::move(indexing);
+        if (!indexed) {
+            failure = indexed.error();
+            break;
+        }
+        const DeclaredSizes sizes = declaredSizes(**indexed, group.innerPaths);
+        QFuture<std::expected<QUrl, Failure>> making =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [archive = group.archive] { return makeCopiesFolder(archive); });
+        co_await QFuture<void>(making);
+        const std::expected<QUrl, Failure> folder = making.resultCount() > 0 ? making.result() : std::unexpected(cancelled);
+        if (!folder) {
+            failure = folder.error();
+            break;
+        }
+        made.append(*folder);
+        std::shared_ptr<ArchiveJob> job;
+        if (!sizes.total || *sizes.total >= kQueuedEntrySize) {
+            ArchiveJobQueue::Listing listing;
+            listing.kind = ArchiveJobQueue::Kind::extract;
+            listing.sources = {group.archive};
+            listing.destinations = {*folder};
+            listing.destinationFolder = *folder;
+            job = ArchiveJob::list(listing, {});
+        }
+        QCoro::Task<Extracted> extracting =
+            extractEntries(group.innerPaths, group.archive, *folder, false, ExtractOptions{sizes.byPath, job, true});
+        const Extracted extracted = co_await std::move(extracting);
+        if (job) {
+            std::optional<Failure> ended = extracted ? std::nullopt : std::optional<Failure>(extracted.error());
+            if (ended && job->hooks().cancel.isCancelled())
+                ended = cancelled;
+            job->finish(ended ? ArchiveJob::Result(std::unexpected(jobErrorOf(*ended))) : ArchiveJob::Result(*folder));
+        }
+        if (!extracted) {
+            failure = job && job->hooks().cancel.isCancelled() ? cancelled : extracted.error();
+            break;
+        }
+        for (qsizetype i = 0; i < extracted->size(); ++i)
+            records.append({extracted->at(i), entryURL(group.archive, group.innerPaths.value(i))});
+    }
+    if (failure) {
+        // Copies nobody will paste are bytes without a purpose: none stays.
+        QFuture<void> removing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [made] {
+            for (const QUrl &folder : made)
+                removeQuietly(folder);
+        });
+        co_await removing;
+        co_return std::unexpected(*failure);
+    }
+    QList<QUrl> answer;
+    for (const auto &[copy, entry] : std::as_const(records)) {
+        recordExtractedCopy(copy, entry);
+        answer.append(copy);
+    }
+    co_return answer;
 }
 
 bool ArchiveBrowser::needsPassword(const QUrl &url) const
