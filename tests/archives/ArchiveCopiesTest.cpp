@@ -7,12 +7,16 @@
 #include "archives/ArchiveService.h"
 
 #include "archives/ArchiveFixtures.h"
+#include "activity/ActivityLog.h"
 #include "operations/ArchiveJobQueueService.h"
+#include "operations/FileClipboard.h"
+#include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "platform/UndoManager.h"
 #include "support/TaskSupport.h"
 
 #include <QtCore/QDir>
@@ -193,4 +197,32 @@ TEST_F(ArchiveCopies, DroppedEntriesAreCopiedIntoALocalFolderOnly)
     EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
     EXPECT_TRUE(QDir(other).isEmpty());
     EXPECT_TRUE(copiesFolders(locked).isEmpty());
+}
+
+TEST_F(ArchiveCopies, EntriesCopiedThenPastedLandWithTheirBytesAsAnExtractionAndUndoRemovesThem)
+{
+    const QString x = zipOf(QStringLiteral("x.zip"), {{QStringLiteral("a.txt"), "alpha"}, {QStringLiteral("b/c.txt"), "gamma"}});
+    const QString into = tree.dir(QStringLiteral("into"));
+    const QUrl a = entry(x, QStringLiteral("a.txt"));
+    const QUrl c = entry(x, QStringLiteral("b/c.txt"));
+    ActivityLog::clearEntries();
+    FileClipboard &clipboard = FileClipboard::shared();
+    clipboard.copy({a, c});
+    // The entries are extracted first; the clipboard then holds their copies.
+    ASSERT_TRUE(waitUntil([&] { return clipboard.urls().size() == 2 && clipboard.urls().first().isLocalFile(); }, 30000));
+    platform::UndoManager undo;
+    finish(FileOperations::paste(&clipboard, localUrl(into), &undo));
+    ASSERT_TRUE(waitUntil([&] { return !ActivityLog::entries().isEmpty() && QFileInfo::exists(into + QStringLiteral("/c.txt")); }, 60000));
+    EXPECT_EQ(contentOf(into + QStringLiteral("/a.txt")), QByteArray("alpha"));
+    EXPECT_EQ(contentOf(into + QStringLiteral("/c.txt")), QByteArray("gamma"));
+    ASSERT_EQ(ActivityLog::entries().size(), 1);
+    const ActivityEntry logged = ActivityLog::entries().first();
+    EXPECT_EQ(logged.kind, ActivityKind::extract);
+    ASSERT_EQ(logged.items.size(), 2);
+    EXPECT_EQ(logged.items.at(0).from, a.toString());
+    EXPECT_EQ(logged.items.at(1).from, c.toString());
+    ASSERT_TRUE(waitUntil([&] { QCoreApplication::processEvents(); return undo.canUndo(); }, 30000));
+    undo.undo();
+    ASSERT_TRUE(waitUntil([&] { return QDir(into).isEmpty(); }, 30000));
+    clipboard.cancelCut();
 }
