@@ -209,7 +209,10 @@ TEST_F(ArchiveCopies, EntriesCopiedThenPastedLandWithTheirBytesAsAnExtractionAnd
     FileClipboard &clipboard = FileClipboard::shared();
     clipboard.copy({a, c});
     // The entries are extracted first; the clipboard then holds their copies.
-    ASSERT_TRUE(waitUntil([&] { return clipboard.urls().size() == 2 && clipboard.urls().first().isLocalFile(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QUrl> held = clipboard.urls();
+        return held.size() == 2 && ArchiveBrowser::archiveEntryURL(held.first()) == a && ArchiveBrowser::archiveEntryURL(held.last()) == c;
+    }, 30000));
     platform::UndoManager undo;
     finish(FileOperations::paste(&clipboard, localUrl(into), &undo));
     ASSERT_TRUE(waitUntil([&] { return !ActivityLog::entries().isEmpty() && QFileInfo::exists(into + QStringLiteral("/c.txt")); }, 60000));
