@@ -5,10 +5,15 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QString>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
+#include <functional>
 
 namespace wf::bench {
 
@@ -48,6 +53,39 @@ inline qint64 writeSmallTextFiles(const QString &tree, int count, QRandomGenerat
         used += size;
     }
     return used;
+}
+
+/// Writes a zip of `entries` one-byte files named by `nameOf`, then, when `lastName` is given,
+/// one more file of that name holding `lastBytes`; nothing when it exists.
+inline bool writeZip(const QString &path, int entries, const std::function<QByteArray(int)> &nameOf, const QByteArray &lastName = {},
+                     const QByteArray &lastBytes = {})
+{
+    if (QFileInfo::exists(path))
+        return true;
+    const QString partial = path + QStringLiteral(".partial");
+    struct archive *writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    if (archive_write_open_filename(writer, QFile::encodeName(partial).constData()) != ARCHIVE_OK)
+        return false;
+    struct archive_entry *entry = archive_entry_new();
+    const auto add = [&](const QByteArray &name, const QByteArray &bytes, int i) {
+        archive_entry_clear(entry);
+        archive_entry_set_pathname(entry, name.constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, bytes.size());
+        archive_entry_set_mtime(entry, 1559390400 + i, 0);
+        archive_write_header(writer, entry);
+        archive_write_data(writer, bytes.constData(), size_t(bytes.size()));
+    };
+    for (int i = 0; i < entries; ++i)
+        add(nameOf(i), QByteArrayLiteral("x"), i);
+    if (!lastName.isEmpty())
+        add(lastName, lastBytes, entries);
+    archive_entry_free(entry);
+    const bool written = archive_write_close(writer) == ARCHIVE_OK;
+    archive_write_free(writer);
+    return written && QFile::rename(partial, path);
 }
 
 } // namespace wf::bench

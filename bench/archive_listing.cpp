@@ -9,6 +9,7 @@
 //
 //   bench/bench_archive_listing [entries]
 
+#include "ArchiveBenchFiles.h"
 #include "BenchTiming.h"
 
 #include "archives/ArchiveBrowser.h"
@@ -32,33 +33,6 @@
 namespace {
 
 constexpr int kRuns = 3;
-
-/// Writes a zip of `entries` one-byte files named by `nameOf`; nothing when it exists.
-bool writeZip(const QString &path, int entries, const std::function<QByteArray(int)> &nameOf)
-{
-    if (QFileInfo::exists(path))
-        return true;
-    const QString partial = path + QStringLiteral(".partial");
-    struct archive *writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    if (archive_write_open_filename(writer, QFile::encodeName(partial).constData()) != ARCHIVE_OK)
-        return false;
-    struct archive_entry *entry = archive_entry_new();
-    for (int i = 0; i < entries; ++i) {
-        archive_entry_clear(entry);
-        archive_entry_set_pathname(entry, nameOf(i).constData());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, 1);
-        archive_entry_set_mtime(entry, 1559390400 + i, 0);
-        archive_write_header(writer, entry);
-        archive_write_data(writer, "x", 1);
-    }
-    archive_entry_free(entry);
-    const bool written = archive_write_close(writer) == ARCHIVE_OK;
-    archive_write_free(writer);
-    return written && QFile::rename(partial, path);
-}
 
 double maxRssKiB()
 {
@@ -116,8 +90,8 @@ int main(int argc, char **argv)
     const QString deep = folder + QStringLiteral("/deep-%1.zip").arg(entries);
     const QString flat = folder + QStringLiteral("/flat-%1.zip").arg(entries);
     std::printf("making the archives (once) …\n");
-    if (!writeZip(deep, entries, [](int i) { return QStringLiteral("d%1/e%2/file-%3.txt").arg(i % 100, 2, 10, QLatin1Char('0')).arg(i % 7).arg(i).toUtf8(); })
-        || !writeZip(flat, entries, [](int i) { return QStringLiteral("file-%1.txt").arg(i, 6, 10, QLatin1Char('0')).toUtf8(); })) {
+    if (!wf::bench::writeZip(deep, entries, [](int i) { return QStringLiteral("d%1/e%2/file-%3.txt").arg(i % 100, 2, 10, QLatin1Char('0')).arg(i % 7).arg(i).toUtf8(); })
+        || !wf::bench::writeZip(flat, entries, [](int i) { return QStringLiteral("file-%1.txt").arg(i, 6, 10, QLatin1Char('0')).toUtf8(); })) {
         std::printf("could not write the archives\n");
         return 1;
     }

@@ -99,7 +99,7 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("dockProgress"), Run::now, 0ms, [] { DockProgress::shared().observe(); }},
         {QStringLiteral("removeOldEditCopies"), Run::utilityPool, 0ms, [] { RemoteEditService::shared().removeOldCopies(); }},
         {QStringLiteral("removeStaleExtractions"), Run::utilityPool, 0ms,
-         [] { ArchiveBrowser::shared().removeStaleTemporaryFiles(std::chrono::seconds(86400)); }},
+         [] { ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds(86400)); }},
         {QStringLiteral("searchIndex"), Run::now, 0ms, [] { SearchIndex::shared().start(); }},
         {QStringLiteral("mountSavedServers"), Run::now, 0ms, [] { ServerAutoMount::shared().mountSavedServersAtLaunch(); }},
         {QStringLiteral("shareReconnect"), Run::now, 0ms, [] { ShareReconnect::shared().start(); }},

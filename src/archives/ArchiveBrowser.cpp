@@ -9,7 +9,6 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
-#include "platform/StandInCalls.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
@@ -483,28 +482,9 @@ void ArchiveBrowser::clearForTesting()
     m_passwords.clear();
 }
 
-namespace {
-std::function<void(const FileItem &, BrowserState *)> &openRecorder()
-{
-    static std::function<void(const FileItem &, BrowserState *)> recorder;
-    return recorder;
-}
-} // namespace
-
-void ArchiveBrowser::open(const FileItem &entry, BrowserState *pane)
-{
-    if (openRecorder())
-        openRecorder()(entry, pane);
-}
-
-void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder)
-{
-    openRecorder() = std::move(recorder);
-}
-
 // ---- Archives opened from inside other archives; extracting a whole archive ------------------
-// (extractAll() is defined in ArchiveService.cpp, beside the extraction it starts, which holds
-// the pane weakly.)
+// (open() and extractAll() are defined in ArchiveService.cpp, beside the extraction they start,
+// which holds the pane weakly.)
 
 std::optional<QUrl> ArchiveBrowser::entryURLForNestedArchive(const QUrl &archive) const
 {
@@ -521,9 +501,10 @@ void ArchiveBrowser::clearNestedArchivesForTesting()
     nestedArchives().clear();
 }
 
-void ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds olderThan)
+bool ArchiveBrowser::isInsideNestedArchive(const QUrl &url)
 {
-    platform::StandInCalls::record(QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(%1)").arg(olderThan.count()));
+    const std::optional<Split> parts = split(url);
+    return parts && shared().entryURLForNestedArchive(parts->archive).has_value();
 }
 
 namespace {
@@ -566,26 +547,35 @@ void ArchiveExtraction::setMaterializeForTesting(MaterializeScript script)
     materializeScript() = std::move(script);
 }
 
+bool ArchiveExtraction::hasMaterializeScript()
+{
+    return bool(materializeScript());
+}
+
+namespace {
+QCoro::Task<> settleMaterialized(QList<QUrl> entries, std::shared_ptr<QPromise<ArchiveExtraction::Result>> promise)
+{
+    QCoro::Task<ArchiveExtraction::Result> copying = ArchiveBrowser::shared().copies(entries);
+    settle(promise, co_await std::move(copying));
+}
+} // namespace
+
 QFuture<ArchiveExtraction::Result> ArchiveExtraction::materializeEntries(const QList<QUrl> &entries)
 {
-    using Failure = ArchiveBrowser::Failure;
     if (const MaterializeScript &script = materializeScript())
         return script(entries);
-    //: Shown when items inside an archive are copied before extraction exists
-    const Failure failure{Failure::Case::unreadable, ArchiveText::tr("Extracting items from archives isn’t available yet.")};
-    return QtFuture::makeReadyFuture(std::expected<QList<QUrl>, Failure>(std::unexpected(failure)));
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> copies = promise->future();
+    // Runs to its end on its own; the promise carries the answer.
+    settleMaterialized(entries, promise);
+    return copies;
 }
 
-QFuture<std::expected<QList<QUrl>, ArchiveBrowser::Failure>> ArchiveBrowser::localCopies(const QList<QUrl> &entries)
+std::optional<QString> ArchiveBrowser::heldPassword(const QUrl &archive) const
 {
-    return ArchiveExtraction::materializeEntries(entries);
-}
-
-bool ArchiveBrowser::needsPassword(const QUrl &url) const
-{
-    if (!isEntryURL(url))
-        return false;
-    return m_needsPassword ? m_needsPassword(url) : false;
+    const auto held = m_passwords.constFind(keyOf(archive));
+    return held == m_passwords.cend() ? std::nullopt : std::optional<QString>(*held);
 }
 
 void ArchiveExtraction::presentOpenError(const ArchiveBrowser::Failure &error, const QString &name)

@@ -23,6 +23,7 @@
 
 namespace wf {
 
+class ArchiveJob;
 class BrowserState;
 
 /// Archives browsed as folders: one index per archive, read once and kept while the file is
@@ -129,10 +130,13 @@ public:
     /// remote. Any thread.
     static std::optional<RootParent> parent(const QUrl &archiveRoot);
 
-    /// Opens an entry that is a file: extracts it to a temporary file, then browses it when it
-    /// is an archive itself, else opens it with its application. Failures are shown by the
-    /// browser. GUI thread.
-    // TODO(stand-in): extracting the entry; the call is only handed to a test's recorder.
+    /// Opens an entry that is a file and returns at once: its read-only view copy
+    /// (viewCopies(), an entry of unknown size or of 64 MiB or more as a job in the transfer
+    /// queue) is browsed in `pane` when canBrowse() takes it for an archive, recorded as a
+    /// nested archive, else opened in its application (ArchiveService::openFile()). Failures
+    /// are shown in the open alert, a declined password and a cancelled job show nothing. A
+    /// pane closed meanwhile is not touched. While a test's recorder is set, it answers
+    /// instead. GUI thread.
     static void open(const FileItem &entry, BrowserState *pane);
     static void setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder);
 
@@ -223,20 +227,99 @@ public:
     /// The browser's failure for a reader error that no password mends. Pure.
     static Failure failureFor(const ArchiveReaderError &error);
 
-    // ---- Local copies of entries, for previews ----------------------------------------------
+    // ---- The temporary area ------------------------------------------------------------------
+    // Entries are taken out of archives into the app's cache folder, never /tmp, which every
+    // user shares: "Archives" holds one work folder per archive version (its "view" folder the
+    // read-only copies for viewing), "Archive Staging" the folders an extraction writes into
+    // before its results move into place. Both are private (0700, ours, not links).
 
-    /// Local files holding `entries` (entry URLs, of one or several archives), in the order
-    /// given. Fails when an entry is missing or cannot be extracted; with the cancelled case
-    /// when the work is cancelled. The future finishes on any thread: continue it on a context.
-    // TODO(stand-in): extraction into the browser's temporary folders and the reuse of an
-    // earlier extraction; answered by the same test script as
-    // ArchiveExtraction::materializeEntries(), else it fails as that does.
-    QFuture<std::expected<QList<QUrl>, Failure>> localCopies(const QList<QUrl> &entries);
-    /// Whether previewing the entry would need a password the browser does not hold: false for
-    /// a URL that names no archive entry.
-    // TODO(stand-in): archive passwords and the index's encrypted flags; false unless a test
-    // set an answer.
+    /// "<cache>/Archives", the root of the work folders. Not created. Any thread.
+    static QUrl temporaryRoot();
+    /// The work folder of the archive file's current version: temporaryRoot() joined with
+    /// workFolderKey() of its canonical path and its stamp, so each version gets its own. Not
+    /// created. Reads the archive's status; any thread.
+    static QUrl workFolder(const QUrl &archive);
+    /// The name of a work folder: the 64-bit FNV-1a hash of the UTF-8 of `path`, "|" and
+    /// `stamp`'s "size-inode-mtimeSeconds" ("0" without a stamp), in base 36. Pure.
+    static QString workFolderKey(const QString &path, const std::optional<Stamp> &stamp);
+    /// A new, empty, private folder "<cache>/Archive Staging/<UUID>" (0700); writeFailed when
+    /// it cannot be made safely. Touches the disk; any thread.
+    static std::expected<QUrl, Failure> makeStagingFolder();
+    /// Removes the item at the local URL, a folder with all it holds, never following a link
+    /// (a link goes as a link); every error is ignored. Touches the disk; any thread.
+    static void removeQuietly(const QUrl &url);
+    /// Removes each item directly in temporaryRoot() and in "Archive Staging" last modified
+    /// more than `olderThan` ago (an unreadable date counts as long ago): only this user's,
+    /// never following a link. A staging folder older than that was left by an extraction that
+    /// never ended (a crash). A missing folder is no error. Touches the disk; any thread.
+    static void removeStaleTemporaryFiles(std::chrono::seconds olderThan);
+
+    // ---- Taking chosen entries out ---------------------------------------------------------
+
+    /// The inner paths asked of one archive.
+    struct ArchiveGroup {
+        QUrl archive;
+        QStringList innerPaths; ///< in the order asked, repeats kept
+        friend bool operator==(const ArchiveGroup &, const ArchiveGroup &) = default;
+    };
+    /// `urls` grouped by archive, the groups in the order their archives first appear; URLs
+    /// that do not split and archive roots are left out. Looks at the disk (split()); any thread.
+    static QList<ArchiveGroup> groupedByArchive(const QList<QUrl> &urls);
+
+    /// How extractEntries() runs its passes.
+    struct ExtractOptions {
+        /// Declared sizes by inner path: each pass refuses before writing when the sizes of
+        /// its entries would not fit in the free space.
+        QHash<QString, qint64> declaredSizes;
+        /// The listed job the passes run in (its progress, Pause and Cancel); none: the
+        /// user-initiated pool.
+        std::shared_ptr<ArchiveJob> job;
+        bool mayAskForPassword = true;
+    };
+    using Extracted = std::expected<QList<QUrl>, Failure>;
+    /// Extracts the entries `paths` of `archive` into numbered batch folders "0", "1", … of
+    /// `destination`, each entry under its own name (a folder with its contents), so that equal
+    /// last components go to different batches, first fit. One reader pass per batch, each
+    /// inside withPassword(); the first failure stops the rest. Answers one URL per requested
+    /// path, in order. `readOnly` clears the write bits of files. GUI thread.
+    QCoro::Task<Extracted> extractEntries(QStringList paths, QUrl archive, QUrl destination, bool readOnly, ExtractOptions options);
+
+    // ---- Local copies of entries, for viewing ----------------------------------------------
+
+    /// Entries of unknown size or of this size and more are extracted for opening as a job
+    /// in the transfer queue.
+    static constexpr qint64 kQueuedEntrySize = 64LL * 1024 * 1024;
+
+    /// Read-only local files holding the file entries among `entries` (entry URLs, of one or
+    /// several archives; others and archive roots are ignored, folder entries skipped), group
+    /// after group in the order the archives first appear. A copy in the archive version's
+    /// "view" folder is reused while it is a regular file of the entry's size; the others are
+    /// extracted together into a staging folder and moved into place. notFound for an entry the
+    /// archive does not hold. With `mayAskForPassword` false nobody is asked: passwordNeeded
+    /// instead. While ArchiveExtraction's test script is set, it answers instead. The future
+    /// finishes on any thread: continue it on a context. GUI thread.
+    QFuture<Extracted> localCopies(const QList<QUrl> &entries, bool mayAskForPassword = true);
+    /// localCopies() as a task; with `listLargeInQueue`, an extraction of an entry of unknown
+    /// size or of kQueuedEntrySize and more runs as an archive job in the transfer queue.
+    QCoro::Task<Extracted> viewCopies(QList<QUrl> entries, bool mayAskForPassword, bool listLargeInQueue);
+    /// Whether making a local copy of the entry might ask for a password, from what this run
+    /// already knows (no disk is read): false for a URL that is no entry URL and for an
+    /// archive whose password was typed; true for an archive not listed yet and an entry its
+    /// index lacks; else the entry's encrypted flag. GUI thread.
     bool needsPassword(const QUrl &url) const;
+
+    // ---- Writable copies, for copying entries out -------------------------------------------
+
+    /// Ordinary writable copies of `entries` (entry URLs; others and archive roots ignored): per
+    /// archive a new "copies/<UUID>" folder of its work folder, filled by extractEntries()
+    /// (entry modes plus owner read and write), a folder entry with its contents; each copy
+    /// recorded with recordExtractedCopy(). Group after group, each in request order; nothing is
+    /// reused. A declared total unknown or of kQueuedEntrySize and more is an archive job in the
+    /// transfer queue. A failure removes every copies folder this call made. Use it through
+    /// ArchiveExtraction::materializeEntries(), which a test's script answers. GUI thread.
+    QCoro::Task<Extracted> copies(QList<QUrl> entries);
+    /// The password held for `archive` this run, typed or offered; none. GUI thread.
+    std::optional<QString> heldPassword(const QUrl &archive) const;
     void setNeedsPasswordForTesting(std::function<bool(const QUrl &)> answer) { m_needsPassword = std::move(answer); }
 
     // ---- Archives opened from inside other archives; extracting a whole archive --------------
@@ -250,17 +333,15 @@ public:
     void addNestedArchive(const QUrl &archive, const QUrl &entry);
     /// Forgets every nested archive (tests).
     void clearNestedArchivesForTesting();
+    /// Whether the archive the URL lies in is itself a copy taken out of another archive.
+    /// Looks at the disk (split()); any thread.
+    static bool isInsideNestedArchive(const QUrl &url);
 
     /// Unpacks the whole archive that `url` lies in next to the archive file
     /// (ArchiveService::startExtracting()), finding the archive off the GUI thread first. Beeps
     /// instead for a URL that is no archive entry, names no archive or lies in a nested archive.
     /// Returns at once; a pane closed meanwhile is not touched. GUI thread.
     static void extractAll(const QUrl &url, BrowserState *pane);
-
-    /// Removes the app's temporary extractions last changed more than `olderThan` ago. Touches
-    /// only the file system; any thread.
-    // TODO(stand-in): the extractions; until they exist the call is only recorded.
-    void removeStaleTemporaryFiles(std::chrono::seconds olderThan);
 
 private:
     ArchiveBrowser() = default;
@@ -272,6 +353,8 @@ private:
 
     static QString keyOf(const QUrl &archive);
     QCoro::Task<> listFolder(QUrl entryUrl, bool showHidden, std::shared_ptr<QPromise<Listing>> promise);
+    QCoro::Task<> settleCopies(QList<QUrl> entries, bool mayAskForPassword, std::shared_ptr<QPromise<Extracted>> promise);
+    QCoro::Task<Extracted> viewCopiesOf(ArchiveGroup group, bool mayAskForPassword, bool listLargeInQueue);
     QCoro::Task<> readIndex(QString key, QUrl archive, Stamp stamp, std::shared_ptr<QPromise<IndexResult>> promise,
                             bool mayAskForPassword);
 

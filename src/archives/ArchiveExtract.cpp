@@ -980,9 +980,19 @@ QString ArchiveReaderError::localizedDescription() const
     return message;
 }
 
+namespace {
+std::atomic<int> g_extractCount{0};
+} // namespace
+
+int ArchiveReader::extractCountForTesting()
+{
+    return g_extractCount.load(std::memory_order_relaxed);
+}
+
 ArchiveReader::ExtractResult ArchiveReader::extract(const QUrl &archive, const QUrl &destination, const std::optional<QStringList> &paths,
                                                     const std::optional<QString> &password, bool readOnly, const ExtractHooks &hooks)
 {
+    g_extractCount.fetch_add(1, std::memory_order_relaxed);
     std::optional<QStringList> chosen;
     if (paths) {
         chosen.emplace();

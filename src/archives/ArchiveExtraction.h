@@ -20,14 +20,14 @@ class ArchiveExtraction
 public:
     using Result = std::expected<QList<QUrl>, ArchiveBrowser::Failure>;
 
-    /// Extracts `entries` (entry URLs) into a new temporary folder and answers the extracted
-    /// files, in the order given. The future finishes on any thread: continue it on a context.
-    // TODO(stand-in): extracting needs the archive reader; until then every call fails with a
-    // text that says so.
+    /// Extracts `entries` (entry URLs) as writable copies (ArchiveBrowser::copies()) and answers
+    /// them, in the order given. The future finishes on any thread: continue it on a context.
     static QFuture<Result> materializeEntries(const QList<QUrl> &entries);
     using MaterializeScript = std::function<QFuture<Result>(const QList<QUrl> &)>;
     /// Answers materializeEntries() instead (tests); an empty function goes back to the stand-in.
     static void setMaterializeForTesting(MaterializeScript script);
+    /// Whether a test's script answers materializeEntries() (and the browser's local copies).
+    static bool hasMaterializeScript();
 
     /// Shows the warning "Couldn’t open “name”" with the failure's text; a cancellation shows
     /// nothing.

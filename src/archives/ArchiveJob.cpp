@@ -85,6 +85,18 @@ QCoro::Task<ArchiveJob::Result> ArchiveJob::run(ArchiveJobQueue::Listing listing
     co_return job->finish(running.result());
 }
 
+ExtractHooks ArchiveJob::extractHooks(const Hooks &hooks)
+{
+    ExtractHooks extractHooks;
+    extractHooks.progress = [report = hooks.progress](qint64, qint64 archiveBytesRead) {
+        if (report)
+            report(archiveBytesRead);
+    };
+    extractHooks.pausePoint = hooks.pausePoint;
+    extractHooks.cancel = hooks.cancel;
+    return extractHooks;
+}
+
 void ArchiveJob::setHooksForTesting(std::function<Hooks(const Hooks &hooks)> wrap)
 {
     hooksWrap() = std::move(wrap);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archives/ArchiveError.h"
+#include "archives/ArchiveReader.h"
 #include "platform/CancelToken.h"
 
 #include <QtCore/QFuture>
@@ -109,6 +110,9 @@ public:
     Result finish(Result result);
 
     const Hooks &hooks() const { return m_hooks; }
+    /// The extractor's hooks for a job's work: the archive's bytes read as the job's progress
+    /// (the job lists the archive as its source), its pause point and its cancel token.
+    static ExtractHooks extractHooks(const Hooks &hooks);
 
     /// list(), start() of `work`, finish(): the whole job. GUI thread.
     static QCoro::Task<Result> run(ArchiveJobQueue::Listing listing, Work work, std::function<void()> retry);

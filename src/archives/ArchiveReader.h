@@ -153,6 +153,8 @@ public:
 
     /// How many reads have started in this process (tests of the browser's cache).
     static int readCountForTesting();
+    /// How many extractions have started in this process (tests of reused copies).
+    static int extractCountForTesting();
 };
 
 } // namespace wf

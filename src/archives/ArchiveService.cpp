@@ -1,6 +1,7 @@
 #include "archives/ArchiveService.h"
 
 #include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveExtraction.h"
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveJob.h"
@@ -79,7 +80,50 @@ CopyArchiveEntriesScript &copyScript()
     static CopyArchiveEntriesScript script;
     return script;
 }
+ArchiveService::CopyHook &copyHook()
+{
+    static ArchiveService::CopyHook hook;
+    return hook;
+}
+ArchiveService::OpenFileHook &openFileHook()
+{
+    static ArchiveService::OpenFileHook hook;
+    return hook;
+}
+std::function<void(const FileItem &, BrowserState *)> &openRecorder()
+{
+    static std::function<void(const FileItem &, BrowserState *)> recorder;
+    return recorder;
+}
 } // namespace
+
+void ArchiveService::openFile(const QUrl &url)
+{
+    if (const OpenFileHook &hook = openFileHook())
+        hook(url);
+    else
+        qCWarning(lcArchives) << "no opener is installed for" << url;
+}
+
+void ArchiveService::setCopyHook(CopyHook hook)
+{
+    copyHook() = std::move(hook);
+}
+
+QCoro::Task<int> ArchiveService::copyFiles(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager)
+{
+    if (!copyHook()) {
+        qCWarning(lcArchives) << "no copy is installed for" << urls.size() << "items";
+        co_return 0;
+    }
+    QCoro::Task<int> copying = copyHook()(std::move(urls), std::move(folder), undoManager);
+    co_return co_await std::move(copying);
+}
+
+void ArchiveService::setOpenFileHook(OpenFileHook hook)
+{
+    openFileHook() = std::move(hook);
+}
 
 QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
                                                                   QPointer<BrowserState> pane, bool selectResult,
@@ -355,6 +399,57 @@ void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane, bo
     Q_UNUSED(extracting);
 }
 
+namespace {
+/// Extract All of `archive`, once the location split: a working password first (the
+/// smallest encrypted entry extracted to a staging folder), then the pane out of the archive
+/// and the ordinary extraction job beside it.
+QCoro::Task<> extractAllOf(QUrl archive, QPointer<BrowserState> pane)
+{
+    const QString name = platform::displayText(platform::urlFileName(archive));
+    ArchiveBrowser &browser = ArchiveBrowser::shared();
+    QCoro::Task<ArchiveBrowser::IndexResult> indexing = browser.index(archive);
+    const ArchiveBrowser::IndexResult indexed = co_await std::move(indexing);
+    if (!indexed) {
+        ArchiveExtraction::presentOpenError(indexed.error(), name);
+        co_return;
+    }
+    // The smallest encrypted entry, an unknown size counting as none: the cheapest proof that
+    // the password works, asked for before the job rather than in the middle of it.
+    const ArchiveEntry *smallest = nullptr;
+    for (const ArchiveEntry &entry : (*indexed)->entries) {
+        if (entry.isEncrypted && !entry.isDirectory && (!smallest || entry.size.value_or(0) < smallest->size.value_or(0)))
+            smallest = &entry;
+    }
+    if (smallest) {
+        const QString path = smallest->path;
+        QFuture<std::expected<QUrl, ArchiveBrowser::Failure>> making =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [] { return ArchiveBrowser::makeStagingFolder(); });
+        co_await QFuture<void>(making);
+        if (making.resultCount() == 0)
+            co_return;
+        const std::expected<QUrl, ArchiveBrowser::Failure> staging = making.result();
+        if (!staging) {
+            ArchiveExtraction::presentOpenError(staging.error(), name);
+            co_return;
+        }
+        QCoro::Task<ArchiveBrowser::Extracted> checking =
+            browser.extractEntries({path}, archive, *staging, true, ArchiveBrowser::ExtractOptions{{}, {}, true});
+        const ArchiveBrowser::Extracted checked = co_await std::move(checking);
+        QFuture<void> removing =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [at = *staging] { ArchiveBrowser::removeQuietly(at); });
+        co_await removing;
+        if (!checked) {
+            ArchiveExtraction::presentOpenError(checked.error(), name);
+            co_return;
+        }
+    }
+    if (!pane)
+        co_return;
+    pane->navigate(platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(archive))), true, false);
+    ArchiveService::startExtracting(archive, pane.data(), true, browser.heldPassword(archive));
+}
+} // namespace
+
 void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
 {
     if (!isEntryURL(url)) {
@@ -369,8 +464,49 @@ void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
             platform::beep();
             return;
         }
-        ArchiveService::startExtracting(parts->archive, pane.data());
+        extractAllOf(parts->archive, pane);
     });
+}
+
+namespace {
+QCoro::Task<> openEntry(FileItem entry, QPointer<BrowserState> pane)
+{
+    QCoro::Task<ArchiveBrowser::Extracted> copying = ArchiveBrowser::shared().viewCopies({entry.url}, true, true);
+    const ArchiveBrowser::Extracted copies = co_await std::move(copying);
+    if (!copies) {
+        ArchiveExtraction::presentOpenError(copies.error(), entry.name);
+        co_return;
+    }
+    if (copies->isEmpty())
+        co_return;
+    const QUrl copy = copies->first();
+    // An archive inside the archive is browsed, by the rule for any file ("notes.gz" is no
+    // archive, "x.tar.gz" is).
+    FileItem probe;
+    probe.url = copy;
+    probe.name = platform::urlFileName(copy);
+    if (ArchiveBrowser::canBrowse(probe)) {
+        ArchiveBrowser::shared().addNestedArchive(copy, entry.url);
+        if (pane)
+            pane->navigate(ArchiveBrowser::entryURL(copy, QString()), true, false);
+        co_return;
+    }
+    ArchiveService::openFile(copy);
+}
+} // namespace
+
+void ArchiveBrowser::open(const FileItem &entry, BrowserState *pane)
+{
+    if (openRecorder()) {
+        openRecorder()(entry, pane);
+        return;
+    }
+    openEntry(entry, pane);
+}
+
+void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder)
+{
+    openRecorder() = std::move(recorder);
 }
 
 void ArchiveService::setStartCompressingForTesting(StartCompressingScript script)
@@ -388,17 +524,50 @@ void ArchiveService::setExtractForTesting(ExtractScript script)
     extractScript() = std::move(script);
 }
 
-QCoro::Task<> copyArchiveEntries(QList<QUrl> entries, QUrl folder, platform::UndoManager *undoManager)
+QCoro::Task<bool> copyArchiveEntries(QList<QUrl> entries, QUrl folder, platform::UndoManager *undoManager)
 {
     if (entries.isEmpty() || !platform::localPath(folder)) {
         platform::beep();
-        co_return;
+        co_return false;
     }
-    if (copyScript())
+    if (copyScript()) {
         copyScript()(entries, folder, undoManager);
-    else
-        qCWarning(lcArchives) << "copying out of archives is not built yet:" << entries.size() << "entries";
-    co_return;
+        co_return true;
+    }
+    const QPointer<platform::UndoManager> undo(undoManager);
+    QFuture<ArchiveExtraction::Result> extracting = ArchiveExtraction::materializeEntries(entries);
+    co_await QFuture<void>(extracting);
+    const ArchiveExtraction::Result copies =
+        extracting.resultCount() > 0 ? extracting.result()
+                                     : ArchiveExtraction::Result(std::unexpected(ArchiveBrowser::Failure{ArchiveBrowser::Failure::Case::cancelled, {}}));
+    if (!copies) {
+        ArchiveExtraction::presentOpenError(copies.error(), platform::displayText(platform::urlFileName(entries.first())));
+        co_return false;
+    }
+    if (copies->isEmpty())
+        co_return false;
+    QCoro::Task<> copying = ActivityLog::grouping([copied = *copies, folder, undo]() -> QCoro::Task<> {
+        QCoro::Task<int> placing = ArchiveService::copyFiles(copied, folder, undo.data());
+        co_await std::move(placing);
+    });
+    co_await std::move(copying);
+    co_return true;
+}
+
+QCoro::Task<QList<QUrl>> copiesOfArchiveEntries(QList<QUrl> entries)
+{
+    if (entries.isEmpty())
+        co_return QList<QUrl>();
+    QFuture<ArchiveExtraction::Result> extracting = ArchiveExtraction::materializeEntries(entries);
+    co_await QFuture<void>(extracting);
+    if (extracting.resultCount() == 0)
+        co_return QList<QUrl>();
+    const ArchiveExtraction::Result copies = extracting.result();
+    if (!copies) {
+        ArchiveExtraction::presentOpenError(copies.error(), platform::displayText(platform::urlFileName(entries.first())));
+        co_return QList<QUrl>();
+    }
+    co_return *copies;
 }
 
 void setCopyArchiveEntriesForTesting(CopyArchiveEntriesScript script)

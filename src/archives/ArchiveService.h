@@ -26,8 +26,6 @@ class UndoManager;
 }
 
 /// Making and unpacking archives. GUI thread unless a member says otherwise.
-// TODO(stand-in): copying entries out is a recorder that tests script; without a script it logs
-// and makes nothing.
 class ArchiveService
 {
 public:
@@ -147,6 +145,18 @@ public:
     static std::expected<QUrl, platform::PosixError> uniqueDestination(const QString &name, const QUrl &folder);
     using UniqueDestinationHook = std::function<std::expected<QUrl, platform::PosixError>(const QString &name, const QUrl &folder)>;
     static void setUniqueDestinationHook(UniqueDestinationHook hook);
+    /// Opens the local file `url` in its default application (the file operations' open()),
+    /// for a copy taken out of an archive. Without the hook, installed by the file operations
+    /// at start, nothing opens and a warning is logged. GUI thread.
+    static void openFile(const QUrl &url);
+    using OpenFileHook = std::function<void(const QUrl &url)>;
+    static void setOpenFileHook(OpenFileHook hook);
+    /// Copies the local items `urls` into `folder` as the file operations' copy() does (undo
+    /// "Copy", collisions asked about, the transfer queue); answers how many were placed at
+    /// once. The file operations install it at start; without it nothing is copied.
+    using CopyHook = std::function<QCoro::Task<int>(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager)>;
+    static void setCopyHook(CopyHook hook);
+    static QCoro::Task<int> copyFiles(QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager);
     using CompressScript = std::function<std::expected<QUrl, ArchiveError>(const QList<QUrl> &urls, Format format, const QUrl &into,
                                                                            platform::UndoManager *undoManager)>;
     static void setCompressForTesting(CompressScript script);
@@ -156,9 +166,16 @@ public:
     static void setExtractForTesting(ExtractScript script);
 };
 
-/// Extracts the archive entries `entries` into `folder` as one activity group; beeps when
-/// there is nothing to copy or the folder is no local folder. GUI thread.
-QCoro::Task<> copyArchiveEntries(QList<QUrl> entries, QUrl folder, platform::UndoManager *undoManager);
+/// Copies the archive entries `entries` into `folder`: their writable copies
+/// (ArchiveExtraction::materializeEntries()) go through the file operations' copy as one
+/// activity group. Beeps, answering false, when there is nothing to copy or the folder is no
+/// local folder; a failure shows the open alert with the first entry's name (nothing for a
+/// declined password), false. Answers whether the copies were handed to the copy. While a
+/// test's script is set, it is called instead and the answer is true. GUI thread.
+QCoro::Task<bool> copyArchiveEntries(QList<QUrl> entries, QUrl folder, platform::UndoManager *undoManager);
+/// The writable copies of `entries`, for a receiver that copies them itself: an empty list
+/// without a beep for no entries, and after a failure, which shows the open alert. GUI thread.
+QCoro::Task<QList<QUrl>> copiesOfArchiveEntries(QList<QUrl> entries);
 using CopyArchiveEntriesScript = std::function<void(const QList<QUrl> &, const QUrl &, platform::UndoManager *)>;
 void setCopyArchiveEntriesForTesting(CopyArchiveEntriesScript script);
 

@@ -217,13 +217,7 @@ QCoro::Task<Result> extractInQueue(QUrl archive, std::optional<QString> password
             [work, archive, expectedBytes, singleFileName, tried](const ArchiveJob::Hooks &hooks) -> std::expected<bool, ArchiveReaderError> {
                 ArchiveWorkFolder &into = **work;
                 into.clear(); // what an attempt with another password wrote
-                ExtractHooks extractHooks;
-                extractHooks.progress = [report = hooks.progress](qint64, qint64 archiveBytesRead) {
-                    if (report)
-                        report(archiveBytesRead);
-                };
-                extractHooks.pausePoint = hooks.pausePoint;
-                extractHooks.cancel = hooks.cancel;
+                ExtractHooks extractHooks = ArchiveJob::extractHooks(hooks);
                 extractHooks.expectedBytes = expectedBytes;
                 extractHooks.singleFileName = singleFileName;
                 const ArchiveReader::ExtractResult extracted =

@@ -20,35 +20,39 @@ const char kMarker[] = ".wf-job";
 const QByteArray kCompressPrefix = QByteArrayLiteral(".wf-compress-");
 const QByteArray kExtractPrefix = QByteArrayLiteral(".wf-extract-");
 
-void removeAt(int fd, const QByteArray &name);
-
 /// Removes everything inside the open folder `fd`, never following a link: a link is removed
 /// as a link.
 void emptyFolder(int fd)
 {
-    const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    for (const QByteArray &name : namesInFolderAt(fd))
+        removeTreeAt(fd, name);
+}
+
+} // namespace
+
+QList<QByteArray> namesInFolderAt(int fd)
+{
+    QList<QByteArray> names;
+    const int listing = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!dir) {
         if (listing >= 0)
             ::close(listing);
-        return;
+        return names;
     }
     // The copy shares the folder's read position with `fd`, which an earlier listing left at
     // the end.
     ::rewinddir(dir);
-    QList<QByteArray> names;
     while (const struct dirent *child = ::readdir(dir)) {
         const QByteArray name(child->d_name);
         if (name != "." && name != "..")
             names.append(name);
     }
     ::closedir(dir);
-    for (const QByteArray &name : names)
-        removeAt(fd, name);
+    return names;
 }
 
-/// Removes `name` of the open folder `fd`: a folder with all it holds, a link as a link.
-void removeAt(int fd, const QByteArray &name)
+void removeTreeAt(int fd, const QByteArray &name)
 {
     if (::unlinkat(fd, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM))
         return;
@@ -59,6 +63,8 @@ void removeAt(int fd, const QByteArray &name)
     ::close(child);
     ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
 }
+
+namespace {
 
 QByteArray randomSuffix()
 {
@@ -180,21 +186,8 @@ void ArchiveWorkFolder::dropMarker()
 
 QList<QByteArray> ArchiveWorkFolder::names() const
 {
-    QList<QByteArray> found;
-    const int listing = m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
-    DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-        if (listing >= 0)
-            ::close(listing);
-        return found;
-    }
-    ::rewinddir(dir); // see emptyFolder()
-    while (const struct dirent *child = ::readdir(dir)) {
-        const QByteArray name(child->d_name);
-        if (name != "." && name != ".." && name != kMarker)
-            found.append(name);
-    }
-    ::closedir(dir);
+    QList<QByteArray> found = namesInFolderAt(m_fd);
+    found.removeAll(QByteArray(kMarker));
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -202,7 +195,7 @@ QList<QByteArray> ArchiveWorkFolder::names() const
 void ArchiveWorkFolder::remove(const QByteArray &name)
 {
     if (m_fd >= 0 && !name.isEmpty() && !name.contains('/'))
-        removeAt(m_fd, name);
+        removeTreeAt(m_fd, name);
 }
 
 void ArchiveWorkFolder::clear()

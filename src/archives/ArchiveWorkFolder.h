@@ -10,6 +10,13 @@
 
 namespace wf {
 
+/// Removes `name` of the open folder `fd`: a folder with all it holds, a link as a link, never
+/// following one. Errors are ignored. Blocks on the disk; any thread.
+void removeTreeAt(int fd, const QByteArray &name);
+/// The names inside the open folder `fd` ("." and ".." left out), as bytes; none when it
+/// cannot be listed. Blocks on the disk; any thread.
+QList<QByteArray> namesInFolderAt(int fd);
+
 /// The private work folder of one archive job: a hidden folder made with mkdir (mode 0700,
 /// never replacing anything) in the folder where the result will land, locked with flock and
 /// marked with a ".wf-job" file while the job runs. A job killed midway leaves only this hidden

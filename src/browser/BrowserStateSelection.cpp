@@ -302,7 +302,7 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
     for (const QUrl &url : std::as_const(urls))
         (ArchiveBrowser::isEntryURL(url) ? entries : others).append(url);
     if (!entries.isEmpty()) {
-        QCoro::Task<> copying = copyArchiveEntries(entries, target, undoManager.data());
+        QCoro::Task<bool> copying = copyArchiveEntries(entries, target, undoManager.data());
         co_await std::move(copying);
         if (!others.isEmpty()) {
             QCoro::Task<QSet<QUrl>> rest = dropInto(pane, others, target, forceCopy, undoManager);

@@ -27,6 +27,11 @@ void ArchiveJobQueueService::install()
     });
     ArchiveService::setUniqueDestinationHook(
         [](const QString &name, const QUrl &folder) { return FileOperations::uniqueDestination(name, folder); });
+    // An entry opened from an archive opens as its copy would.
+    ArchiveService::setOpenFileHook([](const QUrl &url) { FileOperations::open(url); });
+    ArchiveService::setCopyHook([](QList<QUrl> urls, QUrl folder, platform::UndoManager *undoManager) {
+        return FileOperations::copy(std::move(urls), std::move(folder), undoManager);
+    });
 }
 
 QUuid ArchiveJobQueueService::list(const Listing &listing)

@@ -1,6 +1,7 @@
 #include "rules/BackgroundTidy.h"
 
 #include "platform/DistributedNotices.h"
+#include "platform/Fnv1a.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "rules/RuleStore.h"
@@ -125,12 +126,7 @@ QString BackgroundTidy::locksFolder()
 
 QString BackgroundTidy::pathHash(const QByteArray &bytes)
 {
-    quint64 hash = 0xcbf29ce484222325ULL;
-    for (const char byte : bytes) {
-        hash ^= quint64(quint8(byte));
-        hash *= 0x100000001b3ULL;
-    }
-    return QString::number(hash, 16);
+    return QString::number(platform::fnv1a64(bytes), 16);
 }
 
 QString BackgroundTidy::lockFilePath(const QUrl &folder)

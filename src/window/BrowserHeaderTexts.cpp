@@ -135,12 +135,17 @@ std::optional<QUrl> BrowserHeaderTexts::browsedArchive(const BrowserState &pane)
     const std::optional<QList<QUrl>> trail = ArchiveTrails::shared().trail(pane);
     if (!trail)
         return std::nullopt;
-    // The archive's root is the first entry of the trail; the folders before it are on disk.
+    // The archive's root is the first entry of the trail; the folders before it are on disk. A
+    // nested archive's trail runs through the outer archive's first: its own root comes last.
+    std::optional<QUrl> archive;
     for (const QUrl &step : *trail) {
-        if (ArchiveBrowser::isEntryURL(step))
-            return ArchiveBrowser::pathURL(step);
+        if (!ArchiveBrowser::isEntryURL(step))
+            continue;
+        const QUrl path = ArchiveBrowser::pathURL(step);
+        if (!archive || ArchiveBrowser::shared().entryURLForNestedArchive(path))
+            archive = path;
     }
-    return std::nullopt;
+    return archive;
 }
 
 std::optional<QString> BrowserHeaderTexts::archiveName(const BrowserState &pane)

@@ -10,6 +10,7 @@
 #include "settings/ShortcutSettings.h"
 #include "sidebar/RecentsCache.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QScopeGuard>
@@ -185,15 +186,19 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
         return QtFuture::makeReadyFuture(QList<FileItem>());
     });
     const auto stopFetching = qScopeGuard([] { RecentsCache::setFetchSourceForTesting({}); });
+    // Copies taken out of archives a day ago and an hour ago.
+    const QString archives = platform::cacheDir() + QStringLiteral("/Archives");
+    QDir().mkpath(archives + QStringLiteral("/dayold/view"));
+    QDir().mkpath(archives + QStringLiteral("/fresh/view"));
+    ASSERT_EQ(test::run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("25 hours ago"), archives + QStringLiteral("/dayold")}).exitCode, 0);
     // Only the stand-ins record: the steps with real work (appearance, the reveal) run as well.
     delegate().didFinishLaunching();
     drainPools();
     platform::ManualTimeSource::deliverQueuedCalls();
     clock->advanceBy(5s);
     QStringList calls = platform::StandInCalls::takeForTesting();
-    // Off the GUI thread, in any order relative to the rest.
-    for (const QString &pooled : {QStringLiteral("ArchiveBrowser::removeStaleTemporaryFiles(86400)")})
-        EXPECT_EQ(calls.removeAll(pooled), 1) << pooled.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archives + QStringLiteral("/dayold"))) << "the clean-up ran on the pool";
+    EXPECT_TRUE(QFileInfo::exists(archives + QStringLiteral("/fresh/view")));
     EXPECT_EQ(calls, (QStringList{
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",

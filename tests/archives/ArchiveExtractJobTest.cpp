@@ -331,20 +331,11 @@ TEST_F(ArchiveExtractJobs, FailuresSayWhyAndLeaveOnlyTheArchive)
                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                           "    z.writestr('zeros.bin', b'\\0' * (32 << 20))\n"),
            {big});
-    struct SmallDisk : platform::FileSystemCalls {
-        std::expected<struct statvfs, int> statvfs(const QByteArray &path) override
-        {
-            auto real = platform::FileSystemCalls::statvfs(path);
-            if (real) {
-                real->f_frsize = 4096;
-                real->f_bavail = fsblkcnt_t((80 << 20) / 4096);
-            }
-            return real;
-        }
-    } small;
-    platform::FileSystemCalls::setShared(&small);
+    SpaceCalls small;
+    small.freeBytes = [] { return qint64(80) << 20; };
+    std::optional<InstalledCalls> installed(&small);
     const Result noRoom = extracted(big);
-    platform::FileSystemCalls::setShared(nullptr);
+    installed.reset();
     ASSERT_FALSE(noRoom.has_value());
     EXPECT_TRUE(noRoom.error().localizedDescription().contains(QStringLiteral("space"))) << noRoom.error().localizedDescription().toStdString();
     EXPECT_EQ(namesIn(tree(QStringLiteral("space"))), QStringList{QStringLiteral("big.zip")});

@@ -371,27 +371,6 @@ TEST(ArchiveExtractHostile, NothingLandsOutsideTheDestination)
 
 // ---- Size guards -----------------------------------------------------------------------------
 
-/// The system's calls, but with the free space a test decides.
-class SpaceCalls : public platform::FileSystemCalls
-{
-public:
-    std::function<qint64()> freeBytes;
-    std::expected<struct statvfs, int> statvfs(const QByteArray &path) override
-    {
-        auto real = platform::FileSystemCalls::statvfs(path);
-        if (real && freeBytes) {
-            real->f_frsize = 4096;
-            real->f_bavail = fsblkcnt_t(std::max<qint64>(freeBytes(), 0) / 4096);
-        }
-        return real;
-    }
-};
-
-struct InstalledCalls {
-    explicit InstalledCalls(platform::FileSystemCalls *calls) { platform::FileSystemCalls::setShared(calls); }
-    ~InstalledCalls() { platform::FileSystemCalls::setShared(nullptr); }
-};
-
 TEST(ArchiveExtractSpace, AnEntryLargerThanDeclaredStopsAtItsSize)
 {
     Workplace w;

@@ -5,10 +5,13 @@
 
 #include "support/ChildTest.h"
 #include "support/TestSupport.h"
+#include "platform/FileSystemCalls.h"
 
 #include <QtCore/QProcess>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -188,6 +191,27 @@ inline ::testing::AssertionResult killChildTestHalfway(const QString &test, cons
     child.waitForFinished(30000);
     return ::testing::AssertionSuccess();
 }
+
+/// The system's calls, but with the free space a test decides.
+class SpaceCalls : public platform::FileSystemCalls
+{
+public:
+    std::function<qint64()> freeBytes;
+    std::expected<struct statvfs, int> statvfs(const QByteArray &path) override
+    {
+        auto real = platform::FileSystemCalls::statvfs(path);
+        if (real && freeBytes) {
+            real->f_frsize = 4096;
+            real->f_bavail = fsblkcnt_t(std::max<qint64>(freeBytes(), 0) / 4096);
+        }
+        return real;
+    }
+};
+
+struct InstalledCalls {
+    explicit InstalledCalls(platform::FileSystemCalls *calls) { platform::FileSystemCalls::setShared(calls); }
+    ~InstalledCalls() { platform::FileSystemCalls::setShared(nullptr); }
+};
 
 inline QUrl localUrl(const QString &path)
 {

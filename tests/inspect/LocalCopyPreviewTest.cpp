@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         m_archive = m_tree.file("pack.zip", "PK");
+        // The archive is never listed, so the browser would say a password may be asked.
+        ArchiveBrowser::shared().setNeedsPasswordForTesting([](const QUrl &) { return false; });
         ArchiveExtraction::setMaterializeForTesting([this](const QList<QUrl> &entries) {
             m_requests.append(entries);
             if (m_slow) {

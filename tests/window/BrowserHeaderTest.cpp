@@ -372,6 +372,14 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     ASSERT_TRUE(waitUntil([&] { return hosted.text("archiveSummaryText") == QStringLiteral("Inside photos.zip · Read only · 1 item"); }))
         << hosted.text("archiveSummaryText").toStdString();
     ASSERT_TRUE(button->isEnabled());
+
+    // Narrow, the pill keeps its symbol only.
+    hosted.host.resize(500, 200);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button->text().isEmpty());
+    EXPECT_FALSE(hosted.shows("archive.summary"));
+
+    // The pane leaves the archive for its folder, where the extraction starts.
     button->click();
     ASSERT_TRUE(waitUntil([&] { return !extracted.isEmpty(); }));
     drainPools();
@@ -379,12 +387,7 @@ TEST_F(BrowserHeaderTest, ExtractAllHandsTheZipToTheExtraction)
     ASSERT_EQ(extracted.size(), 1);
     EXPECT_EQ(extracted.first().first, zip);
     EXPECT_EQ(extracted.first().second, &pane);
-
-    // Narrow, the pill keeps its symbol only.
-    hosted.host.resize(500, 200);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(button->text().isEmpty());
-    EXPECT_FALSE(hosted.shows("archive.summary"));
+    EXPECT_EQ(pane.currentURL(), local(tree.path()));
 
     // Outside an archive the call only beeps.
     platform::resetBeepCount();

@@ -73,7 +73,8 @@ std::optional<QFuture<std::optional<QUrl>>> ArchiveItemPreview::makeLocalCopy()
         return std::nullopt;
     if (ArchiveBrowser::shared().needsPassword(item().url))
         return std::nullopt;
-    return ArchiveBrowser::shared().localCopies({item().url}).then([](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &copies) {
+    // Nobody is asked: an archive replaced since its password was typed shows the thumbnail.
+    return ArchiveBrowser::shared().localCopies({item().url}, false).then([](const std::expected<QList<QUrl>, ArchiveBrowser::Failure> &copies) {
         return copies && !copies->isEmpty() ? std::optional<QUrl>(copies->first()) : std::nullopt;
     });
 }
