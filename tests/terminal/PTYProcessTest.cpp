@@ -270,8 +270,8 @@ TEST(PTYProcess, ALargeWriteArrivesWhole)
         data[i] = char(' ' + (i * 7919) % 90);
     Shell shell;
     ASSERT_TRUE(shell.pty.spawn(80, 24, tree.path(), home.environment()));
-    shell.pty.write("stty raw -echo; head -c 1048576 > f; stty sane; printf 'GOT''IT\\n'\r");
-    ASSERT_TRUE(waitUntil([&] { return shell.output.contains("stty raw"); }, 20000));
+    shell.pty.write("stty raw -echo; printf 'RE''ADY'; head -c 1048576 > f; stty sane; printf 'GOT''IT\\n'\r");
+    ASSERT_TRUE(waitUntil([&] { return shell.output.contains("READY"); }, 20000));
     shell.pty.write(data);
     ASSERT_TRUE(waitUntil([&] { return shell.output.contains("GOTIT"); }, 60000));
     QFile file(tree(QStringLiteral("f")));
