@@ -1,5 +1,6 @@
 #include "ShellUnderTest.h"
 
+#include "platform/DefaultsStore.h"
 #include "terminal/TerminalPromptInjection.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalTheme.h"
@@ -203,6 +204,37 @@ TEST(TerminalPromptInjection, EachSessionHasItsFolderUntilItsShellEnds)
         ASSERT_TRUE(waitUntil([&] { return session->didExit(); }, 20000));
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
+    EXPECT_TRUE(folders.made().isEmpty());
+}
+
+TEST(TerminalPromptInjection, TheSettingTurnsItOffOnlyWhenItHoldsFalse)
+{
+    if (!haveZsh())
+        GTEST_SKIP() << "zsh is not installed";
+    test::LoginShellOverride login{QString::fromLatin1(kZsh)};
+    test::ShellHome home;
+    test::ScopedEnvironment env;
+    env.set("HOME", home.tree.path());
+    PromptFolders folders;
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    const QString key = QStringLiteral("Wrenfold.settings.devtools.terminalPowerlinePrompt");
+    struct Case {
+        QVariant stored;
+        bool prepared;
+    };
+    for (const Case &c : {Case{QVariant(), true}, Case{QVariant(false), false}, Case{QVariant(true), true},
+                          Case{QVariant(QStringLiteral("no")), true}}) {
+        if (c.stored.isValid())
+            defaults.set(key, c.stored);
+        else
+            defaults.remove(key);
+        TerminalSession session(80, 24);
+        session.start(QUrl());
+        EXPECT_EQ(!session.promptTempDir().isEmpty(), c.prepared) << c.stored.toString().toStdString();
+        session.stop();
+    }
+    platform::DefaultsStore::setShared(nullptr);
     EXPECT_TRUE(folders.made().isEmpty());
 }
 
