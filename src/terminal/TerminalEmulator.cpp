@@ -34,6 +34,19 @@ quint8 toByte(qint64 value)
     return quint8(std::clamp<qint64>(value, 0, 255));
 }
 
+
+// A cursor inside the scroll region stops at its margins, as on a VT100: a program that moves
+// "down 24" inside a two-line region stays in the region. Outside it the screen's edges count.
+void moveVertically(TerminalBuffer &screen, int by)
+{
+    const int row = screen.cursorRow();
+    const bool inside = row >= screen.scrollTop() && row <= screen.scrollBottom();
+    int target = int(std::clamp<qint64>(qint64(row) + by, 0, screen.rows() - 1));
+    if (inside)
+        target = std::clamp(target, screen.scrollTop(), screen.scrollBottom());
+    screen.moveCursorBy(target - row, 0);
+}
+
 } // namespace
 
 TerminalEmulator::TerminalEmulator(int cols, int rows, int scrollback, QObject *parent)
@@ -255,10 +268,10 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
         screen.setPendingWrap(false);
         break;
     case 'A':
-        screen.moveCursorBy(-n, 0);
+        moveVertically(screen, -n);
         break;
     case 'B':
-        screen.moveCursorBy(n, 0);
+        moveVertically(screen, n);
         break;
     case 'C':
         screen.moveCursorBy(0, n);
@@ -267,11 +280,11 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
         screen.moveCursorBy(0, -n);
         break;
     case 'E':
-        screen.moveCursorBy(n, 0);
+        moveVertically(screen, n);
         screen.moveCursor(screen.cursorRow(), 0);
         break;
     case 'F':
-        screen.moveCursorBy(-n, 0);
+        moveVertically(screen, -n);
         screen.moveCursor(screen.cursorRow(), 0);
         break;
     case 'G':

@@ -88,10 +88,14 @@ TEST_P(PTYProcessShells, RunsALoginShellInItsFolderAsForegroundSessionLeader)
     EXPECT_EQ(shell.run("echo $0").trimmed(), ('-' + name).toUtf8());
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(shell.pty.childPID)).symLinkTarget(), work.path());
     EXPECT_EQ(shell.run("stty size").trimmed(), "30 90");
-    const QByteArray ids = shell.run("ps -o sid=,pgid=,tpgid= -p $$").simplified();
+    const QByteArray ids = shell.run("ps -o sid=,pgid= -p $$").simplified();
     const QByteArray pid = QByteArray::number(shell.pty.childPID);
-    EXPECT_EQ(ids, pid + ' ' + pid + ' ' + pid);
-    EXPECT_EQ(shell.run("echo \"$TERM $COLORTERM $TERM_PROGRAM ${COLUMNS-none} ${LINES-none}\"").trimmed(),
+    EXPECT_EQ(ids, pid + ' ' + pid);
+    // Back at its prompt, the shell's own group holds the terminal.
+    EXPECT_TRUE(waitUntil([&] { return ::tcgetpgrp(shell.pty.masterFD) == shell.pty.childPID; }, 20000));
+    // The exported environment: bash keeps COLUMNS and LINES as variables of its own.
+    EXPECT_EQ(shell.run("echo \"$TERM $COLORTERM $TERM_PROGRAM $(printenv COLUMNS || echo none) "
+                        "$(printenv LINES || echo none)\"").trimmed(),
               "xterm-256color truecolor Wrenfold none none");
     // Only the terminal and the listing's own descriptor: nothing of the app leaks in.
     const QByteArray fds = shell.run("ls /proc/self/fd | tr '\\n' ' '").trimmed();
@@ -297,7 +301,11 @@ TEST(PTYProcess, TerminateHangsUpShellAndForegroundJobAndReapsThem)
             const QList<QByteArray> words = children.readAll().simplified().split(' ');
             for (const QByteArray &word : words) {
                 const pid_t pid = word.toInt();
-                if (pid > 0 && ::tcgetpgrp(shell.pty.masterFD) == pid) {
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+                // The sleep itself, past the exec: the shell's forked copy still has the shell's
+                // own signal handlers.
+                if (pid > 0 && ::tcgetpgrp(shell.pty.masterFD) == pid && comm.open(QIODevice::ReadOnly)
+                    && comm.readAll().trimmed() == "sleep") {
                     sleeper = pid;
                     return true;
                 }
