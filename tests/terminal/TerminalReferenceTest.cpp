@@ -635,7 +635,7 @@ TEST_F(TerminalReferenceTest, VttestMenus)
     if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
         GTEST_SKIP() << "vttest is not installed";
 #ifdef WF_HAVE_LIBVTERM
-    for (const char *menu : {"2", "8"}) {
+    for (const char *menu : {"1", "2", "8"}) {
         const QByteArray stream = recordedVttest(tree, menu);
         ASSERT_FALSE(stream.isEmpty()) << "vttest menu " << menu << ": the recording stalled";
         // Each of vttest's screens is compared: a cut before every clear of the screen.
@@ -647,6 +647,30 @@ TEST_F(TerminalReferenceTest, VttestMenus)
         compareInPieces(std::string("vttest menu ") + menu, stream, cuts);
     }
 #endif
+}
+
+TEST_F(TerminalReferenceTest, VttestCursorMenuMatchesXterm)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
+        GTEST_SKIP() << "vttest is not installed";
+    if (const std::optional<QString> missing = test::XDisplay::missingProgram({QStringLiteral("xterm")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    const QByteArray stream = recordedVttest(tree, "1");
+    ASSERT_FALSE(stream.isEmpty()) << "vttest menu 1: the recording stalled";
+    test::ScopedEnvironment env;
+    test::XDisplay display;
+    display.start(env);
+    // Each screen as vttest asks the person to look at it.
+    TerminalEmulator ours(kCols, kRows, 5000);
+    qsizetype fed = 0;
+    for (qsizetype at = stream.indexOf("Push <RETURN>"); at > 0; at = stream.indexOf("Push <RETURN>", at + 1)) {
+        const qsizetype cut = at + 13;
+        ours.feed(stream.mid(fed, cut - fed));
+        fed = cut;
+        const std::optional<XtermScreen> xterm = xtermScreen(tree, stream.left(cut));
+        ASSERT_TRUE(xterm.has_value()) << "xterm printed no screen";
+        ASSERT_EQ(differenceFromXterm(ours, *xterm), "") << "vttest menu 1, after byte " << cut;
+    }
 }
 
 } // namespace
