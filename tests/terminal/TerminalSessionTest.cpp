@@ -209,6 +209,8 @@ TEST(TerminalSession, ChangeDirectoryTypesACdOnlyWhenItIsSafe)
         }
         s.session.stop();
     }
+    // Qt cannot name it to remove it with the tree.
+    ::rmdir(rawName.constData());
 }
 
 /// Reads exactly `size` bytes the shell receives into a file, raw.
