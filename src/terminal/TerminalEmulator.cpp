@@ -34,6 +34,21 @@ quint8 toByte(qint64 value)
     return quint8(std::clamp<qint64>(value, 0, 255));
 }
 
+
+// A cursor that meets a margin of the scroll region on its way stops there, as on a VT100: a
+// program that moves "down 24" inside a two-line region stays in the region. Below the region
+// (or above it, going up) the screen's edges count.
+void moveVertically(TerminalBuffer &screen, int by)
+{
+    const int row = screen.cursorRow();
+    int target = int(std::clamp<qint64>(qint64(row) + by, 0, screen.rows() - 1));
+    if (by > 0 && row <= screen.scrollBottom())
+        target = std::min(target, screen.scrollBottom());
+    if (by < 0 && row >= screen.scrollTop())
+        target = std::max(target, screen.scrollTop());
+    screen.moveCursorBy(target - row, 0);
+}
+
 } // namespace
 
 TerminalEmulator::TerminalEmulator(int cols, int rows, int scrollback, QObject *parent)
@@ -154,10 +169,13 @@ void TerminalEmulator::execute(quint8 byte)
             onBell();
         break;
     case 0x08:
-        if (screen.pendingWrap())
-            screen.setPendingWrap(false);
-        else if (screen.cursorCol() > 0)
+        // After a character in the last column the cursor still stands on that column: BS
+        // moves it one to the left like anywhere else (and forgets the wrap), as programs that
+        // overwrite the last column expect.
+        if (screen.cursorCol() > 0)
             screen.moveCursorBy(0, -1);
+        else
+            screen.setPendingWrap(false);
         break;
     case 0x09:
         nextTabStop();
@@ -255,10 +273,10 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
         screen.setPendingWrap(false);
         break;
     case 'A':
-        screen.moveCursorBy(-n, 0);
+        moveVertically(screen, -n);
         break;
     case 'B':
-        screen.moveCursorBy(n, 0);
+        moveVertically(screen, n);
         break;
     case 'C':
         screen.moveCursorBy(0, n);
@@ -267,11 +285,11 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
         screen.moveCursorBy(0, -n);
         break;
     case 'E':
-        screen.moveCursorBy(n, 0);
+        moveVertically(screen, n);
         screen.moveCursor(screen.cursorRow(), 0);
         break;
     case 'F':
-        screen.moveCursorBy(-n, 0);
+        moveVertically(screen, -n);
         screen.moveCursor(screen.cursorRow(), 0);
         break;
     case 'G':

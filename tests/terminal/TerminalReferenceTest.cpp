@@ -6,8 +6,10 @@
 
 #include "support/TestSupport.h"
 #include "support/XDisplay.h"
+#include "terminal/PTYProcess.h"
 #include "terminal/TerminalEmulator.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
@@ -71,17 +73,22 @@ QByteArray recorded(const QString &folder, const QString &command, const QByteAr
 ///   records (it always wraps and draws the default set);
 /// - entering the alternate screen: each screen here keeps a cursor of its own and the
 ///   alternate one starts at the top left, where libvterm keeps the cursor where it was (a
-///   full-screen program places it first thing anyway), so the oracle's copy homes it.
+///   full-screen program places it first thing anyway), so the oracle's copy homes it;
+/// - 132-column mode, reverse video of the whole screen and double-size lines, which this
+///   terminal ignores (the view keeps one size and one cell width; libvterm keeps a global
+///   reverse flag and half-width lines).
 QByteArray forOracle(QByteArray bytes)
 {
     for (const char *enter : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
         bytes.replace(enter, QByteArray(enter) + "\x1b[H");
     static const QRegularExpression designations(QStringLiteral("\x1b[()*+][0-9A-Za-z]"));
     static const QRegularExpression autowrap(QStringLiteral("\x1b\\[\\?7[hl]"));
+    static const QRegularExpression ignoredModes(QStringLiteral("\x1b\\[\\?[35][hl]|\x1b#[3-6]"));
     static const QRegularExpression manyParams(QStringLiteral("\x1b\\[[0-9:;<=>?]*(?:[;:][0-9]*){16,}[ -/]*[@-~]"));
     QString text = QString::fromLatin1(bytes);
     text.remove(designations);
     text.remove(autowrap);
+    text.remove(ignoredModes);
     text.remove(manyParams);
     return text.toLatin1();
 }
@@ -567,6 +574,103 @@ TEST_F(TerminalReferenceTest, ScreensMatchXterm)
         compareWithXterm("less", QStringLiteral("less -S wide.txt"), "  q", true);
     if (!QStandardPaths::findExecutable(QStringLiteral("vim")).isEmpty())
         compareWithXterm("vim", QStringLiteral("vim -u NONE -N -i NONE wide.txt"), "jjjjxxddGkk10|D:q!\r", true);
+}
+
+} // namespace
+} // namespace wf
+
+namespace wf {
+namespace {
+
+/// vttest asks the terminal about itself and waits for the answers, so it is recorded through
+/// our own pseudo-terminal with an emulator answering its queries. `menu` is a main-menu
+/// choice; every "Push <RETURN>" is answered until the main menu is back, then vttest quits.
+/// A recording that stalls answers an empty stream.
+QByteArray recordedVttest(const test::TempTree &tree, const QByteArray &menu)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("vttest"));
+    if (program.isEmpty())
+        return {};
+    const QString launcher = tree.file(QStringLiteral("vttest-") + QString::fromLatin1(menu),
+                                       "#!/bin/sh\nstty rows 24 cols 80\nexec " + QFile::encodeName(program) + "\n");
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    PTYProcess::setLoginShellLookup([launcher] { return launcher; });
+    TerminalEmulator answering(kCols, kRows, 5000);
+    PTYProcess pty;
+    QByteArray stream;
+    bool ended = false;
+    answering.onResponse = [&](const QByteArray &bytes) { pty.write(bytes); };
+    pty.onData = [&](const QByteArray &bytes) {
+        stream += bytes;
+        answering.feed(bytes);
+    };
+    pty.onExit = [&] { ended = true; };
+    const bool started = pty.spawn(kCols, kRows, tree.path(),
+                                   {{QStringLiteral("LANG"), QStringLiteral("C")}, {QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+    PTYProcess::setLoginShellLookup({});
+    if (!started)
+        return {};
+    const QByteArray menuPrompt = "Enter choice number";
+    const auto count = [&](const QByteArray &text) { return stream.count(text); };
+    if (!test::waitUntil([&] { return count(menuPrompt) >= 1; }, 30000))
+        return {};
+    pty.write(menu + "\r");
+    qsizetype answered = 0;
+    for (;;) {
+        if (!test::waitUntil([&] { return count("Push <RETURN>") > answered || count(menuPrompt) >= 2; }, 30000))
+            return {};
+        if (count(menuPrompt) >= 2)
+            break;
+        answered = count("Push <RETURN>");
+        pty.write("\r");
+    }
+    pty.write("0\r");
+    if (!test::waitUntil([&] { return ended; }, 30000))
+        return {};
+    return stream;
+}
+
+TEST_F(TerminalReferenceTest, VttestMenus)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
+        GTEST_SKIP() << "vttest is not installed";
+#ifdef WF_HAVE_LIBVTERM
+    for (const char *menu : {"1", "2", "8"}) {
+        const QByteArray stream = recordedVttest(tree, menu);
+        ASSERT_FALSE(stream.isEmpty()) << "vttest menu " << menu << ": the recording stalled";
+        // Each of vttest's screens is compared: a cut before every clear of the screen.
+        std::vector<qsizetype> cuts = cutPoints(stream);
+        for (qsizetype at = stream.indexOf("\x1b[2J"); at > 0; at = stream.indexOf("\x1b[2J", at + 1))
+            cuts.push_back(at);
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        compareInPieces(std::string("vttest menu ") + menu, stream, cuts);
+    }
+#endif
+}
+
+TEST_F(TerminalReferenceTest, VttestCursorMenuMatchesXterm)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
+        GTEST_SKIP() << "vttest is not installed";
+    if (const std::optional<QString> missing = test::XDisplay::missingProgram({QStringLiteral("xterm")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    const QByteArray stream = recordedVttest(tree, "1");
+    ASSERT_FALSE(stream.isEmpty()) << "vttest menu 1: the recording stalled";
+    test::ScopedEnvironment env;
+    test::XDisplay display;
+    display.start(env);
+    // Each screen as vttest asks the person to look at it.
+    TerminalEmulator ours(kCols, kRows, 5000);
+    qsizetype fed = 0;
+    for (qsizetype at = stream.indexOf("Push <RETURN>"); at > 0; at = stream.indexOf("Push <RETURN>", at + 1)) {
+        const qsizetype cut = at + 13;
+        ours.feed(stream.mid(fed, cut - fed));
+        fed = cut;
+        const std::optional<XtermScreen> xterm = xtermScreen(tree, stream.left(cut));
+        ASSERT_TRUE(xterm.has_value()) << "xterm printed no screen";
+        ASSERT_EQ(differenceFromXterm(ours, *xterm), "") << "vttest menu 1, after byte " << cut;
+    }
 }
 
 } // namespace
