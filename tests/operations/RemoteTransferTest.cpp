@@ -1,0 +1,252 @@
+// Copies and moves with a server through the transfer queue, against the in-memory server on a
+// clock the test moves by hand: the queue's operation, progress, Cancel and Retry, the checks
+// within one server, lanes, retries and reconnects, and what a move removes.
+
+#include "operations/RemoteOperations.h"
+
+#include "browser/BrowserState.h"
+#include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "operations/TransferLedger.h"
+#include "platform/AlertService.h"
+#include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
+#include "platform/TimeSource.h"
+#include "remote/RemoteFailure.h"
+#include "remote/RemoteSessionRegistry.h"
+
+#include "RemoteTransferSupport.h"
+#include "support/FakeRemoteSession.h"
+#include "support/TaskSupport.h"
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace wf::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Status = FileTransferItemStatus;
+
+QCoro::Task<> keep(QCoro::Task<QList<QUrl>> task, std::optional<QList<QUrl>> *answer)
+{
+    *answer = co_await std::move(task);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class RemoteTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&store);
+        FileTransferService::setShared(&service);
+        service.setIslandHosts(1);
+        platform::AlertService::shared().clearShown();
+        platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return 0; });
+        RemoteOperations::resetPaneRefreshForTesting();
+        server->addFolder(QStringLiteral("/srv"));
+        server->addFolder(QStringLiteral("/dest"));
+        connection = RemoteConnection::fromURLString(server->url(QStringLiteral("/"))).value().connection;
+        RemoteSessionRegistry::shared().setOpenSessionForTesting(server->factory());
+        registered = server->signIn();
+        RemoteSessionRegistry::shared().adopt(registered, connection.sessionKey(), RemoteSessionRegistry::Opened{connection, std::nullopt});
+        signInsBefore = server->signIns;
+    }
+    void TearDown() override
+    {
+        RemoteSessionRegistry::shared().setOpenSessionForTesting({});
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
+        platform::AlertService::shared().setTestAnswerer({});
+        FileTransferService::setShared(nullptr);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    QUrl at(const QString &path) const { return QUrl(server->url(path)); }
+    QUrl local(const QString &path) const { return QUrl::fromLocalFile(tree(path)); }
+    /// A folder of this computer that receives.
+    QUrl into(const QString &path) { return QUrl::fromLocalFile(tree.dir(path)); }
+    void lanes(int count) { store.set(QStringLiteral("Wrenfold.settings.parallelTransfers"), count); }
+
+    /// Starts a transfer; its answer lands in `answer`.
+    void start(const QList<QUrl> &sources, const QUrl &destination, RemoteOperations::PastePlan plan = {})
+    {
+        answer.reset();
+        const qsizetype before = service.operations().size();
+        runs.push_back(keep(RemoteOperations::transfer(sources, destination, &pane, std::move(plan)), &answer));
+        EXPECT_EQ(service.operations().size(), before + 1) << "listed at once";
+        operation = service.operations().last().id;
+        timersAtRest = time->activeTimerCount();
+    }
+    /// Lets the work run until it waits on the clock or has ended.
+    bool settle()
+    {
+        return waitUntil([&] { return answer.has_value() || time->activeTimerCount() > timersAtRest; }, 20000);
+    }
+    /// Moves the clock in 100 ms steps until the transfer answers, and answers the instants, in
+    /// ms from now, of the server calls that begin with `call`.
+    QList<qint64> drive(const QString &call = QStringLiteral("none"), std::chrono::milliseconds longest = 60s)
+    {
+        const std::chrono::nanoseconds from = time->now();
+        QList<qint64> instants;
+        qsizetype seen = 0;
+        const auto note = [&] {
+            const qsizetype made = server->calls.filter(QRegularExpression(u'^' + call + u' ')).size();
+            for (; seen < made; ++seen)
+                instants << std::chrono::duration_cast<std::chrono::milliseconds>(time->now() - from).count();
+        };
+        EXPECT_TRUE(settle());
+        note();
+        while (!answer && time->now() < from + longest) {
+            time->advanceBy(100ms);
+            if (!settle()) {
+                ADD_FAILURE() << "stuck";
+                break;
+            }
+            note();
+        }
+        EXPECT_TRUE(answer.has_value()) << "still running at the limit";
+        return instants;
+    }
+    QList<QUrl> run(const QList<QUrl> &sources, const QUrl &destination, RemoteOperations::PastePlan plan = {})
+    {
+        start(sources, destination, std::move(plan));
+        drive();
+        return answer.value_or(QList<QUrl>{{QUrl(QStringLiteral("never-answered:"))}});
+    }
+    const FileTransferOperation &listed() const { return *service.operation(operation); }
+    FileTransferItem item(int index) const { return listed().items.at(index); }
+    QList<Status> statuses() const
+    {
+        QList<Status> all;
+        for (const FileTransferItem &one : listed().items)
+            all << one.status;
+        return all;
+    }
+
+    platform::MemoryDefaultsStore store;
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    FileTransferService service{time};
+    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    RemoteConnection connection;
+    std::shared_ptr<FakeRemoteSession> registered;
+    int signInsBefore = 0;
+    TempTree tree;
+    BrowserState pane{QUrl::fromLocalFile(QDir::tempPath())};
+    QUuid operation;
+    int timersAtRest = 0;
+    std::optional<QList<QUrl>> answer;
+    std::vector<QCoro::Task<>> runs;
+};
+
+} // namespace
+
+TEST_F(RemoteTransferTest, ACopyGoesUpAndComesBackDownAsOneOperationOfTheQueue)
+{
+    tree.file(QStringLiteral("up/a.txt"), bytes(3000, 'a'));
+    tree.file(QStringLiteral("up/folder/b.txt"), bytes(500, 'b'));
+    const QList<QUrl> ups{local(QStringLiteral("up/a.txt")), local(QStringLiteral("up/folder"))};
+    const int reloads = pane.refreshToken();
+
+    EXPECT_EQ(run(ups, at(QStringLiteral("/dest"))), ups);
+    EXPECT_EQ(listed().kind, FileTransferKind::copy);
+    EXPECT_TRUE(listed().isExternal);
+    EXPECT_EQ(listed().sourceLabelURL, local(QStringLiteral("up")));
+    EXPECT_EQ(listed().destinationFolder, at(QStringLiteral("/dest")));
+    EXPECT_EQ(listed().status, FileTransferStatus::completed);
+    EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::completed})) << item(0).error.value_or("").toStdString();
+    EXPECT_EQ(item(0).destination, at(QStringLiteral("/dest/a.txt")));
+    EXPECT_EQ(item(0).totalBytes, 3000);
+    EXPECT_EQ(item(0).bytesTransferred, 3000);
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/dest/a.txt")).bytes, bytes(3000, 'a'));
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/dest/folder/b.txt")).bytes, bytes(500, 'b'));
+    EXPECT_GE(pane.refreshToken() - reloads, 1) << "the pane is reloaded at the end";
+
+    const QList<QUrl> downs{at(QStringLiteral("/dest/a.txt")), at(QStringLiteral("/dest/folder"))};
+    EXPECT_EQ(run(downs, into(QStringLiteral("down"))), downs);
+    EXPECT_EQ(listed().sourceLabelURL, at(QStringLiteral("/dest")));
+    EXPECT_EQ(listed().status, FileTransferStatus::completed);
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/a.txt"))), bytes(3000, 'a'));
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/folder/b.txt"))), bytes(500, 'b'));
+    EXPECT_EQ(server->signIns, signInsBefore) << "one lane: the registered session served it all";
+}
+
+TEST_F(RemoteTransferTest, NoSourcesStillShowsInTheQueueAndAnswersNothing)
+{
+    EXPECT_EQ(run({}, at(QStringLiteral("/dest"))), QList<QUrl>{});
+    EXPECT_TRUE(listed().items.isEmpty());
+    EXPECT_EQ(listed().sourceLabelURL, at(QStringLiteral("/dest")));
+    EXPECT_TRUE(isFinished(listed().status));
+}
+
+TEST_F(RemoteTransferTest, TheIslandsCancelDuringTheSecondOfFourKeepsTheRestQueued)
+{
+    QList<QUrl> sources;
+    for (int i = 0; i < 4; ++i) {
+        server->addFile(QStringLiteral("/srv/f%1.bin").arg(i), bytes(100, 'f'));
+        sources << at(QStringLiteral("/srv/f%1.bin").arg(i));
+    }
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f1.bin"), RemoteError::network(54), 4);
+    start(sources, into(QStringLiteral("down")));
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(answer) << "waiting before the second item's retry";
+    EXPECT_EQ(item(1).status, Status::copying);
+    service.cancel(operation);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000)) << "the wait ends with the cancel";
+    EXPECT_EQ(*answer, QList<QUrl>{sources.first()});
+    EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::failed, Status::queued, Status::queued}));
+    EXPECT_EQ(item(1).error, RemoteFailure::oneLine(RemoteError::cancelled()));
+    EXPECT_TRUE(item(1).error->contains(QLatin1String("WF-ERR-89")));
+    EXPECT_EQ(listed().status, FileTransferStatus::cancelled);
+    EXPECT_FALSE(QFile::exists(tree(QStringLiteral("down/f2.bin"))));
+}
+
+TEST_F(RemoteTransferTest, ARetryFromTheIslandReusesTheDecidedPlanForTheRetriedSourcesOnly)
+{
+    server->addFile(QStringLiteral("/srv/a.txt"), "a");
+    server->addFile(QStringLiteral("/srv/b.txt"), "b");
+    server->addFile(QStringLiteral("/srv/c.txt"), "c");
+    tree.file(QStringLiteral("down/c.txt"), "there");
+    // The question about c.txt is answered Skip once; b.txt fails for good.
+    platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return -1; });
+    int asked = 0;
+    QObject::connect(&service, &FileTransferService::operationsChanged, &service, [&] {
+        if (service.pendingConflict() && asked == 0) {
+            ++asked;
+            service.answerConflict(FileOperations::CollisionChoice::skip, false);
+        }
+    });
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/b.txt"), RemoteError::ftp(550, QStringLiteral("busy")), 1);
+    const RemoteOperations::PastePlan plan;
+    const QList<QUrl> sources{at(QStringLiteral("/srv/a.txt")), at(QStringLiteral("/srv/b.txt")), at(QStringLiteral("/srv/c.txt"))};
+    EXPECT_EQ(run(sources, into(QStringLiteral("down")), plan), QList<QUrl>{sources[0]});
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(plan->decided);
+    EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::failed, Status::skipped}));
+
+    const QUuid first = operation;
+    answer.reset();
+    service.retry(first);
+    ASSERT_TRUE(waitUntil([&] { return service.operations().size() == 1 && service.operations().first().id != first; }, 20000));
+    operation = service.operations().first().id;
+    ASSERT_TRUE(waitUntil([&] { return isFinished(listed().status); }, 20000));
+    EXPECT_EQ(asked, 1) << "no new question";
+    ASSERT_EQ(listed().items.size(), 2);
+    EXPECT_EQ(item(0).source, sources[1]);
+    EXPECT_EQ(item(1).source, sources[2]);
+    EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::skipped}));
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/c.txt"))), "there");
+}
+
+} // namespace wf::test
