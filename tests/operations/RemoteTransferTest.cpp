@@ -92,7 +92,20 @@ protected:
     /// Lets the work run until it waits on the clock or has ended.
     bool settle()
     {
-        return waitUntil([&] { return answer.has_value() || time->activeTimerCount() > timersAtRest; }, 20000);
+        for (;;) {
+            if (!waitUntil([&] { return answer.has_value() || time->activeTimerCount() > timersAtRest || service.pendingConflict(); }, 20000))
+                return false;
+            if (!service.pendingConflict())
+                return true;
+            // The island's collision question, answered as the test scripted.
+            asked << service.pendingConflict()->name;
+            if (conflictAnswers.isEmpty()) {
+                ADD_FAILURE() << "asked with nothing scripted";
+                service.answerConflict(FileOperations::CollisionChoice::cancel, true);
+            } else {
+                service.answerConflict(conflictAnswers.takeFirst(), false);
+            }
+        }
     }
     /// Moves the clock in 100 ms steps until the transfer answers, and answers the instants, in
     /// ms from now, of the server calls that begin with `call`.
@@ -147,6 +160,8 @@ protected:
     QUuid operation;
     int timersAtRest = 0;
     std::optional<QList<QUrl>> answer;
+    QList<FileOperations::CollisionChoice> conflictAnswers;
+    QStringList asked;
     std::vector<QCoro::Task<>> runs;
 };
 
@@ -220,18 +235,12 @@ TEST_F(RemoteTransferTest, ARetryFromTheIslandReusesTheDecidedPlanForTheRetriedS
     tree.file(QStringLiteral("down/c.txt"), "there");
     // The question about c.txt is answered Skip once; b.txt fails for good.
     platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return -1; });
-    int asked = 0;
-    QObject::connect(&service, &FileTransferService::operationsChanged, &service, [&] {
-        if (service.pendingConflict() && asked == 0) {
-            ++asked;
-            service.answerConflict(FileOperations::CollisionChoice::skip, false);
-        }
-    });
+    conflictAnswers = {FileOperations::CollisionChoice::skip};
     server->failNext(QStringLiteral("download"), QStringLiteral("/srv/b.txt"), RemoteError::ftp(550, QStringLiteral("busy")), 1);
     const RemoteOperations::PastePlan plan;
     const QList<QUrl> sources{at(QStringLiteral("/srv/a.txt")), at(QStringLiteral("/srv/b.txt")), at(QStringLiteral("/srv/c.txt"))};
     EXPECT_EQ(run(sources, into(QStringLiteral("down")), plan), QList<QUrl>{sources[0]});
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, QStringList{"c.txt"});
     EXPECT_TRUE(plan->decided);
     EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::failed, Status::skipped}));
 
@@ -240,13 +249,181 @@ TEST_F(RemoteTransferTest, ARetryFromTheIslandReusesTheDecidedPlanForTheRetriedS
     service.retry(first);
     ASSERT_TRUE(waitUntil([&] { return service.operations().size() == 1 && service.operations().first().id != first; }, 20000));
     operation = service.operations().first().id;
-    ASSERT_TRUE(waitUntil([&] { return isFinished(listed().status); }, 20000));
-    EXPECT_EQ(asked, 1) << "no new question";
+    ASSERT_TRUE(waitUntil([&] { return service.pendingConflict() || isFinished(listed().status); }, 20000));
+    EXPECT_EQ(asked, QStringList{"c.txt"}) << "no new question";
+    EXPECT_FALSE(service.pendingConflict());
     ASSERT_EQ(listed().items.size(), 2);
     EXPECT_EQ(item(0).source, sources[1]);
     EXPECT_EQ(item(1).source, sources[2]);
     EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::skipped}));
     EXPECT_EQ(readAll(tree(QStringLiteral("down/c.txt"))), "there");
+}
+
+TEST_F(RemoteTransferTest, WithinOneServerAFolderNeverGoesIntoItselfAndAnItemWhereItLiesStays)
+{
+    for (const QString &folder : {QStringLiteral("/a"), QStringLiteral("/a/b"), QStringLiteral("/a/b/sub"), QStringLiteral("/a/bc")})
+        server->addFolder(folder);
+    server->addFile(QStringLiteral("/a/b/sub/x.txt"), "x");
+    server->addFile(QStringLiteral("/a/f.txt"), "f");
+    const QString intoItself = QStringLiteral("A folder can’t be copied into itself.");
+    struct Case {
+        const char *what;
+        QString source;
+        QString destination;
+        QHash<QString, QString> rename;
+        Status status;
+        std::optional<QString> error;
+        QString copy; ///< a path that must hold the copy afterwards
+    };
+    const QList<Case> cases{
+        {"into its own subfolder", "/a/b", "/a/b/sub", {}, Status::skipped, intoItself, {}},
+        {"into itself", "/a/b", "/a/b", {}, Status::skipped, intoItself, {}},
+        {"/a/b into /a/bc", "/a/b", "/a/bc", {}, Status::completed, std::nullopt, "/a/bc/b/sub/x.txt"},
+        {"where it already lies", "/a/f.txt", "/a", {}, Status::skipped, std::nullopt, {}},
+        {"where it lies, with a keep-both name", "/a/f.txt", "/a", {{"f.txt", "f copy.txt"}}, Status::completed, std::nullopt, "/a/f copy.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype nodes = server->nodes.size();
+        const RemoteOperations::PastePlan plan;
+        plan->rename = c.rename;
+        plan->decided = true;
+        const QList<QUrl> copied = run({at(c.source)}, at(c.destination), plan);
+        EXPECT_EQ(item(0).status, c.status);
+        EXPECT_EQ(item(0).error, c.error);
+        EXPECT_EQ(copied.isEmpty(), c.status != Status::completed);
+        if (!c.copy.isEmpty())
+            EXPECT_TRUE(server->nodes.contains(c.copy));
+        else
+            EXPECT_EQ(server->nodes.size(), nodes) << "nothing was made";
+    }
+}
+
+TEST_F(RemoteTransferTest, TwoSourcesWithOneNameAndOneSkip)
+{
+    tree.file(QStringLiteral("one/same.txt"), "1");
+    tree.file(QStringLiteral("two/same.txt"), "2");
+    server->addFile(QStringLiteral("/dest/same.txt"), "there");
+    const RemoteOperations::PastePlan plan;
+    plan->skip = {QStringLiteral("same.txt")};
+    plan->decided = true;
+    EXPECT_EQ(run({local(QStringLiteral("one/same.txt")), local(QStringLiteral("two/same.txt"))}, at(QStringLiteral("/dest")), plan),
+              QList<QUrl>{});
+    EXPECT_EQ(statuses(), (QList<Status>{Status::skipped, Status::skipped}));
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/dest/same.txt")).bytes, "there");
+}
+
+TEST_F(RemoteTransferTest, ACancelledQuestionSkipsEverythingAndTheNextUseAsksAgain)
+{
+    tree.file(QStringLiteral("a.txt"), "new");
+    tree.file(QStringLiteral("b.txt"), "b");
+    server->addFile(QStringLiteral("/dest/a.txt"), "there");
+    const RemoteOperations::PastePlan plan;
+    const int reloads = pane.refreshToken();
+    conflictAnswers = {FileOperations::CollisionChoice::cancel};
+    server->calls.clear();
+    EXPECT_EQ(run({local(QStringLiteral("a.txt")), local(QStringLiteral("b.txt"))}, at(QStringLiteral("/dest")), plan), QList<QUrl>{});
+    EXPECT_EQ(statuses(), (QList<Status>{Status::skipped, Status::skipped}));
+    EXPECT_TRUE(server->calls.filter(QRegularExpression(QStringLiteral("^(upload|rename) "))).isEmpty()) << server->calls.join(u',').toStdString();
+    EXPECT_EQ(pane.refreshToken() - reloads, 1);
+    EXPECT_FALSE(plan->decided);
+
+    conflictAnswers = {FileOperations::CollisionChoice::skip};
+    EXPECT_EQ(run({local(QStringLiteral("a.txt")), local(QStringLiteral("b.txt"))}, at(QStringLiteral("/dest")), plan),
+              QList<QUrl>{local(QStringLiteral("b.txt"))});
+    EXPECT_EQ(asked, (QStringList{"a.txt", "a.txt"})) << "asked again";
+}
+
+TEST_F(RemoteTransferTest, ADestinationThatCannotBeReadFailsEveryItemWithItsError)
+{
+    tree.file(QStringLiteral("a.txt"), "a");
+    const RemoteError refused = RemoteError::sftpStatus(3, QStringLiteral("Permission denied"));
+    server->failNext(QStringLiteral("list"), QStringLiteral("/dest"), refused, 2);
+    const RemoteOperations::PastePlan plan;
+    EXPECT_EQ(run({local(QStringLiteral("a.txt"))}, at(QStringLiteral("/dest")), plan), QList<QUrl>{});
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(refused));
+    EXPECT_FALSE(plan->decided);
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/dest/a.txt")));
+}
+
+TEST_F(RemoteTransferTest, ADroppedConnectionIsRetriedAfterOneTwoAndThreeSecondsEachAfterAReconnect)
+{
+    server->addFile(QStringLiteral("/srv/f.bin"), bytes(100, 'f'));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::network(54), 4);
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    start({at(QStringLiteral("/srv/f.bin"))}, into(QStringLiteral("down")), plan);
+    const QList<qint64> tries = drive(QStringLiteral("download"));
+    EXPECT_EQ(tries, (QList<qint64>{0, 1000, 3000, 6000}));
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(RemoteError::network(54)));
+    EXPECT_EQ(server->signIns - signInsBefore, 3) << "one reconnect before each retry";
+
+    // A refusal for good fails at once.
+    server->addFile(QStringLiteral("/srv/g.bin"), "g");
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/g.bin"), RemoteError::ftp(550, QStringLiteral("No")), 4);
+    server->calls.clear();
+    start({at(QStringLiteral("/srv/g.bin"))}, into(QStringLiteral("down")), plan);
+    EXPECT_EQ(drive(QStringLiteral("download")), QList<qint64>{0});
+    EXPECT_EQ(item(0).status, Status::failed);
+}
+
+TEST_F(RemoteTransferTest, AnErrorOfTheServerIsRetriedWithoutTakingTheSharedSessionFromOtherPanes)
+{
+    tree.file(QStringLiteral("a.txt"), "a");
+    const RemoteError denied = RemoteError::sftpStatus(3, QStringLiteral("Permission denied"));
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    const std::shared_ptr<RemoteSession> shared = RemoteSessionRegistry::shared().session(at(QStringLiteral("/dest")));
+    // Every upload of the file is refused.
+    const QString temporary = QStringLiteral("/dest/.a.txt.wrenfold-upload-") + plan.uploadToken();
+    server->failNext(QStringLiteral("upload"), temporary, denied, 100);
+    start({local(QStringLiteral("a.txt"))}, at(QStringLiteral("/dest")), plan);
+    drive();
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(denied));
+    EXPECT_GE(server->calls.filter(QRegularExpression(QStringLiteral("^upload ") + QRegularExpression::escape(temporary))).size(), 4);
+    EXPECT_EQ(server->signIns, signInsBefore) << "no reconnect for an answer of the server";
+    EXPECT_EQ(RemoteSessionRegistry::shared().session(at(QStringLiteral("/dest"))), shared);
+}
+
+TEST_F(RemoteTransferTest, ALocalFileAmongServerSourcesIsSkipped)
+{
+    tree.file(QStringLiteral("here.txt"), "h");
+    server->addFile(QStringLiteral("/srv/there.txt"), "t");
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    const QList<QUrl> sources{at(QStringLiteral("/srv/there.txt")), local(QStringLiteral("here.txt"))};
+    EXPECT_EQ(run(sources, into(QStringLiteral("down")), plan), QList<QUrl>{sources[0]});
+    EXPECT_EQ(statuses(), (QList<Status>{Status::completed, Status::skipped}));
+}
+
+TEST_F(RemoteTransferTest, TenFilesAtFourLanesGoInBatchesByTheirPlaces)
+{
+    lanes(4);
+    QList<QUrl> sources;
+    for (int i = 0; i < 10; ++i) {
+        server->addFile(QStringLiteral("/srv/f%1.txt").arg(i), bytes(10 + i, 'a'));
+        sources << at(QStringLiteral("/srv/f%1.txt").arg(i));
+    }
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    EXPECT_EQ(run(sources, into(QStringLiteral("down")), plan), sources);
+    EXPECT_EQ(server->signIns - signInsBefore, 4) << "four extra sessions";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(readAll(tree(QStringLiteral("down/f%1.txt").arg(i))), bytes(10 + i, 'a'));
+    EXPECT_EQ(listed().status, FileTransferStatus::completed);
+
+    // One file: one extra session opens, is closed, and the registered one serves.
+    server->addFile(QStringLiteral("/srv/one.txt"), "1");
+    const int before = server->signIns;
+    const RemoteOperations::PastePlan second;
+    second->decided = true;
+    EXPECT_EQ(run({at(QStringLiteral("/srv/one.txt"))}, into(QStringLiteral("down")), second), QList<QUrl>{at(QStringLiteral("/srv/one.txt"))});
+    EXPECT_EQ(server->signIns - before, 1);
+    EXPECT_TRUE(server->latest->isClosed());
+    EXPECT_FALSE(registered->isClosed());
 }
 
 } // namespace wf::test
