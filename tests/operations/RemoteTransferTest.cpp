@@ -426,4 +426,161 @@ TEST_F(RemoteTransferTest, TenFilesAtFourLanesGoInBatchesByTheirPlaces)
     EXPECT_FALSE(registered->isClosed());
 }
 
+QCoro::Task<> keepMove(QCoro::Task<QList<QUrl>> task, std::optional<QList<QUrl>> *answer)
+{
+    *answer = co_await std::move(task);
+}
+
+class RemoteMoveTest : public RemoteTransferTest
+{
+protected:
+    void TearDown() override
+    {
+        FileOperations::setMoveToTrashForTesting({});
+        RemoteTransferTest::TearDown();
+    }
+    /// Starts a move from `sourcePane`; the transfer's operation is the last listed.
+    void startMove(const QList<QUrl> &sources, const QUrl &destination)
+    {
+        moved.reset();
+        runs.push_back(keepMove(RemoteOperations::move(sources, destination, &pane, &sourcePane), &moved));
+        operation = service.operations().last().id;
+        timersAtRest = time->activeTimerCount();
+    }
+    QList<QUrl> finishMove()
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            if (moved)
+                return true;
+            if (time->activeTimerCount() > timersAtRest)
+                time->advanceBy(100ms);
+            return false;
+        }, 20000));
+        return moved.value_or(QList<QUrl>{});
+    }
+    QStringList alertMessages() const
+    {
+        QStringList all;
+        for (const platform::Alert &alert : platform::AlertService::shared().shownAlerts())
+            all << alert.title + u'|' + alert.message;
+        return all;
+    }
+
+    BrowserState sourcePane{QUrl::fromLocalFile(QDir::tempPath())};
+    std::optional<QList<QUrl>> moved;
+};
+
+TEST_F(RemoteMoveTest, FromTheServerTheCopiedOriginalsAreDeletedAndTheSourcePaneLetsGoOfThem)
+{
+    server->addFolder(QStringLiteral("/srv/folder"));
+    server->addFile(QStringLiteral("/srv/folder/a.txt"), "a");
+    server->addFile(QStringLiteral("/srv/b.txt"), "b");
+    server->addFile(QStringLiteral("/srv/stays.txt"), "s");
+    const QList<QUrl> sources{at(QStringLiteral("/srv/folder")), at(QStringLiteral("/srv/b.txt"))};
+    sourcePane.setSelection({sources[0], sources[1], at(QStringLiteral("/srv/stays.txt"))});
+    const int reloads = sourcePane.refreshToken();
+    startMove(sources, into(QStringLiteral("down")));
+    EXPECT_EQ(finishMove(), sources);
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/folder/a.txt"))), "a");
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/b.txt"))), "b");
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/folder")));
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/folder/a.txt")));
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/b.txt")));
+    EXPECT_TRUE(server->nodes.contains(QStringLiteral("/srv/stays.txt")));
+    EXPECT_EQ(sourcePane.selection(), QSet<QUrl>{at(QStringLiteral("/srv/stays.txt"))});
+    EXPECT_GE(sourcePane.refreshToken() - reloads, 1);
+    EXPECT_TRUE(alertMessages().isEmpty());
+}
+
+TEST_F(RemoteMoveTest, BetweenFoldersOfTheServerTheOriginalsLeaveTheFirstFolder)
+{
+    server->addFile(QStringLiteral("/srv/a.txt"), "a");
+    startMove({at(QStringLiteral("/srv/a.txt"))}, at(QStringLiteral("/dest")));
+    EXPECT_EQ(finishMove(), QList<QUrl>{at(QStringLiteral("/srv/a.txt"))});
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/dest/a.txt")).bytes, "a");
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/a.txt")));
+}
+
+TEST_F(RemoteMoveTest, FromThisComputerTheOriginalsGoToTheTrashWithNoUndoStep)
+{
+    tree.file(QStringLiteral("a.txt"), "a");
+    QList<QUrl> trashed;
+    bool withUndo = true;
+    FileOperations::setMoveToTrashForTesting([&](const QList<QUrl> &urls, platform::UndoManager *undo, const QString &) {
+        trashed = urls;
+        withUndo = undo != nullptr;
+    });
+    startMove({local(QStringLiteral("a.txt"))}, at(QStringLiteral("/dest")));
+    EXPECT_EQ(finishMove(), QList<QUrl>{local(QStringLiteral("a.txt"))});
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/dest/a.txt")).bytes, "a");
+    EXPECT_EQ(trashed, QList<QUrl>{local(QStringLiteral("a.txt"))});
+    EXPECT_FALSE(withUndo);
+}
+
+TEST_F(RemoteMoveTest, ACancelledCopyRemovesNothingAndTouchesNeitherPane)
+{
+    server->addFile(QStringLiteral("/srv/a.txt"), "a");
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/a.txt"), RemoteError::network(54), 4);
+    sourcePane.setSelection({at(QStringLiteral("/srv/a.txt"))});
+    const int reloads = sourcePane.refreshToken();
+    startMove({at(QStringLiteral("/srv/a.txt"))}, into(QStringLiteral("down")));
+    ASSERT_TRUE(settle());
+    service.cancel(operation);
+    EXPECT_EQ(finishMove(), QList<QUrl>{});
+    EXPECT_TRUE(server->nodes.contains(QStringLiteral("/srv/a.txt")));
+    EXPECT_EQ(sourcePane.selection(), QSet<QUrl>{at(QStringLiteral("/srv/a.txt"))});
+    EXPECT_EQ(sourcePane.refreshToken(), reloads);
+}
+
+TEST_F(RemoteMoveTest, OriginalsThatCannotBeRemovedGiveOneAlertWithTheFirstError)
+{
+    QList<QUrl> sources;
+    for (int i = 0; i < 3; ++i) {
+        server->addFile(QStringLiteral("/srv/f%1.txt").arg(i), "f");
+        sources << at(QStringLiteral("/srv/f%1.txt").arg(i));
+        server->failNext(QStringLiteral("remove"), QStringLiteral("/srv/f%1.txt").arg(i),
+                         RemoteError::sftpStatus(3, QStringLiteral("Permission denied %1").arg(i)), 2);
+    }
+    const int beeps = platform::beepCount();
+    startMove(sources, into(QStringLiteral("down")));
+    EXPECT_EQ(finishMove(), sources);
+    const QStringList alerts = alertMessages();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("The items were copied, but some originals couldn’t be removed|")));
+    EXPECT_EQ(alerts[0].section(u'|', 1), RemoteFailure::oneLine(RemoteError::sftpStatus(3, QStringLiteral("Permission denied 0"))));
+    EXPECT_EQ(platform::beepCount() - beeps, 1);
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/f2.txt"))), "f") << "the copies stay";
+
+}
+
+TEST_F(RemoteMoveTest, WhatChangedOrCameWhileItWasCopiedStaysOnTheServerWithItsFolder)
+{
+    server->addFolder(QStringLiteral("/srv/folder"));
+    for (int i = 0; i < 5; ++i)
+        server->addFile(QStringLiteral("/srv/folder/f%1.txt").arg(i), bytes(50, char('a' + i)));
+    server->addFile(QStringLiteral("/srv/last.txt"), "l");
+    // The last item waits for a retry: meanwhile someone works in the copied folder.
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/last.txt"), RemoteError::network(54), 1);
+    const QList<QUrl> sources{at(QStringLiteral("/srv/folder")), at(QStringLiteral("/srv/last.txt"))};
+    startMove(sources, into(QStringLiteral("down")));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(item(0).status, Status::completed);
+    server->addFile(QStringLiteral("/srv/folder/new.txt"), "new");
+    server->nodes[QStringLiteral("/srv/folder/f1.txt")].bytes = "rewritten";
+    server->nodes[QStringLiteral("/srv/folder/f1.txt")].modified = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    EXPECT_EQ(finishMove(), sources);
+
+    EXPECT_TRUE(server->nodes.contains(QStringLiteral("/srv/folder")));
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/srv/folder/new.txt")).bytes, "new");
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/srv/folder/f1.txt")).bytes, "rewritten");
+    for (const int i : {0, 2, 3, 4}) {
+        EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/folder/f%1.txt").arg(i))) << i;
+        EXPECT_EQ(readAll(tree(QStringLiteral("down/folder/f%1.txt").arg(i))), bytes(50, char('a' + i)));
+    }
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/last.txt")));
+    const QStringList alerts = alertMessages();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(QLatin1String("WF-FS-004"))) << alerts[0].toStdString();
+}
+
 } // namespace wf::test
