@@ -22,6 +22,14 @@ RemoteOperations::Script &script()
     return s;
 }
 
+} // namespace
+
+bool RemoteOperations::isScriptedForTesting()
+{
+    return bool(script());
+}
+
+namespace {
 std::optional<bool> hand(const RemoteOperations::Call &call)
 {
     if (script())
@@ -77,43 +85,14 @@ void RemoteOperations::deleteFresh(const FileItem &item, BrowserState *pane, boo
     hand({QStringLiteral("deleteFresh"), {item.url}, {}, {}, quietly, pane});
 }
 
-namespace {
-RemoteOperations::CompletionScript &completionScript()
-{
-    static RemoteOperations::CompletionScript script;
-    return script;
-}
-} // namespace
-
-QCoro::Task<QList<QUrl>> RemoteOperations::transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan)
-{
-    Q_UNUSED(plan);
-    hand({QStringLiteral("transfer"), urls, target, {}, false, pane.data()});
-    co_return completionScript() ? completionScript()(urls, target) : QList<QUrl>();
-}
-
-void RemoteOperations::setTransferCompletionForTesting(CompletionScript script)
-{
-    completionScript() = std::move(script);
-}
-
-QCoro::Task<> RemoteOperations::transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane)
-{
-    QCoro::Task<QList<QUrl>> transferring = transfer(std::move(urls), std::move(target), std::move(pane), PastePlan{});
-    co_await std::move(transferring);
-}
-
 bool RemoteOperations::involvesInAppServer(const QUrl &destination, const QList<QUrl> &sources)
 {
     return isInAppRemote(destination) || std::any_of(sources.cbegin(), sources.cend(), isInAppRemote);
 }
 
-QCoro::Task<QList<QUrl>> RemoteOperations::move(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
-                                                QPointer<BrowserState> source)
+std::optional<bool> RemoteOperations::handToScript(const Call &call)
 {
-    const std::optional<bool> moved =
-        hand({QStringLiteral("move"), urls, destination, {}, false, destinationPane.data(), source.data()});
-    co_return moved.value_or(false) ? urls : QList<QUrl>{};
+    return hand(call);
 }
 
 void RemoteOperations::setScriptForTesting(Script script_)

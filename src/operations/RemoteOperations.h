@@ -4,6 +4,7 @@
 #include "model/ActivityItem.h"
 #include "model/FileItem.h"
 #include "model/locations/RemoteConnection.h"
+#include "platform/CancelToken.h"
 #include "operations/RemotePastePlan.h"
 #include "remote/RemoteError.h"
 #include "remote/RemoteSession.h"
@@ -29,8 +30,9 @@ class BrowserState;
 class TransferLedger;
 
 /// What panes do on servers and devices: open, create, delete and transfer. GUI thread.
-// TODO(stand-in): the server and device operations are recorders that tests script; without a
-// script they log and change nothing (opening a server folder navigates the pane).
+// TODO(stand-in): opening, downloading to Downloads, deleting, creating and renaming on servers
+// and devices are recorders that tests script; without a script they log and change nothing
+// (opening a server folder navigates the pane).
 class RemoteOperations
 {
 public:
@@ -52,19 +54,35 @@ public:
     /// name built from `name`; reports its own failures.
     static void newFolder(BrowserState *pane, const QString &name);
     static void newFile(BrowserState *pane, const QString &name);
-    /// Copies `urls` where a source or the target is on a server or device; answers the local
-    /// URLs among `urls` whose upload completed.
-    // TODO(stand-in): real server transfers; a test's completion script answers which uploads
-    // completed, and without one none did.
-    static QCoro::Task<QList<QUrl>> transfer(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane, PastePlan plan);
+    /// Copies `sources` into the folder `destination` where a source or the destination is on a
+    /// server or phone, as one operation of the transfer queue with one item per source, which
+    /// the island can cancel and retry (a retry reuses `plan`, so nothing answered is asked
+    /// again). Answers the sources whose items ended completed, in order. Never fails as a
+    /// whole: each item carries its own failure. GUI thread.
+    static QCoro::Task<QList<QUrl>> transfer(QList<QUrl> sources, QUrl destination, QPointer<BrowserState> pane, PastePlan plan);
+    /// While set, transfer() copies nothing and answers what the script names (the callers'
+    /// tests). An empty function goes back.
     using CompletionScript = std::function<QList<QUrl>(const QList<QUrl> &urls, const QUrl &target)>;
     static void setTransferCompletionForTesting(CompletionScript script);
-    /// transfer() with a fresh plan.
-    static QCoro::Task<> transferWithNewPlan(QList<QUrl> urls, QUrl target, QPointer<BrowserState> pane);
-    /// Copies `urls` into `destination` through transfer() with a fresh plan, then removes the
-    /// originals; refreshes `source` when given. Answers the items moved.
+    /// transfer() with a fresh plan: a new action (a drop, a pane command).
+    static QCoro::Task<QList<QUrl>> transferWithNewPlan(QList<QUrl> sources, QUrl destination, QPointer<BrowserState> pane);
+    /// What the island's Retry of a server transfer does: transfer() again for `urls` with the
+    /// same destination and plan, started and not awaited; nothing when the pane is gone.
+    static void retryTransfer(QList<QUrl> urls, QPointer<BrowserState> pane, QUrl destination, PastePlan plan);
+    /// Copies `sources` into `destination` through transfer() with a fresh plan, then removes
+    /// the originals that were copied: this computer's go to the Trash with no undo step, a
+    /// server's are deleted for good, only as far as they are what was copied (a file that
+    /// changed meanwhile, and its folder, stay). `source` loses them from its selection and
+    /// reloads. What could not be removed gives one alert. Answers the sources copied.
     static QCoro::Task<QList<QUrl>> move(QList<QUrl> urls, QUrl destination, QPointer<BrowserState> destinationPane,
                                          QPointer<BrowserState> source);
+    /// The work behind transfer(): the collision plan (asked once per plan), the checks within
+    /// one server, then lanes or one item after another with sizes, statuses and retries, the
+    /// retry rounds of uploads from this computer, and the end of the queue's operation
+    /// `operation`, whose item i belongs to source i. `cancel` is the run's; every session
+    /// call gets it. Reloads the pane at the end. GUI thread.
+    static QCoro::Task<> copyItems(QList<QUrl> sources, QUrl destination, QPointer<BrowserState> pane, QUuid operation,
+                                   bool destinationIsRemote, PastePlan plan, platform::CancelToken cancel);
 
     /// Renames a server or device item to `name` (trimmed) when that differs from its current
     /// name; reports its own failures.
@@ -77,7 +95,8 @@ public:
     /// "downloadToDownloads", "deleteItems", "newFolder", "newFile", "transfer", "move",
     /// "rename", "deleteFresh" with `quietly` in `confirmed`), its arguments, and for
     /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
-    /// move an answer of true moves every item.
+    /// move an answer of true moves every item. While a script is set, transfer() and move()
+    /// hand it their calls and do nothing else (the callers' tests).
     struct Call {
         QString operation;
         QList<QUrl> urls;
@@ -89,6 +108,9 @@ public:
     };
     using Script = std::function<std::optional<bool>(const Call &)>;
     static void setScriptForTesting(Script script);
+    static bool isScriptedForTesting();
+    /// Hands `call` to the script (or logs it when none is set) and answers its answer.
+    static std::optional<bool> handToScript(const Call &call);
 
     /// Deep enough for any real tree; a server folder that contains itself (a bind mount, a
     /// loop the server does not mark as a link) stops a walk here instead of filling the disk.

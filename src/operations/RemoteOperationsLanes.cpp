@@ -11,8 +11,6 @@
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 
-#include <QtCore/QPromise>
-
 #include <QCoro/QCoroFuture>
 
 #include <chrono>
@@ -35,35 +33,12 @@ std::optional<std::chrono::nanoseconds> &lastPaneRefresh()
 
 bool isCancelled(const RemoteOperations::LaneInputs &inputs)
 {
-    return inputs.options.cancel.isCancelled() || FileTransferService::shared().isCancelled(inputs.operation);
+    return transferCancelled(inputs.operation, inputs.options.cancel);
 }
 
-// Waits `duration` on the transfer service's clock, or until the operation is cancelled.
 QCoro::Task<> waitUnlessCancelled(std::chrono::nanoseconds duration, RemoteOperations::LaneInputs inputs)
 {
-    if (isCancelled(inputs))
-        co_return;
-    FileTransferService &service = FileTransferService::shared();
-    const std::shared_ptr<platform::TimeSource> time = service.timeSource();
-    QPromise<void> promise;
-    QFuture<void> done = promise.future();
-    promise.start();
-    bool ended = false;
-    const auto end = [&] {
-        if (!ended) {
-            ended = true;
-            promise.finish();
-        }
-    };
-    const std::unique_ptr<platform::Timer> timer = time->makeTimer();
-    timer->start(duration, end);
-    // The connection goes with this frame, whenever that ends.
-    const QObject watcher;
-    QObject::connect(&service, &FileTransferService::operationsChanged, &watcher, [&] {
-        if (isCancelled(inputs))
-            end();
-    });
-    co_await done;
+    return remote_steps::waitUnlessCancelled(duration, inputs.operation, inputs.options.cancel);
 }
 
 QString nameOf(const QUrl &url)

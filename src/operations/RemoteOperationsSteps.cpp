@@ -1,9 +1,12 @@
 #include "operations/RemoteOperationsSteps.h"
 
+#include "operations/FileTransferService.h"
 #include "platform/Paths.h"
+#include "platform/TimeSource.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
 
 #include <algorithm>
 #include <dirent.h>
@@ -83,6 +86,38 @@ std::expected<LocalFileFacts, RemoteError> localFileFacts(const QString &path)
     if (status.stx_mask & STATX_MTIME)
         facts.modified = QDateTime::fromMSecsSinceEpoch(qint64(status.stx_mtime.tv_sec) * 1000 + status.stx_mtime.tv_nsec / 1000000, Qt::UTC);
     return facts;
+}
+
+bool transferCancelled(const QUuid &operation, const platform::CancelToken &cancel)
+{
+    return cancel.isCancelled() || FileTransferService::shared().isCancelled(operation);
+}
+
+QCoro::Task<> waitUnlessCancelled(std::chrono::nanoseconds duration, QUuid operation, platform::CancelToken cancel)
+{
+    if (transferCancelled(operation, cancel))
+        co_return;
+    FileTransferService &service = FileTransferService::shared();
+    const std::shared_ptr<platform::TimeSource> time = service.timeSource();
+    QPromise<void> promise;
+    QFuture<void> done = promise.future();
+    promise.start();
+    bool ended = false;
+    const auto end = [&] {
+        if (!ended) {
+            ended = true;
+            promise.finish();
+        }
+    };
+    const std::unique_ptr<platform::Timer> timer = time->makeTimer();
+    timer->start(duration, end);
+    // The connection goes with this frame, whenever that ends.
+    const QObject watcher;
+    QObject::connect(&service, &FileTransferService::operationsChanged, &watcher, [&] {
+        if (transferCancelled(operation, cancel))
+            end();
+    });
+    co_await done;
 }
 
 } // namespace wf::remote_steps

@@ -3,6 +3,7 @@
 // Small steps the server transfers of RemoteOperations share: server paths, pool work, answers
 // of futures that never fail, and the disk work on this computer's side of a tree.
 
+#include "platform/CancelToken.h"
 #include "platform/ThreadPools.h"
 #include "remote/RemoteError.h"
 #include "remote/RemoteSession.h"
@@ -12,11 +13,13 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <cerrno>
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -98,5 +101,13 @@ QString uploadTokenOr(const QString &token);
 
 /// Whether `name` may name one item inside a folder; unsafeName when not.
 Outcome checkChildName(const QString &name);
+
+/// Whether a server transfer should stop: its token is cancelled, or its operation was
+/// cancelled or is no longer listed in the transfer queue. GUI thread.
+bool transferCancelled(const QUuid &operation, const platform::CancelToken &cancel);
+
+/// Waits `duration` on the transfer service's clock, ending early once transferCancelled().
+/// GUI thread.
+QCoro::Task<> waitUnlessCancelled(std::chrono::nanoseconds duration, QUuid operation, platform::CancelToken cancel);
 
 } // namespace wf::remote_steps

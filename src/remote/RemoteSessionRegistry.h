@@ -127,6 +127,9 @@ public:
     using OpenSession = std::function<QCoro::Task<SessionResult>(RemoteConnection, std::optional<QString>)>;
     void setOpenSessionForTesting(OpenSession open) { m_openSession = std::move(open); }
     QCoro::Task<SessionResult> open(RemoteConnection connection, std::optional<QString> password);
+    /// The record to reopen a key with: a connect's own, else the first saved server of the key
+    /// with the password the keyring holds for it; none for a key nobody connected or saved.
+    QCoro::Task<std::optional<Opened>> savedConnection(QString key);
 
     /// Registers a session that lists every folder as empty, for a server or a key alone (a
     /// phone's "wrenfold-device://id").
@@ -138,9 +141,6 @@ public:
 private:
     RemoteSessionRegistry() = default;
 
-    /// The record to reopen a key with: a connect's own, else the first saved server of the key
-    /// with the password the keyring holds for it.
-    QCoro::Task<std::optional<Opened>> savedConnection(QString key);
     QCoro::Task<> listInto(QUrl url, std::shared_ptr<QPromise<Listing>> promise);
     QCoro::Task<> reconnectInto(QUrl url, QString key, std::shared_ptr<QPromise<Reconnected>> promise);
     /// reconnect() awaited.
