@@ -3,12 +3,19 @@
 #include "model/locations/ServerStore.h"
 #include "network/ServerAutoMount.h"
 #include "network/ShareMounting.h"
+#include "network/UDisksClient.h"
 #include "platform/Delay.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusPendingReply>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -55,8 +62,66 @@ void ShareReconnect::start()
     }
     if (std::exchange(m_started, true))
         return;
-    // TODO(stand-in): watching logind's sleep and the network's reachability; until then only
-    // willSleep() and didWake() called directly reconnect.
+    watchSleep();
+    // TODO(stand-in): the network's reachability going and coming back; until then only sleep
+    // and wake reconnect.
+}
+
+namespace {
+
+constexpr auto kLogindService = "org.freedesktop.login1";
+constexpr auto kLogindPath = "/org/freedesktop/login1";
+constexpr auto kLogindManager = "org.freedesktop.login1.Manager";
+constexpr auto kSystemBusName = "wrenfold-share-reconnect";
+
+QDBusConnection systemBus()
+{
+    return QDBusConnection(QLatin1String(kSystemBusName));
+}
+
+} // namespace
+
+void ShareReconnect::watchSleep()
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(UDisksClient::systemBusAddress(), QLatin1String(kSystemBusName));
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(QLatin1String(kLogindService))) {
+        qCInfo(lcShareReconnect) << "no logind on the system bus: shares are not reconnected after sleep";
+        return;
+    }
+    bus.connect(QLatin1String(kLogindService), QLatin1String(kLogindPath), QLatin1String(kLogindManager),
+                QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    takeInhibitor();
+    // The inhibitor goes with the app, on every road out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_inhibitor = QDBusUnixFileDescriptor(); });
+}
+
+void ShareReconnect::takeInhibitor()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kLogindService), QLatin1String(kLogindPath),
+                                                       QLatin1String(kLogindManager), QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QStringLiteral("Wrenfold") << QStringLiteral("Remembering the shared folders open in windows")
+         << QStringLiteral("delay");
+    QDBusPendingCallWatcher *watcher = new QDBusPendingCallWatcher(systemBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
+        if (reply.isError())
+            qCInfo(lcShareReconnect) << "logind gave no sleep inhibitor:" << reply.error().message();
+        else
+            m_inhibitor = reply.value();
+    });
+}
+
+void ShareReconnect::prepareForSleep(bool sleeping)
+{
+    if (sleeping) {
+        willSleep();
+        m_inhibitor = QDBusUnixFileDescriptor(); // closing it lets the sleep go on
+        return;
+    }
+    didWake();
+    Q_EMIT systemDidWake();
+    takeInhibitor();
 }
 
 void ShareReconnect::setPaneHooks(PaneHooks hooks)

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtDBus/QDBusUnixFileDescriptor>
 
 #include <functional>
 #include <memory>
@@ -78,12 +79,22 @@ public:
     /// else without credentials. The share's folder, or nothing.
     static QCoro::Task<std::optional<QString>> remount(QString source);
 
+    /// Whether a delay inhibitor of logind is held now.
+    bool holdsSleepInhibitor() const { return m_inhibitor.isValid(); }
+
 Q_SIGNALS:
     /// After each wake of the computer (never for the network's return).
     void systemDidWake();
 
+private Q_SLOTS:
+    void prepareForSleep(bool sleeping);
+
 private:
     ShareReconnect();
+
+    /// Watches logind's PrepareForSleep on the system bus and takes the first inhibitor.
+    void watchSleep();
+    void takeInhibitor();
 
     QCoro::Task<> reconnect(std::vector<Share> shares, platform::CancelToken token);
 
@@ -94,6 +105,7 @@ private:
     platform::CancelToken m_reconnecting;
     int m_running = 0;
     std::shared_ptr<platform::TimeSource> m_time;
+    QDBusUnixFileDescriptor m_inhibitor; ///< keeps the sleep waiting until the locations are read
 };
 
 } // namespace wf
