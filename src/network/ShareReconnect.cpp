@@ -6,6 +6,7 @@
 #include "network/UDisksClient.h"
 #include "platform/Delay.h"
 #include "platform/Log.h"
+#include "platform/NetworkReachability.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 
@@ -63,8 +64,21 @@ void ShareReconnect::start()
     if (std::exchange(m_started, true))
         return;
     watchSleep();
-    // TODO(stand-in): the network's reachability going and coming back; until then only sleep
-    // and wake reconnect.
+    watchNetwork();
+}
+
+void ShareReconnect::watchNetwork()
+{
+    // The network going away is met like a sleep, and its return like a wake: a server that
+    // changed address or a dropped connection is handled as a share lost in sleep.
+    platform::NetworkReachability &network = platform::NetworkReachability::shared();
+    connect(&network, &platform::NetworkReachability::onlineChanged, this, [this](bool online) {
+        if (online)
+            didWake();
+        else
+            willSleep();
+    });
+    network.start();
 }
 
 namespace {

@@ -95,6 +95,8 @@ private:
     /// Watches logind's PrepareForSleep on the system bus and takes the first inhibitor.
     void watchSleep();
     void takeInhibitor();
+    /// Follows the network's reachability going and coming back.
+    void watchNetwork();
 
     QCoro::Task<> reconnect(std::vector<Share> shares, platform::CancelToken token);
 

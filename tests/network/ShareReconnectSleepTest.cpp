@@ -1,6 +1,8 @@
 // Sleep and wake as logind announces them, from a fake logind on a private bus that the
 // child test takes for the system bus.
+#include "model/MountTable.h"
 #include "network/ShareReconnect.h"
+#include "platform/NetworkReachability.h"
 
 #include "support/ChildTest.h"
 #include "support/PrivateBus.h"
@@ -114,6 +116,26 @@ TEST(ShareReconnectSleep, DISABLED_Child)
     logind.prepareForSleep(false);
     ASSERT_TRUE(waitUntil([&] { return logind.readEnds.size() == 3; }));
     EXPECT_EQ(woke.count(), 2) << "once per wake, one watcher however often it is started";
+
+    // The network going and coming back does what sleep and wake do, without a wake signal.
+    TempTree tree;
+    const QString share = tree.dir(QStringLiteral("mnt/share"));
+    MountTable table(tree.file(QStringLiteral("mountinfo"), "28 1 254:0 / / rw - ext4 /dev/vda rw\n50 28 0:50 / " + share.toUtf8()
+                                                                  + " rw - cifs //nas/share rw\n"));
+    MountTable::setShared(&table);
+    QStringList reloads;
+    reconnect.setPaneHooks({.openLocations = [&] { return QStringList{share}; },
+                            .reloadPanes = [&](const QStringList &mountPoints) { reloads << mountPoints; }});
+    platform::NetworkReachability &network = platform::NetworkReachability::shared();
+    network.setOnlineForTesting(true);
+    network.setOnlineForTesting(false);
+    EXPECT_TRUE(reloads.isEmpty()) << "online, then offline: nothing to do yet";
+    EXPECT_EQ(reconnect.pending().size(), 1u);
+    network.setOnlineForTesting(true);
+    EXPECT_EQ(reloads, QStringList{share}) << "back online: the share, still mounted, reloads its panes";
+    EXPECT_EQ(woke.count(), 2);
+    reconnect.setPaneHooks({});
+    MountTable::setShared(nullptr);
 }
 
 #include "ShareReconnectSleepTest.moc"
