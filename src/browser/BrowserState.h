@@ -162,6 +162,9 @@ public:
     ~BrowserState() override;
 
     /// Every live pane, in the order they were made. Holds none of them.
+    /// Lets share reconnecting reach the panes: the local locations of allPanes(), moving the
+    /// panes on a share that came back at another folder, and loading again those on a share.
+    static void installShareReconnectHooks();
     static QList<BrowserState *> allPanes();
 
     /// Tells every live pane that the app moved or renamed a folder from `from` to `to`. Both

@@ -19,6 +19,7 @@
 #include "model/locations/FolderOpenTracker.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"
+#include "network/GvfsShareFolder.h"
 #include "network/ServerAutoMount.h"
 #include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"
@@ -613,8 +614,13 @@ void BrowserState::showLoadFailure(const LoadFailure &error, const QUrl &url)
     } else if (isOnUnmountedVolume(url)) {
         const std::optional<QString> path = platform::localPath(url);
         const std::optional<VolumeRoot> volume = path ? volumeRoot(*path) : std::nullopt;
-        //: Shown when a restored tab points at an external drive that isn't mounted; argument is the drive name
-        setLoadError(tr("“%1” isn’t connected. Reconnect the drive to see its files.").arg(volume ? volume->name : QString()));
+        if (const std::optional<MissingGvfsShare> share = path && !volume ? missingGvfsShare(*path) : std::nullopt) {
+            //: Shown when a tab points at a shared folder that isn't connected; argument is the share's name
+            setLoadError(tr("“%1” isn’t connected.").arg(share->share.displayName()));
+        } else {
+            //: Shown when a restored tab points at an external drive that isn't mounted; argument is the drive name
+            setLoadError(tr("“%1” isn’t connected. Reconnect the drive to see its files.").arg(volume ? volume->name : QString()));
+        }
         ServerAutoMount::shared().remountSavedShare(url);
     } else {
         setLoadError(error.localizedDescription());

@@ -3,6 +3,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/VirtualLocations.h"
 #include "model/MountTable.h"
+#include "network/GvfsShareFolder.h"
 #include "network/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
@@ -85,8 +86,10 @@ bool isOnUnmountedVolume(const QUrl &url)
     if (!path)
         return false;
     const std::optional<VolumeRoot> volume = volumeRoot(*path);
+    if (!volume)
+        return missingGvfsShare(*path).has_value();
     MountTable &mounts = MountTable::shared();
-    if (!volume || mounts.mountEntry(volume->path).has_value())
+    if (mounts.mountEntry(volume->path).has_value())
         return false;
     // Not a mount point, so the folder sits on the file system that holds the media root. When
     // that is a network share (a /mnt mounted over NFS), looking could hang: say nothing.

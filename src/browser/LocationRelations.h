@@ -41,6 +41,8 @@ QString folderKey(const QUrl &url);
 /// folder, or an empty folder (what an unmount leaves behind). The volume's own folder counts.
 /// Asks the mount table first and looks at the disk only for a folder that is no mount point
 /// and lies on no network share (where the answer is false), so a hung share is never touched.
+/// A location in a GVfs share folder the mount table has no row for counts too, judged from
+/// the table alone (missingGvfsShare()).
 bool isOnUnmountedVolume(const QUrl &url);
 
 } // namespace wf

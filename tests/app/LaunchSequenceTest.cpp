@@ -4,6 +4,8 @@
 #include "app/GlobalHotkeyService.h"
 #include "browser/BrowserState.h"
 #include "model/MobileDeviceService.h"
+#include "network/ServerAutoMount.h"
+#include "network/ShareReconnect.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesHistory.h"
 #include "rules/FolderRulesService.h"
@@ -191,6 +193,14 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     QDir().mkpath(archives + QStringLiteral("/dayold/view"));
     QDir().mkpath(archives + QStringLiteral("/fresh/view"));
     ASSERT_EQ(test::run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("25 hours ago"), archives + QStringLiteral("/dayold")}).exitCode, 0);
+    // The saved shares' mounts and their reconnecting record here instead of starting.
+    ServerAutoMount::shared().setLaunchHookForTesting(
+        [] { platform::StandInCalls::record(QStringLiteral("ServerAutoMount::mountSavedServersAtLaunch()")); });
+    ShareReconnect::shared().setStartHookForTesting([] { platform::StandInCalls::record(QStringLiteral("ShareReconnect::start()")); });
+    const auto stopRecordingMounts = qScopeGuard([] {
+        ServerAutoMount::shared().setLaunchHookForTesting({});
+        ShareReconnect::shared().setStartHookForTesting({});
+    });
     // Only the stand-ins record: the steps with real work (appearance, the reveal) run as well.
     delegate().didFinishLaunching();
     drainPools();

@@ -303,6 +303,22 @@ TEST_F(PaneLoadFailure, AFolderOnAnUnmountedVolumeAsksForTheDriveAndListsOnceItI
     setMediaRoots(std::nullopt);
 }
 
+TEST_F(PaneLoadFailure, AFolderInAGvfsShareThatIsNotMountedNamesTheShare)
+{
+    TempTree tree;
+    const QString gvfs = tree.dir(QStringLiteral("gvfs"));
+    FixtureMounts mounts(tree, "46 28 0:46 / " + gvfs.toUtf8() + " rw,nosuid,nodev - fuse.gvfsd-fuse gvfsd-fuse rw\n");
+    ServerAutoMount::shared().clearRequests();
+    const QUrl docs = local(gvfs + QStringLiteral("/smb-share:server=nas,share=team%20files/docs"));
+
+    BrowserState pane(docs);
+    pane.load();
+    ASSERT_TRUE(waitUntil([&] { return failed(pane); }));
+    EXPECT_EQ(pane.loadError(), QStringLiteral("“team files” isn’t connected."));
+    EXPECT_EQ(ServerAutoMount::shared().requests(), (QList<ServerAutoMount::Request>{{docs, QStringLiteral("team files")}}));
+    ServerAutoMount::shared().clearRequests();
+}
+
 TEST_F(PaneLoadFailure, TheLookUpsNeverTouchAFolderOnANetworkMount)
 {
     TempTree tree;

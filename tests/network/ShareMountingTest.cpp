@@ -1,6 +1,11 @@
 // Mounting, testing and ejecting SMB shares for real: smbd on loopback and gvfsd on a private
 // session bus, in a child process whose GIO talks to that gvfsd.
 #include "model/MountTable.h"
+#include "model/locations/ServerStore.h"
+#include "network/ServerAutoMount.h"
+#include "network/ShareReconnect.h"
+#include "platform/DefaultsStore.h"
+#include "platform/TimeSource.h"
 #include "network/InFlightMounts.h"
 #include "network/MountWatcher.h"
 #include "network/ShareMounting.h"
@@ -21,6 +26,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopeGuard>
@@ -563,4 +569,66 @@ TEST(ShareMounting, DISABLED_PasswordChild)
             EXPECT_FALSE(file.readAll().contains(secret)) << path.toStdString();
     }
     child.unmountAll();
+}
+
+// ---- Coming back after sleep ------------------------------------------------------------------
+
+TEST(ShareMounting, ASavedShareUnmountedDuringSleepIsMountedAgainOnceAtWake)
+{
+    runBesideSamba(QStringLiteral("ReconnectChild"));
+}
+
+TEST(ShareMounting, DISABLED_ReconnectChild)
+{
+    using namespace std::chrono_literals;
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    const RemoteConnection saved = smbShare(ShareChild::host(), QStringLiteral("/public"));
+    ServerStore::shared().setConnections({saved});
+    ServerAutoMount::shared().setPasswordSourceForTesting(
+        [](const QString &) { return QtFuture::makeReadyFuture(std::optional<QString>()); });
+
+    const std::expected<QUrl, RemoteError> mounted = test::finish(ServerAutoMount::shared().mount(saved));
+    ASSERT_TRUE(mounted) << mounted.error().description().toStdString();
+    const QString folder = MountTable::normalizedPath(mounted->toLocalFile());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::vector<MountTable::Share> shares = MountTable::shared().networkShares();
+        return std::ranges::any_of(shares, [&](const MountTable::Share &share) { return share.mountPoint == folder; });
+    }, 30000));
+    const qsizetype listedOnce = child.listedShares().size();
+
+    auto clock = std::make_shared<platform::ManualTimeSource>();
+    ShareReconnect &reconnect = ShareReconnect::shared();
+    reconnect.setTimeSource(clock);
+    QStringList reloads;
+    reconnect.setPaneHooks({.openLocations = [&] { return QStringList{folder}; },
+                            .reloadPanes = [&](const QStringList &mountPoints) { reloads << mountPoints; }});
+    reconnect.willSleep();
+    ASSERT_EQ(reconnect.pending().size(), 1u);
+
+    // Another program unmounts the share while the computer sleeps.
+    const test::ProcessResult unmounted = child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), gvfsMountUri(QUrl(*saved.mountURLString()))});
+    ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err.constData();
+    ASSERT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    MountTable::shared().invalidate();
+
+    const int before = mountCalls();
+    reconnect.didWake();
+    clock->advanceBy(1s);
+    ASSERT_TRUE(test::waitUntil([&] { return !reconnect.isReconnecting(); }, 120000));
+    EXPECT_EQ(mountCalls(), before + 1) << "mounted again, once";
+    EXPECT_EQ(child.listedShares().size(), listedOnce) << "one mount, as before the sleep";
+    EXPECT_EQ(reloads, QStringList{folder});
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt"))) << "the pane's folder lists again";
+
+    reconnect.setPaneHooks({});
+    reconnect.setTimeSource(nullptr);
+    ServerAutoMount::shared().setPasswordSourceForTesting({});
+    ServerStore::shared().setConnections({});
+    child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), gvfsMountUri(QUrl(*saved.mountURLString()))});
+    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    platform::DefaultsStore::setShared(nullptr);
 }

@@ -82,6 +82,7 @@ void AppMain::configure(QApplication &app)
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
     MobileDeviceDiscovery::installServiceHooks();
+    BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
     // Edited server files are opened, shown and their panes reloaded from above the services.
     RemoteEditService::shared().openLocally = [](const QUrl &url) { FileOperations::open(url); };
