@@ -909,6 +909,16 @@ QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::replyWithin(Step step)
     co_return reply;
 }
 
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::transferReplyWithin(Step step, bool (*expected)(int code))
+{
+    Outcome<FTPReply> reply = co_await replyWithin(step);
+    if (!reply)
+        co_return std::unexpected(reply.error());
+    if (!expected(reply->code))
+        co_return std::unexpected(RemoteError::ftp(reply->code, reply->text));
+    co_return {};
+}
+
 QCoro::Task<RemoteError> FTPProvider::serversReasonOr(RemoteError broken)
 {
     // A server that refuses the data connection once it has taken it (vsftpd wanting the control
@@ -1065,11 +1075,8 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchSteps(QString command,
     const std::shared_ptr<FTPChannel> channel = *data;
     if (Outcome<void> opened = co_await sendAndOpen(command, channel, platform::CancelToken()); !opened)
         co_return opened;
-    Outcome<FTPReply> start = co_await replyWithin(Step::listing);
-    if (!start)
-        co_return std::unexpected(start.error());
-    if (!isStartOfTransfer(start->code))
-        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    if (Outcome<void> start = co_await transferReplyWithin(Step::listing, isStartOfTransfer); !start)
+        co_return start;
     *started = true;
     for (;;) {
         Outcome<FTPChannel::Chunk> chunk = co_await receiveWithin(channel, Step::listingData);
@@ -1083,12 +1090,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::fetchSteps(QString command,
             break;
     }
     channel->cancel();
-    Outcome<FTPReply> done = co_await replyWithin(Step::listingConfirmation);
-    if (!done)
-        co_return std::unexpected(done.error());
-    if (!isPositiveCompletion(done->code))
-        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
-    co_return {};
+    co_return co_await transferReplyWithin(Step::listingConfirmation, isPositiveCompletion);
 }
 
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command, QString localFile, qint64 offset,
@@ -1105,11 +1107,8 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     setActiveData(data);
     if (Outcome<void> opened = co_await sendAndOpen(command, data, options.cancel); !opened)
         co_return opened;
-    Outcome<FTPReply> start = co_await replyWithin(Step::retrAcknowledgement);
-    if (!start)
-        co_return std::unexpected(start.error());
-    if (!isStartOfTransfer(start->code))
-        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    if (Outcome<void> start = co_await transferReplyWithin(Step::retrAcknowledgement, isStartOfTransfer); !start)
+        co_return start;
     m_transferStarted = true;
 
     // The local file is touched only now that the server sends: a refused download leaves it as it was.
@@ -1147,12 +1146,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     data->cancel();
     if (const int failed = file.close(); failed != 0)
         co_return std::unexpected(RemoteError::localFile(failed, localFile));
-    Outcome<FTPReply> done = co_await replyWithin(Step::transferConfirmation);
-    if (!done)
-        co_return std::unexpected(done.error());
-    if (!isPositiveCompletion(done->code))
-        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
-    co_return {};
+    co_return co_await transferReplyWithin(Step::transferConfirmation, isPositiveCompletion);
 }
 
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile, QString path, qint64 offset, TransferOptions options)
@@ -1180,11 +1174,8 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
     setActiveData(data);
     if (Outcome<void> started = co_await startDataConnection(data, true, options.cancel); !started)
         co_return started;
-    Outcome<FTPReply> start = co_await replyWithin(Step::storAcknowledgement);
-    if (!start)
-        co_return std::unexpected(start.error());
-    if (!isStartOfTransfer(start->code))
-        co_return std::unexpected(RemoteError::ftp(start->code, start->text));
+    if (Outcome<void> start = co_await transferReplyWithin(Step::storAcknowledgement, isStartOfTransfer); !start)
+        co_return start;
     m_transferStarted = true;
 
     QByteArray current;
@@ -1237,12 +1228,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
     // server has answered, as some servers count a reset before then as a cut upload.
     if (m_connection.scheme == RemoteScheme::ftps)
         data->cancel();
-    Outcome<FTPReply> done = co_await replyWithin(Step::transferConfirmation);
-    if (!done)
-        co_return std::unexpected(done.error());
-    if (!isPositiveCompletion(done->code))
-        co_return std::unexpected(RemoteError::ftp(done->code, done->text));
-    co_return {};
+    co_return co_await transferReplyWithin(Step::transferConfirmation, isPositiveCompletion);
 }
 
 // ---- Listings ---------------------------------------------------------------------------------

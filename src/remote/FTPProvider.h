@@ -187,6 +187,9 @@ private:
     QCoro::Task<Outcome<void>> sendBody(QString localFile, QString path, qint64 offset, TransferOptions options);
     /// The next control reply, within the step's deadline.
     QCoro::Task<Outcome<FTPReply>> replyWithin(FTPDeadlines::Step step);
+    /// replyWithin(), failing with the server's answer unless its code is `expected`: the start
+    /// (1xx) and the end (2xx) of a transfer.
+    QCoro::Task<Outcome<void>> transferReplyWithin(FTPDeadlines::Step step, bool (*expected)(int code));
     QCoro::Task<Outcome<void>> sendWithin(QString text, FTPDeadlines::Step step);
     /// After a data channel broke under a running upload: the server's own refusal when it gave
     /// one on the control connection (a code of 400 or more) within a few seconds, else `broken`.

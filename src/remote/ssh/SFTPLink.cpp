@@ -460,12 +460,14 @@ void SFTPLink::clearStatus(sftp_session channel)
         channel->errnum = SSH_FX_OK;
 }
 
-std::optional<QByteArray> SFTPLink::bytesOf(const QString &path, RemoteError &error) const
+SFTPLink::Outcome<QByteArray> SFTPLink::requestPath(const QString &path) const
 {
+    if (m_dead)
+        return std::unexpected(RemoteError::notConnected());
     std::optional<QByteArray> bytes = platform::nativePath(path);
     if (!bytes)
-        error = RemoteError::unsafeName(platform::displayText(path));
-    return bytes;
+        return std::unexpected(RemoteError::unsafeName(platform::displayText(path)));
+    return *std::move(bytes);
 }
 
 namespace {
@@ -494,10 +496,7 @@ SFTPAttributes attributesOf(sftp_attributes raw, bool withName)
 
 std::optional<QString> SFTPLink::canonicalPath(const QString &path)
 {
-    if (m_dead)
-        return std::nullopt;
-    RemoteError error = RemoteError::other(0, {});
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
         return std::nullopt;
     clearStatus(m_sftp.get());
@@ -531,12 +530,9 @@ void SFTPLink::keepAlive()
 
 SFTPLink::Outcome<SFTPAttributes> SFTPLink::stat(const QString &path, bool followLinks)
 {
-    RemoteError error = RemoteError::notConnected();
-    if (m_dead)
-        return std::unexpected(error);
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
-        return std::unexpected(error);
+        return std::unexpected(bytes.error());
     clearStatus(m_sftp.get());
     libssh::SftpAttributes attributes;
     {
@@ -551,12 +547,9 @@ SFTPLink::Outcome<SFTPAttributes> SFTPLink::stat(const QString &path, bool follo
 SFTPLink::Outcome<QList<SFTPAttributes>> SFTPLink::readFolder(const QString &path)
 {
     const qsizetype bound = listingBound();
-    RemoteError error = RemoteError::notConnected();
-    if (m_dead)
-        return std::unexpected(error);
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
-        return std::unexpected(error);
+        return std::unexpected(bytes.error());
     clearStatus(m_sftp.get());
     const SFTPStallWatch::Armed armed(*m_watch, stallTime());
     libssh::SftpDir folder(sftp_opendir(m_sftp.get(), bytes->constData()));
@@ -585,10 +578,7 @@ SFTPLink::Outcome<QList<SFTPAttributes>> SFTPLink::readFolder(const QString &pat
 
 bool SFTPLink::opensAsFolder(const QString &path)
 {
-    RemoteError error = RemoteError::notConnected();
-    if (m_dead)
-        return false;
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
         return false;
     clearStatus(m_sftp.get());
@@ -601,12 +591,9 @@ bool SFTPLink::opensAsFolder(const QString &path)
 
 SFTPLink::Outcome<void> SFTPLink::request(const QString &path, const std::function<int(const char *)> &call)
 {
-    RemoteError error = RemoteError::notConnected();
-    if (m_dead)
-        return std::unexpected(error);
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
-        return std::unexpected(error);
+        return std::unexpected(bytes.error());
     clearStatus(m_sftp.get());
     const SFTPStallWatch::Armed armed(*m_watch, stallTime());
     if (call(bytes->constData()) != SSH_OK)
@@ -642,10 +629,9 @@ SFTPLink::Outcome<void> SFTPLink::removeFolder(const QString &path)
 
 SFTPLink::Outcome<void> SFTPLink::rename(const QString &path, const QString &newPath)
 {
-    RemoteError error = RemoteError::notConnected();
-    const std::optional<QByteArray> target = bytesOf(newPath, error);
+    const Outcome<QByteArray> target = requestPath(newPath);
     if (!target)
-        return std::unexpected(error);
+        return std::unexpected(target.error());
     return request(path, [&](const char *p) { return sftp_rename(m_sftp.get(), p, target->constData()); });
 }
 

@@ -156,8 +156,9 @@ private:
     /// The error of the request that just failed on `channel`.
     RemoteError failure(sftp_session_struct *channel);
     static void clearStatus(sftp_session_struct *channel);
-    /// The bytes of a path, or none (with `error` set) when it holds what no path can.
-    std::optional<QByteArray> bytesOf(const QString &path, RemoteError &error) const;
+    /// The bytes of a path for a request: `notConnected` once the link is dead, `unsafeName`
+    /// when the path holds what no path can.
+    Outcome<QByteArray> requestPath(const QString &path) const;
     /// One request on the main channel that answers SSH_OK or an error.
     Outcome<void> request(const QString &path, const std::function<int(const char *)> &call);
     Outcome<sftp_session_struct *> transferChannel();

@@ -99,12 +99,9 @@ std::optional<RemoteError> stopReason(const SFTPTransferHooks &hooks)
 
 SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &localFile, qint64 offset, const SFTPTransferHooks &hooks)
 {
-    RemoteError error = RemoteError::notConnected();
-    if (m_dead)
-        return std::unexpected(error);
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
-        return std::unexpected(error);
+        return std::unexpected(bytes.error());
     const Outcome<sftp_session> channel = transferChannel();
     if (!channel)
         return std::unexpected(channel.error());
@@ -264,12 +261,9 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
 
 SFTPLink::Outcome<void> SFTPLink::upload(const QString &localFile, const QString &path, qint64 offset, const SFTPTransferHooks &hooks)
 {
-    RemoteError error = RemoteError::notConnected();
-    if (m_dead)
-        return std::unexpected(error);
-    const std::optional<QByteArray> bytes = bytesOf(path, error);
+    const Outcome<QByteArray> bytes = requestPath(path);
     if (!bytes)
-        return std::unexpected(error);
+        return std::unexpected(bytes.error());
     const std::optional<QByteArray> local = platform::nativePath(localFile);
     if (!local)
         return std::unexpected(RemoteError::localFile(EILSEQ, localFile));
