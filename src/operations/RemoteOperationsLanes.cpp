@@ -23,8 +23,6 @@ using namespace remote_steps;
 using namespace std::chrono_literals;
 using Status = FileTransferItemStatus;
 
-constexpr int kRetries = 3;
-
 std::optional<std::chrono::nanoseconds> &lastPaneRefresh()
 {
     static std::optional<std::chrono::nanoseconds> last; // none: never, as good as long ago

@@ -31,6 +31,9 @@ class TransferLedger;
 
 namespace wf::remote_steps {
 
+/// How many times an item is tried again after its first failure, 1, 2 and 3 s apart.
+inline constexpr int kRetries = 3;
+
 using Outcome = std::expected<void, RemoteError>;
 
 /// The server path of an in-app URL, "/" for an empty one.

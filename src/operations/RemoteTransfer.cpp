@@ -34,8 +34,6 @@ using namespace remote_steps;
 using namespace std::chrono_literals;
 using Status = FileTransferItemStatus;
 
-constexpr int kRetries = 3;
-
 RemoteOperations::CompletionScript &completionScript()
 {
     static RemoteOperations::CompletionScript script;
