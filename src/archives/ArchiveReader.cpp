@@ -210,6 +210,11 @@ ArchiveReaderError ArchiveReader::errorForText(const QString &text, bool hadPass
     // Encryption the library cannot undo would otherwise ask for a password for ever.
     if (mentions(passwordWords) && !mentions(unsupportedWords))
         return ArchiveReaderError::of(hadPassword ? ArchiveReaderError::Case::wrongPassword : ArchiveReaderError::Case::needsPassword);
+    // A zip's traditional encryption checks a password against one byte, so about one wrong
+    // password in 256 gets through and decrypts to bytes whose checksum fails: with a password
+    // given, that is a wrong password, not a damaged archive.
+    if (hadPassword && lower.contains(QLatin1String("bad crc")))
+        return ArchiveReaderError::of(ArchiveReaderError::Case::wrongPassword);
     return ArchiveReaderError::of(ArchiveReaderError::Case::unreadable, text);
 }
 

@@ -328,7 +328,7 @@ TEST_F(ArchiveIndex, ThePasswordAlertAsksThroughTheAlertServiceAndKeepsNoAnswer)
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
 
-    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(read.has_value()) << read.error().localizedDescription().toStdString() << " after " << asked.size() << " questions";
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[0].title, QStringLiteral("“photos.zip” is protected with a password"));
     EXPECT_EQ(asked[0].message, QStringLiteral("Enter its password to see what’s inside."));

@@ -360,6 +360,8 @@ TEST(ArchiveReaderErrors, PasswordTextsAskAndUnsupportedEncryptionDoesNot)
         {"The file content is encrypted, but currently not supported", false, ArchiveReaderError::Case::unreadable},
         {"Decryption is unsupported due to lack of crypto library", false, ArchiveReaderError::Case::unreadable},
         {"Truncated ZIP file header", false, ArchiveReaderError::Case::unreadable},
+        {"ZIP bad CRC: 0xa749bfbd should be 0x11ba68c", true, ArchiveReaderError::Case::wrongPassword},
+        {"ZIP bad CRC: 0xa749bfbd should be 0x11ba68c", false, ArchiveReaderError::Case::unreadable},
         {"", false, ArchiveReaderError::Case::unreadable},
     };
     for (const Case &c : cases) {
