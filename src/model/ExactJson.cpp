@@ -466,6 +466,12 @@ void ExactJsonWriter::write(bool value)
     m_text.append(value ? "true" : "false");
 }
 
+void ExactJsonWriter::writeNull()
+{
+    separate();
+    m_text.append("null");
+}
+
 void ExactJsonWriter::write(const QDateTime &value)
 {
     write(double(value.toMSecsSinceEpoch() - kReferenceDateMSecs) / 1000.0);

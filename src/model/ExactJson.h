@@ -89,6 +89,7 @@ public:
     void write(quint64 value);
     void write(double value);
     void write(bool value);
+    void writeNull();
     /// Seconds since 2001-01-01 00:00:00 UTC, the stored form of every date.
     void write(const QDateTime &value);
     void write(const QStringList &value);

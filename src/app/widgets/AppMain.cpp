@@ -4,6 +4,7 @@
 #include "activity/ActivityStore.h"
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
+#include "app/CoworkToolFamilies.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/ServerStoreHooks.h"
 #include "app/widgets/MenuBarController.h"
@@ -84,6 +85,9 @@ void AppMain::configure(QApplication &app)
     MobileDeviceDiscovery::installServiceHooks();
     BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
+    // The assistant's tools reach the windows and the operations through the handlers the
+    // families install here.
+    installCoworkTools();
     // Edited server files are opened, shown and their panes reloaded from above the services.
     RemoteEditService::shared().openLocally = [](const QUrl &url) { FileOperations::open(url); };
     RemoteEditService::shared().revealCopy = [](const QUrl &url) { FileManagerReveal::showItems({url}); };
