@@ -94,15 +94,13 @@ public:
     /// Records openInTerminal() calls instead of starting a terminal; an empty function goes
     /// back to starting one.
     static void setOpenInTerminalForTesting(std::function<void(const QUrl &)> recorder);
-    /// Starts a terminal whose shell begins in the folder of `url`: the installed terminal the
-    /// setting "Wrenfold.settings.devtools.preferredTerminal" names (a desktop id), else the
-    /// first installed of terminalDesktopIds(), else "x-terminal-emulator" or "xterm" found on
-    /// PATH. Never through a shell: the folder is one argument, as it is. Answers the process
-    /// id; none, after one beep, for a cloud location, a location not on this machine or when
-    /// nothing could start. Whether `url` is a folder is read on the user-initiated pool.
+    /// Starts a terminal whose shell begins in the folder of `url` through
+    /// TerminalApp::openFolder(), so that it follows the one terminal setting,
+    /// "Wrenfold.settings.terminalApp". Never through a shell: the folder is one argument, as
+    /// it is. Answers the process id; none, after one beep, for a cloud location, a location
+    /// not on this machine or when nothing could start. Whether `url` is a folder is read on
+    /// the user-initiated pool.
     static QCoro::Task<std::optional<qint64>> openTerminal(QUrl url);
-    /// The terminals' desktop ids in the order they are tried.
-    static QStringList terminalDesktopIds();
 
     // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
 

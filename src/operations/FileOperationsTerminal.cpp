@@ -1,5 +1,4 @@
-// Opening a terminal in a folder: the person's preferred terminal among those installed, else
-// the first installed of a fixed list, else the system's fallback terminal.
+// Opening a terminal in a folder, through the one terminal setting every caller reads.
 
 #include "operations/FileOperations.h"
 
@@ -7,7 +6,6 @@
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
-#include "terminal/DevApps.h"
 #include "terminal/TerminalApp.h"
 
 #include <QtCore/QFile>
@@ -21,19 +19,12 @@ namespace wf {
 
 namespace {
 
-const QString kPreferredTerminal = QStringLiteral("Wrenfold.settings.devtools.preferredTerminal");
-
 std::function<void(const QUrl &)> &terminalRecorder()
 {
     static std::function<void(const QUrl &)> recorder;
     return recorder;
 }
 } // namespace
-
-QStringList FileOperations::terminalDesktopIds()
-{
-    return TerminalApp::desktopIds();
-}
 
 void FileOperations::openInTerminal(const QUrl &url)
 {
@@ -69,7 +60,9 @@ QCoro::Task<std::optional<qint64>> FileOperations::openTerminal(QUrl url)
         platform::beep();
         co_return std::nullopt;
     }
-    co_return TerminalApp::startIn(DevApps::preferredApp(kPreferredTerminal, DevApps::installedApps(terminalDesktopIds())), folder, {});
+    QCoro::Task<std::optional<qint64>> opening = TerminalApp::openFolder(platform::fileUrl(folder), std::nullopt);
+    const std::optional<qint64> pid = co_await opening;
+    co_return pid;
 }
 
 } // namespace wf

@@ -254,6 +254,7 @@ std::shared_ptr<const MimeApplications::Index> MimeApplications::Index::build()
             entry.app.icon = desktop.value(kDesktopEntry, QStringLiteral("Icon")).value_or(QString());
             entry.app.mimeTypes = desktop.list(kDesktopEntry, QStringLiteral("MimeType"));
             entry.app.noDisplay = desktop.boolean(kDesktopEntry, QStringLiteral("NoDisplay"));
+            entry.app.categories = desktop.list(kDesktopEntry, QStringLiteral("Categories"));
             const std::optional<QString> tryExec = desktop.value(kDesktopEntry, QStringLiteral("TryExec"));
             entry.usable = desktop.value(kDesktopEntry, QStringLiteral("Type")) == u"Application"
                 && !desktop.boolean(kDesktopEntry, QStringLiteral("Hidden"))

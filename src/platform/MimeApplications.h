@@ -20,6 +20,7 @@ struct DesktopApplication {
     QString icon;      ///< "Icon=": an icon-theme name or an absolute image path; may be empty
     QStringList mimeTypes; ///< "MimeType=", as the entry lists them
     bool noDisplay = false; ///< "NoDisplay=true": not listed among the applications a person picks from
+    QStringList categories; ///< "Categories=" ("System;TerminalEmulator;")
 
     friend bool operator==(const DesktopApplication &, const DesktopApplication &) = default;
 };

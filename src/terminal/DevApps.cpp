@@ -6,11 +6,16 @@
 #include "platform/Log.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "terminal/GitStatusService.h"
+#include "terminal/TerminalApp.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+
+#include <algorithm>
+#include <mutex>
 
 namespace wf {
 
@@ -33,7 +38,127 @@ QString itemArgument(const QUrl &url)
     return QString::fromUtf8(url.toEncoded());
 }
 
+/// The terminals found by their category, kept between scans. Shared with the pool's thread.
+struct TerminalScan {
+    std::mutex lock;
+    QList<DevApps::App> found;
+    std::optional<quint64> revision; ///< of the applications index the list was made from
+    QFuture<void> running;
+    std::function<void()> observer;
+};
+
+TerminalScan &terminalScan()
+{
+    static TerminalScan scan;
+    return scan;
+}
+
+DevApps::App appOf(const platform::DesktopApplication &application)
+{
+    std::optional<DevApps::App> app = DevApps::appAt(application.filePath);
+    if (!app)
+        return DevApps::App{application.desktopId, application.name, application.filePath, QString(), application.icon};
+    app->desktopId = application.desktopId;
+    return *app;
+}
+
+/// Reads the entries again when the applications index changed since the last scan. Runs on
+/// the utility pool.
+void scanTerminals()
+{
+    TerminalScan &scan = terminalScan();
+    platform::MimeApplications &applications = platform::MimeApplications::shared();
+    const quint64 revision = applications.revision();
+    std::function<void()> observer;
+    {
+        const std::lock_guard guard(scan.lock);
+        if (scan.revision == revision)
+            return;
+        observer = scan.observer;
+    }
+    const QStringList known = DevApps::terminalDesktopIds();
+    const QString own = platform::MimeApplications::ownDesktopId();
+    QList<DevApps::App> found;
+    for (const platform::DesktopApplication &application : applications.allApplications()) {
+        if (application.categories.contains(QStringLiteral("TerminalEmulator")) && !known.contains(application.desktopId)
+            && application.desktopId != own) {
+            DevApps::App app = appOf(application);
+            if (!app.exec.isEmpty())
+                found.append(app);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const DevApps::App &a, const DevApps::App &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    if (observer)
+        observer();
+    const std::lock_guard guard(scan.lock);
+    scan.found = std::move(found);
+    scan.revision = revision;
+}
+
 } // namespace
+
+QStringList DevApps::terminalDesktopIds()
+{
+    QStringList ids;
+    for (const TerminalApp::Known &known : TerminalApp::knownTerminals())
+        ids.append(known.desktopId);
+    return ids;
+}
+
+QStringList DevApps::editorDesktopIds()
+{
+    return {QStringLiteral("code.desktop"),
+            QStringLiteral("com.visualstudio.code.desktop"),
+            QStringLiteral("cursor.desktop"),
+            QStringLiteral("dev.zed.Zed.desktop"),
+            QStringLiteral("sublime_text.desktop"),
+            QStringLiteral("com.sublimetext.three.desktop"),
+            QStringLiteral("jetbrains-idea.desktop"),
+            QStringLiteral("jetbrains-idea-ce.desktop"),
+            QStringLiteral("jetbrains-webstorm.desktop"),
+            QStringLiteral("jetbrains-pycharm.desktop"),
+            QStringLiteral("jetbrains-pycharm-ce.desktop")};
+}
+
+QList<DevApps::App> DevApps::installedTerminals()
+{
+    QList<App> terminals = installedApps(terminalDesktopIds());
+    // The question above has checked the entries already; a list made from older ones is
+    // left out rather than offer a terminal that may be gone.
+    const quint64 revision = platform::MimeApplications::shared().revision();
+    QFuture<void> scanning = refreshTerminals();
+    Q_UNUSED(scanning);
+    TerminalScan &scan = terminalScan();
+    const std::lock_guard guard(scan.lock);
+    if (scan.revision == revision)
+        terminals.append(scan.found);
+    return terminals;
+}
+
+QFuture<void> DevApps::refreshTerminals()
+{
+    TerminalScan &scan = terminalScan();
+    if (scan.running.isRunning())
+        return scan.running;
+    {
+        const std::lock_guard guard(scan.lock);
+        // Nothing to read while the list is as new as the entries (a cheap look: the index
+        // checks the folders at most every few seconds).
+        if (scan.revision && *scan.revision == platform::MimeApplications::shared().revision())
+            return QtFuture::makeReadyFuture();
+    }
+    scan.running = platform::ThreadPools::run(platform::ThreadPools::utility(), scanTerminals);
+    return scan.running;
+}
+
+void DevApps::setTerminalScanObserverForTesting(std::function<void()> observer)
+{
+    TerminalScan &scan = terminalScan();
+    const std::lock_guard guard(scan.lock);
+    scan.observer = std::move(observer);
+}
 
 std::optional<DevApps::App> DevApps::appAt(const QString &entryPath)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -30,6 +31,25 @@ public:
     static std::optional<App> appAt(const QString &entryPath);
     /// The installed, usable applications among `ids`, in the order of `ids`. Any thread.
     static QList<App> installedApps(const QStringList &ids);
+
+    /// The terminals Wrenfold knows by name, in the order one is picked
+    /// (TerminalApp::knownTerminals()).
+    static QStringList terminalDesktopIds();
+    /// The editors the context menu and the address bar offer, in menu order.
+    static QStringList editorDesktopIds();
+    /// The installed terminals: those of terminalDesktopIds() in that order, then every other
+    /// installed entry whose Categories holds "TerminalEmulator" (not hidden, not ours), by
+    /// name. The second part comes from a scan kept on the side, so that building a menu never
+    /// reads the disk: a call starts a scan on the utility pool when none runs, and the scan
+    /// reads the entries again only when an application folder's modification time changed.
+    /// So a terminal installed meanwhile is listed once that scan has ended. GUI thread.
+    static QList<App> installedTerminals();
+    /// Starts that scan when none runs; the future ends when it has (at once when nothing
+    /// changed). GUI thread.
+    static QFuture<void> refreshTerminals();
+    /// Sees each scan that read the entries, on the thread that read them; an empty function
+    /// stops that.
+    static void setTerminalScanObserverForTesting(std::function<void()> observer);
     /// The app of `among` whose desktop id the string setting `key` holds, else the first of
     /// `among`; none when `among` is empty.
     static std::optional<App> preferredApp(const QString &key, const QList<App> &among);

@@ -36,6 +36,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -369,7 +371,8 @@ void FileContextMenuModel::openInApp(const QUrl &url, const QString &desktopId)
         platform::beep();
         return;
     }
-    if (FileOperations::terminalDesktopIds().contains(desktopId)) {
+    const QList<DevApps::App> terminals = DevApps::installedTerminals();
+    if (std::any_of(terminals.cbegin(), terminals.cend(), [&](const DevApps::App &terminal) { return terminal.desktopId == desktopId; })) {
         // A terminal opens on the folder, as Open in Terminal starts one.
         TerminalApp::startIn(*app, platform::localPathOrEmpty(url), {});
         return;

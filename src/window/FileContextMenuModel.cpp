@@ -395,21 +395,6 @@ QList<Row::SubmenuItem> FileContextMenuModel::otherFormatItems(const QList<QUrl>
     return items;
 }
 
-QStringList FileContextMenuModel::editorDesktopIds()
-{
-    return {QStringLiteral("code.desktop"),
-            QStringLiteral("com.visualstudio.code.desktop"),
-            QStringLiteral("cursor.desktop"),
-            QStringLiteral("dev.zed.Zed.desktop"),
-            QStringLiteral("sublime_text.desktop"),
-            QStringLiteral("com.sublimetext.three.desktop"),
-            QStringLiteral("jetbrains-idea.desktop"),
-            QStringLiteral("jetbrains-idea-ce.desktop"),
-            QStringLiteral("jetbrains-webstorm.desktop"),
-            QStringLiteral("jetbrains-pycharm.desktop"),
-            QStringLiteral("jetbrains-pycharm-ce.desktop")};
-}
-
 // ---- Stand-in builders ------------------------------------------------------------------------
 
 QList<Row::SubmenuItem> FileContextMenuModel::openWithItems(const QUrl &url, bool isDirectory,
@@ -701,12 +686,12 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
     if (!isTrashMenu && settingOn(kDevMenuActionsKey)) {
         const QUrl folder = item.isDirectory ? item.url : platform::fileUrl(platform::deletingLastPathComponent(standardizedLocalPath(item.url)));
         if (item.url.isLocalFile() && !ICloudStatusService::isCloudLocation(folder) && !isRemoteOrNetworkMount(folder)) {
-            if (std::optional<Row> row = devAppRow(DevApps::installedApps(FileOperations::terminalDesktopIds()),
+            if (std::optional<Row> row = devAppRow(DevApps::installedTerminals(),
                                                    QStringLiteral("open-terminal"), tr("Open in Terminal"),
                                                    QStringLiteral("terminal"), folder, guard, close))
                 utilitySection << *row;
         }
-        if (std::optional<Row> row = devAppRow(DevApps::installedApps(editorDesktopIds()), QStringLiteral("open-editor"),
+        if (std::optional<Row> row = devAppRow(DevApps::installedApps(DevApps::editorDesktopIds()), QStringLiteral("open-editor"),
                                                tr("Open in Editor"), QStringLiteral("chevron.left.forwardslash.chevron.right"),
                                                item.url, guard, close))
             utilitySection << *row;

@@ -109,8 +109,6 @@ public:
     /// The "Other Formats" submenu: 7z, TAR.GZ and TAR.XZ.
     static QList<Row::SubmenuItem> otherFormatItems(const QList<QUrl> &targets, BrowserState *state,
                                                     const std::function<void()> &dismiss);
-    /// The desktop ids the developer rows offer as editors, in order.
-    static QStringList editorDesktopIds();
 
     // ---- Other builders -------------------------------------------------------------------------
 

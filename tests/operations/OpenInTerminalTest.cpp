@@ -118,9 +118,9 @@ TEST_F(OpenInTerminalTest, TheChosenTerminalStartsInTheFolder)
             install(id);
         platform::MimeApplications::shared().reload();
         if (c.preferred.isEmpty())
-            defaults.remove(QStringLiteral("Wrenfold.settings.devtools.preferredTerminal"));
+            defaults.remove(QStringLiteral("Wrenfold.settings.terminalApp"));
         else
-            defaults.setString(QStringLiteral("Wrenfold.settings.devtools.preferredTerminal"), c.preferred);
+            defaults.setString(QStringLiteral("Wrenfold.settings.terminalApp"), c.preferred);
         env.set("PATH", c.fallback ? bin : emptyPath);
         if (c.fallback)
             recorder(QStringLiteral("x-terminal-emulator"));
@@ -155,10 +155,7 @@ TEST_F(OpenInTerminalTest, ARealXtermStartsInTheFolder)
     display.start(env);
     if (HasFatalFailure())
         return;
-    // Straight to xterm: whatever x-terminal-emulator names on this machine is not ours to test.
-    env.set("PATH", tree.dir(QStringLiteral("xterm-only")));
-    QFile::link(QStandardPaths::findExecutable(QStringLiteral("xterm"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")}),
-                tree.path() + QStringLiteral("/xterm-only/xterm"));
+    env.set("PATH", xtermOnlyPath());
     const QString folder = tree.dir(QStringLiteral("a folder with blanks"));
 
     QList<std::pair<QStringList, qint64>> started;

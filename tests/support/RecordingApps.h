@@ -12,6 +12,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,16 @@ protected:
         return lines;
     }
     QStringList everythingRecorded() { return QDir(records).entryList(QDir::Files); }
+
+    /// A PATH holding only the system's xterm, so that the default terminal's last route is
+    /// the one taken (whatever x-terminal-emulator names on this machine is not ours to test).
+    QString xtermOnlyPath()
+    {
+        const QString folder = tree.dir(QStringLiteral("xterm-only"));
+        QFile::link(QStandardPaths::findExecutable(QStringLiteral("xterm"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")}),
+                    folder + QStringLiteral("/xterm"));
+        return folder;
+    }
 };
 
 } // namespace wf::test

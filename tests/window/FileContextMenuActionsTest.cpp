@@ -437,7 +437,7 @@ TEST_F(FileMenuActions, TheTerminalRowStartsItsOwnTerminalOnTheFolder)
 {
     defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), true);
     DesktopSandbox desktop;
-    const QStringList terminals = FileOperations::terminalDesktopIds();
+    const QStringList terminals = DevApps::terminalDesktopIds();
     ASSERT_GE(terminals.size(), 2);
     desktop.application(desktop.userApplications(), terminals.at(0), {});
     desktop.application(desktop.userApplications(), terminals.at(1), {});

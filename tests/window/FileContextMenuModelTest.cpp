@@ -418,7 +418,7 @@ TEST_F(FileContextMenuModelTest, AFreedPaneOrWindowLeavesEveryHandlerOnlyDismiss
     });
     defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), true);
     DesktopSandbox desktop;
-    const QStringList terminals = FileOperations::terminalDesktopIds();
+    const QStringList terminals = DevApps::terminalDesktopIds();
     desktop.application(desktop.userApplications(), terminals.at(0), {});
     desktop.application(desktop.userApplications(), terminals.at(1), {});
     platform::MimeApplications::shared().reload();
@@ -514,8 +514,8 @@ TEST_F(FileContextMenuModelTest, DeveloperRowsFollowTheInstalledApps)
     defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.menuActions"), true);
     const FileItem file = fileItem(QStringLiteral("src/main.c"));
     const QUrl folder = local(tree(QStringLiteral("src")));
-    const QStringList terminals = FileOperations::terminalDesktopIds();
-    const QStringList editors = Model::editorDesktopIds();
+    const QStringList terminals = DevApps::terminalDesktopIds();
+    const QStringList editors = DevApps::editorDesktopIds();
     ASSERT_GE(terminals.size(), 2);
 
     for (const int installed : {0, 1, 2}) {

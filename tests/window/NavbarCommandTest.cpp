@@ -207,7 +207,7 @@ TEST_F(NavbarCommandTest, TerminalCommandsRunInTheFolderThroughTheShell)
 
 TEST_F(NavbarCommandTest, TheOtherSettingDoesNotChooseThisTerminal)
 {
-    // The file menu's terminal setting is its own; both are kept until the settings merge them.
+    // The older terminal setting is read no more: the default terminal's first installed one opens.
     const QString folder = tree.dir(QStringLiteral("work"));
     install(QStringLiteral("org.kde.konsole.desktop"));
     install(QStringLiteral("kitty.desktop"));

@@ -32,6 +32,8 @@
 #include "rules/BackgroundTidy.h"
 #include "settings/IconSizeMigration.h"
 #include "sidebar/TaggedFiles.h"
+#include "terminal/DevApps.h"
+#include "terminal/TerminalApp.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ContextMenuKey.h"
@@ -120,6 +122,9 @@ void AppMain::prepareApplication()
     platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
     migrateIconSizeSetting(defaults);
     decidePreviewPanelDefault(defaults);
+    TerminalApp::adoptOlderSetting(defaults);
+    // The terminals found by their category are known before the first menu asks.
+    DevApps::refreshTerminals();
     // Installed before the first pane, whose notices are dropped until it is.
     IslandNoticeService::shared();
     // The history is made before anything is recorded (it opens on its writer thread, so that
