@@ -28,7 +28,7 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &sub
     m_title->setObjectName(QStringLiteral("title"));
     texts->addWidget(m_title);
     if (subtitle) {
-        auto *label = new QLabel(*subtitle, this);
+        auto *label = m_subtitleLabel = new QLabel(*subtitle, this);
         label->setObjectName(QStringLiteral("subtitle"));
         label->setWordWrap(true);
         label->setFont(SettingsStyle::scaledFont(label->font(), 0.9, QFont::Normal));
@@ -51,6 +51,14 @@ QString SettingsRow::title() const
 void SettingsRow::setTitle(const QString &title)
 {
     m_title->setText(title);
+}
+
+void SettingsRow::setSubtitle(const QString &subtitle)
+{
+    if (!m_subtitleLabel)
+        return;
+    m_subtitle = subtitle;
+    m_subtitleLabel->setText(subtitle);
 }
 
 void SettingsRow::paintEvent(QPaintEvent *)

@@ -24,6 +24,8 @@ public:
     /// Changes the title, for a row that shows a state (a count, a progress).
     void setTitle(const QString &title);
     std::optional<QString> subtitle() const { return m_subtitle; }
+    /// Changes the subtitle of a row made with one, for a row that shows a state.
+    void setSubtitle(const QString &subtitle);
     bool isFirst() const { return m_isFirst; }
     QWidget *trailing() const { return m_trailing; }
 
@@ -32,6 +34,7 @@ protected:
 
 private:
     QLabel *m_title;
+    QLabel *m_subtitleLabel = nullptr;
     std::optional<QString> m_subtitle;
     bool m_isFirst;
     QWidget *m_trailing;
