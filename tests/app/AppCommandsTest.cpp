@@ -286,7 +286,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
              in.appState->focusedPane()->setTerminal({true, 200});
          },
          {{"terminal.togglePanel", "Hide Terminal Panel [off] <Ctrl+Alt+Shift+T>"},
-          {"terminal.link", "Link Terminal [off] <Ctrl+Alt+Shift+L>"},
+          {"terminal.link", "Link Terminal <Ctrl+Alt+Shift+L>"},
           {"menu:view", "view.1 view.2 view.3 view.4 view.5 view.6 view.7"},
           {"section:go.3", "go.toFolder go.connectToServer terminal.link"}}},
         {"the active pane's states and the read settings",

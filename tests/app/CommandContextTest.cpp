@@ -241,7 +241,8 @@ TEST_F(CommandContextTest, WindowCommandsWithAndWithoutAWindowState)
         {"link terminal, setting absent", CommandID::linkTerminal, {}, none, 1, none, 1},
         {"link terminal, setting off", CommandID::linkTerminal,
          [](AppState &, platform::DefaultsStore &store) { store.setBool(kTerminalSync, false); }, none, 1, none, 1},
-        {"link terminal, setting on", CommandID::linkTerminal, setting(kTerminalSync), {"link"}, 0, none, 1},
+        // Asked to link; with no window folder to open a terminal in here, one beep.
+        {"link terminal, setting on", CommandID::linkTerminal, setting(kTerminalSync), {"link"}, 1, none, 1},
         {"link terminal, setting of another type", CommandID::linkTerminal,
          [](AppState &, platform::DefaultsStore &store) { store.setString(kTerminalSync, QStringLiteral("true")); },
          none, 1, none, 1},
@@ -327,7 +328,7 @@ TEST_F(CommandContextTest, TheChangedFieldsHoldWhatTheCommandsSet)
     EXPECT_EQ(platform::beepCount(), 0);
 }
 
-TEST_F(CommandContextTest, LinkTerminalLinksThisWindowThenUnlinks)
+TEST_F(CommandContextTest, LinkTerminalAsksToLinkThisWindowThenUnlinks)
 {
     defaults.setBool(kTerminalSync, true);
     AppState state(folder());
@@ -335,12 +336,11 @@ TEST_F(CommandContextTest, LinkTerminalLinksThisWindowThenUnlinks)
     TerminalSyncService &sync = TerminalSyncService::shared();
 
     context.perform(CommandID::linkTerminal);
-    EXPECT_TRUE(sync.linked());
+    sync.setLinkedForTesting(&state); // as a terminal that answered leaves it
     context.perform(CommandID::linkTerminal);
     EXPECT_FALSE(sync.linked());
     using Call = TerminalSyncService::Call;
     EXPECT_EQ(sync.calls(), (QList<Call>{{Call::Kind::link, &state}, {Call::Kind::unlink, nullptr}}));
-    EXPECT_EQ(platform::beepCount(), 0);
 }
 
 TEST_F(CommandContextTest, AGoneWindowStateCountsAsNone)

@@ -246,8 +246,9 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
     // Acting on other windows: with one window there is nothing to bring forward, and the
     // download to reveal depends on the person's Downloads folder. Their effects are the
     // subject of CommandContextTest and GlobalHotkeysTest.
+    // Link Terminal opens Konsole or kitty, another program: TerminalSyncServiceTest drives it.
     const QSet<CommandID> actsOnOtherWindows{CommandID::nextWindow, CommandID::previousWindow,
-                                             CommandID::globalRevealDownload};
+                                             CommandID::globalRevealDownload, CommandID::linkTerminal};
 
     QStringList waiting;
     for (const CommandID command : allCases<CommandID>()) {

@@ -182,7 +182,7 @@ TEST_F(TopToolbarTest, ACompactWindowGivesTheSecondRowToTheSearch)
     EXPECT_FALSE(bar.itemStrip()->isVisible());
     // A terminal linked meanwhile finds no place in the search's row.
     defaults.setBool(QString::fromLatin1(TerminalSyncService::kSettingKey), true);
-    TerminalSyncService::shared().link(&app);
+    TerminalSyncService::shared().setLinkedForTesting(&app);
     EXPECT_FALSE(bar.terminalIndicator()->isVisible());
     bar.resetSearch();
     EXPECT_TRUE(bar.secondRowWidgets().contains(bar.itemStrip()));
@@ -319,7 +319,7 @@ TEST_F(TopToolbarTest, TheTerminalIndicatorShowsInEveryWindowWhileOn)
     auto *one = new TerminalLinkIndicator(&first, &top);
     auto *two = new TerminalLinkIndicator(&second, &top);
     top.show();
-    TerminalSyncService::shared().link(&second);
+    TerminalSyncService::shared().setLinkedForTesting(&second);
     EXPECT_FALSE(one->isVisible()) << "the setting is off";
     defaults.setBool(QString::fromLatin1(TerminalSyncService::kSettingKey), true);
     EXPECT_TRUE(one->isVisible());

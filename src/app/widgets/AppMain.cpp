@@ -4,6 +4,7 @@
 #include "activity/ActivityStore.h"
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
+#include "app/AppState.h"
 #include "app/CoworkToolFamilies.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/ServerStoreHooks.h"
@@ -34,6 +35,7 @@
 #include "sidebar/TaggedFiles.h"
 #include "terminal/DevApps.h"
 #include "terminal/TerminalApp.h"
+#include "terminal/TerminalSyncService.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ContextMenuKey.h"
@@ -87,6 +89,19 @@ void AppMain::configure(QApplication &app)
     MobileDeviceDiscovery::installServiceHooks();
     BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
+    // An outside terminal follows a window through its active tab.
+    TerminalSyncService::setWindowAccess({
+        [](QObject *window) -> std::optional<QUrl> {
+            const auto *state = qobject_cast<AppState *>(window);
+            BrowserState *tab = state ? state->activeTab() : nullptr;
+            return tab ? std::optional(tab->currentURL()) : std::nullopt;
+        },
+        [](QObject *window, const QUrl &folder) {
+            const auto *state = qobject_cast<AppState *>(window);
+            if (BrowserState *tab = state ? state->activeTab() : nullptr)
+                tab->navigate(folder);
+        },
+    });
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
