@@ -19,6 +19,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -338,6 +340,22 @@ TEST_F(TerminalPanelTest, TheCloseButtonNamesTheToggleShortcut)
     EXPECT_EQ(pane.panel()->closeButton()->toolTip(), QStringLiteral("Hide Terminal Panel (Ctrl+Alt+Shift+T)"));
     EXPECT_EQ(pane.panel()->closeButton()->accessibleName(), pane.panel()->closeButton()->toolTip());
     EXPECT_EQ(pane.panel()->closeButton()->objectName(), QStringLiteral("terminal.close"));
+}
+
+TEST_F(TerminalPanelTest, ACdTypedInTheShellLeavesTheKeyboardInTheTerminal)
+{
+    const QString sub = tree.dir(QStringLiteral("a/sub"));
+    tree.file(QStringLiteral("a/sub/x.txt"), "x");
+    Pane pane(folder());
+    pane.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane.view));
+    ASSERT_TRUE(pane.ready());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == pane.panel()->terminalView(); }, kDeadline));
+    pane.type("cd sub\r");
+    // The pane loads the folder it was moved to, and its content offers to take the keyboard.
+    ASSERT_TRUE(waitUntil([&] { return pane.state()->listedURL() == local(sub); }, kDeadline));
+    ASSERT_TRUE(waitUntil([&] { return pane.view.findChild<QAbstractScrollArea *>() != nullptr; }, kDeadline));
+    EXPECT_EQ(QApplication::focusWidget(), pane.panel()->terminalView());
 }
 
 } // namespace

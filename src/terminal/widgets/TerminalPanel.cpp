@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
 
@@ -148,8 +149,9 @@ public:
     QString text() const { return m_text; }
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(chipFont());
-        return {kChipPadding * 2 + 12 + 5 + metrics.horizontalAdvance(m_text), kChipHeight};
+        // Rounded up with a pixel to spare, so that the text fits unelided where there is room.
+        const QFontMetricsF metrics(chipFont());
+        return {kChipPadding * 2 + 12 + 5 + int(std::ceil(metrics.horizontalAdvance(m_text))) + 2, kChipHeight};
     }
     QSize minimumSizeHint() const override { return {kChipPadding * 2 + 12 + 5 + 24, kChipHeight}; }
 
