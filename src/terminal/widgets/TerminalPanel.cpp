@@ -573,7 +573,8 @@ void TerminalPanel::rebuildBody()
             font.setWeight(QFont::Medium);
             label->setFont(font);
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, ControlColors::secondary());
+            // Secondary text of the card's own scheme, which follows the terminal theme.
+            palette.setColor(QPalette::WindowText, Chrome::alpha(Chrome::current().fg, 0.6));
             label->setPalette(palette);
             column->addWidget(label, 0, Qt::AlignHCenter);
             auto *again = new QPushButton(tr("Start a new shell", "Terminal panel: starts the shell again"), note);
