@@ -8,12 +8,14 @@
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
 #include "platform/ProcessTable.h"
+#include "settings/ShortcutSettings.h"
 #include "support/WindowStateTest.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/widgets/TerminalPanel.h"
 #include "terminal/widgets/TerminalPanelGit.h"
 #include "terminal/widgets/TerminalRenderView.h"
 #include "window/PaneSlot.h"
+#include "window/TabContextMenuView.h"
 #include "window/widgets/PaneView.h"
 
 #include <QtGui/QGuiApplication>
@@ -340,6 +342,12 @@ TEST_F(TerminalPanelTest, TheCloseButtonNamesTheToggleShortcut)
     EXPECT_EQ(pane.panel()->closeButton()->toolTip(), QStringLiteral("Hide Terminal Panel (Ctrl+Alt+Shift+T)"));
     EXPECT_EQ(pane.panel()->closeButton()->accessibleName(), pane.panel()->closeButton()->toolTip());
     EXPECT_EQ(pane.panel()->closeButton()->objectName(), QStringLiteral("terminal.close"));
+    // A person who took the shortcut away.
+    ShortcutSettings::shared().setOverride(CommandID::toggleTerminal, KeyboardShortcutBinding{});
+    ASSERT_EQ(TabContextMenuView::shortcutText(CommandID::toggleTerminal), QString());
+    EXPECT_EQ(pane.panel()->closeButton()->toolTip(), QStringLiteral("Hide Terminal Panel ()"));
+    ShortcutSettings::shared().resetForTesting();
+    EXPECT_EQ(pane.panel()->closeButton()->toolTip(), QStringLiteral("Hide Terminal Panel (Ctrl+Alt+Shift+T)"));
 }
 
 TEST_F(TerminalPanelTest, ACdTypedInTheShellLeavesTheKeyboardInTheTerminal)

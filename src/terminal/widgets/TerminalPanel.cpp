@@ -13,7 +13,9 @@
 #include "terminal/widgets/TerminalPanelGit.h"
 #include "terminal/widgets/TerminalRenderView.h"
 #include "ui/ControlColors.h"
+#include "settings/ShortcutSettings.h"
 #include "ui/widgets/FloatingSurface.h"
+#include "ui/widgets/PartMotion.h"
 #include "ui/widgets/ResizeDragStrip.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/PaneSlot.h"
@@ -348,6 +350,7 @@ TerminalPanel::TerminalPanel(AppState *app, BrowserState *state, QWidget *parent
             m_git->refresh();
     });
     watchState();
+    connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this, &TerminalPanel::refreshHeader);
     followTheme(this, [this] {
         refreshHeader();
         rebuildBody();
@@ -560,6 +563,7 @@ void TerminalPanel::rebuildBody()
             m_view->show();
         }
     } else {
+        const bool hadKeyboard = m_view && m_view->hasFocus();
         delete m_view.data();
         if (exited && !fills && !m_exited) {
             auto *note = new QWidget(m_body);
@@ -585,20 +589,30 @@ void TerminalPanel::rebuildBody()
             column->addStretch(1);
             m_exited = note;
             note->show();
+            // The keys go on to the one thing left to do.
+            if (hadKeyboard)
+                again->setFocus(Qt::OtherFocusReason);
         } else if (!exited || fills) {
             delete m_exited.data();
         }
     }
     // The changes pane beside the terminal, or filling the card.
+    bool arriving = false;
     if (changes && !m_changesPane) {
         m_changesPane = m_git->makeChangesPane(m_body);
-        if (m_changesPane)
+        if (m_changesPane) {
             m_changesPane->show();
-    } else if (!changes) {
-        delete m_changesPane.data();
+            arriving = true;
+        }
+    } else if (!changes && m_changesPane) {
+        // It leaves to the trailing edge with a fade and goes at the end of the move.
+        PartMotion::start(m_changesPane, PartMotion::Edge::trailing, false);
+        m_changesPane = nullptr;
     }
     m_divider->setVisible(changes && !fills && m_changesPane);
     layOutCard();
+    if (arriving)
+        PartMotion::start(m_changesPane, PartMotion::Edge::trailing, true);
 }
 
 void TerminalPanel::layOutCard()
@@ -617,13 +631,13 @@ void TerminalPanel::layOutCard()
     const bool changes = m_changesPane && m_git && m_git->showsChanges();
     if (changes) {
         if (m_git->fillsPanel()) {
-            m_changesPane->setGeometry(0, 0, body.width(), body.height());
+            PartMotion::place(m_changesPane, QRect(0, 0, body.width(), body.height()));
             terminalWidth = 0;
         } else {
             const int paneWidth = std::min(body.width(), std::max(int(std::lround(kChangesShare * cardRect.width())), kChangesMinimumWidth));
             terminalWidth = std::max(0, body.width() - paneWidth - 1);
             m_divider->setGeometry(terminalWidth, 0, 1, body.height());
-            m_changesPane->setGeometry(terminalWidth + 1, 0, paneWidth, body.height());
+            PartMotion::place(m_changesPane, QRect(terminalWidth + 1, 0, paneWidth, body.height()));
         }
     }
     if (m_view)
