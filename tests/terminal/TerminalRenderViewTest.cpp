@@ -1,3 +1,4 @@
+#include "ShellUnderTest.h"
 #include "ui/ThemeTestSupport.h"
 
 #include "app/AppState.h"
@@ -9,6 +10,7 @@
 #include "terminal/widgets/TerminalRenderView.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -292,6 +294,42 @@ TEST_F(CommandsFixture, FileCommandsBeepWhileTheTerminalHasFocusAndCopyCopies)
     EXPECT_FALSE(shown.view->handleCommand(CommandID::connectToServer));
     EXPECT_FALSE(shown.view->handleCommand(CommandID::newTab));
     EXPECT_EQ(platform::beepCount(), 8);
+}
+
+TEST_F(TerminalViewTest, ComposedTextGoesToTheShellAndTheInputMethodOpensAtTheCursor)
+{
+    test::LoginShellOverride login(QStringLiteral("/bin/bash"));
+    test::ShellHome home;
+    test::ScopedEnvironment env;
+    env.set("HOME", home.tree.path());
+    home.tree.file(QStringLiteral(".bash_profile"), "PS1='$ '\n");
+    TerminalSession session(kCols, kRows);
+    TerminalRenderView view(&session, 13);
+    view.resize(int(std::ceil(24 + kCols * view.cellWidth())) + 1, int(std::ceil(16 + kRows * view.cellHeight())) + 1);
+    session.start(QUrl::fromLocalFile(home.tree.path()));
+    ASSERT_TRUE(waitUntil([&] { return session.isRunning() && session.atPrompt(); }, 20000));
+    EXPECT_TRUE(view.testAttribute(Qt::WA_InputMethodEnabled));
+    const auto screen = [&] {
+        QString all;
+        const TerminalBuffer &shown = session.emulator().screen();
+        for (int row = 0; row < shown.rows(); ++row)
+            for (const TerminalCell &cell : shown.line(row).cells)
+                all += shown.text(cell);
+        return all;
+    };
+    // Text being composed is shown, not sent; the committed text is typed.
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QApplication::sendEvent(&view, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u00e9"));
+    QApplication::sendEvent(&view, &committed);
+    EXPECT_TRUE(waitUntil([&] { return screen().contains(QStringLiteral("$ \u00e9")); }, 20000)) << qPrintable(screen());
+    EXPECT_FALSE(screen().contains(QStringLiteral("e\u00e9")));
+    // The candidate window opens at the cursor's cell.
+    const TerminalBuffer &shown = session.emulator().screen();
+    const QRectF cursor = view.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    EXPECT_EQ(cursor.topLeft(), view.cellOrigin(shown.cursorRow(), shown.cursorCol()));
+    EXPECT_EQ(cursor.size(), QSizeF(view.cellWidth(), view.cellHeight()));
 }
 
 } // namespace
