@@ -65,17 +65,17 @@ QByteArray sgrScreen(int cols, int rows)
     QByteArray out = "\x1b[H";
     for (int row = 0; row < rows; ++row) {
         int col = 0;
-        for (int piece = 0; col < cols - 2; ++piece) {
-            const int colour = (row * 17 + piece * 31) % 256;
+        for (int item = 0; col < cols - 2; ++item) {
+            const int colour = (row * 17 + item * 31) % 256;
             out += "\x1b[0;38;5;" + QByteArray::number(colour);
-            if (piece % 3 == 0)
+            if (item % 3 == 0)
                 out += ";1";
-            if (piece % 5 == 0)
+            if (item % 5 == 0)
                 out += ";7";
             out += 'm';
-            const QByteArray word = piece == 2 ? QByteArray("\xe4\xb8\xad") : "word" + QByteArray::number(piece % 10) + ' ';
+            const QByteArray word = item == 2 ? QByteArray("\xe4\xb8\xad") : "word" + QByteArray::number(item % 10) + ' ';
             out += word;
-            col += piece == 2 ? 2 : int(word.size());
+            col += item == 2 ? 2 : int(word.size());
         }
         out += "\x1b[0m";
         if (row < rows - 1)

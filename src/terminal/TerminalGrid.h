@@ -63,7 +63,7 @@ Powerline powerlineShape(char32_t scalar);
 /// The symbol drawn for a scalar ("clock" for U+F8F0), or empty.
 QString symbolName(char32_t scalar);
 
-/// A piece of a line drawn in one style: it starts at `col`, and the walk stopped at `end`.
+/// A stretch of a line drawn in one style: it starts at `col`, and the walk stopped at `end`.
 struct Run {
     int col = 0;
     int end = 0;

@@ -215,8 +215,8 @@ public:
     {
         const QFontMetrics metrics(chipFont());
         int width = kChipPadding * 2 + 12;
-        for (const QString &piece : pieces())
-            width += 5 + metrics.horizontalAdvance(piece);
+        for (const QString &part : parts())
+            width += 5 + metrics.horizontalAdvance(part);
         return {width, kChipHeight};
     }
 
@@ -239,7 +239,7 @@ protected:
         x += 12;
         painter.setFont(chipFont());
         const QFontMetrics metrics(chipFont());
-        const QStringList texts = pieces();
+        const QStringList texts = parts();
         const QColor colours[] = {ink, Chrome::alpha(chrome.fg, 0.4), chrome.green, chrome.red};
         for (int i = 0; i < texts.size(); ++i) {
             x += 5;
@@ -255,7 +255,7 @@ protected:
     }
 
 private:
-    QStringList pieces() const
+    QStringList parts() const
     {
         return {QString::number(m_summary.files), QStringLiteral("·"), QStringLiteral("+%1").arg(m_summary.added),
                 QStringLiteral("\u2212%1").arg(m_summary.removed)};
