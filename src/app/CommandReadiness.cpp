@@ -85,7 +85,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
     case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
     case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");
-    case CommandID::toggleTerminal: return QStringLiteral("the terminal in the pane's panel");
     case CommandID::airDrop: return QStringLiteral("nearby sharing (no Linux counterpart)");
     case CommandID::goUtilities: return QStringLiteral("a Utilities folder (no Linux counterpart)");
     default:

@@ -176,7 +176,10 @@ void TerminalSession::changeDirectory(const QUrl &folder)
     setSyncedPath(*path);
     QString quoted = *path;
     quoted.replace(u'\'', QLatin1String("'\\''"));
-    m_pty.write((QStringLiteral(" cd '") + quoted + QStringLiteral("'\n")).toUtf8());
+    const QByteArray line = (QStringLiteral(" cd '") + quoted + QStringLiteral("'\n")).toUtf8();
+    if (onTyped)
+        onTyped(line);
+    m_pty.write(line);
 }
 
 void TerminalSession::paste(const QString &text)

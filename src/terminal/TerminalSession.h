@@ -64,6 +64,8 @@ public:
 
     std::function<void(const QUrl &)> onDirectoryChanged;
     std::function<void()> onCommandFinished;
+    /// Told each line the session types into the shell by itself (the cd of changeDirectory).
+    std::function<void(const QByteArray &)> onTyped;
 
     /// The watch's period, and how long a typed line end must be past before its command
     /// counts as finished.

@@ -141,7 +141,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
           {"view.togglePreview", "Show Preview [off] <Ctrl+Shift+P>"},
           {"view.groupByKind", "Group by Kind <Ctrl+Alt+0>"},
           {"view.keepFoldersOnTop", "Keep Folders on Top"},
-          {"terminal.togglePanel", "Show Terminal Panel [off] <Ctrl+Alt+Shift+T>"},
+          {"terminal.togglePanel", "Show Terminal Panel <Ctrl+Alt+Shift+T>"},
           {"layout.single", "Single Pane [ ]"},
           {"layout.row.2", "Two Side by Side [ ]"},
           {"edit.copyToOtherPane", "Copy to Other Pane [off]"},
@@ -285,7 +285,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
              in.terminalSync = true;
              in.appState->focusedPane()->setTerminal({true, 200});
          },
-         {{"terminal.togglePanel", "Hide Terminal Panel [off] <Ctrl+Alt+Shift+T>"},
+         {{"terminal.togglePanel", "Hide Terminal Panel <Ctrl+Alt+Shift+T>"},
           {"terminal.link", "Link Terminal <Ctrl+Alt+Shift+L>"},
           {"menu:view", "view.1 view.2 view.3 view.4 view.5 view.6 view.7"},
           {"section:go.3", "go.toFolder go.connectToServer terminal.link"}}},

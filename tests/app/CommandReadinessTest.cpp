@@ -168,6 +168,7 @@ protected:
             QStringLiteral("selected %1").arg(names.join(u',')),
             QStringLiteral("grouped %1, folders first %2").arg(pane->groupByKind()).arg(pane->keepFoldersOnTop()),
             QStringLiteral("preview %1").arg(pane->showPreview()),
+            QStringLiteral("terminal %1").arg(state->focusedPane() && state->focusedPane()->terminal().isVisible),
             // What the toolbar's search and the mini search row follow to take the keyboard.
             QStringLiteral("search focus %1").arg(pane->searchFocusToken()),
             // What the address bar follows to open its field for a typed location.
@@ -191,6 +192,9 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
     const std::map<CommandID, std::function<void(BrowserState &)>> prepare{
         // Opening a file would start another application: a folder opens in the pane.
         {CommandID::openSelection, [this](BrowserState &pane) { pane.setSelection({local(tree(QStringLiteral("start/sub")))}); }},
+        // The terminal panel comes with its setting.
+        {CommandID::toggleTerminal,
+         [this](BrowserState &) { defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.embeddedTerminal"), true); }},
         // Extract acts on a selected archive; what comes out shows in the folder.
         {CommandID::extract,
          [this](BrowserState &pane) {
@@ -533,9 +537,9 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     const Case cases[] = {
         {"as built", [] {},
          {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize"), QStringLiteral("file.compress"),
-          QStringLiteral("file.extract")},
+          QStringLiteral("file.extract"), QStringLiteral("terminal.togglePanel")},
          {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.shareLink"),
-          QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf")}},
+          QStringLiteral("offer.shelf")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});

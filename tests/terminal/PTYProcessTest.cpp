@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <csignal>
 
 #include <sys/ioctl.h>
@@ -262,6 +263,54 @@ TEST(PTYProcess, AFloodWaitsInTheKernelNotInOurMemory)
     EXPECT_LT(peak - before, 16 * 1024);
     EXPECT_GE(received, 50 * 1024 * 1024);
     EXPECT_TRUE(tail.contains("FLOODDONE"));
+}
+
+TEST(PTYProcess, OutputIsFedForAboutEightMillisecondsATurnThenOtherEventsRun)
+{
+    test::LoginShellOverride login(QStringLiteral("/bin/bash"));
+    test::ShellHome home;
+    test::TempTree tree;
+    PTYProcess pty;
+    // Each chunk costs the owner 3 ms, as a slow emulator would; a turn that keeps feeding
+    // past its budget would take every queued chunk (up to 1 MiB of them) at once.
+    constexpr auto kCostPerChunk = std::chrono::milliseconds(3);
+    QObject context;
+    int turn = 0;
+    bool markerPosted = false;
+    std::map<int, int> chunksInTurn;
+    qint64 received = 0;
+    bool done = false;
+    pty.onData = [&](const QByteArray &bytes) {
+        // A marker posted now runs after this turn ends and before the next one starts.
+        if (!markerPosted) {
+            markerPosted = true;
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    ++turn;
+                    markerPosted = false;
+                },
+                Qt::QueuedConnection);
+        }
+        ++chunksInTurn[turn];
+        received += bytes.count('x');
+        const auto until = std::chrono::steady_clock::now() + kCostPerChunk;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    };
+    pty.onExit = [&] { done = true; };
+    ASSERT_TRUE(pty.spawn(80, 24, tree.path(), home.environment()));
+    pty.write("stty raw -echo; head -c 1048576 /dev/zero | tr '\\0' x; exit\r");
+    ASSERT_TRUE(waitUntil([&] { return done; }, 120000));
+    EXPECT_GE(received, 1048576);
+    int most = 0;
+    for (const auto &[at, count] : chunksInTurn)
+        most = std::max(most, count);
+    // Chunks start at 0, 3 and 6 ms; the fourth would start past 8 ms.
+    EXPECT_LE(most, 3) << "chunks fed in one turn";
+    // Chunks that arrived together are fed together rather than one a turn.
+    EXPECT_GE(most, 2);
+    EXPECT_GE(chunksInTurn.size(), 10u);
 }
 
 TEST(PTYProcess, ALargeWriteArrivesWhole)

@@ -350,5 +350,38 @@ TEST(ProcessTable, CurrentDirectoryOfADeletedFolderOrAMissingProcessIsNone)
     EXPECT_EQ(platform::ProcessTable::currentDirectory(0x3fffffff), std::nullopt);
 }
 
+// Run by the next test as uid 65534, in its own process; skipped otherwise.
+TEST(ProcessTableAsNobody, Child)
+{
+    const QByteArray shell = qgetenv("WF_TERMINAL_ROOT_SHELL");
+    if (shell.isEmpty())
+        GTEST_SKIP() << "runs only inside ProcessTable.AnotherUsersProcessHasNoFolder";
+    ASSERT_NE(::geteuid(), 0u);
+    const pid_t pid = pid_t(shell.toLong());
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+    // The shell's folder is its user's to know: it counts as absent.
+    EXPECT_EQ(platform::ProcessTable::currentDirectory(pid), std::nullopt);
+    // The control: this user's own process is read.
+    EXPECT_EQ(platform::ProcessTable::currentDirectory(::getpid()), QDir::currentPath());
+}
+
+TEST(ProcessTable, AnotherUsersProcessHasNoFolder)
+{
+    const test::NobodyRunner nobody;
+    if (!nobody.skipReason().isEmpty())
+        GTEST_SKIP() << qPrintable(nobody.skipReason());
+    Session s;
+    test::TempTree tree;
+    ASSERT_TRUE(s.start(tree.path()));
+    ASSERT_EQ(s.shellFolder(), tree.path());
+    const test::ProcessResult child =
+        nobody.runSelf({QStringLiteral("--gtest_filter=ProcessTableAsNobody.Child")},
+                       {{QStringLiteral("WF_TERMINAL_ROOT_SHELL"), QString::number(s.session.pty().childPID)}});
+    ASSERT_TRUE(child.finished);
+    const QByteArray out = child.out + child.err;
+    EXPECT_EQ(child.exitCode, 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
+
 } // namespace
 } // namespace wf

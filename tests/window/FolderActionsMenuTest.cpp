@@ -167,15 +167,8 @@ TEST_F(FolderActionsMenuTest, TheTerminalItemFlipsThePanelOfThePanesSlot)
     dock.height = 321;
     second->setTerminal(dock);
 
-    // The panel's terminal is not built: the item is greyed, as the command is everywhere.
+    // A pane held by the second slot flips that slot's panel, its height kept.
     FolderActionsMenu gear(second->browser(), &app, true);
-    gear.fillMenu();
-    ASSERT_TRUE(itemNamed(gear.menu(), QStringLiteral("folderGear.terminalPanel")));
-    EXPECT_FALSE(itemNamed(gear.menu(), QStringLiteral("folderGear.terminalPanel"))->isEnabled());
-
-    // Once it is: a pane held by the second slot flips that slot's panel, its height kept.
-    setBuiltForTesting(CommandID::toggleTerminal, true);
-    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(CommandID::toggleTerminal, false); });
     gear.fillMenu();
     QAction *item = itemNamed(gear.menu(), QStringLiteral("folderGear.terminalPanel"));
     ASSERT_TRUE(item);

@@ -402,10 +402,17 @@ TEST_F(PaneViewTest, TheTerminalShowsWithTheSettingAVisibleDockAndAModeOtherThan
     EXPECT_FALSE(split.terminalPanel());
     EXPECT_EQ(split.browserView()->height(), 600);
 
+    // A moment in mini only hides the panel: its shell lives on.
+    const QPointer<TerminalPanel> kept = single.terminalPanel();
     single.setLayoutMode(LayoutMode::mini);
-    EXPECT_FALSE(single.terminalPanel()) << "never in mini";
+    ASSERT_TRUE(single.terminalPanel());
+    EXPECT_EQ(single.terminalPanel(), kept.data());
+    EXPECT_TRUE(single.terminalPanel()->isHidden()) << "hidden in mini";
+    EXPECT_EQ(single.browserView()->height(), 600) << "the content takes its room";
     single.setLayoutMode(LayoutMode::rail);
-    EXPECT_TRUE(single.terminalPanel());
+    ASSERT_TRUE(single.terminalPanel());
+    EXPECT_EQ(single.terminalPanel(), kept.data());
+    EXPECT_FALSE(single.terminalPanel()->isHidden());
 
     defaults.setBool(kTerminalKey, false);
     EXPECT_FALSE(single.terminalPanel());

@@ -1,6 +1,7 @@
 #include "browser/widgets/EmptyStateKeyCatcher.h"
 
 #include "app/AppState.h"
+#include "app/KeyboardOwningView.h"
 #include "browser/BrowserState.h"
 #include "operations/FileClipboard.h"
 
@@ -83,7 +84,8 @@ void EmptyStateKeyCatcher::takeKeyboard()
     if (!isVisible())
         return;
     const QWidget *focused = window()->focusWidget();
-    if (focused && focused != this && takesText(focused))
+    // Text being typed, and a view that keeps the keyboard (the terminal), keep it.
+    if (focused && focused != this && (takesText(focused) || dynamic_cast<const KeyboardOwningView *>(focused)))
         return;
     // Another pane's empty folder never takes the keyboard from the pane the person is in.
     if (auto *app = m_state ? qobject_cast<AppState *>(m_state->host()) : nullptr;

@@ -1,46 +1,400 @@
 #include "terminal/widgets/TerminalPanel.h"
 
 #include "app/AppState.h"
+#include "app/CommandID.h"
 #include "browser/BrowserState.h"
+#include "model/locations/LocationNames.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/SymbolNames.h"
+#include "platform/UserFolders.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalTheme.h"
+#include "terminal/widgets/TerminalPanelGit.h"
+#include "terminal/widgets/TerminalRenderView.h"
 #include "ui/ControlColors.h"
-#include "ui/ThemeService.h"
+#include "settings/ShortcutSettings.h"
+#include "ui/widgets/FloatingSurface.h"
+#include "ui/widgets/PartMotion.h"
 #include "ui/widgets/ResizeDragStrip.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/PaneSlot.h"
+#include "window/TabContextMenuView.h"
 
+#include <QtGui/QFontDatabase>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
+
+namespace {
+
+constexpr int kHeaderPadding = 12;
+constexpr int kHeaderSpacing = 6;
+constexpr int kChipHeight = 24;
+constexpr int kChipPadding = 8;
+constexpr int kChipRadius = 7;
+constexpr int kIconButton = 24;
+constexpr int kChangesMinimumWidth = 360;
+constexpr double kChangesShare = 0.62;
+
+/// The colours the panel's chrome draws with, from the terminal theme in force: its
+/// foreground and background, and the palette's bright green and red.
+// TODO(stand-in): the chrome of the changes pane's own colours once it is here; these are
+// the same four colours it is made of
+struct Chrome {
+    QColor fg;
+    QColor bg;
+    QColor green;
+    QColor red;
+
+    static Chrome current()
+    {
+        const TerminalTheme theme(TerminalThemeSpec::current());
+        return {theme.foreground, theme.background, theme.palette[10], theme.palette[9]};
+    }
+    static QColor alpha(QColor color, double opacity)
+    {
+        color.setAlphaF(float(opacity));
+        return color;
+    }
+};
+
+QFont chipFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+/// A symbol of the icon theme drawn in one colour.
+QPixmap tintedSymbol(const QString &symbol, int size, const QColor &color, qreal ratio)
+{
+    const QString name = platform::SymbolNames::themeIconName(symbol);
+    if (name.isEmpty())
+        return {};
+    QPixmap pixmap = QIcon::fromTheme(name).pixmap(QSize(size, size), ratio);
+    if (pixmap.isNull())
+        return {};
+    QPainter tint(&pixmap);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+/// A 24 × 24 button with an 11 px symbol at fg 60 %.
+QToolButton *iconButton(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setFixedSize(kIconButton, kIconButton);
+    button->setIconSize(QSize(11, 11));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+bool isVirtualPage(const QUrl &url)
+{
+    return url.isLocalFile() && url.path().startsWith(QLatin1String(kVirtualPagePrefix));
+}
+
+} // namespace
+
+/// The card: the chrome's background in a rounded rectangle, outlined inside with fg at 9 %,
+/// casting the floating surfaces' kind of shadow.
+class TerminalPanel::Card final : public FloatingSurface
+{
+public:
+    explicit Card(QWidget *parent) : FloatingSurface(AnyInsettableShape::roundedRectangle(cardRadius), parent)
+    {
+        setShadowLook({0.22, 10, 15, 3});
+    }
+
+protected:
+    QColor fillColor() const override { return Chrome::current().bg; }
+    QColor borderColor() const override { return Chrome::alpha(Chrome::current().fg, 0.09); }
+};
+
+/// A header chip: a symbol and a line of text, elided in the middle, on fg 7 % outlined fg 10 %.
+class TerminalPanel::Chip final : public QWidget
+{
+public:
+    Chip(const QString &objectName, const QString &symbol, QWidget *parent) : QWidget(parent), m_symbol(symbol)
+    {
+        setObjectName(objectName);
+        setFixedHeight(kChipHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setText(const QString &text, bool green)
+    {
+        m_text = text;
+        m_green = green;
+        setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        // Rounded up with a pixel to spare, so that the text fits unelided where there is room.
+        const QFontMetricsF metrics(chipFont());
+        return {kChipPadding * 2 + 12 + 5 + int(std::ceil(metrics.horizontalAdvance(m_text))) + 2, kChipHeight};
+    }
+    QSize minimumSizeHint() const override { return {kChipPadding * 2 + 12 + 5 + 24, kChipHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Chrome chrome = Chrome::current();
+        const QColor ink = m_green ? chrome.green : Chrome::alpha(chrome.fg, 0.9);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(Chrome::alpha(chrome.fg, 0.10), 1));
+        painter.setBrush(Chrome::alpha(chrome.fg, 0.07));
+        painter.drawRoundedRect(frame, kChipRadius, kChipRadius);
+        const QPixmap icon = tintedSymbol(m_symbol, 12, ink, devicePixelRatioF());
+        int x = kChipPadding;
+        if (!icon.isNull())
+            painter.drawPixmap(QPointF(x, (height() - 12) / 2.0), icon);
+        x += 12 + 5;
+        painter.setFont(chipFont());
+        painter.setPen(ink);
+        const QFontMetrics metrics(chipFont());
+        const QString shown = metrics.elidedText(m_text, Qt::ElideMiddle, std::max(0, width() - x - kChipPadding));
+        painter.drawText(QRect(x, 0, width() - x - kChipPadding, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+
+private:
+    QString m_symbol;
+    QString m_text;
+    bool m_green = false;
+};
+
+namespace {
+
+/// The changes chip: "doc", the count, "·", "+added" in green, "−removed" in red.
+class ChangesChip final : public QAbstractButton
+{
+public:
+    explicit ChangesChip(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("terminal.changes"));
+        setFixedHeight(kChipHeight);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(TerminalPanel::tr("Uncommitted changes", "Terminal header: the chip that opens the list of changed files"));
+    }
+    void set(const TerminalGitSummary &summary, bool open)
+    {
+        m_summary = summary;
+        m_open = open;
+        setAccessibleName(TerminalPanel::tr("%n changed files, %1 lines added, %2 removed",
+                                            "Terminal header: spoken description of the uncommitted changes chip", summary.files)
+                              .arg(summary.added)
+                              .arg(summary.removed));
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(chipFont());
+        int width = kChipPadding * 2 + 12;
+        for (const QString &part : parts())
+            width += 5 + metrics.horizontalAdvance(part);
+        return {width, kChipHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Chrome chrome = Chrome::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor accent = ControlColors::accent();
+        painter.setPen(QPen(m_open ? accent : Chrome::alpha(chrome.fg, 0.10), 1));
+        painter.setBrush(m_open ? Chrome::alpha(accent, 0.18) : Chrome::alpha(chrome.fg, 0.07));
+        painter.drawRoundedRect(frame, kChipRadius, kChipRadius);
+        const QColor ink = Chrome::alpha(chrome.fg, 0.9);
+        int x = kChipPadding;
+        const QPixmap icon = tintedSymbol(QStringLiteral("doc"), 12, ink, devicePixelRatioF());
+        if (!icon.isNull())
+            painter.drawPixmap(QPointF(x, (height() - 12) / 2.0), icon);
+        x += 12;
+        painter.setFont(chipFont());
+        const QFontMetrics metrics(chipFont());
+        const QStringList texts = parts();
+        const QColor colours[] = {ink, Chrome::alpha(chrome.fg, 0.4), chrome.green, chrome.red};
+        for (int i = 0; i < texts.size(); ++i) {
+            x += 5;
+            painter.setPen(colours[i]);
+            painter.drawText(QRect(x, 0, metrics.horizontalAdvance(texts[i]) + 1, height()), Qt::AlignVCenter, texts[i]);
+            x += metrics.horizontalAdvance(texts[i]);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(accent, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kChipRadius - 1, kChipRadius - 1);
+        }
+    }
+
+private:
+    QStringList parts() const
+    {
+        return {QString::number(m_summary.files), QStringLiteral("·"), QStringLiteral("+%1").arg(m_summary.added),
+                QStringLiteral("\u2212%1").arg(m_summary.removed)};
+    }
+    TerminalGitSummary m_summary;
+    bool m_open = false;
+};
+
+/// The grip's capsule, 36 × 5 in the secondary colour at 55 %; the strip under it takes the drag.
+class GripCapsule final : public QWidget
+{
+public:
+    explicit GripCapsule(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(36, 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Chrome::alpha(ControlColors::secondary(), 0.55));
+        painter.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+    }
+};
+
+} // namespace
 
 TerminalPanel::TerminalPanel(AppState *app, BrowserState *state, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
     , m_state(state)
+    , m_card(new Card(this))
     , m_edge(new ResizeDragStrip(ResizeDragStrip::Axis::vertical, {}, {}, this))
 {
     setObjectName(QStringLiteral("terminalPanel"));
     m_edge->setObjectName(QStringLiteral("terminalResizeEdge"));
     m_edge->setOnChanged([this](qreal distance) { dragged(distance); });
     m_edge->setOnEnded([this] { m_heightAtDragStart.reset(); });
+    auto *capsule = new GripCapsule(m_edge);
+    capsule->setObjectName(QStringLiteral("terminalGrip"));
 
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("terminalClose"));
-    close->setAutoRaise(true);
-    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close-symbolic")));
-    close->setToolTip(tr("Close Terminal"));
-    close->setFixedSize(22, 22);
-    connect(close, &QToolButton::clicked, this, [this] {
+    m_header = new QWidget(m_card);
+    m_header->setObjectName(QStringLiteral("terminalHeader"));
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(kHeaderPadding, 0, kHeaderPadding, 0);
+    row->setSpacing(kHeaderSpacing);
+    m_folderChip = new Chip(QStringLiteral("terminal.path"), QStringLiteral("folder"), m_header);
+    m_branchChip = new Chip(QStringLiteral("terminal.branch"), QStringLiteral("arrow.triangle.branch"), m_header);
+    m_changesChip = new ChangesChip(m_header);
+    row->addWidget(m_folderChip, 0, Qt::AlignVCenter);
+    row->addWidget(m_branchChip, 0, Qt::AlignVCenter);
+    row->addWidget(m_changesChip, 0, Qt::AlignVCenter);
+    row->addSpacing(8 - kHeaderSpacing);
+    row->addStretch(1);
+    m_restart = iconButton(QStringLiteral("terminal.restart"),
+                           tr("Start a new shell", "Terminal header: the button that starts the shell again"), m_header);
+    m_close = iconButton(QStringLiteral("terminal.close"), QString(), m_header);
+    row->addWidget(m_restart, 0, Qt::AlignVCenter);
+    row->addWidget(m_close, 0, Qt::AlignVCenter);
+    connect(m_restart, &QAbstractButton::clicked, this, &TerminalPanel::restart);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (PaneSlot *slot = dockSlot()) {
             TerminalDock dock = slot->terminal();
             dock.isVisible = false; // the height stays for the next time it is shown
             slot->setTerminal(dock);
         }
     });
-    m_close = close;
-    followTheme(this);
+    connect(m_changesChip, &QAbstractButton::clicked, this, [this] {
+        if (m_git)
+            m_git->toggleChanges();
+    });
+
+    m_body = new QWidget(m_card);
+    m_body->setObjectName(QStringLiteral("terminalBody"));
+    m_divider = new QWidget(m_body);
+    m_divider->setObjectName(QStringLiteral("terminalChangesDivider"));
+    m_divider->setAutoFillBackground(true);
+    m_divider->hide();
+
+    m_git = TerminalPanelGit::make(this);
+    if (m_git)
+        connect(m_git, &TerminalPanelGit::changed, this, [this] {
+            refreshHeader();
+            rebuildBody();
+        });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_git && m_started)
+            m_git->refresh();
+    });
+    watchState();
+    connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this, &TerminalPanel::refreshHeader);
+    followTheme(this, [this] {
+        refreshHeader();
+        rebuildBody();
+    });
+    refreshHeader();
+    rebuildBody();
+}
+
+TerminalPanel::~TerminalPanel()
+{
+    stopSession();
+}
+
+QWidget *TerminalPanel::card() const
+{
+    return m_card;
+}
+
+TerminalRenderView *TerminalPanel::terminalView() const
+{
+    return m_view.data();
+}
+
+QWidget *TerminalPanel::changesPane() const
+{
+    return m_changesPane.data();
+}
+
+void TerminalPanel::watchState()
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_stateWatches))
+        disconnect(watch);
+    m_stateWatches.clear();
+    if (m_state)
+        m_stateWatches << connect(m_state, &BrowserState::currentURLChanged, this, &TerminalPanel::folderChanged);
+}
+
+void TerminalPanel::setState(BrowserState *state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    watchState();
+    folderChanged();
 }
 
 PaneSlot *TerminalPanel::dockSlot() const
@@ -73,19 +427,229 @@ void TerminalPanel::dragged(qreal distance)
     slot->setTerminal(dock);
 }
 
-void TerminalPanel::paintEvent(QPaintEvent *)
+// ---------------------------------------------------------------- the shell
+
+void TerminalPanel::showEvent(QShowEvent *event)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), ThemeService::contentColor());
-    painter.fillRect(QRect(0, 0, width(), 1), ThemeService::separatorColor());
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    startSession();
+    if (m_git && m_state)
+        m_git->setFolder(m_state->currentURL());
+    refreshHeader();
+}
+
+void TerminalPanel::startSession()
+{
+    if (m_session)
+        return;
+    const QUrl current = m_state ? m_state->currentURL() : QUrl();
+    const QUrl folder = current.isLocalFile() && !isVirtualPage(current) ? current
+                                                                             : QUrl::fromLocalFile(platform::homeFolderPath());
+    m_session = std::make_unique<TerminalSession>(80, 24);
+    m_session->onDirectoryChanged = [this](const QUrl &url) { shellMoved(url); };
+    m_session->onCommandFinished = [this] {
+        if (m_git)
+            m_git->refresh();
+    };
+    TerminalSession *session = m_session.get();
+    connect(session, &TerminalSession::didExitChanged, this, [this] {
+        refreshHeader();
+        rebuildBody();
+    });
+    connect(&session->emulator(), &TerminalEmulator::titleChanged, this, &TerminalPanel::refreshHeader);
+    session->start(folder);
+    rebuildBody();
+    refreshHeader();
+}
+
+void TerminalPanel::stopSession()
+{
+    if (!m_session)
+        return;
+    delete m_view.data();
+    m_session->stop();
+    m_session.reset();
+}
+
+void TerminalPanel::restart()
+{
+    stopSession();
+    startSession();
+}
+
+void TerminalPanel::folderChanged()
+{
+    if (!m_state)
+        return;
+    const QUrl url = m_state->currentURL();
+    // The session decides whether a cd can be typed; the git side follows the pane always.
+    if (m_session)
+        m_session->changeDirectory(url);
+    if (m_git && m_started)
+        m_git->setFolder(url);
+    refreshHeader();
+}
+
+void TerminalPanel::shellMoved(const QUrl &url)
+{
+    if (!m_state || url.matches(m_state->currentURL(), QUrl::StripTrailingSlash))
+        return;
+    m_state->navigate(url, true, false);
+}
+
+// ---------------------------------------------------------------- header and body
+
+QString TerminalPanel::folderLabel(const QUrl &url, const QString &homeFolder, const QString &shellTitle)
+{
+    if (url.isLocalFile()) {
+        if (const std::optional<QString> title = virtualPageTitle(url))
+            return *title;
+        return abbreviatingWithTilde(platform::localPath(url).value_or(url.path()), homeFolder);
+    }
+    if (!shellTitle.isEmpty())
+        return shellTitle;
+    return url.adjusted(QUrl::StripTrailingSlash).fileName();
+}
+
+QString TerminalPanel::folderLabel() const
+{
+    if (!m_state)
+        return {};
+    return folderLabel(m_state->currentURL(), platform::homeFolderPath(),
+                       m_session ? m_session->emulator().title() : QString());
+}
+
+void TerminalPanel::refreshHeader()
+{
+    const Chrome chrome = Chrome::current();
+    static_cast<Chip *>(m_folderChip)->setText(folderLabel(), false);
+    const std::optional<TerminalGitSummary> summary = m_git && m_started ? m_git->summary() : std::nullopt;
+    m_branchChip->setVisible(summary.has_value());
+    if (summary)
+        static_cast<Chip *>(m_branchChip)->setText(summary->branch, true);
+    m_changesChip->setVisible(summary && summary->files >= 1);
+    if (summary)
+        static_cast<ChangesChip *>(m_changesChip)->set(*summary, m_git->showsChanges());
+    m_restart->setVisible(m_session && m_session->didExit());
+    const QString shortcut = TabContextMenuView::shortcutText(CommandID::toggleTerminal);
+    const QString closeText = tr("Hide Terminal Panel (%1)", "Terminal header: the button that hides the panel, with its shortcut").arg(shortcut);
+    m_close->setToolTip(closeText);
+    m_close->setAccessibleName(closeText);
+    const QColor ink = Chrome::alpha(chrome.fg, 0.6);
+    m_restart->setIcon(QIcon(tintedSymbol(QStringLiteral("arrow.clockwise"), 11, ink, devicePixelRatioF())));
+    m_close->setIcon(QIcon(tintedSymbol(QStringLiteral("chevron.down"), 11, ink, devicePixelRatioF())));
+    QPalette divider = m_divider->palette();
+    divider.setColor(QPalette::Window, Chrome::alpha(chrome.fg, 0.10));
+    m_divider->setPalette(divider);
+}
+
+void TerminalPanel::rebuildBody()
+{
+    const bool exited = m_session && m_session->didExit();
+    const bool changes = m_git && m_started && m_git->showsChanges();
+    const bool fills = changes && m_git->fillsPanel();
+    // The terminal, or the note that its shell ended.
+    if (m_session && !exited && !fills) {
+        delete m_exited.data();
+        if (!m_view) {
+            m_view = new TerminalRenderView(m_session.get(), terminalFontSize, m_body);
+            const QVariant meta = platform::DefaultsStore::shared().value(QLatin1String(kOptionAsMetaKey));
+            m_view->setOptionAsMeta(meta.typeId() != QMetaType::Bool || meta.toBool());
+            TerminalSession *session = m_session.get();
+            m_view->onResize = [session](int cols, int rows) { session->resize(cols, rows); };
+            m_view->show();
+        }
+    } else {
+        const bool hadKeyboard = m_view && m_view->hasFocus();
+        delete m_view.data();
+        if (exited && !fills && !m_exited) {
+            auto *note = new QWidget(m_body);
+            note->setObjectName(QStringLiteral("terminalExited"));
+            auto *column = new QVBoxLayout(note);
+            column->setSpacing(8);
+            column->addStretch(1);
+            auto *label = new QLabel(tr("Shell exited", "Terminal panel: the shell has ended"), note);
+            QFont font = label->font();
+            font.setPixelSize(13);
+            font.setWeight(QFont::Medium);
+            label->setFont(font);
+            QPalette palette = label->palette();
+            // Secondary text of the card's own scheme, which follows the terminal theme.
+            palette.setColor(QPalette::WindowText, Chrome::alpha(Chrome::current().fg, 0.6));
+            label->setPalette(palette);
+            column->addWidget(label, 0, Qt::AlignHCenter);
+            auto *again = new QPushButton(tr("Start a new shell", "Terminal panel: starts the shell again"), note);
+            again->setObjectName(QStringLiteral("terminalStartAgain"));
+            again->setDefault(true);
+            connect(again, &QPushButton::clicked, this, &TerminalPanel::restart);
+            column->addWidget(again, 0, Qt::AlignHCenter);
+            column->addStretch(1);
+            m_exited = note;
+            note->show();
+            // The keys go on to the one thing left to do.
+            if (hadKeyboard)
+                again->setFocus(Qt::OtherFocusReason);
+        } else if (!exited || fills) {
+            delete m_exited.data();
+        }
+    }
+    // The changes pane beside the terminal, or filling the card.
+    bool arriving = false;
+    if (changes && !m_changesPane) {
+        m_changesPane = m_git->makeChangesPane(m_body);
+        if (m_changesPane) {
+            m_changesPane->show();
+            arriving = true;
+        }
+    } else if (!changes && m_changesPane) {
+        // It leaves to the trailing edge with a fade and goes at the end of the move.
+        PartMotion::start(m_changesPane, PartMotion::Edge::trailing, false);
+        m_changesPane = nullptr;
+    }
+    m_divider->setVisible(changes && !fills && m_changesPane);
+    layOutCard();
+    if (arriving)
+        PartMotion::start(m_changesPane, PartMotion::Edge::trailing, true);
+}
+
+void TerminalPanel::layOutCard()
+{
+    const QRect cardRect(paddingSide, paddingTop, std::max(0, width() - 2 * paddingSide),
+                         std::max(0, height() - paddingTop - paddingBottom));
+    m_card->setGeometry(cardRect);
+    m_edge->setGeometry(0, paddingTop - edgeHeight / 2, width(), edgeHeight);
+    if (QWidget *capsule = m_edge->findChild<QWidget *>(QStringLiteral("terminalGrip")))
+        capsule->move((width() - capsule->width()) / 2, (edgeHeight - capsule->height()) / 2);
+    m_edge->raise();
+    m_header->setGeometry(0, 0, cardRect.width(), headerHeight);
+    const QRect body(0, headerHeight, cardRect.width(), std::max(0, cardRect.height() - headerHeight));
+    m_body->setGeometry(body);
+    int terminalWidth = body.width();
+    const bool changes = m_changesPane && m_git && m_git->showsChanges();
+    if (changes) {
+        if (m_git->fillsPanel()) {
+            PartMotion::place(m_changesPane, QRect(0, 0, body.width(), body.height()));
+            terminalWidth = 0;
+        } else {
+            const int paneWidth = std::min(body.width(), std::max(int(std::lround(kChangesShare * cardRect.width())), kChangesMinimumWidth));
+            terminalWidth = std::max(0, body.width() - paneWidth - 1);
+            m_divider->setGeometry(terminalWidth, 0, 1, body.height());
+            PartMotion::place(m_changesPane, QRect(terminalWidth + 1, 0, paneWidth, body.height()));
+        }
+    }
+    if (m_view)
+        m_view->setGeometry(0, 0, terminalWidth, body.height());
+    if (m_exited)
+        m_exited->setGeometry(0, 0, terminalWidth > 0 ? terminalWidth : body.width(), body.height());
 }
 
 void TerminalPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_edge->setGeometry(0, 0, width(), edgeHeight);
-    m_close->move(width() - m_close->width() - 8, edgeHeight + 2);
-    m_edge->raise();
+    layOutCard();
 }
 
 } // namespace wf

@@ -242,7 +242,13 @@ void PaneView::rebind()
     dropPart(m_preview);
     dropPart(m_previewHandle);
     dropPart(m_infoBar);
-    dropPart(m_terminal);
+    // The terminal's shell outlives a tab switch: the panel follows the new tab instead.
+    if (m_terminal) {
+        if (BrowserState *next = this->state())
+            m_terminal->setState(next);
+        else
+            dropPart(m_terminal);
+    }
     dropPart(m_inspector);
     dropPart(m_miniActions);
 
@@ -314,7 +320,9 @@ PaneView::Wanted PaneView::wanted() const
     wanted.miniActions = mode == LayoutMode::mini;
 
     const PaneSlot *dock = dockSlot();
-    wanted.terminal = embeddedTerminalOn() && dock && dock->terminal().isVisible && mode != LayoutMode::mini;
+    // In mini the panel only hides: a narrower window for a moment must not end its shell.
+    wanted.terminal = embeddedTerminalOn() && dock && dock->terminal().isVisible;
+    wanted.terminalShown = wanted.terminal && mode != LayoutMode::mini;
     return wanted;
 }
 
@@ -362,7 +370,10 @@ void PaneView::compose(bool moving)
         return bar;
     }, from(Edge::bottom));
     keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::bottom));
-    keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); }, from(Edge::bottom));
+    keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); },
+             wanted.terminalShown ? from(Edge::bottom) : std::nullopt);
+    if (m_terminal)
+        m_terminal->setVisible(wanted.terminalShown);
     // The overlays lie outside the stack and keep the chrome of the pane's host.
     keepPart(m_inspector, wanted.inspector, [&] {
         QPointer<BrowserState> bound(state);
@@ -467,7 +478,7 @@ void PaneView::layOut()
         top = MiniSearchRow::rowHeight + 1;
     }
     int bottom = h;
-    if (m_terminal) {
+    if (m_terminal && m_terminal->isVisibleTo(this)) {
         const int terminalHeight = int(std::lround(m_terminal->panelHeight()));
         bottom -= terminalHeight;
         PartMotion::place(m_terminal, QRect(0, bottom, w, terminalHeight));

@@ -124,7 +124,9 @@ private:
         bool sidePreview = false;
         bool inspector = false;
         bool infoBar = false;
+        /// The terminal panel exists; it shows outside the mini layout.
         bool terminal = false;
+        bool terminalShown = false;
         bool miniActions = false;
     };
     Wanted wanted() const;
