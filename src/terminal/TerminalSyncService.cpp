@@ -253,7 +253,8 @@ QCoro::Task<> TerminalSyncService::linking(QPointer<QObject> window, quint64 gen
         link->session = *session;
     } else {
         link->program = *kitty;
-        link->socket = platform::runtimeDir() + QStringLiteral("/kitty-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // A short name: a socket's path must fit in 108 bytes, whatever the run-time folder is.
+        link->socket = platform::runtimeDir() + QStringLiteral("/kitty-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         const std::optional<qint64> pid = DevApps::start({*kitty, QStringLiteral("--listen-on"), QStringLiteral("unix:") + link->socket,
                                                           QStringLiteral("-o"), QStringLiteral("allow_remote_control=socket-only"),
                                                           QStringLiteral("--directory"), *folder},

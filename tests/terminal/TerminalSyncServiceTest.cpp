@@ -8,11 +8,15 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "terminal/DevApps.h"
+#include "terminal/TerminalApp.h"
 
 #include "support/PrivateBus.h"
 #include "support/RecordingApps.h"
+#include "support/XDisplay.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusConnection>
 
@@ -241,6 +245,76 @@ TEST_F(TerminalSyncServiceTest, WithNeitherTerminalInstalledLinkingBeeps)
     TerminalSyncService::shared().link(&browser);
     ASSERT_TRUE(waitUntil([&] { return platform::beepCount() == beeps + 1; }, 20000));
     EXPECT_FALSE(TerminalSyncService::shared().linked());
+}
+
+/// kitty itself, on a private X display, followed through its remote-control socket.
+TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
+{
+    ScopedEnvironment env;
+    env.set("PATH", qEnvironmentVariable("WF_TEST_SYSTEM_PATH", QStringLiteral("/usr/local/bin:/usr/bin:/bin")));
+    env.set("SHELL", QStringLiteral("/bin/sh"));
+    if (const std::optional<QString> missing = XDisplay::missingProgram({QStringLiteral("kitty")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    XDisplay display;
+    display.start(env);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TempTree tree;
+    env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
+    env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
+    tree.file(QStringLiteral("data/applications/kitty.desktop"),
+              "[Desktop Entry]\nType=Application\nName=kitty\nExec=" + QStandardPaths::findExecutable(QStringLiteral("kitty")).toUtf8() + "\n");
+    platform::MimeApplications::shared().reload();
+    platform::MemoryDefaultsStore defaults;
+    defaults.setString(QString::fromLatin1(TerminalApp::kSettingKey), QStringLiteral("kitty.desktop"));
+    platform::DefaultsStore::setShared(&defaults);
+
+    const QString start = tree.dir(QStringLiteral("work"));
+    const QString sub = tree.dir(QStringLiteral("work/sub"));
+    QObject browser;
+    QUrl folder = QUrl::fromLocalFile(start);
+    TerminalSyncService::setWindowAccess({[&](QObject *) { return std::optional(folder); }, [&](QObject *, const QUrl &url) { folder = url; }});
+    qint64 pid = 0;
+    DevApps::setStartObserverForTesting([&](const QStringList &, const QString &, qint64 started) { pid = started; });
+    TerminalSyncService &sync = TerminalSyncService::shared();
+    sync.resetForTesting();
+    sync.link(&browser);
+    const bool linked = waitUntil([&] { return sync.linked(); }, 30000);
+    DevApps::setStartObserverForTesting({});
+    const auto cleanUp = qScopeGuard([&] {
+        sync.resetForTesting();
+        TerminalSyncService::setWindowAccess({});
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        platform::DefaultsStore::setShared(nullptr);
+        platform::MimeApplications::shared().reload();
+    });
+    ASSERT_TRUE(linked) << "kitty answered on its socket";
+    EXPECT_EQ(sync.kind(), TerminalSyncService::Kind::kitty);
+    const QString socket = sync.windowID().section(u'|', 0, 0);
+
+    // A cd typed in the terminal moves the window.
+    QProcess typing;
+    typing.start(QStandardPaths::findExecutable(QStringLiteral("kitty")),
+                 {"@", "--to", "unix:" + socket, "send-text", "--match", "id:" + sync.windowID().section(u'|', 1), "--stdin"});
+    typing.write(QStringLiteral(" cd '%1'\n").arg(sub).toUtf8());
+    typing.closeWriteChannel();
+    ASSERT_TRUE(typing.waitForFinished(20000));
+    EXPECT_TRUE(waitUntil([&] { return folder == QUrl::fromLocalFile(sub); }, 30000)) << qPrintable(folder.toString());
+
+    // A folder opened in the window is typed into the shell.
+    folder = QUrl::fromLocalFile(start);
+    const auto shellFolder = [&] {
+        QProcess ls;
+        ls.start(QStandardPaths::findExecutable(QStringLiteral("kitty")), {"@", "--to", "unix:" + socket, "ls"});
+        ls.waitForFinished(20000);
+        return QString::fromUtf8(ls.readAllStandardOutput());
+    };
+    EXPECT_TRUE(waitUntil([&] { return shellFolder().contains(QStringLiteral("\"cwd\": \"%1\"").arg(start)); }, 30000));
+
+    // The terminal closed: the link ends.
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return !sync.linked(); }, 30000));
 }
 
 } // namespace
