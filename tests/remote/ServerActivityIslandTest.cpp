@@ -51,7 +51,10 @@ QString reviewFolder()
 /// Grabs a face for a look and checks something was drawn.
 void shoot(QWidget &widget, const QString &name)
 {
+    widget.show();
     widget.adjustSize();
+    // Laid out as on screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPixmap shot = widget.grab();
     ASSERT_FALSE(shot.isNull()) << name.toStdString();
     shot.save(reviewFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -15,6 +15,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QBoxLayout>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -22,6 +24,7 @@ namespace {
 constexpr int kInsetLeading = 10;
 constexpr int kInsetTrailing = 16;
 constexpr int kInsetVertical = 7;
+constexpr int kSpacing = 10;
 constexpr double kWindowOpacity = 0.72;
 
 /// The capsule's face as one button: it draws nothing itself, and Return presses it too.
@@ -83,7 +86,7 @@ ServerActivityCapsule::ServerActivityCapsule(ServerActivityLog &log, QWidget *pa
     m_button->setAccessibleName(tr("Server activity"));
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(kInsetLeading, kInsetVertical, kInsetTrailing, kInsetVertical);
-    row->setSpacing(10);
+    row->setSpacing(kSpacing);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -125,13 +128,17 @@ void ServerActivityCapsule::refresh()
 
 QSize ServerActivityCapsule::sizeHint() const
 {
-    return {m_button->sizeHint().width(), kContentHeight + 2 * kInsetVertical};
+    // Measured from the texts themselves: a layout that was never shown keeps old hints.
+    const int texts = std::max(m_name->sizeHint().width(), std::min(m_line->sizeHint().width(), kLineWidth));
+    return {kInsetLeading + ServerActivityIcon::kSize + kSpacing + texts + kInsetTrailing, kContentHeight + 2 * kInsetVertical};
 }
 
 void ServerActivityCapsule::resizeEvent(QResizeEvent *event)
 {
     GlassCapsule::resizeEvent(event);
     m_button->setGeometry(rect());
+    // Laid out at once, so that a capsule drawn before it was ever shown shows its texts whole.
+    m_button->layout()->activate();
 }
 
 void ServerActivityCapsule::paintEvent(QPaintEvent *event)
