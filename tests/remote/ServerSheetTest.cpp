@@ -9,36 +9,6 @@
 
 using namespace wf;
 
-TEST(ServerSheet, LastUsedSchemeIsTheStoredRawValueElseSmb)
-{
-    platform::MemoryDefaultsStore store;
-    platform::DefaultsStore::setShared(&store);
-    const QString key = QStringLiteral("Wrenfold.settings.servers.lastScheme");
-
-    EXPECT_EQ(ServerSheet::lastUsedScheme(), RemoteScheme::smb);
-    struct Case {
-        QVariant stored;
-        RemoteScheme expected;
-    } cases[] = {
-        {QStringLiteral("sftp"), RemoteScheme::sftp},
-        {QStringLiteral("davs"), RemoteScheme::davs},
-        {QStringLiteral("SFTP"), RemoteScheme::smb},  // raw values are exact
-        {QStringLiteral("https"), RemoteScheme::smb}, // a typed form, not a raw value
-        {QStringLiteral(""), RemoteScheme::smb},
-        {QVariant::fromValue<qlonglong>(3), RemoteScheme::smb},
-    };
-    for (const Case &c : cases) {
-        store.set(key, c.stored);
-        EXPECT_EQ(ServerSheet::lastUsedScheme(), c.expected) << c.stored.toString().toStdString();
-    }
-
-    ServerSheet::rememberScheme(RemoteScheme::ftps);
-    EXPECT_EQ(store.stringValue(key), QStringLiteral("ftps"));
-    EXPECT_EQ(ServerSheet::lastUsedScheme(), RemoteScheme::ftps);
-
-    platform::DefaultsStore::setShared(nullptr);
-}
-
 TEST(ServerConnectRequest, ANewServerStartsBlankWithAFreshIdentity)
 {
     const ServerConnectRequest first = ServerConnectRequest::forNewServer(RemoteScheme::webdav);

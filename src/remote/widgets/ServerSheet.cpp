@@ -1,5 +1,7 @@
 #include "remote/widgets/ServerSheet.h"
 
+#include "app/ServerSheetModel.h"
+
 #include "browser/BrowserState.h"
 #include "model/locations/ServerStore.h"
 #include "platform/DefaultsStore.h"
@@ -15,7 +17,6 @@
 namespace wf {
 
 namespace {
-const QString kLastSchemeKey = QStringLiteral("Wrenfold.settings.servers.lastScheme");
 QString titleFor(const ServerConnectRequest &request)
 {
     switch (request.mode) {
@@ -52,31 +53,6 @@ BrowserState *ServerSheet::activeBrowser() const
     return m_activeBrowser;
 }
 
-RemoteScheme ServerSheet::lastUsedScheme()
-{
-    const std::optional<QString> stored = platform::DefaultsStore::shared().stringValue(kLastSchemeKey);
-    if (!stored)
-        return RemoteScheme::smb;
-    return remoteSchemeFromRawValue(*stored).value_or(RemoteScheme::smb);
-}
-
-void ServerSheet::rememberScheme(RemoteScheme scheme)
-{
-    platform::DefaultsStore::shared().setString(kLastSchemeKey, rawValue(scheme));
-}
-
-QString ServerSheet::displayPath(const QString &path, RemoteScheme scheme)
-{
-    if (scheme != RemoteScheme::smb)
-        return path;
-    QString share = path;
-    while (share.startsWith(u'/'))
-        share.remove(0, 1);
-    while (share.endsWith(u'/'))
-        share.chop(1);
-    return share;
-}
-
 void ServerSheet::buildEditForm()
 {
     const RemoteConnection &saved = m_request.connection;
@@ -96,7 +72,7 @@ void ServerSheet::buildEditForm()
     form->addRow(portLabel, m_port);
     //: Label of the server sheet's share field (SMB) or folder path field (the other kinds)
     const QString pathLabel = saved.scheme == RemoteScheme::smb ? tr("Share") : tr("Path");
-    m_path = entry(displayPath(saved.path, saved.scheme), pathLabel, QStringLiteral("server.path"), this);
+    m_path = entry(ServerSheetModel::sharePathText(saved.path, saved.scheme), pathLabel, QStringLiteral("server.path"), this);
     if (saved.scheme != RemoteScheme::smb)
         m_path->setPlaceholderText(QStringLiteral("/"));
     form->addRow(pathLabel, m_path);
@@ -180,8 +156,8 @@ std::optional<RemoteConnection> ServerSheet::editedConnection()
     }
     // An untouched path keeps its stored form, so the server keeps its identity.
     const QString path = m_path->text().trimmed();
-    if (path != displayPath(saved.path, saved.scheme))
-        edited.path = saved.scheme == RemoteScheme::smb ? displayPath(path, saved.scheme) : (path.isEmpty() ? QStringLiteral("/") : path);
+    if (path != ServerSheetModel::sharePathText(saved.path, saved.scheme))
+        edited.path = saved.scheme == RemoteScheme::smb ? ServerSheetModel::sharePathText(path, saved.scheme) : (path.isEmpty() ? QStringLiteral("/") : path);
     const QString user = m_user->text().trimmed();
     edited.user = user.isEmpty() ? std::nullopt : std::optional(user);
     if (user.isEmpty() && saved.user.value_or(QString()).isEmpty())

@@ -20,7 +20,7 @@ class BrowserState;
 /// server's fields, and Save puts the edited server in place of the saved one
 /// (ServerStore::update()) without connecting.
 // TODO(stand-in): the sheet of the other modes (scheme tiles, options, connecting, trust,
-// failures); they show only their title, the Close button and the remembered scheme.
+// failures); they show only their title and the Close button.
 class ServerSheet : public WindowSheet
 {
     Q_OBJECT
@@ -31,16 +31,6 @@ public:
 
     const ServerConnectRequest &request() const { return m_request; }
     BrowserState *activeBrowser() const;
-
-    /// The scheme a new server starts with: the scheme whose raw value is stored under
-    /// "Wrenfold.settings.servers.lastScheme", smb when the key is missing or holds anything
-    /// else. GUI thread.
-    static RemoteScheme lastUsedScheme();
-    /// Stores `scheme`'s raw value as the one a new server starts with. GUI thread.
-    static void rememberScheme(RemoteScheme scheme);
-
-    /// The path as the form shows it: an smb share without its leading and trailing "/". Pure.
-    static QString displayPath(const QString &path, RemoteScheme scheme);
 
     /// Edit mode: the server as the fields describe it; none, with the reason shown under the
     /// fields, when the server field is blank or the port is no number from 1 to 65535.
