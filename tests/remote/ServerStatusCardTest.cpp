@@ -1,0 +1,142 @@
+// The server sheet's status cards, offscreen: the icon of each kind, the tint of the box on
+// both sides, what assistive tools read, and the failure card with its technical detail
+// opened and closed from the model, by click and by Space. Each card is grabbed for a look.
+
+#include "app/ServerSheetModel.h"
+#include "platform/DefaultsStore.h"
+#include "remote/RemoteError.h"
+#include "remote/widgets/ServerFailureCard.h"
+#include "remote/widgets/ServerSheetDisclosure.h"
+#include "remote/widgets/ServerStatusCard.h"
+#include "ui/AppTheme.h"
+#include "ui/ControlColors.h"
+#include "ui/ThemeService.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+void shoot(QWidget &widget, const QString &name)
+{
+    const QString folder = QStringLiteral(WF_BINARY_DIR "/review/server-sheet");
+    QDir().mkpath(folder);
+    if (const int height = widget.hasHeightForWidth() ? widget.heightForWidth(440) : widget.sizeHint().height(); height > 0)
+        widget.resize(440, height);
+    widget.show();
+    // Laid out as on screen: the wrapped texts' heights arrive through layout requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPixmap shot = widget.grab();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class ServerStatusCardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void TearDown() override
+    {
+        ThemeService::shared().apply(std::nullopt);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+    platform::MemoryDefaultsStore defaults;
+};
+
+TEST_F(ServerStatusCardTest, EachKindItsIconAndTheBoxTintedOnEitherSide)
+{
+    struct Case {
+        ServerStatusCard::Kind kind;
+        QString symbol;
+        const char *name;
+    };
+    const Case cases[] = {
+        {ServerStatusCard::Kind::progress, QString(), "progress"},
+        {ServerStatusCard::Kind::warning, QStringLiteral("exclamationmark.triangle.fill"), "warning"},
+        {ServerStatusCard::Kind::error, QStringLiteral("exclamationmark.triangle.fill"), "error"},
+        {ServerStatusCard::Kind::success, QStringLiteral("checkmark.circle.fill"), "success"},
+    };
+    for (const char *theme : {"", "nightshade"}) {
+        ThemeService::shared().apply(*theme ? AppTheme::named(QString::fromLatin1(theme)) : std::nullopt);
+        const bool dark = ControlColors::scheme() == ColorScheme::dark;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            ServerStatusCard card(c.kind, [] { return ControlColors::systemOrange(); });
+            card.setTitle(QStringLiteral("FTP without encryption."));
+            card.setMessage(QStringLiteral("Username, password and file names travel in readable text over the network."));
+            EXPECT_EQ(card.symbol(), c.symbol);
+            EXPECT_NEAR(card.fillColor().alphaF(), dark ? 0.16 : 0.10, 0.01);
+            EXPECT_NEAR(card.borderColor().alphaF(), 0.32, 0.01);
+            EXPECT_EQ(card.fillColor().rgb(), ControlColors::systemOrange().rgb());
+            EXPECT_FALSE(card.detailLabel()->isVisibleTo(&card));
+            shoot(card, QStringLiteral("%1-%2").arg(QLatin1String(c.name), QLatin1String(*theme ? theme : "system")));
+        }
+    }
+}
+
+TEST_F(ServerStatusCardTest, AssistiveToolsReadTheTitleAndTheMessage)
+{
+    ServerStatusCard card(ServerStatusCard::Kind::success, [] { return ControlColors::systemGreen(); });
+    card.setTitle(QStringLiteral("The connection works."));
+    card.setMessage(QStringLiteral("Signed in as ann."));
+    card.setDetail(QStringLiteral("SHA256:abcd"));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("The connection works."));
+    EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("Signed in as ann."));
+    EXPECT_TRUE(card.detailLabel()->isVisibleTo(&card));
+    EXPECT_TRUE(card.detailLabel()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(card.detailLabel()->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(ServerStatusCardTest, TheFailureCardOpensItsTechnicalDetail)
+{
+    ServerConnectRequest request = ServerConnectRequest::forNewServer(RemoteScheme::sftp);
+    request.connection.host = QStringLiteral("files.example");
+    ServerSheetModel model(request, nullptr, nullptr);
+    QWidget window;
+    ServerFailureCard failure(model, &window);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(&failure);
+    column->addStretch();
+    // Shown first, as in the sheet: the card then grows with its texts.
+    window.resize(460, 300);
+    window.show();
+    EXPECT_FALSE(failure.isVisibleTo(&window)) << "no failure, no card";
+
+    model.showFailure(RemoteError::authenticationRejected(), request.connection);
+    const RemoteFailure &shown = *model.failure();
+    EXPECT_TRUE(failure.isVisibleTo(&window));
+    EXPECT_EQ(failure.card()->title(), shown.title);
+    EXPECT_EQ(failure.card()->message(), shown.advice);
+    EXPECT_FALSE(failure.card()->detailLabel()->isVisibleTo(&window));
+    EXPECT_EQ(failure.disclosure()->text(), QStringLiteral("Show technical detail"));
+
+    failure.disclosure()->click();
+    EXPECT_TRUE(model.showTechnical());
+    EXPECT_TRUE(failure.card()->detailLabel()->isVisibleTo(&window));
+    EXPECT_EQ(failure.card()->detailLabel()->text(), shown.technical + QStringLiteral(" · ") + shown.code);
+    EXPECT_EQ(failure.disclosure()->text(), QStringLiteral("Hide technical detail"));
+    EXPECT_TRUE(failure.disclosure()->isChecked());
+    shoot(window, QStringLiteral("failure-open"));
+
+    // Space closes it again, from the keyboard.
+    QTest::keyClick(failure.disclosure(), Qt::Key_Space);
+    EXPECT_FALSE(model.showTechnical());
+    EXPECT_FALSE(failure.card()->detailLabel()->isVisibleTo(&window));
+    EXPECT_FALSE(failure.disclosure()->isChecked());
+
+    model.setScheme(RemoteScheme::ftp);
+    EXPECT_FALSE(failure.isVisibleTo(&window)) << "a scheme change clears the failure";
+}
+
+} // namespace
+} // namespace wf::test
