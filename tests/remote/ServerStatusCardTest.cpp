@@ -12,9 +12,11 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 
+#include "support/ScreenReaderChild.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
@@ -136,6 +138,49 @@ TEST_F(ServerStatusCardTest, TheFailureCardOpensItsTechnicalDetail)
 
     model.setScheme(RemoteScheme::ftp);
     EXPECT_FALSE(failure.isVisibleTo(&window)) << "a scheme change clears the failure";
+}
+
+constexpr char kAlertChild[] = "WF_SERVER_FAILURE_ALERT_CHILD";
+
+std::vector<QString> &alerts()
+{
+    static std::vector<QString> heard;
+    return heard;
+}
+
+void hearAlert(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Alert && event->accessibleInterface())
+        alerts().push_back(event->accessibleInterface()->text(QAccessible::Name));
+}
+
+TEST_F(ServerStatusCardTest, AFailureThatAppearsIsAnnounced)
+{
+    // Only a platform with an accessibility bridge dispatches events: the test runs again under
+    // Xvfb with the bridge on.
+    if (!qEnvironmentVariableIsSet(kAlertChild)) {
+        if (const std::optional<QString> missing = missingForXvfbChild())
+            GTEST_SKIP() << missing->toStdString() << " is missing";
+        if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            GTEST_SKIP() << "at-spi2-core's bus launcher is missing";
+        if (!expectPassesWithScreenReader(kAlertChild, QStringLiteral("ServerStatusCardTest.AFailureThatAppearsIsAnnounced")))
+            GTEST_SKIP() << "no private session bus";
+        return;
+    }
+    ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 30000));
+    ServerConnectRequest request = ServerConnectRequest::forNewServer(RemoteScheme::sftp);
+    request.connection.host = QStringLiteral("files.example");
+    ServerSheetModel model(request, nullptr, nullptr);
+    QWidget window;
+    ServerFailureCard failure(model, &window);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(&failure);
+    window.show();
+    alerts().clear();
+    QAccessible::installUpdateHandler(hearAlert);
+    model.showFailure(RemoteError::authenticationRejected(), request.connection);
+    QAccessible::installUpdateHandler(nullptr);
+    EXPECT_EQ(alerts(), std::vector<QString>{model.failure()->title});
 }
 
 } // namespace

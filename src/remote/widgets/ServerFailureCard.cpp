@@ -31,9 +31,10 @@ ServerFailureCard::ServerFailureCard(ServerSheetModel &model, QWidget *parent)
 void ServerFailureCard::refresh()
 {
     const std::optional<RemoteFailure> &failure = m_model.failure();
-    setVisible(failure.has_value());
-    if (!failure)
+    if (!failure) {
+        hide();
         return;
+    }
     const bool open = m_model.showTechnical();
     m_card->setTitle(failure->title);
     m_card->setMessage(failure->advice);
@@ -42,6 +43,8 @@ void ServerFailureCard::refresh()
     m_disclosure->setText(open ? tr("Hide technical detail") : tr("Show technical detail"));
     m_disclosure->setAccessibleName(m_disclosure->text());
     m_disclosure->updateGeometry();
+    // Shown once its texts are in: the alert of its appearing carries them.
+    show();
 }
 
 } // namespace wf
