@@ -7,6 +7,7 @@
 #include "remote/RemoteError.h"
 #include "remote/widgets/ServerFailureCard.h"
 #include "remote/widgets/ServerSheetDisclosure.h"
+#include "remote/widgets/ServerSheetHeader.h"
 #include "remote/widgets/ServerStatusCard.h"
 #include "ui/AppTheme.h"
 #include "ui/ControlColors.h"
@@ -138,6 +139,44 @@ TEST_F(ServerStatusCardTest, TheFailureCardOpensItsTechnicalDetail)
 
     model.setScheme(RemoteScheme::ftp);
     EXPECT_FALSE(failure.isVisibleTo(&window)) << "a scheme change clears the failure";
+}
+
+TEST_F(ServerStatusCardTest, TheHeaderFollowsTheModel)
+{
+    ServerSheetModel model(ServerConnectRequest::forNewServer(RemoteScheme::sftp), nullptr, nullptr);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new ServerSheetHeader(model, &window);
+    column->addWidget(header);
+    window.resize(480, 80);
+    window.show();
+    EXPECT_EQ(header->title(), QStringLiteral("Connect to Server"));
+    EXPECT_EQ(header->subtitle(), QStringLiteral("SFTP over SSH · port 22"));
+    EXPECT_EQ(header->hint(), QStringLiteral("Ctrl+K"));
+    EXPECT_EQ(header->symbol(), QStringLiteral("lock"));
+    EXPECT_EQ(header->symbolColor(), ControlColors::withOpacity(ControlColors::primary(), 0.85));
+    shoot(window, QStringLiteral("header-connect"));
+
+    model.setHost(QStringLiteral("sftp://ann:s3cret@a-rather-long-host-name-that-will-not-fit.example.com:2222/srv"));
+    model.showFailure(RemoteError::authenticationRejected(), model.request().connection);
+    EXPECT_EQ(header->title(), QStringLiteral("Couldn't connect"));
+    EXPECT_TRUE(header->hint().isEmpty());
+    EXPECT_EQ(header->subtitle(), QStringLiteral("SFTP · a-rather-long-host-name-that-will-not-fit.example.com:2222"));
+    auto *subtitle = header->findChild<QLabel *>(QStringLiteral("server.header.subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(subtitle->text()), subtitle->width()) << "cut in the middle to fit";
+    shoot(window, QStringLiteral("header-failure"));
+
+    for (const bool changed : {false, true}) {
+        model.setPhase(ServerSheetModel::Phase::trust({ServerSheetModel::TrustKind::hostKey, QStringLiteral("h"), QStringLiteral("SHA256:x"), changed, std::nullopt}));
+        const QColor expected = changed ? ControlColors::systemRed() : ControlColors::systemOrange();
+        EXPECT_EQ(header->symbolColor(), expected);
+        EXPECT_EQ(header->chipColor().rgb(), expected.rgb());
+        EXPECT_NEAR(header->chipColor().alphaF(), 0.18, 0.01);
+        EXPECT_EQ(header->symbol(), QStringLiteral("checkmark.shield"));
+        shoot(window, changed ? QStringLiteral("header-trust-changed") : QStringLiteral("header-trust"));
+    }
 }
 
 constexpr char kAlertChild[] = "WF_SERVER_FAILURE_ALERT_CHILD";

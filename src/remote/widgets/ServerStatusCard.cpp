@@ -1,6 +1,7 @@
 #include "remote/widgets/ServerStatusCard.h"
 
 #include "operations/widgets/TransferGauges.h"
+#include "remote/widgets/ServerSheetLabels.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolGlyph.h"
@@ -22,31 +23,15 @@ constexpr int kSymbolPoints = 12;
 constexpr double kSpinnerScale = 0.75;
 constexpr qreal kRadius = 12;
 
-QLabel *textLabel(qreal pixels, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFont(controlFont(pixels, weight));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void colourText(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 ServerStatusCard::ServerStatusCard(Kind kind, std::function<QColor()> color, QWidget *parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_color(std::move(color))
-    , m_title(textLabel(12.5, QFont::DemiBold, this))
-    , m_message(textLabel(11.5, QFont::Normal, this))
-    , m_detail(textLabel(11, QFont::Normal, this))
+    , m_title(serverSheetLabel(12.5, QFont::DemiBold, true, this))
+    , m_message(serverSheetLabel(11.5, QFont::Normal, true, this))
+    , m_detail(serverSheetLabel(11, QFont::Normal, true, this))
 {
     setObjectName(QStringLiteral("server.statusCard"));
     auto *row = new QHBoxLayout(this);
@@ -82,9 +67,9 @@ ServerStatusCard::ServerStatusCard(Kind kind, std::function<QColor()> color, QWi
     row->addLayout(texts, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const auto recolour = [this] {
-        colourText(m_message, ControlColors::secondary());
-        colourText(m_detail, ControlColors::secondary());
-        colourText(m_title, ControlColors::primary());
+        setLabelColor(m_message, ControlColors::secondary());
+        setLabelColor(m_detail, ControlColors::secondary());
+        setLabelColor(m_title, ControlColors::primary());
     };
     recolour();
     followTheme(this, recolour);
