@@ -57,6 +57,7 @@ ServerSheetHeader::ServerSheetHeader(ServerSheetModel &model, QWidget *parent)
     , m_hint(serverSheetLabel(11, QFont::Medium, false, this))
 {
     setObjectName(QStringLiteral("server.header"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 18, 20, 14);
     row->setSpacing(12);
