@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "app/CommandID.h"
 #include "browser/BrowserState.h"
+#include "browser/WindowRegistry.h"
 #include "model/locations/HostInput.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/TextSplit.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerPasswordStore.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
@@ -391,6 +393,20 @@ void ServerSheetModel::copyFailureDetail(const RemoteFailure &failure)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(failure.title + QLatin1Char('\n') + failure.technical + QLatin1Char('\n') + failure.code);
+}
+
+QCoro::Task<std::expected<QUrl, RemoteError>> ServerSheetModel::openInNewWindow(RemoteConnection connection,
+                                                                                 std::optional<QString> password)
+{
+    // The registry mounts or opens, adopts the session and finds its home; the location it
+    // reached goes to a new window when one can be opened.
+    const auto show = [](const QUrl &location) {
+        if (const WindowOpenerBridge::OpenWindowAction &open = WindowOpenerBridge::shared().openWindow())
+            open(location);
+    };
+    QCoro::Task<RemoteSessionRegistry::ShownLocation> connecting =
+        RemoteSessionRegistry::shared().connect(std::move(connection), password.value_or(QString()), show);
+    co_return co_await std::move(connecting);
 }
 
 RemoteScheme ServerSheetModel::lastUsedScheme()

@@ -8,7 +8,11 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
+#include <expected>
 #include <optional>
 
 namespace wf {
@@ -141,6 +145,13 @@ public:
     void showFailure(const RemoteError &error, const RemoteConnection &connection);
     /// Puts a failure's title, technical text and code on the clipboard, one a line.
     static void copyFailureDetail(const RemoteFailure &failure);
+
+    /// Connects `connection` for a sheet without a pane and opens what it reached in a new
+    /// browser window: a share's mount point, or a server's path (its home folder for an empty
+    /// path or "/"). Without a window opener the connection stays, unseen, and the call still
+    /// succeeds; errors pass unchanged, with nothing registered or opened. GUI thread.
+    static QCoro::Task<std::expected<QUrl, RemoteError>> openInNewWindow(RemoteConnection connection,
+                                                                        std::optional<QString> password);
 
     // The protocol rules.
 

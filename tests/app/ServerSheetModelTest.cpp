@@ -8,7 +8,14 @@
 #include "platform/DefaultsStore.h"
 #include "remote/RemoteError.h"
 
+#include "browser/WindowRegistry.h"
+#include "network/InFlightMounts.h"
+#include "remote/RemoteSessionRegistry.h"
+
+#include "support/FakeRemoteSession.h"
 #include "support/MemorySecrets.h"
+#include "support/SidebarRecords.h"
+#include "support/TaskSupport.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -439,6 +446,95 @@ TEST_F(ServerSheetModelTest, LastUsedSchemeIsTheStoredRawValueElseSmb)
     ServerSheetModel::rememberScheme(RemoteScheme::ftps);
     EXPECT_EQ(defaults.stringValue(key), QStringLiteral("ftps"));
     EXPECT_EQ(ServerSheetModel::lastUsedScheme(), RemoteScheme::ftps);
+}
+
+class OpenInNewWindowTest : public ServerSheetModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerSheetModelTest::SetUp();
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
+        RemoteSessionRegistry::shared().setOpenSessionForTesting(server->factory());
+        installOpener();
+    }
+    /// Every window opened is recorded.
+    void installOpener()
+    {
+        WindowOpenerBridge::shared().setOpenWindow(WindowOpenerBridge::OpenWindowAction(
+            [this](std::optional<QUrl> folder) -> QWindow * {
+                opened.append(folder.value_or(QUrl()));
+                return nullptr;
+            }));
+    }
+    void TearDown() override
+    {
+        WindowOpenerBridge::shared().setOpenWindow(WindowOpenerBridge::OpenWindowAction());
+        RemoteSessionRegistry::shared().setOpenSessionForTesting({});
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
+        setMountNetworkShareScriptForTesting({});
+        ServerSheetModelTest::TearDown();
+    }
+
+    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    QList<QUrl> opened;
+};
+
+TEST_F(OpenInNewWindowTest, AServerOpensAtItsHomeInANewWindow)
+{
+    server->home = QStringLiteral("/home/ann");
+    const RemoteConnection connection = remoteConnection(RemoteScheme::sftp, QStringLiteral("files.example"), QStringLiteral("/"));
+    const std::expected<QUrl, RemoteError> answer = finish(ServerSheetModel::openInNewWindow(connection, QStringLiteral("pw")));
+    ASSERT_TRUE(answer) << answer.error().debugDescription().toStdString();
+    RemoteConnection atHome = connection;
+    atHome.path = QStringLiteral("/home/ann");
+    EXPECT_EQ(opened, QList<QUrl>{atHome.url()});
+    EXPECT_EQ(*answer, atHome.url());
+    EXPECT_TRUE(RemoteSessionRegistry::shared().hasSession(connection.sessionKey()));
+    EXPECT_EQ(server->passwords, QStringList{QStringLiteral("pw")});
+
+    // A path of its own is kept.
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+    opened.clear();
+    const RemoteConnection atSrv = remoteConnection(RemoteScheme::sftp, QStringLiteral("files.example"), QStringLiteral("/srv"));
+    ASSERT_TRUE(finish(ServerSheetModel::openInNewWindow(atSrv, std::nullopt)));
+    EXPECT_EQ(opened, QList<QUrl>{atSrv.url()});
+}
+
+TEST_F(OpenInNewWindowTest, WithoutAnOpenerTheConnectionStaysAndAFailureOpensNothing)
+{
+    WindowOpenerBridge::shared().setOpenWindow(WindowOpenerBridge::OpenWindowAction());
+    const RemoteConnection connection = remoteConnection(RemoteScheme::sftp, QStringLiteral("files.example"), QStringLiteral("/srv"));
+    EXPECT_TRUE(finish(ServerSheetModel::openInNewWindow(connection, QStringLiteral("pw"))));
+    EXPECT_TRUE(RemoteSessionRegistry::shared().hasSession(connection.sessionKey()));
+
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+    installOpener();
+    server->refuseSignIn = RemoteError::authenticationRejected();
+    const std::expected<QUrl, RemoteError> refused = finish(ServerSheetModel::openInNewWindow(connection, QStringLiteral("no")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), RemoteError::authenticationRejected());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(RemoteSessionRegistry::shared().hasSession(connection.sessionKey()));
+}
+
+TEST_F(OpenInNewWindowTest, AShareOpensAtItsMountPoint)
+{
+    setMountNetworkShareScriptForTesting([](const QUrl &, const std::optional<QString> &, const std::optional<QString> &) {
+        return QtFuture::makeReadyFuture(InFlightMounts::Mounted(QUrl(QStringLiteral("file:///run/user/1000/gvfs/media"))));
+    });
+    const RemoteConnection share = remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media"));
+    const std::expected<QUrl, RemoteError> answer = finish(ServerSheetModel::openInNewWindow(share, QStringLiteral("pw")));
+    ASSERT_TRUE(answer) << answer.error().debugDescription().toStdString();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.value(0).isLocalFile());
+
+    opened.clear();
+    const RemoteConnection unusable = remoteConnection(RemoteScheme::davs, QStringLiteral("exa mple"), QStringLiteral("/dav"));
+    const std::expected<QUrl, RemoteError> refused = finish(ServerSheetModel::openInNewWindow(unusable, std::nullopt));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), RemoteError::invalidURL());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace
