@@ -177,6 +177,30 @@ TEST_F(ServerSheetModelTest, PortTextsAndThePortInUse)
     EXPECT_EQ(model.portText(), QStringLiteral("2022"));
 }
 
+TEST_F(ServerSheetModelTest, ThePortInUseFromEachPlaceItCanCome)
+{
+    struct Case {
+        QString port;
+        QString host;
+        int expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" 22 "), QStringLiteral("h"), 22},        {QStringLiteral(" 22 "), QStringLiteral("h:2222"), 22},
+        {QStringLiteral("+22"), QStringLiteral("[::1]:2200"), 22}, {QString(), QStringLiteral("h"), 21},
+        {QString(), QStringLiteral("h:2222"), 2222},               {QString(), QStringLiteral("[::1]:2200"), 2200},
+        {QStringLiteral("22a"), QStringLiteral("h"), 21},          {QStringLiteral("22a"), QStringLiteral("h:2222"), 2222},
+        {QStringLiteral("99999999999999999999"), QStringLiteral("[::1]:2200"), 2200},
+        {QStringLiteral("99999999999999999999"), QStringLiteral("h"), 21},
+    };
+    for (const Case &c : cases) {
+        ServerConnectRequest made = request(ServerSheetMode::edit, RemoteScheme::ftp);
+        made.connection.host = c.host;
+        ServerSheetModel model(made, nullptr, nullptr);
+        model.setPortText(c.port);
+        EXPECT_EQ(model.effectivePort(), c.expected) << c.port.toStdString() << " with " << c.host.toStdString();
+    }
+}
+
 TEST_F(ServerSheetModelTest, APastedAddressFillsTheFormWhileTypingIsLeftAlone)
 {
     ServerSheetModel model(request(ServerSheetMode::connect, RemoteScheme::smb), nullptr, nullptr);
@@ -208,6 +232,21 @@ TEST_F(ServerSheetModelTest, APastedAddressFillsTheFormWhileTypingIsLeftAlone)
     EXPECT_EQ(typed.host(), QStringLiteral("sftp://h:21/x"));
     EXPECT_EQ(typed.scheme(), RemoteScheme::ftp);
     EXPECT_TRUE(typed.portText().isEmpty());
+
+    // A second paste over a typed user and over the path "/".
+    ServerSheetModel again(request(ServerSheetMode::connect, RemoteScheme::smb), nullptr, nullptr);
+    again.setUser(QStringLiteral("typed"));
+    again.setHost(QStringLiteral("sftp://ann@files.example/srv"));
+    EXPECT_EQ(again.user(), QStringLiteral("typed"));
+    EXPECT_EQ(again.path(), QStringLiteral("/srv")) << "the path was \"/\"";
+
+    // An address that does not read changes only the scheme it names.
+    ServerSheetModel unreadable(request(ServerSheetMode::connect, RemoteScheme::smb), nullptr, nullptr);
+    unreadable.setHost(QStringLiteral("ftp://ann:s3cret@my host/"));
+    EXPECT_EQ(unreadable.scheme(), RemoteScheme::ftp);
+    EXPECT_EQ(unreadable.host(), QStringLiteral("ftp://ann:s3cret@my host/"));
+    EXPECT_TRUE(unreadable.user().isEmpty());
+    EXPECT_TRUE(unreadable.password().isEmpty());
 
     ServerSheetModel share(request(ServerSheetMode::connect, RemoteScheme::sftp), nullptr, nullptr);
     share.setHost(QStringLiteral("\\\\PC\\Media"));
@@ -340,6 +379,24 @@ TEST_F(ServerSheetModelTest, WhatTheConnectingCardSays)
         EXPECT_EQ(model.connectingTitle(), c.title) << rawValue(c.scheme).toStdString();
         EXPECT_EQ(model.connectingDetail(), c.detail) << rawValue(c.scheme).toStdString();
     }
+}
+
+TEST_F(ServerSheetModelTest, TheConnectingTitleWithoutAShareOrAReadableHost)
+{
+    ServerConnectRequest made = request(ServerSheetMode::connect, RemoteScheme::smb);
+    made.connection.host = QStringLiteral("nas");
+    made.connection.path = QString();
+    ServerSheetModel model(made, nullptr, nullptr);
+    EXPECT_EQ(model.connectingTitle(), QStringLiteral("Mounting nas from nas")) << "the host stands in for the share";
+    model.setPath(QStringLiteral("media"));
+    EXPECT_EQ(model.connectingTitle(), QStringLiteral("Mounting media from nas"));
+    ServerConnectRequest odd = request(ServerSheetMode::connect, RemoteScheme::ftp);
+    odd.connection.host = QStringLiteral("my host");
+    EXPECT_EQ(ServerSheetModel(odd, nullptr, nullptr).connectingTitle(), QStringLiteral("Opening a session with my host:21"));
+    ServerConnectRequest key = request(ServerSheetMode::connect, RemoteScheme::sftp);
+    key.connection.authMethod = RemoteAuthMethod::key;
+    key.connection.privateKeyPath = QStringLiteral("~/.ssh/id_ed25519");
+    EXPECT_EQ(ServerSheetModel(key, nullptr, nullptr).connectingDetail(), QStringLiteral("Authenticating with key id_ed25519"));
 }
 
 TEST_F(ServerSheetModelTest, AFailurePointsAtItsField)
@@ -493,12 +550,16 @@ TEST_F(OpenInNewWindowTest, AServerOpensAtItsHomeInANewWindow)
     EXPECT_TRUE(RemoteSessionRegistry::shared().hasSession(connection.sessionKey()));
     EXPECT_EQ(server->passwords, QStringList{QStringLiteral("pw")});
 
+    EXPECT_FALSE(server->calls.filter(QStringLiteral("homePath")).isEmpty());
+
     // A path of its own is kept.
     RemoteSessionRegistry::shared().closeSessionsForTesting();
     opened.clear();
+    server->calls.clear();
     const RemoteConnection atSrv = remoteConnection(RemoteScheme::sftp, QStringLiteral("files.example"), QStringLiteral("/srv"));
     ASSERT_TRUE(finish(ServerSheetModel::openInNewWindow(atSrv, std::nullopt)));
     EXPECT_EQ(opened, QList<QUrl>{atSrv.url()});
+    EXPECT_TRUE(server->calls.filter(QStringLiteral("homePath")).isEmpty()) << "a path of its own needs no home";
 }
 
 TEST_F(OpenInNewWindowTest, WithoutAnOpenerTheConnectionStaysAndAFailureOpensNothing)
@@ -520,7 +581,9 @@ TEST_F(OpenInNewWindowTest, WithoutAnOpenerTheConnectionStaysAndAFailureOpensNot
 
 TEST_F(OpenInNewWindowTest, AShareOpensAtItsMountPoint)
 {
-    setMountNetworkShareScriptForTesting([](const QUrl &, const std::optional<QString> &, const std::optional<QString> &) {
+    int mounts = 0;
+    setMountNetworkShareScriptForTesting([&mounts](const QUrl &, const std::optional<QString> &, const std::optional<QString> &) {
+        ++mounts;
         return QtFuture::makeReadyFuture(InFlightMounts::Mounted(QUrl(QStringLiteral("file:///run/user/1000/gvfs/media"))));
     });
     const RemoteConnection share = remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media"));
@@ -535,6 +598,7 @@ TEST_F(OpenInNewWindowTest, AShareOpensAtItsMountPoint)
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), RemoteError::invalidURL());
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(mounts, 1) << "the unusable address fails before any mount";
 }
 
 } // namespace
