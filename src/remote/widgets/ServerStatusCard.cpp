@@ -64,6 +64,8 @@ ServerStatusCard::ServerStatusCard(Kind kind, std::function<QColor()> color, QWi
     texts->addWidget(m_title);
     texts->addWidget(m_message);
     texts->addWidget(m_detail);
+    // Room to spare goes below the texts, which stay together.
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const auto recolour = [this] {
