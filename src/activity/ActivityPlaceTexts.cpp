@@ -5,6 +5,7 @@
 #include "network/VolumeRoot.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -35,12 +36,6 @@ public:
 
 constexpr int kMostDisplayNames = 2000;
 const QString kSeparator = QStringLiteral(" \u203A ");
-
-bool isUnsafe(char16_t c)
-{
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E)
-        || (c >= 0x2066 && c <= 0x2069);
-}
 
 struct DisplayNames {
     std::mutex lock;
@@ -78,12 +73,7 @@ std::optional<QString> hostOf(const QString &text)
 
 QString activityDisplaySafe(const QString &text)
 {
-    QString safe = text;
-    for (QChar &c : safe) {
-        if (isUnsafe(c.unicode()))
-            c = QChar::ReplacementCharacter;
-    }
-    return safe;
+    return platform::displaySafeText(text);
 }
 
 QString activityIsolated(const QString &name)

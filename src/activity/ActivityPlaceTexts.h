@@ -13,10 +13,10 @@ namespace wf {
 // How the activity texts name places, servers, paths and assistant sessions. Translated texts
 // are for the GUI thread unless a function says otherwise.
 
-/// A name, place or reason made fit for a one-line text: every control character (U+0000 to
-/// U+001F, U+007F to U+009F, the line and paragraph separators) and every bidirectional
-/// embedding, override or isolate (U+202A to U+202E, U+2066 to U+2069) shows as U+FFFD, so that
-/// a name can neither break a row nor turn the rest of a sentence around. Pure; any thread.
+/// A name, place or reason made fit for a one-line text: platform::displaySafeText(), the one
+/// rule for outside text (control characters, line separators and bidirectional controls show
+/// as U+FFFD), so that a name can neither break a row nor turn the rest of a sentence around.
+/// Pure; any thread.
 QString activityDisplaySafe(const QString &text);
 /// A name set into a sentence: activityDisplaySafe() between U+2068 and U+2069, so that a
 /// right-to-left name keeps to its own place. Pure; any thread.

@@ -8,4 +8,24 @@ bool isSafeChildName(QStringView name)
         && !name.contains(QChar(0));
 }
 
+namespace {
+
+bool isUnsafeToShow(char16_t c)
+{
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+QString displaySafeText(const QString &text)
+{
+    QString safe = text;
+    for (QChar &c : safe) {
+        if (isUnsafeToShow(c.unicode()))
+            c = QChar::ReplacementCharacter;
+    }
+    return safe;
+}
+
 } // namespace wf::platform

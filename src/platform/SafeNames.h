@@ -10,4 +10,12 @@ namespace wf::platform {
 /// that fails this test could leave the folder it was meant for. Pure; any thread.
 bool isSafeChildName(QStringView name);
 
+/// Text from outside (a server's reply, a name another program wrote) made fit to show: every
+/// control character (U+0000 to U+001F, U+007F to U+009F), the line and paragraph separators
+/// and every bidirectional embedding, override or isolate (U+202A to U+202E, U+2066 to U+2069)
+/// becomes U+FFFD, so that the text can neither break a line, move the cursor of a terminal
+/// it is pasted into, nor turn the rest of a sentence around. Other text is kept. Pure; any
+/// thread.
+QString displaySafeText(const QString &text);
+
 } // namespace wf::platform

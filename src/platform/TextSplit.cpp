@@ -18,4 +18,14 @@ QStringList splitOnce(QStringView text, QChar separator)
     return pieces;
 }
 
+QStringView trimmedOfBlanks(QStringView text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 } // namespace wf::platform

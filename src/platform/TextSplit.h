@@ -12,4 +12,7 @@ namespace wf::platform {
 /// Pure.
 QStringList splitOnce(QStringView text, QChar separator);
 
+/// The text without spaces and tabs at either end; line ends stay. Pure.
+QStringView trimmedOfBlanks(QStringView text);
+
 } // namespace wf::platform

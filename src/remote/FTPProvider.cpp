@@ -237,17 +237,14 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::signIn(QString password)
 void FTPProvider::activity(int kind, const QString &text, bool isError) const
 {
     // The log lives on the GUI thread; its lines are handed over and never waited for.
-    QMetaObject::invokeMethod(QCoreApplication::instance(),
-                              [kind, key = m_connection.sessionKey(), name = m_connection.displayName(), text, isError] {
-                                  ServerActivityLog &log = ServerActivityLog::shared();
-                                  if (kind == begins)
-                                      log.begin(key, name, text);
-                                  else if (kind == notes)
-                                      log.note(key, name, text);
-                                  else
-                                      log.end(key, name, text, isError);
-                              },
-                              Qt::QueuedConnection);
+    const QString key = m_connection.sessionKey();
+    const QString name = m_connection.displayName();
+    if (kind == begins)
+        ServerActivityLog::postBegin(key, name, text);
+    else if (kind == notes)
+        ServerActivityLog::postNote(key, name, text);
+    else
+        ServerActivityLog::postEnd(key, name, text, isError);
 }
 
 std::shared_ptr<FTPChannel> FTPProvider::makeControlChannel(quint16 port)

@@ -52,7 +52,7 @@ QString text(const char *source, const char *comment)
     return QCoreApplication::translate("SFTPProvider", source, comment);
 }
 
-// Activity lines and notices belong to the GUI thread; the provider's thread never waits for them.
+// Notices belong to the GUI thread; the provider's thread never waits for them.
 void onGuiThread(std::function<void()> work)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -218,9 +218,7 @@ QCoro::Task<std::expected<void, RemoteError>> SFTPProvider::connect(QString pass
         const QString key = connection.sessionKey();
         const QString name = connection.displayName();
         const int port = connection.port.value_or(22);
-        onGuiThread([key, name, line = text("Connecting to %1:%2…", "Server activity line").arg(connection.host).arg(port)] {
-            ServerActivityLog::shared().begin(key, name, line);
-        });
+        ServerActivityLog::postBegin(key, name, text("Connecting to %1:%2…", "Server activity line").arg(connection.host).arg(port));
 
         const SFTPLink::Target target{connection.host, connection.bareHost(), port};
         const SFTPLink::Settings settings{connectTimeout(), emptyKnownHostsFile()};
@@ -262,9 +260,7 @@ QCoro::Task<std::expected<void, RemoteError>> SFTPProvider::connect(QString pass
         std::expected<void, RemoteError> result = attempt(SFTPAlgorithmSet::standard);
         std::optional<QString> failureLine;
         if (!result && result.error().kind() == RemoteError::Kind::unsupportedEncryption) {
-            onGuiThread([key, name, line = text("Retrying with older encryption methods…", "Server activity line")] {
-                ServerActivityLog::shared().note(key, name, line);
-            });
+            ServerActivityLog::postNote(key, name, text("Retrying with older encryption methods…", "Server activity line"));
             result = attempt(SFTPAlgorithmSet::legacy);
             if (!result && result.error().kind() == RemoteError::Kind::unsupportedEncryption)
                 failureLine = text("No encryption method in common with the server.", "Server activity line");
@@ -273,7 +269,7 @@ QCoro::Task<std::expected<void, RemoteError>> SFTPProvider::connect(QString pass
             failureLine = RemoteFailure::supportCode(result.error()).message;
         const QString endLine =
             failureLine.value_or(text("Signed in as %1.", "Server activity line; %1 is the user").arg(connection.user.value_or(QString())));
-        onGuiThread([key, name, endLine, isError = !result.has_value()] { ServerActivityLog::shared().end(key, name, endLine, isError); });
+        ServerActivityLog::postEnd(key, name, endLine, !result.has_value());
         promise->addResult(std::move(result));
         promise->finish();
     });
@@ -335,13 +331,9 @@ RemoteSession::Result<QList<FileItem>> SFTPProvider::list(const QString &path)
         [connection = m_connection, folder](SFTPLink &link) -> std::expected<QList<FileItem>, RemoteError> {
             const QString key = connection.sessionKey();
             const QString name = connection.displayName();
-            onGuiThread([key, name, line = text("Listing %1…", "Server activity line; %1 is a folder path").arg(platform::displayText(folder))] {
-                ServerActivityLog::shared().begin(key, name, line);
-            });
+            ServerActivityLog::postBegin(key, name, text("Listing %1…", "Server activity line; %1 is a folder path").arg(platform::displayText(folder)));
             const auto failed = [&](const RemoteError &error) {
-                onGuiThread([key, name, line = text("Couldn't list %1.", "Server activity line; %1 is a folder path").arg(platform::displayText(folder))] {
-                    ServerActivityLog::shared().end(key, name, line, true);
-                });
+                ServerActivityLog::postEnd(key, name, text("Couldn't list %1.", "Server activity line; %1 is a folder path").arg(platform::displayText(folder)), true);
                 return std::unexpected(error);
             };
             const SFTPLink::Outcome<QList<SFTPAttributes>> entries = link.readFolder(folder);
@@ -366,9 +358,11 @@ RemoteSession::Result<QList<FileItem>> SFTPProvider::list(const QString &path)
             }
             if (builder.unsafeNames() > 0)
                 qCDebug(lcSftpFiles) << "skipped" << builder.unsafeNames() << "entries whose names could leave the folder";
-            onGuiThread([key, name, line = text("%1: %2 items", "Server activity line; %1 is a folder path, %2 a count")
-                                               .arg(platform::displayText(folder))
-                                               .arg(items.size())] { ServerActivityLog::shared().end(key, name, line, false); });
+            ServerActivityLog::postEnd(key, name,
+                                       text("%1: %2 items", "Server activity line; %1 is a folder path, %2 a count")
+                                           .arg(platform::displayText(folder))
+                                           .arg(items.size()),
+                                       false);
             return items;
         },
         notConnected<QList<FileItem>>());

@@ -12,6 +12,7 @@
 #include "drawer/DrawerService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "app/ServerSheetModel.h"
 #include "remote/ServerConnectRequest.h"
 #include "remote/widgets/ServerSheet.h"
 #include "settings/ShortcutSettings.h"
@@ -281,7 +282,7 @@ TEST_F(CommandContextTest, TheChangedFieldsHoldWhatTheCommandsSet)
     AppState state(folder());
     const CommandContext context(&state);
 
-    ServerSheet::rememberScheme(RemoteScheme::sftp);
+    ServerSheetModel::rememberScheme(RemoteScheme::sftp);
     context.perform(CommandID::connectToServer);
     ASSERT_TRUE(state.pendingServerConnect());
     ServerConnectRequest expected = ServerConnectRequest::forNewServer(RemoteScheme::sftp);

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "remote/ServerActivityLog.h"
+#include "remote/widgets/ServerActivityCard.h"
 #include "remote/widgets/ServerActivityIsland.h"
 #include "share/ShareComposer.h"
 #include "share/widgets/ShareComposerCard.h"
@@ -28,6 +29,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -138,6 +140,7 @@ protected:
     {
         platform::DefaultsStore::setShared(&defaults);
         service = std::make_unique<FileTransferService>(time);
+        ServerActivityLog::shared().setTimeSourceForTesting(time);
         appA = std::make_unique<AppState>(platform::fileUrl(QDir::homePath()));
         appB = std::make_unique<AppState>(platform::fileUrl(QDir::homePath()));
         windowA = std::make_unique<QWidget>();
@@ -147,6 +150,8 @@ protected:
     }
     void TearDown() override
     {
+        ServerActivityLog::shared().clearForTesting();
+        ServerActivityLog::shared().setTimeSourceForTesting(platform::TimeSource::system());
         IslandNoticeService::shared().dismissNotice();
         ShelfService &shelf = ShelfService::shared();
         shelf.setExpanded(false);
@@ -195,12 +200,41 @@ TEST_F(BottomIslandRowTest, EachWindowShowsThePromptTheNoticesThatBelongThereAnd
     // The transfer island comes first in the row, then the server island, in every window.
     service->append(runningCopy());
     ASSERT_TRUE(service->islandState());
-    ServerActivityLog::shared().setVisible(true);
+    ServerActivityLog &log = ServerActivityLog::shared();
+    log.begin(QStringLiteral("sftp://me@nas"), QStringLiteral("NAS"), QStringLiteral("Listing /…"));
     const QStringList all{QStringLiteral("transfer"), QStringLiteral("server"), QStringLiteral("notice:Everywhere")};
     EXPECT_EQ(shown(*rowA), all);
     EXPECT_EQ(shown(*rowB), all);
-    ServerActivityLog::shared().setVisible(false);
+    // The island lingers after the phase ends, then goes by itself.
+    log.end(QStringLiteral("sftp://me@nas"), QStringLiteral("NAS"), QStringLiteral("/: 3 items"), false);
+    time->advanceBy(ServerActivityLog::linger - std::chrono::milliseconds(1));
+    EXPECT_EQ(shown(*rowA), all);
+    time->advanceBy(std::chrono::milliseconds(1));
     EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("transfer"), QStringLiteral("notice:Everywhere")}));
+}
+
+TEST_F(BottomIslandRowTest, TheServerCardCollapsedWhileIdleLeavesTheRowAtOnce)
+{
+    ServerActivityLog &log = ServerActivityLog::shared();
+    log.begin(QStringLiteral("sftp://me@nas"), QStringLiteral("NAS"), QStringLiteral("Listing /…"));
+    log.setExpanded(true);
+    ASSERT_EQ(shown(*rowA), QStringList{QStringLiteral("server")});
+    auto *island = qobject_cast<ServerActivityIsland *>(rowA->elements().front());
+    ASSERT_NE(island, nullptr);
+    auto *card = qobject_cast<ServerActivityCard *>(island->face());
+    ASSERT_NE(card, nullptr);
+    card->collapseButton()->click();
+    EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("server")}) << "busy: the capsule stays";
+
+    log.end(QStringLiteral("sftp://me@nas"), QStringLiteral("NAS"), QStringLiteral("/: 3 items"), false);
+    log.setExpanded(true);
+    time->advanceBy(ServerActivityLog::linger * 2);
+    ASSERT_EQ(shown(*rowA), QStringList{QStringLiteral("server")}) << "the card outlasts the linger";
+    card = qobject_cast<ServerActivityCard *>(qobject_cast<ServerActivityIsland *>(rowA->elements().front())->face());
+    ASSERT_NE(card, nullptr);
+    card->collapseButton()->click();
+    EXPECT_TRUE(shown(*rowA).isEmpty());
+    EXPECT_TRUE(shown(*rowB).isEmpty());
 }
 
 TEST_F(BottomIslandRowTest, ADraftShowsInTheWindowThatComposedItOverThePromptWhichWaitsThereAndShowsElsewhere)

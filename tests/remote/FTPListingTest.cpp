@@ -172,7 +172,7 @@ TEST_F(FTPProviderTest, AnMLSDTimeOutFailsTheListingWithoutLIST)
     EXPECT_FALSE(session.scripted.received().contains("LIST"));
     EXPECT_EQ(session.provider.supportsMLSD(), std::optional(true));
     EXPECT_EQ(awaitActivity(session.connection, 5).mid(3),
-              (QStringList{QStringLiteral("note: Listing /pub…"), QStringLiteral("error: Couldn't list /pub.")}));
+              (QStringList{QStringLiteral("Listing /pub…"), QStringLiteral("error: Couldn't list /pub.")}));
 }
 
 TEST_F(FTPProviderTest, AFailedListPassesItsErrorOnAndAnEmptyPathListsTheTop)
@@ -198,8 +198,8 @@ TEST_F(FTPProviderTest, AFailedListPassesItsErrorOnAndAnEmptyPathListsTheTop)
     ASSERT_EQ(namesOf(*top), QStringList{"top-file"});
     EXPECT_EQ(platform::urlPath(top->first().url), QStringLiteral("/top-file"));
     EXPECT_EQ(awaitActivity(session.connection, 7).mid(3),
-              (QStringList{QStringLiteral("note: Listing /gone…"), QStringLiteral("error: Couldn't list /gone."),
-                           QStringLiteral("note: Listing /…"), QStringLiteral("end: /: 1 items")}));
+              (QStringList{QStringLiteral("Listing /gone…"), QStringLiteral("error: Couldn't list /gone."),
+                           QStringLiteral("Listing /…"), QStringLiteral("/: 1 items")}));
 }
 
 TEST_F(FTPProviderTest, ALinkWhoseCheckFailsStaysAFile)
@@ -365,9 +365,9 @@ TEST_F(FTPListingTest, VsftpdFoldersAgreeWithCurlOverPlainAndTLS)
         ASSERT_TRUE(fetched) << describe(fetched);
         EXPECT_EQ(contentsOf(local(QStringLiteral("latin"))), QByteArray("eleven byte"));
 
-        const QString done = QStringLiteral("end: /dir: %1 items").arg(listed->size());
+        const QString done = QStringLiteral("/dir: %1 items").arg(listed->size());
         EXPECT_TRUE(waitUntil([&] { return activityOf(m_connection).contains(done); }, 10000)) << activityOf(m_connection).join(u'|').toStdString();
-        EXPECT_EQ(activityOf(m_connection).value(0), QStringLiteral("note: Listing /dir…"));
+        EXPECT_EQ(activityOf(m_connection).value(0), QStringLiteral("Listing /dir…"));
         EXPECT_EQ(m_provider->supportsMLSD(), std::optional(false)) << "vsftpd offers no MLSD";
         FTPProvider::forgetSessionReuse(m_connection.sessionKey());
         answer(m_provider->close());

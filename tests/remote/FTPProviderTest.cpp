@@ -131,8 +131,10 @@ TEST_F(FTPProviderTest, AnonymousOnPlainVsftpdSignsInWithoutPassword)
     const Outcome<void> signedIn = signIn(provider);
     ASSERT_TRUE(signedIn) << describe(signedIn);
     EXPECT_EQ(awaitActivity(connection, 3),
-              (QStringList{QStringLiteral("note: Connecting to 127.0.0.1:%1…").arg(vsftpd.port()),
-                           QStringLiteral("note: Connected, signing in…"), QStringLiteral("end: Signed in as anonymous.")}));
+              (QStringList{QStringLiteral("Connecting to 127.0.0.1:%1…").arg(vsftpd.port()),
+                           QStringLiteral("Connected, signing in…"), QStringLiteral("Signed in as anonymous.")}));
+    EXPECT_FALSE(ServerActivityLog::shared().isBusy()) << "the sign-in's last line closes its phase";
+    EXPECT_EQ(ServerActivityLog::shared().currentName(), connection.displayName());
     EXPECT_TRUE(vsftpd.log().contains(QLatin1String("USER anonymous")));
     EXPECT_FALSE(vsftpd.log().contains(QLatin1String("PASS"))) << "230 to USER needs no password";
     EXPECT_FALSE(provider.supportsMFMT());
@@ -151,7 +153,7 @@ TEST_F(FTPProviderTest, ExplicitTLSWithATrustedCertificateSignsIn)
     FTPProvider provider(connection, false);
     const Outcome<void> signedIn = signIn(provider);
     ASSERT_TRUE(signedIn) << describe(signedIn);
-    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("end: Signed in as anonymous."));
+    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("Signed in as anonymous."));
     EXPECT_TRUE(vsftpd.log().contains(QLatin1String("AUTH TLS")));
     EXPECT_TRUE(vsftpd.log().contains(QLatin1String("PROT P")));
     EXPECT_FALSE(provider.sharesTLSSession());
@@ -168,7 +170,7 @@ TEST_F(FTPProviderTest, PyftpdlibUserSignsInAndTheFeaturesAreRead)
     EXPECT_EQ(provider.supportsMLSD(), std::nullopt);
     const Outcome<void> signedIn = signIn(provider, QString::fromLatin1(PyFtpServer::password));
     ASSERT_TRUE(signedIn) << describe(signedIn);
-    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("end: Signed in as ann."));
+    EXPECT_EQ(awaitActivity(connection, 3).constLast(), QStringLiteral("Signed in as ann."));
     EXPECT_EQ(provider.supportsMLSD(), std::optional(true));
     EXPECT_TRUE(provider.supportsMFMT());
     EXPECT_TRUE(provider.supportsResume());
@@ -202,10 +204,10 @@ TEST_F(FTPProviderTest, ImplicitServerOnAnotherPortIsReachedAfterTheGreetingRace
     FTPProvider provider(connection, false);
     const Outcome<void> signedIn = signIn(provider);
     ASSERT_TRUE(signedIn) << describe(signedIn);
-    const QString connecting = QStringLiteral("note: Connecting to 127.0.0.1:%1…").arg(vsftpd.port());
+    const QString connecting = QStringLiteral("Connecting to 127.0.0.1:%1…").arg(vsftpd.port());
     EXPECT_EQ(awaitActivity(connection, 4),
-              (QStringList{connecting, connecting, QStringLiteral("note: Connected, signing in…"),
-                           QStringLiteral("end: Signed in as anonymous.")}));
+              (QStringList{connecting, connecting, QStringLiteral("Connected, signing in…"),
+                           QStringLiteral("Signed in as anonymous.")}));
 }
 
 TEST_F(FTPProviderTest, UntrustedCertificateNamesItsFingerprintAndWhetherItChanged)
@@ -256,8 +258,7 @@ TEST_F(FTPProviderTest, BadPortsAndClosedPorts)
     EXPECT_EQ(signIn(provider), Outcome<void>(std::unexpected(RemoteError::network(61))));
     EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("error: Couldn't reach 127.0.0.1."));
     QCoreApplication::processEvents();
-    for (const Line &line : ServerActivityLog::shared().lines())
-        EXPECT_NE(line.key, server(RemoteScheme::ftp, 0).sessionKey()) << "a bad port writes no line";
+    EXPECT_FALSE(ServerActivityLog::shared().lines().contains(server(RemoteScheme::ftp, 0).sessionKey())) << "a bad port writes no line";
 
     FTPProvider unknown(server(RemoteScheme::ftp, 21, std::nullopt, QStringLiteral("no-such-host.invalid")), false);
     EXPECT_EQ(signIn(unknown), Outcome<void>(std::unexpected(RemoteError::network(65)))) << "a name that does not resolve";
@@ -678,8 +679,8 @@ TEST_F(FTPProviderTest, ServerDemandingSessionReuseGetsOneSecondSignIn)
     EXPECT_TRUE(provider.sharesTLSSession());
     EXPECT_EQ(FTPSessionReuseList::keys(), QStringList{connection.sessionKey()});
     const QStringList lines = awaitActivity(connection, 7);
-    EXPECT_EQ(lines.count(QStringLiteral("note: The server wants one TLS session for everything. Signing in again that way…")), 1);
-    EXPECT_EQ(lines.count(QStringLiteral("end: Signed in as anonymous.")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("The server wants one TLS session for everything. Signing in again that way…")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("Signed in as anonymous.")), 2);
 }
 
 TEST_F(FTPProviderTest, ListedServerSignsInOverASharedSession)
@@ -950,8 +951,10 @@ TEST_F(FTPProviderTest, ThePasswordAppearsInNoLogAndNoError)
     EXPECT_TRUE(std::any_of(logged.cbegin(), logged.cend(), [](const QString &line) { return line.contains(QLatin1String("PASS ****")); }));
     for (const QString &line : logged)
         EXPECT_FALSE(line.contains(QLatin1String("s3cret"))) << line.toStdString();
-    for (const Line &line : ServerActivityLog::shared().lines())
-        EXPECT_FALSE(line.text.contains(QLatin1String("s3cret"))) << line.text.toStdString();
+    for (const QList<Line> &lines : ServerActivityLog::shared().lines()) {
+        for (const Line &line : lines)
+            EXPECT_FALSE(line.text.contains(QLatin1String("s3cret"))) << line.text.toStdString();
+    }
     EXPECT_TRUE(py.log().contains(QLatin1String("USER 'ann' logged in."))) << "the password did arrive";
 }
 

@@ -81,16 +81,12 @@ inline RemoteConnection server(RemoteScheme scheme, int port, std::optional<QStr
     return connection;
 }
 
-// The activity lines of one server, as "begin: …", "note: …", "end: …" and "error: …".
+// The activity lines of one server, errors as "error: …".
 inline QStringList activityOf(const RemoteConnection &connection)
 {
     QStringList lines;
-    for (const Line &line : ServerActivityLog::shared().lines()) {
-        if (line.key != connection.sessionKey())
-            continue;
-        const char *kind = line.isError ? "error" : line.closes ? "end" : "note";
-        lines.append(QLatin1String(kind) + QStringLiteral(": ") + line.text);
-    }
+    for (const Line &line : ServerActivityLog::shared().lines().value(connection.sessionKey()))
+        lines.append(line.isError ? QStringLiteral("error: ") + line.text : line.text);
     return lines;
 }
 

@@ -82,7 +82,8 @@ protected:
     QUrl at(const QString &path) const { return QUrl(server->url(path)); }
     int lines(const QString &start) const
     {
-        return int(std::count_if(ServerActivityLog::shared().lines().cbegin(), ServerActivityLog::shared().lines().cend(),
+        const QList<ServerActivityLog::Line> shown = ServerActivityLog::shared().currentLines();
+        return int(std::count_if(shown.cbegin(), shown.cend(),
                                  [&](const ServerActivityLog::Line &line) { return line.text.startsWith(start); }));
     }
 
@@ -193,9 +194,12 @@ TEST_F(RemoteSessionRegistryTest, AfterADisconnectAListingReopensFromTheSavedSer
 
     EXPECT_EQ(names(answer(registry.list(at(QStringLiteral("/a"))))), QStringList{QStringLiteral("one.txt")});
     EXPECT_EQ(server->passwords, QStringList{QStringLiteral("saved-pw")});
-    ASSERT_EQ(ServerActivityLog::shared().lines().size(), 1);
-    EXPECT_EQ(ServerActivityLog::shared().lines().front().name, QStringLiteral("Studio"));
-    EXPECT_EQ(ServerActivityLog::shared().lines().front().text, QStringLiteral("Session dropped, reconnecting…"));
+    const ServerActivityLog &log = ServerActivityLog::shared();
+    EXPECT_EQ(log.currentKey(), connection.sessionKey());
+    EXPECT_EQ(log.currentName(), QStringLiteral("Studio"));
+    ASSERT_EQ(log.currentLines().size(), 1);
+    EXPECT_EQ(log.currentLines().front().text, QStringLiteral("Session dropped, reconnecting…"));
+    EXPECT_FALSE(log.isBusy()) << "a note opens no phase";
 }
 
 TEST_F(RemoteSessionRegistryTest, ListingsKeepOnlyEntriesThatLieInTheFolder)

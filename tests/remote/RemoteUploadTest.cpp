@@ -105,7 +105,7 @@ TEST(RemoteUpload, EveryWayIntoPlaceKeepsAWholeFile)
         EXPECT_EQ(server->nodes.value(kFinal).mode, c.finalMode);
         // No write goes to the final name, except where the folder allows nothing else.
         EXPECT_EQ(server->calls.contains(QStringLiteral("upload ") + kFinal), c.loggedInPlace);
-        const bool logged = std::ranges::any_of(ServerActivityLog::shared().lines(), [](const ServerActivityLog::Line &line) {
+        const bool logged = std::ranges::any_of(ServerActivityLog::shared().currentLines(), [](const ServerActivityLog::Line &line) {
             return line.text == QStringLiteral("Saved “report.txt” in place: the folder doesn’t allow new files.");
         });
         EXPECT_EQ(logged, c.loggedInPlace);

@@ -305,7 +305,8 @@ TEST_F(SFTPFilesTest, ANameThatIsNotUtf8LeadsBackToItsFile)
 TEST_F(SFTPFilesTest, ListingsWriteTheirActivityLines)
 {
     // The sign-in's own lines come first, posted; the listing's follow them.
-    ASSERT_TRUE(waitUntil([] { return ServerActivityLog::shared().lines().size() >= 2; }, kDeadline));
+    const ServerActivityLog &log = ServerActivityLog::shared();
+    ASSERT_TRUE(waitUntil([&] { return log.currentLines().size() >= 2; }, kDeadline));
     ServerActivityLog::shared().clearForTesting();
     const QString empty = tree.dir(QStringLiteral("served/e"));
     ASSERT_TRUE(answer(provider->list(empty)).value_or(QList<FileItem>{QList<FileItem>{FileItem()}}).isEmpty());
@@ -313,14 +314,16 @@ TEST_F(SFTPFilesTest, ListingsWriteTheirActivityLines)
     const QStringList expected{QStringLiteral("Listing %1…").arg(empty), QStringLiteral("%1: 0 items").arg(empty),
                                QStringLiteral("Listing %1…").arg(at(QStringLiteral("missing"))),
                                QStringLiteral("Couldn't list %1.").arg(at(QStringLiteral("missing")))};
-    ASSERT_TRUE(waitUntil([&] { return ServerActivityLog::shared().lines().size() >= 4; }, kDeadline));
+    ASSERT_TRUE(waitUntil([&] { return log.currentLines().size() >= 4; }, kDeadline));
     QStringList texts;
-    for (const ServerActivityLog::Line &line : ServerActivityLog::shared().lines())
+    for (const ServerActivityLog::Line &line : log.currentLines())
         texts << line.text;
     EXPECT_EQ(texts, expected);
-    EXPECT_TRUE(ServerActivityLog::shared().lines().at(3).isError);
-    EXPECT_FALSE(ServerActivityLog::shared().lines().at(1).isError);
-    EXPECT_EQ(ServerActivityLog::shared().lines().at(0).key, record().sessionKey());
+    EXPECT_TRUE(log.currentLines().at(3).isError);
+    EXPECT_FALSE(log.currentLines().at(1).isError);
+    EXPECT_EQ(log.currentKey(), record().sessionKey());
+    EXPECT_EQ(log.lines().size(), 1) << "every line is the server's own";
+    EXPECT_FALSE(log.isBusy());
 }
 
 // ---- Transfers ------------------------------------------------------------------------------
@@ -723,7 +726,7 @@ TEST_F(SFTPOddServerTest, NamesThatCouldLeaveTheFolderAreSkippedAndOddAttributes
     ASSERT_TRUE(answer(provider->list(QString())));
     const auto texts = [] {
         QStringList all;
-        for (const ServerActivityLog::Line &line : ServerActivityLog::shared().lines())
+        for (const ServerActivityLog::Line &line : ServerActivityLog::shared().currentLines())
             all << line.text;
         return all;
     };

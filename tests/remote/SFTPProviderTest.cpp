@@ -133,20 +133,17 @@ protected:
     static QStringList lineTexts()
     {
         QStringList texts;
-        for (const ServerActivityLog::Line &line : ServerActivityLog::shared().lines())
+        for (const ServerActivityLog::Line &line : ServerActivityLog::shared().currentLines())
             texts << line.text;
         return texts;
     }
-    // The last line once the connect's end line has arrived (it is posted, not awaited).
+    // The last line once the connect's end line has arrived and closed its phase (it is
+    // posted, not awaited).
     static ServerActivityLog::Line endLine()
     {
-        EXPECT_TRUE(waitUntil(
-            [] {
-                const auto &lines = ServerActivityLog::shared().lines();
-                return !lines.isEmpty() && lines.constLast().closes;
-            },
-            kDeadline));
-        const auto &lines = ServerActivityLog::shared().lines();
+        const ServerActivityLog &log = ServerActivityLog::shared();
+        EXPECT_TRUE(waitUntil([&] { return !log.currentLines().isEmpty() && !log.isBusy(); }, kDeadline));
+        const QList<ServerActivityLog::Line> lines = log.currentLines();
         return lines.isEmpty() ? ServerActivityLog::Line{} : lines.constLast();
     }
 
@@ -228,8 +225,8 @@ TEST_F(SFTPProviderTest, ATrustedKeyConnectsOnEveryPortOfTheHost)
     EXPECT_EQ(lineTexts(), (QStringList{QStringLiteral("Connecting to 127.0.0.1:%1…").arg(sshd.port()),
                                         QStringLiteral("Signed in as %1.").arg(LoopbackSshd::userName())}));
     EXPECT_FALSE(last.isError);
-    EXPECT_EQ(last.key, provider.connection().sessionKey());
-    EXPECT_EQ(last.name, provider.connection().displayName());
+    EXPECT_EQ(ServerActivityLog::shared().currentKey(), provider.connection().sessionKey());
+    EXPECT_EQ(ServerActivityLog::shared().currentName(), provider.connection().displayName());
 
     // The same key served on another port of the host.
     AsyncSshServer::Options options;

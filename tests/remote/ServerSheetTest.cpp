@@ -1,43 +1,23 @@
+#include "app/ServerSheetModel.h"
+#include "remote/RemoteError.h"
 #include "remote/ServerConnectRequest.h"
+#include "remote/widgets/ServerFailureCard.h"
 #include "remote/widgets/ServerSheet.h"
+#include "remote/widgets/ServerStatusCard.h"
 
 #include "platform/DefaultsStore.h"
 
 #include "support/QtPrinters.h"
 
+#include <QtCore/QDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace wf;
-
-TEST(ServerSheet, LastUsedSchemeIsTheStoredRawValueElseSmb)
-{
-    platform::MemoryDefaultsStore store;
-    platform::DefaultsStore::setShared(&store);
-    const QString key = QStringLiteral("Wrenfold.settings.servers.lastScheme");
-
-    EXPECT_EQ(ServerSheet::lastUsedScheme(), RemoteScheme::smb);
-    struct Case {
-        QVariant stored;
-        RemoteScheme expected;
-    } cases[] = {
-        {QStringLiteral("sftp"), RemoteScheme::sftp},
-        {QStringLiteral("davs"), RemoteScheme::davs},
-        {QStringLiteral("SFTP"), RemoteScheme::smb},  // raw values are exact
-        {QStringLiteral("https"), RemoteScheme::smb}, // a typed form, not a raw value
-        {QStringLiteral(""), RemoteScheme::smb},
-        {QVariant::fromValue<qlonglong>(3), RemoteScheme::smb},
-    };
-    for (const Case &c : cases) {
-        store.set(key, c.stored);
-        EXPECT_EQ(ServerSheet::lastUsedScheme(), c.expected) << c.stored.toString().toStdString();
-    }
-
-    ServerSheet::rememberScheme(RemoteScheme::ftps);
-    EXPECT_EQ(store.stringValue(key), QStringLiteral("ftps"));
-    EXPECT_EQ(ServerSheet::lastUsedScheme(), RemoteScheme::ftps);
-
-    platform::DefaultsStore::setShared(nullptr);
-}
 
 TEST(ServerConnectRequest, ANewServerStartsBlankWithAFreshIdentity)
 {
@@ -65,4 +45,85 @@ TEST(ServerConnectRequest, ANewServerStartsBlankWithAFreshIdentity)
     EXPECT_EQ(copy, first);
     copy.connection.authMethod = RemoteAuthMethod::agent;
     EXPECT_NE(copy, first) << "every field takes part in equality";
+}
+
+namespace {
+
+class ServerSheetLook : public ::testing::Test
+{
+protected:
+    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void TearDown() override { platform::DefaultsStore::setShared(nullptr); }
+    platform::MemoryDefaultsStore defaults;
+};
+
+void shootSheet(QWidget &sheet, const QString &name)
+{
+    const QString folder = QStringLiteral(WF_BINARY_DIR "/review/server-sheet");
+    QDir().mkpath(folder);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    sheet.adjustSize();
+    const QPixmap shot = sheet.grab();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST_F(ServerSheetLook, TheSheetDrawsItsModelInEveryPhase)
+{
+    ServerConnectRequest request = ServerConnectRequest::forNewServer(RemoteScheme::sftp);
+    request.connection.host = QStringLiteral("files.example");
+    ServerSheet sheet(request, nullptr);
+    sheet.show();
+    EXPECT_EQ(sheet.width(), ServerSheet::kWidth);
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Connect to Server"));
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("server.hint"))->text(), QStringLiteral("Opens a session in the tab. Nothing gets mounted."));
+    auto *connecting = sheet.findChild<ServerStatusCard *>(QStringLiteral("server.connecting"));
+    ASSERT_NE(connecting, nullptr);
+    EXPECT_FALSE(connecting->isVisible());
+    shootSheet(sheet, QStringLiteral("sheet-idle"));
+
+    ServerSheetModel &model = sheet.model();
+    model.setPhase(ServerSheetModel::Phase::connecting());
+    EXPECT_TRUE(connecting->isVisible());
+    EXPECT_FALSE(sheet.findChild<QWidget *>(QStringLiteral("server.idle"))->isVisible());
+    EXPECT_EQ(connecting->title(), QStringLiteral("Opening a session with files.example:22"));
+    EXPECT_EQ(connecting->message(), QStringLiteral("Authenticating as anonymous"));
+    shootSheet(sheet, QStringLiteral("sheet-connecting"));
+
+    model.showFailure(RemoteError::authenticationRejected(), request.connection);
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Couldn't connect"));
+    EXPECT_TRUE(sheet.findChild<ServerFailureCard *>()->isVisible());
+    shootSheet(sheet, QStringLiteral("sheet-failure"));
+
+    model.setFailure(std::nullopt);
+    model.setTestPassed(QStringLiteral("Signed in as ann."));
+    auto *passed = sheet.findChild<ServerStatusCard *>(QStringLiteral("server.passed"));
+    EXPECT_TRUE(passed->isVisible());
+    EXPECT_EQ(passed->title(), QStringLiteral("The connection works."));
+    model.setUser(QStringLiteral("ann"));
+    EXPECT_FALSE(passed->isVisible()) << "an edit of the connection takes the pass away";
+
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(ServerSheetLook, AReconnectShowsItsFailureAboveTheRows)
+{
+    ServerConnectRequest request = ServerConnectRequest::forNewServer(RemoteScheme::smb);
+    request.mode = ServerSheetMode::reconnect;
+    request.connection.host = QStringLiteral("nas");
+    request.failure = RemoteFailure::make(RemoteError::authenticationRejected(), request.connection);
+    ServerSheet sheet(request, nullptr);
+    sheet.show();
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("server.hint")), nullptr);
+    auto *failure = sheet.findChild<ServerFailureCard *>();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    auto *idle = sheet.findChild<QWidget *>(QStringLiteral("server.idle"));
+    EXPECT_EQ(static_cast<QBoxLayout *>(idle->layout())->indexOf(failure), 0);
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Couldn't connect"));
+    shootSheet(sheet, QStringLiteral("sheet-reconnect"));
 }

@@ -65,6 +65,15 @@ protected:
         platform::DefaultsStore::setShared(nullptr);
     }
 
+    /// The texts of one server's activity lines.
+    static QStringList lineTexts(const QString &key)
+    {
+        QStringList texts;
+        for (const ServerActivityLog::Line &line : ServerActivityLog::shared().lines().value(key))
+            texts << line.text;
+        return texts;
+    }
+
     std::shared_ptr<SearchRun> makeRun(const QString &text, const QUrl &scope, const SearchOptions &options = {})
     {
         auto run = std::make_shared<SearchRun>();
@@ -424,10 +433,11 @@ TEST_F(ServerWalkTest, TheActivityLogShowsTheSearchAndHowManyFoldersItRead)
         return server.list(url);
     });
     search(QStringLiteral("report"), server.url(QStringLiteral("/srv")));
-    using Line = ServerActivityLog::Line;
-    EXPECT_EQ(ServerActivityLog::shared().lines(),
-              (QList<Line>{{saved.sessionKey(), QStringLiteral("Studio NAS"), QStringLiteral("Searching for “report”…"), false, false},
-                           {saved.sessionKey(), QStringLiteral("Studio NAS"), QStringLiteral("Searched 42 folders"), false, true}}));
+    const ServerActivityLog &log = ServerActivityLog::shared();
+    EXPECT_EQ(lineTexts(saved.sessionKey()), (QStringList{QStringLiteral("Searching for “report”…"), QStringLiteral("Searched 42 folders")}));
+    EXPECT_EQ(log.lines().size(), 1) << "the walk's listings write nothing of their own";
+    EXPECT_EQ(log.currentName(), QStringLiteral("Studio NAS"));
+    EXPECT_FALSE(log.isBusy());
     EXPECT_TRUE(mutedMeanwhile);
     EXPECT_FALSE(ServerActivityLog::shared().isMuted(saved.sessionKey()));
 
@@ -455,11 +465,11 @@ TEST_F(ServerWalkTest, TheActivityLogShowsTheSearchAndHowManyFoldersItRead)
     run->cancel();
     held.addResult(RemoteSessionRegistry::Listing(QList<FileItem>()));
     held.finish();
-    ASSERT_TRUE(waitUntil([&] { return ServerActivityLog::shared().lines().size() == 2; }));
     const QString key = *remoteServerKey(server.url(QStringLiteral("/srv")));
-    EXPECT_EQ(ServerActivityLog::shared().lines(),
-              (QList<Line>{{key, QStringLiteral("[::1]"), QStringLiteral("Searching for “x”…"), false, false},
-                           {key, QStringLiteral("[::1]"), QStringLiteral("Searched 2 folders"), false, true}}));
+    ASSERT_TRUE(waitUntil([&] { return lineTexts(key).size() == 2; }));
+    EXPECT_EQ(lineTexts(key), (QStringList{QStringLiteral("Searching for “x”…"), QStringLiteral("Searched 2 folders")}));
+    EXPECT_EQ(log.currentName(), QStringLiteral("[::1]"));
+    EXPECT_FALSE(log.isBusy());
     EXPECT_TRUE(received.isEmpty()) << "a cancelled walk delivers nothing";
     EXPECT_FALSE(memory->server.has_value()) << "and remembers nothing";
 }

@@ -82,7 +82,7 @@ void dismiss(QDialog *sheet, Dismissal how)
     switch (how) {
     case Dismissal::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
     case Dismissal::closeButton: {
-        // The workspace editor's Cancel, the manager's Done, the batch rename and organize sheets' Cancel and the pass sheet's Not now
+        // The workspace editor's Cancel, the manager's Done, the batch rename, organize and server sheets' Cancel and the pass sheet's Not now
         // stand where other sheets have their Close button.
         QAbstractButton *button = sheet->findChild<QPushButton *>(QStringLiteral("sheetCloseButton"));
         if (!button)
@@ -95,6 +95,8 @@ void dismiss(QDialog *sheet, Dismissal how)
             button = sheet->findChild<QAbstractButton *>(QStringLiteral("organize.cancel"));
         if (!button)
             button = sheet->findChild<QAbstractButton *>(QStringLiteral("rulePass.notNow"));
+        if (!button)
+            button = sheet->findChild<QAbstractButton *>(QStringLiteral("server.cancel"));
         ASSERT_TRUE(button);
         button->click();
         break;
@@ -222,8 +224,8 @@ TEST_F(WindowSheetsTest, EveryWindowRequestOpensItsSheetThereAndDismissingClears
             QDialog *sheet = second->sheets()->sheet(c.kind);
             EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
             EXPECT_FALSE(sheet->windowTitle().isEmpty());
-            // The organize sheet's header names the folder instead.
-            if (c.kind != Kind::organize)
+            // The organize sheet's header names the folder instead; the server sheet draws its own.
+            if (c.kind != Kind::organize && c.kind != Kind::server)
                 EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), sheet->windowTitle());
             EXPECT_EQ(sheet->parentWidget(), second.get());
             dismiss(sheet, how);

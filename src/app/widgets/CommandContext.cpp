@@ -12,8 +12,8 @@
 #include "operations/FileClipboard.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "app/ServerSheetModel.h"
 #include "remote/ServerConnectRequest.h"
-#include "remote/widgets/ServerSheet.h"
 #include "share/ShareLinkService.h"
 #include "terminal/TerminalSyncService.h"
 #include "window/PaneSlot.h"
@@ -197,7 +197,7 @@ bool CommandContext::performWindowCommand(CommandID command) const
         return true;
     case CommandID::connectToServer:
         if (state)
-            state->setPendingServerConnect(ServerConnectRequest::forNewServer(ServerSheet::lastUsedScheme()));
+            state->setPendingServerConnect(ServerConnectRequest::forNewServer(ServerSheetModel::lastUsedScheme()));
         else
             platform::beep();
         return true;

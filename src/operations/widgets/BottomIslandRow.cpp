@@ -263,7 +263,7 @@ void BottomIslandRow::refresh()
 
     if (ServerActivityLog::shared().isVisible()) {
         if (!m_slots[serverSlot])
-            setSlot(serverSlot, new ServerActivityIsland, QStringLiteral("server"), kShadowMargins, Transition());
+            setSlot(serverSlot, new ServerActivityIsland, QStringLiteral("server"), QMargins(), Transition());
     } else {
         clearSlot(serverSlot);
     }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "operations/widgets/IslandFaces.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
-#include <QtWidgets/QWidget>
 
 #include <optional>
-
-class QVariantAnimation;
 
 namespace wf {
 
@@ -17,7 +16,7 @@ class FileTransferService;
 /// else the capsule. When the expansion or the question changes, the faces cross-fade and
 /// the island resizes over 0.18 s. It keeps room around the face for the face's shadow
 /// (BottomIslandRow::kShadowMargins). GUI thread.
-class TransferIsland : public QWidget
+class TransferIsland : public IslandFaces
 {
     Q_OBJECT
 public:
@@ -25,28 +24,15 @@ public:
 
     explicit TransferIsland(FileTransferService &service, QWidget *parent = nullptr);
 
-    /// The face shown now, and its widget.
+    /// The face shown now (its widget is faceWidget()).
     Face face() const { return m_faceKind; }
-    QWidget *faceWidget() const { return m_face; }
-
-    QSize sizeHint() const override;
-
-protected:
-    bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void chooseFace();
-    void placeFaces();
 
     QPointer<FileTransferService> m_service;
     Face m_faceKind = Face::capsule;
     std::optional<QUuid> m_conflictID;
-    QWidget *m_face = nullptr;
-    QPointer<QWidget> m_leavingFace;
-    QVariantAnimation *m_crossFade;
-    QSize m_fromSize;
-    double m_progress = 1;
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "remote/ftp/FTPReplies.h"
 
+#include "platform/TextSplit.h"
+
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 
@@ -128,16 +130,6 @@ std::optional<qint64> decimal(QStringView text)
     return text.front() == QLatin1Char('-') ? -value : value;
 }
 
-QStringView trimmedOfBlanks(QStringView text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (!text.isEmpty() && blank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && blank(text.back()))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 std::optional<PassiveAddress> parsePASVReply(const QString &text)
@@ -151,7 +143,7 @@ std::optional<PassiveAddress> parsePASVReply(const QString &text)
     QList<qint64> numbers;
     const QStringView inside = QStringView(text).mid(open + 1, close - open - 1);
     for (QStringView piece : inside.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (const std::optional<qint64> number = decimal(trimmedOfBlanks(piece)))
+        if (const std::optional<qint64> number = decimal(platform::trimmedOfBlanks(piece)))
             numbers.append(*number);
     }
     if (numbers.size() != 6 || std::any_of(numbers.cbegin(), numbers.cend(), [](qint64 n) { return n < 0 || n > 255; }))

@@ -1,12 +1,22 @@
 #include "remote/widgets/ServerSheet.h"
 
+#include "app/ServerSheetModel.h"
+
 #include "browser/BrowserState.h"
 #include "model/locations/ServerStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
 #include "remote/ServerPasswordStore.h"
 
-#include <QtWidgets/QDialogButtonBox>
+#include "remote/widgets/ServerFailureCard.h"
+#include "remote/widgets/ServerSheetHeader.h"
+#include "remote/widgets/ServerSheetLabels.h"
+#include "remote/widgets/ServerStatusCard.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/Divider.h"
+#include "ui/widgets/ThemeRedisplay.h"
+
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -15,18 +25,6 @@
 namespace wf {
 
 namespace {
-const QString kLastSchemeKey = QStringLiteral("Wrenfold.settings.servers.lastScheme");
-QString titleFor(const ServerConnectRequest &request)
-{
-    switch (request.mode) {
-    case ServerSheetMode::connect: return ServerSheet::tr("Connect to Server");
-    case ServerSheetMode::add: return ServerSheet::tr("Add Server");
-    case ServerSheetMode::edit: return request.connection.displayName();
-    case ServerSheetMode::reconnect: return ServerSheet::tr("Reconnect to Server");
-    }
-    return ServerSheet::tr("Connect to Server");
-}
-
 QLineEdit *entry(const QString &text, const QString &accessibleName, const QString &objectName, QWidget *parent)
 {
     auto *field = new QLineEdit(text, parent);
@@ -38,43 +36,107 @@ QLineEdit *entry(const QString &text, const QString &accessibleName, const QStri
 } // namespace
 
 ServerSheet::ServerSheet(const ServerConnectRequest &request, BrowserState *activeBrowser, QWidget *parent)
-    : WindowSheet(titleFor(request), parent)
+    : WindowSheet(QString(), OwnChrome{}, parent)
     , m_request(request)
     , m_activeBrowser(activeBrowser)
+    , m_model(new ServerSheetModel(request, activeBrowser, nullptr, this))
 {
     setObjectName(QStringLiteral("serverSheet"));
-    if (m_request.mode == ServerSheetMode::edit)
+    setFixedWidth(kWidth);
+    fillWithWindowStyle();
+    content()->addWidget(new ServerSheetHeader(*m_model, this));
+
+    auto *phase = new QVBoxLayout;
+    phase->setContentsMargins(20, 0, 20, 18);
+    phase->setSpacing(14);
+    content()->addLayout(phase);
+
+    // Idle: the hint, the rows, then the failure or the passed test; a reconnect shows its
+    // failure above the rows.
+    m_idle = new QWidget(this);
+    m_idle->setObjectName(QStringLiteral("server.idle"));
+    auto *idle = new QVBoxLayout(m_idle);
+    idle->setContentsMargins(0, 0, 0, 0);
+    idle->setSpacing(14);
+    auto *failure = new ServerFailureCard(*m_model, m_idle);
+    if (m_request.mode == ServerSheetMode::reconnect) {
+        idle->addWidget(failure);
+    } else {
+        m_hint = serverSheetLabel(11, QFont::Normal, true, m_idle);
+        m_hint->setObjectName(QStringLiteral("server.hint"));
+        followTheme(m_hint, [this] { setLabelColor(m_hint, ControlColors::secondary()); });
+        setLabelColor(m_hint, ControlColors::secondary());
+        idle->addWidget(m_hint);
+    }
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(10);
+    idle->addLayout(m_rows);
+    if (m_request.mode != ServerSheetMode::reconnect)
+        idle->addWidget(failure);
+    m_passed = new ServerStatusCard(ServerStatusCard::Kind::success, [] { return ControlColors::systemGreen(); }, m_idle);
+    m_passed->setObjectName(QStringLiteral("server.passed"));
+    m_passed->setTitle(tr("The connection works."));
+    idle->addWidget(m_passed);
+    phase->addWidget(m_idle);
+
+    m_connecting = new ServerStatusCard(ServerStatusCard::Kind::progress, [] { return ControlColors::accent(); }, this);
+    m_connecting->setObjectName(QStringLiteral("server.connecting"));
+    phase->addWidget(m_connecting);
+
+    auto *divider = new Divider(Qt::Horizontal, this);
+    divider->setOpacity(0.5);
+    content()->addWidget(divider);
+    m_footer = new QHBoxLayout;
+    m_footer->setContentsMargins(20, 14, 20, 14);
+    m_footer->setSpacing(10);
+    m_footer->addStretch();
+    // TODO(stand-in): the footer's Test, Save without connecting, Forget and the primary button.
+    //: The server sheet's button that closes it
+    auto *cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("server.cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_footer->addWidget(cancel);
+    content()->addLayout(m_footer);
+
+    if (m_request.mode == ServerSheetMode::edit) {
         buildEditForm();
+    } else {
+        // TODO(stand-in): the scheme tiles, the fields of the chosen scheme and its options.
+        auto *rows = new QWidget(m_idle);
+        rows->setObjectName(QStringLiteral("server.rows"));
+        rows->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_rows->addWidget(rows);
+    }
+    for (auto signal : {&ServerSheetModel::phaseChanged, &ServerSheetModel::failureChanged, &ServerSheetModel::testPassedChanged,
+                        &ServerSheetModel::schemeChanged, &ServerSheetModel::nameChanged, &ServerSheetModel::hostChanged,
+                        &ServerSheetModel::portTextChanged, &ServerSheetModel::userChanged, &ServerSheetModel::pathChanged})
+        connect(m_model, signal, this, &ServerSheet::refresh);
+    refresh();
+}
+
+void ServerSheet::refresh()
+{
+    setWindowTitle(m_model->title());
+    const ServerSheetModel::Phase::Kind phase = m_model->phase().kind;
+    // TODO(stand-in): the trust prompt; the trust phase shows only the header.
+    m_idle->setVisible(phase == ServerSheetModel::Phase::Kind::idle);
+    m_connecting->setVisible(phase == ServerSheetModel::Phase::Kind::connecting);
+    m_connecting->setTitle(m_model->connectingTitle());
+    m_connecting->setMessage(m_model->connectingDetail());
+    if (m_hint)
+        m_hint->setText(ServerSheetModel::schemeHint(m_model->scheme()));
+    m_passed->setVisible(!m_model->failure() && m_model->testPassed());
+    m_passed->setMessage(m_model->testPassed().value_or(QString()));
+}
+
+ServerSheetModel &ServerSheet::model() const
+{
+    return *m_model;
 }
 
 BrowserState *ServerSheet::activeBrowser() const
 {
     return m_activeBrowser;
-}
-
-RemoteScheme ServerSheet::lastUsedScheme()
-{
-    const std::optional<QString> stored = platform::DefaultsStore::shared().stringValue(kLastSchemeKey);
-    if (!stored)
-        return RemoteScheme::smb;
-    return remoteSchemeFromRawValue(*stored).value_or(RemoteScheme::smb);
-}
-
-void ServerSheet::rememberScheme(RemoteScheme scheme)
-{
-    platform::DefaultsStore::shared().setString(kLastSchemeKey, rawValue(scheme));
-}
-
-QString ServerSheet::displayPath(const QString &path, RemoteScheme scheme)
-{
-    if (scheme != RemoteScheme::smb)
-        return path;
-    QString share = path;
-    while (share.startsWith(u'/'))
-        share.remove(0, 1);
-    while (share.endsWith(u'/'))
-        share.chop(1);
-    return share;
 }
 
 void ServerSheet::buildEditForm()
@@ -96,7 +158,7 @@ void ServerSheet::buildEditForm()
     form->addRow(portLabel, m_port);
     //: Label of the server sheet's share field (SMB) or folder path field (the other kinds)
     const QString pathLabel = saved.scheme == RemoteScheme::smb ? tr("Share") : tr("Path");
-    m_path = entry(displayPath(saved.path, saved.scheme), pathLabel, QStringLiteral("server.path"), this);
+    m_path = entry(ServerSheetModel::sharePathText(saved.path, saved.scheme), pathLabel, QStringLiteral("server.path"), this);
     if (saved.scheme != RemoteScheme::smb)
         m_path->setPlaceholderText(QStringLiteral("/"));
     form->addRow(pathLabel, m_path);
@@ -120,7 +182,7 @@ void ServerSheet::buildEditForm()
     m_name = entry(saved.name, nameLabel, QStringLiteral("server.name"), this);
     m_name->setPlaceholderText(saved.displayName());
     form->addRow(nameLabel, m_name);
-    content()->addLayout(form);
+    m_rows->addLayout(form);
 
     // Whether a password is kept is asked of the keyring, which may answer late.
     QFuture<std::optional<QString>> stored = ServerPasswordStore::shared().password(saved.id());
@@ -134,18 +196,14 @@ void ServerSheet::buildEditForm()
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
     m_problem->hide();
-    content()->addWidget(m_problem);
+    m_rows->addWidget(m_problem);
 
     //: The server sheet's button that keeps the edits of a saved server
     m_save = new QPushButton(tr("Save"), this);
     m_save->setObjectName(QStringLiteral("server.save"));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &ServerSheet::save);
-    // Beside the sheet's Close button; the button box only lays it out, the click is ours.
-    if (auto *buttons = findChild<QDialogButtonBox *>())
-        buttons->addButton(m_save, QDialogButtonBox::ActionRole);
-    else
-        content()->addWidget(m_save, 0, Qt::AlignRight);
+    m_footer->addWidget(m_save);
     for (QLineEdit *field : {m_host, m_port, m_path, m_user, m_password, m_name})
         connect(field, &QLineEdit::returnPressed, this, &ServerSheet::save);
 
@@ -180,8 +238,8 @@ std::optional<RemoteConnection> ServerSheet::editedConnection()
     }
     // An untouched path keeps its stored form, so the server keeps its identity.
     const QString path = m_path->text().trimmed();
-    if (path != displayPath(saved.path, saved.scheme))
-        edited.path = saved.scheme == RemoteScheme::smb ? displayPath(path, saved.scheme) : (path.isEmpty() ? QStringLiteral("/") : path);
+    if (path != ServerSheetModel::sharePathText(saved.path, saved.scheme))
+        edited.path = saved.scheme == RemoteScheme::smb ? ServerSheetModel::sharePathText(path, saved.scheme) : (path.isEmpty() ? QStringLiteral("/") : path);
     const QString user = m_user->text().trimmed();
     edited.user = user.isEmpty() ? std::nullopt : std::optional(user);
     if (user.isEmpty() && saved.user.value_or(QString()).isEmpty())

@@ -8,19 +8,25 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace wf {
 
 class BrowserState;
+class ServerSheetModel;
+class ServerStatusCard;
 
-/// The sheet that connects to a server, adds one or edits one. In edit mode it holds the saved
-/// server's fields, and Save puts the edited server in place of the saved one
-/// (ServerStore::update()) without connecting.
-// TODO(stand-in): the sheet of the other modes (scheme tiles, options, connecting, trust,
-// failures); they show only their title, the Close button and the remembered scheme.
+/// The sheet that connects to a server, adds one, edits one or signs in again: 480 px wide, the
+/// header, the phase's content (idle: the scheme's hint, the rows, the failure or the passed
+/// test, a reconnect's failure above the rows; connecting: its card), a divider at 50 % and the
+/// footer, all drawn from its ServerSheetModel; the window title follows the model's title. In
+/// edit mode the rows hold the saved server's fields, and Save puts the edited server in place of
+/// the saved one (ServerStore::update()) without connecting. Every dismissal, Escape included,
+/// ends in finished(). GUI thread.
 class ServerSheet : public WindowSheet
 {
     Q_OBJECT
@@ -29,18 +35,12 @@ public:
     /// The sheet for `request`, opened over the window whose active pane is `activeBrowser`.
     ServerSheet(const ServerConnectRequest &request, BrowserState *activeBrowser, QWidget *parent = nullptr);
 
+    static constexpr int kWidth = 480;
+
     const ServerConnectRequest &request() const { return m_request; }
+    /// What the sheet draws and edits.
+    ServerSheetModel &model() const;
     BrowserState *activeBrowser() const;
-
-    /// The scheme a new server starts with: the scheme whose raw value is stored under
-    /// "Wrenfold.settings.servers.lastScheme", smb when the key is missing or holds anything
-    /// else. GUI thread.
-    static RemoteScheme lastUsedScheme();
-    /// Stores `scheme`'s raw value as the one a new server starts with. GUI thread.
-    static void rememberScheme(RemoteScheme scheme);
-
-    /// The path as the form shows it: an smb share without its leading and trailing "/". Pure.
-    static QString displayPath(const QString &path, RemoteScheme scheme);
 
     /// Edit mode: the server as the fields describe it; none, with the reason shown under the
     /// fields, when the server field is blank or the port is no number from 1 to 65535.
@@ -51,9 +51,18 @@ public:
 
 private:
     void buildEditForm();
+    /// Follows the model: the window title, the phase's content and the cards.
+    void refresh();
 
     ServerConnectRequest m_request;
     QPointer<BrowserState> m_activeBrowser;
+    ServerSheetModel *m_model;
+    QWidget *m_idle = nullptr;
+    QLabel *m_hint = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    ServerStatusCard *m_passed = nullptr;
+    ServerStatusCard *m_connecting = nullptr;
+    QHBoxLayout *m_footer = nullptr;
     QLineEdit *m_host = nullptr;
     QLineEdit *m_port = nullptr;
     QLineEdit *m_path = nullptr;

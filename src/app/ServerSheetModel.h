@@ -1,0 +1,236 @@
+#pragma once
+
+#include "model/locations/RemoteConnection.h"
+#include "remote/HostKey.h"
+#include "remote/RemoteFailure.h"
+#include "remote/ServerConnectRequest.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <expected>
+#include <optional>
+
+namespace wf {
+
+class AppState;
+class BrowserState;
+
+/// What the server sheet shows and edits: the fields filled from its request, the phase of the
+/// connection, the failure, and the texts of its header and cards; the protocol rules all of the
+/// sheet shares are static. Each field a view draws has one change signal, emitted only when its
+/// value changed. It lives as long as its sheet and persists nothing itself, but the remembered
+/// scheme. GUI thread.
+class ServerSheetModel : public QObject
+{
+    Q_OBJECT
+public:
+    /// The sheet's entries, in focus order.
+    enum class Field { host, port, path, user, password, key, name };
+    Q_ENUM(Field)
+    /// What an untrusted server showed: an SSH host key or a TLS certificate.
+    enum class TrustKind { hostKey, certificate };
+    struct TrustPrompt {
+        TrustKind kind = TrustKind::hostKey;
+        QString host;
+        QString fingerprint;
+        bool changed = false;           ///< the host was trusted before with another key
+        std::optional<HostKey> hostKey; ///< SSH only: the trust store keeps the key itself
+        friend bool operator==(const TrustPrompt &, const TrustPrompt &) = default;
+    };
+    /// Idle, connecting, or asking whether to trust the server (with its prompt).
+    struct Phase {
+        enum class Kind { idle, connecting, trust };
+        Kind kind = Kind::idle;
+        std::optional<TrustPrompt> prompt; ///< set exactly in trust
+        static Phase idle() { return {}; }
+        static Phase connecting() { return {Kind::connecting, std::nullopt}; }
+        static Phase trust(TrustPrompt prompt) { return {Kind::trust, std::move(prompt)}; }
+        friend bool operator==(const Phase &, const Phase &) = default;
+    };
+
+    /// The model of a sheet for `request`, over `pane` in the window `app` (both none from
+    /// Settings). In edit mode it asks the keyring whether a password is saved, and never waits
+    /// for the answer.
+    ServerSheetModel(ServerConnectRequest request, BrowserState *pane, AppState *app, QObject *parent = nullptr);
+
+    const ServerConnectRequest &request() const { return m_request; }
+    BrowserState *pane() const;
+    AppState *app() const;
+
+    RemoteScheme scheme() const { return m_scheme; }
+    void setScheme(RemoteScheme scheme);
+    const QString &host() const { return m_host; }
+    /// A paste of a whole address is read into the fields (hostDidChange()).
+    void setHost(const QString &host);
+    const QString &portText() const { return m_portText; }
+    void setPortText(const QString &text);
+    const QString &path() const { return m_path; }
+    void setPath(const QString &path);
+    const QString &user() const { return m_user; }
+    void setUser(const QString &user);
+    const QString &password() const { return m_password; }
+    void setPassword(const QString &password);
+    const QString &name() const { return m_name; }
+    void setName(const QString &name);
+    const QString &keyPath() const { return m_keyPath; }
+    void setKeyPath(const QString &path);
+    RemoteAuthMethod authMethod() const { return m_authMethod; }
+    void setAuthMethod(RemoteAuthMethod method);
+    bool remember() const { return m_remember; }
+    void setRemember(bool on);
+    bool onlyInWorkspace() const { return m_onlyInWorkspace; }
+    void setOnlyInWorkspace(bool on);
+    bool mountOnLaunch() const { return m_mountOnLaunch; }
+    void setMountOnLaunch(bool on);
+    bool updateSavedPassword() const { return m_updateSavedPassword; }
+    void setUpdateSavedPassword(bool on);
+    bool rememberFingerprint() const { return m_rememberFingerprint; }
+    void setRememberFingerprint(bool on);
+    bool showOptions() const { return m_showOptions; }
+    void setShowOptions(bool shown);
+    bool showPassword() const { return m_showPassword; }
+    void setShowPassword(bool shown);
+    bool showTechnical() const { return m_showTechnical; }
+    void setShowTechnical(bool shown);
+    /// Edit mode only: the keyring holds a password for the server (false until it answered).
+    bool hasSavedPassword() const { return m_hasSavedPassword; }
+    const Phase &phase() const { return m_phase; }
+    void setPhase(const Phase &phase);
+    const std::optional<RemoteFailure> &failure() const { return m_failure; }
+    void setFailure(const std::optional<RemoteFailure> &failure);
+    /// The detail line of the last test that passed.
+    const std::optional<QString> &testPassed() const { return m_testPassed; }
+    void setTestPassed(const std::optional<QString> &detail);
+
+    /// The entry that has the keyboard, as the view reports it.
+    std::optional<Field> focused() const { return m_focused; }
+    void setFocused(std::optional<Field> field);
+
+    /// The entry focused when the sheet is shown: name for a request that asks for it, the
+    /// password when reconnecting, else the first empty of host and user, else the password.
+    Field initialFocus() const;
+    /// The port in use: the port text when it reads as a number, else the port typed in the
+    /// host, else the scheme's default.
+    int effectivePort() const;
+    /// The host is not blank and the port text is valid.
+    bool canConnect() const;
+    /// The host as the sheet shows it: the one the host text names, else the text itself
+    /// without the password a "user:password@" part would show.
+    QString shownHost() const;
+
+    /// Reads a pasted or dropped address (a text at least two characters longer than `before`)
+    /// into the fields: the scheme it names, the bare host, and the path, user and password
+    /// where those are still empty, the port always. Typing is left alone.
+    void hostDidChange(const QString &before, const QString &after);
+
+    /// The header's symbol, title, subtitle and shortcut hint.
+    QString headerSymbol() const;
+    QString title() const;
+    QString subtitle() const;
+    /// The connect command's keys ("Ctrl+K"), only for a new connection, idle and without a
+    /// failure; empty when the command has none.
+    QString shortcutHint() const;
+
+    /// The connecting card's title and detail.
+    QString connectingTitle() const;
+    QString connectingDetail() const;
+
+    /// Shows a failed attempt: its full failure, the idle phase, and the focus where the
+    /// failure points (Options opened for the key, and for the port but with sftp).
+    void showFailure(const RemoteError &error, const RemoteConnection &connection);
+    /// Puts a failure's title, technical text and code on the clipboard, one a line.
+    static void copyFailureDetail(const RemoteFailure &failure);
+
+    /// Connects `connection` for a sheet without a pane and opens what it reached in a new
+    /// browser window: a share's mount point, or a server's path (its home folder for an empty
+    /// path or "/"). Without a window opener the connection stays, unseen, and the call still
+    /// succeeds; errors pass unchanged, with nothing registered or opened. GUI thread.
+    static QCoro::Task<std::expected<QUrl, RemoteError>> openInNewWindow(RemoteConnection connection,
+                                                                        std::optional<QString> password);
+
+    // The protocol rules.
+
+    /// The scheme a new server starts with: the one stored under
+    /// "Wrenfold.settings.servers.lastScheme", smb when missing or unknown.
+    static RemoteScheme lastUsedScheme();
+    /// Stores the scheme a new server starts with.
+    static void rememberScheme(RemoteScheme scheme);
+    /// Whether a port text is valid: blanks and tabs around it aside, empty, or a base-10
+    /// number from 1 to 65535 with an optional sign. Pure.
+    static bool isValidPort(const QString &text);
+    /// An smb share without "/" at either end; other schemes' paths as they are. Pure.
+    static QString sharePathText(const QString &path, RemoteScheme scheme);
+    /// The one-line description of a scheme with its default port.
+    static QString schemeSubtitle(RemoteScheme scheme);
+    /// Whether a scheme mounts or opens a session in the tab, in a sentence.
+    static QString schemeHint(RemoteScheme scheme);
+    /// The symbol of a scheme.
+    static QString schemeSymbol(RemoteScheme scheme);
+    /// Typed host text as the sheet may show it: a "user:password@" part reads "user@". Pure.
+    static QString withoutPassword(const QString &typed);
+
+Q_SIGNALS:
+    void schemeChanged();
+    void hostChanged();
+    void portTextChanged();
+    void pathChanged();
+    void userChanged();
+    void passwordChanged();
+    void nameChanged();
+    void keyPathChanged();
+    void authMethodChanged();
+    void rememberChanged();
+    void onlyInWorkspaceChanged();
+    void mountOnLaunchChanged();
+    void updateSavedPasswordChanged();
+    void rememberFingerprintChanged();
+    void showOptionsChanged();
+    void showPasswordChanged();
+    void showTechnicalChanged();
+    void hasSavedPasswordChanged();
+    void phaseChanged();
+    void failureChanged();
+    void testPassedChanged();
+    /// The view is asked to move the keyboard to an entry.
+    void focusRequested(Field field);
+
+private:
+    template<typename T>
+    bool assign(T &member, const T &value, void (ServerSheetModel::*changed)());
+    /// An edit of what an attempt would use: the last test's pass no longer holds.
+    void connectionEdited();
+    void askForSavedPassword();
+
+    ServerConnectRequest m_request;
+    QPointer<BrowserState> m_pane;
+    QPointer<AppState> m_app;
+    RemoteScheme m_scheme;
+    QString m_host;
+    QString m_portText;
+    QString m_path;
+    QString m_user;
+    QString m_password;
+    QString m_name;
+    bool m_remember = true;
+    bool m_onlyInWorkspace = false;
+    bool m_mountOnLaunch;
+    RemoteAuthMethod m_authMethod;
+    QString m_keyPath;
+    bool m_updateSavedPassword = true;
+    bool m_showOptions;
+    bool m_showPassword = false;
+    bool m_showTechnical = false;
+    bool m_rememberFingerprint = true;
+    bool m_hasSavedPassword = false;
+    Phase m_phase;
+    std::optional<RemoteFailure> m_failure;
+    std::optional<QString> m_testPassed;
+    std::optional<Field> m_focused;
+};
+
+} // namespace wf
