@@ -43,7 +43,7 @@ QByteArray native(const QString &path)
     return platform::nativePath(path).value_or(QByteArray());
 }
 
-int openRead(const QString &path)
+int openPath(const QString &path, int flags, mode_t mode = 0)
 {
     const QByteArray bytes = native(path);
     if (bytes.isEmpty()) {
@@ -52,9 +52,14 @@ int openRead(const QString &path)
     }
     int fd;
     do
-        fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open(bytes.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int openRead(const QString &path)
+{
+    return openPath(path, O_RDONLY);
 }
 
 void removeFile(const QString &path)
@@ -180,16 +185,7 @@ struct CopyOutcome {
 
 int openTemporary(const QString &temp)
 {
-    const QByteArray bytes = native(temp);
-    if (bytes.isEmpty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    int fd;
-    do
-        fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return openPath(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
 /// Puts a written copy's bytes on its device and waits for them, so that a failing drive
@@ -305,8 +301,12 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
     }
     if (!outputs.empty())
         outcome.digest = hasher.finalize();
+    // Every copy's last bytes go to the drives together; each is then waited for in turn.
     for (Output &output : outputs) {
         copyExtendedAttributes(card, output.fd);
+        ::sync_file_range(output.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (Output &output : outputs) {
         bool flushed = flushCopy(output.fd);
         // Only pages on the drive can be dropped: the read-back must find none of them.
         if (flushed)
@@ -418,16 +418,19 @@ void verify(Run &run, bool allowRetry)
     for (int index : indexes)
         run.send(Event::verifying(index));
 
-    // One full flush per destination, through its newest copy.
+    // One full flush per destination, through its newest copy; destinations on one file
+    // system share it, as the second would find nothing left to flush.
     std::map<int, const Written *> newest;
     for (const Written &copy : batch)
         newest[copy.destination] = &copy;
+    std::set<dev_t> flushedDevices;
     for (const auto &[destination, copy] : newest) {
         const int fd = openRead(copy->temp);
-        if (fd >= 0) {
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && flushedDevices.insert(st.st_dev).second)
             ChunkedCopier::Calls::shared().syncfs(fd);
+        if (fd >= 0)
             ::close(fd);
-        }
     }
 
     // Copies ahead of the one being read are opened, their pages dropped, and asked for

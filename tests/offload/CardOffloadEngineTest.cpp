@@ -522,6 +522,68 @@ TEST(CardOffloadRun, ACopyThatReadsBackWrongIsCopiedOnceMore)
     }
 }
 
+namespace {
+/// Answers the flush of every copy below `folder` with `error`, and counts whole-file flushes.
+class FailingFlush : public ChunkedCopier::Calls
+{
+public:
+    QString folder;
+    int error = EIO;
+    int fsyncs = 0;
+    int syncFileRange(int fd, off_t offset, off_t length, unsigned int flags) override
+    {
+        if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) && pathOf(fd).startsWith(folder + u'/')) {
+            errno = error;
+            return -1;
+        }
+        return ChunkedCopier::Calls::syncFileRange(fd, offset, length, flags);
+    }
+    int fsync(int fd) override
+    {
+        fsyncs += pathOf(fd).startsWith(folder + u'/') && pathOf(fd).endsWith(QStringLiteral(".wfoffload"));
+        return ChunkedCopier::Calls::fsync(fd);
+    }
+};
+} // namespace
+
+TEST(CardOffloadRun, ACopyWhoseFlushFailsLosesItsDestination)
+{
+    struct Case {
+        const char *name;
+        int error;
+        bool lost; // else the whole-file flush stands in for the range flush the system lacks
+    };
+    for (const Case &c : {Case{"the drive fails", EIO, true}, Case{"no range flush here", ENOSYS, false}}) {
+        SCOPED_TRACE(c.name);
+        test::TempTree card, target;
+        card.file(QStringLiteral("DCIM/IMG_1.JPG"), pattern(9000, 1));
+        card.file(QStringLiteral("DCIM/IMG_2.MOV"), pattern(kBufferSize + 100, 2));
+        const QStringList destinations{target.dir(QStringLiteral("a")), target.dir(QStringLiteral("b"))};
+        const QList<File> files = CardOffloadEngine::files(card.path());
+        FailingFlush calls;
+        calls.folder = destinations[1];
+        calls.error = c.error;
+        ScopedCalls scoped(&calls);
+        Recorded recorded;
+        Counting control;
+        const Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, recorded.progress(), control);
+        EXPECT_EQ(result.destinations[0].verified.size(), 2);
+        EXPECT_EQ(result.destinations[1].lost, c.lost);
+        EXPECT_TRUE(leftovers(destinations[1]).isEmpty());
+        if (c.lost) {
+            EXPECT_EQ(result.destinations[1].failed,
+                      (QList<std::pair<QString, Failure>>{{files[0].path, Failure::destinationUnwritable}}));
+            EXPECT_FALSE(QFileInfo::exists(destinations[1] + u'/' + files[0].path));
+            EXPECT_EQ(recorded.finished(0), false);
+            EXPECT_EQ(calls.fsyncs, 0);
+        } else {
+            EXPECT_TRUE(result.allVerified());
+            EXPECT_EQ(calls.fsyncs, 2);
+            EXPECT_TRUE(sameBytes(files[1].source, destinations[1] + u'/' + files[1].path));
+        }
+    }
+}
+
 TEST(CardOffloadRun, ACopyGoneBeforeItsBatchLosesTheDestination)
 {
     test::TempTree card, target;
