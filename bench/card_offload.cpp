@@ -181,7 +181,7 @@ int main(int argc, char **argv)
             removeCard(mountPoint, device);
             return 1;
         }
-        std::vector<double> ours, peer;
+        std::vector<double> ours, peer, verifying;
         bool allVerified = true;
         const qint64 cardBytes = qint64(shape.count) * shape.size;
         auto runOurs = [&] {
@@ -191,8 +191,21 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             const QList<CardOffloadEngine::File> files = CardOffloadEngine::files(mountPoint);
-            const CardOffloadEngine::Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, {}, go);
+            // The time from a batch's first `verifying` to the next `started` (or the end) is
+            // the batches' flush and read-back; the rest is reading the card and writing.
+            QElapsedTimer batch;
+            double batches = 0;
+            const auto progress = [&](const CardOffloadEngine::Event &event) {
+                if (event.kind == CardOffloadEngine::Event::Kind::verifying && !batch.isValid())
+                    batch.start();
+                else if (event.kind == CardOffloadEngine::Event::Kind::started && batch.isValid())
+                    batches += msSince(batch), batch.invalidate();
+            };
+            const CardOffloadEngine::Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, progress, go);
+            if (batch.isValid())
+                batches += msSince(batch);
             ours.push_back(msSince(timer));
+            verifying.push_back(batches);
             allVerified = allVerified && result.allVerified() && result.destinations[0].verified.size() == shape.count;
         };
         auto runPeer = [&] {
@@ -208,7 +221,8 @@ int main(int argc, char **argv)
                 runOurs(), runPeer();
             else
                 runPeer(), runOurs();
-            std::printf("  round %d: ours %9.1f  peer %9.1f  load %s\n", round + 1, ours.back(), peer.back(), loadAverage().constData());
+            std::printf("  round %d: ours %9.1f (batches %7.1f)  peer %9.1f  load %s\n", round + 1, ours.back(),
+                        verifying.back(), peer.back(), loadAverage().constData());
             std::fflush(stdout);
         }
         emptyFolders(destinations);

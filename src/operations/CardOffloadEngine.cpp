@@ -281,8 +281,11 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
         // The card's pages are of no more use once written: a long offload should not push
         // everything else out of memory.
         dropCache(card, offset, got);
-        hasher.update(QByteArrayView(run.buffer.data(), got));
         const bool more = std::size_t(got) == run.buffer.size();
+        // The card reads its next chunk into memory while this one is hashed and written.
+        if (more)
+            ::posix_fadvise(card, offset + got, off_t(run.buffer.size()), POSIX_FADV_WILLNEED);
+        hasher.update(QByteArrayView(run.buffer.data(), got));
         for (auto it = outputs.begin(); it != outputs.end();) {
             if (writeAll(it->fd, run.buffer.data(), std::size_t(got))) {
                 // The drive takes this chunk while the card is read for the next one, so the
