@@ -524,18 +524,6 @@ void verify(Run &run, bool allowRetry)
     }
 }
 
-bool alreadyHeld(const Run &run, const MHL::Entry &entry, const File &file, const QString &folder)
-{
-    if (entry.size != file.size)
-        return false;
-    if (!entry.modified.isValid() || !file.modified.isValid()
-        || std::abs(entry.modified.msecsTo(file.modified)) > 2000)
-        return false;
-    struct stat st {};
-    const QByteArray bytes = native(folder + u'/' + file.path);
-    return !bytes.isEmpty() && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == entry.size;
-}
-
 } // namespace
 
 QList<File> files(const QString &root)
@@ -572,6 +560,18 @@ QList<File> files(const QString &root)
         return std::is_lt(platform::localizedStandardCompare(a.path, b.path));
     });
     return listed;
+}
+
+bool alreadyHeld(const QHash<QString, MHL::Entry> &entries, const File &file, const QString &folder)
+{
+    const auto held = entries.constFind(file.path);
+    if (held == entries.cend() || held->size != file.size)
+        return false;
+    if (!held->modified.isValid() || !file.modified.isValid() || std::abs(held->modified.msecsTo(file.modified)) > 2000)
+        return false;
+    struct stat st {};
+    const QByteArray bytes = native(folder + u'/' + file.path);
+    return !bytes.isEmpty() && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == held->size;
 }
 
 bool writeAll(int fd, const char *bytes, std::size_t size)
@@ -629,9 +629,8 @@ Result run(const QList<File> &files, const QStringList &destinations, OffloadChe
             DestinationResult &destination = state.result.destinations[d];
             if (destination.lost)
                 continue;
-            const auto held = existing[d].constFind(file.path);
-            if (held != existing[d].cend() && alreadyHeld(state, *held, file, destinations[d]))
-                destination.skipped.append(*held);
+            if (alreadyHeld(existing[d], file, destinations[d]))
+                destination.skipped.append(existing[d].value(file.path));
             else
                 targets.push_back(d);
         }

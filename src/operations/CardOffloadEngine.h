@@ -4,6 +4,7 @@
 #include "offload/OffloadChecksum.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -107,6 +108,10 @@ QList<File> files(const QString &root);
 /// thread and must not block. Never fails: every failure ends up in the result.
 Result run(const QList<File> &files, const QStringList &destinations, OffloadChecksum checksum,
            const Progress &progress, Control &control);
+
+/// Whether `folder` already holds `file` by its earlier lists' `entries`: an entry of the same
+/// size whose date is within 2 s of the file's either way, and the file there with that size.
+bool alreadyHeld(const QHash<QString, MHL::Entry> &entries, const File &file, const QString &folder);
 
 /// Writes `size` bytes to `fd`, again after EINTR and for what is not written yet.
 bool writeAll(int fd, const char *bytes, std::size_t size);
