@@ -14,6 +14,8 @@
 #include "platform/FileChooser.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "support/CardVolume.h"
+#include "support/ChildTest.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "ui/IslandNoticeService.h"
@@ -26,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 
@@ -68,9 +73,15 @@ public:
     std::atomic<int> heldReads{0};
     std::atomic<int> holdAt{1'000'000};
     std::atomic<bool> holding{false};
+    /// The card's FUSE server, killed at the first read of `pullAt` (a card pulled out).
+    QString pullAt;
+    qint64 fusePid = 0;
+    std::atomic<bool> pulled{false};
     ssize_t read(int fd, void *buffer, std::size_t size) override
     {
         const QString path = pathOf(fd);
+        if (!pullAt.isEmpty() && path == pullAt && !pulled.exchange(true))
+            ::kill(pid_t(fusePid), SIGKILL);
         if (!heldSource.isEmpty() && path == heldSource) {
             const int number = ++heldReads;
             while (number >= holdAt) {
@@ -536,6 +547,65 @@ TEST_F(CardOffloading, TheVerifiedNoticesActions)
     IslandNoticeService::shared().show(newer);
     dismissVerifiedNotice(sd);
     EXPECT_EQ(noticeTitle(), QStringLiteral("Something else"));
+}
+
+TEST_F(CardOffloading, APulledCardKeepsWhatTheReceiptCountsAsVerified)
+{
+    if (const QString reason = test::CardVolume::unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    if (const QString reason = test::runWithPrivateMounts(QStringLiteral("CardOffloading.DISABLED_PulledInItsOwnMounts")); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+}
+
+TEST_F(CardOffloading, DISABLED_PulledInItsOwnMounts)
+{
+    test::TempTree tree;
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0001.JPG"), pattern(300'000, 11));
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0002.JPG"), pattern(200'000, 12));
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0003.MP4"), pattern(20 * 1024 * 1024, 13));
+    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0004.JPG"), pattern(1000, 14));
+    test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_DIGITAL"), tree(QStringLiteral("fixture")));
+    ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
+    const QString mount = platform::canonicalPath(volume.mountPoint());
+    // Written through the card's mount: its pages would answer for a card that is gone.
+    for (const CardOffloadEngine::File &file : CardOffloadEngine::files(mount)) {
+        const int fd = ::open(QFile::encodeName(file.source).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    const CameraCard pulledCard{platform::fileUrl(mount), QStringLiteral("EOS_DIGITAL"), QStringLiteral("5B3C-2D4E")};
+    faults.cardRoot = mount;
+    faults.pullAt = mount + QStringLiteral("/DCIM/100CANON/IMG_0003.MP4");
+    faults.fusePid = volume.fusePid();
+    store({drive(QStringLiteral("a/Backup A")), drive(QStringLiteral("b/Backup B"))});
+    CardOffload::offload(pulledCard, &pane);
+    ASSERT_TRUE(test::waitUntil([&] { return !isOffloading(pulledCard); }, 120'000));
+
+    EXPECT_TRUE(faults.pulled);
+    EXPECT_EQ(noticeTitle(), QStringLiteral("EOS_DIGITAL was removed"));
+    EXPECT_FALSE(IslandNoticeService::shared().notice()->primary);
+    ASSERT_TRUE(test::waitUntil([] { return ActivityLog::entries().size() == 1; }));
+    const ActivityReceipt receipt = *ActivityLog::entries().first().receipt;
+    EXPECT_EQ(receipt.safeToFormat, false);
+    EXPECT_EQ(receipt.verified, 2);
+    // Every copy that stands under its name is the fixture's file, on both drives.
+    int onBoth = 0;
+    for (const QString &path : {QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), QStringLiteral("DCIM/100CANON/IMG_0002.JPG"),
+                                QStringLiteral("DCIM/100CANON/IMG_0003.MP4"), QStringLiteral("DCIM/100CANON/IMG_0004.JPG")}) {
+        int there = 0;
+        for (const QString &drive : {QStringLiteral("a/Backup A"), QStringLiteral("b/Backup B")}) {
+            const QString copy = target(drive) + QStringLiteral("/EOS_DIGITAL 2024-05-01/") + path;
+            if (!QFileInfo::exists(copy))
+                continue;
+            ++there;
+            EXPECT_EQ(test::run(QStringLiteral("cmp"), {tree(QStringLiteral("fixture/")) + path, copy}).exitCode, 0) << copy.toStdString();
+        }
+        onBoth += there == 2;
+    }
+    EXPECT_EQ(onBoth, receipt.verified);
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST(CardOffloadReceipt, CountsFilesPresentOnEveryDestination)
