@@ -147,20 +147,6 @@ struct Run {
     QHash<int, CardStat> cardStats;
     /// Folders this run made or found: a small card's files are many, its folders few.
     QSet<QString> folders;
-    /// The next card file, opened while the drives take the copies of the one before and
-    /// asked to read its first chunk meanwhile; its copy step takes the descriptor.
-    int nextIndex = -1;
-    int nextCard = -1;
-
-    /// The descriptor opened ahead for `index`, or -1; any other one is closed.
-    int takeNext(int index)
-    {
-        const int fd = std::exchange(nextCard, -1);
-        const bool mine = std::exchange(nextIndex, -1) == index;
-        if (fd >= 0 && !mine)
-            ::close(fd);
-        return mine ? fd : -1;
-    }
 
     void send(const Event &event) const
     {
@@ -228,9 +214,7 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
     const File &file = run.files[index];
     auto &calls = ChunkedCopier::Calls::shared();
 
-    int card = run.takeNext(index);
-    if (card < 0)
-        card = openRead(file.source);
+    const int card = openRead(file.source);
     if (card < 0) {
         const int error = errno;
         outcome.reason = Failure::cardUnreadable;
@@ -320,20 +304,10 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
     }
     if (!outputs.empty())
         outcome.digest = hasher.finalize();
-    // Every copy's last bytes go to the drives together; each is then waited for in turn,
-    // while the card reads the beginning of the next file.
+    // Every copy's last bytes go to the drives together; each is then waited for in turn.
     for (Output &output : outputs) {
         copyExtendedAttributes(card, output.fd);
         ::sync_file_range(output.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-    if (reportBytes && !outputs.empty() && index + 1 < run.files.size()) {
-        run.takeNext(-1);
-        const int next = openRead(run.files[index + 1].source);
-        if (next >= 0) {
-            ::posix_fadvise(next, 0, off_t(run.buffer.size()), POSIX_FADV_WILLNEED);
-            run.nextIndex = index + 1;
-            run.nextCard = next;
-        }
     }
     for (Output &output : outputs) {
         bool flushed = flushCopy(output.fd);
@@ -684,7 +658,6 @@ Result run(const QList<File> &files, const QStringList &destinations, OffloadChe
             break;
     }
     verify(state, true);
-    state.takeNext(-1);
     return std::move(state.result);
 }
 
