@@ -14,6 +14,7 @@
 
 #include "BenchTiming.h"
 #include "operations/CardOffloadEngine.h"
+#include "operations/ChunkedCopier.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -41,6 +42,38 @@ struct Shape {
     int count;
     qint64 size;
     double target;
+};
+
+/// Where the engine's time goes: wall time inside the calls that move and flush bytes.
+class TimedCalls : public ChunkedCopier::Calls
+{
+public:
+    double readMs = 0, writeMs = 0, flushMs = 0, syncfsMs = 0, fsyncMs = 0;
+    void reset() { readMs = writeMs = flushMs = syncfsMs = fsyncMs = 0; }
+    template<typename Call>
+    static auto timed(double &total, Call call) -> decltype(call())
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto result = call();
+        total += msSince(timer);
+        return result;
+    }
+    ssize_t read(int fd, void *buffer, std::size_t size) override
+    {
+        return timed(readMs, [&] { return ChunkedCopier::Calls::read(fd, buffer, size); });
+    }
+    ssize_t write(int fd, const void *buffer, std::size_t size) override
+    {
+        return timed(writeMs, [&] { return ChunkedCopier::Calls::write(fd, buffer, size); });
+    }
+    int fsync(int fd) override { return timed(fsyncMs, [&] { return ChunkedCopier::Calls::fsync(fd); }); }
+    int syncfs(int fd) override { return timed(syncfsMs, [&] { return ChunkedCopier::Calls::syncfs(fd); }); }
+    int syncFileRange(int fd, off_t offset, off_t length, unsigned int flags) override
+    {
+        return timed(flushMs, [&] { return ChunkedCopier::Calls::syncFileRange(fd, offset, length, flags); });
+    }
+
 };
 
 class Go : public CardOffloadEngine::Control
@@ -182,12 +215,15 @@ int main(int argc, char **argv)
             return 1;
         }
         std::vector<double> ours, peer, verifying;
+        TimedCalls calls;
+        ChunkedCopier::Calls::setShared(&calls);
         bool allVerified = true;
         const qint64 cardBytes = qint64(shape.count) * shape.size;
         auto runOurs = [&] {
             emptyFolders(destinations);
             dropCardPages(mountPoint);
             Go go;
+            calls.reset();
             QElapsedTimer timer;
             timer.start();
             const QList<CardOffloadEngine::File> files = CardOffloadEngine::files(mountPoint);
@@ -223,8 +259,11 @@ int main(int argc, char **argv)
                 runPeer(), runOurs();
             std::printf("  round %d: ours %9.1f (batches %7.1f)  peer %9.1f  load %s\n", round + 1, ours.back(),
                         verifying.back(), peer.back(), loadAverage().constData());
+            std::printf("           ours in reads %.0f, writes %.0f, copy flushes %.0f, batch syncfs %.0f, folder fsyncs %.0f\n",
+                        calls.readMs, calls.writeMs, calls.flushMs, calls.syncfsMs, calls.fsyncMs);
             std::fflush(stdout);
         }
+        ChunkedCopier::Calls::setShared(nullptr);
         emptyFolders(destinations);
         removeCard(mountPoint, device);
         QFile::remove(dir.filePath(QStringLiteral("card.img")));
