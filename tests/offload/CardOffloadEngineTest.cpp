@@ -1,6 +1,7 @@
 #include "operations/CardOffloadEngine.h"
 
 #include "operations/ChunkedCopier.h"
+#include "offload/OffloadTestFiles.h"
 #include "support/CardVolume.h"
 #include "support/ChildTest.h"
 #include "support/FatVolume.h"
@@ -59,18 +60,7 @@ public:
     ~ScopedCalls() { ChunkedCopier::Calls::setShared(nullptr); }
 };
 
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(seed);
-    for (qint64 i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x);
-    }
-    return bytes;
-}
+using test::pattern;
 
 QStringList leftovers(const QString &folder)
 {
@@ -748,10 +738,7 @@ TEST(CardOffloadReal, APulledExfatCard)
 TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
 {
     test::TempTree tree;
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0001.JPG"), pattern(300'000, 1));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0002.JPG"), pattern(200'000, 2));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0003.MP4"), pattern(40 * 1024 * 1024, 3));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0004.JPG"), pattern(1000, 4));
+    test::writePulledCardFixture(tree, 1, 40 * 1024 * 1024);
     test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_R5"), tree(QStringLiteral("fixture")));
     ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
     ASSERT_GT(volume.fusePid(), 0);
@@ -765,15 +752,7 @@ TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
     // Read whole first: the listing, the copies and their dates, off a real exFAT card.
     const QList<File> files = CardOffloadEngine::files(volume.mountPoint());
     ASSERT_EQ(files.size(), 4);
-    // The fixture was just written through the card's mount: its pages would answer for a
-    // card that is gone.
-    for (const File &file : files) {
-        const int fd = ::open(QFile::encodeName(file.source).constData(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
+    ASSERT_TRUE(test::dropCardPages(files));
     EXPECT_EQ(files[2].path, QStringLiteral("DCIM/100CANON/IMG_0003.MP4"));
     Recorded recorded;
     Counting control;

@@ -14,6 +14,7 @@
 #include "platform/FileChooser.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "offload/OffloadTestFiles.h"
 #include "support/CardVolume.h"
 #include "support/ChildTest.h"
 #include "support/QtPrinters.h"
@@ -39,18 +40,7 @@ using namespace wf::CardOffload;
 
 namespace {
 
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(seed);
-    for (qint64 i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x);
-    }
-    return bytes;
-}
+using test::pattern;
 
 QString pathOf(int fd)
 {
@@ -560,21 +550,11 @@ TEST_F(CardOffloading, APulledCardKeepsWhatTheReceiptCountsAsVerified)
 TEST_F(CardOffloading, DISABLED_PulledInItsOwnMounts)
 {
     test::TempTree tree;
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0001.JPG"), pattern(300'000, 11));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0002.JPG"), pattern(200'000, 12));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0003.MP4"), pattern(20 * 1024 * 1024, 13));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0004.JPG"), pattern(1000, 14));
+    test::writePulledCardFixture(tree, 11, 20 * 1024 * 1024);
     test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_DIGITAL"), tree(QStringLiteral("fixture")));
     ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
     const QString mount = platform::canonicalPath(volume.mountPoint());
-    // Written through the card's mount: its pages would answer for a card that is gone.
-    for (const CardOffloadEngine::File &file : CardOffloadEngine::files(mount)) {
-        const int fd = ::open(QFile::encodeName(file.source).constData(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
+    ASSERT_TRUE(test::dropCardPages(CardOffloadEngine::files(mount)));
     const CameraCard pulledCard{platform::fileUrl(mount), QStringLiteral("EOS_DIGITAL"), QStringLiteral("5B3C-2D4E")};
     faults.cardRoot = mount;
     faults.pullAt = mount + QStringLiteral("/DCIM/100CANON/IMG_0003.MP4");
