@@ -727,6 +727,77 @@ TEST(CardOffloadRun, TheReadBackComesFromTheDrive)
     EXPECT_EQ(*calls.resident, "0");
 }
 
+namespace {
+/// At the batch's full flush, flips one byte of a copy in the FAT image under its mount, where
+/// only a read-back from the drive can see it.
+class AlteredOnTheDrive : public ChunkedCopier::Calls
+{
+public:
+    QString image;
+    QByteArray needle;
+    bool altered = false;
+    int syncfs(int fd) override
+    {
+        const int result = ChunkedCopier::Calls::syncfs(fd);
+        QFile file(image);
+        if (!altered && file.open(QIODevice::ReadWrite)) {
+            const QByteArray all = file.readAll();
+            const qsizetype at = all.indexOf(needle);
+            if (at >= 0 && file.seek(at) && file.write(QByteArray(1, char(all[at] ^ 0x5a))) == 1) {
+                file.flush();
+                altered = ::fsync(file.handle()) == 0;
+            }
+        }
+        return result;
+    }
+};
+} // namespace
+
+TEST(CardOffloadRun, ACopyAlteredOnTheDriveIsFoundAlsoWhenItWasReadAhead)
+{
+    if (!test::hasProgram(QStringLiteral("mkfs.ext4")))
+        GTEST_SKIP() << "needs mkfs.ext4";
+    if (const QString reason = test::runWithPrivateMounts(QStringLiteral("CardOffloadRun.DISABLED_OnALoopDrive")); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+}
+
+TEST(CardOffloadRun, DISABLED_OnALoopDrive)
+{
+    // A drive of its own: an ext4 image on a loop device, whose page cache the kernel keeps
+    // across opens, so a copy read from memory would not show what the drive holds.
+    test::TempTree tree;
+    const QString image = tree(QStringLiteral("drive.img"));
+    const QString folder = tree.dir(QStringLiteral("drive"));
+    QFile made(image);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.resize(qint64(32) * 1024 * 1024));
+    made.close();
+    if (test::run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).exitCode != 0
+        || test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}).exitCode != 0)
+        GTEST_SKIP() << "cannot make or mount an ext4 image on a loop device";
+    test::TempTree card;
+    for (int i = 1; i <= 5; ++i)
+        card.file(QStringLiteral("DCIM/IMG_%1.JPG").arg(i), pattern(20'000, 40 + i));
+    // The third copy of the batch: asked for from the drive while the first is read back.
+    AlteredOnTheDrive calls;
+    calls.image = image;
+    calls.needle = pattern(20'000, 43).mid(9000, 64);
+    const QList<File> files = CardOffloadEngine::files(card.path());
+    Recorded recorded;
+    Counting control;
+    Result result;
+    {
+        ScopedCalls scoped(&calls);
+        result = CardOffloadEngine::run(files, {folder + QStringLiteral("/EOS")}, OffloadChecksum::xxHash64, recorded.progress(), control);
+    }
+    EXPECT_TRUE(calls.altered);
+    // Found wrong, copied again from the card and verified: nothing of the drive's change stays.
+    EXPECT_TRUE(result.allVerified());
+    EXPECT_EQ(recorded.indexes(Event::Kind::verifying), (std::vector<int>{0, 1, 2, 3, 4, 2}));
+    for (const File &file : files)
+        EXPECT_TRUE(sameBytes(file.source, folder + QStringLiteral("/EOS/") + file.path)) << file.path.toStdString();
+    test::run(QStringLiteral("umount"), {folder});
+}
+
 TEST(CardOffloadReal, APulledExfatCard)
 {
     if (const QString reason = test::CardVolume::unavailableReason(); !reason.isEmpty())
