@@ -6,12 +6,15 @@
 //      every copy's pages before reading it back and the peer hashes from memory)
 //   2. Small files: 5,000 files of 16 KiB (target ≤ 1.5× the peer)
 // Needs root (loop devices and mounts); it runs itself again in a mount namespace of its own,
-// so that no mount outlives it.
+// so that no mount outlives it. The machine may be shared: the two sides alternate round by
+// round (which goes first alternates too) and the load average is printed with every round.
 //
-//   bench_card_offload [folder for the image and the destinations]   (default: the current folder)
+//   bench_card_offload [folder for the image and the destinations] [--shape large|small] [--rounds N]
+//   (default: the current folder, both shapes, 3 rounds)
 
 #include "BenchTiming.h"
 #include "operations/CardOffloadEngine.h"
+#include "operations/ChunkedCopier.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -23,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,10 +37,43 @@ using namespace wf::bench;
 namespace {
 
 struct Shape {
+    const char *key;
     const char *name;
     int count;
     qint64 size;
     double target;
+};
+
+/// Where the engine's time goes: wall time inside the calls that move and flush bytes.
+class TimedCalls : public ChunkedCopier::Calls
+{
+public:
+    double readMs = 0, writeMs = 0, flushMs = 0, syncfsMs = 0, fsyncMs = 0;
+    void reset() { readMs = writeMs = flushMs = syncfsMs = fsyncMs = 0; }
+    template<typename Call>
+    static auto timed(double &total, Call call) -> decltype(call())
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto result = call();
+        total += msSince(timer);
+        return result;
+    }
+    ssize_t read(int fd, void *buffer, std::size_t size) override
+    {
+        return timed(readMs, [&] { return ChunkedCopier::Calls::read(fd, buffer, size); });
+    }
+    ssize_t write(int fd, const void *buffer, std::size_t size) override
+    {
+        return timed(writeMs, [&] { return ChunkedCopier::Calls::write(fd, buffer, size); });
+    }
+    int fsync(int fd) override { return timed(fsyncMs, [&] { return ChunkedCopier::Calls::fsync(fd); }); }
+    int syncfs(int fd) override { return timed(syncfsMs, [&] { return ChunkedCopier::Calls::syncfs(fd); }); }
+    int syncFileRange(int fd, off_t offset, off_t length, unsigned int flags) override
+    {
+        return timed(flushMs, [&] { return ChunkedCopier::Calls::syncFileRange(fd, offset, length, flags); });
+    }
+
 };
 
 class Go : public CardOffloadEngine::Control
@@ -65,6 +102,16 @@ void dropCardPages(const QString &root)
             ::close(fd);
         }
     }
+}
+
+/// The 1, 5 and 15 minute load averages, as /proc/loadavg has them.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("?");
 }
 
 void emptyFolders(const QStringList &folders)
@@ -135,7 +182,17 @@ int main(int argc, char **argv)
         child.waitForFinished(-1);
         return child.exitCode();
     }
-    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QString base = QDir::currentPath();
+    QString onlyShape;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--shape") == 0 && i + 1 < argc)
+            onlyShape = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            base = QString::fromLocal8Bit(argv[i]);
+    }
     QTemporaryDir dir(base + QStringLiteral("/card-offload-bench-XXXXXX"));
     if (!dir.isValid()) {
         std::fprintf(stderr, "cannot make a folder under %s\n", qPrintable(base));
@@ -144,38 +201,69 @@ int main(int argc, char **argv)
     const QString mountPoint = dir.filePath(QStringLiteral("card"));
     const QStringList destinations{dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b"))};
     const Shape shapes[] = {
-        {"large files (200 x 10 MiB)", 200, 10 * 1024 * 1024, 1.2},
-        {"small files (5,000 x 16 KiB)", 5000, 16 * 1024, 1.5},
+        {"large", "large files (200 x 10 MiB)", 200, 10 * 1024 * 1024, 1.2},
+        {"small", "small files (5,000 x 16 KiB)", 5000, 16 * 1024, 1.5},
     };
-    std::printf("card offload to two folders from an exFAT card through FUSE, median of 3 (ms)\n");
+    std::printf("card offload to two folders from an exFAT card through FUSE, median of %d (ms)\n", rounds);
     for (const Shape &shape : shapes) {
+        if (!onlyShape.isEmpty() && onlyShape != QLatin1String(shape.key))
+            continue;
         QString device;
         if (!makeCard(dir.filePath(QStringLiteral("card.img")), mountPoint, shape, device)) {
             std::fprintf(stderr, "cannot make the card image (needs mkfs.exfat, losetup, mount.exfat-fuse)\n");
             removeCard(mountPoint, device);
             return 1;
         }
-        std::vector<double> ours, peer;
+        std::vector<double> ours, peer, verifying;
+        TimedCalls calls;
+        ChunkedCopier::Calls::setShared(&calls);
         bool allVerified = true;
         const qint64 cardBytes = qint64(shape.count) * shape.size;
-        for (int round = 0; round < 3; ++round) {
+        auto runOurs = [&] {
             emptyFolders(destinations);
             dropCardPages(mountPoint);
             Go go;
+            calls.reset();
             QElapsedTimer timer;
             timer.start();
             const QList<CardOffloadEngine::File> files = CardOffloadEngine::files(mountPoint);
-            const CardOffloadEngine::Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, {}, go);
+            // The time from a batch's first `verifying` to the next `started` (or the end) is
+            // the batches' flush and read-back; the rest is reading the card and writing.
+            QElapsedTimer batch;
+            double batches = 0;
+            const auto progress = [&](const CardOffloadEngine::Event &event) {
+                if (event.kind == CardOffloadEngine::Event::Kind::verifying && !batch.isValid())
+                    batch.start();
+                else if (event.kind == CardOffloadEngine::Event::Kind::started && batch.isValid())
+                    batches += msSince(batch), batch.invalidate();
+            };
+            const CardOffloadEngine::Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, progress, go);
+            if (batch.isValid())
+                batches += msSince(batch);
             ours.push_back(msSince(timer));
+            verifying.push_back(batches);
             allVerified = allVerified && result.allVerified() && result.destinations[0].verified.size() == shape.count;
-
+        };
+        auto runPeer = [&] {
             emptyFolders(destinations);
             dropCardPages(mountPoint);
             const QString card = shellQuoted(mountPoint + QStringLiteral("/."));
             const QString a = shellQuoted(destinations[0]), b = shellQuoted(destinations[1]);
             peer.push_back(timeShell(QStringLiteral("cp -r %1 %2 && cp -r %1 %3 && sync && find %2 %3 -type f -exec xxhsum -H1 {} +")
                                          .arg(card, a, b)));
+        };
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0)
+                runOurs(), runPeer();
+            else
+                runPeer(), runOurs();
+            std::printf("  round %d: ours %9.1f (batches %7.1f)  peer %9.1f  load %s\n", round + 1, ours.back(),
+                        verifying.back(), peer.back(), loadAverage().constData());
+            std::printf("           ours in reads %.0f, writes %.0f, copy flushes %.0f, batch syncfs %.0f, folder fsyncs %.0f\n",
+                        calls.readMs, calls.writeMs, calls.flushMs, calls.syncfsMs, calls.fsyncMs);
+            std::fflush(stdout);
         }
+        ChunkedCopier::Calls::setShared(nullptr);
         emptyFolders(destinations);
         removeCard(mountPoint, device);
         QFile::remove(dir.filePath(QStringLiteral("card.img")));
@@ -184,6 +272,7 @@ int main(int argc, char **argv)
         std::printf("%-30s ours %9.1f  peer %9.1f  ratio %.2f  ours %.1f MB/s of card%s\n", shape.name, median(ours),
                     median(peer), ratio, double(cardBytes) / 1e6 / (median(ours) / 1000.0),
                     allVerified ? "" : "  (NOT ALL VERIFIED)");
+        std::fflush(stdout);
         verdict(qPrintable(QStringLiteral("%1 at most %2x the peer").arg(QLatin1String(shape.name)).arg(shape.target)),
                 ratio <= shape.target && allVerified);
     }

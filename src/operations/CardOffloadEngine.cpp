@@ -43,7 +43,7 @@ QByteArray native(const QString &path)
     return platform::nativePath(path).value_or(QByteArray());
 }
 
-int openRead(const QString &path)
+int openPath(const QString &path, int flags, mode_t mode = 0)
 {
     const QByteArray bytes = native(path);
     if (bytes.isEmpty()) {
@@ -52,9 +52,14 @@ int openRead(const QString &path)
     }
     int fd;
     do
-        fd = ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open(bytes.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int openRead(const QString &path)
+{
+    return openPath(path, O_RDONLY);
 }
 
 void removeFile(const QString &path)
@@ -69,11 +74,53 @@ void dropCache(int fd, off_t offset = 0, off_t length = 0)
     ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
 }
 
+/// Opens a file to be read back with none of its pages in memory: what is read after this
+/// comes from the drive, not from memory, or reading it back would prove nothing. A page that
+/// cannot be dropped (another process maps it) could not be dropped before each chunk either.
+int openFromDrive(const QString &path)
+{
+    const int fd = openRead(path);
+    if (fd >= 0) {
+        dropCache(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return fd;
+}
+
+/// The digest of an open file read from its start through `buffer`, its pages dropped
+/// behind the read; none on a read error.
+std::optional<QString> hashOpenFile(int fd, OffloadChecksum checksum, std::vector<char> &buffer)
+{
+    auto &calls = ChunkedCopier::Calls::shared();
+    OffloadChecksumHasher hasher(checksum);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = calls.read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        dropCache(fd, offset, got);
+        offset += got;
+        hasher.update(QByteArrayView(buffer.data(), got));
+    }
+    return hasher.finalize();
+}
+
 QString tempPathFor(const QString &finalPath)
 {
     const qsizetype slash = finalPath.lastIndexOf(u'/');
     return finalPath.left(slash + 1) + u'.' + finalPath.mid(slash + 1) + QStringLiteral(".wfoffload");
 }
+
+struct CardStat {
+    mode_t mode = 0;
+    struct timespec accessed {};
+    struct timespec modified {};
+};
 
 /// One run's state, shared by the copy step and the verification batches.
 struct Run {
@@ -95,6 +142,11 @@ struct Run {
     qint64 pendingBytes = 0;
     QHash<int, int> remaining;
     QSet<int> failedFiles;
+    /// The card file's permission bits and dates as its copy step read them, for the copy
+    /// that matches: the card is not opened again for them.
+    QHash<int, CardStat> cardStats;
+    /// Folders this run made or found: a small card's files are many, its folders few.
+    QSet<QString> folders;
 
     void send(const Event &event) const
     {
@@ -131,6 +183,30 @@ struct CopyOutcome {
     bool cancelled = false;
 };
 
+int openTemporary(const QString &temp)
+{
+    return openPath(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+/// Puts a written copy's bytes on its device and waits for them, so that a failing drive
+/// answers for this copy. The journal and the drive's own cache are flushed once per batch
+/// (syncfs); where the range call is not offered, a whole fsync does both.
+bool flushCopy(int fd)
+{
+    auto &calls = ChunkedCopier::Calls::shared();
+    int flushed;
+    do
+        flushed = calls.syncFileRange(fd, 0, 0,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    while (flushed != 0 && errno == EINTR);
+    if (flushed != 0 && (errno == EINVAL || errno == ENOSYS || errno == ESPIPE || errno == EOPNOTSUPP)) {
+        do
+            flushed = calls.fsync(fd);
+        while (flushed != 0 && errno == EINTR);
+    }
+    return flushed == 0;
+}
+
 /// Copies one card file to `targets` (destination indexes) under their temporary names.
 CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool reportBytes)
 {
@@ -146,6 +222,8 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
         return outcome;
     }
     ::posix_fadvise(card, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat cardStat {};
+    const bool statted = ::fstat(card, &cardStat) == 0;
 
     struct Output {
         int destination;
@@ -157,16 +235,15 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
     for (int destination : targets) {
         const QString finalPath = run.destinations[destination] + u'/' + file.path;
         const QString folder = finalPath.left(finalPath.lastIndexOf(u'/'));
-        if (!QDir().mkpath(folder))
+        const bool known = run.folders.contains(folder);
+        if (!known && !QDir().mkpath(folder))
             continue;
+        run.folders.insert(folder);
         const QString temp = tempPathFor(finalPath);
-        const QByteArray bytes = native(temp);
-        int fd = -1;
-        if (!bytes.isEmpty()) {
-            do
-                fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-            while (fd < 0 && errno == EINTR);
-        }
+        int fd = openTemporary(temp);
+        // Someone removed a folder this run had made: make it again.
+        if (fd < 0 && errno == ENOENT && known && QDir().mkpath(folder))
+            fd = openTemporary(temp);
         if (fd >= 0)
             outputs.push_back({destination, fd, temp, finalPath});
     }
@@ -204,36 +281,49 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
         // The card's pages are of no more use once written: a long offload should not push
         // everything else out of memory.
         dropCache(card, offset, got);
-        offset += got;
+        const bool more = std::size_t(got) == run.buffer.size();
+        // The card reads its next chunk into memory while this one is hashed and written.
+        if (more)
+            ::posix_fadvise(card, offset + got, off_t(run.buffer.size()), POSIX_FADV_WILLNEED);
         hasher.update(QByteArrayView(run.buffer.data(), got));
         for (auto it = outputs.begin(); it != outputs.end();) {
             if (writeAll(it->fd, run.buffer.data(), std::size_t(got))) {
+                // The drive takes this chunk while the card is read for the next one, so the
+                // flush at the end waits for the last chunk alone.
+                if (more)
+                    ::sync_file_range(it->fd, offset, got, SYNC_FILE_RANGE_WRITE);
                 ++it;
             } else {
                 dropOutput(*it);
                 it = outputs.erase(it);
             }
         }
+        offset += got;
         if (reportBytes)
             run.send(Event::byteCount(got));
     }
     if (!outputs.empty())
         outcome.digest = hasher.finalize();
+    // Every copy's last bytes go to the drives together; each is then waited for in turn.
     for (Output &output : outputs) {
-        int flushed;
-        do
-            flushed = calls.fsync(output.fd);
-        while (flushed != 0 && errno == EINTR);
-        if (flushed == 0)
+        copyExtendedAttributes(card, output.fd);
+        ::sync_file_range(output.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (Output &output : outputs) {
+        bool flushed = flushCopy(output.fd);
+        // Only pages on the drive can be dropped: the read-back must find none of them.
+        if (flushed)
             dropCache(output.fd);
         if (::close(output.fd) != 0 && errno != EINTR)
-            flushed = -1;
-        if (flushed != 0) {
+            flushed = false;
+        if (!flushed) {
             removeFile(output.temp);
             continue;
         }
         outcome.written.push_back({index, output.destination, output.temp, output.final, *outcome.digest});
     }
+    if (statted && !outcome.written.empty())
+        run.cardStats.insert(index, {cardStat.st_mode, cardStat.st_atim, cardStat.st_mtim});
     ::close(card);
     outcome.reason = Failure::destinationUnwritable;
     return outcome;
@@ -263,25 +353,17 @@ void fail(Run &run, const Written &copy, Failure reason, bool lose)
     fileDone(run, copy.index);
 }
 
-/// Puts the card file's dates, permission bits and extended attributes on the verified copy.
-/// Failures change nothing: the copy is good without them.
-void copyCardMetadata(const QString &source, const QString &temp)
+/// Puts the card file's permission bits and dates on the verified copy (its extended
+/// attributes went on while it was written). Failures change nothing: the copy is good
+/// without them.
+void copyCardMetadata(const Run &run, int index, int copy)
 {
-    const int card = openRead(source);
-    if (card < 0)
+    const auto stat = run.cardStats.constFind(index);
+    if (stat == run.cardStats.cend())
         return;
-    const QByteArray bytes = native(temp);
-    const int copy = bytes.isEmpty() ? -1 : ::open(bytes.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (copy >= 0 && ::fstat(card, &st) == 0) {
-        copyExtendedAttributes(card, copy);
-        ::fchmod(copy, st.st_mode & 0777);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(copy, times);
-    }
-    if (copy >= 0)
-        ::close(copy);
-    ::close(card);
+    ::fchmod(copy, stat->mode & 0777);
+    const struct timespec times[2] = {stat->accessed, stat->modified};
+    ::futimens(copy, times);
 }
 
 /// The first free "<stem> N.<ext>" beside `path`, from 2 on.
@@ -339,28 +421,59 @@ void verify(Run &run, bool allowRetry)
     for (int index : indexes)
         run.send(Event::verifying(index));
 
-    // One full flush per destination, through its newest copy.
+    // One full flush per destination, through its newest copy; destinations on one file
+    // system share it, as the second would find nothing left to flush.
     std::map<int, const Written *> newest;
     for (const Written &copy : batch)
         newest[copy.destination] = &copy;
+    std::set<dev_t> flushedDevices;
     for (const auto &[destination, copy] : newest) {
         const int fd = openRead(copy->temp);
-        if (fd >= 0) {
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && flushedDevices.insert(st.st_dev).second)
             ChunkedCopier::Calls::shared().syncfs(fd);
+        if (fd >= 0)
             ::close(fd);
-        }
     }
+
+    // Copies ahead of the one being read are opened, their pages dropped, and asked for
+    // from the drive at once, so that the drive serves many small copies together instead of
+    // one after another. Pages read that way come from the drive as surely as those read
+    // by the copy's own turn; the bytes asked for ahead stay bounded.
+    std::vector<int> fds(batch.size(), -1);
+    std::size_t opened = 0;
+    qint64 ahead = 0;
+    auto sizeOf = [&](std::size_t i) { return run.files[batch[i].index].size; };
 
     std::vector<Written> retries;
     std::set<QString> namedFolders;
-    for (const Written &copy : batch) {
-        const std::optional<QString> readBack = digest(copy.temp, run.checksum, run.buffer);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Written &copy = batch[i];
+        if (opened <= i) {
+            fds[i] = openFromDrive(copy.temp);
+            opened = i + 1;
+        } else {
+            ahead -= sizeOf(i);
+        }
+        while (opened < batch.size() && opened - i <= std::size_t(kReadAheadCopies)
+               && ahead + sizeOf(opened) <= kReadAheadBytes) {
+            fds[opened] = openFromDrive(batch[opened].temp);
+            if (fds[opened] >= 0)
+                ::posix_fadvise(fds[opened], 0, 0, POSIX_FADV_WILLNEED);
+            ahead += sizeOf(opened);
+            ++opened;
+        }
+        const int fd = std::exchange(fds[i], -1);
+        const std::optional<QString> readBack = fd < 0 ? std::nullopt : hashOpenFile(fd, run.checksum, run.buffer);
         if (!readBack) {
+            if (fd >= 0)
+                ::close(fd);
             removeFile(copy.temp);
             fail(run, copy, Failure::destinationUnwritable, true);
             continue;
         }
         if (*readBack != copy.hash) {
+            ::close(fd);
             removeFile(copy.temp);
             if (allowRetry)
                 retries.push_back(copy);
@@ -369,7 +482,8 @@ void verify(Run &run, bool allowRetry)
             continue;
         }
         const File &file = run.files[copy.index];
-        copyCardMetadata(file.source, copy.temp);
+        copyCardMetadata(run, copy.index, fd);
+        ::close(fd);
         if (!moveIntoPlace(run, copy)) {
             removeFile(copy.temp);
             fail(run, copy, Failure::destinationUnwritable, true);
@@ -410,18 +524,6 @@ void verify(Run &run, bool allowRetry)
     }
 }
 
-bool alreadyHeld(const Run &run, const MHL::Entry &entry, const File &file, const QString &folder)
-{
-    if (entry.size != file.size)
-        return false;
-    if (!entry.modified.isValid() || !file.modified.isValid()
-        || std::abs(entry.modified.msecsTo(file.modified)) > 2000)
-        return false;
-    struct stat st {};
-    const QByteArray bytes = native(folder + u'/' + file.path);
-    return !bytes.isEmpty() && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == entry.size;
-}
-
 } // namespace
 
 QList<File> files(const QString &root)
@@ -460,6 +562,18 @@ QList<File> files(const QString &root)
     return listed;
 }
 
+bool alreadyHeld(const QHash<QString, MHL::Entry> &entries, const File &file, const QString &folder)
+{
+    const auto held = entries.constFind(file.path);
+    if (held == entries.cend() || held->size != file.size)
+        return false;
+    if (!held->modified.isValid() || !file.modified.isValid() || std::abs(held->modified.msecsTo(file.modified)) > 2000)
+        return false;
+    struct stat st {};
+    const QByteArray bytes = native(folder + u'/' + file.path);
+    return !bytes.isEmpty() && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == held->size;
+}
+
 bool writeAll(int fd, const char *bytes, std::size_t size)
 {
     auto &calls = ChunkedCopier::Calls::shared();
@@ -480,31 +594,12 @@ bool writeAll(int fd, const char *bytes, std::size_t size)
 
 std::optional<QString> digest(const QString &path, OffloadChecksum checksum, std::vector<char> &buffer)
 {
-    const int fd = openRead(path);
+    const int fd = openFromDrive(path);
     if (fd < 0)
         return std::nullopt;
-    auto &calls = ChunkedCopier::Calls::shared();
-    // The copy must come from the drive, not from memory, or reading it back proves nothing.
-    dropCache(fd);
-    OffloadChecksumHasher hasher(checksum);
-    off_t offset = 0;
-    for (;;) {
-        dropCache(fd, offset, 0);
-        const ssize_t got = calls.read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        dropCache(fd, offset, got);
-        offset += got;
-        hasher.update(QByteArrayView(buffer.data(), got));
-    }
+    std::optional<QString> digest = hashOpenFile(fd, checksum, buffer);
     ::close(fd);
-    return hasher.finalize();
+    return digest;
 }
 
 Result run(const QList<File> &files, const QStringList &destinations, OffloadChecksum checksum,
@@ -534,9 +629,8 @@ Result run(const QList<File> &files, const QStringList &destinations, OffloadChe
             DestinationResult &destination = state.result.destinations[d];
             if (destination.lost)
                 continue;
-            const auto held = existing[d].constFind(file.path);
-            if (held != existing[d].cend() && alreadyHeld(state, *held, file, destinations[d]))
-                destination.skipped.append(*held);
+            if (alreadyHeld(existing[d], file, destinations[d]))
+                destination.skipped.append(existing[d].value(file.path));
             else
                 targets.push_back(d);
         }

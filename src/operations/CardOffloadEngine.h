@@ -4,6 +4,7 @@
 #include "offload/OffloadChecksum.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -92,6 +93,10 @@ inline constexpr std::size_t kBufferSize = 4 * 1024 * 1024;
 /// A verification batch starts once this many copies, or this many bytes of copies, wait.
 inline constexpr int kBatchCopies = 256;
 inline constexpr qint64 kBatchBytes = 268'435'456;
+/// While one copy is read back, at most this many copies after it, of at most this many bytes
+/// together, are asked for from their drive.
+inline constexpr int kReadAheadCopies = 32;
+inline constexpr qint64 kReadAheadBytes = 32 * 1024 * 1024;
 
 /// The regular files below a card's root, never through a link, leaving out the cameras' and
 /// desktops' housekeeping entries with everything below them; unreadable folders are passed
@@ -104,11 +109,15 @@ QList<File> files(const QString &root);
 Result run(const QList<File> &files, const QStringList &destinations, OffloadChecksum checksum,
            const Progress &progress, Control &control);
 
+/// Whether `folder` already holds `file` by its earlier lists' `entries`: an entry of the same
+/// size whose date is within 2 s of the file's either way, and the file there with that size.
+bool alreadyHeld(const QHash<QString, MHL::Entry> &entries, const File &file, const QString &folder);
+
 /// Writes `size` bytes to `fd`, again after EINTR and for what is not written yet.
 bool writeAll(int fd, const char *bytes, std::size_t size);
 
-/// The digest text of a file as its drive holds it (its cached pages dropped before and during
-/// the read), read through `buffer`; none when it cannot be opened or read. Blocks.
+/// The digest text of a file as its drive holds it (its cached pages dropped before the read
+/// and behind it), read through `buffer`; none when it cannot be opened or read. Blocks.
 std::optional<QString> digest(const QString &path, OffloadChecksum checksum, std::vector<char> &buffer);
 
 /// Writes one media hash list into each destination folder that verified a copy, named after

@@ -141,6 +141,11 @@ int ChunkedCopier::Calls::syncfs(int fd)
     return ::syncfs(fd);
 }
 
+int ChunkedCopier::Calls::syncFileRange(int fd, off_t offset, off_t length, unsigned int flags)
+{
+    return ::sync_file_range(fd, offset, length, flags);
+}
+
 // ---- helpers ------------------------------------------------------------------------------
 
 namespace {

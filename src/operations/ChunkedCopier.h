@@ -132,6 +132,8 @@ public:
         virtual ssize_t copyFileRange(int from, int to, std::size_t size);
         virtual int fsync(int fd);
         virtual int syncfs(int fd);
+        /// sync_file_range(2): puts a range of a file's data on its device (or starts to).
+        virtual int syncFileRange(int fd, off_t offset, off_t length, unsigned int flags);
     };
 
     /// Copies a file, a symbolic link (as a link with the same target text) or a FIFO, socket or

@@ -302,6 +302,10 @@ constexpr Entry kTable[] = {
     // The rule action that moves items to another folder.
     {"folder.badge.minus", "edit-move"},
     {"sdcard", "media-flash-symbolic"},
+    // The card offload's notices: no drive connected, a drive without room, a verified card.
+    {"externaldrive.badge.xmark", "drive-harddisk-symbolic"},
+    {"externaldrive.badge.exclamationmark", "drive-harddisk-symbolic"},
+    {"checkmark.seal", "emblem-ok-symbolic"},
     {"externaldrive", "drive-removable-media-symbolic"},
     {"eject.fill", "media-eject-symbolic"},
     {"externaldrive.connected.to.line.below", "network-server-symbolic"},

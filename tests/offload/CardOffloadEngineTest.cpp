@@ -1,6 +1,7 @@
 #include "operations/CardOffloadEngine.h"
 
 #include "operations/ChunkedCopier.h"
+#include "offload/OffloadTestFiles.h"
 #include "support/CardVolume.h"
 #include "support/ChildTest.h"
 #include "support/FatVolume.h"
@@ -59,18 +60,7 @@ public:
     ~ScopedCalls() { ChunkedCopier::Calls::setShared(nullptr); }
 };
 
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(seed);
-    for (qint64 i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x);
-    }
-    return bytes;
-}
+using test::pattern;
 
 QStringList leftovers(const QString &folder)
 {
@@ -522,6 +512,68 @@ TEST(CardOffloadRun, ACopyThatReadsBackWrongIsCopiedOnceMore)
     }
 }
 
+namespace {
+/// Answers the flush of every copy below `folder` with `error`, and counts whole-file flushes.
+class FailingFlush : public ChunkedCopier::Calls
+{
+public:
+    QString folder;
+    int error = EIO;
+    int fsyncs = 0;
+    int syncFileRange(int fd, off_t offset, off_t length, unsigned int flags) override
+    {
+        if ((flags & SYNC_FILE_RANGE_WAIT_AFTER) && pathOf(fd).startsWith(folder + u'/')) {
+            errno = error;
+            return -1;
+        }
+        return ChunkedCopier::Calls::syncFileRange(fd, offset, length, flags);
+    }
+    int fsync(int fd) override
+    {
+        fsyncs += pathOf(fd).startsWith(folder + u'/') && pathOf(fd).endsWith(QStringLiteral(".wfoffload"));
+        return ChunkedCopier::Calls::fsync(fd);
+    }
+};
+} // namespace
+
+TEST(CardOffloadRun, ACopyWhoseFlushFailsLosesItsDestination)
+{
+    struct Case {
+        const char *name;
+        int error;
+        bool lost; // else the whole-file flush stands in for the range flush the system lacks
+    };
+    for (const Case &c : {Case{"the drive fails", EIO, true}, Case{"no range flush here", ENOSYS, false}}) {
+        SCOPED_TRACE(c.name);
+        test::TempTree card, target;
+        card.file(QStringLiteral("DCIM/IMG_1.JPG"), pattern(9000, 1));
+        card.file(QStringLiteral("DCIM/IMG_2.MOV"), pattern(kBufferSize + 100, 2));
+        const QStringList destinations{target.dir(QStringLiteral("a")), target.dir(QStringLiteral("b"))};
+        const QList<File> files = CardOffloadEngine::files(card.path());
+        FailingFlush calls;
+        calls.folder = destinations[1];
+        calls.error = c.error;
+        ScopedCalls scoped(&calls);
+        Recorded recorded;
+        Counting control;
+        const Result result = CardOffloadEngine::run(files, destinations, OffloadChecksum::xxHash64, recorded.progress(), control);
+        EXPECT_EQ(result.destinations[0].verified.size(), 2);
+        EXPECT_EQ(result.destinations[1].lost, c.lost);
+        EXPECT_TRUE(leftovers(destinations[1]).isEmpty());
+        if (c.lost) {
+            EXPECT_EQ(result.destinations[1].failed,
+                      (QList<std::pair<QString, Failure>>{{files[0].path, Failure::destinationUnwritable}}));
+            EXPECT_FALSE(QFileInfo::exists(destinations[1] + u'/' + files[0].path));
+            EXPECT_EQ(recorded.finished(0), false);
+            EXPECT_EQ(calls.fsyncs, 0);
+        } else {
+            EXPECT_TRUE(result.allVerified());
+            EXPECT_EQ(calls.fsyncs, 2);
+            EXPECT_TRUE(sameBytes(files[1].source, destinations[1] + u'/' + files[1].path));
+        }
+    }
+}
+
 TEST(CardOffloadRun, ACopyGoneBeforeItsBatchLosesTheDestination)
 {
     test::TempTree card, target;
@@ -675,6 +727,77 @@ TEST(CardOffloadRun, TheReadBackComesFromTheDrive)
     EXPECT_EQ(*calls.resident, "0");
 }
 
+namespace {
+/// At the batch's full flush, flips one byte of a copy in the FAT image under its mount, where
+/// only a read-back from the drive can see it.
+class AlteredOnTheDrive : public ChunkedCopier::Calls
+{
+public:
+    QString image;
+    QByteArray needle;
+    bool altered = false;
+    int syncfs(int fd) override
+    {
+        const int result = ChunkedCopier::Calls::syncfs(fd);
+        QFile file(image);
+        if (!altered && file.open(QIODevice::ReadWrite)) {
+            const QByteArray all = file.readAll();
+            const qsizetype at = all.indexOf(needle);
+            if (at >= 0 && file.seek(at) && file.write(QByteArray(1, char(all[at] ^ 0x5a))) == 1) {
+                file.flush();
+                altered = ::fsync(file.handle()) == 0;
+            }
+        }
+        return result;
+    }
+};
+} // namespace
+
+TEST(CardOffloadRun, ACopyAlteredOnTheDriveIsFoundAlsoWhenItWasReadAhead)
+{
+    if (!test::hasProgram(QStringLiteral("mkfs.ext4")))
+        GTEST_SKIP() << "needs mkfs.ext4";
+    if (const QString reason = test::runWithPrivateMounts(QStringLiteral("CardOffloadRun.DISABLED_OnALoopDrive")); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+}
+
+TEST(CardOffloadRun, DISABLED_OnALoopDrive)
+{
+    // A drive of its own: an ext4 image on a loop device, whose page cache the kernel keeps
+    // across opens, so a copy read from memory would not show what the drive holds.
+    test::TempTree tree;
+    const QString image = tree(QStringLiteral("drive.img"));
+    const QString folder = tree.dir(QStringLiteral("drive"));
+    QFile made(image);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.resize(qint64(32) * 1024 * 1024));
+    made.close();
+    if (test::run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).exitCode != 0
+        || test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, folder}).exitCode != 0)
+        GTEST_SKIP() << "cannot make or mount an ext4 image on a loop device";
+    test::TempTree card;
+    for (int i = 1; i <= 5; ++i)
+        card.file(QStringLiteral("DCIM/IMG_%1.JPG").arg(i), pattern(20'000, 40 + i));
+    // The third copy of the batch: asked for from the drive while the first is read back.
+    AlteredOnTheDrive calls;
+    calls.image = image;
+    calls.needle = pattern(20'000, 43).mid(9000, 64);
+    const QList<File> files = CardOffloadEngine::files(card.path());
+    Recorded recorded;
+    Counting control;
+    Result result;
+    {
+        ScopedCalls scoped(&calls);
+        result = CardOffloadEngine::run(files, {folder + QStringLiteral("/EOS")}, OffloadChecksum::xxHash64, recorded.progress(), control);
+    }
+    EXPECT_TRUE(calls.altered);
+    // Found wrong, copied again from the card and verified: nothing of the drive's change stays.
+    EXPECT_TRUE(result.allVerified());
+    EXPECT_EQ(recorded.indexes(Event::Kind::verifying), (std::vector<int>{0, 1, 2, 3, 4, 2}));
+    for (const File &file : files)
+        EXPECT_TRUE(sameBytes(file.source, folder + QStringLiteral("/EOS/") + file.path)) << file.path.toStdString();
+    test::run(QStringLiteral("umount"), {folder});
+}
+
 TEST(CardOffloadReal, APulledExfatCard)
 {
     if (const QString reason = test::CardVolume::unavailableReason(); !reason.isEmpty())
@@ -686,10 +809,7 @@ TEST(CardOffloadReal, APulledExfatCard)
 TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
 {
     test::TempTree tree;
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0001.JPG"), pattern(300'000, 1));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0002.JPG"), pattern(200'000, 2));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0003.MP4"), pattern(40 * 1024 * 1024, 3));
-    tree.file(QStringLiteral("fixture/DCIM/100CANON/IMG_0004.JPG"), pattern(1000, 4));
+    test::writePulledCardFixture(tree, 1, 40 * 1024 * 1024);
     test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_R5"), tree(QStringLiteral("fixture")));
     ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
     ASSERT_GT(volume.fusePid(), 0);
@@ -703,15 +823,7 @@ TEST(CardOffloadReal, DISABLED_InItsOwnMounts)
     // Read whole first: the listing, the copies and their dates, off a real exFAT card.
     const QList<File> files = CardOffloadEngine::files(volume.mountPoint());
     ASSERT_EQ(files.size(), 4);
-    // The fixture was just written through the card's mount: its pages would answer for a
-    // card that is gone.
-    for (const File &file : files) {
-        const int fd = ::open(QFile::encodeName(file.source).constData(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
+    ASSERT_TRUE(test::dropCardPages(files));
     EXPECT_EQ(files[2].path, QStringLiteral("DCIM/100CANON/IMG_0003.MP4"));
     Recorded recorded;
     Counting control;

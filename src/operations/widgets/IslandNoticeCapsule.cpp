@@ -92,6 +92,8 @@ IslandNoticeCapsule::IslandNoticeCapsule(const IslandNoticeService::Notice &noti
         auto *button = new SymbolButton(QStringLiteral("xmark"), kCloseGlyph, kCloseSize, this);
         button->setObjectName(QStringLiteral("close"));
         button->setToolTip(notice.close->title);
+        // An icon alone: a screen reader reads the same word the pointer's tooltip shows.
+        button->setAccessibleName(notice.close->title);
         connect(button, &QAbstractButton::clicked, this, [this] { run(&IslandNoticeService::Notice::close); });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
