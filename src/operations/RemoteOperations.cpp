@@ -50,12 +50,6 @@ bool RemoteOperations::openIfRemote(const FileItem &item, BrowserState *pane)
     return true;
 }
 
-QCoro::Task<> RemoteOperations::downloadToDownloads(FileItem item)
-{
-    hand({QStringLiteral("downloadToDownloads"), {item.url}, {}, {}, false, nullptr});
-    co_return;
-}
-
 QCoro::Task<> RemoteOperations::deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane)
 {
     hand({QStringLiteral("deleteItems"), FileItem::urls(items), {}, {}, confirmed, pane.data()});

@@ -30,7 +30,7 @@ class BrowserState;
 class TransferLedger;
 
 /// What panes do on servers and devices: open, create, delete and transfer. GUI thread.
-// TODO(stand-in): opening, downloading to Downloads, deleting, creating and renaming on servers
+// TODO(stand-in): opening, deleting, creating and renaming on servers
 // and devices are recorders that tests script; without a script they log and change nothing
 // (opening a server folder navigates the pane).
 class RemoteOperations
@@ -46,8 +46,15 @@ public:
     /// Opens an item of a server or device pane (a folder navigates the pane; a file is
     /// downloaded to a temporary copy and opened) and answers true; false for local items.
     static bool openIfRemote(const FileItem &item, BrowserState *pane);
-    /// Downloads one server file into the Downloads folder, reporting its own failures.
+    /// Downloads one server or phone file into the Downloads folder under the first free name
+    /// built from its own (never replacing; a name another download takes meanwhile moves this
+    /// one to the next), then reveals it. A folder, a missing Downloads folder, a name that would
+    /// leave the folder and every failure give one beep and nothing else; the temporary copy
+    /// never stays behind. Nothing goes into the activity history. GUI thread.
     static QCoro::Task<> downloadToDownloads(FileItem item);
+    /// Shows placed files in the desktop's file manager: installed at start by the floors above;
+    /// empty reveals nothing.
+    static std::function<void(const QList<QUrl> &)> &revealHook();
     /// Deletes `items` for good on the server or device, asking first unless `confirmed`.
     static QCoro::Task<> deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane);
     /// Creates a folder, or an empty file, in the pane's server folder under the first free
