@@ -8,6 +8,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/LocationRelations.h"
 #include "operations/FileOperations.h"
+#include "operations/NameAlerts.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/ContentTypes.h"
@@ -67,19 +68,6 @@ QCoro::Task<bool> isFolderOnPool(QString path)
         return mode && S_ISDIR(*mode);
     });
     co_return co_await reading;
-}
-
-QCoro::Task<> showInvalidNameAlert()
-{
-    platform::Alert alert;
-    alert.style = platform::Alert::Style::Warning;
-    alert.title = tr("That name can’t be used.");
-    // "." and ".." are refused too; "/" is the character people actually type.
-    alert.message = tr("Names can’t contain “/”.");
-    alert.buttons = {tr("OK")};
-    alert.cancelButton = 0;
-    QFuture<int> asked = platform::AlertService::shared().ask(alert);
-    co_await asked;
 }
 
 QCoro::Task<> showRenameError(QString oldName, QString newName, platform::PosixError error)

@@ -3,17 +3,22 @@
 
 #include "operations/RemoteOperations.h"
 
+#include "model/locations/RemoteUrl.h"
+#include "operations/Downloads.h"
 #include "operations/RemoteOperationsSteps.h"
 #include "operations/TransferLedger.h"
+#include "platform/Beep.h"
 #include "platform/NewFileMode.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SafeNames.h"
 #include "remote/AwaitedResult.h"
 #include "remote/RemoteEditService.h"
+#include "remote/RemoteSessionRegistry.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
@@ -187,7 +192,79 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
     co_return Outcome();
 }
 
+// Places a temporary copy in the Downloads folder under the first free name built from `name`,
+// never replacing: another download may take the name between the look and the placing, and
+// then the next free name is tried. The temporary copy is removed in every case. Answers where
+// the copy went. Blocks on disk.
+std::expected<QUrl, RemoteError> placeUnderFreeName(const QUrl &temporary, const QString &folder, const QString &name)
+{
+    std::expected<QUrl, RemoteError> answer = std::unexpected(RemoteError::unsafeName(name));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QSet<QString> taken = [&folder] {
+            const QStringList names =
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            return QSet<QString>(names.cbegin(), names.cend());
+        }();
+        const QString chosen = RemoteOperations::freeName(name, taken);
+        const QString destination = folder + u'/' + chosen;
+        // A name from the server builds the path: it must name one child of the folder, no more.
+        if (!platform::isSafeChildName(chosen) || QFileInfo(destination).path() != folder) {
+            answer = std::unexpected(RemoteError::unsafeName(chosen));
+            break;
+        }
+        const Outcome placed = place(temporary.toLocalFile(), destination, false);
+        if (placed) {
+            answer = QUrl::fromLocalFile(destination);
+            break;
+        }
+        answer = std::unexpected(placed.error());
+        if (placed.error().kind() != RemoteError::Kind::alreadyExists)
+            break;
+    }
+    RemoteEditService::removeTemporaryCopy(temporary);
+    return answer;
+}
+
 } // namespace
+
+std::function<void(const QList<QUrl> &)> &RemoteOperations::revealHook()
+{
+    static std::function<void(const QList<QUrl> &)> hook;
+    return hook;
+}
+
+QCoro::Task<> RemoteOperations::downloadToDownloads(FileItem item)
+{
+    if (isScriptedForTesting()) {
+        handToScript({QStringLiteral("downloadToDownloads"), {item.url}, {}, {}, false, nullptr});
+        co_return;
+    }
+    // A folder has no single file to put there.
+    const std::optional<QUrl> downloads = downloadsFolderURL();
+    if (item.isDirectory || !downloads || !isInAppRemote(item.url)) {
+        platform::beep();
+        co_return;
+    }
+    QCoro::Task<std::expected<QUrl, RemoteError>> fetching = RemoteSessionRegistry::shared().withSession<QUrl>(
+        item.url, [path = serverPath(item.url)](std::shared_ptr<RemoteSession> session) {
+            return awaitedResult(session->download(path, TransferOptions{}));
+        });
+    const std::expected<QUrl, RemoteError> copy = co_await std::move(fetching);
+    if (!copy) {
+        platform::beep();
+        co_return;
+    }
+    const QString name = item.name.isEmpty() ? item.url.adjusted(QUrl::StripTrailingSlash).fileName(QUrl::FullyDecoded) : item.name;
+    QFuture<std::expected<QUrl, RemoteError>> placing =
+        onPool([copy = *copy, folder = QDir::cleanPath(downloads->toLocalFile()), name] { return placeUnderFreeName(copy, folder, name); });
+    const std::expected<QUrl, RemoteError> placed = co_await placing;
+    if (!placed) {
+        platform::beep();
+        co_return;
+    }
+    if (revealHook())
+        revealHook()({*placed});
+}
 
 std::expected<void, RemoteError> RemoteOperations::installDownload(const QUrl &temporary, const QUrl &destination, bool mayReplace)
 {

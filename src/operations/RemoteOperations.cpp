@@ -2,7 +2,6 @@
 
 #include "browser/BrowserState.h"
 #include "operations/TransferLedger.h"
-#include "platform/Log.h"
 #include "platform/SafeNames.h"
 #include "remote/AwaitedResult.h"
 #include "model/locations/RemoteUrl.h"
@@ -12,8 +11,6 @@
 #include <algorithm>
 
 namespace wf {
-
-WF_DEFINE_LOG(lcRemoteOperations, "remote")
 
 namespace {
 RemoteOperations::Script &script()
@@ -29,62 +26,6 @@ bool RemoteOperations::isScriptedForTesting()
     return bool(script());
 }
 
-namespace {
-std::optional<bool> hand(const RemoteOperations::Call &call)
-{
-    if (script())
-        return script()(call);
-    qCWarning(lcRemoteOperations) << call.operation << "on servers is not built yet";
-    return std::nullopt;
-}
-} // namespace
-
-bool RemoteOperations::openIfRemote(const FileItem &item, BrowserState *pane)
-{
-    if (!isInAppRemote(item.url))
-        return false;
-    if (const std::optional<bool> answer = hand({QStringLiteral("openIfRemote"), {item.url}, {}, {}, false, pane}))
-        return *answer;
-    if (item.isDirectory && pane)
-        pane->navigate(item.url);
-    return true;
-}
-
-QCoro::Task<> RemoteOperations::downloadToDownloads(FileItem item)
-{
-    hand({QStringLiteral("downloadToDownloads"), {item.url}, {}, {}, false, nullptr});
-    co_return;
-}
-
-QCoro::Task<> RemoteOperations::deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane)
-{
-    hand({QStringLiteral("deleteItems"), FileItem::urls(items), {}, {}, confirmed, pane.data()});
-    co_return;
-}
-
-void RemoteOperations::newFolder(BrowserState *pane, const QString &name)
-{
-    hand({QStringLiteral("newFolder"), {}, pane ? pane->currentURL() : QUrl(), name, false, pane});
-}
-
-void RemoteOperations::newFile(BrowserState *pane, const QString &name)
-{
-    hand({QStringLiteral("newFile"), {}, pane ? pane->currentURL() : QUrl(), name, false, pane});
-}
-
-void RemoteOperations::rename(const FileItem &item, const QString &name, BrowserState *pane)
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed == item.name)
-        return;
-    hand({QStringLiteral("rename"), {item.url}, {}, trimmed, false, pane});
-}
-
-void RemoteOperations::deleteFresh(const FileItem &item, BrowserState *pane, bool quietly)
-{
-    hand({QStringLiteral("deleteFresh"), {item.url}, {}, {}, quietly, pane});
-}
-
 bool RemoteOperations::involvesInAppServer(const QUrl &destination, const QList<QUrl> &sources)
 {
     return isInAppRemote(destination) || std::any_of(sources.cbegin(), sources.cend(), isInAppRemote);
@@ -92,7 +33,7 @@ bool RemoteOperations::involvesInAppServer(const QUrl &destination, const QList<
 
 std::optional<bool> RemoteOperations::handToScript(const Call &call)
 {
-    return hand(call);
+    return script() ? script()(call) : std::nullopt;
 }
 
 void RemoteOperations::setScriptForTesting(Script script_)

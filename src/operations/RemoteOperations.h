@@ -30,9 +30,6 @@ class BrowserState;
 class TransferLedger;
 
 /// What panes do on servers and devices: open, create, delete and transfer. GUI thread.
-// TODO(stand-in): opening, downloading to Downloads, deleting, creating and renaming on servers
-// and devices are recorders that tests script; without a script they log and change nothing
-// (opening a server folder navigates the pane).
 class RemoteOperations
 {
 public:
@@ -43,15 +40,29 @@ public:
     /// ftps location): such a copy goes through these operations, not the file system. Pure.
     static bool involvesInAppServer(const QUrl &destination, const QList<QUrl> &sources);
 
-    /// Opens an item of a server or device pane (a folder navigates the pane; a file is
-    /// downloaded to a temporary copy and opened) and answers true; false for local items.
+    /// Opens an item of a server or phone and answers true; false for anything not served in the
+    /// app (a mounted share's items are plain files). A folder is shown in the pane, with
+    /// history and without handing it on (nothing when the pane shows it already); a file opens
+    /// through the edit service in a task, whose failure beeps and shows "Couldn’t open “name”".
     static bool openIfRemote(const FileItem &item, BrowserState *pane);
-    /// Downloads one server file into the Downloads folder, reporting its own failures.
+    /// Downloads one server or phone file into the Downloads folder under the first free name
+    /// built from its own (never replacing; a name another download takes meanwhile moves this
+    /// one to the next), then reveals it. A folder, a missing Downloads folder, a name that would
+    /// leave the folder and every failure give one beep and nothing else; the temporary copy
+    /// never stays behind. Nothing goes into the activity history. GUI thread.
     static QCoro::Task<> downloadToDownloads(FileItem item);
-    /// Deletes `items` for good on the server or device, asking first unless `confirmed`.
+    /// Shows placed files in the desktop's file manager: installed at start by the floors above;
+    /// empty reveals nothing.
+    static std::function<void(const QList<QUrl> &)> &revealHook();
+    /// Deletes `items` for good on the server or phone, asking first unless `confirmed` (a No
+    /// changes nothing). Each item goes on its own, whatever the others did; one `serverDelete`
+    /// entry lists them all, the failed ones with their reason; then the pane's selection is
+    /// emptied and it reloads. A failure beeps and shows one alert with the first error.
     static QCoro::Task<> deleteItems(QList<FileItem> items, bool confirmed, QPointer<BrowserState> pane);
     /// Creates a folder, or an empty file, in the pane's server folder under the first free
-    /// name built from `name`; reports its own failures.
+    /// name built from `name`, records it and reloads the pane; reports its own failures. The
+    /// empty file is made in the private root of temporary copies and placed by a rename that
+    /// never replaces, so a file another client made meanwhile stays as it is.
     static void newFolder(BrowserState *pane, const QString &name);
     static void newFile(BrowserState *pane, const QString &name);
     /// Copies `sources` into the folder `destination` where a source or the destination is on a
@@ -84,19 +95,21 @@ public:
     static QCoro::Task<> copyItems(QList<QUrl> sources, QUrl destination, QPointer<BrowserState> pane, QUuid operation,
                                    bool destinationIsRemote, PastePlan plan, platform::CancelToken cancel);
 
-    /// Renames a server or device item to `name` (trimmed) when that differs from its current
-    /// name; reports its own failures.
+    /// Renames a server or phone item to `name` (trimmed of white space) when that differs from
+    /// its current name. A name that could not name one item ("a/b", "..") gets the invalid-name
+    /// alert, and one the pane lists for another item "Couldn’t rename", both before anything is
+    /// sent; the server's rename never replaces. Records it and reloads the pane; reports its
+    /// own failures.
     static void rename(const FileItem &item, const QString &name, BrowserState *pane);
-    /// Deletes a server or device item without a question (a fresh item whose naming was
-    /// cancelled); `quietly` leaves no activity entry.
+    /// Deletes a server or phone item by deleteItems()'s rules without a question (a fresh item
+    /// whose naming was cancelled); `quietly` leaves no activity entry.
     static void deleteFresh(const FileItem &item, BrowserState *pane, bool quietly);
 
-    /// The recorder the stand-ins hand their calls to: the operation's name ("openIfRemote",
-    /// "downloadToDownloads", "deleteItems", "newFolder", "newFile", "transfer", "move",
-    /// "rename", "deleteFresh" with `quietly` in `confirmed`), its arguments, and for
-    /// openIfRemote the answer it gives (the script's answer overrides the stand-in's); for
-    /// move an answer of true moves every item. While a script is set, transfer() and move()
-    /// hand it their calls and do nothing else (the callers' tests).
+    /// The recorder of the callers' tests: while a script is set, every operation hands it its
+    /// name ("openIfRemote", "downloadToDownloads", "deleteItems", "newFolder", "newFile",
+    /// "transfer", "move", "rename", "deleteFresh" with `quietly` in `confirmed`) and its
+    /// arguments, and does nothing else; openIfRemote goes on as usual only when the script
+    /// gives no answer, and for move an answer of true moves every item.
     struct Call {
         QString operation;
         QList<QUrl> urls;

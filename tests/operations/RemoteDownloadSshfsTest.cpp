@@ -3,6 +3,7 @@
 #include "operations/TransferLedger.h"
 #include "remote/RemoteEditService.h"
 
+#include "RemoteTransferSupport.h"
 #include "support/SshfsSession.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr qint64 kSize = 64 << 20;
 constexpr qint64 kCutAt = 20 << 20;
-
-QByteArray sha256(const QString &path)
-{
-    return run(QStringLiteral("sha256sum"), {path}).out.left(64);
-}
 
 void writeServerFile(const QString &path, char seed, qint64 mtime)
 {

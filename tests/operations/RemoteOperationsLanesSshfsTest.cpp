@@ -8,10 +8,11 @@
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
 
+#include "RemoteHeldSession.h"
+#include "RemoteTransferSupport.h"
 #include "support/SshfsSession.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
-#include "support/ThreadHold.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -19,18 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 
 namespace wf::test {
 namespace {
 
 constexpr qint64 kFileSize = 8 << 20;
 constexpr qint64 kHeldAt = 4 << 20;
-
-QByteArray sha256(const QString &path)
-{
-    return run(QStringLiteral("sha256sum"), {path}).out.left(64);
-}
 
 void writeFile(const QString &path, char seed)
 {
@@ -43,57 +38,6 @@ void writeFile(const QString &path, char seed)
         file.write(block);
     }
 }
-
-// A session that holds its first upload's thread once 4 MiB went through, until the test lets
-// it go: the moment to cut its connection in the middle of a file.
-class HeldSession final : public RemoteSession
-{
-public:
-    HeldSession(std::shared_ptr<SshfsSession> inner, std::shared_ptr<Hold> hold) : m_inner(std::move(inner)), m_hold(std::move(hold)) { }
-
-    Result<QList<FileItem>> list(const QString &path) override { return m_inner->list(path); }
-    Result<std::optional<qint64>> size(const QString &path) override { return m_inner->size(path); }
-    QFuture<std::optional<QDateTime>> modificationDate(const QString &path) override { return m_inner->modificationDate(path); }
-    QFuture<void> setModificationDate(const QDateTime &date, const QString &path) override { return m_inner->setModificationDate(date, path); }
-    QFuture<bool> isFolder(const QString &path) override { return m_inner->isFolder(path); }
-    using RemoteSession::download;
-    using RemoteSession::upload;
-    Result<QUrl> download(const QString &path, const TransferOptions &options) override { return m_inner->download(path, options); }
-    Result<void> upload(const QUrl &localFile, const QString &path, const TransferOptions &options) override
-    {
-        return upload(localFile, path, 0, options);
-    }
-    bool supportsResume() const override { return true; }
-    Result<void> download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options) override
-    {
-        return m_inner->download(path, localFile, offset, options);
-    }
-    Result<void> upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options) override
-    {
-        TransferOptions held = options;
-        held.progress = [progress = options.progress, hold = m_hold, moved = std::make_shared<std::atomic<qint64>>(0),
-                         first = m_uploads++ == 0](qint64 count) {
-            if (progress)
-                progress(count);
-            if (first && moved->fetch_add(count) < kHeldAt && moved->load() >= kHeldAt)
-                hold->arrive();
-        };
-        return m_inner->upload(localFile, path, offset, held);
-    }
-    Result<void> setPermissions(int mode, const QString &path) override { return m_inner->setPermissions(mode, path); }
-    Result<void> makeFolder(const QString &path) override { return m_inner->makeFolder(path); }
-    Result<void> rename(const QString &path, const QString &newPath) override { return m_inner->rename(path, newPath); }
-    Result<void> remove(const QString &path, bool isFolder) override { return m_inner->remove(path, isFolder); }
-    QFuture<void> close() override { return m_inner->close(); }
-    QFuture<std::optional<int>> permissions(const QString &path) override { return m_inner->permissions(path); }
-    bool canReplaceAtomically() const override { return true; }
-    Result<void> replace(const QString &path, const QString &withPath) override { return m_inner->replace(path, withPath); }
-
-private:
-    std::shared_ptr<SshfsSession> m_inner;
-    std::shared_ptr<Hold> m_hold;
-    int m_uploads = 0;
-};
 
 } // namespace
 
@@ -134,8 +78,9 @@ TEST(RemoteOperationsLanesSshfs, FourLanesUploadSideBySideAndACutLaneCarriesOn)
     }
     const QUuid operation = service.startExternal(listed);
 
-    const auto hold = std::make_shared<Hold>();
-    QList<std::shared_ptr<RemoteSession>> sessions{std::make_shared<HeldSession>(servers[0]->session(), hold)};
+    // The first lane's thread is held in the middle of its first file.
+    const auto mark = std::make_shared<HoldMark>(kHeldAt);
+    QList<std::shared_ptr<RemoteSession>> sessions{std::make_shared<HeldSession>(servers[0]->session(), mark)};
     for (std::size_t k = 1; k < servers.size(); ++k)
         sessions.append(servers[k]->session());
     const QList<QList<RemoteOperations::LaneItem>> batches{{items[0], items[4]}, {items[1], items[5]}, {items[2], items[6]}, {items[3], items[7]}};
@@ -153,9 +98,9 @@ TEST(RemoteOperationsLanesSshfs, FourLanesUploadSideBySideAndACutLaneCarriesOn)
         done = true;
     };
     QCoro::Task<> running = driving(RemoteOperations::runUploadLanes(sessions, batches, inputs));
-    ASSERT_TRUE(waitUntil([&] { return hold->arrived(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return mark->hold.arrived(); }, 120000));
     EXPECT_GT(servers[0]->cut(), 0);
-    hold->release();
+    mark->hold.release();
     ASSERT_TRUE(waitUntil([&] { return done; }, 180000));
 
     EXPECT_EQ(servers[0]->mounts, 2) << "the cut lane opened a replacement";

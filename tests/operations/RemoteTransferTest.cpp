@@ -5,12 +5,18 @@
 #include "operations/RemoteOperations.h"
 
 #include "browser/BrowserState.h"
+#include "activity/ActivityLog.h"
+#include "model/locations/RemoteUrl.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/PutBack.h"
+#include "operations/TrashFolders.h"
+#include "operations/TransferNotifier.h"
 #include "operations/TransferLedger.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
@@ -426,6 +432,89 @@ TEST_F(RemoteTransferTest, TenFilesAtFourLanesGoInBatchesByTheirPlaces)
     EXPECT_FALSE(registered->isClosed());
 }
 
+TEST_F(RemoteTransferTest, EachOperationIsOneEntryOfTheHistoryAndAsksForNotificationsOnce)
+{
+    TransferNotifier::resetAuthorizationForTesting();
+    ActivityLog::clearEntries();
+    tree.file(QStringLiteral("up/a.txt"), "a");
+    tree.file(QStringLiteral("up/b.txt"), "b");
+    const QList<QUrl> ups{local(QStringLiteral("up/a.txt")), local(QStringLiteral("up/b.txt"))};
+    EXPECT_EQ(run(ups, at(QStringLiteral("/dest"))), ups);
+    EXPECT_TRUE(TransferNotifier::hasRequestedAuthorization()) << "the first transfer asks";
+    ASSERT_TRUE(waitUntil([] { return !ActivityLog::entries().isEmpty(); }, 20000));
+    EXPECT_EQ(ActivityLog::entries().size(), 1) << "one entry for both items";
+
+    const QList<QUrl> downs{at(QStringLiteral("/dest/a.txt")), at(QStringLiteral("/dest/b.txt"))};
+    EXPECT_EQ(run(downs, into(QStringLiteral("down"))), downs);
+    ASSERT_TRUE(waitUntil([] { return ActivityLog::entries().size() >= 2; }, 20000));
+    const QList<ActivityEntry> entries = ActivityLog::entries();
+    EXPECT_EQ(entries.size(), 2);
+    for (const ActivityEntry &entry : entries)
+        EXPECT_EQ(entry.items.size(), 2);
+    EXPECT_TRUE(TransferNotifier::hasRequestedAuthorization());
+}
+
+TEST_F(RemoteTransferTest, TenFilesAtFourLanesKeepEachLanesItemsInPlaceOrder)
+{
+    lanes(4);
+    QList<QUrl> sources;
+    for (int i = 0; i < 10; ++i) {
+        server->addFile(QStringLiteral("/srv/f%1.txt").arg(i), bytes(10 + i, 'a'));
+        sources << at(QStringLiteral("/srv/f%1.txt").arg(i));
+    }
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    const qsizetype first = server->signedIn.size();
+    EXPECT_EQ(run(sources, into(QStringLiteral("down")), plan), sources);
+    ASSERT_EQ(server->signedIn.size() - first, 4);
+    const QList<QStringList> expected{{"f0", "f4", "f8"}, {"f1", "f5", "f9"}, {"f2", "f6"}, {"f3", "f7"}};
+    for (int lane = 0; lane < 4; ++lane) {
+        SCOPED_TRACE(lane);
+        QStringList served;
+        for (const QString &call : server->signedIn.at(first + lane)->ownCalls.filter(QRegularExpression(QStringLiteral("^download /srv/"))))
+            served << call.section(u'/', -1).section(u'.', 0, 0);
+        EXPECT_EQ(served, expected.at(lane));
+        EXPECT_TRUE(server->signedIn.at(first + lane)->isClosed());
+    }
+    EXPECT_TRUE(registered->ownCalls.filter(QRegularExpression(QStringLiteral("^download "))).isEmpty()) << "the lanes carried every file";
+}
+
+TEST_F(RemoteTransferTest, APhonesFilesGoOneAfterAnotherOverItsOwnSession)
+{
+    lanes(4);
+    auto phone = std::make_shared<FakeServer>(QString::fromLatin1(kDeviceScheme), QStringLiteral("PHONE-1"));
+    phone->addFolder(QStringLiteral("/DCIM"));
+    const std::shared_ptr<FakeRemoteSession> phoneSession = phone->signIn();
+    RemoteSessionRegistry::shared().adopt(phoneSession, remoteServerKey(QUrl(phone->url(QStringLiteral("/")))).value());
+    QList<QUrl> sources;
+    for (int i = 0; i < 3; ++i) {
+        phone->addFile(QStringLiteral("/DCIM/IMG_%1.JPG").arg(i), bytes(100 + i, 'p'));
+        sources << QUrl(phone->url(QStringLiteral("/DCIM/IMG_%1.JPG").arg(i)));
+    }
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    EXPECT_EQ(run(sources, into(QStringLiteral("photos")), plan), sources);
+    EXPECT_EQ(phone->signIns, 1) << "no lanes for a phone";
+    EXPECT_EQ(phoneSession->ownCalls.filter(QRegularExpression(QStringLiteral("^download "))),
+              (QStringList{"download /DCIM/IMG_0.JPG", "download /DCIM/IMG_1.JPG", "download /DCIM/IMG_2.JPG"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readAll(tree(QStringLiteral("photos/IMG_%1.JPG").arg(i))), bytes(100 + i, 'p'));
+}
+
+TEST_F(RemoteTransferTest, ThirtyFilesWithinASecondRefreshThePaneOnceWhileRunningAndOnceAtTheEnd)
+{
+    QList<QUrl> sources;
+    for (int i = 0; i < 30; ++i) {
+        tree.file(QStringLiteral("up/f%1.txt").arg(i), "x");
+        sources << local(QStringLiteral("up/f%1.txt").arg(i));
+    }
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    const int reloads = pane.refreshToken();
+    EXPECT_EQ(run(sources, at(QStringLiteral("/dest")), plan), sources);
+    EXPECT_EQ(pane.refreshToken() - reloads, 2);
+}
+
 QCoro::Task<> keepMove(QCoro::Task<QList<QUrl>> task, std::optional<QList<QUrl>> *answer)
 {
     *answer = co_await std::move(task);
@@ -581,6 +670,44 @@ TEST_F(RemoteMoveTest, WhatChangedOrCameWhileItWasCopiedStaysOnTheServerWithItsF
     const QStringList alerts = alertMessages();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QLatin1String("WF-FS-004"))) << alerts[0].toStdString();
+}
+
+TEST_F(RemoteMoveTest, AnOriginalAlreadyGoneCountsAsRemoved)
+{
+    server->addFile(QStringLiteral("/srv/a.txt"), "a");
+    server->addFile(QStringLiteral("/srv/b.txt"), "b");
+    // b.txt waits for a retry; meanwhile someone else removes a.txt, which was copied.
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/b.txt"), RemoteError::network(54), 1);
+    const QList<QUrl> sources{at(QStringLiteral("/srv/a.txt")), at(QStringLiteral("/srv/b.txt"))};
+    const int beeps = platform::beepCount();
+    startMove(sources, into(QStringLiteral("down")));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(item(0).status, Status::completed);
+    server->nodes.remove(QStringLiteral("/srv/a.txt"));
+    EXPECT_EQ(finishMove(), sources);
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/srv/b.txt")));
+    EXPECT_EQ(readAll(tree(QStringLiteral("down/a.txt"))), "a");
+    EXPECT_TRUE(alertMessages().isEmpty()) << alertMessages().join(u'\n').toStdString();
+    EXPECT_EQ(platform::beepCount(), beeps);
+}
+
+TEST_F(RemoteMoveTest, FromThisComputerTheOriginalsAreInTheRealTrashAndPutBackReturnsThem)
+{
+    const QString original = tree.file(QStringLiteral("moving/report-%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128)), "report");
+    const QString name = QFileInfo(original).fileName();
+    startMove({QUrl::fromLocalFile(original)}, at(QStringLiteral("/dest")));
+    EXPECT_EQ(finishMove(), QList<QUrl>{QUrl::fromLocalFile(original)});
+    EXPECT_EQ(server->nodes.value(QStringLiteral("/dest/") + name).bytes, "report");
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(original); }, 20000));
+    if (hasProgram(QStringLiteral("trash-list"))) {
+        const ProcessResult listed = test::run(QStringLiteral("trash-list"), {});
+        EXPECT_TRUE(listed.out.contains(QFile::encodeName(original))) << listed.out.constData();
+    }
+    const QString inTrash = platform::localPathOrEmpty(homeTrashURL()) + u'/' + name;
+    ASSERT_TRUE(QFileInfo::exists(inTrash));
+    EXPECT_EQ(finish(putBack({QUrl::fromLocalFile(inTrash)})), 1);
+    EXPECT_EQ(readAll(original), "report");
+    EXPECT_FALSE(QFileInfo::exists(inTrash));
 }
 
 } // namespace wf::test

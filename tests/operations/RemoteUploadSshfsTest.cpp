@@ -27,11 +27,6 @@ using Outcome = std::expected<void, RemoteError>;
 
 const QString kToken = QStringLiteral("ab12cd34");
 
-QByteArray sha256(const QString &path)
-{
-    return run(QStringLiteral("sha256sum"), {path}).out.left(64);
-}
-
 void writeFile(const QString &path, qint64 size, char seed)
 {
     QDir().mkpath(QFileInfo(path).path());

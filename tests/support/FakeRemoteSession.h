@@ -31,6 +31,8 @@ public:
     /// Every call from now on fails with network(54), until a new session is made.
     void drop() { m_dropped = true; }
     bool isClosed() const { return m_closed; }
+    /// This session's own calls, "list /a", in order (the server's `calls` holds every session's).
+    QStringList ownCalls;
 
     Result<QList<FileItem>> list(const QString &path) override;
     Result<std::optional<qint64>> size(const QString &path) override;
@@ -110,6 +112,7 @@ public:
     {
         ++signIns;
         latest = std::make_shared<FakeRemoteSession>(shared_from_this(), scheme);
+        signedIn.append(latest);
         return latest;
     }
     /// The registry's way to open a session of this server.
@@ -165,6 +168,7 @@ public:
     QHash<QString, std::chrono::nanoseconds> delays;
     QString selfContaining;         ///< a folder that lists itself inside itself, at every depth
     std::shared_ptr<FakeRemoteSession> latest;
+    QList<std::shared_ptr<FakeRemoteSession>> signedIn; ///< every session, in the order they signed in
     /// Every download into a local file, in order: where it started and whether it was paced.
     struct Download {
         QString path;
@@ -193,6 +197,7 @@ RemoteSession::Result<T> FakeRemoteSession::later(const QString &call, const QSt
     promise->start();
     QFuture<std::expected<T, RemoteError>> future = promise->future();
     m_server->calls.append(call + u' ' + path);
+    ownCalls.append(call + u' ' + path);
     std::optional<RemoteError> failure = m_dropped || m_closed ? std::optional(RemoteError::network(54)) : m_server->takeFailure(call, path);
     auto answer = [promise, failure, work = std::move(work)] {
         promise->addResult(failure ? std::expected<T, RemoteError>(std::unexpected(*failure)) : work());
@@ -220,6 +225,7 @@ QFuture<T> FakeRemoteSession::laterNeverFails(const QString &call, const QString
     promise->start();
     QFuture<T> future = promise->future();
     m_server->calls.append(call + u' ' + path);
+    ownCalls.append(call + u' ' + path);
     const bool failing = m_dropped || m_closed || m_server->takeFailure(call, path);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

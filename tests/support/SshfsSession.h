@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace wf::test {
 
 inline RemoteError sftpErrorOf(int error, const QString &path)
@@ -246,13 +248,15 @@ private:
         std::expected<void, RemoteError> answer;
         if (offset > 0 && (::ftruncate(out, offset) != 0 || ::lseek(in, offset, SEEK_SET) < 0 || ::lseek(out, offset, SEEK_SET) < 0))
             answer = std::unexpected(sftpErrorOf(errno, path));
-        char buffer[65536];
+        // The size cp reads a FUSE file in: the benchmark compares the queue with cp over the
+        // same mount, not two buffer sizes.
+        std::vector<char> buffer(128 << 10);
         while (answer) {
             if (cancel && cancel->isCancelled()) {
                 answer = std::unexpected(RemoteError::cancelled());
                 break;
             }
-            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            const ssize_t got = ::read(in, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
@@ -261,7 +265,7 @@ private:
             }
             if (got == 0)
                 break;
-            if (::write(out, buffer, size_t(got)) != got)
+            if (::write(out, buffer.data(), size_t(got)) != got)
                 answer = std::unexpected(sftpErrorOf(errno, path));
             else if (progress)
                 progress(got);

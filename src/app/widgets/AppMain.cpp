@@ -22,6 +22,7 @@
 #include "inspect/widgets/QuickLookWindow.h"
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
+#include "operations/RemoteOperations.h"
 #include "remote/RemoteEditService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
@@ -108,6 +109,7 @@ void AppMain::configure(QApplication &app)
     // Edited server files are opened, shown and their panes reloaded from above the services.
     RemoteEditService::shared().openLocally = [](const QUrl &url) { FileOperations::open(url); };
     RemoteEditService::shared().revealCopy = [](const QUrl &url) { FileManagerReveal::showItems({url}); };
+    RemoteOperations::revealHook() = [](const QList<QUrl> &urls) { FileManagerReveal::showItems(urls); };
     RemoteEditService::shared().reloadPane = [](const QPointer<BrowserState> &pane, const QUrl &folder) {
         if (pane && pane->currentURL().adjusted(QUrl::StripTrailingSlash) == folder)
             pane->reload();
