@@ -1,0 +1,334 @@
+// The server split: the widths of its sides and trees, the stored share (and what it does with
+// one that is no finite number), the middle divider and the tree divider dragged and clicked,
+// the active side a press or the focus picks, and the sides as screen readers name them.
+
+#include "LoadTestSupport.h"
+
+#include "app/AppState.h"
+#include "browser/widgets/BrowserView.h"
+#include "operations/RemoteOperations.h"
+#include "remote/ServerSplitLayout.h"
+#include "remote/widgets/ServerSideTree.h"
+#include "remote/widgets/ServerSplitSide.h"
+#include "remote/widgets/ServerSplitView.h"
+#include "sidebar/FolderTreeModel.h"
+#include "sidebar/TreeStore.h"
+#include "ui/widgets/ResizeDragStrip.h"
+#include "platform/UserFolders.h"
+#include "window/widgets/ActivePaneOutline.h"
+
+#include <QtGui/QAccessible>
+
+#include <QtCore/QScopeGuard>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+#include <limits>
+
+using namespace wf;
+using namespace wf::test;
+
+namespace {
+
+const QUrl kServer(QStringLiteral("sftp://ann@host/srv"));
+
+TEST(ServerSplitLayout, WidthsOfTheSidesAndTheTrees)
+{
+    using namespace ServerSplitLayout;
+    struct Split {
+        double width;
+        double split;
+        Widths widths;
+    };
+    const Split splits[] = {
+        {1001, 0.5, {500, 500}},
+        {400, 0.5, {260, 139}},
+        {1001, 0.1, {260, 740}},
+        {1001, 0.95, {741, 259}},
+    };
+    for (const Split &c : splits)
+        EXPECT_EQ(splitWidths(c.width, c.split), c.widths) << c.width << " at " << c.split;
+
+    // A drag far right pins W − 260, and the share stored is that over W − 1.
+    const double pinned = draggedLeft(500, 5000, 1001);
+    EXPECT_EQ(pinned, 741);
+    EXPECT_DOUBLE_EQ(splitOf(pinned, 1001), 741.0 / 1000);
+    EXPECT_EQ(draggedLeft(500, -5000, 1001), 260);
+
+    struct Tree {
+        double column;
+        double stored;
+        double shown;
+    };
+    const Tree trees[] = {{1000, 600, 480}, {600, 600, 240}, {450, 600, 140}, {1000, 230, 230}};
+    for (const Tree &c : trees)
+        EXPECT_EQ(treeWidth(c.column, c.stored), c.shown) << c.column;
+}
+
+TEST(ServerSplitLayout, AStoredShareThatIsNoFiniteNumberCountsAsNone)
+{
+    using ServerSplitLayout::splitFromStored;
+    EXPECT_EQ(splitFromStored(QVariant()), 0.5);
+    EXPECT_EQ(splitFromStored(QVariant(std::numeric_limits<double>::quiet_NaN())), 0.5);
+    EXPECT_EQ(splitFromStored(QVariant(std::numeric_limits<double>::infinity())), 0.5);
+    EXPECT_EQ(splitFromStored(QVariant(-std::numeric_limits<double>::infinity())), 0.5);
+    EXPECT_EQ(splitFromStored(QVariant(QStringLiteral("0.3"))), 0.5);
+    // Other values are taken as they are: the layout clamps them.
+    EXPECT_EQ(splitFromStored(QVariant(0.3)), 0.3);
+    EXPECT_EQ(splitFromStored(QVariant(qlonglong(2))), 2.0);
+    EXPECT_EQ(ServerSplitLayout::splitWidths(1001, splitFromStored(QVariant(std::numeric_limits<double>::quiet_NaN()))),
+              (ServerSplitLayout::Widths{500, 500}));
+}
+
+class ServerSplit : public LoadTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadTest::SetUp();
+        folder = tree.dir(QStringLiteral("work/project"));
+        tree.dir(QStringLiteral("work/project/inner"));
+        fakes.answerRemote = [](const QUrl &) {
+            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(QList<FileItem>{itemAt(QStringLiteral("/srv/entry"))}));
+        };
+        pane = std::make_unique<LoadingPane>(local(folder));
+        pane->openServer(kServer);
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
+        ASSERT_TRUE(pane->serverCompanion());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        pane.reset();
+        LoadTest::TearDown();
+    }
+
+    ServerSplitView &shown(int width = 1001)
+    {
+        view = std::make_unique<ServerSplitView>(pane.get(), pane->serverCompanion());
+        view->resize(width, 500);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return *view;
+    }
+    /// A press (and a release) of `button` at `at` in `widget`, with its place on the screen.
+    static void press(QWidget *widget, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(widget, button, {}, at);
+        QTest::mouseRelease(widget, button, {}, at);
+    }
+    /// Drags `strip` by `distance` px to the right, in steps, or clicks it when `distance` is 0.
+    static void dragStrip(QWidget *strip, int distance)
+    {
+        const QPoint at(strip->width() / 2, strip->height() / 2);
+        // The strip moves with the width it sets: the pointer's place on the screen does not.
+        const QPoint global = strip->mapToGlobal(at);
+        const auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at + offset), QPointF(global + offset), Qt::LeftButton, buttons, {});
+            QCoreApplication::sendEvent(strip, &event);
+        };
+        send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+        for (int step = 1; distance != 0 && step <= 4; ++step)
+            send(QEvent::MouseMove, QPoint(distance * step / 4, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(distance, 0), Qt::NoButton);
+    }
+    std::optional<double> storedSplit() const { return defaults.doubleValue(QString::fromLatin1(ServerSplitLayout::kSplitKey)); }
+
+    TempTree tree;
+    QString folder;
+    std::unique_ptr<LoadingPane> pane;
+    std::unique_ptr<ServerSplitView> view;
+};
+
+} // namespace
+
+TEST_F(ServerSplit, TheDividerSetsTheShareAndTheNextSplitStartsFromIt)
+{
+    ServerSplitView &split = shown();
+    EXPECT_EQ(split.side(true)->geometry(), QRect(0, 0, 500, 500));
+    EXPECT_EQ(split.side(false)->geometry(), QRect(501, 0, 500, 500));
+    EXPECT_EQ(split.divider()->width(), 10);
+    EXPECT_LT(split.divider()->x(), 500);
+    EXPECT_GT(split.divider()->geometry().right(), 500);
+
+    // Far right: pinned at W − 260, stored as that over W − 1.
+    dragStrip(split.divider(), 4000);
+    EXPECT_EQ(split.side(true)->width(), 741);
+    EXPECT_EQ(split.side(false)->width(), 259);
+    ASSERT_TRUE(storedSplit());
+    EXPECT_DOUBLE_EQ(*storedSplit(), 741.0 / 1000);
+
+    // A drag starts from the width at its start; a click without a move stores too.
+    dragStrip(split.divider(), -141);
+    EXPECT_EQ(split.side(true)->width(), 600);
+    defaults.setDouble(QString::fromLatin1(ServerSplitLayout::kSplitKey), 0.25);
+    dragStrip(split.divider(), 0);
+    EXPECT_DOUBLE_EQ(*storedSplit(), 600.0 / 1000);
+
+    // Another split starts from the last stored share, read once when it is made.
+    defaults.setDouble(QString::fromLatin1(ServerSplitLayout::kSplitKey), 0.4);
+    ServerSplitView later(pane.get(), pane->serverCompanion());
+    later.resize(1001, 500);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    defaults.setDouble(QString::fromLatin1(ServerSplitLayout::kSplitKey), 0.7);
+    later.resize(1001, 400);
+    EXPECT_EQ(later.side(true)->width(), 400);
+}
+
+TEST_F(ServerSplit, APressOfAnyButtonInASideMakesItActiveAndStillReachesTheView)
+{
+    ServerSplitView &split = shown();
+    // Both sides show their lists, which are what a press reaches and what takes the focus.
+    for (bool localSide : {true, false}) {
+        BrowserView *sideView = split.side(localSide)->view();
+        ASSERT_TRUE(waitUntil([&] { return sideView->content() == PaneContent::listing && sideView->contentWidget(); }, 20000));
+    }
+    struct Counter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++presses;
+            return false;
+        }
+    };
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(int(button));
+        for (bool localSide : {true, false}) {
+            QWidget *content = split.side(localSide)->view()->contentWidget();
+            ASSERT_TRUE(content);
+            Counter counter;
+            content->installEventFilter(&counter);
+            const int before = localSide ? 0 : 1;
+            Q_UNUSED(before);
+            press(content, QPoint(content->width() / 2, content->height() - 5), button);
+            content->removeEventFilter(&counter);
+            EXPECT_EQ(pane->serverSide(), localSide ? BrowserState::ServerSide::local : BrowserState::ServerSide::server);
+            EXPECT_GE(counter.presses, 1) << "the press still reached the view";
+            EXPECT_EQ(split.outline()->geometry(), split.side(localSide)->geometry());
+        }
+    }
+
+    // A press in another window changes nothing.
+    pane->setServerSide(BrowserState::ServerSide::server);
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    press(&other, QPoint(20, 20));
+    EXPECT_EQ(pane->serverSide(), BrowserState::ServerSide::server);
+
+    // The focus coming into a side by Tab makes it active, like a press.
+    other.hide();
+    QWidget *target = split.side(true)->view()->keyboardTarget();
+    ASSERT_TRUE(target);
+    split.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&split));
+    target->clearFocus();
+    target->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return pane->serverSide() == BrowserState::ServerSide::local; }))
+        << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << " target " << target->metaObject()->className() << " has focus " << target->hasFocus()
+        << " inside " << split.side(true)->isAncestorOf(QApplication::focusWidget());
+}
+
+TEST_F(ServerSplit, TheSidesAreNamedGroupsAndATreeDragStartsFromTheShownWidth)
+{
+    BrowserState &companion = *pane->serverCompanion();
+    companion.setTreeWidth(600);
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    EXPECT_EQ(split.side(true)->accessibleName(), QStringLiteral("This computer, project"));
+    EXPECT_EQ(split.side(false)->accessibleName(), QStringLiteral("host, srv"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(split.side(true))->role(), QAccessible::Grouping);
+
+    ServerSplitSide *side = split.side(true);
+    ASSERT_TRUE(side->tree());
+    ASSERT_TRUE(side->treeDivider());
+    EXPECT_EQ(side->treeDivider()->objectName(), QStringLiteral("server.tree.divider"));
+    EXPECT_EQ(side->treeDivider()->accessibleName(), QStringLiteral("Resize folder tree"));
+    EXPECT_EQ(side->tree()->objectName(), QStringLiteral("server.tree"));
+    // C 700: the tree gets min(600, 480, 700 − 360) = 340, and the view leaves out its own bars.
+    EXPECT_EQ(side->shownTreeWidth(), 340);
+    EXPECT_EQ(side->tree()->width(), 340);
+    EXPECT_EQ(side->view()->x(), 341);
+
+    // From 340 as shown, not the 600 stored: 40 px left gives 300.
+    dragStrip(side->treeDivider(), -40);
+    EXPECT_EQ(companion.treeWidth(), 300);
+    EXPECT_EQ(side->tree()->width(), 300);
+    EXPECT_EQ(BrowserState::serverTreeWidth(true), 300);
+    EXPECT_EQ(BrowserState::serverTreeWidth(false), 230) << "the server side's width stays";
+
+    // The server side without its tree shows its view alone.
+    EXPECT_FALSE(split.side(false)->tree());
+    EXPECT_EQ(split.side(false)->view()->geometry(), split.side(false)->rect());
+}
+
+TEST_F(ServerSplit, TheLocalTreeFollowsTheFolderAndARowClickMovesOnlyTheCompanion)
+{
+    BrowserState &companion = *pane->serverCompanion();
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(true)->tree();
+    ASSERT_TRUE(sideTree);
+    FolderTreeModel &model = sideTree->folderModel();
+    const QUrl project = TreeStore::canonicalURL(local(folder));
+    ASSERT_TRUE(waitUntil([&] { return model.indexOf(project).isValid(); }, 20000)) << "the folder is revealed";
+    EXPECT_TRUE(model.isCurrent(model.indexOf(project)));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), platform::loginName()) << "home first, by the login name";
+
+    // The current row: no history. Another row: the companion goes there, the server stays.
+    const int backs = int(companion.backStack().size());
+    sideTree->openRow(model.indexOf(project));
+    EXPECT_EQ(companion.backStack().size(), backs);
+    const QUrl inner = TreeStore::canonicalURL(local(folder + QStringLiteral("/inner")));
+    companion.tree()->toggleExpanded(project);
+    ASSERT_TRUE(waitUntil([&] { return model.indexOf(inner).isValid(); }, 20000));
+    sideTree->openRow(model.indexOf(inner));
+    EXPECT_TRUE(waitUntil([&] { return companion.currentURL() == local(folder + QStringLiteral("/inner")); }));
+    EXPECT_EQ(pane->currentURL(), kServer);
+    EXPECT_TRUE(waitUntil([&] { return model.isCurrent(model.indexOf(inner)); }));
+}
+
+TEST_F(ServerSplit, InAWindowOfTheSplitAloneNextPaneSwitchesSidesAndCopyToOtherPaneCrossesOver)
+{
+    QList<RemoteOperations::Call> calls;
+    RemoteOperations::setScriptForTesting([&](const RemoteOperations::Call &call) -> std::optional<bool> {
+        calls.append(call);
+        return true;
+    });
+    const auto restore = qScopeGuard([] { RemoteOperations::setScriptForTesting({}); });
+    AppState state(local(folder));
+    state.setTabs({pane.get()});
+    state.setActiveTabID(pane->id());
+    ASSERT_EQ(state.onlyServerSplit(), pane.get());
+    BrowserState &companion = *pane->serverCompanion();
+
+    EXPECT_EQ(state.activeBrowser(), pane.get());
+    EXPECT_EQ(state.otherPaneBrowser(), &companion);
+    state.focusNextPane(true);
+    EXPECT_EQ(pane->serverSide(), BrowserState::ServerSide::local);
+    EXPECT_EQ(state.activeBrowser(), &companion);
+    EXPECT_EQ(state.otherPaneBrowser(), pane.get());
+
+    // From the local side onto the server side's folder, through the remote transfers.
+    const QUrl file = local(tree.file(QStringLiteral("work/project/a.txt"), "a"));
+    companion.setSelection({file});
+    bool answer = false;
+    QCoro::waitFor([&]() -> QCoro::Task<> { answer = co_await state.transferSelectionToOtherPane(false, nullptr); }());
+    EXPECT_TRUE(answer);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].operation, QStringLiteral("transfer"));
+    EXPECT_EQ(calls[0].urls, QList<QUrl>{file});
+    EXPECT_EQ(calls[0].target, kServer);
+
+    state.focusNextPane(false);
+    EXPECT_EQ(pane->serverSide(), BrowserState::ServerSide::server);
+    state.setTabs({});
+}
