@@ -120,7 +120,7 @@ QString FolderTreeModel::displayName(const QUrl &url, bool isRoot)
             return rootVolumeTitle();
         return localizedName(url);
     }
-    if (isRoot && !url.isLocalFile() && (url.path().isEmpty() || url.path() == QLatin1String("/")) && !url.host().isEmpty())
+    if (isRoot && !url.isLocalFile() && !url.host().isEmpty())
         return platform::displayText(url.userName().isEmpty() ? url.host() : url.userName() + u'@' + url.host());
     const QString last = platform::lastPathComponent(url.path(QUrl::FullyDecoded));
     return platform::displayText(last.isEmpty() ? url.host() : last);

@@ -57,7 +57,8 @@ public:
     /// The folder's icon as far as it is known.
     std::optional<IconImage> icon(const QModelIndex &index) const;
     /// The home folder as a root shows the login name; "/" as a root the root volume's title;
-    /// another local root its localized name; a server's root "user@host", or the host alone;
+    /// another local root its localized name; the root of a server's tree "user@host", or the
+    /// host alone;
     /// every other line its last component.
     static QString displayName(const QUrl &url, bool isRoot);
     /// Whether an unfolded folder not listed yet shows the "Loading…" row (the default) or

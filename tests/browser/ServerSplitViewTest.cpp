@@ -13,6 +13,7 @@
 #include "remote/widgets/ServerSplitView.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
+#include "model/locations/LocationNames.h"
 #include "ui/widgets/ResizeDragStrip.h"
 #include "platform/UserFolders.h"
 #include "window/widgets/ActivePaneOutline.h"
@@ -20,6 +21,8 @@
 #include <QtGui/QAccessible>
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -331,4 +334,152 @@ TEST_F(ServerSplit, InAWindowOfTheSplitAloneNextPaneSwitchesSidesAndCopyToOtherP
     state.focusNextPane(false);
     EXPECT_EQ(pane->serverSide(), BrowserState::ServerSide::server);
     state.setTabs({});
+}
+
+namespace {
+
+QUrl onServer(const QString &path)
+{
+    QUrl url = kServer;
+    url.setPath(path);
+    return url;
+}
+
+FileItem serverFolder(const QString &path, bool hidden = false)
+{
+    FileItem item;
+    item.url = onServer(path);
+    item.name = platform::lastPathComponent(path);
+    item.isDirectory = true;
+    item.isHidden = hidden;
+    return item;
+}
+
+} // namespace
+
+TEST_F(ServerSplit, TheServerTreeUnfoldsToTheFolderAndTheKeysMoveFoldAndOpen)
+{
+    const QHash<QString, QList<FileItem>> folders{
+        {QStringLiteral("/"), {serverFolder(QStringLiteral("/srv"))}},
+        {QStringLiteral("/srv"), {serverFolder(QStringLiteral("/srv/data")), serverFolder(QStringLiteral("/srv/.cache"), true)}},
+        {QStringLiteral("/srv/data"), {serverFolder(QStringLiteral("/srv/data/reports"))}},
+        {QStringLiteral("/srv/data/reports"), {}},
+    };
+    fakes.answerRemote = [folders](const QUrl &url) {
+        const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(folders.value(path)));
+    };
+    // A server opened at its top, then a folder deep down.
+    pane = std::make_unique<LoadingPane>(local(folder));
+    pane->openServer(onServer(QStringLiteral("/")));
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
+    pane->navigate(onServer(QStringLiteral("/srv/data/reports")), true, true);
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->currentURL().path() == QStringLiteral("/srv/data/reports"); }));
+    pane->setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(false)->tree();
+    ASSERT_TRUE(sideTree);
+    FolderTreeModel &model = sideTree->folderModel();
+    const auto row = [&](const char *path) { return model.indexOf(TreeStore::canonicalURL(onServer(QString::fromUtf8(path)))); };
+
+    // "/", /srv and /srv/data unfold, and the folder's row is the current one.
+    ASSERT_TRUE(waitUntil([&] { return row("/srv/data/reports").isValid(); }, 20000));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("ann@host"));
+    EXPECT_EQ(model.rowCount(row("/srv")), 1) << "hidden folders never appear";
+    EXPECT_TRUE(model.isCurrent(row("/srv/data/reports")));
+    EXPECT_EQ(sideTree->currentIndex(), row("/srv/data/reports"));
+    EXPECT_TRUE(row("/").isValid() && row("/srv").isValid() && row("/srv/data").isValid());
+
+    // A server folder keeps its chevron until its listing shows no subfolder.
+    const QUrl reports = TreeStore::canonicalURL(onServer(QStringLiteral("/srv/data/reports")));
+    EXPECT_TRUE(pane->tree()->isExpandable(reports));
+    sideTree->setFocus();
+    const auto key = [&](Qt::Key k) { QTest::keyClick(sideTree, k); };
+    key(Qt::Key_Right); // unfolds, which lists it
+    EXPECT_TRUE(waitUntil([&] { return !pane->tree()->isExpandable(reports); }));
+    key(Qt::Key_Left); // unfolded: folds
+    EXPECT_FALSE(pane->tree()->expanded().contains(reports));
+    key(Qt::Key_Left); // not unfolded: to the parent
+    EXPECT_EQ(sideTree->currentIndex(), row("/srv/data"));
+    key(Qt::Key_Left); // unfolded: folds, and the current folder's row goes until it is unfolded again
+    EXPECT_FALSE(row("/srv/data/reports").isValid());
+    key(Qt::Key_Right); // unfolds
+    ASSERT_TRUE(waitUntil([&] { return row("/srv/data/reports").isValid(); }));
+    key(Qt::Key_Right); // unfolded: to the first child
+    EXPECT_EQ(sideTree->currentIndex(), row("/srv/data/reports"));
+    const int backs = int(pane->backStack().size());
+    key(Qt::Key_Return); // the current folder: nothing
+    EXPECT_EQ(pane->backStack().size(), backs);
+    key(Qt::Key_Up);
+    EXPECT_EQ(sideTree->currentIndex(), row("/srv/data"));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return pane->currentURL().path() == QStringLiteral("/srv/data"); }));
+    EXPECT_EQ(pane->backStack().size(), backs + 1);
+
+    // A chevron click only folds.
+    const QModelIndex srv = row("/srv");
+    QTest::mouseClick(sideTree->viewport(), Qt::LeftButton, {}, sideTree->chevronRect(srv).center());
+    EXPECT_FALSE(row("/srv/data").isValid());
+    EXPECT_EQ(pane->currentURL().path(), QStringLiteral("/srv/data"));
+}
+
+TEST_F(ServerSplit, FilesDroppedOnAServerTreeRowGoToItsFolderThroughTheRemoteTransfers)
+{
+    QList<RemoteOperations::Call> calls;
+    RemoteOperations::setScriptForTesting([&](const RemoteOperations::Call &call) -> std::optional<bool> {
+        calls.append(call);
+        return true;
+    });
+    const auto restore = qScopeGuard([] { RemoteOperations::setScriptForTesting({}); });
+    fakes.answerRemote = [](const QUrl &url) {
+        const QList<FileItem> below = url.path() == QStringLiteral("/") || url.path().isEmpty() ? QList<FileItem>{serverFolder(QStringLiteral("/srv"))}
+                                                                                                : QList<FileItem>{serverFolder(QStringLiteral("/srv/in"))};
+        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(below));
+    };
+    pane->setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(false)->tree();
+    ASSERT_TRUE(sideTree);
+    FolderTreeModel &model = sideTree->folderModel();
+    const QUrl in = TreeStore::canonicalURL(onServer(QStringLiteral("/srv/in")));
+    ASSERT_TRUE(waitUntil([&] { return model.indexOf(in).isValid(); }, 20000));
+
+    const QUrl file = local(tree.file(QStringLiteral("work/project/up.txt"), "up"));
+    QMimeData data;
+    data.setUrls({file});
+    const QPoint at = sideTree->visualRect(model.indexOf(in)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sideTree->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sideTree->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(model.tint(model.indexOf(in)), FolderTreeModel::Tint::dropTargeted) << "the row is tinted while files hover";
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sideTree->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); }));
+    EXPECT_EQ(calls.first().operation, QStringLiteral("transfer"));
+    EXPECT_EQ(calls.first().urls, QList<QUrl>{file});
+    EXPECT_EQ(TreeStore::canonicalURL(calls.first().target), in);
+    EXPECT_NE(model.tint(model.indexOf(in)), FolderTreeModel::Tint::dropTargeted);
+}
+
+TEST_F(ServerSplit, AFolderOutsideHomePutsTheRootVolumeLastASpaceAboveIt)
+{
+    BrowserState &companion = *pane->serverCompanion();
+    companion.navigate(local(QStringLiteral("/usr/local")), true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == local(QStringLiteral("/usr/local")) && !companion.isLoading(); }));
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(true)->tree();
+    ASSERT_TRUE(sideTree);
+    FolderTreeModel &model = sideTree->folderModel();
+    const int roots = model.rowCount();
+    ASSERT_GE(roots, 2);
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), platform::loginName());
+    const QModelIndex last = model.index(roots - 1, 0);
+    EXPECT_EQ(model.url(last), TreeStore::canonicalURL(local(QStringLiteral("/"))));
+    EXPECT_EQ(model.data(last, Qt::DisplayRole).toString(), rootVolumeTitle());
+    EXPECT_EQ(sideTree->visualRect(model.index(0, 0)).height(), ServerSideTree::kRowHeight);
+    EXPECT_EQ(sideTree->visualRect(last).height(), ServerSideTree::kRowHeight + ServerSideTree::kRootGap);
 }

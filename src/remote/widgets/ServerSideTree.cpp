@@ -206,17 +206,25 @@ void ServerSideTree::openRow(const QModelIndex &index)
 
 void ServerSideTree::toggle(const QModelIndex &index)
 {
-    if (m_side && m_side->tree() && index.isValid() && m_side->tree()->isExpandable(m_model->url(index)))
-        m_side->tree()->toggleExpanded(m_model->url(index));
+    if (!m_side || !m_side->tree() || !index.isValid())
+        return;
+    // A folder that turned out empty still folds; only unfolding needs something to show.
+    TreeStore &store = *m_side->tree();
+    const QUrl url = m_model->url(index);
+    if (store.expanded().contains(url) || store.isExpandable(url))
+        store.toggleExpanded(url);
 }
 
 void ServerSideTree::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex at = currentIndex();
+    const auto unfolded = [&](const QModelIndex &index) {
+        return m_side && m_side->tree() && m_side->tree()->expanded().contains(m_model->url(index));
+    };
     switch (event->key()) {
     case Qt::Key_Right:
         if (at.isValid()) {
-            if (!at.data(FolderTreeModel::ExpandedRole).toBool())
+            if (!unfolded(at))
                 toggle(at);
             else if (m_model->rowCount(at) > 0)
                 setCurrentIndex(m_model->index(0, 0, at));
@@ -224,7 +232,7 @@ void ServerSideTree::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Left:
         if (at.isValid()) {
-            if (at.data(FolderTreeModel::ExpandedRole).toBool())
+            if (unfolded(at))
                 toggle(at);
             else if (at.parent().isValid())
                 setCurrentIndex(at.parent());
