@@ -482,4 +482,13 @@ TEST_F(ServerSplit, AFolderOutsideHomePutsTheRootVolumeLastASpaceAboveIt)
     EXPECT_EQ(model.data(last, Qt::DisplayRole).toString(), rootVolumeTitle());
     EXPECT_EQ(sideTree->visualRect(model.index(0, 0)).height(), ServerSideTree::kRowHeight);
     EXPECT_EQ(sideTree->visualRect(last).height(), ServerSideTree::kRowHeight + ServerSideTree::kRootGap);
+
+    // Gone home, the side's top is home: "/" is a root no more.
+    companion.navigate(local(platform::homeFolderPath()), true, true);
+    const QUrl slash = TreeStore::canonicalURL(local(QStringLiteral("/")));
+    EXPECT_TRUE(waitUntil([&] {
+        FolderTreeModel &now = sideTree->folderModel();
+        return now.rowCount() > 0 && now.url(now.index(now.rowCount() - 1, 0)) != slash;
+    }));
+    EXPECT_TRUE(sideTree->folderModel().isCurrent(sideTree->folderModel().index(0, 0)));
 }

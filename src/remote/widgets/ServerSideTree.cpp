@@ -3,6 +3,7 @@
 #include "archives/ArchiveEntryPromise.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneDrop.h"
+#include "network/VolumesCache.h"
 #include "operations/FileDropOperation.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
@@ -104,12 +105,10 @@ private:
 ServerSideTree::ServerSideTree(BrowserState *side, QWidget *parent)
     : QTreeView(parent)
     , m_side(side)
-    , m_model(new FolderTreeModel(*side->tree(), side->serverOwner() ? side->serverTreeRoots() : QList<QUrl>{side->serverTreeTop()}, this))
 {
     setObjectName(QStringLiteral("server.tree"));
     setAccessibleName(tr("Folders"));
-    m_model->setShowsLoadingRow(false);
-    setModel(m_model);
+    refreshRoots();
     setItemDelegate(new SideTreeDelegate(this));
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -127,10 +126,29 @@ ServerSideTree::ServerSideTree(BrowserState *side, QWidget *parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
     viewport()->setAutoFillBackground(false);
-    connect(m_model, &FolderTreeModel::shownRowsChanged, this, &ServerSideTree::rowsChanged);
     connect(side, &BrowserState::currentURLChanged, this, &ServerSideTree::follow);
-    // The roots of the local side change with the volumes and the side's folder.
+    // The roots of the local side change with the volumes, and either side's with its folder.
+    if (side->serverOwner())
+        connect(&VolumesCache::shared(), &VolumesCache::volumesChanged, this, &ServerSideTree::refreshRoots);
     m_model->setCurrentURL(TreeStore::canonicalURL(side->currentURL()));
+    rowsChanged();
+}
+
+void ServerSideTree::refreshRoots()
+{
+    if (!m_side || !m_side->tree())
+        return;
+    const QList<QUrl> roots = m_side->serverOwner() ? m_side->serverTreeRoots() : QList<QUrl>{m_side->serverTreeTop()};
+    if (m_model && roots == m_roots)
+        return;
+    m_roots = roots;
+    FolderTreeModel *old = m_model;
+    m_model = new FolderTreeModel(*m_side->tree(), roots, this);
+    m_model->setShowsLoadingRow(false);
+    m_model->setCurrentURL(TreeStore::canonicalURL(m_side->currentURL()));
+    connect(m_model, &FolderTreeModel::shownRowsChanged, this, &ServerSideTree::rowsChanged);
+    setModel(m_model);
+    delete old;
     rowsChanged();
 }
 
@@ -154,6 +172,7 @@ void ServerSideTree::follow()
 {
     if (!m_side || !m_side->tree())
         return;
+    refreshRoots();
     TreeStore &store = *m_side->tree();
     const QUrl current = TreeStore::canonicalURL(m_side->currentURL());
     m_model->setCurrentURL(current);

@@ -16,7 +16,7 @@ class FolderTreeModel;
 
 /// The folder tree of one side of a server split, over the side's own TreeStore: the server
 /// side's one root (serverTreeTop()), the local side's home, volumes and top
-/// (serverTreeRoots()). It follows the side's folder (the primary root and every folder above
+/// (serverTreeRoots(), rebuilt as volumes come and go). It follows the side's folder (the primary root and every folder above
 /// the current one unfolded and listed, the current row scrolled into view once it exists); a
 /// click on a row opens its folder in the same side, a click on its chevron only folds or
 /// unfolds it. Up and Down move; Right unfolds or goes to the first child; Left folds or goes to
@@ -60,6 +60,9 @@ protected:
 
 private:
     void follow();
+    /// The side's roots now; a new row model when they changed (the side went under another
+    /// root, a volume came or went).
+    void refreshRoots();
     void rowsChanged();
     void syncExpansion();
     void toggle(const QModelIndex &index);
@@ -67,7 +70,8 @@ private:
     std::optional<QUrl> dropRow(const QPoint &at, const QMimeData *data) const;
 
     QPointer<BrowserState> m_side;
-    FolderTreeModel *m_model;
+    FolderTreeModel *m_model = nullptr;
+    QList<QUrl> m_roots;
     QPersistentModelIndex m_pressed;
     bool m_scrollPending = false;
 };
