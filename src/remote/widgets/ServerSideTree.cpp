@@ -4,6 +4,8 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneDrop.h"
 #include "network/VolumesCache.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "operations/FileDropOperation.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
@@ -84,8 +86,16 @@ public:
         }
         double x = chevron.right() + 1;
         const QRectF iconRect(x, line.center().y() - ServerSideTree::kIcon / 2.0, ServerSideTree::kIcon, ServerSideTree::kIcon);
-        if (const std::optional<IconImage> icon = model.icon(index))
+        // The home root and the server's root carry their symbols; other rows their icons.
+        const bool root = !index.parent().isValid();
+        const bool homeRoot = root && url.isLocalFile()
+                              && platform::localPathOrEmpty(url) == platform::canonicalPath(platform::homeFolderPath());
+        if (homeRoot || (root && !url.isLocalFile())) {
+            painter->drawPixmap(iconRect.topLeft(), symbolPixmap(homeRoot ? QStringLiteral("house") : QStringLiteral("server.rack"),
+                                                                 ServerSideTree::kIcon, ControlColors::accent(), ratio));
+        } else if (const std::optional<IconImage> icon = model.icon(index)) {
             painter->drawPixmap(iconRect.topLeft(), cellIconPixmap(*icon, ServerSideTree::kIcon, ratio));
+        }
         x += ServerSideTree::kIcon + kSpacing;
         const QFont font = controlFont(ServerSideTree::kNameFont, current ? QFont::DemiBold : QFont::Normal);
         painter->setFont(font);
