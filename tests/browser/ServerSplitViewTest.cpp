@@ -12,6 +12,7 @@
 #include "remote/widgets/ServerSplitSide.h"
 #include "remote/widgets/ServerSplitView.h"
 #include "sidebar/FolderTreeModel.h"
+#include "support/XvfbChild.h"
 #include "sidebar/TreeStore.h"
 #include "model/locations/LocationNames.h"
 #include "ui/widgets/ResizeDragStrip.h"
@@ -22,6 +23,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QMimeData>
+#include <QtCore/QProcess>
 #include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -491,4 +493,58 @@ TEST_F(ServerSplit, AFolderOutsideHomePutsTheRootVolumeLastASpaceAboveIt)
         return now.rowCount() > 0 && now.url(now.index(now.rowCount() - 1, 0)) != slash;
     }));
     EXPECT_TRUE(sideTree->folderModel().isCurrent(sideTree->folderModel().index(0, 0)));
+}
+
+// Under a real X server: a local file's row dragged with the mouse onto the server side's list
+// goes to the server's folder through the remote transfers.
+TEST_F(ServerSplit, ARealDragFromTheLocalListToTheServerListUploads)
+{
+    static constexpr char kFlag[] = "WF_SERVER_SPLIT_X11_CHILD";
+    if (!qEnvironmentVariableIsSet(kFlag)) {
+        if (const std::optional<QString> missing = missingForXvfbChild())
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        expectPassesUnderXvfb(kFlag, QStringLiteral("ServerSplit.ARealDragFromTheLocalListToTheServerListUploads"),
+                              QStringLiteral("1280x800x24"));
+        return;
+    }
+    QList<RemoteOperations::Call> calls;
+    RemoteOperations::setScriptForTesting([&](const RemoteOperations::Call &call) -> std::optional<bool> {
+        calls.append(call);
+        return true;
+    });
+    const auto restore = qScopeGuard([] { RemoteOperations::setScriptForTesting({}); });
+    const QString file = tree.file(QStringLiteral("work/project/up.txt"), "up");
+    pane->serverCompanion()->reload();
+    ServerSplitView &split = shown(1001);
+    split.move(20, 20);
+    BrowserView *localView = split.side(true)->view();
+    BrowserView *serverView = split.side(false)->view();
+    for (BrowserView *sideView : {localView, serverView})
+        ASSERT_TRUE(waitUntil([&] { return sideView->content() == PaneContent::listing && sideView->contentWidget(); }, 20000));
+    auto *list = localView->contentWidget()->findChild<QAbstractItemView *>();
+    ASSERT_TRUE(list);
+    QModelIndex row;
+    ASSERT_TRUE(waitUntil([&] {
+        for (int at = 0; at < list->model()->rowCount(); ++at) {
+            const QModelIndex index = list->model()->index(at, 0);
+            if (index.data(Qt::DisplayRole).toString() == QStringLiteral("up.txt"))
+                row = index;
+        }
+        return row.isValid();
+    }, 20000));
+    const QPoint from = list->viewport()->mapToGlobal(list->visualRect(row).center());
+    const QPoint to = serverView->mapToGlobal(QPoint(serverView->width() / 2, serverView->height() - 40));
+    const QString script = QStringLiteral(
+        "xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.2;"
+        "for i in $(seq 1 30); do xdotool mousemove $((%1 + (%3 - %1) * i / 30)) $((%2 + (%4 - %2) * i / 30)); sleep 0.05; done;"
+        "sleep 0.5; xdotool mouseup 1")
+                               .arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
+    QProcess pointer;
+    pointer.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(pointer.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); }, 30000)) << "the drop reached no transfer";
+    ASSERT_TRUE(waitUntil([&] { return pointer.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(calls.first().operation, QStringLiteral("transfer"));
+    EXPECT_EQ(calls.first().urls, QList<QUrl>{local(file)});
+    EXPECT_EQ(calls.first().target, kServer);
 }
