@@ -28,6 +28,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <QCoro/QCoroTask>
 
@@ -141,6 +142,10 @@ protected:
             send(QEvent::MouseMove, QPoint(distance * step / 4, 0), Qt::LeftButton);
         send(QEvent::MouseButtonRelease, QPoint(distance, 0), Qt::NoButton);
     }
+    static double ringOpacity(ServerSplitView &split)
+    {
+        return static_cast<QGraphicsOpacityEffect *>(split.outline()->graphicsEffect())->opacity();
+    }
     std::optional<double> storedSplit() const { return defaults.doubleValue(QString::fromLatin1(ServerSplitLayout::kSplitKey)); }
 
     TempTree tree;
@@ -160,8 +165,13 @@ TEST_F(ServerSplit, TheDividerSetsTheShareAndTheNextSplitStartsFromIt)
     EXPECT_LT(split.divider()->x(), 500);
     EXPECT_GT(split.divider()->geometry().right(), 500);
 
-    // Far right: pinned at W − 260, stored as that over W − 1.
+    // Far right: pinned at W − 260, stored as that over W − 1. (The focus given to the new
+    // window may have moved the ring to its side first: its fade ends before the drag.)
+    ASSERT_TRUE(waitUntil([&] { return ringOpacity(split) >= 0.999; }));
+    const BrowserState::ServerSide active = pane->serverSide();
     dragStrip(split.divider(), 4000);
+    EXPECT_EQ(pane->serverSide(), active) << "the divider belongs to neither side";
+    EXPECT_GE(ringOpacity(split), 0.999) << "a drag moves the ring without fading it";
     EXPECT_EQ(split.side(true)->width(), 741);
     EXPECT_EQ(split.side(false)->width(), 259);
     ASSERT_TRUE(storedSplit());
@@ -216,6 +226,7 @@ TEST_F(ServerSplit, APressOfAnyButtonInASideMakesItActiveAndStillReachesTheView)
             EXPECT_EQ(pane->serverSide(), localSide ? BrowserState::ServerSide::local : BrowserState::ServerSide::server);
             EXPECT_GE(counter.presses, 1) << "the press still reached the view";
             EXPECT_EQ(split.outline()->geometry(), split.side(localSide)->geometry());
+            EXPECT_TRUE(waitUntil([&] { return ringOpacity(split) >= 0.999; })) << "the ring fades in on its new side";
         }
     }
 

@@ -107,6 +107,9 @@ bool ServerSplitView::eventFilter(QObject *watched, QEvent *event)
         auto *handle = qobject_cast<QWindow *>(watched);
         if ((widget && widget->window() == window()) || (handle && handle == window()->windowHandle())) {
             const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
+            // The divider lies over both sides' edges and belongs to neither.
+            if (m_strip->isVisible() && m_strip->rect().contains(m_strip->mapFromGlobal(global.toPoint())))
+                return QWidget::eventFilter(watched, event);
             for (bool localSide : {true, false}) {
                 ServerSplitSide *column = side(localSide);
                 if (column->isVisible() && column->rect().contains(column->mapFromGlobal(global.toPoint())))
@@ -165,13 +168,19 @@ void ServerSplitView::placeOutline()
     const bool localActive = m_server && m_server->serverSide() == BrowserState::ServerSide::local;
     const QRect target = side(localActive)->geometry();
     auto *fade = static_cast<QGraphicsOpacityEffect *>(m_outline->graphicsEffect());
-    if (m_outline->geometry() != target && m_outline->isVisible() && isVisible()) {
+    const bool moved = m_outlineOnLocal && *m_outlineOnLocal != localActive;
+    m_outlineOnLocal = localActive;
+    // Only a change of side fades: a resize or a divider drag moves the ring as it is.
+    if (moved && m_outline->isVisible() && isVisible()) {
         // The ring leaves one side and comes in on the other.
         auto *in = new EasedFade(kOutlineFadeMs, m_outline);
         connect(in, &QVariantAnimation::valueChanged, m_outline, [fade, in] { fade->setOpacity(in->value()); });
         fade->setOpacity(0);
         in->runTowards(true);
-        connect(in, &QVariantAnimation::finished, in, &QObject::deleteLater);
+        connect(in, &QVariantAnimation::finished, in, [fade, in] {
+            fade->setOpacity(1);
+            in->deleteLater();
+        });
     }
     m_outline->setGeometry(target);
     m_outline->raise();

@@ -67,6 +67,7 @@ private:
     ActivePaneOutline *m_outline;
     double m_split;
     std::optional<double> m_dragStart; ///< the left width when the divider was pressed
+    std::optional<bool> m_outlineOnLocal; ///< the side the ring was last put on
     bool m_filtering = false;
 };
 
