@@ -806,9 +806,21 @@ void AppState::focusPaneShowing(BrowserState *browser)
     }
 }
 
+BrowserState *AppState::onlyServerSplit() const
+{
+    BrowserState *browser = m_panes.isEmpty() ? activeTab() : m_panes.size() == 1 ? m_panes.first()->browser() : nullptr;
+    return browser && browser->serverCompanion() ? browser : nullptr;
+}
+
 void AppState::focusNextPane(bool forward)
 {
     const int count = int(m_panes.size());
+    // A window whose only pane is a server split goes to its other side, either way.
+    if (BrowserState *split = onlyServerSplit()) {
+        split->setServerSide(split->serverSide() == BrowserState::ServerSide::local ? BrowserState::ServerSide::server
+                                                                                     : BrowserState::ServerSide::local);
+        return;
+    }
     if (count < 2)
         return;
     const int index = forward ? (m_focusedPaneIndex + 1) % count : (m_focusedPaneIndex + count - 1) % count;
@@ -818,6 +830,8 @@ void AppState::focusNextPane(bool forward)
 BrowserState *AppState::otherPaneBrowser() const
 {
     const int count = int(m_panes.size());
+    if (BrowserState *split = onlyServerSplit())
+        return split->serverSide() == BrowserState::ServerSide::local ? split : split->serverCompanion().get();
     if (count < 2)
         return nullptr;
     return m_panes.at((m_focusedPaneIndex + 1) % count)->browser();

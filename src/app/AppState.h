@@ -363,9 +363,14 @@ public:
     void focusPane(int index, bool notify);
     /// Focuses, without a notice, the first pane showing `browser` (or its server owner).
     void focusPaneShowing(BrowserState *browser);
+    /// The next or previous pane; in a window whose only pane is a server split, that split's
+    /// other side.
     void focusNextPane(bool forward);
-    /// The pane after the focused one; none with a single pane.
+    /// The pane after the focused one; in a window whose only pane is a server split, the side
+    /// that is not active; none with a single pane otherwise.
     BrowserState *otherPaneBrowser() const;
+    /// The server pane of a window whose only pane is a server split; none otherwise.
+    BrowserState *onlyServerSplit() const;
     bool canTransferBetweenPanes() const;
     void toggleComparison();
     /// Copies or moves the active pane's selection into the other pane's folder, then reloads

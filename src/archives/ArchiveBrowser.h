@@ -342,6 +342,10 @@ public:
     /// instead for a URL that is no archive entry, names no archive or lies in a nested archive.
     /// Returns at once; a pane closed meanwhile is not touched. GUI thread.
     static void extractAll(const QUrl &url, BrowserState *pane);
+    /// The entry Extract All extracts first to make sure of the password: the smallest encrypted
+    /// file, an unknown size counting as 0 (any one of the smallest); none when no file is
+    /// encrypted. Pure.
+    static std::optional<QString> passwordCheckPath(const ArchiveContents &contents);
 
 private:
     ArchiveBrowser() = default;

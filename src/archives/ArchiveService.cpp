@@ -413,15 +413,10 @@ QCoro::Task<> extractAllOf(QUrl archive, QPointer<BrowserState> pane)
         ArchiveExtraction::presentOpenError(indexed.error(), name);
         co_return;
     }
-    // The smallest encrypted entry, an unknown size counting as none: the cheapest proof that
-    // the password works, asked for before the job rather than in the middle of it.
-    const ArchiveEntry *smallest = nullptr;
-    for (const ArchiveEntry &entry : (*indexed)->entries) {
-        if (entry.isEncrypted && !entry.isDirectory && (!smallest || entry.size.value_or(0) < smallest->size.value_or(0)))
-            smallest = &entry;
-    }
-    if (smallest) {
-        const QString path = smallest->path;
+    // The cheapest proof that the password works, asked for before the job rather than in the
+    // middle of it.
+    if (const std::optional<QString> probe = ArchiveBrowser::passwordCheckPath(**indexed)) {
+        const QString path = *probe;
         QFuture<std::expected<QUrl, ArchiveBrowser::Failure>> making =
             platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [] { return ArchiveBrowser::makeStagingFolder(); });
         co_await QFuture<void>(making);
@@ -449,6 +444,16 @@ QCoro::Task<> extractAllOf(QUrl archive, QPointer<BrowserState> pane)
     ArchiveService::startExtracting(archive, pane.data(), true, browser.heldPassword(archive));
 }
 } // namespace
+
+std::optional<QString> ArchiveBrowser::passwordCheckPath(const ArchiveContents &contents)
+{
+    const ArchiveEntry *smallest = nullptr;
+    for (const ArchiveEntry &entry : contents.entries) {
+        if (entry.isEncrypted && !entry.isDirectory && (!smallest || entry.size.value_or(0) < smallest->size.value_or(0)))
+            smallest = &entry;
+    }
+    return smallest ? std::optional<QString>(smallest->path) : std::nullopt;
+}
 
 void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
 {

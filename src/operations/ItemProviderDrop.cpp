@@ -1,5 +1,6 @@
 #include "operations/ItemProviderDrop.h"
 
+#include "archives/ArchiveEntryPromise.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/DropStaging.h"
 #include "operations/FileOperations.h"
@@ -201,6 +202,10 @@ struct BoundedRace {
 QList<std::shared_ptr<ItemProvider>> ItemProvider::fromMimeData(const QMimeData &mime)
 {
     QList<std::shared_ptr<ItemProvider>> providers;
+    // Asking a drag of archive entries for its files would extract them for nothing: the zone
+    // takes entries as entries (copiesOfArchiveEntries()).
+    if (ArchiveEntryPromise::carriesEntries(mime))
+        return providers;
     for (const QUrl &url : mime.urls()) {
         if (url.isValid())
             providers << std::make_shared<URLItem>(url);

@@ -44,7 +44,8 @@ public:
 
     /// The items of a drag: one per URL under "text/uri-list", in order; without URLs, a
     /// picture or a piece of text (PasteAsFile::payload()) gives one item whose file is written
-    /// by PasteAsFile::write() ("Pasted Image.png", "Pasted Text.txt"); otherwise none.
+    /// by PasteAsFile::write() ("Pasted Image.png", "Pasted Text.txt"); otherwise none. None for
+    /// a drag of archive entries (ArchiveEntryPromise::carriesEntries()), taken as entries.
     static QList<std::shared_ptr<ItemProvider>> fromMimeData(const QMimeData &mime);
 };
 

@@ -27,12 +27,15 @@ namespace wf {
 
 QStringList PendingDrop::readableTypes()
 {
-    return {QStringLiteral("text/uri-list"), QString::fromLatin1(kInAppItemsType), QString::fromLatin1(kArchiveEntriesType)};
+    return {QStringLiteral("text/uri-list"), QString::fromLatin1(kInAppItemsType), QString::fromLatin1(ArchiveEntryPromise::kMimeType)};
 }
 
 QList<QUrl> PendingDrop::fileURLs(const QMimeData &data)
 {
     QList<QUrl> urls;
+    // Asking a drag of archive entries for its files would extract them: it brings entries.
+    if (ArchiveEntryPromise::carriesEntries(data))
+        return urls;
     for (const QUrl &url : data.urls()) {
         if (const std::optional<QString> path = platform::localPath(url))
             urls << platform::fileUrl(*path);

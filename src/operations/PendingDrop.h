@@ -38,14 +38,14 @@ struct PendingDrop {
 
     /// The app's private type for items dragged between its own views.
     static constexpr char kInAppItemsType[] = "application/x-wrenfold-items";
-    /// The app's private type for entries dragged out of an archive.
-    static constexpr char kArchiveEntriesType[] = "application/x-wrenfold-archive-entries";
 
-    /// The MIME types a drop target accepts: "text/uri-list" and the app's private types.
+    /// The MIME types a drop target accepts: "text/uri-list" and the app's private types (its
+    /// items, and archive entries under ArchiveEntryPromise's type).
     static QStringList readableTypes();
 
-    /// The file URLs a drag carries under "text/uri-list", in order. Linux drags bring no file
-    /// promises: this is all a drop receives besides archive entries. A file of this computer
+    /// The file URLs a drag carries under "text/uri-list", in order; none for a drag of archive
+    /// entries (ArchiveEntryPromise::carriesEntries()), whose list is never asked for here.
+    /// Linux drags bring no file promises: this is all a drop receives besides archive entries. A file of this computer
     /// comes in its canonical form; one that names another computer is kept as it is, so that
     /// the drop refuses it by name (takeOtherComputerURLs()) rather than leaving it out unseen.
     static QList<QUrl> fileURLs(const QMimeData &data);

@@ -1,5 +1,7 @@
 #include "sidebar/FolderTreeModel.h"
 
+#include "model/locations/LocationNames.h"
+
 #include "model/icons/FileIcons.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
@@ -113,6 +115,13 @@ QString FolderTreeModel::displayName(const QUrl &url, bool isRoot)
     const QString path = platform::localPathOrEmpty(url);
     if (isRoot && !path.isEmpty() && path == platform::canonicalPath(platform::homeFolderPath()))
         return platform::loginName();
+    if (isRoot && url.isLocalFile()) {
+        if (path == QLatin1String("/"))
+            return rootVolumeTitle();
+        return localizedName(url);
+    }
+    if (isRoot && !url.isLocalFile() && !url.host().isEmpty())
+        return platform::displayText(url.userName().isEmpty() ? url.host() : url.userName() + u'@' + url.host());
     const QString last = platform::lastPathComponent(url.path(QUrl::FullyDecoded));
     return platform::displayText(last.isEmpty() ? url.host() : last);
 }
@@ -292,7 +301,15 @@ FolderTreeModel::Wanted FolderTreeModel::wanted(const Node &n) const
         // from canonical paths, remote ones are made canonical).
         return {*known, false};
     }
-    return {{}, m_store.loading().contains(n.url)};
+    return {{}, m_showsLoadingRow && m_store.loading().contains(n.url)};
+}
+
+void FolderTreeModel::setShowsLoadingRow(bool shows)
+{
+    if (m_showsLoadingRow == shows)
+        return;
+    m_showsLoadingRow = shows;
+    sync();
 }
 
 void FolderTreeModel::sync()

@@ -56,8 +56,14 @@ public:
     bool isLoadingRow(const QModelIndex &index) const;
     /// The folder's icon as far as it is known.
     std::optional<IconImage> icon(const QModelIndex &index) const;
-    /// The home folder as a root shows the login name; every other line its last component.
+    /// The home folder as a root shows the login name; "/" as a root the root volume's title;
+    /// another local root its localized name; the root of a server's tree "user@host", or the
+    /// host alone;
+    /// every other line its last component.
     static QString displayName(const QUrl &url, bool isRoot);
+    /// Whether an unfolded folder not listed yet shows the "Loading…" row (the default) or
+    /// nothing.
+    void setShowsLoadingRow(bool shows);
 
     /// A view is about to draw the row: its icon is made when missing (then the folder is
     /// probed), and a folder that is unfolded with nothing known or running is listed.
@@ -102,6 +108,7 @@ private:
     QUrl m_current;
     std::optional<QUrl> m_hovered;
     std::optional<QUrl> m_dropTarget;
+    bool m_showsLoadingRow = true;
 };
 
 } // namespace wf

@@ -47,7 +47,7 @@ std::optional<Edge> pinEdge(double y, double height, bool isFolder, bool inFavor
 QList<QUrl> urls(const QMimeData &data)
 {
     QList<QUrl> valid;
-    for (const QUrl &url : data.urls()) {
+    for (const QUrl &url : ArchiveEntryPromise::droppedURLs(data)) {
         if (url.isValid())
             valid << url;
     }
@@ -121,17 +121,16 @@ bool Delegate::perform(const QMimeData &data, double y)
             sectionDrop->perform(*id, sectionDrop->edge == Edge::bottom);
         return true;
     }
-    if (ArchiveEntryPromise::dragInProgress()) {
+    if (ArchiveEntryPromise::carriesEntries(data)) {
+        // Entries are copied into a folder row, and pinned nowhere.
         const QList<QUrl> entries = ArchiveEntryPromise::entryURLs(data);
-        if (!entries.isEmpty()) {
-            if (!edge && isFolder) {
-                if (performFiles)
-                    performFiles(entries);
-                return true;
-            }
-            platform::beep();
-            return false;
+        if (!entries.isEmpty() && !edge && isFolder) {
+            if (performFiles)
+                performFiles(entries);
+            return true;
         }
+        platform::beep();
+        return false;
     }
     const QList<QUrl> dropped = urls(data);
     if (dropped.isEmpty())

@@ -34,7 +34,8 @@ DragKind dragKind(const QMimeData &data);
 /// top and bottom, and its middle takes the files in. Pure.
 std::optional<Edge> pinEdge(double y, double height, bool isFolder, bool inFavorites);
 
-/// The valid URLs of the drop, in order; an unreadable one is skipped.
+/// The valid URLs of the drop, in order; an unreadable one is skipped. For a drag of archive
+/// entries, its entries (its files are never asked for: that would extract them).
 QList<QUrl> urls(const QMimeData &data);
 /// The plain text the drop carries, or none.
 std::optional<QString> sectionID(const QMimeData &data);

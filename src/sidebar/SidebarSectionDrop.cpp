@@ -1,5 +1,6 @@
 #include "sidebar/SidebarSectionDrop.h"
 
+#include "archives/ArchiveEntryPromise.h"
 #include "platform/TimeSource.h"
 #include "sidebar/FavoritesDrop.h"
 #include "sidebar/SidebarOrderStore.h"
@@ -88,6 +89,9 @@ bool isKnownSectionID(const QString &id)
 
 bool SectionReorderDrop::carriesFiles(const QMimeData &data)
 {
+    // Archive entries are pinned nowhere, and asking for their files would extract them.
+    if (ArchiveEntryPromise::carriesEntries(data))
+        return false;
     const QList<QUrl> urls = data.urls();
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
 }
@@ -96,7 +100,7 @@ bool SectionReorderDrop::validate(const QMimeData &data) const
 {
     if (carriesFiles(data))
         return pinsFiles;
-    if (!perform)
+    if (!perform || ArchiveEntryPromise::carriesEntries(data))
         return false;
     return !data.hasUrls();
 }

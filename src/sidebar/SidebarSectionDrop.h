@@ -78,7 +78,8 @@ bool isKnownSectionID(const QString &id);
 
 /// A section's own drop handling (its header and gaps; rows decide for themselves): files only
 /// into Favorites, which pins the new ones at the top; a section id as plain text moves that
-/// section above or below this one (the middle counts as below); web links never. GUI thread.
+/// section above or below this one (the middle counts as below); web links and archive entries
+/// never. GUI thread.
 struct SectionReorderDrop {
     using Edge = SidebarRowDrop::Edge;
 

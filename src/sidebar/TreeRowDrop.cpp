@@ -8,7 +8,7 @@ namespace wf {
 
 bool TreeRowDrop::isSectionDrag(const QMimeData &data)
 {
-    return !data.hasUrls() && !data.hasFormat(QLatin1String(ArchiveEntryPromise::kMimeType));
+    return !data.hasUrls() && !ArchiveEntryPromise::carriesEntries(data);
 }
 
 TreeRowDrop::Edge TreeRowDrop::sectionEdge(double y) const
@@ -21,8 +21,8 @@ bool TreeRowDrop::validate(const QMimeData &data) const
 {
     if (isSectionDrag(data))
         return sectionDrop.has_value();
-    if (data.hasFormat(QLatin1String(ArchiveEntryPromise::kMimeType)))
-        return true;
+    if (ArchiveEntryPromise::carriesEntries(data))
+        return !ArchiveEntryPromise::entryURLs(data).isEmpty();
     const QList<QUrl> urls = data.urls();
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
 }
@@ -69,13 +69,13 @@ bool TreeRowDrop::performDrop(const QMimeData &data, double y)
             sectionDrop->perform(*id, sectionEdge(y) == Edge::bottom);
         return true;
     }
-    if (ArchiveEntryPromise::dragInProgress()) {
+    if (ArchiveEntryPromise::carriesEntries(data)) {
         const QList<QUrl> entries = ArchiveEntryPromise::entryURLs(data);
-        if (!entries.isEmpty()) {
-            if (performFiles)
-                performFiles(entries);
-            return true;
-        }
+        if (entries.isEmpty())
+            return false;
+        if (performFiles)
+            performFiles(entries);
+        return true;
     }
     if (!data.hasUrls())
         return false;

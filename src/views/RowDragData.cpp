@@ -28,20 +28,26 @@ QMimeData *makeRowDragData(const QModelIndexList &indexes, const std::function<c
 QMimeData *makeRowDragData(const QList<const FileItem *> &items, Qt::DropActions inAppActions)
 {
     QList<QUrl> files;
-    QList<QUrl> entries;
+    QList<const FileItem *> entries;
     for (const FileItem *item : items) {
         if (!item || (item->mail && !item->mail->isDownloaded))
             continue;
-        (item->url.scheme() == QLatin1StringView(kArchiveEntryScheme) ? entries : files) << item->url;
+        if (item->url.scheme() == QLatin1StringView(kArchiveEntryScheme))
+            entries << item;
+        else
+            files << item->url;
     }
-    if (files.isEmpty() && entries.isEmpty())
-        return nullptr;
-    auto *data = new QMimeData;
-    if (!files.isEmpty())
+    QMimeData *data = nullptr;
+    // One listing shows either an archive's entries or files, never both: entries travel as
+    // entries, whose files are made only for a receiver that asks.
+    if (!entries.isEmpty()) {
+        data = ArchiveEntryPromise::make(entries);
+    } else if (!files.isEmpty()) {
+        data = new QMimeData;
         data->setUrls(files);
-    if (!entries.isEmpty())
-        ArchiveEntryPromise::writeEntryURLs(*data, entries);
-    PendingDrop::writeInAppActions(*data, inAppActions);
+    }
+    if (data)
+        PendingDrop::writeInAppActions(*data, inAppActions);
     return data;
 }
 

@@ -1,6 +1,8 @@
 #include "window/widgets/TabPill.h"
 
+#include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveEntryPromise.h"
+#include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveService.h"
 #include "operations/FileDropOperation.h"
 #include "operations/FileOperations.h"
@@ -11,6 +13,7 @@
 #include "TabStripFixture.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QDragEnterEvent>
 #include <QtTest/QTest>
 
@@ -154,15 +157,28 @@ TEST_F(TabPillDropTest, DroppedFilesGoIntoTheTabsFolderByTheDropRule)
     ASSERT_TRUE(waitUntil([&] { return !copied.isEmpty(); }));
     EXPECT_EQ(copied.first(), std::pair(QList{file}, folder));
 
-    // An archive entry travels as its entry URL.
-    ArchiveEntryPromise::setDragInProgress(true);
-    const QUrl entry(QStringLiteral("wrenfold-archive:///d/a.zip/inner/b.txt"));
-    QMimeData entries;
-    ArchiveEntryPromise::writeEntryURLs(entries, {entry});
-    ASSERT_TRUE(enter(pill, entries));
-    drop(pill, entries);
+    // An archive entry travels as its entry URL, and the files its drag offers other
+    // applications are never asked for.
+    int asked = 0;
+    ArchiveExtraction::setMaterializeForTesting([&](const QList<QUrl> &) {
+        ++asked;
+        return QtFuture::makeReadyFuture(ArchiveExtraction::Result(QList<QUrl>{file}));
+    });
+    ArchiveBrowser::shared().setNeedsPasswordForTesting([](const QUrl &) { return false; });
+    const auto restore = qScopeGuard([] {
+        ArchiveExtraction::setMaterializeForTesting({});
+        ArchiveBrowser::shared().setNeedsPasswordForTesting({});
+    });
+    FileItem entry;
+    entry.url = QUrl(QStringLiteral("wrenfold-archive:///d/a.zip/inner/b.txt"));
+    entry.size = 3;
+    std::unique_ptr<QMimeData> entries(ArchiveEntryPromise::make({&entry}));
+    ASSERT_TRUE(entries && entries->hasUrls());
+    ASSERT_TRUE(enter(pill, *entries));
+    drop(pill, *entries);
     ASSERT_TRUE(waitUntil([&] { return !entriesCopied.isEmpty(); }));
-    EXPECT_EQ(entriesCopied.first(), std::pair(QList{entry}, folder));
+    EXPECT_EQ(entriesCopied.first(), std::pair(QList{entry.url}, folder));
+    EXPECT_EQ(asked, 0);
 }
 
 TEST(FileDropOperation, ResolvesMoveOrCopyFromTheKeysAndTheFileSystem)

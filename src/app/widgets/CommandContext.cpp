@@ -37,7 +37,8 @@ bool settingIsOn(const QString &key)
 
 bool hasSeveralPanes(const AppState *state)
 {
-    return state && state->paneLayout() != PaneLayout::single;
+    // A lone server split has two sides to move between and to copy across.
+    return state && (state->paneLayout() != PaneLayout::single || state->onlyServerSplit());
 }
 
 /// The registry entry of the key window; with no key window, an entry that has no window.

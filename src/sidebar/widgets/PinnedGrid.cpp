@@ -1,4 +1,5 @@
 #include "sidebar/widgets/PinnedGrid.h"
+#include "archives/ArchiveEntryPromise.h"
 
 #include "model/locations/LocationNames.h"
 #include "platform/GuardedContinuation.h"
@@ -29,11 +30,12 @@ constexpr int kEmptyPadding = 28;
 constexpr int kEmptyTextWidth = 340;
 constexpr int kEmptySymbol = 22;
 
-/// The file URLs a drag carries, in its order.
+/// The file URLs a drag carries, in its order. Archive entries are pinned nowhere, and their
+/// drag is never asked for its files, which would extract them.
 QList<QUrl> droppedFileURLs(const QMimeData *data)
 {
     QList<QUrl> urls;
-    if (!data)
+    if (!data || ArchiveEntryPromise::carriesEntries(*data))
         return urls;
     for (const QUrl &url : data->urls()) {
         if (platform::localPath(url))

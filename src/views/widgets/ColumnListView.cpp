@@ -685,7 +685,7 @@ bool ColumnListView::Coordinator::acceptDrop(int row, const QMimeData &data, Qt:
 
 QStringList ColumnListView::Coordinator::mimeTypes() const
 {
-    return PendingDrop::readableTypes() << QString::fromLatin1(ArchiveEntryPromise::kMimeType);
+    return PendingDrop::readableTypes();
 }
 
 QMimeData *ColumnListView::Coordinator::mimeData(const QModelIndexList &indexes) const

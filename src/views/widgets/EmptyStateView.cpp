@@ -1,6 +1,8 @@
 #include "views/widgets/EmptyStateView.h"
 
 #include "activity/ActivityLog.h"
+#include "archives/ArchiveEntryPromise.h"
+#include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
@@ -148,10 +150,14 @@ private:
     CommandID m_command;
 };
 
-/// The URLs a drop onto the view may copy: local files, and server and device items.
+/// The URLs a drop onto the view may copy: local files, and server and device items. None for a
+/// drag of archive entries, which are copied as entries (asking for their files would extract
+/// them).
 QList<QUrl> droppableURLs(const QMimeData &data)
 {
     QList<QUrl> urls;
+    if (ArchiveEntryPromise::carriesEntries(data))
+        return urls;
     for (const QUrl &url : data.urls()) {
         if (url.isLocalFile() || isInAppRemote(url))
             urls << url;
@@ -219,6 +225,16 @@ QCoro::Task<> dropInto(QUrl folder, QPointer<BrowserState> state, PendingDrop dr
         co_await std::move(grouped);
     }
     if (state)
+        state->reload();
+}
+
+/// Copies dropped archive entries into the folder, then shows them.
+QCoro::Task<> copyEntriesInto(QUrl folder, QPointer<BrowserState> state, QList<QUrl> entries)
+{
+    platform::UndoManager *undo = state ? state->keyWindowUndoManager() : nullptr;
+    QCoro::Task<bool> copying = copyArchiveEntries(std::move(entries), folder, undo);
+    const bool copied = co_await std::move(copying);
+    if (copied && state)
         state->reload();
 }
 
@@ -379,7 +395,8 @@ void EmptyStateView::setDropTargeted(bool targeted)
 
 void EmptyStateView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData() || !event->mimeData()->hasUrls()) {
+    const QMimeData *data = event->mimeData();
+    if (!data || (!data->hasUrls() && ArchiveEntryPromise::entryURLs(*data).isEmpty())) {
         event->ignore();
         return;
     }
@@ -403,6 +420,14 @@ void EmptyStateView::dragLeaveEvent(QDragLeaveEvent *event)
 void EmptyStateView::dropEvent(QDropEvent *event)
 {
     setDropTargeted(false);
+    if (const QList<QUrl> entries = event->mimeData() ? ArchiveEntryPromise::entryURLs(*event->mimeData()) : QList<QUrl>();
+        !entries.isEmpty()) {
+        // Entries are always copied, and only when dropped.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        copyEntriesInto(m_folderURL, m_state, entries);
+        return;
+    }
     const QList<QUrl> urls = event->mimeData() ? droppableURLs(*event->mimeData()) : QList<QUrl>();
     if (urls.isEmpty()) {
         event->setDropAction(Qt::IgnoreAction);

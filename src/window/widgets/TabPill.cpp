@@ -308,7 +308,7 @@ namespace {
 
 bool carriesFiles(const QMimeData &data)
 {
-    return data.hasUrls() || data.hasFormat(QString::fromLatin1(ArchiveEntryPromise::kMimeType));
+    return ArchiveEntryPromise::carriesEntries(data) ? !ArchiveEntryPromise::entryURLs(data).isEmpty() : data.hasUrls();
 }
 
 } // namespace
@@ -346,10 +346,12 @@ void TabPill::dropEvent(QDropEvent *event)
         return;
     }
     const QMimeData &data = *event->mimeData();
+    // Archive entries come as entries, never as the files their drag would make for asking.
+    const bool entries = ArchiveEntryPromise::carriesEntries(data);
     QList<QUrl> urls;
-    if (ArchiveEntryPromise::dragInProgress())
+    if (entries) {
         urls = ArchiveEntryPromise::entryURLs(data);
-    if (urls.isEmpty()) {
+    } else {
         for (const QUrl &url : SidebarRowDrop::urls(data)) {
             if (url.isLocalFile())
                 urls << url;
@@ -359,11 +361,12 @@ void TabPill::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    // The keys held now choose; a source that allows no move gets a copy. The drop goes into
-    // the tab's folder whether or not it is active, and does not activate it.
+    // The keys held now choose; a source that allows no move gets a copy, and entries are
+    // always copied. The drop goes into the tab's folder whether or not it is active, and does
+    // not activate it.
     const QUrl folder = m_tab.currentURL();
     const bool moveAllowed = event->possibleActions() & Qt::MoveAction;
-    const bool copy = FileDropOperation::resolve(urls, folder) == FileDropOperation::copy || !moveAllowed;
+    const bool copy = entries || FileDropOperation::resolve(urls, folder) == FileDropOperation::copy || !moveAllowed;
     event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
     event->accept();
     startDrop(&m_tab, urls, folder, copy);
