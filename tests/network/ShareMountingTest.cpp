@@ -441,6 +441,51 @@ TEST(ShareMounting, DISABLED_EjectChild)
     EXPECT_EQ(unmounted.count(*mounted), 1) << QDebug::toString(unmounted).toStdString();
 }
 
+TEST(ShareMounting, AShareAnotherProgramUnmountedAndMountedAgainIsEjected)
+{
+    runBesideSamba(QStringLiteral("RemountedEjectChild"));
+}
+
+TEST(ShareMounting, DISABLED_RemountedEjectChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const RemoteConnection share = smbShare(ShareChild::host(), QStringLiteral("/public"));
+    const QString uri = gvfsMountUri(QUrl(*share.mountURLString()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Mounted here, then taken away by another program: the share's GVfs process ends with it.
+        ASSERT_TRUE(ShareChild::connect(share));
+        ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+        const test::ProcessResult unmounted = child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), uri});
+        ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err.constData();
+        ASSERT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+        MountTable::shared().invalidate();
+    }
+    // Mounted once more, by a new GVfs process: ejecting reaches that one.
+    const InFlightMounts::Mounted mounted = ShareChild::connect(share);
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+    const std::optional<std::expected<void, QString>> ejected = test::finish(unmountNetworkShare(mounted->toLocalFile()));
+    ASSERT_TRUE(ejected) << "a GVfs share";
+    ASSERT_TRUE(*ejected) << ejected->error().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    EXPECT_TRUE(child.listedShares().isEmpty()) << child.listedShares().join(u'\n').toStdString();
+
+    // The share test of a share mounted and unmounted elsewhere meanwhile counts it all the same.
+    ASSERT_TRUE(ShareChild::connect(share));
+    const test::ProcessResult unmounted = child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), uri});
+    ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err.constData();
+    ASSERT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    MountTable::shared().invalidate();
+    const std::expected<int, RemoteError> counted = test::finish(probeShare(share, std::nullopt, std::nullopt));
+    ASSERT_TRUE(counted) << counted.error().debugDescription().toStdString();
+    EXPECT_EQ(*counted, 3);
+    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000)) << "the test leaves nothing mounted";
+    child.unmountAll();
+}
+
 // ---- A share whose server stopped answering --------------------------------------------------
 
 TEST(ShareMounting, AStoppedServerHoldsUpNeitherAConnectNorTheGuiThread)
@@ -628,7 +673,6 @@ TEST(ShareMounting, DISABLED_ReconnectChild)
     reconnect.setTimeSource(nullptr);
     ServerAutoMount::shared().setPasswordSourceForTesting({});
     ServerStore::shared().setConnections({});
-    child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), gvfsMountUri(QUrl(*saved.mountURLString()))});
-    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    child.unmountAll(); // reaches the share's new GVfs process, not the one from before the sleep
     platform::DefaultsStore::setShared(nullptr);
 }
