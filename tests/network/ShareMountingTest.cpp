@@ -21,6 +21,7 @@
 #include "support/GvfsSession.h"
 #include "support/PrivateBus.h"
 #include "support/QtPrinters.h"
+#include "support/SambaChild.h"
 #include "support/SambaServer.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -41,29 +42,15 @@ using namespace wf;
 
 namespace {
 
-constexpr char kPortVariable[] = "WF_TEST_SMB_PORT";
-constexpr char kGroupVariable[] = "WF_TEST_SMB_GROUP";
-constexpr char kUserVariable[] = "WF_TEST_SMB_USER";
-constexpr char kConfigVariable[] = "WF_TEST_SMB_CONFIG";
+constexpr const char *kPortVariable = test::kSambaPortVariable;
+constexpr const char *kGroupVariable = test::kSambaGroupVariable;
+constexpr const char *kUserVariable = test::kSambaUserVariable;
+constexpr const char *kConfigVariable = test::kSambaConfigVariable;
 
 // Runs a child test of this program on a private session bus, beside a running smbd.
 void runBesideSamba(const QString &child)
 {
-    if (const QString missing = test::GvfsSession::missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
-    test::SambaServer samba;
-    if (!samba.skipReason.isEmpty())
-        GTEST_SKIP() << samba.skipReason.toStdString();
-    test::PrivateBus bus;
-    if (bus.address().isEmpty())
-        GTEST_SKIP() << "no dbus-daemon";
-    test::ScopedEnvironment environment;
-    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    environment.set(kPortVariable, QString::number(samba.port()));
-    environment.set(kGroupVariable, QString::number(samba.processGroup()));
-    environment.set(kUserVariable, samba.user());
-    environment.set(kConfigVariable, samba.configPath());
-    test::expectChildTestPasses(QStringLiteral("ShareMounting.DISABLED_") + child, {}, 280000);
+    test::runChildBesideSamba(QStringLiteral("ShareMounting.DISABLED_") + child);
 }
 
 RemoteConnection smbShare(const QString &host, const QString &path, std::optional<QString> user = std::nullopt)

@@ -75,6 +75,8 @@ protected:
         hooks.connect = [this](RemoteConnection connection, QString password,
                                std::function<void(const QUrl &)> show) -> QCoro::Task<std::expected<QUrl, RemoteError>> {
             connects << connection.url().toString() + u'|' + password;
+            if (connectGate)
+                co_await QFuture<void>(*connectGate);
             if (connectFailure)
                 co_return std::unexpected(*connectFailure);
             const QUrl folder = platform::fileUrl(m_tree.dir(QStringLiteral("mounts/") + connection.shareName()));
@@ -120,6 +122,7 @@ protected:
     QSet<QString> silent;
     std::optional<RemoteError> connectFailure;
     std::optional<QFuture<void>> listingGate; ///< holds the listings until it finishes
+    std::optional<QFuture<void>> connectGate; ///< holds the connects until it finishes
     QStringList listings, probes, connects;
     QList<QUrl> ejects;
     int browsing = 0;
@@ -252,11 +255,17 @@ TEST_F(NetworkModelTest, OpeningAndConnectingShares)
     EXPECT_TRUE(connects.isEmpty());
 
     // A saved one connects with its stored password; a second ask while it runs does nothing.
+    QPromise<void> gate;
+    gate.start();
+    connectGate = gate.future();
     model->openOrConnect(nas.shares.at(1), nas, app);
     NetworkShareEntry otherCase = nas.shares.at(1);
     otherCase.name = QStringLiteral("MEDIA");
     model->openOrConnect(otherCase, nas, app);
     EXPECT_EQ(model->computerWithID(QStringLiteral("nas"))->status, NetworkComputer::Status::connecting());
+    ASSERT_TRUE(waitUntil([&] { return connects.size() == 1; }));
+    gate.finish();
+    connectGate.reset();
     ASSERT_TRUE(waitUntil([&] { return model->busy().isEmpty(); }));
     EXPECT_EQ(connects, QStringList{"smb://ann@nas/Media|stored"});
     EXPECT_EQ(pane->currentURL(), platform::fileUrl(m_tree(QStringLiteral("mounts/Media"))));
