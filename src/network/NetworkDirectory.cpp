@@ -1,6 +1,9 @@
 #include "network/NetworkDirectory.h"
 
+#include "platform/ByteCountFormatter.h"
 #include "platform/Collation.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtCore/QHashFunctions>
 
@@ -39,6 +42,22 @@ struct Draft {
 };
 
 } // namespace
+
+QString NetworkShareEntry::sizeText(bool compact) const
+{
+    if (!isMounted())
+        //: Network page: a shared folder that is not mounted
+        return QCoreApplication::translate("NetworkShareEntry", "Not connected");
+    if (!free || !total || *total < 1)
+        return QString();
+    const QString freeText = platform::formattedByteCount(*free);
+    const QString totalText = platform::formattedByteCount(*total);
+    return compact
+        //: Network page tile: free space, then the share's size
+        ? QCoreApplication::translate("NetworkShareEntry", "%1 free / %2").arg(freeText, totalText)
+        //: Network page row: free space, then the share's size
+        : QCoreApplication::translate("NetworkShareEntry", "%1 free of %2").arg(freeText, totalText);
+}
 
 int NetworkComputer::connectedCount() const
 {

@@ -22,6 +22,9 @@ struct NetworkShareEntry {
 
     QString id() const { return name.toLower(); }
     bool isMounted() const { return mountURL.has_value(); }
+    /// "Not connected" while not mounted; empty when a size is unknown or the total is below 1;
+    /// else "%1 free / %2" (compact) or "%1 free of %2".
+    QString sizeText(bool compact) const;
 
     friend bool operator==(const NetworkShareEntry &, const NetworkShareEntry &) = default;
 };
