@@ -10,6 +10,7 @@
 #include "network/NetworkPageLocation.h"
 #include "network/widgets/NetworkComputerDetail.h"
 #include "network/widgets/NetworkComputerRow.h"
+#include "network/widgets/NetworkConnectSheet.h"
 #include "network/widgets/NetworkPageParts.h"
 #include "operations/widgets/TransferGauges.h"
 #include "platform/NotificationCenter.h"
@@ -80,6 +81,7 @@ NetworkBrowseView::NetworkBrowseView(BrowserState *state, std::unique_ptr<Networ
         connect(observed, changed, this, &NetworkBrowseView::rebuildContent);
     }
     connect(observed, &NetworkModel::computersChanged, this, &NetworkBrowseView::selectionMayHaveChanged);
+    connect(observed, &NetworkModel::signInChanged, this, &NetworkBrowseView::showSignIn);
     if (m_state) {
         connect(m_state, &BrowserState::currentURLChanged, this, [this] {
             rebuildContent();
@@ -171,6 +173,38 @@ void NetworkBrowseView::connectToServer()
 {
     if (AppState *window = app())
         window->setPendingServerConnect(ServerConnectRequest::forNewServer(ServerSheet::lastUsedScheme()));
+}
+
+NetworkConnectSheet *NetworkBrowseView::signInSheet() const
+{
+    return m_sheet.data();
+}
+
+void NetworkBrowseView::showSignIn()
+{
+    const std::optional<NetworkComputer> computer = m_model->signIn();
+    if (!computer || m_sheet)
+        return;
+    QPointer<NetworkModel> model = m_model.get();
+    const QString id = computer->id;
+    m_sheet = new NetworkConnectSheet(computer->host, m_model->hooks().listShares,
+                                      [model, id](std::optional<QString> user, std::optional<QString> password, bool remember,
+                                                  QList<NetworkShare> shares) {
+                                          if (!model)
+                                              return;
+                                          model->setCredentials(id, {std::move(user), std::move(password), remember});
+                                          QStringList names;
+                                          for (const NetworkShare &share : shares)
+                                              names << share.name;
+                                          model->setListed(id, names);
+                                          model->removeNeedsSignIn(id);
+                                          model->rebuild();
+                                      },
+                                      window());
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the sheet, whichever way, ends the wish for it.
+    connect(m_sheet, &QDialog::finished, this, [this] { m_model->setSignIn(std::nullopt); });
+    m_sheet->open();
 }
 
 void NetworkBrowseView::showEvent(QShowEvent *event)

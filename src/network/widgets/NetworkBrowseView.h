@@ -16,6 +16,7 @@ namespace wf {
 
 class AppState;
 class BrowserState;
+class NetworkConnectSheet;
 class NetworkModel;
 
 /// The Network page of a pane: the computers of its NetworkModel in two sections ("Your
@@ -50,6 +51,8 @@ public:
     void reload();
     /// Opens the window's server sheet for a new server of the last used scheme.
     void connectToServer();
+    /// The sign-in sheet shown for the model's signIn computer, if one is open.
+    NetworkConnectSheet *signInSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,6 +66,7 @@ private:
     QWidget *makeList(const QList<NetworkComputer> &computers, const std::optional<NetworkComputer> &selected);
     QWidget *makeSectionHeader(const QString &title, bool withAccessory);
     void stopDiscovery();
+    void showSignIn();
     void selectionMayHaveChanged();
     QStringList visibleSavedServerIDs() const;
     AppState *app() const;
@@ -75,6 +79,7 @@ private:
     std::optional<QString> m_selectedID;
     QStringList m_savedIDs;
     bool m_rebuildQueued = false;
+    QPointer<NetworkConnectSheet> m_sheet;
 };
 
 } // namespace wf
