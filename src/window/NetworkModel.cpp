@@ -161,6 +161,13 @@ void NetworkModel::removeNeedsSignIn(const QString &id)
     remove(m_needsSignIn, id, &NetworkModel::needsSignInChanged);
 }
 
+void NetworkModel::requestComputer(const std::optional<QString> &host)
+{
+    const std::optional<QString> usable = host && NetworkDirectory::isUsableName(*host) ? host : std::nullopt;
+    if (std::exchange(m_requested, usable) != usable)
+        rebuild();
+}
+
 void NetworkModel::setDemoComputers(const QList<NetworkComputer> &computers)
 {
     m_demo = computers;
@@ -212,6 +219,10 @@ void NetworkModel::rebuild()
             input.connecting.insert(id);
     }
     QList<NetworkComputer> computers = NetworkDirectory::computers(input);
+    if (m_requested && !computerForPageName(computers, *m_requested)) {
+        input.nearby.push_back({*m_requested, *m_requested});
+        computers = NetworkDirectory::computers(input);
+    }
     const bool listsAny = !computers.isEmpty();
     setComputers(std::move(computers));
     // Published from a queued call, so the status never changes inside the rebuild that counted.

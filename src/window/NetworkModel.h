@@ -107,6 +107,12 @@ public:
     bool started() const { return m_started; }
     void setStarted(bool started) { m_started = started; }
 
+    /// A computer the page shows that no source lists (an address typed without a share): it
+    /// is listed as a nearby computer named by its host while it is requested; nothing stops
+    /// it. Nothing for none.
+    void requestComputer(const std::optional<QString> &host);
+    const std::optional<QString> &requestedComputer() const { return m_requested; }
+
     /// The computers a demo model shows (tests, screenshots).
     void setDemoComputers(const QList<NetworkComputer> &computers);
     /// The question before a saved server is forgotten; until one is set the answer is Cancel.
@@ -182,6 +188,7 @@ private:
     QHash<QString, std::chrono::nanoseconds> m_probed;
     QHash<QString, Credentials> m_credentials;
     bool m_started = false;
+    std::optional<QString> m_requested;
     quint64 m_refreshesStarted = 0;
     quint64 m_refreshApplied = 0;
 };

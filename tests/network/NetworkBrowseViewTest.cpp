@@ -16,6 +16,8 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "platform/ShareMounter.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerConnectRequest.h"
 #include "operations/widgets/TransferGauges.h"
 #include "window/NetworkModel.h"
@@ -23,9 +25,11 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QPromise>
 
+#include "support/SambaChild.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -396,4 +400,55 @@ TEST(NetworkBrowseView, AShareThatConnectsSpinsAndTakesNoSecondClick)
     ASSERT_TRUE(waitUntil([&] { return page.model->busy().isEmpty(); }));
     EXPECT_TRUE(page.model->signIn()) << "the failed connect asks for a sign-in";
     ServerStore::shared().setConnections({});
+}
+
+TEST(NetworkBrowseView, AnAddressWithoutAShareShowsThatComputersShares)
+{
+    runChildBesideSamba(QStringLiteral("NetworkBrowseView.DISABLED_AddressWithoutAShareChild"));
+}
+
+TEST(NetworkBrowseView, DISABLED_AddressWithoutAShareChild)
+{
+    AppState app(platform::fileUrl(QDir::homePath()));
+    BrowserState *pane = app.activeBrowser();
+    const qsizetype history = pane->backStack().size();
+    const int mountCalls = platform::ShareMounter::shared().counts().mountCalls;
+    RemoteConnection typed;
+    typed.scheme = RemoteScheme::smb;
+    typed.host = QStringLiteral("127.0.0.1");
+    typed.port = qEnvironmentVariableIntValue(kSambaPortVariable);
+    typed.path = QStringLiteral("/");
+    const QString host = QStringLiteral("127.0.0.1:") + QString::number(*typed.port);
+    const RemoteSessionRegistry::ShownLocation shown = finish(RemoteSessionRegistry::shared().connect(
+        typed, QString(), [pane](const QUrl &location) { showServerLocation(location, *pane); }));
+    ASSERT_TRUE(shown) << shown.error().debugDescription().toStdString();
+    EXPECT_EQ(*shown, networkComputerURL(host));
+    EXPECT_EQ(pane->currentURL(), networkComputerURL(host));
+    EXPECT_EQ(pane->backStack().size(), history + 1);
+
+    NetworkModel::Hooks hooks = NetworkModel::liveHooks();
+    hooks.hosts = [] { return QList<NetworkHost>(); };
+    hooks.startBrowsing = [] {};
+    hooks.stopBrowsing = [] {};
+    hooks.mountedShares = [] { return std::vector<NetworkDirectory::Mounted>(); }; // this machine's own mounts play no part
+    auto model = std::make_unique<NetworkModel>(NetworkModel::Source::live, hooks, platform::TimeSource::system());
+    NetworkModel *observed = model.get();
+    NetworkBrowseView view(pane, std::move(model));
+    view.resize(1000, 600);
+    view.show();
+    const QString id = NetworkDirectory::hostKey(host);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<NetworkComputer> computer = observed->computerWithID(id);
+        return computer && computer->shares.size() == 3;
+    }, 60000)) << "listed while its page shows";
+    QStringList names;
+    const NetworkComputer listed = *observed->computerWithID(id);
+    for (const NetworkShareEntry &entry : listed.shares)
+        names << entry.name;
+    EXPECT_EQ(names, (QStringList{"public", "team", "Team Files"}));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<NetworkShareTile *>(QStringLiteral("network.share.team files")) != nullptr; }));
+    EXPECT_EQ(platform::ShareMounter::shared().counts().mountCalls, mountCalls) << "no mount was asked for";
+
+    pane->navigate(platform::fileUrl(QDir::homePath()), true, false);
+    EXPECT_FALSE(observed->computerWithID(id)) << "gone once the pane leaves its page";
 }

@@ -84,6 +84,7 @@ NetworkBrowseView::NetworkBrowseView(BrowserState *state, std::unique_ptr<Networ
     connect(observed, &NetworkModel::signInChanged, this, &NetworkBrowseView::showSignIn);
     if (m_state) {
         connect(m_state, &BrowserState::currentURLChanged, this, [this] {
+            requestNamedComputer();
             rebuildContent();
             selectionMayHaveChanged();
         });
@@ -108,12 +109,23 @@ NetworkBrowseView::NetworkBrowseView(BrowserState *state, std::unique_ptr<Networ
         });
     }
     followTheme(this);
+    requestNamedComputer();
     rebuildContent();
+}
+
+void NetworkBrowseView::requestNamedComputer()
+{
+    // A computer reached by an address that no source lists is shown while its page is.
+    if (m_model->source() == NetworkModel::Source::live)
+        m_model->requestComputer(m_state ? computerPageName(m_state->currentURL()) : std::nullopt);
 }
 
 NetworkBrowseView::~NetworkBrowseView()
 {
     stopDiscovery();
+    // The shown computers and shares go before the model they point at.
+    delete m_sheet.data();
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 AppState *NetworkBrowseView::app() const

@@ -67,6 +67,7 @@ private:
     QWidget *makeSectionHeader(const QString &title, bool withAccessory);
     void stopDiscovery();
     void showSignIn();
+    void requestNamedComputer();
     void selectionMayHaveChanged();
     QStringList visibleSavedServerIDs() const;
     AppState *app() const;
