@@ -293,7 +293,8 @@ void NetworkBrowseView::build()
             auto *holder = new QWidget;
             auto *holderLayout = new QHBoxLayout(holder);
             holderLayout->setContentsMargins(0, 0, 0, 0);
-            holderLayout->addWidget(detail, 1, Qt::AlignTop | Qt::AlignLeft);
+            detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            holderLayout->addWidget(detail, 1, Qt::AlignTop);
             holderLayout->addStretch(0);
             row->addWidget(scrolling(holder, m_content), 1);
         } else {

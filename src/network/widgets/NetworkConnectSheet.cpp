@@ -107,12 +107,15 @@ NetworkConnectSheet::NetworkConnectSheet(QString host, Listing listing, Authenti
     //: Network page sign-in sheet: no Secret Service answers, so no password is saved
     m_keyringNote = networkPageLabel(sheetText("No keyring is running, so Wrenfold won't save this password. It is used for this "
                                                "connection only."),
-                                     11, QFont::Normal, true, m_fields);
+                                     11, QFont::Normal, true, this);
     m_keyringNote->setObjectName(QStringLiteral("network.keyringNote"));
     m_keyringNote->setWordWrap(true);
     m_keyringNote->hide();
-    form->addRow(QString(), m_keyringNote);
-    column->addWidget(m_fields);
+    auto *fieldsColumn = new QVBoxLayout;
+    fieldsColumn->setSpacing(4);
+    fieldsColumn->addWidget(m_fields);
+    fieldsColumn->addWidget(m_keyringNote);
+    column->addLayout(fieldsColumn);
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("network.signInError"));
@@ -149,7 +152,8 @@ NetworkConnectSheet::NetworkConnectSheet(QString host, Listing listing, Authenti
             return;
         m_remember->setChecked(false);
         m_remember->setEnabled(false);
-        m_keyringNote->show();
+        m_keyringMissing = true;
+        update();
     });
     update();
 }
@@ -167,6 +171,7 @@ QString NetworkConnectSheet::error() const
 void NetworkConnectSheet::update()
 {
     m_fields->setVisible(isRegistered());
+    m_keyringNote->setVisible(isRegistered() && m_keyringMissing);
     // A name of blanks is a name; only an empty one is none.
     m_connect->setEnabled(!m_busy && (!isRegistered() || !m_name->text().isEmpty()));
     m_connect->setText(m_busy ? sheetText("Connecting…") : sheetText("Connect"));

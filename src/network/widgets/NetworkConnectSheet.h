@@ -51,6 +51,7 @@ private:
     Authenticated m_onAuthenticated;
     bool m_busy = false;
     bool m_abandoned = false;
+    bool m_keyringMissing = false;
     QRadioButton *m_guest = nullptr;
     QRadioButton *m_registered = nullptr;
     QWidget *m_fields = nullptr;

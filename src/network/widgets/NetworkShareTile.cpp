@@ -196,7 +196,7 @@ void NetworkShareRow::paintEvent(QPaintEvent *)
     const QString size = m_parts.share.sizeText(false);
     const QFont sizeFont = fontOf(11, QFont::Normal);
     const QFontMetrics sizeMetrics(sizeFont);
-    const int sizeWidth = std::min(sizeMetrics.horizontalAdvance(size), std::max(0, (right - x) / 2));
+    const int sizeWidth = std::min(sizeMetrics.horizontalAdvance(size) + 2, std::max(0, (right - x) / 2));
     const int nameWidth = std::max(0, right - x - (size.isEmpty() ? 0 : sizeWidth + 10));
     painter.setFont(nameFont);
     painter.setPen(text);
