@@ -82,7 +82,8 @@ struct ShareWorld {
     {
         return waitUntil([&] {
             const std::optional<NetworkComputer> c = computer();
-            return c && c->connectedCount() == connected && NetworkPageStatus::shared().connected() == connected;
+            // Other network mounts of this machine count too: the status bar counts them all.
+            return c && c->connectedCount() == connected && NetworkPageStatus::shared().connected() == model->mountedShareCount();
         }, 60000);
     }
 };
