@@ -9,10 +9,12 @@
 #include "browser/VirtualLocations.h"
 #include "model/DirectoryWatcher.h"
 #include "model/MobileDeviceService.h"
+#include "model/MountTable.h"
 #include "model/locations/RemoteUrl.h"
 #include "model/FolderViewStore.h"
 #include "model/icons/FileIcons.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "network/GvfsShareFolder.h"
 #include "network/MountWatcher.h"
 #include "network/VolumeRoot.h"
 #include "operations/TrashFolders.h"
@@ -181,18 +183,26 @@ void BrowserState::observeNotifications()
         });
     });
     for (const char *name : {MountWatcher::kDidMount, MountWatcher::kDidUnmount}) {
-        m_volumeObservers.append(bus.addObserver(QLatin1String(name), this, [this](const platform::Notification &) {
-            PaneTask::start(this, [](const PaneTask &task) { task.pane()->handleVolumeChange(); });
+        m_volumeObservers.append(bus.addObserver(QLatin1String(name), this, [this](const platform::Notification &n) {
+            PaneTask::start(this, [changed = urlObject(n).value_or(QUrl())](const PaneTask &task) { task.pane()->handleVolumeChange(changed); });
         }));
     }
 }
 
-void BrowserState::handleVolumeChange()
+void BrowserState::handleVolumeChange(const QUrl &changed)
 {
     // The Trash lists the Trash folders of the mounted volumes too, and a location on a volume
     // may have come or gone with it.
     const std::optional<QString> path = platform::localPath(m_currentURL);
-    if (!path || (*path != platform::localPathOrEmpty(homeTrashURL()) && !volumeRoot(*path)))
+    if (!path)
+        return;
+    // GVfs serves a share at the same folder each time it mounts it: a pane there shows the
+    // share again once it is back, and says it is not connected once it went.
+    const auto inChangedShare = [&] {
+        const std::optional<QString> share = gvfsShareFolderOf(*path);
+        return share && *share == MountTable::normalizedPath(platform::localPathOrEmpty(changed));
+    };
+    if (*path != platform::localPathOrEmpty(homeTrashURL()) && !volumeRoot(*path) && !inChangedShare())
         return;
     // Search results shown here are searched again; a load would put the folder's entries
     // in their place while the pane still says it searches.

@@ -1209,7 +1209,9 @@ private:
     void bump(int &counter, Signal changed);
 
     void observeNotifications();
-    void handleVolumeChange();
+    /// A mount or unmount at `changed`: loads again the Trash, a location on a volume, and a
+    /// location in the GVfs share that came or went there.
+    void handleVolumeChange(const QUrl &changed);
 
     // Stored fields, in the design's order.
     QUuid m_id;

@@ -108,10 +108,16 @@ std::optional<GvfsShareFolder> parseGvfsShareFolder(const QString &name)
     return folder;
 }
 
-std::optional<MissingGvfsShare> missingGvfsShare(const QString &path)
+namespace {
+
+struct ShareFolder {
+    QString folder;
+    QString name;
+};
+
+std::optional<ShareFolder> shareFolderIn(const QString &path, const std::vector<MountEntry> &entries)
 {
     const QString normalized = MountTable::normalizedPath(path);
-    const std::vector<MountEntry> entries = MountTable::shared().entries();
     for (const MountEntry &root : entries) {
         if (!MountTable::isGvfsRoot(root))
             continue;
@@ -120,18 +126,34 @@ std::optional<MissingGvfsShare> missingGvfsShare(const QString &path)
         if (!normalized.startsWith(below) || normalized.size() == below.size())
             continue;
         const QString name = normalized.mid(below.size()).section(u'/', 0, 0);
-        const QString folder = below + name;
-        const bool mounted = std::ranges::any_of(entries, [&](const MountEntry &entry) {
-            return MountTable::normalizedPath(entry.mountPoint) == folder;
-        });
-        if (mounted)
-            return std::nullopt;
-        std::optional<GvfsShareFolder> share = parseGvfsShareFolder(name);
-        if (!share)
-            return std::nullopt;
-        return MissingGvfsShare{folder, name, std::move(*share)};
+        return ShareFolder{below + name, name};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> gvfsShareFolderOf(const QString &path)
+{
+    const std::optional<ShareFolder> share = shareFolderIn(path, MountTable::shared().entries());
+    return share ? std::optional<QString>(share->folder) : std::nullopt;
+}
+
+std::optional<MissingGvfsShare> missingGvfsShare(const QString &path)
+{
+    const std::vector<MountEntry> entries = MountTable::shared().entries();
+    const std::optional<ShareFolder> found = shareFolderIn(path, entries);
+    if (!found)
+        return std::nullopt;
+    const bool mounted = std::ranges::any_of(entries, [&](const MountEntry &entry) {
+        return MountTable::normalizedPath(entry.mountPoint) == found->folder;
+    });
+    if (mounted)
+        return std::nullopt;
+    std::optional<GvfsShareFolder> share = parseGvfsShareFolder(found->name);
+    if (!share)
+        return std::nullopt;
+    return MissingGvfsShare{found->folder, found->name, std::move(*share)};
 }
 
 } // namespace wf

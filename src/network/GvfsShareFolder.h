@@ -35,6 +35,11 @@ struct GvfsShareFolder {
 /// other than server/host, share, port, ssl, prefix and user are passed over. Pure.
 std::optional<GvfsShareFolder> parseGvfsShareFolder(const QString &name);
 
+/// The GVfs share folder a normalized path lies in or is: a "fuse.gvfsd-fuse" root of the
+/// mount table and the first component below it. Nothing for the root itself or a path outside
+/// every root. From the table's rows only.
+std::optional<QString> gvfsShareFolderOf(const QString &path);
+
 /// A location inside a GVfs share whose folder the mount table has no row for.
 struct MissingGvfsShare {
     QString folder;          ///< the share's folder: the FUSE root and the folder's name

@@ -64,8 +64,7 @@ QCoro::Task<> folderFor(QFuture<InFlightMounts::Mounted> shared, QUrl url, Promi
     answer(promise, InFlightMounts::Mounted(platform::fileUrl(mountPoint.isEmpty() ? mounted->toLocalFile() : folderInMount(url, mountPoint))));
 }
 
-QCoro::Task<> mountShare(QUrl url, RemoteConnection connection, std::optional<QString> user, std::optional<QString> password,
-                         Promise<QUrl> promise)
+QCoro::Task<> mountShare(QUrl url, RemoteConnection connection, platform::ShareCredentials credentials, Promise<QUrl> promise)
 {
     if (connection.scheme == RemoteScheme::smb && connection.path.split(u'/', Qt::SkipEmptyParts).isEmpty()) {
         // GVfs would mount the server's list of shares, which has no folder.
@@ -85,7 +84,7 @@ QCoro::Task<> mountShare(QUrl url, RemoteConnection connection, std::optional<QS
         co_return;
     }
     QFuture<platform::ShareMounter::Mounted> mounting =
-        platform::ShareMounter::shared().mount(uri, {std::move(user), std::move(password), false});
+        platform::ShareMounter::shared().mount(uri, credentials);
     co_await QFuture<void>(mounting);
     const platform::ShareMounter::Mounted result =
         mounting.resultCount() > 0 ? mounting.result() : std::unexpected(platform::MountFailure::failed(5));
@@ -112,6 +111,16 @@ QCoro::Task<> mountShare(QUrl url, RemoteConnection connection, std::optional<QS
     answer(promise, std::unexpected(error));
 }
 
+QFuture<InFlightMounts::Mounted> startMount(const QUrl &url, const RemoteConnection &connection, const platform::ShareCredentials &credentials)
+{
+    if (mountScript())
+        return mountScript()(url, credentials.user, credentials.password);
+    Promise<QUrl> promise = startedPromise<QUrl>();
+    QFuture<InFlightMounts::Mounted> future = promise->future();
+    mountShare(url, connection, credentials, promise);
+    return future;
+}
+
 } // namespace
 
 InFlightMounts &InFlightMounts::shared()
@@ -123,6 +132,17 @@ InFlightMounts &InFlightMounts::shared()
 QFuture<InFlightMounts::Mounted> InFlightMounts::mount(const QString &key, const QUrl &url, const RemoteConnection &connection,
                                                         const std::optional<QString> &user, const std::optional<QString> &password)
 {
+    return join(key, url, [=] { return mountNetworkShare(url, connection, user, password); });
+}
+
+QFuture<InFlightMounts::Mounted> InFlightMounts::mountWithoutCredentials(const QString &key, const QUrl &url,
+                                                                         const RemoteConnection &connection)
+{
+    return join(key, url, [=] { return mountNetworkShareWithoutCredentials(url, connection); });
+}
+
+QFuture<InFlightMounts::Mounted> InFlightMounts::join(const QString &key, const QUrl &url, std::function<QFuture<Mounted>()> start)
+{
     QFuture<Mounted> shared;
     if (const auto running = m_running.constFind(key); running != m_running.cend()) {
         shared = *running;
@@ -130,7 +150,7 @@ QFuture<InFlightMounts::Mounted> InFlightMounts::mount(const QString &key, const
         Promise<QUrl> promise = startedPromise<QUrl>();
         shared = promise->future();
         m_running.insert(key, shared);
-        settle(mountNetworkShare(url, connection, user, password), promise, [this, key] { m_running.remove(key); });
+        settle(start(), promise, [this, key] { m_running.remove(key); });
     }
     Promise<QUrl> mine = startedPromise<QUrl>();
     folderFor(shared, url, mine);
@@ -197,12 +217,12 @@ QString gvfsMountUri(const QUrl &url)
 QFuture<InFlightMounts::Mounted> mountNetworkShare(const QUrl &url, const RemoteConnection &connection,
                                                    const std::optional<QString> &user, const std::optional<QString> &password)
 {
-    if (mountScript())
-        return mountScript()(url, user, password);
-    Promise<QUrl> promise = startedPromise<QUrl>();
-    QFuture<InFlightMounts::Mounted> future = promise->future();
-    mountShare(url, connection, user, password, promise);
-    return future;
+    return startMount(url, connection, {user, password, false});
+}
+
+QFuture<InFlightMounts::Mounted> mountNetworkShareWithoutCredentials(const QUrl &url, const RemoteConnection &connection)
+{
+    return startMount(url, connection, {std::nullopt, std::nullopt, true});
 }
 
 void setMountNetworkShareScriptForTesting(MountNetworkShareScript script)

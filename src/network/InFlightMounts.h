@@ -34,6 +34,9 @@ public:
     /// The future finishes on the GUI thread.
     QFuture<Mounted> mount(const QString &key, const QUrl &url, const RemoteConnection &connection,
                            const std::optional<QString> &user, const std::optional<QString> &password);
+    /// The same with nothing of the person's: a guest sign-in where the server offers one, every
+    /// other question aborted (mountWithoutCredentials()).
+    QFuture<Mounted> mountWithoutCredentials(const QString &key, const QUrl &url, const RemoteConnection &connection);
     bool isMounting(const QString &key) const { return m_running.contains(key); }
 
     /// Runs the share test `operation` under "probe|" + `key` unless one runs already.
@@ -43,6 +46,8 @@ public:
 
 private:
     InFlightMounts() = default;
+
+    QFuture<Mounted> join(const QString &key, const QUrl &url, std::function<QFuture<Mounted>()> start);
 
     QHash<QString, QFuture<Mounted>> m_running; ///< each yields the share's mount point
     QHash<QString, QFuture<Counted>> m_probing;
@@ -73,6 +78,10 @@ QString gvfsMountUri(const QUrl &url);
 /// The future finishes on the GUI thread.
 QFuture<InFlightMounts::Mounted> mountNetworkShare(const QUrl &url, const RemoteConnection &connection,
                                                    const std::optional<QString> &user, const std::optional<QString> &password);
+/// mountNetworkShare() with a mount operation that gives nothing of the person's: a guest
+/// sign-in where the server offers one, every other question aborted. The test script sees
+/// neither user nor password.
+QFuture<InFlightMounts::Mounted> mountNetworkShareWithoutCredentials(const QUrl &url, const RemoteConnection &connection);
 /// Answers mountNetworkShare() instead of GVfs (tests); an empty function goes back.
 using MountNetworkShareScript = std::function<QFuture<InFlightMounts::Mounted>(
     const QUrl &url, const std::optional<QString> &user, const std::optional<QString> &password)>;

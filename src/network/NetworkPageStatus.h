@@ -7,8 +7,8 @@
 namespace wf {
 
 /// What the Network page last published for the status bar: how many shared folders are
-/// connected; absent until it has counted. Observers hear only of a change. GUI thread.
-// TODO(stand-in): the Network page, which publishes the count; nothing sets it but tests
+/// connected over the computers it lists (NetworkModel::rebuild()); absent while it lists none
+/// or has not counted. Observers hear only of a change. GUI thread.
 class NetworkPageStatus : public QObject
 {
     Q_OBJECT

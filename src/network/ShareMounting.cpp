@@ -168,23 +168,18 @@ QCoro::Task<std::expected<int, RemoteError>> probeShare(RemoteConnection connect
 
 QCoro::Task<std::optional<QString>> mountWithoutCredentials(QUrl url)
 {
-    const QString uri = gvfsMountUri(url);
-    if (uri.isEmpty())
+    std::optional<RemoteConnection::Parsed> parsed = RemoteConnection::fromURLString(url.toString(QUrl::FullyEncoded));
+    if (!parsed || gvfsMountUri(url).isEmpty())
         co_return std::nullopt;
-    QFuture<platform::ShareMounter::Mounted> mounting = platform::ShareMounter::shared().mount(uri, {std::nullopt, std::nullopt, true});
-    co_await QFuture<void>(mounting);
-    if (mounting.resultCount() == 0)
+    RemoteConnection connection = std::move(parsed->connection);
+    connection.user.reset();
+    // Under the share's own key: a connect or a reconnect of it that runs is joined.
+    QFuture<InFlightMounts::Mounted> mounting = InFlightMounts::shared().mountWithoutCredentials(connection.mountTaskKey(), url, connection);
+    QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(mounting);
+    const InFlightMounts::Mounted mounted = co_await std::move(waiting);
+    if (!mounted)
         co_return std::nullopt;
-    const platform::ShareMounter::Mounted mounted = mounting.result();
-    if (mounted) {
-        MountTable::shared().invalidate();
-        QCoro::Task<> reaching = untilFolderIsReachable(*mounted);
-        co_await std::move(reaching);
-        co_return MountTable::normalizedPath(*mounted);
-    }
-    if (mounted.error().number == 17 && !mounted.error().mountedFolder.isEmpty())
-        co_return MountTable::normalizedPath(mounted.error().mountedFolder);
-    co_return std::nullopt;
+    co_return MountTable::normalizedPath(platform::localPathOrEmpty(*mounted));
 }
 
 QCoro::Task<std::optional<std::expected<void, QString>>> unmountNetworkShare(QString mountPoint)

@@ -36,8 +36,9 @@ QCoro::Task<std::expected<int, RemoteError>> probeShare(RemoteConnection connect
 
 /// Mounts the share at `url` (a mount URL) with a mount operation that gives nothing of the
 /// person's: a guest sign-in where the server offers one, every other question aborted, so
-/// that beyond that only what GVfs keeps for the server itself is used. The mount point on success, else
-/// nothing: never an error, never a dialog. GUI thread.
+/// that beyond that only what GVfs keeps for the server itself is used. Through InFlightMounts
+/// under the share's mount key, so a share mounted already or being mounted is not mounted
+/// again. The mount point on success, else nothing: never an error, never a dialog. GUI thread.
 QCoro::Task<std::optional<QString>> mountWithoutCredentials(QUrl url);
 
 /// Unmounts the network share mounted at `mountPoint`: a GVfs share through GVfs, without

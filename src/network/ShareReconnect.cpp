@@ -4,13 +4,14 @@
 #include "network/ServerAutoMount.h"
 #include "network/ShareMounting.h"
 #include "network/UDisksClient.h"
-#include "platform/Delay.h"
 #include "platform/Log.h"
 #include "platform/NetworkReachability.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPromise>
 #include <QtCore/QScopeGuard>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -156,7 +157,7 @@ void ShareReconnect::setTimeSource(std::shared_ptr<platform::TimeSource> time)
 
 void ShareReconnect::willSleep()
 {
-    m_reconnecting.cancel();
+    stopReconnecting();
     const QStringList locations = m_hooks.openLocations();
     std::vector<Share> shown;
     for (const Share &share : MountTable::shared().networkShares()) {
@@ -172,9 +173,28 @@ void ShareReconnect::didWake()
         return;
     std::vector<Share> shares = std::exchange(m_pending, {});
     ServerAutoMount::shared().forgetRequestedRemounts();
-    m_reconnecting.cancel();
+    stopReconnecting();
     m_reconnecting = platform::CancelToken();
     reconnect(std::move(shares), m_reconnecting);
+}
+
+QCoro::Task<> ShareReconnect::waitUnlessStopped(std::shared_ptr<platform::TimeSource> time, std::chrono::seconds wait)
+{
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    QFuture<void> done = ended->future();
+    const std::unique_ptr<platform::Timer> timer = time->makeTimer();
+    timer->start(wait, [ended] { ended->finish(); });
+    m_stopWait = [ended] { ended->finish(); };
+    co_await done;
+}
+
+void ShareReconnect::stopReconnecting()
+{
+    m_reconnecting.cancel();
+    // The running reconnect's wait ends now, not when its time is up.
+    if (const std::function<void()> stop = std::exchange(m_stopWait, {}))
+        stop();
 }
 
 QCoro::Task<> ShareReconnect::reconnect(std::vector<Share> shares, platform::CancelToken token)
@@ -193,7 +213,7 @@ QCoro::Task<> ShareReconnect::reconnect(std::vector<Share> shares, platform::Can
         });
         if (shares.empty())
             break;
-        QCoro::Task<> waiting = platform::delay(time, wait);
+        QCoro::Task<> waiting = waitUnlessStopped(time, wait);
         co_await std::move(waiting);
         if (token.isCancelled())
             co_return;

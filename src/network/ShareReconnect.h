@@ -99,12 +99,17 @@ private:
     void watchNetwork();
 
     QCoro::Task<> reconnect(std::vector<Share> shares, platform::CancelToken token);
+    /// Waits on the time source until `wait` has passed or stopReconnecting() comes first.
+    QCoro::Task<> waitUnlessStopped(std::shared_ptr<platform::TimeSource> time, std::chrono::seconds wait);
+    /// Cancels the running reconnect, which ends at once when it waits.
+    void stopReconnecting();
 
     PaneHooks m_hooks;
     std::function<void()> m_startHook;
     bool m_started = false;
     std::vector<Share> m_pending;
     platform::CancelToken m_reconnecting;
+    std::function<void()> m_stopWait; ///< ends the running reconnect's current wait
     int m_running = 0;
     std::shared_ptr<platform::TimeSource> m_time;
     QDBusUnixFileDescriptor m_inhibitor; ///< keeps the sleep waiting until the locations are read

@@ -16,6 +16,7 @@
 #include <locale.h>
 #include <memory>
 #include <thread>
+#include <utility>
 
 WF_DEFINE_LOG(lcShareMounter, "shares")
 
@@ -157,6 +158,16 @@ QString takeMessage(GError *error)
     if (error)
         g_error_free(error);
     return text;
+}
+
+/// Whether GIO sent a call to the GVfs process that served a mount before it was unmounted:
+/// that process has ended, or lives on a moment without the mount.
+bool servedByAnEndedProcess(const GError *error)
+{
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT);
 }
 
 // A mount operation that answers for the person, as the class says. Its signal handlers run
@@ -389,6 +400,7 @@ bool hasScheme(const QString &uri)
 struct CountJob : Job<ShareMounter::Counted> {
     explicit CountJob(ShareMounter::Thread *thread) : Job(thread, std::unexpected(MountFailure::failed(5))) {}
     GFileEnumerator *enumerator = nullptr;
+    QString uri;
     int count = 0;
     ~CountJob()
     {
@@ -397,8 +409,32 @@ struct CountJob : Job<ShareMounter::Counted> {
     }
 };
 
+void enumerated(GObject *source, GAsyncResult *result, gpointer data);
+
+void enumerate(CountJob *job)
+{
+    if (job->enumerator) {
+        g_object_unref(job->enumerator);
+        job->enumerator = nullptr;
+    }
+    GFile *file = g_file_new_for_uri(job->uri.toUtf8().constData());
+    g_file_enumerate_children_async(file, G_FILE_ATTRIBUTE_STANDARD_NAME, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, G_PRIORITY_DEFAULT,
+                                    job->cancellable, enumerated, job);
+    g_object_unref(file);
+}
+
 void failCount(std::unique_ptr<CountJob> job, GError *error)
 {
+    // Sent to the process that served the share before another program unmounted it: GIO
+    // forgets that process once it has ended, so the listing is asked again a moment later,
+    // until the time limit answers.
+    if (job->count == 0 && !job->answered && servedByAnEndedProcess(error)) {
+        g_error_free(error);
+        CountJob *held = job.release();
+        GSource *pause = held->owner->timer(std::chrono::milliseconds(250), [held] { enumerate(held); });
+        g_source_unref(pause);
+        return;
+    }
     const int code = error && error->domain == G_IO_ERROR ? error->code : G_IO_ERROR_FAILED;
     job->answer(std::unexpected(MountFailure::fromGio(code, takeMessage(error))));
 }
@@ -443,6 +479,7 @@ struct UnmountJob : Job<ShareMounter::Unmounted> {
     explicit UnmountJob(ShareMounter::Thread *thread) : Job(thread, std::unexpected(QStringLiteral("The share was not unmounted."))) {}
     GMountOperation *operation = nullptr;
     QString uri;
+    bool lookedUpAgain = false;
     ~UnmountJob()
     {
         if (operation)
@@ -468,8 +505,18 @@ void unmounted(GObject *source, GAsyncResult *result, gpointer data)
         job->answer({});
         return;
     }
+    // GIO remembers which GVfs process serves a mount and forgets it only when it hears of the
+    // end from that process itself: a share another program unmounted and someone mounted
+    // again is then sent to the process that served it before, which has ended or no longer
+    // holds it. A failed unmount makes GIO forget the process it was sent to, so a second
+    // lookup finds the one serving the share now.
+    const bool processGone = servedByAnEndedProcess(error);
     const QString message = takeMessage(error);
     qCInfo(lcShareMounter) << "unmount failed:" << message;
+    if (processGone && !job->answered && !std::exchange(job->lookedUpAgain, true)) {
+        findForUnmount(job.release());
+        return;
+    }
     // "Busy" naming no process is GVfs's own work on the share (a listing it still holds open),
     // which ends by itself: asked again a moment later, until the time limit answers.
     if (!job->answered && job->answers()->processesInUse == 0) {
@@ -574,10 +621,8 @@ QFuture<ShareMounter::Counted> ShareMounter::countEntries(const QString &uri)
             return;
         }
         job->startTimer(limit, [] { return Counted(std::unexpected(MountFailure::failed(darwinErrorNumber(ETIMEDOUT), timedOutText()))); });
-        GFile *file = g_file_new_for_uri(uri.toUtf8().constData());
-        g_file_enumerate_children_async(file, G_FILE_ATTRIBUTE_STANDARD_NAME, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, G_PRIORITY_DEFAULT,
-                                        job->cancellable, enumerated, job);
-        g_object_unref(file);
+        job->uri = uri;
+        enumerate(job);
     });
     return future;
 }

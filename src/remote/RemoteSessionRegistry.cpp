@@ -4,6 +4,7 @@
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
 #include "network/InFlightMounts.h"
+#include "network/NetworkPageLocation.h"
 #include "model/locations/ServerStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -360,8 +361,13 @@ QCoro::Task<RemoteSessionRegistry::ShownLocation> RemoteSessionRegistry::connect
             co_return std::unexpected(RemoteError::invalidURL());
         if (connection.scheme == RemoteScheme::smb && connection.path.split(u'/', Qt::SkipEmptyParts).isEmpty()
             && platform::isSafeChildName(connection.host)) {
-            // A server without a share: the Network page lists that computer's shared folders.
-            const QUrl computer = platform::fileUrl(networkPageURL().path() + u'/' + connection.host);
+            // A server without a share: the Network page lists that computer's shared folders. A
+            // port other than SMB's own stays, so the page reaches the computer where it listens.
+            QString host = connection.host.contains(u':') && !connection.host.startsWith(u'[') ? u'[' + connection.host + u']'
+                                                                                              : connection.host;
+            if (connection.port && *connection.port != 445)
+                host += u':' + QString::number(*connection.port);
+            const QUrl computer = networkComputerURL(host);
             if (show)
                 show(computer);
             co_return computer;

@@ -17,7 +17,9 @@
 #include "remote/RemoteSessionRegistry.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <QCoro/QCoroTask>
@@ -303,19 +305,42 @@ TEST_F(PaneLoadFailure, AFolderOnAnUnmountedVolumeAsksForTheDriveAndListsOnceItI
     setMediaRoots(std::nullopt);
 }
 
-TEST_F(PaneLoadFailure, AFolderInAGvfsShareThatIsNotMountedNamesTheShare)
+TEST_F(PaneLoadFailure, AFolderInAGvfsShareNamesTheShareWhileItIsAwayAndListsOnceItIsBack)
 {
     TempTree tree;
     const QString gvfs = tree.dir(QStringLiteral("gvfs"));
-    FixtureMounts mounts(tree, "46 28 0:46 / " + gvfs.toUtf8() + " rw,nosuid,nodev - fuse.gvfsd-fuse gvfsd-fuse rw\n");
+    const QByteArray root = "46 28 0:46 / " + gvfs.toUtf8() + " rw,nosuid,nodev - fuse.gvfsd-fuse gvfsd-fuse rw\n";
+    const QString team = gvfs + QStringLiteral("/smb-share:server=nas,share=team%20files");
+    const QString other = tree.dir(QStringLiteral("gvfs/smb-share:server=nas,share=other"));
+    const QByteArray otherRow = "48 46 0:48 / " + other.toUtf8() + " rw - fuse.gvfsd-fuse gvfsd-fuse rw\n";
+    FixtureMounts mounts(tree, root + otherRow);
     ServerAutoMount::shared().clearRequests();
-    const QUrl docs = local(gvfs + QStringLiteral("/smb-share:server=nas,share=team%20files/docs"));
+    const QUrl docs = local(team + QStringLiteral("/docs"));
 
     BrowserState pane(docs);
     pane.load();
     ASSERT_TRUE(waitUntil([&] { return failed(pane); }));
     EXPECT_EQ(pane.loadError(), QStringLiteral("“team files” isn’t connected."));
     EXPECT_EQ(ServerAutoMount::shared().requests(), (QList<ServerAutoMount::Request>{{docs, QStringLiteral("team files")}}));
+    const std::unique_ptr<BrowserState> elsewhere = listedPane(local(other));
+    QSignalSpy elsewhereLoads(elsewhere.get(), &BrowserState::isLoadingChanged);
+
+    // GVfs serves the share again, at the same folder.
+    tree.file(QStringLiteral("gvfs/smb-share:server=nas,share=team%20files/docs/plan.txt"));
+    mounts.rewrite(root + otherRow + "47 46 0:47 / " + team.toUtf8() + " rw - fuse.gvfsd-fuse gvfsd-fuse rw\n");
+    platform::NotificationCenter::shared().post(QLatin1String(MountWatcher::kDidMount), local(team));
+    ASSERT_TRUE(waitUntil([&] { return listed(pane, docs) && !pane.loadError(); }));
+    ASSERT_EQ(pane.items().size(), 1);
+    EXPECT_EQ(pane.items().first().name, QStringLiteral("plan.txt"));
+
+    // And goes: the pane says so again.
+    mounts.rewrite(root + otherRow);
+    ASSERT_TRUE(QDir(team).removeRecursively());
+    platform::NotificationCenter::shared().post(QLatin1String(MountWatcher::kDidUnmount), local(team));
+    ASSERT_TRUE(waitUntil([&] { return failed(pane); }));
+    EXPECT_EQ(pane.loadError(), QStringLiteral("“team files” isn’t connected."));
+    EXPECT_TRUE(pane.items().isEmpty());
+    EXPECT_EQ(elsewhereLoads.count(), 0) << "a pane in another share stays as it is";
     ServerAutoMount::shared().clearRequests();
 }
 

@@ -21,6 +21,7 @@
 #include "support/GvfsSession.h"
 #include "support/PrivateBus.h"
 #include "support/QtPrinters.h"
+#include "support/SambaChild.h"
 #include "support/SambaServer.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -41,29 +42,15 @@ using namespace wf;
 
 namespace {
 
-constexpr char kPortVariable[] = "WF_TEST_SMB_PORT";
-constexpr char kGroupVariable[] = "WF_TEST_SMB_GROUP";
-constexpr char kUserVariable[] = "WF_TEST_SMB_USER";
-constexpr char kConfigVariable[] = "WF_TEST_SMB_CONFIG";
+constexpr const char *kPortVariable = test::kSambaPortVariable;
+constexpr const char *kGroupVariable = test::kSambaGroupVariable;
+constexpr const char *kUserVariable = test::kSambaUserVariable;
+constexpr const char *kConfigVariable = test::kSambaConfigVariable;
 
 // Runs a child test of this program on a private session bus, beside a running smbd.
 void runBesideSamba(const QString &child)
 {
-    if (const QString missing = test::GvfsSession::missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
-    test::SambaServer samba;
-    if (!samba.skipReason.isEmpty())
-        GTEST_SKIP() << samba.skipReason.toStdString();
-    test::PrivateBus bus;
-    if (bus.address().isEmpty())
-        GTEST_SKIP() << "no dbus-daemon";
-    test::ScopedEnvironment environment;
-    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    environment.set(kPortVariable, QString::number(samba.port()));
-    environment.set(kGroupVariable, QString::number(samba.processGroup()));
-    environment.set(kUserVariable, samba.user());
-    environment.set(kConfigVariable, samba.configPath());
-    test::expectChildTestPasses(QStringLiteral("ShareMounting.DISABLED_") + child, {}, 280000);
+    test::runChildBesideSamba(QStringLiteral("ShareMounting.DISABLED_") + child);
 }
 
 RemoteConnection smbShare(const QString &host, const QString &path, std::optional<QString> user = std::nullopt)
@@ -441,6 +428,51 @@ TEST(ShareMounting, DISABLED_EjectChild)
     EXPECT_EQ(unmounted.count(*mounted), 1) << QDebug::toString(unmounted).toStdString();
 }
 
+TEST(ShareMounting, AShareAnotherProgramUnmountedAndMountedAgainIsEjected)
+{
+    runBesideSamba(QStringLiteral("RemountedEjectChild"));
+}
+
+TEST(ShareMounting, DISABLED_RemountedEjectChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const RemoteConnection share = smbShare(ShareChild::host(), QStringLiteral("/public"));
+    const QString uri = gvfsMountUri(QUrl(*share.mountURLString()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Mounted here, then taken away by another program: the share's GVfs process ends with it.
+        ASSERT_TRUE(ShareChild::connect(share));
+        ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+        const test::ProcessResult unmounted = child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), uri});
+        ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err.constData();
+        ASSERT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+        MountTable::shared().invalidate();
+    }
+    // Mounted once more, by a new GVfs process: ejecting reaches that one.
+    const InFlightMounts::Mounted mounted = ShareChild::connect(share);
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return existingMount(share).has_value(); }, 30000));
+    const std::optional<std::expected<void, QString>> ejected = test::finish(unmountNetworkShare(mounted->toLocalFile()));
+    ASSERT_TRUE(ejected) << "a GVfs share";
+    ASSERT_TRUE(*ejected) << ejected->error().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    EXPECT_TRUE(child.listedShares().isEmpty()) << child.listedShares().join(u'\n').toStdString();
+
+    // The share test of a share mounted and unmounted elsewhere meanwhile counts it all the same.
+    ASSERT_TRUE(ShareChild::connect(share));
+    const test::ProcessResult unmounted = child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), uri});
+    ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err.constData();
+    ASSERT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    MountTable::shared().invalidate();
+    const std::expected<int, RemoteError> counted = test::finish(probeShare(share, std::nullopt, std::nullopt));
+    ASSERT_TRUE(counted) << counted.error().debugDescription().toStdString();
+    EXPECT_EQ(*counted, 3);
+    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000)) << "the test leaves nothing mounted";
+    child.unmountAll();
+}
+
 // ---- A share whose server stopped answering --------------------------------------------------
 
 TEST(ShareMounting, AStoppedServerHoldsUpNeitherAConnectNorTheGuiThread)
@@ -628,7 +660,6 @@ TEST(ShareMounting, DISABLED_ReconnectChild)
     reconnect.setTimeSource(nullptr);
     ServerAutoMount::shared().setPasswordSourceForTesting({});
     ServerStore::shared().setConnections({});
-    child.session().gio({QStringLiteral("mount"), QStringLiteral("-u"), gvfsMountUri(QUrl(*saved.mountURLString()))});
-    EXPECT_TRUE(test::waitUntil([&] { return child.gvfs->mounts().isEmpty(); }, 30000));
+    child.unmountAll(); // reaches the share's new GVfs process, not the one from before the sleep
     platform::DefaultsStore::setShared(nullptr);
 }

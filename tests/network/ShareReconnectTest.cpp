@@ -173,6 +173,74 @@ TEST_F(ShareReconnectTest, AShareBackAtAnotherFolderTakesItsPanesAlong)
     EXPECT_EQ(gvfs.calls.size(), 1) << "found mounted at the next pass";
 }
 
+TEST_F(ShareReconnectTest, ASavedServerOfAFolderInsideTheShareBringsBackTheWholeShare)
+{
+    ScriptedShareMounts gvfs;
+    gvfs.answer = [this](const QUrl &) {
+        mountRows({gvfsRow()});
+        return InFlightMounts::Mounted(platform::fileUrl(gvfsShare));
+    };
+    RemoteConnection photos = nas();
+    photos.path = QStringLiteral("/Share/photos/2024");
+    ServerStore::shared().setConnections({photos});
+    const QString pane = share + QStringLiteral("/a/b");
+    locations = {pane};
+    ShareReconnect::shared().willSleep();
+    mountRows({});
+    ShareReconnect::shared().didWake();
+    clock->advanceBy(1s);
+    ASSERT_TRUE(calledTimes(gvfs, 1));
+    EXPECT_EQ(gvfs.calls.first().url, QStringLiteral("smb://nas/Share/photos/2024"));
+    ASSERT_TRUE(waitUntil([&] { return !ShareReconnect::shared().isReconnecting(); }));
+    // The mount answers the server's own folder; the panes follow the share's.
+    EXPECT_EQ(locations, QStringList{gvfsShare + QStringLiteral("/a/b")});
+}
+
+TEST_F(ShareReconnectTest, AShareWithNoSavedServerIsMountedWithoutCredentialsOnce)
+{
+    ScriptedShareMounts gvfs;
+    gvfs.hold = true;
+    gvfs.answer = [this](const QUrl &) {
+        mountRows({shareRow()});
+        return InFlightMounts::Mounted(platform::fileUrl(share));
+    };
+    ServerStore::shared().setConnections({});
+    locations = {share + QStringLiteral("/a")};
+
+    // Nothing else mounts it: a mount with neither user nor password.
+    ShareReconnect::shared().willSleep();
+    mountRows({});
+    ShareReconnect::shared().didWake();
+    clock->advanceBy(1s);
+    ASSERT_TRUE(calledTimes(gvfs, 1));
+    EXPECT_EQ(gvfs.calls.first().url, QStringLiteral("smb://nas/share"));
+    EXPECT_EQ(gvfs.calls.first().user, std::nullopt);
+    EXPECT_EQ(gvfs.calls.first().password, std::nullopt);
+    EXPECT_TRUE(InFlightMounts::shared().isMounting(nas().mountTaskKey())) << "in the table of running mounts";
+    gvfs.release();
+    ASSERT_TRUE(waitUntil([&] { return !ShareReconnect::shared().isReconnecting(); }));
+    EXPECT_EQ(reloads, QStringList{share + QStringLiteral("/a")});
+    EXPECT_TRUE(moves.isEmpty()) << "back at its folder";
+
+    // A connect of the share while that mount runs joins it.
+    reloads.clear();
+    ShareReconnect::shared().willSleep();
+    mountRows({});
+    ShareReconnect::shared().didWake();
+    clock->advanceBy(1s);
+    ASSERT_TRUE(calledTimes(gvfs, 2));
+    RemoteConnection typed = nas();
+    typed.user = QStringLiteral("anna");
+    QFuture<InFlightMounts::Mounted> connecting =
+        InFlightMounts::shared().mount(typed.mountTaskKey(), QUrl(*typed.mountURLString()), typed, typed.user, QStringLiteral("pw"));
+    gvfs.release();
+    ASSERT_TRUE(waitUntil([&] { return !ShareReconnect::shared().isReconnecting() && connecting.isFinished(); }));
+    EXPECT_EQ(gvfs.calls.size(), 2) << "one mount for both";
+    ASSERT_EQ(connecting.resultCount(), 1);
+    EXPECT_EQ(connecting.result(), InFlightMounts::Mounted(platform::fileUrl(share)));
+    EXPECT_EQ(reloads, QStringList{share + QStringLiteral("/a")});
+}
+
 TEST_F(ShareReconnectTest, AServerThatStaysAwayIsTriedSixTimesThenItsPanesReload)
 {
     ScriptedShareMounts gvfs;
@@ -210,8 +278,10 @@ TEST_F(ShareReconnectTest, ASleepDuringAReconnectStopsItWithoutAReload)
     locations = {other + QStringLiteral("/x")};
     ShareReconnect::shared().willSleep();
     EXPECT_EQ(ShareReconnect::shared().pending(), (std::vector<MountTable::Share>{{other, QStringLiteral("//nas/other")}}));
-    clock->advanceTo(100s);
+    // It ends at once, in its wait, without the clock moving on.
     ASSERT_TRUE(waitUntil([&] { return !ShareReconnect::shared().isReconnecting(); }));
+    EXPECT_EQ(clock->activeTimerCount(), 0);
+    clock->advanceTo(100s);
     EXPECT_EQ(gvfs.calls.size(), 1) << "the old reconnect stopped at its wait";
     EXPECT_TRUE(reloads.isEmpty());
 
