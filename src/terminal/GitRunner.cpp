@@ -116,8 +116,16 @@ QStringList guardedArguments(const QStringList &arguments)
     return all;
 }
 
-std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder,
-                                 const QList<QByteArray> &environment)
+namespace {
+
+// A git started and not yet read.
+struct Started {
+    int out = -1;
+    int pidfd = -1;
+    qint64 deadline = 0;
+};
+
+std::optional<Started> startGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment)
 {
     const std::optional<QString> git = GitStatusService::gitExecutable();
     if (!git)
@@ -186,9 +194,17 @@ std::optional<QByteArray> runGit(const QStringList &arguments, const QString &fo
         return std::nullopt;
     }
 
-    const qint64 deadline = nowMs() + gitDeadline().count();
     const int out = pipeFds[0];
     ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) | O_NONBLOCK);
+    return Started{out, pidfd, nowMs() + gitDeadline().count()};
+}
+
+// Reads the started git's output to its end and waits for its exit, within its deadline.
+std::optional<QByteArray> collectGit(const Started &started)
+{
+    const int out = started.out;
+    const int pidfd = started.pidfd;
+    const qint64 deadline = started.deadline;
     QByteArray output;
     bool timedOut = false;
     for (;;) {
@@ -230,6 +246,27 @@ std::optional<QByteArray> runGit(const QStringList &arguments, const QString &fo
     return output;
 }
 
+} // namespace
+
+std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment)
+{
+    const std::optional<Started> started = startGit(arguments, folder, environment);
+    return started ? collectGit(*started) : std::nullopt;
+}
+
+QList<std::optional<QByteArray>> runGitTogether(const QList<QStringList> &commands, const QString &folder,
+                                                const QList<QByteArray> &environment)
+{
+    // All start before any is read: each waits only for the slowest, not for the sum.
+    QList<std::optional<Started>> started;
+    for (const QStringList &arguments : commands)
+        started.append(startGit(arguments, folder, environment));
+    QList<std::optional<QByteArray>> outputs;
+    for (const std::optional<Started> &one : started)
+        outputs.append(one ? collectGit(*one) : std::nullopt);
+    return outputs;
+}
+
 QStringList repositoryFilterNames(const QByteArray &output)
 {
     QStringList names;
@@ -252,13 +289,19 @@ QStringList repositoryFilterNames(const QByteArray &output)
     return names;
 }
 
+QStringList filterListArguments()
+{
+    return guardedArguments({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
+                             QStringLiteral("--name-only"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")});
+}
+
 QList<QByteArray> repositoryFilterGuards(const QString &folder)
 {
-    const std::optional<QByteArray> output =
-        runGit(guardedArguments({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
-                                 QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
-                                 QStringLiteral("^filter\\.")}),
-               folder);
+    return filterGuardsFrom(runGit(filterListArguments(), folder));
+}
+
+QList<QByteArray> filterGuardsFrom(const std::optional<QByteArray> &output)
+{
     // Exit status 1 (no filter at all) reads as no output.
     if (!output)
         return {};

@@ -120,9 +120,14 @@ GitStatusService::EntryMap GitStatusService::statuses(const QString &folder)
 {
     if (!gitExecutable())
         return {};
-    const QList<QByteArray> guards = GitWorkingTree::repositoryFilterGuards(folder);
-    const std::optional<QByteArray> prefix = GitWorkingTree::runGit(
-        GitWorkingTree::guardedArguments({QStringLiteral("rev-parse"), QStringLiteral("--show-prefix")}), folder, guards);
+    // The prefix runs no program of the repository, so it needs no guards and runs beside the
+    // query of the repository's filters.
+    const QList<std::optional<QByteArray>> first = GitWorkingTree::runGitTogether(
+        {GitWorkingTree::filterListArguments(),
+         GitWorkingTree::guardedArguments({QStringLiteral("rev-parse"), QStringLiteral("--show-prefix")})},
+        folder);
+    const QList<QByteArray> guards = GitWorkingTree::filterGuardsFrom(first[0]);
+    const std::optional<QByteArray> &prefix = first[1];
     if (!prefix)
         return {};
     // Submodules are not entered: their own configuration would run their own filters.

@@ -99,6 +99,10 @@ QList<FileChange> changes(const Summary &summary);
 std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder,
                                  const QList<QByteArray> &environment = {});
 
+/// runGit() of several commands at once, in the same folder; the outputs in order.
+QList<std::optional<QByteArray>> runGitTogether(const QList<QStringList> &commands, const QString &folder,
+                                                const QList<QByteArray> &environment = {});
+
 /// The arguments that start every git command of the app: paths printed unquoted, and no
 /// fsmonitor program of the repository's choosing.
 QStringList guardedArguments(const QStringList &arguments);
@@ -108,6 +112,9 @@ QStringList guardedArguments(const QStringList &arguments);
 /// the person's global and system configuration stay on. Runs git config, which runs no
 /// program.
 QList<QByteArray> repositoryFilterGuards(const QString &folder);
+/// The arguments of that git config query, and the guards from its output (none: no filter).
+QStringList filterListArguments();
+QList<QByteArray> filterGuardsFrom(const std::optional<QByteArray> &output);
 /// The filter names a `git config --show-scope -z --name-only --get-regexp '^filter\.'`
 /// output defines in the local or worktree scope, in first-seen order. Pure.
 QStringList repositoryFilterNames(const QByteArray &output);

@@ -511,7 +511,7 @@ TEST_F(GitBadges, RefreshesNeverTakeTheIndexLockSoCommitsGoThrough)
 
     // Stale stat data in the index: a status that may write would refresh it.
     const auto touchAll = [&] {
-        for (int i = 0; i < 200; i += 7)
+        for (int i = 1; i < 200; i += 7)
             repo.write(QStringLiteral("files/f%1.txt").arg(i), "x\n");
     };
     touchAll();
@@ -525,8 +525,8 @@ TEST_F(GitBadges, RefreshesNeverTakeTheIndexLockSoCommitsGoThrough)
     QProcess commits;
     commits.setWorkingDirectory(repo.root());
     commits.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral("for i in 1 2 3 4 5 6 7 8 9 10; do echo $i > files/f0.txt && git add "
-                                                        "files/f0.txt && git commit -q -m $i || exit 1; done")});
+                  {QStringLiteral("-c"), QStringLiteral("for i in 1 2 3 4 5 6 7 8 9 10; do echo $i > typed.txt && git add "
+                                                        "typed.txt && git commit -q -m $i || exit 1; done")});
     ASSERT_TRUE(commits.waitForStarted());
     int rounds = 0;
     while (commits.state() != QProcess::NotRunning && rounds < 200) {
