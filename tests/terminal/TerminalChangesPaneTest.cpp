@@ -11,6 +11,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -171,7 +172,16 @@ TEST(TerminalChangesPane, LongDiffsStartCollapsed)
 
     QTest::mouseClick(hosted.card(1)->collapseButton(), Qt::LeftButton);
     EXPECT_FALSE(hosted.card(1)->collapsed());
-    EXPECT_TRUE(hosted.card(1)->collapseButton()->isChecked()) << "the button reads as expanded";
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(hosted.card(1)->collapseButton());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("b.txt"));
+    EXPECT_TRUE(button->state().expandable);
+    EXPECT_TRUE(button->state().expanded) << "the button reads as expanded";
+    // A screen reader's press folds it again.
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(hosted.card(1)->collapsed());
+    EXPECT_FALSE(button->state().expanded);
 }
 
 TEST(TerminalChangesPane, AnOpenedGapShowsItsLinesInPlace)
@@ -210,6 +220,9 @@ TEST(TerminalChangesPane, AnOpenedGapShowsItsLinesInPlace)
         expected.append(n);
     EXPECT_EQ(numbers, expected);
     EXPECT_TRUE(card->isLaidOut());
+    // The card grows to hold them: its last line lies inside it.
+    const QRectF last = card->shownLines().last().rect;
+    EXPECT_TRUE(waitUntil([&] { return card->height() > 36 + last.bottom(); }, 10000)) << card->height() << " " << last.bottom();
 }
 
 TEST(TerminalChangesPane, TabsShowAsFourSpacesAndEmptyLinesKeepTheirHeight)

@@ -2,14 +2,69 @@
 
 #include "views/SymbolPixmap.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAccessibleWidget>
 
 namespace wf {
 
+namespace {
+
+class ChangesPaneButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChangesPaneButtonAccessible(ChangesPaneButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *button = static_cast<const ChangesPaneButton *>(widget());
+        state.pressed = button->isDown();
+        if (button->isExpandable()) {
+            state.expandable = true;
+            state.expanded = button->isExpanded();
+            state.collapsed = !button->isExpanded();
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = static_cast<const QAbstractButton *>(widget())->text();
+        return text;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &action) override
+    {
+        auto *button = static_cast<QAbstractButton *>(widget());
+        if (action == pressAction()) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ChangesPaneButton::staticMetaObject.className()) && object && object->isWidgetType())
+        return new ChangesPaneButtonAccessible(static_cast<ChangesPaneButton *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ChangesPaneButton::ChangesPaneButton(QWidget *parent) : QAbstractButton(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -22,6 +77,20 @@ void ChangesPaneButton::setSymbol(const QString &symbol, int points, bool bold)
     m_symbolPoints = points;
     m_bold = bold;
     update();
+}
+
+void ChangesPaneButton::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QSize ChangesPaneButton::sizeHint() const

@@ -9,7 +9,8 @@ namespace wf {
 /// The plain buttons of the changes pane and its cards: no bezel, a symbol and an optional
 /// text in one colour, a light wash while hovered or pressed and a ring while focused. The
 /// text can be elided in the middle (a path). Reachable by Tab; the owner sets the accessible
-/// name. GUI thread only.
+/// name. A screen reader meets a push button; one that folds something away also reads as
+/// expandable, expanded or not. GUI thread only.
 class ChangesPaneButton : public QAbstractButton
 {
     Q_OBJECT
@@ -27,6 +28,12 @@ public:
     /// Space left and right of the content; the content is centred when there is no text.
     void setPadding(int padding) { m_padding = padding; updateGeometry(); update(); }
     void setSpacing(int spacing) { m_spacing = spacing; update(); }
+
+    /// Reads as expandable to assistive technology, `expanded` or not.
+    void setExpandable(bool expandable) { m_expandable = expandable; }
+    bool isExpandable() const { return m_expandable; }
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return m_expanded; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,6 +55,8 @@ private:
     int m_padding = 0;
     int m_spacing = 8;
     bool m_hovered = false;
+    bool m_expandable = false;
+    bool m_expanded = false;
 };
 
 } // namespace wf

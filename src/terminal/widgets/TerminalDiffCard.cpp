@@ -407,7 +407,7 @@ void TerminalDiffCard::buildParts()
     auto *collapse = new ChangesPaneButton(m_header);
     collapse->setText(m_file.path);
     collapse->setAccessibleName(m_file.path);
-    collapse->setCheckable(true);
+    collapse->setExpandable(true);
     collapse->setTextFont(monospace(12, QFont::Bold));
     collapse->setSymbolSlot(12);
     collapse->setElideMiddle(true);
@@ -481,6 +481,7 @@ void TerminalDiffCard::setCollapsed(bool collapsed, bool animated)
     build();
     const int from = height();
     m_state.collapsed = collapsed;
+    updateCollapseButton();
     if (!m_animation) {
         m_animation = new QVariantAnimation(this);
         m_animation->setDuration(kAnimationMs);
@@ -598,11 +599,16 @@ QList<QAbstractButton *> TerminalDiffCard::gapButtons() const
     return m_body->isVisibleTo(this) ? m_body->buttons() : QList<QAbstractButton *>();
 }
 
-void TerminalDiffCard::updateBody()
+void TerminalDiffCard::updateCollapseButton()
 {
     auto *collapse = static_cast<ChangesPaneButton *>(m_collapse);
     collapse->setSymbol(m_state.collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10, true);
-    collapse->setChecked(!m_state.collapsed);
+    collapse->setExpanded(!m_state.collapsed);
+}
+
+void TerminalDiffCard::updateBody()
+{
+    updateCollapseButton();
     const bool expanded = !m_state.collapsed;
     if (m_note)
         m_note->setVisible(expanded);

@@ -92,6 +92,7 @@ private:
     bool isBuilt() const;
     void applyChrome();
     void updateBody();
+    void updateCollapseButton();
 
     GitWorkingTree::FileChange m_file;
     QUrl m_root;
