@@ -138,6 +138,15 @@ QList<BadgeCase> badgeCases()
          },
          QStringLiteral("src"),
          {{s("lib"), Status::modified}}},
+        {"a folder whose name starts with a space keeps its prefix whole",
+         [](GitTestRepository &r) {
+             r.write(QStringLiteral(" spaced/in/a.c"), "one\n");
+             r.write(QStringLiteral("spaced/in/a.c"), "one\n");
+             r.commitAll();
+             r.write(QStringLiteral(" spaced/in/a.c"), "two\n");
+         },
+         QStringLiteral(" spaced"),
+         {{s("in"), Status::modified}}},
         {"a staged rename marks the new name",
          [](GitTestRepository &r) {
              r.write(QStringLiteral("old.txt"), "some text that git can follow\n");
