@@ -179,9 +179,13 @@ int main(int argc, char **argv)
     for (int step = 1; step <= 50; ++step) {
         QElapsedTimer frame;
         frame.start();
+        // One frame: the scroll, the cards it brings near laid out, and the paint, all of which
+        // the events posted by the scroll do.
         bar->setValue(bar->maximum() * step / 50);
         QCoreApplication::processEvents();
-        pane.repaint();
+        // What the first round posted (layout requests, the repaint) belongs to the frame too.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         longestFrame = std::max(longestFrame, bench::msSince(frame));
         if (!shots.isEmpty() && step == 25)
             pane.grab().save(shots + QStringLiteral("/changes-middle.png"));

@@ -34,6 +34,58 @@ void setTextColor(QLabel *label, const QColor &color)
 
 } // namespace
 
+/// The column of cards, 10 apart with 12 of padding on the sides and bottom. It places them
+/// itself: a box layout would measure and move every one of hundreds of cards whenever one of
+/// them is built or grows, and a scroll that brings new cards near the view would pay for it.
+class ChangesColumn : public QWidget
+{
+public:
+    static constexpr int kSpacing = 10;
+    static constexpr int kPadding = 12;
+
+    void setCards(const QList<TerminalDiffCard *> &cards)
+    {
+        m_cards = cards;
+        place();
+    }
+
+    /// Stands each card at its height below the one before, moving only those that changed.
+    void place()
+    {
+        const int cardWidth = std::max(0, width() - 2 * kPadding);
+        int y = 0;
+        for (TerminalDiffCard *card : std::as_const(m_cards)) {
+            const int height = std::clamp(card->sizeHint().height(), card->minimumHeight(), card->maximumHeight());
+            const QRect place(kPadding, y, cardWidth, height);
+            if (card->geometry() != place)
+                card->setGeometry(place);
+            if (!card->isVisible())
+                card->show();
+            y += height + kSpacing;
+        }
+        const int total = m_cards.isEmpty() ? 0 : y - kSpacing + kPadding;
+        if (minimumHeight() != total)
+            setMinimumHeight(total);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A card's height changed (built, wrapped, a gap opened, collapsed).
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    QList<TerminalDiffCard *> m_cards;
+};
+
 TerminalChangesPane::TerminalChangesPane(TerminalGitModel *git, QWidget *parent)
     : QWidget(parent), m_git(git), m_chrome(TerminalChrome::from(TerminalThemeSpec::current()))
 {
@@ -99,12 +151,8 @@ TerminalChangesPane::TerminalChangesPane(TerminalGitModel *git, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_column = new QWidget;
+    m_column = new ChangesColumn;
     m_column->setAutoFillBackground(false);
-    m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(12, 0, 12, 12);
-    m_columnLayout->setSpacing(10);
-    m_columnLayout->addStretch(1);
     m_scroll->setWidget(m_column);
     m_body->addWidget(m_scroll);
     column->addWidget(body, 1);
@@ -211,10 +259,10 @@ void TerminalChangesPane::rebuild()
             m_states.insert(card->file().path, card->state());
             scheduleLayoutPass();
         });
-        m_columnLayout->insertWidget(m_columnLayout->count() - 1, card);
         m_cards.append(card);
     }
     m_states = kept;
+    m_column->setCards(m_cards);
     m_body->setCurrentIndex(2);
     scheduleLayoutPass();
 }
@@ -241,20 +289,22 @@ void TerminalChangesPane::layOutNearView()
 {
     if (m_cards.isEmpty() || !isVisible())
         return;
-    // Pending layout requests first, so that the cards stand where they will be drawn.
-    m_column->layout()->activate();
+    // The cards stand where they will be drawn.
+    m_column->place();
     const int viewHeight = m_scroll->viewport()->height();
     const int top = m_scroll->verticalScrollBar()->value();
     const QRect near(0, top - viewHeight, m_column->width(), 3 * viewHeight);
-    bool laidOut = false;
+    bool moved = false;
     for (TerminalDiffCard *card : std::as_const(m_cards)) {
         if (card->geometry().intersects(near) && !card->isLaidOut() && !card->collapsed()) {
+            const int before = card->height();
             card->ensureLaidOut();
-            laidOut |= card->isLaidOut();
+            moved |= card->isLaidOut() && card->sizeHint().height() != before;
         }
     }
-    // Laid-out cards change height, which moves the ones below: look again.
-    if (laidOut)
+    // A card whose wrapped lines made it taller than its estimate moves the ones below: look
+    // again once they stand where they will.
+    if (moved)
         scheduleLayoutPass();
 }
 

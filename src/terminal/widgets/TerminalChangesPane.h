@@ -12,9 +12,10 @@ class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace wf {
+
+class ChangesColumn;
 
 
 /// The uncommitted changes of a terminal's working tree: a header (title, file count, the
@@ -77,8 +78,7 @@ private:
     QStackedLayout *m_body;
     QLabel *m_empty;
     QScrollArea *m_scroll;
-    QWidget *m_column;
-    QVBoxLayout *m_columnLayout;
+    ChangesColumn *m_column;
     QList<TerminalDiffCard *> m_cards;
     QHash<QString, TerminalDiffCard::State> m_states;
     bool m_passScheduled = false;

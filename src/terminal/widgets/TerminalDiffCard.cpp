@@ -619,19 +619,32 @@ void TerminalDiffCard::updateBody()
     m_body->setVisible(showsLines);
 }
 
-void TerminalDiffCard::paintEvent(QPaintEvent *)
+void TerminalDiffCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRect dirty = event->rect();
+    constexpr int radius = 10;
+    const QColor fill = faded(m_chrome.fg, 0.035);
+    const QColor outline = faded(m_chrome.fg, 0.09);
+    // A tall card is mostly its straight middle: there plain rectangles do, and only the
+    // rounded ends are drawn as a shape (a large antialiased path costs a frame on a scroll).
+    const QRect middle(0, kHeaderHeight, width(), height() - kHeaderHeight - radius);
+    if (middle.contains(dirty)) {
+        painter.fillRect(dirty.intersected(middle.adjusted(1, 0, -1, 0)), fill);
+        painter.fillRect(QRect(0, dirty.top(), 1, dirty.height()), outline);
+        painter.fillRect(QRect(width() - 1, dirty.top(), 1, dirty.height()), outline);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(frame, 10, 10);
-    painter.fillPath(shape, faded(m_chrome.fg, 0.035));
+    shape.addRoundedRect(frame, radius, radius);
+    painter.fillPath(shape, fill);
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(QRectF(0, 0, width(), kHeaderHeight), faded(m_chrome.fg, 0.03));
     painter.restore();
-    painter.setPen(QPen(faded(m_chrome.fg, 0.09), 1));
+    painter.setPen(QPen(outline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 }
