@@ -176,6 +176,7 @@ int main(int argc, char **argv)
 
     QScrollBar *bar = pane.scrollArea()->verticalScrollBar();
     double longestFrame = 0;
+    std::vector<double> frames;
     for (int step = 1; step <= 50; ++step) {
         QElapsedTimer frame;
         frame.start();
@@ -186,13 +187,15 @@ int main(int argc, char **argv)
         // What the first round posted (layout requests, the repaint) belongs to the frame too.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        longestFrame = std::max(longestFrame, bench::msSince(frame));
+        frames.push_back(bench::msSince(frame));
+        longestFrame = std::max(longestFrame, frames.back());
         if (!shots.isEmpty() && step == 25)
             pane.grab().save(shots + QStringLiteral("/changes-middle.png"));
     }
     if (!shots.isEmpty())
         pane.grab().save(shots + QStringLiteral("/changes-end.png"));
-    std::printf("scrolling to the last card in 50 steps: longest frame %.1f ms\n", longestFrame);
+    std::printf("scrolling to the last card in 50 steps: longest frame %.1f ms (median %.1f ms)\n", longestFrame,
+                bench::median(frames));
     bench::verdict("at most 16 ms a frame", longestFrame <= 16);
     std::printf("longest gap of the 5 ms heartbeat during the refresh: %.1f ms\n", refreshGap);
     bench::verdict("no gap above 50 ms", refreshGap <= 50);
