@@ -237,6 +237,8 @@ constexpr Entry kTable[] = {
     {"line.3.horizontal", "drag-handle-symbolic"},
     {"minus.circle.fill", "list-remove"},
     {"arrow.up.forward.app", "document-open"},
+    // The changes pane's Open button on a changed file.
+    {"arrow.up.forward.square", "document-open"},
     {"terminal", "utilities-terminal"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"plus.square.on.square", "tab-new"},
