@@ -11,8 +11,10 @@
 #include "settings/ShortcutSettings.h"
 #include "support/WindowStateTest.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/widgets/TerminalChangesPane.h"
 #include "terminal/widgets/TerminalPanel.h"
 #include "terminal/widgets/TerminalPanelGit.h"
+#include "terminal/widgets/TerminalPanelGitModel.h"
 #include "terminal/widgets/TerminalRenderView.h"
 #include "window/PaneSlot.h"
 #include "window/TabContextMenuView.h"
@@ -294,6 +296,35 @@ TEST_F(TerminalPanelTest, TheHeaderShowsTheFolderTheBranchAndTheChanges)
     }
     panel->changesChip()->click();
     EXPECT_FALSE(panel->changesPane());
+}
+
+TEST_F(TerminalPanelTest, WithTheGitModelARealRepositoryShowsItsBranchChangesAndPane)
+{
+    TerminalPanelGit::install({});
+    installTerminalPanelGit();
+    test::TempTree repo;
+    test::TempTree config;
+    env.set("GIT_CONFIG_GLOBAL", config.file(QStringLiteral("gitconfig"), "[user]\n\tname = T\n\temail = t@example.invalid\n"));
+    const auto git = [&](const QStringList &arguments) {
+        const test::ProcessResult result = test::run(QStringLiteral("git"), QStringList{"-C", repo.path()} + arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+    };
+    git({"init", "-q", "-b", "trunk"});
+    repo.file(QStringLiteral("a.txt"), "one\ntwo\n");
+    repo.file(QStringLiteral("b.txt"), "x\n");
+    git({"add", "a.txt", "b.txt"});
+    git({"commit", "-q", "-m", "first"});
+    repo.file(QStringLiteral("a.txt"), "one\nthree\nfour\n");
+    repo.file(QStringLiteral("b.txt"), "y\n");
+
+    Pane pane(local(repo.path()));
+    ASSERT_TRUE(pane.ready());
+    TerminalPanel *panel = pane.panel();
+    ASSERT_TRUE(waitUntil([&] { return panel->branchChip()->isVisibleTo(panel) && panel->changesChip()->isVisibleTo(panel); }, kDeadline));
+    EXPECT_EQ(panel->branchChip()->accessibleName(), QStringLiteral("trunk"));
+    EXPECT_EQ(panel->changesChip()->accessibleName(), QStringLiteral("2 changed files, 3 lines added, 2 removed"));
+    panel->changesChip()->click();
+    EXPECT_TRUE(waitUntil([&] { return panel->findChild<TerminalChangesPane *>() != nullptr; }, kDeadline)) << "the model's own pane";
 }
 
 TEST_F(TerminalPanelTest, FolderLabels)

@@ -37,6 +37,7 @@
 #include "terminal/DevApps.h"
 #include "terminal/TerminalApp.h"
 #include "terminal/TerminalSyncService.h"
+#include "terminal/widgets/TerminalPanelGitModel.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ContextMenuKey.h"
@@ -90,6 +91,7 @@ void AppMain::configure(QApplication &app)
     MobileDeviceDiscovery::installServiceHooks();
     BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
+    installTerminalPanelGit();
     // An outside terminal follows a window through its active tab.
     TerminalSyncService::setWindowAccess({
         [](QObject *window) -> std::optional<QUrl> {

@@ -1,6 +1,7 @@
 #include "network/widgets/NetworkBrowseView.h"
 
 #include "app/AppState.h"
+#include "app/ServerSheetModel.h"
 #include "browser/BrowserState.h"
 #include "model/MountTable.h"
 #include "model/ViewMode.h"
@@ -15,7 +16,6 @@
 #include "operations/widgets/TransferGauges.h"
 #include "platform/NotificationCenter.h"
 #include "remote/ServerConnectRequest.h"
-#include "remote/widgets/ServerSheet.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/Divider.h"
@@ -184,7 +184,7 @@ void NetworkBrowseView::reload()
 void NetworkBrowseView::connectToServer()
 {
     if (AppState *window = app())
-        window->setPendingServerConnect(ServerConnectRequest::forNewServer(ServerSheet::lastUsedScheme()));
+        window->setPendingServerConnect(ServerConnectRequest::forNewServer(ServerSheetModel::lastUsedScheme()));
 }
 
 NetworkConnectSheet *NetworkBrowseView::signInSheet() const

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/SymbolNames.h"
 #include "platform/UserFolders.h"
+#include "terminal/TerminalChrome.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalTheme.h"
 #include "terminal/widgets/TerminalPanelGit.h"
@@ -47,21 +48,10 @@ constexpr int kIconButton = 24;
 constexpr int kChangesMinimumWidth = 360;
 constexpr double kChangesShare = 0.62;
 
-/// The colours the panel's chrome draws with, from the terminal theme in force: its
-/// foreground and background, and the palette's bright green and red.
-// TODO(stand-in): the chrome of the changes pane's own colours once it is here; these are
-// the same four colours it is made of
-struct Chrome {
-    QColor fg;
-    QColor bg;
-    QColor green;
-    QColor red;
-
-    static Chrome current()
-    {
-        const TerminalTheme theme(TerminalThemeSpec::current());
-        return {theme.foreground, theme.background, theme.palette[10], theme.palette[9]};
-    }
+/// The colours the panel's chrome draws with: the changes pane's own, from the terminal theme
+/// in force.
+struct Chrome : TerminalChrome {
+    static Chrome current() { return {TerminalChrome::from(TerminalThemeSpec::current())}; }
     static QColor alpha(QColor color, double opacity)
     {
         color.setAlphaF(float(opacity));

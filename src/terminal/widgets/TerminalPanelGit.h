@@ -23,9 +23,8 @@ struct TerminalGitSummary {
 
 /// The git side of a terminal panel: the summary of the folder it follows, and the changes
 /// pane beside the terminal. The panel makes one per showing through the maker installed
-/// with `install()`; without one, its header has no git chips. GUI thread only.
-// TODO(stand-in): nothing installs a maker yet; the terminal git model and its changes pane
-// plug in here
+/// with `install()` (the terminal git model's, installTerminalPanelGit()); without one, its
+/// header has no git chips. GUI thread only.
 class TerminalPanelGit : public QObject
 {
     Q_OBJECT
