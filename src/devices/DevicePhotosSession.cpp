@@ -702,6 +702,14 @@ void DevicePhotosSession::downloaded(const QString &path, const std::shared_ptr<
     pending->finish(QUrl::fromLocalFile(pending->target));
 }
 
+void DevicePhotosSession::discardTemporaryCopy(const QString &requested)
+{
+    const platform::CameraFile *found = lookUp(requested);
+    const QString path = found ? pathFor(*found) : requested;
+    if (const QString copy = m_downloaded.take(path); !copy.isEmpty())
+        QFile::remove(copy);
+}
+
 DevicePhotosSession::Result<void> DevicePhotosSession::download(const QString &path, const QUrl &localFile, qint64,
                                                                 const TransferOptions &options)
 {

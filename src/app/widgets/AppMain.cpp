@@ -1,3 +1,4 @@
+#include "devices/widgets/DeviceImportPreview.h"
 #include "AppMain.h"
 
 #include "activity/ActivityLog.h"
@@ -82,6 +83,7 @@ void AppMain::configure(QApplication &app)
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
     MobileDeviceDiscovery::installServiceHooks();
+    DeviceImportPreview::install();
     BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
     // Edited server files are opened, shown and their panes reloaded from above the services.
