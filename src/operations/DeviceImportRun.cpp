@@ -689,6 +689,8 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
         if (transfers.isCancelled(id)) {
             for (int later = index; later < items.size(); ++later)
                 transfers.updateItem(id, later, FileTransferItemStatus::cancelled);
+            if (photos)
+                photos->discardTemporaryCopy(items[index].url.path());
             break;
         }
         const FileItem item = items[index];
@@ -697,6 +699,10 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
         QCoro::Task<std::expected<QUrl, RemoteError>> downloading = download(session, path, id, device.id);
         const std::expected<QUrl, RemoteError> temporary = co_await std::move(downloading);
         std::expected<std::pair<QString, qint64>, RemoteError> placed = std::unexpected(RemoteError::cancelled());
+        // The camera fetches the next photo while this one is copied and read back; asking
+        // for it then joins that fetch or finds its temporary copy.
+        if (temporary && photos && index + 1 < items.size() && !transfers.isCancelled(id))
+            photos->download(items[index + 1].url.path(), TransferOptions());
         if (temporary) {
             const std::optional<QDateTime> date = item.createdDate ? item.createdDate : item.modifiedDate;
             QCoro::Task<std::expected<std::pair<QString, qint64>, RemoteError>> placing =

@@ -451,7 +451,13 @@ TEST_F(DeviceImportRunTest, ACopyRemovedOrCutShortBeforeTheAnswerKeepsItsPhoto)
     const QString folder = folderFor("Dest");
     rememberFolder(folder);
     transfers.setIslandHosts(1);
-    QCoro::Task<> running = DeviceImport::runImportNew(pane.get(), &window, false);
+    bool done = false;
+    auto drive = [&]() -> QCoro::Task<> {
+        QCoro::Task<> running = DeviceImport::runImportNew(pane.get(), &window, false);
+        co_await std::move(running);
+        done = true;
+    };
+    QCoro::Task<> driving = drive();
     auto answerPrompt = [](const QString &title) {
         const bool asked = waitUntil([&] {
             const auto &prompt = IslandNoticeService::shared().prompt();
@@ -465,7 +471,13 @@ TEST_F(DeviceImportRunTest, ACopyRemovedOrCutShortBeforeTheAnswerKeepsItsPhoto)
     ASSERT_TRUE(waitUntil([&] {
         const auto &prompt = IslandNoticeService::shared().prompt();
         return prompt && prompt->title == "Free up Studio Phone?";
-    }, 60000));
+    }, 60000)) << [&] {
+        std::string why = IslandNoticeService::shared().prompt() ? IslandNoticeService::shared().prompt()->title.toStdString() : "no prompt";
+        if (const FileTransferOperation *operation = importOperation())
+            for (const FileTransferItem &item : operation->items)
+                why += " | " + std::to_string(int(item.status)) + " " + item.error.value_or(QString()).toStdString();
+        return why;
+    }();
     const IslandNoticeService::Prompt question = *IslandNoticeService::shared().prompt();
     EXPECT_EQ(question.symbol, "trash");
     EXPECT_EQ(question.tone, IslandNoticeService::Tone::destructive);
@@ -474,7 +486,8 @@ TEST_F(DeviceImportRunTest, ACopyRemovedOrCutShortBeforeTheAnswerKeepsItsPhoto)
     ASSERT_TRUE(QFile::remove(folder + "/IMG_0001.JPG"));
     ASSERT_EQ(::truncate(QFile::encodeName(folder + "/IMG_0002.JPG").constData(), 1000 + 37 - 1), 0);
     question.primary.handler();
-    ASSERT_TRUE(waitUntil([&] { return camera->count("remove IMG_0003.JPG") == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+    EXPECT_EQ(camera->count("remove IMG_0003.JPG"), 1);
     EXPECT_EQ(camera->count("remove IMG_0001.JPG"), 0);
     EXPECT_EQ(camera->count("remove IMG_0002.JPG"), 0);
 }
@@ -647,7 +660,7 @@ TEST_F(DeviceImportRunTest, ALockMidRunShowsTheNoticeAndTheSamePhotoIsFetchedOnc
         done = true;
     };
     QCoro::Task<> driving = drive();
-    ASSERT_TRUE(waitUntil([&] { return camera->count("download IMG_0002.JPG") == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return camera->count("download IMG_0002.JPG") >= 1; }, 60000));
     // Within one round of 0.5 s of the record showing it locked.
     clock->advanceBy(500ms);
     ASSERT_TRUE(waitUntil([&] {
@@ -661,13 +674,15 @@ TEST_F(DeviceImportRunTest, ALockMidRunShowsTheNoticeAndTheSamePhotoIsFetchedOnc
     EXPECT_FALSE(notice.autoDismiss);
     EXPECT_EQ(notice.state, pane.get());
 
+    const int refused = camera->count("download IMG_0002.JPG");
     camera->transferFailure.reset();
     setLocked(false);
     ASSERT_TRUE(waitUntil([&] {
         clock->advanceBy(500ms);
         return done;
     }, 60000));
-    EXPECT_EQ(camera->count("download IMG_0002.JPG"), 2) << "the same photo, fetched again";
+    EXPECT_EQ(camera->count("download IMG_0002.JPG"), refused + 1) << "the same photo, fetched again";
+    EXPECT_EQ(filesBelow(folder), (QStringList{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
     EXPECT_EQ(imported.size(), 3);
     EXPECT_FALSE(IslandNoticeService::shared().notice() && IslandNoticeService::shared().notice()->id == notice.id);
 }
