@@ -8,6 +8,7 @@
 #include "devices/DeviceImport.h"
 #include "devices/DevicePhotosSession.h"
 #include "devices/PhotoPlaceNamer.h"
+#include "devices/widgets/DeviceImportPreview.h"
 #include "model/MobileDeviceService.h"
 #include "operations/DeviceImportRun.h"
 #include "operations/FileTransferService.h"
@@ -795,4 +796,41 @@ TEST_F(DeviceImportRunTest, TwelveRealFilesArriveEqualAndLeaveNoTemporaryCopyBeh
     const FileTransferOperation *operation = importOperation();
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ(operation->status, FileTransferStatus::completed);
+}
+
+TEST_F(DeviceImportRunTest, TheImportQuestionCarriesThePreviewInTheAlertAndTheIsland)
+{
+    DeviceImportPreview::install();
+    script(2);
+    open();
+    rememberFolder(folderFor("Dest"));
+    bool shown = false;
+    int width = -1;
+    answer = [&](const platform::Alert &alert) {
+        shown = qobject_cast<DeviceImportPreview *>(alert.accessory.data()) != nullptr;
+        width = alert.accessoryWidth;
+        return 1;
+    };
+    run();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(width, 300);
+
+    transfers.setIslandHosts(1);
+    bool done = false;
+    auto drive = [&]() -> QCoro::Task<> {
+        QCoro::Task<> running = DeviceImport::runImportNew(pane.get(), &window, false);
+        co_await std::move(running);
+        done = true;
+    };
+    QCoro::Task<> driving = drive();
+    ASSERT_TRUE(waitUntil([&] { return IslandNoticeService::shared().prompt().has_value(); }, 60000));
+    const IslandNoticeService::Prompt prompt = *IslandNoticeService::shared().prompt();
+    EXPECT_EQ(prompt.title, "Import 2 photos");
+    EXPECT_EQ(prompt.symbol, "square.and.arrow.down");
+    EXPECT_EQ(prompt.tone, IslandNoticeService::Tone::accent);
+    EXPECT_NE(qobject_cast<DeviceImportPreview *>(prompt.accessory.data()), nullptr);
+    prompt.secondary.handler();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+    EXPECT_EQ(importOperation(), nullptr);
+    DeviceImport::setAccessoryViews({});
 }
