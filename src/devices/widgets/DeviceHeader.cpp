@@ -211,10 +211,17 @@ void DeviceHeader::follow()
         findDestination();
     });
     if (m_state)
-        connect(m_state, &BrowserState::itemsRevisionChanged, this, [this] {
+        connect(m_state, &BrowserState::itemsChanged, this, [this] {
             applyButton();
             findDestination();
         });
+}
+
+bool DeviceHeader::event(QEvent *event)
+{
+    if (EnvironmentChangeEvent::isChangeOf(event, EnvironmentValues::Key::paneChrome))
+        applyChrome();
+    return QWidget::event(event);
 }
 
 void DeviceHeader::showEvent(QShowEvent *event)

@@ -41,6 +41,7 @@ public:
     static QString menuToolTip();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -112,7 +112,13 @@ DeviceLockedView::DeviceLockedView(const MobileDevice &device, QWidget *parent)
     why->setObjectName(QStringLiteral("deviceLocked.explanation"));
     why->setWordWrap(true);
     why->setMaximumWidth(360);
-    column->addWidget(why, 0, Qt::AlignHCenter);
+    why->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Between stretches rather than aligned, so that it wraps at its width and is as tall as that needs.
+    auto *whyRow = new QHBoxLayout;
+    whyRow->addStretch(1);
+    whyRow->addWidget(why, 100);
+    whyRow->addStretch(1);
+    column->addLayout(whyRow);
     auto *noteRow = new QHBoxLayout;
     noteRow->setSpacing(6);
     noteRow->addStretch(1);

@@ -75,9 +75,8 @@ protected:
                 x += kSymbolPixels + kGap;
                 painter.setFont(titleFont());
                 painter.setPen(white);
-                const QRectF textRect(x, 0, width() - x - kTrailing, height());
-                painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                                 QFontMetrics(titleFont()).elidedText(shownTitle, Qt::ElideRight, int(textRect.width())));
+                // Sized for its title: drawn whole, clipped by the capsule if ever too long.
+                painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
             }
         }
         if (hasFocus()) {
@@ -99,11 +98,7 @@ AccentSplitButton::AccentSplitButton(QWidget *parent)
     , m_menuButton(new CapsulePart(true, this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1); // the divider's place
-    row->addWidget(m_primary);
-    row->addWidget(m_menuButton);
+    setFixedHeight(kHeight);
     connect(m_primary, &QPushButton::clicked, this, &AccentSplitButton::clicked);
 }
 
@@ -162,9 +157,9 @@ void AccentSplitButton::updateTexts()
     primary->shownTitle = m_iconOnly ? QString() : m_title;
     primary->setAccessibleName(m_title);
     primary->setToolTip(m_iconOnly ? m_title : m_primaryTip);
-    primary->updateGeometry();
     primary->update();
     updateGeometry();
+    resize(sizeHint());
 }
 
 int AccentSplitButton::fullWidth() const
@@ -199,6 +194,14 @@ void AccentSplitButton::paintEvent(QPaintEvent *)
     // The divider: 1 × 16 of white at 35 %.
     const int x = m_primary->geometry().right() + 1;
     painter.fillRect(QRectF(x, (height() - 16) / 2.0, 1, 16), QColor(255, 255, 255, 89));
+}
+
+void AccentSplitButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The divider's pixel lies between the two parts.
+    m_menuButton->setGeometry(width() - kMenuWidth, 0, kMenuWidth, kHeight);
+    m_primary->setGeometry(0, 0, std::max(0, width() - kMenuWidth - 1), kHeight);
 }
 
 void AccentSplitButton::changeEvent(QEvent *event)
