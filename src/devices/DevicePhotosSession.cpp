@@ -706,8 +706,9 @@ void DevicePhotosSession::discardTemporaryCopy(const QString &requested)
 {
     const platform::CameraFile *found = lookUp(requested);
     const QString path = found ? pathFor(*found) : requested;
+    // Unlinking a large video can take a while on a busy disk: not on the GUI thread.
     if (const QString copy = m_downloaded.take(path); !copy.isEmpty())
-        QFile::remove(copy);
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [copy] { QFile::remove(copy); });
 }
 
 DevicePhotosSession::Result<void> DevicePhotosSession::download(const QString &path, const QUrl &localFile, qint64,

@@ -560,8 +560,10 @@ TEST_F(DeviceImportRunTest, TheCopyStepNamesCopiesFreelyDatesThemAndWritesItsRec
     EXPECT_EQ(logged.first().receipt, operation->receipt);
 
     // The temporary copies of what was imported are gone; the failed one left none.
-    const QStringList kept = filesBelow(session->temporaryFolder());
-    EXPECT_TRUE(kept.size() == 1 && kept.first().endsWith("IMG_0004.MOV")) << kept.join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList kept = filesBelow(session->temporaryFolder());
+        return kept.size() == 1 && kept.first().endsWith("IMG_0004.MOV");
+    }, 60000)) << filesBelow(session->temporaryFolder()).join(", ").toStdString();
 }
 
 TEST_F(DeviceImportRunTest, ACancelBeforeTheFirstDownloadCancelsEveryItemAndStillWritesTheReceipt)
@@ -792,7 +794,7 @@ TEST_F(DeviceImportRunTest, TwelveRealFilesArriveEqualAndLeaveNoTemporaryCopyBeh
     EXPECT_EQ(filesBelow(folder), names);
     for (const QString &name : std::as_const(names))
         EXPECT_EQ(readAll(folder + u'/' + name), readAll(album + u'/' + name)) << name.toStdString();
-    EXPECT_TRUE(filesBelow(session->temporaryFolder()).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return filesBelow(session->temporaryFolder()).isEmpty(); }, 60000));
     const FileTransferOperation *operation = importOperation();
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ(operation->status, FileTransferStatus::completed);
