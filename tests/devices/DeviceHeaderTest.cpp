@@ -110,7 +110,7 @@ TEST_F(DeviceHeaderTest, TheHeaderShowsTheDeviceAndOffersImportOnlyWithItemsList
     window.resize(900, 100);
     header->resize(900, 100);
     window.show();
-    EXPECT_EQ(part(*header, "deviceHeader.name")->accessibleName(), "Studio Phone");
+    EXPECT_EQ(part(*header, "browserHeaderTitle")->accessibleName(), "Studio Phone");
     EXPECT_EQ(part(*header, "deviceHeader.detail")->text(), phone().subtitle());
     EXPECT_EQ(part(*header, "deviceHeader.battery")->text(), "· 57 %");
     ASSERT_NE(header->importButton(), nullptr);
@@ -199,7 +199,7 @@ TEST_F(DeviceHeaderTest, MediumChromeMakesTheGlyphAndTheNameSmaller)
         auto *header = new DeviceHeader(phone(), nullptr, &window);
         window.show();
         EXPECT_EQ(header->findChild<DeviceGlyph *>()->width(), c.glyph);
-        EXPECT_EQ(part(*header, "deviceHeader.name")->font().pixelSize(), c.name);
+        EXPECT_EQ(part(*header, "browserHeaderTitle")->font().pixelSize(), c.name);
     }
 }
 

@@ -142,7 +142,7 @@ DeviceHeader::DeviceHeader(const MobileDevice &device, BrowserState *state, QWid
     , m_batteryIcon(new QLabel(this))
 {
     setObjectName(QStringLiteral("deviceHeader"));
-    m_name->setObjectName(QStringLiteral("deviceHeader.name"));
+    m_name->setObjectName(QStringLiteral("browserHeaderTitle"));
     m_detail->setObjectName(QStringLiteral("deviceHeader.detail"));
     m_batteryText->setObjectName(QStringLiteral("deviceHeader.battery"));
     m_batteryIcon->setObjectName(QStringLiteral("deviceHeader.batterySymbol"));
