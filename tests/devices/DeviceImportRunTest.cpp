@@ -483,7 +483,7 @@ TEST_F(DeviceImportRunTest, DISABLED_ACopyRemovedOrCutShortBeforeTheAnswerKeepsI
         if (const FileTransferOperation *operation = importOperation())
             for (const FileTransferItem &item : operation->items)
                 why += " | " + std::to_string(int(item.status)) + " " + item.error.value_or(QString()).toStdString();
-        return why;
+        return why + " calls " + camera->calls.join(",").toStdString();
     }();
     const IslandNoticeService::Prompt question = *IslandNoticeService::shared().prompt();
     EXPECT_EQ(question.symbol, "trash");
