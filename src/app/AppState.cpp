@@ -683,6 +683,15 @@ BrowserState *AppState::activeBrowser() const
     return browser;
 }
 
+BrowserState *AppState::nextPane() const
+{
+    if (m_panes.size() < 2)
+        return nullptr;
+    const int focused = std::clamp(m_focusedPaneIndex, 0, int(m_panes.size()) - 1);
+    PaneSlot *next = m_panes.at((focused + 1) % m_panes.size());
+    return next ? next->browser() : nullptr;
+}
+
 bool AppState::holdsPane(const BrowserState *pane) const
 {
     if (!pane)

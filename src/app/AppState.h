@@ -339,6 +339,7 @@ public:
     // panes, a slot's browser, the active tab, the tabs or a server pane's side.
     /// Whether `pane` is one of this window's tabs or shown in one of its pane slots.
     bool holdsPane(const BrowserState *pane) const override;
+    BrowserState *nextPane() const override;
     /// The pane at focusedPaneIndex, or the last one when the index is past the end.
     PaneSlot *focusedPane() const;
     /// Every tab in order, then each pane's model that is no tab, in pane order.

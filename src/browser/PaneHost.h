@@ -51,6 +51,8 @@ public:
     virtual platform::UndoManager *keyWindowUndoManager() const { return nullptr; }
     /// This window's own undo manager; none for a host without one.
     virtual platform::UndoManager *windowUndoManager() const { return nullptr; }
+    /// The pane after the focused one, wrapping round; none with fewer than two panes.
+    virtual BrowserState *nextPane() const { return nullptr; }
     /// Whether `pane` is one of this window's panes (a tab's, or a split pane's).
     virtual bool holdsPane(const BrowserState *pane) const { return pane && tabs().contains(const_cast<BrowserState *>(pane)); }
 

@@ -328,6 +328,14 @@ std::optional<QString> safePlaceName(const QString &name)
     return safe;
 }
 
+QString placeConsentText()
+{
+    return QCoreApplication::translate("DeviceImportPreview",
+                                       "By Place sends where your photos were taken to a map service to find the city or "
+                                       "country. Nothing else leaves your computer.",
+                                       "Import New: shown before place names are looked up");
+}
+
 QString noLocationName()
 {
     return text("No location", "Import New: the folder of photos whose place is not known");

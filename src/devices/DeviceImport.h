@@ -115,6 +115,10 @@ Kind kind(const FileItem &item);
 /// when nothing usable is left.
 std::optional<QString> safePlaceName(const QString &name);
 
+/// What the person is told before places are looked up: where the photos were taken leaves
+/// the computer.
+QString placeConsentText();
+
 /// The localized name of the folder of photos without a place.
 QString noLocationName();
 

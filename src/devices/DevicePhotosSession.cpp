@@ -702,6 +702,15 @@ void DevicePhotosSession::downloaded(const QString &path, const std::shared_ptr<
     pending->finish(QUrl::fromLocalFile(pending->target));
 }
 
+void DevicePhotosSession::discardTemporaryCopy(const QString &requested)
+{
+    const platform::CameraFile *found = lookUp(requested);
+    const QString path = found ? pathFor(*found) : requested;
+    // Unlinking a large video can take a while on a busy disk: not on the GUI thread.
+    if (const QString copy = m_downloaded.take(path); !copy.isEmpty())
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [copy] { QFile::remove(copy); });
+}
+
 DevicePhotosSession::Result<void> DevicePhotosSession::download(const QString &path, const QUrl &localFile, qint64,
                                                                 const TransferOptions &options)
 {

@@ -81,6 +81,9 @@ public:
     static void removeStaleTemporaryFolders();
     /// The URL of an item path on this device.
     QUrl itemURL(const QString &path) const;
+    /// Drops the temporary copy of the item at `path` once the caller has its own copy: a long
+    /// import would otherwise keep every photo twice until the session closes.
+    void discardTemporaryCopy(const QString &path);
     /// How many jobs were sent to the camera for downloads (tests).
     int cameraDownloads() const { return m_cameraDownloads; }
 

@@ -35,6 +35,11 @@ struct Alert {
         QString objectName; ///< the field widget's object name, when not empty
     };
     std::optional<TextField> textField;
+    /// A view shown under the message (a QWidget held as QObject, as `window` is); the dialog
+    /// takes it in and deletes it with itself.
+    QPointer<QObject> accessory;
+    /// The accessory's width in device-independent pixels; 0 keeps its own.
+    int accessoryWidth = 0;
     /// Given by the service when the alert is shown: what abort() names. 0 before.
     quint64 id = 0;
 };

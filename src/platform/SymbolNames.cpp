@@ -382,6 +382,10 @@ constexpr Entry kTable[] = {
     {"cube", "package-x-generic-symbolic"},
     // Import New's note on places.
     {"location.fill", "mark-location-symbolic"},
+    // The device and card headers' buttons, and the page of an unplugged device.
+    {"square.and.arrow.down", "download"},
+    {"square.and.arrow.down.on.square", "document-import"},
+    {"cable.connector.slash", "network-disconnect"},
 };
 
 } // namespace

@@ -215,9 +215,24 @@ bool FolderRulesService::Pass::asksFirst() const
 
 // ---- A pane's pass ------------------------------------------------------------------------------
 
+namespace {
+std::function<void(BrowserState *, bool)> &passStartedHook()
+{
+    static std::function<void(BrowserState *, bool)> hook;
+    return hook;
+}
+} // namespace
+
+void FolderRulesService::setPassStartedForTesting(std::function<void(BrowserState *pane, bool manual)> hook)
+{
+    passStartedHook() = std::move(hook);
+}
+
 QCoro::Task<> FolderRulesService::runPass(QPointer<BrowserState> pane, bool manual)
 {
     QPointer<FolderRulesService> self(this);
+    if (passStartedHook())
+        passStartedHook()(pane.data(), manual);
     if (!pane)
         co_return;
     // A pending pass whose pane left every window is never shown: set aside, it holds up nothing.

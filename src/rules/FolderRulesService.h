@@ -333,6 +333,8 @@ public:
     /// at once under the shared locks of the folder and of every rule's folder that applies, and
     /// are dropped when those are busy. GUI thread.
     QCoro::Task<> runPass(QPointer<BrowserState> pane, bool manual);
+    /// Runs at the start of every runPass() with its pane and flag (tests); empty removes it.
+    static void setPassStartedForTesting(std::function<void(BrowserState *pane, bool manual)> hook);
     /// Runs `pass`: each match on its items as they are now (read again, tested again; gone or
     /// no longer matching: left out), following what earlier rules moved or took away, with the
     /// rule as activity actor; then the rules' statistics, one history record, and the person

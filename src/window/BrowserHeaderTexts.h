@@ -23,12 +23,14 @@ class BrowserHeaderTexts
 {
     Q_DECLARE_TR_FUNCTIONS(BrowserHeader)
 public:
-    /// The shape the header takes, first rule that applies: the inline row; a connected
+    /// The shape the header takes, first rule that applies: the inline row; a known
     /// device's header; a camera card's header; nothing in compact chrome, or in full chrome
     /// with "Wrenfold.settings.compactHeader" on; else the standard header.
     enum class Form { inlineRow, device, card, none, standard };
     static Form form(const QUrl &url, bool isInline, PaneChrome chrome, bool compactHeader);
-    /// Whether `url` shows a phone or tablet that is connected now.
+    /// Whether `url` shows a phone or tablet the device list knows, connected or not: an
+    /// unplugged device keeps its own header ("Disconnected a moment ago", no button) rather
+    /// than the ordinary one.
     static bool isOnConnectedDevice(const QUrl &url);
     /// The setting that hides the standard header in full chrome.
     static bool compactHeaderSetting();

@@ -45,14 +45,13 @@ bool isTagsPageOrBelow(const QString &path)
                                  && path.at(kTagsPage.size()) == QLatin1Char('/'));
 }
 
-// The phone or tablet a location is on, when it is connected; one that is known but out of
-// reach shows its location like a server's.
-std::optional<MobileDevice> connectedDevice(const QUrl &url)
+// The phone or tablet a location is on, connected or not: an unplugged device keeps its
+// name, never its identifier, while its pane waits for it to come back.
+std::optional<MobileDevice> knownDevice(const QUrl &url)
 {
     if (!isDeviceLocation(url) || url.host().isEmpty())
         return std::nullopt;
-    std::optional<MobileDevice> device = MobileDeviceService::shared().device(url.host());
-    return device && device->isConnected ? device : std::nullopt;
+    return MobileDeviceService::shared().device(url.host());
 }
 
 RowPiece page(const char *symbol, const QString &label)
@@ -169,7 +168,7 @@ LocationContent SegmentRow::locationContent(const QUrl &url, bool isSearching)
 {
     if (isSearching)
         return LocationContent::search;
-    if (connectedDevice(url))
+    if (knownDevice(url))
         return LocationContent::phone;
     if (isInAppRemote(url))
         return LocationContent::server;
@@ -215,7 +214,7 @@ QList<RowPiece> SegmentRow::pieces(const Input &input)
         return {title};
     }
     case LocationContent::phone: {
-        const MobileDevice device = *connectedDevice(input.url);
+        const MobileDevice device = *knownDevice(input.url);
         const QUrl photos = photosURL(device.id);
         RowPiece chip = clickable(RowPiece::Kind::deviceChip, device.name, photos, false);
         chip.symbol = deviceSymbol(device.deviceClass);

@@ -319,7 +319,7 @@ TEST_F(BrowserViewStates, APhoneThatWentAwayDimsItsListingOutOfReach)
         for (QWidget *hit = view->childAt(at); hit; hit = hit->parentWidget())
             EXPECT_NE(hit, list) << "a click at " << at.x() << "," << at.y() << " reaches the listing";
     }
-    EXPECT_EQ(labelText(view->contentWidget(), "standInTitle"), QStringLiteral("“Ann's phone” is disconnected"));
+    EXPECT_EQ(labelText(view->contentWidget(), "deviceDisconnected.title"), QStringLiteral("Ann's phone has been disconnected"));
 
     // Plugged in again but locked: the card goes, the locked view comes.
     device.isConnected = true;

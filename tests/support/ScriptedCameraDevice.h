@@ -30,6 +30,12 @@ public:
     std::optional<QImage> thumbnailImage;                  ///< none: the camera has no thumbnail
     std::optional<platform::CameraError> readStartFailure;
     qint64 readStartLimit = -1; ///< at most so many bytes from readStart() (-1: as asked)
+    /// One file's own failure, by name: its download writes half its bytes, then fails.
+    QHash<QString, platform::CameraError> downloadFailures;
+    /// One file's own failure when it is deleted, by name.
+    QHash<QString, platform::CameraError> removeFailures;
+    /// Called as each download is asked for, with the file's name.
+    std::function<void(const QString &name)> onDownload;
     bool deletable = true;
     bool holdOpens = false;     ///< opens wait for release()
     bool holdTransfers = false; ///< downloads, deletes and thumbnails wait for release()
@@ -78,13 +84,20 @@ public:
     Result<void> download(const platform::CameraFile &file, const QString &path, platform::CancelToken) override
     {
         calls << QStringLiteral("download ") + file.name;
+        if (onDownload)
+            onDownload(file.name);
         return answer<void>(holdTransfers, [this, file, path]() -> Answer<void> {
             if (transferFailure)
                 return std::unexpected(*transferFailure);
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 return std::unexpected(platform::CameraError::failed(QStringLiteral("cannot write")));
-            out.write(contents.value(file.name));
+            const QByteArray bytes = contents.value(file.name);
+            if (const auto failure = downloadFailures.constFind(file.name); failure != downloadFailures.cend()) {
+                out.write(bytes.left(bytes.size() / 2));
+                return std::unexpected(*failure);
+            }
+            out.write(bytes);
             return {};
         });
     }
@@ -102,9 +115,11 @@ public:
     Result<void> remove(const platform::CameraFile &file) override
     {
         calls << QStringLiteral("remove ") + file.name;
-        return answer<void>(holdTransfers, [this]() -> Answer<void> {
+        return answer<void>(holdTransfers, [this, file]() -> Answer<void> {
             if (transferFailure)
                 return std::unexpected(*transferFailure);
+            if (const auto failure = removeFailures.constFind(file.name); failure != removeFailures.cend())
+                return std::unexpected(*failure);
             return {};
         });
     }

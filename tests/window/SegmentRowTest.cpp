@@ -130,8 +130,10 @@ TEST_F(SegmentRowTest, CrumbsOrScrollerAndTheChipsOfEachLocation)
          {QStringLiteral("Recentsx*")}},
         {"a connected phone", inputFor(QUrl(QStringLiteral("wrenfold-device://00008030-001a/photos"))), false, C::phone,
          {QStringLiteral("Ana's iPhone"), QStringLiteral("›"), QStringLiteral("Photos*")}},
-        {"a phone that is out of reach", inputFor(QUrl(QStringLiteral("wrenfold-device://00008101-00ff/photos"))), false, C::server,
-         {QStringLiteral("00008101-00ff"), QStringLiteral("›"), QStringLiteral("photos*")}},
+        {"an unplugged phone keeps its name", inputFor(QUrl(QStringLiteral("wrenfold-device://00008101-00ff/photos"))), false,
+         C::phone, {QStringLiteral("Ana's iPad"), QStringLiteral("›"), QStringLiteral("Photos*")}},
+        {"a phone nobody knows", inputFor(QUrl(QStringLiteral("wrenfold-device://00008999-0001/photos"))), false, C::server,
+         {QStringLiteral("00008999-0001"), QStringLiteral("›"), QStringLiteral("photos*")}},
         {"a server folder", inputFor(QUrl(QStringLiteral("sftp://ann@h:2222/home/ann/docs"))), false, C::server,
          {QStringLiteral("ann@h [SFTP]"), QStringLiteral("›"), QStringLiteral("home"), QStringLiteral("›"), QStringLiteral("ann"),
           QStringLiteral("›"), QStringLiteral("docs*")}},
@@ -179,6 +181,14 @@ TEST_F(SegmentRowTest, PiecesOfPhonesServersAndSearches)
     EXPECT_EQ(phone[2].kind, RowPiece::Kind::nameChip);
     for (const RowPiece &chip : {phone[0], phone[2]})
         EXPECT_EQ(chip.url, QUrl(QStringLiteral("wrenfold-device://00008101-00FF/photos"))) << "both go to the camera roll";
+
+    // Unplugged, the device keeps its name in the address bar, never its identifier.
+    MobileDeviceService::shared().setDevices(
+        {{QStringLiteral("00008101-00FF"), QStringLiteral("Ana's iPad"), false, false, MobileDevice::Class::iPad}});
+    const QList<RowPiece> away = SegmentRow::pieces(inputFor(QUrl(QStringLiteral("wrenfold-device://00008101-00ff/photos"))));
+    ASSERT_EQ(away.size(), 3);
+    EXPECT_EQ(away[0].kind, RowPiece::Kind::deviceChip);
+    EXPECT_EQ(away[0].text, QStringLiteral("Ana's iPad"));
 
     const QList<RowPiece> server = SegmentRow::pieces(inputFor(QUrl(QStringLiteral("sftp://ann:secret@h:2222/home/ann"))));
     ASSERT_EQ(server.size(), 5);

@@ -1,3 +1,4 @@
+#include "devices/widgets/DeviceImportPreview.h"
 #include "AppMain.h"
 
 #include "activity/ActivityLog.h"
@@ -89,6 +90,7 @@ void AppMain::configure(QApplication &app)
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
     MobileDeviceDiscovery::installServiceHooks();
+    DeviceImportPreview::install();
     BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
     installTerminalPanelGit();

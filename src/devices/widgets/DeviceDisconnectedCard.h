@@ -6,8 +6,8 @@
 
 namespace wf {
 
-/// The card over a phone's last listing while the phone is away: its name and how to reconnect it.
-// TODO(stand-in): the card shows only its title until the phones and tablets are built.
+/// The card over a phone's last listing while the phone is away: a cable, its name and that
+/// the page picks up again once it is plugged back in. No controls. GUI thread.
 class DeviceDisconnectedCard : public QWidget
 {
     Q_OBJECT
@@ -15,6 +15,9 @@ public:
     explicit DeviceDisconnectedCard(const MobileDevice &device, QWidget *parent = nullptr);
 
     const MobileDevice &device() const { return m_device; }
+
+    static QString title(const MobileDevice &device);
+    static QString note();
 
 private:
     MobileDevice m_device;

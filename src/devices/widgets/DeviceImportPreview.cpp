@@ -1,6 +1,7 @@
 #include "devices/widgets/DeviceImportPreview.h"
 
 #include "devices/DeviceImportChoice.h"
+#include "operations/DeviceImportRun.h"
 #include "model/icons/FileIcons.h"
 #include "model/locations/LocationNames.h"
 #include "operations/widgets/TransferGauges.h"
@@ -234,12 +235,17 @@ DeviceImportPlaceConsent::DeviceImportPlaceConsent(QWidget *parent) : QWidget(pa
     row->addWidget(label, 1);
 }
 
+void DeviceImportPreview::install()
+{
+    DeviceImport::AccessoryViews views;
+    views.preview = [](DeviceImportChoice *choice, int rows) -> QObject * { return new DeviceImportPreview(choice, rows); };
+    views.placeConsent = []() -> QObject * { return new DeviceImportPlaceConsent; };
+    DeviceImport::setAccessoryViews(std::move(views));
+}
+
 QString DeviceImportPlaceConsent::text()
 {
-    return QCoreApplication::translate("DeviceImportPreview",
-                                       "By Place sends where your photos were taken to a map service to find the city or "
-                                       "country. Nothing else leaves your computer.",
-                                       "Import New: shown before place names are looked up");
+    return DeviceImport::placeConsentText();
 }
 
 void DeviceImportPlaceConsent::paintEvent(QPaintEvent *)

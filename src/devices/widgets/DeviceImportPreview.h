@@ -21,6 +21,9 @@ public:
     /// `shown`: how many rows are listed before a note tells how many more there are.
     DeviceImportPreview(DeviceImportChoice *choice, int shown, QWidget *parent = nullptr);
 
+    /// Lets Import New's questions show this preview and the place note (at start).
+    static void install();
+
 private:
     void rebuild();
 

@@ -6,8 +6,8 @@
 
 namespace wf {
 
-/// What a pane shows of a locked phone: its name and a request to unlock it.
-// TODO(stand-in): the view shows only its title until the phones and tablets are built.
+/// What a pane shows of a locked phone or tablet, filling it: a lock, a request to unlock the
+/// device, why, and that the page changes by itself. No controls. GUI thread.
 class DeviceLockedView : public QWidget
 {
     Q_OBJECT
@@ -15,6 +15,10 @@ public:
     explicit DeviceLockedView(const MobileDevice &device, QWidget *parent = nullptr);
 
     const MobileDevice &device() const { return m_device; }
+
+    static QString title(const MobileDevice &device);
+    static QString explanation(const MobileDevice &device);
+    static QString note();
 
 private:
     MobileDevice m_device;

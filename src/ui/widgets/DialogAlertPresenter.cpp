@@ -5,6 +5,8 @@
 
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -41,6 +43,24 @@ QWidget *parentOf(const platform::Alert &alert)
     return nullptr;
 }
 
+/// Puts `accessory` under the box's texts, in their column, and moves the buttons below it.
+void addAccessory(QMessageBox *box, QWidget *accessory, int width)
+{
+    if (width > 0)
+        accessory->setFixedWidth(width);
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    auto *buttons = box->findChild<QDialogButtonBox *>();
+    if (!grid || !buttons || grid->indexOf(buttons) < 0) {
+        accessory->setParent(box);
+        return;
+    }
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rows, &columns);
+    grid->removeWidget(buttons);
+    grid->addWidget(accessory, row, 1, 1, std::max(1, grid->columnCount() - 1));
+    grid->addWidget(buttons, row + 1, column, rows, columns);
+}
+
 void present(const platform::Alert &alert, platform::AlertService::AnswerReply reply)
 {
     QWidget *parent = parentOf(alert);
@@ -49,6 +69,8 @@ void present(const platform::Alert &alert, platform::AlertService::AnswerReply r
     auto *box = new QMessageBox(iconFor(alert.style), QApplication::applicationDisplayName(), alert.title,
                                 QMessageBox::NoButton, parent);
     box->setInformativeText(alert.message);
+    if (auto *accessory = qobject_cast<QWidget *>(alert.accessory.data()))
+        addAccessory(box, accessory, alert.accessoryWidth);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QObject::tr("OK")} : alert.buttons;
