@@ -282,11 +282,11 @@ TEST_F(GridInput, KeysGoThroughTheGridsStepsInOrder)
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_TRUE(typed.isEmpty());
 
-    // "file.open" given the chord of an earlier command: the earlier command wins.
+    // "file.open" given the chord of an earlier command takes it from that command.
     ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("n"), KeyboardShortcutBinding::control}, CommandID::openSelection);
     ran.clear();
     press(view, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
-    EXPECT_TRUE(ran.isEmpty()) << "Ctrl+N is the new window's first";
+    EXPECT_EQ(ran, QStringList{"open"}) << "Ctrl+N left the new window for Open";
 }
 
 TEST_F(GridInput, BackspaceEscapeAndTheFirstArrowWithTheHostsCallbacks)
