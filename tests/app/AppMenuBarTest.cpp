@@ -313,7 +313,7 @@ TEST_F(AppMenuBarTest, KeyChordsReachTheirItemsOnceAndOnlyWhenEnabled)
     EXPECT_TRUE(bar->itemAction(QStringLiteral("tab1"))->shortcuts().isEmpty());
     EXPECT_EQ(bar->itemAction(QStringLiteral("tab1"))->objectName(),
               QStringLiteral("tab1#%1").arg(ShortcutSettings::shared().version()));
-    ShortcutSettings::shared().setBinding(*defaultShortcut(CommandID::goFreeUpSpace), CommandID::goFreeUpSpace);
+    ShortcutSettings::shared().clearBinding(CommandID::goFreeUpSpace);
     EXPECT_EQ(bar->itemAction(QStringLiteral("tab1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+2")));
     EXPECT_EQ(platform::beepCount(), 0);
 }
