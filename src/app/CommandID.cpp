@@ -1,5 +1,7 @@
 #include "app/CommandID.h"
 
+#include "model/cloud/ICloudStatusService.h"
+
 #include <QtCore/QCoreApplication>
 
 namespace wf {
@@ -401,6 +403,16 @@ const QList<CommandID> &globalCommands()
 {
     static const QList<CommandID> list = commands(CommandCategory::global);
     return list;
+}
+
+bool hasCounterpartHere(CommandID command)
+{
+    switch (command) {
+    case CommandID::airDrop:
+    case CommandID::goUtilities: return false;
+    case CommandID::goICloudDrive: return !ICloudStatusService::iCloudDriveRootPath().isEmpty();
+    default: return true;
+    }
 }
 
 } // namespace wf

@@ -209,4 +209,9 @@ bool isGlobal(CommandID command);
 /// The commands for which isGlobal() holds, in declaration order; built once.
 const QList<CommandID> &globalCommands();
 
+/// Whether the command means something on this system: not sending to nearby devices, not
+/// the Utilities folder, and iCloud Drive only where its folder is there. Menus and the
+/// Keyboard settings list only these.
+bool hasCounterpartHere(CommandID command);
+
 } // namespace wf

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
+#include "settings/ReservedShortcuts.h"
 #include "settings/ShortcutSettings.h"
 
 #include <QtCore/QCoreApplication>
@@ -16,22 +17,6 @@ namespace wf {
 namespace {
 
 WF_DEFINE_LOG(lcHotkeys, "hotkeys")
-
-/// A global shortcut must use Ctrl or Meta, and only F1–F12 among the special keys can be
-/// grabbed; anything else stays unregistered.
-bool isGrabbable(const KeyboardShortcutBinding &binding)
-{
-    using Mod = KeyboardShortcutBinding::Modifier;
-    if (binding.key.isEmpty() || !(binding.modifiers & (Mod::control | Mod::meta)))
-        return false;
-    if (binding.key.size() == 1)
-        return true;
-    for (int n = 1; n <= 12; ++n) {
-        if (binding.key == QLatin1Char('F') + QString::number(n))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -106,7 +91,7 @@ void GlobalHotkeyService::registerAll()
         std::optional<KeyboardShortcutBinding> wanted;
         if (!isSuspended) {
             wanted = ShortcutSettings::shared().binding(command);
-            if (wanted && !isGrabbable(*wanted))
+            if (wanted && !isGrabbableSystemWide(*wanted))
                 wanted.reset();
         }
         const auto found = m_installed.find(command);

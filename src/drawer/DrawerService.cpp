@@ -71,7 +71,7 @@ void DrawerService::noteDragOut()
 
     QString shortcut;
     if (const std::optional<KeyboardShortcutBinding> binding = ShortcutSettings::shared().binding(CommandID::globalDrawer))
-        shortcut = binding->displayParts().join(QLatin1Char('+'));
+        shortcut = binding->displayString();
     IslandNoticeService::Notice notice;
     notice.id = QUuid::createUuid();
     notice.tone = IslandNoticeService::Tone::accent;

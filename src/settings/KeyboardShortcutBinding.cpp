@@ -3,6 +3,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 
+#include <limits>
 #include <utility>
 
 namespace wf {
@@ -166,6 +167,41 @@ QStringList KeyboardShortcutBinding::displayParts() const
         parts.append(QStringLiteral("Meta"));
     parts.append(specialKey() ? key : key.toUpper());
     return parts;
+}
+
+QString KeyboardShortcutBinding::displayString() const
+{
+    QStringList parts = displayParts();
+    if (parts.last().isEmpty())
+        parts.removeLast();
+    return parts.join(u'+');
+}
+
+QStringList KeyboardShortcutBinding::keycaps() const
+{
+    return displayParts();
+}
+
+QJsonObject KeyboardShortcutBinding::toJson() const
+{
+    return JsonObjectWriter().put("key", key).put("modifiers", qint64(modifiers)).object();
+}
+
+Decoded<KeyboardShortcutBinding> KeyboardShortcutBinding::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader in(json, context);
+    KeyboardShortcutBinding binding;
+    qint64 bits = 0;
+    in.required("key", binding.key);
+    in.required("modifiers", bits);
+    Decoded<KeyboardShortcutBinding> result = in.finish(std::move(binding));
+    if (!result)
+        return result;
+    if (bits < std::numeric_limits<int>::min() || bits > std::numeric_limits<int>::max())
+        return std::unexpected(DecodingError::dataCorrupted(context.appending(QStringLiteral("modifiers")).codingPath,
+                                                            QStringLiteral("modifier bits out of range")));
+    result->modifiers = int(bits);
+    return result;
 }
 
 KeyboardShortcutBinding::ScanCodes KeyboardShortcutBinding::platformScanCodes()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/JsonCodec.h"
 #include "model/RawValue.h"
 
 #include <QtCore/QList>
@@ -54,6 +55,19 @@ struct KeyboardShortcutBinding {
     /// The words a person reads for the binding: "Ctrl", "Alt", "Shift", "Meta" for the bits
     /// present, in that order, then the key: a special key's own text, else the key upper-cased.
     QStringList displayParts() const;
+
+    /// displayParts() joined with "+", leaving out an empty key: "Ctrl+Shift+N", "F5", "Ctrl"
+    /// for an empty key with Ctrl, "" for the empty binding.
+    QString displayString() const;
+
+    /// The pieces of displayString() as one label each, the key text last (empty for an empty
+    /// key), for views that draw every key as its own cap.
+    QStringList keycaps() const;
+
+    /// An object of exactly "key" (the text as it is) and "modifiers" (the bits as an integer,
+    /// unknown bits included). Both are required when reading; other members are ignored.
+    QJsonObject toJson() const;
+    static Decoded<KeyboardShortcutBinding> fromJson(const QJsonValue &json, const JsonContext &context = {});
 
     /// The binding of a key press, or none when no key can be named (a modifier alone, a
     /// control character). Return and keypad Enter, Tab, Space, Backspace and forward Delete,

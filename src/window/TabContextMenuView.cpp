@@ -59,7 +59,7 @@ struct Target {
 QString shortcutText(CommandID command)
 {
     const auto binding = ShortcutSettings::shared().binding(command);
-    return binding ? binding->displayParts().join(QLatin1Char('+')) : QString();
+    return binding ? binding->displayString() : QString();
 }
 
 bool isVirtualPage(const QUrl &url)

@@ -296,21 +296,24 @@ TEST_F(AppMenuBarTest, KeyChordsReachTheirItemsOnceAndOnlyWhenEnabled)
     for (BrowserState *tab : state->tabs())
         tab->setIsPinned(false);
 
-    // Two commands on one chord: the first in menu order has it, and it fires.
-    ShortcutSettings::shared().setOverride(CommandID::newTab, {QStringLiteral("j"), KeyboardShortcutBinding::control});
-    ShortcutSettings::shared().setOverride(CommandID::reload, {QStringLiteral("j"), KeyboardShortcutBinding::control});
+    // A chord given to a second command leaves the first: the menu follows at once.
+    ShortcutSettings::shared().setBinding({QStringLiteral("j"), KeyboardShortcutBinding::control}, CommandID::newTab);
     EXPECT_EQ(bar->itemAction(QStringLiteral("file.newTab"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
-    EXPECT_TRUE(bar->itemAction(QStringLiteral("go.reload"))->shortcuts().isEmpty());
+    QTest::keyClick(target, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(state->tabs().size(), 3);
+    ShortcutSettings::shared().setBinding({QStringLiteral("j"), KeyboardShortcutBinding::control}, CommandID::reload);
+    EXPECT_EQ(bar->itemAction(QStringLiteral("go.reload"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
+    EXPECT_EQ(bar->itemAction(QStringLiteral("file.newTab"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")))
+        << "New Tab goes back to its own default";
     QTest::keyClick(target, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(state->tabs().size(), 3);
 
     // A command bound to Ctrl+Alt+2 takes it from tab 2; removing the binding gives it back.
-    ShortcutSettings::shared().setOverride(CommandID::goFreeUpSpace,
-                                           {QStringLiteral("2"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt});
+    ShortcutSettings::shared().setBinding({QStringLiteral("2"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt}, CommandID::goFreeUpSpace);
     EXPECT_TRUE(bar->itemAction(QStringLiteral("tab1"))->shortcuts().isEmpty());
     EXPECT_EQ(bar->itemAction(QStringLiteral("tab1"))->objectName(),
               QStringLiteral("tab1#%1").arg(ShortcutSettings::shared().version()));
-    ShortcutSettings::shared().removeOverride(CommandID::goFreeUpSpace);
+    ShortcutSettings::shared().clearBinding(CommandID::goFreeUpSpace);
     EXPECT_EQ(bar->itemAction(QStringLiteral("tab1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+2")));
     EXPECT_EQ(platform::beepCount(), 0);
 }
@@ -448,8 +451,8 @@ TEST_F(AppMenuBarTest, StateChangesKeepTheSameActions)
         case 5: defaults.setBool(kTerminalSync, !defaults.boolValue(kTerminalSync).value_or(false)); break;
         case 6: DrawerService::shared().toggleRail(); break;
         case 7:
-            ShortcutSettings::shared().setOverride(CommandID::find, {QStringLiteral("%1").arg(i % 9 + 1),
-                                                                     KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt});
+            ShortcutSettings::shared().setBinding({QStringLiteral("%1").arg(i % 9 + 1),
+                                                                     KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt}, CommandID::find);
             break;
         case 8: state->selectTabAt(i % state->tabs().size()); break;
         case 9: Q_EMIT menu(bar, "window")->aboutToShow(); break;

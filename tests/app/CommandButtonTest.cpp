@@ -93,16 +93,16 @@ TEST_F(CommandButtonTest, ChangedShortcutSettingsReachTheItemAtOnce)
     };
     EXPECT_EQ(newTab.objectName(), identity("file.newTab"));
 
-    settings.setOverride(CommandID::newTab, {"t", ctrl | alt | shift});
+    settings.setBinding({"t", ctrl | alt | shift}, CommandID::newTab);
     EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+Shift+T"});
     EXPECT_EQ(newTab.objectName(), identity("file.newTab"));
     EXPECT_EQ(newWindow.objectName(), identity("file.newWindow")) << "every item is renewed";
     EXPECT_EQ(portable(newWindow), QStringList{"Ctrl+N"});
 
-    settings.setOverride(CommandID::newTab, {"t", alt});
+    settings.setBinding({"t", alt}, CommandID::newTab);
     EXPECT_EQ(portable(newTab), QStringList{}) << "a chord without Ctrl is no accelerator";
 
-    settings.removeOverride(CommandID::newTab);
+    settings.setBinding(*defaultShortcut(CommandID::newTab), CommandID::newTab);
     EXPECT_EQ(portable(newTab), QStringList{"Ctrl+T"});
     EXPECT_EQ(newTab.objectName(), identity("file.newTab"));
 }
@@ -120,7 +120,7 @@ TEST_F(CommandButtonTest, AMenuBarsRulesDecideUntilItHandsThemBack)
     EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+J"});
 
     // The item keeps the bar's chords through a settings change and its own refreshes.
-    settings.setOverride(CommandID::newTab, {"t", ctrl | shift});
+    settings.setBinding({"t", ctrl | shift}, CommandID::newTab);
     EXPECT_EQ(portable(newTab), QStringList{"Ctrl+Alt+J"});
     given.clear();
     newTab.refresh();
@@ -195,7 +195,7 @@ TEST_F(CommandButtonTest, RealKeysChild)
     expectAfter("ctrl+shift+2", CommandID::paneCount2);
     expectAfter("ctrl+a", CommandID::selectAll);
 
-    ShortcutSettings::shared().setOverride(CommandID::newWindow, {"n", ctrl | alt | shift});
+    ShortcutSettings::shared().setBinding({"n", ctrl | alt | shift}, CommandID::newWindow);
     performed.clear();
     type("ctrl+n"); // answered by nothing now; the next chord shows it was read
     expectAfter("ctrl+alt+shift+n", CommandID::newWindow);

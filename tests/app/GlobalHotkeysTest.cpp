@@ -3,6 +3,7 @@
 #include "browser/WindowRegistry.h"
 #include "drawer/DrawerService.h"
 #include "operations/Downloads.h"
+#include "platform/DefaultsStore.h"
 #include "platform/StandInCalls.h"
 #include "settings/ShortcutSettings.h"
 
@@ -11,6 +12,8 @@
 #include "support/XvfbChild.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 
@@ -70,6 +73,17 @@ std::pair<std::uint32_t, int> chord(char key, int modifiers) { return {std::uint
 class GlobalHotkeysTest : public ::testing::Test
 {
 protected:
+    platform::MemoryDefaultsStore older;
+
+    /// Settings in which `binding` was stored for `command` by an older or hand-edited file:
+    /// such a chord can no longer be assigned, but a stored one is kept.
+    void loadStored(CommandID command, const KeyboardShortcutBinding &binding)
+    {
+        older.setData(QString::fromLatin1(ShortcutSettings::kOverridesKey),
+                      QJsonDocument(QJsonObject{{rawValue(command), binding.toJson()}}).toJson());
+        platform::DefaultsStore::setShared(&older);
+    }
+
     void SetUp() override
     {
         ShortcutSettings::shared().resetForTesting();
@@ -78,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::DefaultsStore::setShared(nullptr);
         ShortcutSettings::shared().resetForTesting();
         WindowOpenerBridge::shared().resetForTesting();
         if (DrawerService::shared().isOpen())
@@ -102,25 +117,26 @@ TEST_F(GlobalHotkeysTest, RegistrationFollowsTheShortcutsInForce)
     const Case cases[] = {
         {"nothing changed: no calls at all", [](auto &, auto &) {}, initial, 0},
         {"an override cleared unregisters",
-         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, {}); },
+         [](auto &, auto &) { ShortcutSettings::shared().clearBinding(CommandID::globalNewWindow); },
          {{chord('j', defaults), 2}, {chord('w', defaults), 3}}, 1},
-        {"an override to Shift+Alt+K is not registered",
-         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"k", shift | alt}); },
+        {"a stored Shift+Alt+K is not registered",
+         [this](auto &, auto &) { loadStored(CommandID::globalDrawer, {"k", shift | alt}); },
          {{chord('e', defaults), 1}, {chord('j', defaults), 2}}, 1},
         {"Ctrl+F5 is registered by the F5 key",
-         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"F5", ctrl}); },
+         [](auto &, auto &) { ShortcutSettings::shared().setBinding({"F5", ctrl}, CommandID::globalDrawer); },
          {{chord('e', defaults), 1}, {chord('j', defaults), 2}, {{1005, ctrl}, 4}}, 3},
-        {"Ctrl+Space is not registered",
-         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"Space", ctrl}); },
+        {"a stored Ctrl+Space is not registered",
+         [this](auto &, auto &) { loadStored(CommandID::globalDrawer, {"Space", ctrl}); },
          {{chord('e', defaults), 1}, {chord('j', defaults), 2}}, 1},
         {"an override wins over the default",
-         [](auto &, auto &) { ShortcutSettings::shared().setOverride(CommandID::globalRevealDownload, {"d", ctrl}); },
+         [](auto &, auto &) { ShortcutSettings::shared().setBinding({"d", ctrl}, CommandID::globalRevealDownload); },
          {{chord('e', defaults), 1}, {chord('d', ctrl), 4}, {chord('w', defaults), 3}}, 3},
         {"suspended: nothing is grabbed",
          [](GlobalHotkeyService &service, auto &) { service.isSuspended = true; }, {}, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        platform::DefaultsStore::setShared(nullptr);
         ShortcutSettings::shared().resetForTesting();
         auto owned = std::make_unique<FakeGrabber>();
         FakeGrabber &grabber = *owned;
@@ -154,10 +170,10 @@ TEST_F(GlobalHotkeysTest, ReRegistrationsGetFreshIdsAndRefusalsAreRetried)
     EXPECT_EQ(service.installedHandle(CommandID::globalNewWindow), GlobalHotkeyService::Handle{4});
 
     // Cleared, then restored: a new id.
-    ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, {});
+    ShortcutSettings::shared().clearBinding(CommandID::globalNewWindow);
     service.registerAll();
     EXPECT_FALSE(service.installedHandle(CommandID::globalNewWindow));
-    ShortcutSettings::shared().removeOverride(CommandID::globalNewWindow);
+    ShortcutSettings::shared().setBinding(*defaultShortcut(CommandID::globalNewWindow), CommandID::globalNewWindow);
     service.registerAll();
     EXPECT_EQ(service.installedHandle(CommandID::globalNewWindow), GlobalHotkeyService::Handle{5});
 
@@ -366,7 +382,7 @@ TEST_F(GlobalHotkeysTest, RealGrabsChild)
 
     // A new layout moves the grab to the key that now types the letter: "z" trades places
     // with "y" in the German layout.
-    ShortcutSettings::shared().setOverride(CommandID::globalDrawer, {"z", defaults});
+    ShortcutSettings::shared().setBinding({"z", defaults}, CommandID::globalDrawer);
     service.registerAll();
     const std::optional<GlobalHotkeyService::Handle> beforeLayout = service.installedHandle(CommandID::globalDrawer);
     ASSERT_TRUE(beforeLayout);

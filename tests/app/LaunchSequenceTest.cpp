@@ -242,7 +242,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     GlobalHotkeyService::shared().replaceGrabberForTesting(std::make_unique<CountingGrabber>(&grabs));
     GlobalHotkeyService::shared().registerAll();
     grabs.clear();
-    ShortcutSettings::shared().setOverride(CommandID::globalNewWindow, KeyboardShortcutBinding{QStringLiteral("n"), 1 | 2 | 4});
+    ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("n"), 1 | 2 | 4}, CommandID::globalNewWindow);
     EXPECT_TRUE(grabs.isEmpty());
     platform::ManualTimeSource::deliverQueuedCalls();
     EXPECT_EQ(grabs, QStringList{QStringLiteral("n")});

@@ -19,6 +19,7 @@
 #include "views/widgets/MarqueeTableView.h"
 #include "window/PaneSlot.h"
 
+#include "support/KeyboardShortcutTesting.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -176,7 +177,7 @@ TEST_F(PaneKeysTest, ShortcutHandler)
         SCOPED_TRACE(c.name);
         begin();
         for (const auto &[command, binding] : c.overrides)
-            ShortcutSettings::shared().setOverride(command, binding);
+            ShortcutSettings::shared().setBinding(binding, command);
         if (c.panes3)
             threePanes();
         if (c.window == Window::noOpener)
@@ -220,7 +221,7 @@ TEST_F(PaneKeysTest, FunctionKeyHandler)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         begin();
-        ShortcutSettings::shared().setFunctionKeyMap(map);
+        test::useFunctionKeyMap(ShortcutSettings::shared(), map);
         ShortcutSettings::shared().setFunctionKeysEnabled(c.enabled);
         if (c.panes3)
             threePanes();
@@ -239,7 +240,7 @@ TEST_F(PaneKeysTest, OnlyTheShortcutHandlerAsksWhetherACommandIsAvailable)
     int offers = 0;
     share.setOfferShareForTesting([&](const QList<QUrl> &, BrowserState *) { ++offers; });
     ShortcutSettings &settings = ShortcutSettings::shared();
-    settings.setFunctionKeyMap({{SpecialKey::f8, CommandID::shareLink}});
+    test::useFunctionKeyMap(settings, {{SpecialKey::f8, CommandID::shareLink}});
     settings.setFunctionKeysEnabled(true);
     BrowserState &pane = *state->activeBrowser();
 
@@ -257,7 +258,7 @@ TEST_F(PaneKeysTest, OnlyTheShortcutHandlerAsksWhetherACommandIsAvailable)
     EXPECT_EQ(platform::beepCount(), 0);
 
     settings.setFunctionKeysEnabled(false);
-    settings.setOverride(CommandID::shareLink, {QStringLiteral("F8"), 0});
+    settings.setBinding({QStringLiteral("F8"), 0}, CommandID::shareLink);
     EXPECT_TRUE(BrowserView::handleShortcutKey({QStringLiteral("F8"), 0}, pane));
     EXPECT_EQ(offers, 1);
     EXPECT_EQ(platform::beepCount(), 1);
@@ -268,12 +269,12 @@ TEST_F(PaneKeysTest, OnlyTheShortcutHandlerAsksWhetherACommandIsAvailable)
 TEST_F(PaneKeysTest, TheSettingsAnswerWhatTheHandlersAsk)
 {
     ShortcutSettings &settings = ShortcutSettings::shared();
+    test::useFunctionKeyMap(settings, {{SpecialKey::f5, CommandID::reload}});
     QSignalSpy versions(&settings, &ShortcutSettings::versionChanged);
-    settings.setFunctionKeyMap({{SpecialKey::f5, CommandID::reload}});
-    settings.setFunctionKeyMap({{SpecialKey::f5, CommandID::reload}});
+    test::useFunctionKeyMap(settings, {{SpecialKey::f5, CommandID::reload}});
     settings.setFunctionKeysEnabled(true);
     settings.setFunctionKeysEnabled(true);
-    EXPECT_EQ(versions.size(), 2) << "a setting that changes nothing raises no version";
+    EXPECT_EQ(versions.size(), 1) << "a setting that changes nothing raises no version";
 
     EXPECT_EQ(settings.functionKeyCommand(QStringLiteral("F5"), 0), CommandID::reload);
     EXPECT_EQ(settings.functionKeyCommand(QStringLiteral("F5"), shift), std::nullopt);
@@ -284,15 +285,15 @@ TEST_F(PaneKeysTest, TheSettingsAnswerWhatTheHandlersAsk)
     // Next Pane has no default: no fallback until the person binds it, and none when the
     // binding itself has Shift.
     EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl | shift), std::nullopt);
-    settings.setOverride(CommandID::switchPane, {QStringLiteral("Tab"), ctrl});
+    settings.setBinding({QStringLiteral("Tab"), ctrl}, CommandID::switchPane);
     EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl | shift), CommandID::switchPaneBackward);
     EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl), std::nullopt);
-    settings.setOverride(CommandID::switchPane, {QStringLiteral("Tab"), ctrl | shift});
+    settings.setBinding({QStringLiteral("Tab"), ctrl | shift}, CommandID::switchPane);
     EXPECT_EQ(settings.shiftedCommand(QStringLiteral("Tab"), ctrl | shift), std::nullopt);
 
     // A default moved by an override no longer answers.
     EXPECT_EQ(settings.commandBoundTo({QStringLiteral("Return"), 0}), CommandID::rename);
-    settings.setOverride(CommandID::rename, {QStringLiteral("F2"), 0});
+    settings.setBinding({QStringLiteral("F2"), 0}, CommandID::rename);
     EXPECT_EQ(settings.commandBoundTo({QStringLiteral("Return"), 0}), std::nullopt);
 }
 
@@ -320,7 +321,7 @@ TEST_F(PaneKeysTest, KeysPressedInTheListReachTheCommands)
     table->setFocus();
 
     ShortcutSettings &settings = ShortcutSettings::shared();
-    settings.setOverride(CommandID::toggleHiddenFiles, {QStringLiteral("h"), alt});
+    settings.setBinding({QStringLiteral("h"), alt}, CommandID::toggleHiddenFiles);
     QTest::keyClick(table, Qt::Key_H, Qt::AltModifier);
     EXPECT_EQ(defaults.boolValue(kShowHidden), true);
     QTest::keyClick(table, Qt::Key_H);
@@ -328,14 +329,14 @@ TEST_F(PaneKeysTest, KeysPressedInTheListReachTheCommands)
     EXPECT_EQ(defaults.boolValue(kShowHidden), true) << "typed letters stay the view's";
 
     // A Ctrl chord bound to a command is left to the window's accelerator.
-    settings.setOverride(CommandID::toggleHiddenFiles, {QStringLiteral("h"), ctrl | alt});
+    settings.setBinding({QStringLiteral("h"), ctrl | alt}, CommandID::toggleHiddenFiles);
     QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(windowActions, 1);
     EXPECT_EQ(defaults.boolValue(kShowHidden), true);
 
     // The function-key map, after the shortcut handler left the key; it does not ask whether
     // the command is available.
-    settings.setFunctionKeyMap({{SpecialKey::f7, CommandID::find}});
+    test::useFunctionKeyMap(settings, {{SpecialKey::f7, CommandID::find}});
     settings.setFunctionKeysEnabled(true);
     const int finds = pane->searchFocusToken();
     QTest::keyClick(table, Qt::Key_F7);
@@ -495,11 +496,11 @@ TEST_F(HabitKeysTest, HabitKeysInTheFocusedListReachTheirCommands)
         {"Backspace is no Delete: it goes back", Qt::Key_Backspace, {}, [&] { go(QStringLiteral("start/sub")); },
          [&] { return where() == QLatin1String("start") && trashed.isEmpty(); }},
         {"a habit key bound to another command keeps that command", Qt::Key_F5, {},
-         [&] { ShortcutSettings::shared().setOverride(CommandID::toggleHiddenFiles, {QStringLiteral("F5"), 0}); },
+         [&] { ShortcutSettings::shared().setBinding({QStringLiteral("F5"), 0}, CommandID::toggleHiddenFiles); },
          [&] { return defaults.boolValue(kShowHidden) == true; }},
         {"the function-key map keeps its keys", Qt::Key_F2, {},
          [&] {
-             ShortcutSettings::shared().setFunctionKeyMap({{SpecialKey::f2, CommandID::toggleHiddenFiles}});
+             test::useFunctionKeyMap(ShortcutSettings::shared(), {{SpecialKey::f2, CommandID::toggleHiddenFiles}});
              ShortcutSettings::shared().setFunctionKeysEnabled(true);
          },
          [&] { return defaults.boolValue(kShowHidden) == true && !pane->renamingURL(); }},
@@ -529,7 +530,7 @@ TEST_F(HabitKeysTest, CtrlLIsASecondChordOfGoToFolderWhichWaitsForItsFeature)
     EXPECT_EQ(habitAccelerators(CommandID::goToFolder, inForce), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_L)});
     EXPECT_EQ(habitCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_L), inForce), CommandID::goToFolder);
     // Taken by the person for another command, the chord is that command's alone.
-    ShortcutSettings::shared().setOverride(CommandID::reload, {QStringLiteral("l"), ctrl});
+    ShortcutSettings::shared().setBinding({QStringLiteral("l"), ctrl}, CommandID::reload);
     EXPECT_EQ(habitAccelerators(CommandID::goToFolder, inForce), QList<QKeySequence>{});
     EXPECT_EQ(habitCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_L), inForce), std::nullopt);
     // The keypad's Delete is Delete.

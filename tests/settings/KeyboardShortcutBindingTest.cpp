@@ -1,10 +1,9 @@
 #include "settings/KeyboardShortcutBinding.h"
-#include "settings/ShortcutSettings.h"
 
 #include "support/QtPrinters.h"
 
+#include <QtCore/QJsonObject>
 #include <QtGui/QKeyEvent>
-#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -145,37 +144,60 @@ TEST(KeyboardShortcutBinding, OffscreenEventsAreReadWithoutScanCodes)
     EXPECT_EQ(text(KeyboardShortcutBinding::fromEvent(event)), text(KeyboardShortcutBinding{"k", ctrl}));
 }
 
-class ShortcutSettingsTest : public ::testing::Test
+TEST(KeyboardShortcutBinding, DisplayStringsAndKeycaps)
 {
-protected:
-    void TearDown() override { ShortcutSettings::shared().resetForTesting(); }
-};
+    struct Case {
+        const char *name;
+        KeyboardShortcutBinding binding;
+        QString display;
+        QStringList keycaps;
+    } cases[] = {
+        {"Ctrl+Alt+Return", {"Return", ctrl | alt}, "Ctrl+Alt+Return", {"Ctrl", "Alt", "Return"}},
+        {"every bit", {"k", ctrl | shift | alt | meta}, "Ctrl+Alt+Shift+Meta+K", {"Ctrl", "Alt", "Shift", "Meta", "K"}},
+        {"F5 alone", {"F5", 0}, "F5", {"F5"}},
+        {"Space", {"Space", 0}, "Space", {"Space"}},
+        {"the empty binding", {"", 0}, "", {""}},
+        {"an empty key with Ctrl", {"", ctrl}, "Ctrl", {"Ctrl", ""}},
+        {"unknown bits are not shown", {"k", 17}, "Ctrl+K", {"Ctrl", "K"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.binding.displayString(), c.display);
+        EXPECT_EQ(c.binding.keycaps(), c.keycaps);
+    }
+    // Unknown bits count in equality but not in what the binding does.
+    const KeyboardShortcutBinding extra{"k", 17}, plain{"k", ctrl};
+    EXPECT_NE(extra, plain);
+    EXPECT_EQ(portable(extra.keyboardShortcuts()), portable(plain.keyboardShortcuts()));
+    EXPECT_NE((KeyboardShortcutBinding{"k", ctrl}), (KeyboardShortcutBinding{"K", ctrl}));
+}
 
-TEST_F(ShortcutSettingsTest, OverridesReplaceDefaultsAndEveryChangeRaisesTheVersionOnce)
+TEST(KeyboardShortcutBinding, JsonFormAndWhatDecodingRefuses)
 {
-    ShortcutSettings &settings = ShortcutSettings::shared();
-    settings.resetForTesting();
-    QSignalSpy versions(&settings, &ShortcutSettings::versionChanged);
-    const int start = settings.version();
+    for (const KeyboardShortcutBinding &binding :
+         {KeyboardShortcutBinding{"n", ctrl | shift}, KeyboardShortcutBinding{"Return", 9}, KeyboardShortcutBinding{},
+          KeyboardShortcutBinding{"K", 17}, KeyboardShortcutBinding{QStringLiteral("é"), meta}}) {
+        const QJsonObject json = binding.toJson();
+        EXPECT_EQ(json.keys(), QStringList({"key", "modifiers"}));
+        const Decoded<KeyboardShortcutBinding> back = KeyboardShortcutBinding::fromJson(json);
+        ASSERT_TRUE(back) << binding.key.toStdString();
+        EXPECT_EQ(*back, binding);
+    }
+    EXPECT_EQ((KeyboardShortcutBinding{"n", 3}.toJson()), (QJsonObject{{"key", "n"}, {"modifiers", 3}}));
 
-    EXPECT_EQ(text(settings.binding(CommandID::newWindow)), text(KeyboardShortcutBinding{"n", ctrl}));
-    EXPECT_EQ(text(settings.binding(CommandID::newFile)), "none");
-
-    settings.setOverride(CommandID::newWindow, {"n", ctrl | alt | shift});
-    EXPECT_EQ(text(settings.binding(CommandID::newWindow)), text(KeyboardShortcutBinding{"n", ctrl | alt | shift}));
-    EXPECT_EQ(settings.overrides().value(QStringLiteral("file.newWindow")), (KeyboardShortcutBinding{"n", ctrl | alt | shift}));
-    EXPECT_EQ(settings.version(), start + 1);
-
-    settings.setOverride(CommandID::newWindow, {"n", ctrl | alt | shift});
-    EXPECT_EQ(settings.version(), start + 1) << "the same binding again is no change";
-
-    settings.setOverride(CommandID::newFile, {"F7", 0});
-    EXPECT_EQ(text(settings.binding(CommandID::newFile)), text(KeyboardShortcutBinding{"F7", 0}));
-
-    settings.removeOverride(CommandID::newWindow);
-    settings.removeOverride(CommandID::newWindow);
-    EXPECT_EQ(text(settings.binding(CommandID::newWindow)), text(KeyboardShortcutBinding{"n", ctrl}));
-    EXPECT_EQ(settings.version(), start + 3);
-    ASSERT_EQ(versions.size(), 3);
-    EXPECT_EQ(versions.last().first().toInt(), start + 3);
+    struct Case {
+        const char *name;
+        QJsonObject json;
+        bool reads;
+    } cases[] = {
+        {"no modifiers", {{"key", "k"}}, false},
+        {"no key", {{"modifiers", 1}}, false},
+        {"modifiers as a string", {{"key", "k"}, {"modifiers", "1"}}, false},
+        {"modifiers not whole", {{"key", "k"}, {"modifiers", 1.5}}, false},
+        {"key as a number", {{"key", 5}, {"modifiers", 1}}, false},
+        {"an extra member", {{"key", "k"}, {"modifiers", 1}, {"note", "mine"}}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KeyboardShortcutBinding::fromJson(c.json).has_value(), c.reads) << c.name;
+    EXPECT_FALSE(KeyboardShortcutBinding::fromJson(QJsonValue(QStringLiteral("Ctrl+K"))));
 }

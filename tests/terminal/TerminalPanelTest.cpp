@@ -374,7 +374,7 @@ TEST_F(TerminalPanelTest, TheCloseButtonNamesTheToggleShortcut)
     EXPECT_EQ(pane.panel()->closeButton()->accessibleName(), pane.panel()->closeButton()->toolTip());
     EXPECT_EQ(pane.panel()->closeButton()->objectName(), QStringLiteral("terminal.close"));
     // A person who took the shortcut away.
-    ShortcutSettings::shared().setOverride(CommandID::toggleTerminal, KeyboardShortcutBinding{});
+    ShortcutSettings::shared().clearBinding(CommandID::toggleTerminal);
     ASSERT_EQ(TabContextMenuView::shortcutText(CommandID::toggleTerminal), QString());
     EXPECT_EQ(pane.panel()->closeButton()->toolTip(), QStringLiteral("Hide Terminal Panel ()"));
     ShortcutSettings::shared().resetForTesting();

@@ -50,7 +50,7 @@ struct EmptyView {
 TEST(EmptyStateViewTest, ChipsShowTheBindingInForce)
 {
     TempTree tree;
-    ShortcutSettings::shared().removeOverride(CommandID::newFolder);
+    ShortcutSettings::shared().setBinding(*defaultShortcut(CommandID::newFolder), CommandID::newFolder);
     EmptyView empty(tree.path());
     const QStringList before = EmptyStateView::chipTexts(CommandID::newFolder);
     EXPECT_FALSE(before.isEmpty()) << "New Folder has a default key";
@@ -65,11 +65,11 @@ TEST(EmptyStateViewTest, ChipsShowTheBindingInForce)
     KeyboardShortcutBinding chord;
     chord.key = QStringLiteral("j");
     chord.modifiers = KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt;
-    ShortcutSettings::shared().setOverride(CommandID::newFolder, chord);
+    ShortcutSettings::shared().setBinding(chord, CommandID::newFolder);
     EXPECT_EQ(EmptyStateView::chipTexts(CommandID::newFolder), (QStringList{"Ctrl", "Alt", "J"}));
     QCoreApplication::processEvents();
     EXPECT_NE(empty.view.grab().toImage(), plain) << "the first row drew its new chips";
-    ShortcutSettings::shared().removeOverride(CommandID::newFolder);
+    ShortcutSettings::shared().setBinding(*defaultShortcut(CommandID::newFolder), CommandID::newFolder);
     EXPECT_EQ(EmptyStateView::chipTexts(CommandID::newFolder), before);
 }
 

@@ -276,17 +276,17 @@ TEST_F(GridInput, KeysGoThroughTheGridsStepsInOrder)
     // Space overridden away from Quick Look: it passes on and types nothing.
     QStringList typed;
     view->onTypeAhead = [&](const QString &text) { typed << text; };
-    ShortcutSettings::shared().setOverride(CommandID::quickLook, KeyboardShortcutBinding{QStringLiteral("F6"), 0});
+    ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("F6"), 0}, CommandID::quickLook);
     ran.clear();
     EXPECT_FALSE(press(view, Qt::Key_Space, {}, QStringLiteral(" ")));
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_TRUE(typed.isEmpty());
 
-    // "file.open" given the chord of an earlier command: the earlier command wins.
-    ShortcutSettings::shared().setOverride(CommandID::openSelection, KeyboardShortcutBinding{QStringLiteral("n"), KeyboardShortcutBinding::control});
+    // "file.open" given the chord of an earlier command takes it from that command.
+    ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("n"), KeyboardShortcutBinding::control}, CommandID::openSelection);
     ran.clear();
     press(view, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
-    EXPECT_TRUE(ran.isEmpty()) << "Ctrl+N is the new window's first";
+    EXPECT_EQ(ran, QStringList{"open"}) << "Ctrl+N left the new window for Open";
 }
 
 TEST_F(GridInput, BackspaceEscapeAndTheFirstArrowWithTheHostsCallbacks)

@@ -554,7 +554,7 @@ TEST(MarqueeTableKeys, RebindingRenameMovesIt)
     Fixture f(300);
     int renames = 0;
     f.table.onRename = [&] { ++renames; };
-    ShortcutSettings::shared().setOverride(CommandID::rename, KeyboardShortcutBinding{QStringLiteral("F2"), 0});
+    ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("F2"), 0}, CommandID::rename);
     QKeyEvent f2 = keyEvent(Qt::Key_F2, {});
     QApplication::sendEvent(&f.table, &f2);
     EXPECT_EQ(renames, 1);

@@ -574,7 +574,7 @@ TEST_F(FileContextMenuModelTest, ShortcutTextsFollowTheBindings)
     EXPECT_EQ(actionOf(defaultsMenu, QStringLiteral("share-link")).shortcut, TabContextMenuView::shortcutText(CommandID::shareLink));
     EXPECT_EQ(actionOf(defaultsMenu, QStringLiteral("compress")).shortcut, QString()) << "a row naming no command";
 
-    ShortcutSettings::shared().setOverride(CommandID::getInfo, KeyboardShortcutBinding{QStringLiteral("g"), KeyboardShortcutBinding::alt});
+    ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("g"), KeyboardShortcutBinding::alt}, CommandID::getInfo);
     EXPECT_EQ(actionOf(menu(folder, nullptr), QStringLiteral("properties")).shortcut, QStringLiteral("Alt+G"));
     EXPECT_EQ(TabContextMenuView::shortcutText(CommandID::compress), QString()) << "no binding, no text";
 }

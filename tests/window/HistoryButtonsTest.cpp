@@ -76,9 +76,9 @@ TEST(HistoryMenuEntriesTest, TooltipsShowTheBindingInForce)
     EXPECT_EQ(start.toolTip(), QStringLiteral("Home"));
     EXPECT_EQ(back.toolTip(), QStringLiteral("Back (Ctrl+[) · Right-click for history"));
     EXPECT_EQ(forward.toolTip(), QStringLiteral("Forward (Ctrl+]) · Right-click for history"));
-    ShortcutSettings::shared().setOverride(CommandID::goBack, {QString(), 0});
+    ShortcutSettings::shared().clearBinding(CommandID::goBack);
     EXPECT_EQ(back.toolTip(), QStringLiteral("Back () · Right-click for history")) << "renewed when the binding changes";
-    ShortcutSettings::shared().setOverride(CommandID::goForward, {QStringLiteral("b"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift});
+    ShortcutSettings::shared().setBinding({QStringLiteral("b"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift}, CommandID::goForward);
     EXPECT_EQ(forward.toolTip(), QStringLiteral("Forward (Ctrl+Shift+B) · Right-click for history"));
 }
 

@@ -36,12 +36,12 @@ TEST_F(NewTabButtonTest, TooltipNamesTheShortcutInForce)
     NewTabButton button(*app, false);
     EXPECT_EQ(button.toolTip(), QStringLiteral("New Tab (Ctrl+T)"));
 
-    ShortcutSettings::shared().setOverride(CommandID::newTab, {QStringLiteral("n"),
-        KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift});
+    ShortcutSettings::shared().setBinding({QStringLiteral("n"),
+        KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift}, CommandID::newTab);
     EXPECT_EQ(button.toolTip(), QStringLiteral("New Tab (Ctrl+Shift+N)")) << "follows a change at once";
 
     // A binding without a key is a shortcut taken away.
-    ShortcutSettings::shared().setOverride(CommandID::newTab, {QString(), 0});
+    ShortcutSettings::shared().clearBinding(CommandID::newTab);
     EXPECT_EQ(button.toolTip(), QStringLiteral("New Tab ()"));
 }
 

@@ -372,9 +372,9 @@ TEST_F(SearchPillTest, TheHintShowsTheFindShortcut)
     SearchPane pane(local(QStringLiteral("/data")));
     SearchPill pill(&pane, nullptr);
     EXPECT_EQ(pill.hintText(), QStringLiteral("Ctrl+F"));
-    ShortcutSettings::shared().setOverride(CommandID::find, {QStringLiteral("g"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift});
+    ShortcutSettings::shared().setBinding({QStringLiteral("g"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift}, CommandID::find);
     EXPECT_EQ(pill.hintText(), QStringLiteral("Ctrl+Shift+G")) << "an override shows at once";
-    ShortcutSettings::shared().setOverride(CommandID::find, {QString(), 0});
+    ShortcutSettings::shared().clearBinding(CommandID::find);
     EXPECT_EQ(pill.hintText(), QStringLiteral("Ctrl+F")) << "no binding";
     EXPECT_EQ(SearchPillModel::findHint(std::nullopt), QStringLiteral("Ctrl+F"));
 }

@@ -108,9 +108,9 @@ TEST_F(ToolbarRoundButtonsTest, TheSearchTooltipNamesFindsShortcut)
     EXPECT_EQ(search.accessibleName(), QStringLiteral("Search"));
     EXPECT_EQ(search.glyphColor(), ControlColors::secondary());
     EXPECT_EQ(search.toolTip(), QStringLiteral("Search (Ctrl+F)"));
-    ShortcutSettings::shared().setOverride(CommandID::find, {QStringLiteral("g"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift});
+    ShortcutSettings::shared().setBinding({QStringLiteral("g"), KeyboardShortcutBinding::control | KeyboardShortcutBinding::shift}, CommandID::find);
     EXPECT_EQ(search.toolTip(), QStringLiteral("Search (Ctrl+Shift+G)")) << "a rebinding shows at once";
-    ShortcutSettings::shared().setOverride(CommandID::find, {QString(), 0});
+    ShortcutSettings::shared().clearBinding(CommandID::find);
     EXPECT_EQ(search.toolTip(), QStringLiteral("Search (Ctrl+F)"));
     search.click();
     EXPECT_EQ(runs, 1);

@@ -74,9 +74,9 @@ TEST_F(WorkspaceToastTest, EachKindSaysWhatHappenedAndWhereToFindIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.binding)
-            ShortcutSettings::shared().setOverride(CommandID::nextWindow, *c.binding);
+            ShortcutSettings::shared().setBinding(*c.binding, CommandID::nextWindow);
         else
-            ShortcutSettings::shared().removeOverride(CommandID::nextWindow);
+            ShortcutSettings::shared().setBinding(*defaultShortcut(CommandID::nextWindow), CommandID::nextWindow);
         WorkspaceToastView view(toast(Toast::Kind::openedWindow), {});
         EXPECT_EQ(view.keycap(), c.keycap);
         QStringList expected{QStringLiteral("Client hand-off"), QStringLiteral("opened in a new window")};

@@ -9,6 +9,7 @@
 #include "browser/BrowserState.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
+#include "settings/ReservedShortcuts.h"
 #include "settings/ShortcutSettings.h"
 #include "terminal/TerminalSyncService.h"
 #include "window/PaneSlot.h"
@@ -57,6 +58,14 @@ Item plainItem(const QString &id, AppCommands::Action action, const QString &tit
     return item;
 }
 
+using reservedShortcuts::MenuBarChord;
+
+/// The fixed chord of a menu bar item, from the table that also keeps commands off it.
+QKeySequence menuBarAccelerator(MenuBarChord::Item item)
+{
+    return QKeySequence(QLatin1StringView(reservedShortcuts::menuBarChord(item).accelerator));
+}
+
 /// The shortcuts an item would have if no earlier item claimed them.
 QList<QKeySequence> wantedShortcuts(const Item &item, const AppCommands::Inputs &inputs)
 {
@@ -75,10 +84,10 @@ QList<QKeySequence> wantedShortcuts(const Item &item, const AppCommands::Inputs 
         if (const std::optional<QKeySequence> chord = AppCommands::tabShortcut(item.tabIndex + 1, inputs))
             return {*chord};
         return {};
-    case AppCommands::Action::closeWindow: return {QKeySequence(QStringLiteral("Ctrl+Shift+W"))};
-    case AppCommands::Action::quit: return {QKeySequence(QStringLiteral("Ctrl+Q"))};
-    case AppCommands::Action::settings: return {QKeySequence(QStringLiteral("Ctrl+,"))};
-    case AppCommands::Action::help: return {QKeySequence(QStringLiteral("Ctrl+?"))};
+    case AppCommands::Action::closeWindow: return {menuBarAccelerator(MenuBarChord::Item::closeWindow)};
+    case AppCommands::Action::quit: return {menuBarAccelerator(MenuBarChord::Item::quit)};
+    case AppCommands::Action::settings: return {menuBarAccelerator(MenuBarChord::Item::settings)};
+    case AppCommands::Action::help: return {menuBarAccelerator(MenuBarChord::Item::help)};
     default: return {};
     }
 }
@@ -132,8 +141,7 @@ std::vector<Section> fileMenu(AppState *state)
             addSection(sections, QStringLiteral("file.%1").arg(n++), std::move(items));
             items.clear();
         }
-        // Sending to nearby devices has no counterpart on Linux.
-        if (command == CommandID::airDrop)
+        if (!hasCounterpartHere(command))
             continue;
         items.push_back(commandItem(command, AppCommands::isFileCommandEnabled(command, state)));
     }
@@ -290,11 +298,15 @@ std::vector<Section> goMenu(const AppCommands::Inputs &inputs)
                {commandItem(CommandID::goBack, browser && !browser->backStack().isEmpty()),
                 commandItem(CommandID::goForward, browser && !browser->forwardStack().isEmpty()),
                 commandItem(CommandID::goUp, canGoUp), commandItem(CommandID::goUpInNewWindow, canGoUp)});
-    // Recents leads, ahead of Home; Utilities and iCloud Drive have no counterpart on Linux.
-    addSection(sections, QStringLiteral("go.2"),
-               {commandItem(CommandID::goRecents), commandItem(CommandID::goHome), commandItem(CommandID::goDesktop),
-                commandItem(CommandID::goDocuments), commandItem(CommandID::goDownloads),
-                commandItem(CommandID::goApplications), commandItem(CommandID::goFreeUpSpace)});
+    // Recents leads, ahead of Home; places with no counterpart here are left out.
+    std::vector<Item> folders;
+    for (const CommandID command : {CommandID::goRecents, CommandID::goHome, CommandID::goDesktop, CommandID::goDocuments,
+                                    CommandID::goDownloads, CommandID::goApplications, CommandID::goUtilities,
+                                    CommandID::goICloudDrive, CommandID::goFreeUpSpace}) {
+        if (hasCounterpartHere(command))
+            folders.push_back(commandItem(command));
+    }
+    addSection(sections, QStringLiteral("go.2"), std::move(folders));
     std::vector<Item> places{commandItem(CommandID::goToFolder), commandItem(CommandID::connectToServer)};
     if (inputs.terminalSync)
         places.push_back(commandItem(CommandID::linkTerminal));

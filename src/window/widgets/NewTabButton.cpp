@@ -41,7 +41,7 @@ double NewTabButton::chipTint() const
 QString NewTabButton::toolTipText()
 {
     const auto binding = ShortcutSettings::shared().binding(CommandID::newTab);
-    const QString keys = binding ? binding->displayParts().join(QLatin1Char('+')) : QString();
+    const QString keys = binding ? binding->displayString() : QString();
     return tr("New Tab", "New-tab button tooltip") + QStringLiteral(" (") + keys + QLatin1Char(')');
 }
 
