@@ -109,6 +109,9 @@ protected:
     void SetUp() override
     {
         platform::DefaultsStore::setShared(&defaults);
+        // No window folder to open a terminal in, whatever an earlier test of this process
+        // installed: Link Terminal never starts a real one here.
+        TerminalSyncService::setWindowAccess({});
         // One window's state at a time: no window reopens what an earlier one left.
         defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
         QApplication::setQuitOnLastWindowClosed(false);

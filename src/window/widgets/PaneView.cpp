@@ -69,7 +69,14 @@ void keepPart(QPointer<Part> &part, bool wanted, Make make, std::optional<Edge> 
 template<typename Part>
 void dropPart(QPointer<Part> &part)
 {
-    delete part.data();
+    // Never deleted at once: a part may be dropped from inside its own event (a browser view
+    // whose first load, started in its show event, makes the server companion that replaces
+    // it), and deleting it there would pull the widget from under that event.
+    if (Part *gone = part.data()) {
+        part.clear();
+        gone->hide();
+        gone->deleteLater();
+    }
 }
 
 /// The chrome that shows less of the two.
