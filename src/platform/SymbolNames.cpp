@@ -70,9 +70,6 @@ constexpr Entry kTable[] = {
     {"gamecontroller.fill", "input-gaming-symbolic"},
     {"desktopcomputer", "computer-symbolic"},
     {"laptopcomputer", "computer-laptop"},
-    {"xserve", "network-server-symbolic"},
-    {"wifi.exclamationmark", "network-wireless-disconnected"},
-    {"folder.badge.questionmark", "dialog-question"},
     {"keyboard.fill", "input-keyboard-symbolic"},
     {"music.note", "emblem-music-symbolic"},
     {"photo.fill", "emblem-photos-symbolic"},
@@ -386,6 +383,11 @@ constexpr Entry kTable[] = {
     {"square.and.arrow.down", "download"},
     {"square.and.arrow.down.on.square", "document-import"},
     {"cable.connector.slash", "network-disconnect"},
+    // The Network page: a computer, the network unreachable, a share not yet known. Out of the
+    // folder catalog's range, which takes the table's first entries.
+    {"xserve", "network-server-symbolic"},
+    {"wifi.exclamationmark", "network-wireless-disconnected"},
+    {"folder.badge.questionmark", "dialog-question"},
 };
 
 } // namespace
