@@ -6,6 +6,7 @@
 
 #include "platform/ChildReaper.h"
 #include "platform/Paths.h"
+#include "platform/ProcessEnvironment.h"
 
 #include <atomic>
 #include <map>
@@ -27,7 +28,6 @@ extern "C" {
 #define P_PIDFD 3
 #endif
 
-extern char **environ;
 
 namespace wf::GitWorkingTree {
 
@@ -46,13 +46,7 @@ qint64 nowMs()
 
 std::vector<QByteArray> childEnvironment(const QList<QByteArray> &extra)
 {
-    std::map<QByteArray, QByteArray> entries;
-    for (char **entry = environ; entry && *entry; ++entry) {
-        const QByteArray text(*entry);
-        const qsizetype equals = text.indexOf('=');
-        if (equals > 0)
-            entries.emplace(text.left(equals), text.mid(equals + 1));
-    }
+    std::map<QByteArray, QByteArray> entries = platform::processEnvironment();
     // Git never asks for a password here, and never takes the index's lock to refresh it: a
     // badge refresh must not make the person's own `git commit` fail.
     entries["GIT_TERMINAL_PROMPT"] = "0";

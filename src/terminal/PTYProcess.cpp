@@ -31,12 +31,12 @@ extern "C" {
 #include <unistd.h>
 
 #include "platform/ChildReaper.h"
+#include "platform/ProcessEnvironment.h"
 
 #ifndef P_PIDFD
 #define P_PIDFD 3
 #endif
 
-extern char **environ;
 
 namespace wf {
 
@@ -262,14 +262,7 @@ QString PTYProcess::shellPath()
 
 QList<QByteArray> PTYProcess::childEnvironment(const std::map<QString, QString> &extraEnvironment)
 {
-    // Names and values are bytes: a variable that is not UTF-8 reaches the shell unchanged.
-    std::map<QByteArray, QByteArray> entries;
-    for (char **entry = environ; entry && *entry; ++entry) {
-        const QByteArray text(*entry);
-        const qsizetype equals = text.indexOf('=');
-        if (equals > 0)
-            entries.emplace(text.left(equals), text.mid(equals + 1));
-    }
+    std::map<QByteArray, QByteArray> entries = platform::processEnvironment();
     entries["TERM"] = "xterm-256color";
     entries["COLORTERM"] = "truecolor";
     entries["TERM_PROGRAM"] = "Wrenfold";

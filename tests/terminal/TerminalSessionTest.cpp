@@ -329,6 +329,8 @@ TEST(ProcessTable, AnswersTheForegroundProcessOfATerminal)
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(s.session.pty().ttyPath).constData(), &st), 0);
     const pid_t shell = s.session.pty().childPID;
+    // A login shell may run a program of its start-up files in front of itself at first.
+    ASSERT_TRUE(waitUntil([&] { return s.session.atPrompt(); }, 20000));
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(st.st_rdev, shell), shell);
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(st.st_rdev), shell);
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(0, shell), std::nullopt);
