@@ -11,6 +11,7 @@
 
 #include "BenchHome.h"
 #include "BenchTiming.h"
+#include "GitBench.h"
 
 #include "terminal/GitStatusService.h"
 #include "terminal/GitWorkingTree.h"
@@ -31,6 +32,10 @@
 using namespace wf;
 
 namespace {
+
+using wf::bench::git;
+using wf::bench::spinUntil;
+using wf::bench::writeFile;
 
 constexpr int kRuns = 5;
 
@@ -53,12 +58,6 @@ struct Heartbeat {
 };
 
 /// Spins the GUI thread's events until `done`.
-void spinUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
 /// Runs `work` on the utility pool while the GUI thread keeps beating; its wall time in ms.
 double offThread(const std::function<void()> &work)
 {
@@ -87,22 +86,6 @@ double refreshMs(const QString &folder)
     service.refresh(platform::fileUrl(folder));
     spinUntil([&] { return service.version() > before; });
     return bench::msSince(timer);
-}
-
-bool git(const QString &root, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(root);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), arguments);
-    return process.waitForFinished(-1) && process.exitCode() == 0;
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(contents);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "BenchHome.h"
 #include "BenchTiming.h"
+#include "GitBench.h"
 
 #include "terminal/TerminalGitModel.h"
 #include "terminal/widgets/TerminalChangesPane.h"
@@ -31,11 +32,9 @@ using namespace wf;
 
 namespace {
 
-void spinUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
+using wf::bench::git;
+using wf::bench::spinUntil;
+using wf::bench::writeFile;
 
 double offThread(const std::function<void()> &work)
 {
@@ -44,22 +43,6 @@ double offThread(const std::function<void()> &work)
     QFuture<void> running = platform::ThreadPools::run(platform::ThreadPools::utility(), work);
     spinUntil([&] { return running.isFinished(); });
     return bench::msSince(timer);
-}
-
-bool git(const QString &root, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(root);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("git"), arguments);
-    return process.waitForFinished(-1) && process.exitCode() == 0;
-}
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(contents);
 }
 
 QByteArray textOf(int file, bool changed)

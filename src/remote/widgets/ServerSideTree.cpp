@@ -9,6 +9,7 @@
 #include "operations/FileDropOperation.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
+#include "sidebar/widgets/FolderTreeExpansion.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
@@ -212,17 +213,7 @@ void ServerSideTree::rowsChanged()
 
 void ServerSideTree::syncExpansion()
 {
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < m_model->rowCount(parent); ++row) {
-            const QModelIndex index = m_model->index(row, 0, parent);
-            const bool open = m_model->rowCount(index) > 0;
-            if (isExpanded(index) != open)
-                setExpanded(index, open);
-            if (open)
-                walk(index);
-        }
-    };
-    walk({});
+    syncFolderTreeExpansion(*this);
 }
 
 void ServerSideTree::openRow(const QModelIndex &index)

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
+#include "sidebar/widgets/FolderTreeExpansion.h"
 #include "sidebar/widgets/SidebarRowMenus.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
@@ -220,18 +221,7 @@ void SidebarTree::rowsChanged()
 void SidebarTree::syncExpansion()
 {
     // The view shows a row's children while the store has the row unfolded.
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < m_model->rowCount(parent); ++row) {
-            const QModelIndex index = m_model->index(row, 0, parent);
-            // Only a row with rows under it can be open: most rows end the walk here.
-            const bool open = m_model->rowCount(index) > 0;
-            if (isExpanded(index) != open)
-                setExpanded(index, open);
-            if (open)
-                walk(index);
-        }
-    };
-    walk({});
+    syncFolderTreeExpansion(*this);
 }
 
 QSize SidebarTree::sizeHint() const
