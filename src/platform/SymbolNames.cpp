@@ -388,6 +388,9 @@ constexpr Entry kTable[] = {
     {"xserve", "network-server-symbolic"},
     {"wifi.exclamationmark", "network-wireless-disconnected"},
     {"folder.badge.questionmark", "dialog-question"},
+    // A saved server's menu: connect and disconnect.
+    {"bolt.horizontal", "network-connect"},
+    {"eject", "media-eject"},
 };
 
 } // namespace
