@@ -223,6 +223,10 @@ void ServerCard::keyPressEvent(QKeyEvent *event)
         performSelect();
         performAction();
         return;
+    case Qt::Key_Menu:
+        // Taken here, so that the window makes no second menu of the same press.
+        Q_EMIT menuRequested(mapToGlobal(QPoint(kPaddingX, height())));
+        return;
     default:
         break;
     }

@@ -63,6 +63,16 @@ QString ServerRow::statusText() const
     return serverStatusText(m_connection.scheme, m_live);
 }
 
+QColor ServerRow::dotColor() const
+{
+    return m_live ? ControlColors::systemGreen() : ControlColors::withOpacity(ControlColors::secondary(), 0.5);
+}
+
+QColor ServerRow::statusColor() const
+{
+    return m_live ? ControlColors::primary() : ControlColors::secondary();
+}
+
 bool ServerRow::showsNotEncrypted() const
 {
     return sendsPasswordInClear(m_connection);
@@ -174,10 +184,10 @@ void ServerRow::paintEvent(QPaintEvent *)
     double sy = (height() - columnHeight) / 2;
     const QString status = statusText();
     const double statusAdvance = lineMetrics.horizontalAdvance(status);
-    painter.setPen(m_live ? ControlColors::primary() : ControlColors::secondary());
+    painter.setPen(statusColor());
     painter.drawText(QRectF(statusRight - statusAdvance, sy, statusAdvance, lineMetrics.height()), Qt::AlignRight | Qt::AlignVCenter, status);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_live ? ControlColors::systemGreen() : ControlColors::withOpacity(ControlColors::secondary(), 0.5));
+    painter.setBrush(dotColor());
     painter.drawEllipse(QRectF(statusRight - statusAdvance - kStatusGap - kDot, sy + (lineMetrics.height() - kDot) / 2, kDot, kDot));
     if (warns) {
         sy += lineMetrics.height() + kLineGap;

@@ -33,6 +33,11 @@ public:
     /// The status the row drew last ("Connected", "Mounted" or "Disconnected").
     QString statusText() const;
     bool isLive() const { return m_live; }
+    /// The status dot's colour for the last answer: green while live, else the secondary
+    /// colour at half opacity.
+    QColor dotColor() const;
+    /// The status text's colour: primary while live, else secondary.
+    QColor statusColor() const;
     /// The third line, empty when the store has no date for the server.
     QString lastConnectedLine() const { return m_lastConnected; }
     bool showsNotEncrypted() const;
