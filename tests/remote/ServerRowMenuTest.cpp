@@ -7,6 +7,7 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneLayout.h"
 #include "model/MountTable.h"
+#include "model/locations/RemoteUrl.h"
 #include "operations/FileOperations.h"
 #include "remote/HostKey.h"
 #include "remote/TrustStore.h"
@@ -21,10 +22,13 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "remote/widgets/ServerCard.h"
 #include "remote/widgets/ServerSheet.h"
+#include "remote/widgets/ServersBar.h"
 #include "sidebar/SidebarSections.h"
 
 #include "support/FakeRemoteSession.h"
+#include "support/LoopbackSshd.h"
 #include "support/MemorySecrets.h"
 #include "support/QtPrinters.h"
 #include "support/SidebarRecords.h"
@@ -375,6 +379,50 @@ TEST_F(ServerRowMenuTest, EditingOpensTheSheetAndSaveMovesTheServer)
         << "the saved password moved with the server";
     EXPECT_FALSE(secrets.serverPassword(box.id()));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST_F(ServerRowMenuTest, ARealServerConnectedFromItsRowOffersDisconnect)
+{
+    test::LoopbackSshd sshd;
+    if (!sshd.skipReason.isEmpty())
+        GTEST_SKIP() << sshd.skipReason.toStdString();
+    QFile hostKey(sshd.hostPublicKeyPath());
+    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
+    ASSERT_GE(fields.size(), 2);
+    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+    RemoteConnection loopback = remoteConnection(RemoteScheme::sftp, QStringLiteral("127.0.0.1"), tree.dir(QStringLiteral("served")), {},
+                                                 test::LoopbackSshd::userName());
+    loopback.port = sshd.port();
+    loopback.authMethod = RemoteAuthMethod::key;
+    loopback.privateKeyPath = sshd.clientKeyPath();
+    ServerStore::shared().save(loopback, QString(), std::nullopt);
+    const SidebarItem item = test::sidebarItem(QStringLiteral("server:") + loopback.id(), loopback.displayName(), loopback.url());
+
+    ServersBar bar({}, {}, {});
+    bar.setServers({loopback}, std::nullopt);
+    ServerCard *card = bar.cards().constFirst();
+    EXPECT_FALSE(card->isConnected());
+    EXPECT_EQ(titles(*menu(loopback)).constFirst(), QStringLiteral("Connect"));
+
+    // A click on its row connects it and shows it in the pane.
+    item.open(*app);
+    const auto onServer = [&] { return remoteServerKey(app->activeBrowser()->currentURL()) == loopback.sessionKey(); };
+    ASSERT_TRUE(waitUntil(onServer, 60000)) << sshd.log().toStdString();
+    EXPECT_TRUE(RemoteSessionRegistry::shared().hasSession(loopback.sessionKey()));
+    EXPECT_FALSE(app->pendingServerConnect()) << "no failure to show";
+    EXPECT_EQ(titles(*menu(loopback)).constFirst(), QStringLiteral("Disconnect"));
+    bar.refreshConnections();
+    EXPECT_TRUE(card->isConnected()) << "the card shows the dot";
+
+    row(*menu(loopback), QStringLiteral("Disconnect"))->trigger();
+    EXPECT_EQ(app->activeBrowser()->currentURL(), StartPage::pageURL()) << "the pane went Home";
+    EXPECT_FALSE(RemoteSessionRegistry::shared().hasSession(loopback.sessionKey()));
+    EXPECT_EQ(titles(*menu(loopback)).constFirst(), QStringLiteral("Connect"));
+    bar.refreshConnections();
+    EXPECT_FALSE(card->isConnected());
+    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
 }
 
 } // namespace
