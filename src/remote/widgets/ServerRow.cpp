@@ -6,11 +6,13 @@
 #include "remote/widgets/ServerBadge.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/Divider.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
 
 #include <algorithm>
 
@@ -202,6 +204,18 @@ void ServerRow::paintEvent(QPaintEvent *)
                                    sy + (lineMetrics.height() - kWarningSymbol) / 2),
                            symbol);
     }
+}
+
+QWidget *serverRowDivider()
+{
+    auto *inset = new QWidget;
+    inset->setObjectName(QStringLiteral("serverRow.divider"));
+    auto *line = new QHBoxLayout(inset);
+    line->setContentsMargins(ServerRow::kPaddingX, 0, 0, 0);
+    auto *divider = new Divider;
+    divider->setOpacity(0.4);
+    line->addWidget(divider);
+    return inset;
 }
 
 } // namespace wf

@@ -66,4 +66,8 @@ private:
     bool m_live = false;
 };
 
+/// The line above every server row of a list but the first: the app's divider at 40 %, 14 px
+/// in from the leading edge.
+QWidget *serverRowDivider();
+
 } // namespace wf
