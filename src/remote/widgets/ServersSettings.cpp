@@ -94,7 +94,13 @@ public:
         hint->setMaximumWidth(380);
         column->addWidget(m_symbol);
         column->addWidget(title);
-        column->addWidget(hint, 0, Qt::AlignHCenter);
+        // Centred by stretches, not by alignment: a wrapping label then gets the height its
+        // lines need.
+        auto *hintRow = new QHBoxLayout;
+        hintRow->addStretch(0);
+        hintRow->addWidget(hint, 1);
+        hintRow->addStretch(0);
+        column->addLayout(hintRow);
         const auto recolour = [this, hint] {
             m_symbol->setPixmap(symbolPixmap(QStringLiteral("network"), 30, ControlColors::tertiary(), devicePixelRatioF()));
             setLabelColor(hint, ControlColors::secondary());
