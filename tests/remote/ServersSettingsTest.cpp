@@ -26,6 +26,7 @@
 #include "support/MemorySecrets.h"
 #include "support/PrivateBus.h"
 #include "support/SidebarRecords.h"
+#include "support/SshfsMount.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -42,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <csignal>
 
 namespace wf {
 namespace {
@@ -480,6 +483,47 @@ TEST_F(ServersSettingsMemoryTest, AFifoForTheSSHConfigMakesNobodyWait)
     ASSERT_TRUE(sheet) << "Import answered";
     EXPECT_EQ(rowNames(*sheet), QStringList{"Files (FileZilla)"}) << "the FIFO adds nothing";
     Q_UNUSED(settings);
+}
+
+TEST_F(ServersSettingsMemoryTest, AStalledNetworkHomeNeverHoldsTheWindow)
+{
+    test::SshfsMount mount;
+    if (!mount.skipReason.isEmpty())
+        GTEST_SKIP() << mount.skipReason.toStdString();
+    QFile siteList(mount.exportDir + QStringLiteral("/sitemanager.xml"));
+    ASSERT_TRUE(siteList.open(QIODevice::WriteOnly));
+    siteList.write(siteManager(site({{"Host", "files.example"}, {"Name", "Files"}})));
+    siteList.close();
+    QDir().mkpath(home(QStringLiteral(".config")));
+    ASSERT_TRUE(QFile::link(mount.mountDir, home(QStringLiteral(".config/filezilla"))));
+
+    // The server and every session process below it stop answering.
+    QList<qint64> stopped{mount.serverPid()};
+    stopped += mount.sshd().sessionProcessTree();
+    for (const qint64 pid : stopped)
+        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] {
+        for (const qint64 pid : stopped)
+            ::kill(pid_t(pid), SIGCONT);
+    });
+    ServersSettings &settings = shown();
+    settings.importButton()->click();
+    int ticks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+    beat.start(50);
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 10; }, 60000)) << "the GUI thread keeps turning";
+    EXPECT_FALSE(settings.importButton()->isEnabled()) << "still waiting for the files";
+    EXPECT_FALSE(settings.openSheet());
+
+    for (const qint64 pid : stopped)
+        ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return settings.openSheet() != nullptr; }, 60000));
+    auto *sheet = qobject_cast<ServerImportSheet *>(settings.openSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(rowNames(*sheet), QStringList{"Files (FileZilla)"});
+    sheet->reject();
+    QFile::remove(home(QStringLiteral(".config/filezilla")));
 }
 
 TEST_F(ServersSettingsMemoryTest, LookAtThePageAndTheSheet)
