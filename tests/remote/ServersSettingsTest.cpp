@@ -257,6 +257,29 @@ TEST_F(ServersSettingsMemoryTest, SavedServersStandInTheirGroupsAndFollowTheStor
     EXPECT_EQ(settings.groupTitles(), (QStringList{"SMB · Windows & NAS shares", "WebDAV / DAVS"})) << "regrouped at once";
 }
 
+TEST_F(ServersSettingsMemoryTest, TabReachesEveryControlInReadingOrder)
+{
+    ServerStore::shared().setConnections({server(RemoteScheme::smb, "nas", "/Media"), server(RemoteScheme::sftp, "box")});
+    ServersSettings &settings = shown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    settings.importButton()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return settings.importButton()->hasFocus(); }));
+    QList<QWidget *> expected{settings.importButton(), settings.addButton()};
+    for (ServerRow *row : settings.serverRows())
+        expected << row->editButton();
+    expected << settings.sidebarSwitch() << settings.reconnectSwitch() << settings.passwordsSwitch() << settings.transfersMenu()
+             << settings.speedMenu();
+    for (QWidget *segment : settings.authSegments()->segments())
+        expected << segment;
+    QList<QWidget *> reached{QApplication::focusWidget()};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(settings.windowHandle(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+    EXPECT_EQ(settings.serverRows().at(0)->connection().host, QStringLiteral("box")) << "SFTP's group first";
+}
+
 TEST_F(ServersSettingsMemoryTest, DefaultsShowWhatIsStoredAndWriteAsTheyChange)
 {
     ServersSettings &settings = shown();

@@ -308,6 +308,7 @@ void ServersSettings::rebuildServers()
     if (saved.isEmpty()) {
         m_empty = new ServersEmptyState(this);
         m_servers->addWidget(m_empty);
+        updateTabOrder();
         return;
     }
     for (const ServersSettingsRules::GroupedServers &block : ServersSettingsRules::groupedServers(saved)) {
@@ -326,6 +327,21 @@ void ServersSettings::rebuildServers()
         }
         m_servers->addLayout(section(label, group));
     }
+    updateTabOrder();
+}
+
+void ServersSettings::updateTabOrder()
+{
+    // Reading order: the header's buttons, each row's Edit, then the defaults top to bottom
+    // (the rows are made after the defaults, so the creation order would put them last).
+    QList<QWidget *> chain{m_import, m_add};
+    for (ServerRow *row : serverRows())
+        chain << row->editButton();
+    chain << m_sidebar << m_reconnect << m_passwords << m_transfers << m_speed;
+    for (QWidget *segment : m_auth->segments())
+        chain << segment;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void ServersSettings::fillMenu(QComboBox *menu, const QList<qint64> &choices, qint64 stored,

@@ -60,6 +60,7 @@ public:
 
 private:
     void rebuildServers();
+    void updateTabOrder();
     void readDefaults();
     void readKeyring();
     void fillMenu(QComboBox *menu, const QList<qint64> &choices, qint64 stored, const std::function<QString(qint64)> &label);
