@@ -168,6 +168,10 @@ TEST_F(ServerCardTest, TheEjectButtonShowsOnlyOnAConnectedCardUnderThePointer)
     EXPECT_EQ(card->disconnectButton()->toolTip(), QStringLiteral("Disconnect ann@box"));
     EXPECT_EQ(card->accessibleDescription(), QStringLiteral("ann@box, Connected"));
     EXPECT_TRUE(waitUntil([&] { return card->pulseProgress() > 0; })) << "the halo pulses";
+    window->hide();
+    EXPECT_FALSE(card->isPulsing()) << "not while nobody sees it";
+    window->show();
+    EXPECT_TRUE(card->isPulsing());
     hover(card, false);
     EXPECT_FALSE(card->disconnectButton()->isVisible());
 

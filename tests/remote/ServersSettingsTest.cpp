@@ -377,7 +377,7 @@ TEST_F(ServersSettingsMemoryTest, ImportOffersTheNewServersAndSavesTheTickedOnes
     const RemoteConnection files = ServerStore::shared().connections().constFirst();
     EXPECT_TRUE(waitUntil([&] { return secrets.serverPassword(files.id()) == QStringLiteral("pässwörd"); }));
 
-    // Nothing new now but the plain FTP site: then nothing at all after it too is saved.
+    // Once every server found is saved, Import finds nothing new: the line, and no sheet.
     ServerStore::shared().save(server(RemoteScheme::ftp, "ftp.example"), std::nullopt, std::nullopt);
     EXPECT_FALSE(importNow()) << "no sheet";
     EXPECT_EQ(settings.importResultLabel()->text(), QStringLiteral("No new servers found in FileZilla or your SSH config."));

@@ -128,6 +128,11 @@ QSize ServerCard::sizeHint() const
     return QSize(kWidth, int(std::ceil(std::max<double>(kIconBox, text) + 2 * kPaddingY)));
 }
 
+bool ServerCard::isPulsing() const
+{
+    return m_pulseAnimation->state() == QAbstractAnimation::Running;
+}
+
 void ServerCard::refreshConnected()
 {
     setConnected(isServerConnected(m_connection));
@@ -176,6 +181,14 @@ void ServerCard::showEvent(QShowEvent *event)
 {
     StartCard::showEvent(event);
     refreshConnected();
+}
+
+void ServerCard::hideEvent(QHideEvent *event)
+{
+    StartCard::hideEvent(event);
+    // No halo to draw: the page left, or its section folded. Showing again asks afresh.
+    m_pulseAnimation->stop();
+    m_pulse = 0;
 }
 
 void ServerCard::enterEvent(QEnterEvent *event)

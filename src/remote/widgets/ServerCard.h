@@ -55,6 +55,8 @@ public:
     double drawnOpacity() const { return m_connecting ? kConnectingOpacity : 1.0; }
     /// The halo's present share of its pulse, 0 to 1 (0 while not connected).
     double pulseProgress() const { return m_pulse; }
+    /// Whether the halo is pulsing now: only while connected and shown.
+    bool isPulsing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -72,6 +74,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
