@@ -33,37 +33,23 @@ namespace {
 constexpr int kCardRadius = 14;
 constexpr int kOuterPadding = 10;
 
-/// The sidebar's surface with rounded corners: the surface paints itself into an image, which
-/// is drawn through the card's outline, so its colours stay the surface's own.
+/// The sidebar's surface with rounded corners, in the colours of a sidebar surface: the theme's
+/// sidebar colour, else the system material. (The settings window lies on no backdrop.)
 class SidebarCard : public SurfaceBackground
 {
 public:
     explicit SidebarCard(QWidget *parent = nullptr) : SurfaceBackground(Kind::sidebar, parent) { }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        if (m_rendering) {
-            SurfaceBackground::paintEvent(event);
-            return;
-        }
-        const qreal ratio = devicePixelRatioF();
-        QImage surface(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        surface.setDevicePixelRatio(ratio);
-        surface.fill(Qt::transparent);
-        m_rendering = true;
-        render(&surface, {}, QRegion(rect()), QWidget::RenderFlags());
-        m_rendering = false;
+        const std::optional<ThemeColors> colors = ThemeService::shared().colors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath outline;
-        outline.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
-        painter.setClipPath(outline);
-        painter.drawImage(QPointF(0, 0), surface);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors ? colors->sidebar : systemMaterial(Kind::sidebar));
+        painter.drawRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
     }
-
-private:
-    bool m_rendering = false;
 };
 
 } // namespace
