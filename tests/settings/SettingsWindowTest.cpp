@@ -80,8 +80,8 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(nullptr);
     SettingsRoot root;
     QAbstractItemModelTester tester(root.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QList<SettingsSection> withoutMail{SettingsSection::workspaces, SettingsSection::search, SettingsSection::servers,
-                                             SettingsSection::devTools};
+    const QList<SettingsSection> withoutMail{SettingsSection::workspaces, SettingsSection::search, SettingsSection::keyboard,
+                                             SettingsSection::servers, SettingsSection::devTools};
     EXPECT_EQ(root.shownSections(), withoutMail);
     EXPECT_FALSE(SettingsPages::exists(SettingsSection::general)) << "not built yet";
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
@@ -92,8 +92,8 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     SettingsRoot withMail;
     QAbstractItemModelTester mailTester(withMail.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::workspaces, SettingsSection::search,
-                                                                SettingsSection::mailAttachments, SettingsSection::servers,
-                                                                SettingsSection::devTools}));
+                                                                SettingsSection::mailAttachments, SettingsSection::keyboard,
+                                                                SettingsSection::servers, SettingsSection::devTools}));
     withMail.setSearchQuery(QStringLiteral("s"));
     withMail.setSearchQuery(QStringLiteral("mail"));
     EXPECT_EQ(withMail.shownSections(), QList<SettingsSection>{SettingsSection::mailAttachments});
@@ -200,13 +200,15 @@ TEST_F(SettingsWindowTest, TheKeyboardFindsAndShowsAPage)
     root->searchField()->setFocus(Qt::ShortcutFocusReason);
     QTest::keyClick(root->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(root->searchQuery().isEmpty());
-    EXPECT_EQ(root->shownSections().size(), 4);
+    EXPECT_EQ(root->shownSections().size(), 5);
 
     // Up and Down in the list show the page of the row reached.
     root->sectionList()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(root->sectionList(), Qt::Key_Down);
     EXPECT_EQ(root->selection(), SettingsSection::devTools);
     QTest::keyClick(root->sectionList(), Qt::Key_Up);
+    QTest::keyClick(root->sectionList(), Qt::Key_Up);
+    EXPECT_EQ(root->selection(), SettingsSection::keyboard);
     QTest::keyClick(root->sectionList(), Qt::Key_Up);
     EXPECT_EQ(root->selection(), SettingsSection::search);
     EXPECT_EQ(pageName(root), QStringLiteral("settings.page.search"));

@@ -4,6 +4,7 @@
 #include "platform/MailStore.h"
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
+#include "settings/widgets/KeyboardSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
 #include "ui/widgets/StandInPage.h"
 #include "workspaces/widgets/WorkspacesSettings.h"
@@ -33,7 +34,7 @@ bool exists(SettingsSection section)
     case SettingsSection::behavior: return false; // TODO(stand-in): the Folder Rules page
     case SettingsSection::search: return true;
     case SettingsSection::mailAttachments: return platform::MailStore::shared().exists();
-    case SettingsSection::keyboard: return false; // TODO(stand-in): the Keyboard page
+    case SettingsSection::keyboard: return true;
     case SettingsSection::servers: return true;
     case SettingsSection::clouds: return false; // TODO(stand-in): the Cloud Drives page
     case SettingsSection::share: return false; // TODO(stand-in): the Links page
@@ -62,6 +63,7 @@ QWidget *make(SettingsSection section)
     case SettingsSection::search: page = new SearchSettings(SearchIndex::shared()); break;
     case SettingsSection::mailAttachments: page = new MailAttachmentsSettings; break;
     case SettingsSection::devTools: page = new DevToolsSettings; break;
+    case SettingsSection::keyboard: page = new KeyboardSettings; break;
     // TODO(stand-in): the Servers page, listed already so that its page drops in here.
     case SettingsSection::servers: page = standIn(section); break;
     // TODO(stand-in): the About page
