@@ -571,3 +571,15 @@ TEST_F(KeyboardSettingsTest, EveryControlIsNamedIdleAndWithEachCard)
         shown->cancel();
     }
 }
+
+TEST_F(KeyboardSettingsTest, WithoutGlobalShortcutsTheFromAnyAppCardSaysWhy)
+{
+    EXPECT_FALSE(page->groupCard(QStringLiteral("global"))->findChild<QLabel *>(QStringLiteral("hotkeysUnavailable")));
+    GlobalHotkeyService::shared().replaceGrabberForTesting(nullptr);
+    grabber = nullptr;
+    page->setQuery(QStringLiteral("a")); // any change of the search shows the cards afresh
+    page->clearSearch();
+    auto *note = page->groupCard(QStringLiteral("global"))->findChild<QLabel *>(QStringLiteral("hotkeysUnavailable"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), GlobalHotkeyService::unavailableText());
+}
