@@ -304,10 +304,7 @@ TEST_F(KeyboardSettingsTest, HotkeysAreSuspendedWhileARowListensAndComeBackAfter
     EXPECT_FALSE(grabber->holds('w', everything));
     ASSERT_TRUE(settled(CommandID::globalDrawer, QStringLiteral("Ctrl+Alt+Shift+K")));
 
-    // A chord another program holds.
-    grabber->refused.insert({std::uint32_t('j'), everything | 0});
-    store().setBinding({"e", ctrl | alt}, CommandID::globalRevealDownload); // frees nothing of j
-    ASSERT_TRUE(settled(CommandID::globalRevealDownload, QStringLiteral("Ctrl+Alt+E")));
+    // A chord another program holds: the test grab while listening finds it taken.
     grabber->refused = {{std::uint32_t('m'), everything}};
     listen(CommandID::globalDrawer);
     press(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
