@@ -1,5 +1,6 @@
 #include "ui/ThemeTestSupport.h"
 
+#include "settings/widgets/Keycap.h"
 #include "settings/widgets/SettingsGroup.h"
 #include "settings/widgets/SettingsGroupLabel.h"
 #include "settings/widgets/SettingsPageHeader.h"
@@ -146,4 +147,24 @@ TEST_F(SettingsLookTest, TheSwitchSlidesAndShowsItsRingForTheKeyboardOnly)
     EXPECT_TRUE(wf::test::waitUntil([&] { return toggle->knobPosition() == 1; }));
     toggle->setChecked(false);
     EXPECT_TRUE(wf::test::waitUntil([&] { return toggle->knobPosition() == 0; }));
+}
+
+TEST_F(SettingsLookTest, AKeycapHintWrapsOnlyBetweenWordsAndKeycaps)
+{
+    KeycapHint hint(QStringLiteral("  Press "), QStringLiteral("Backspace"), QStringLiteral("to leave it  unassigned, or"),
+                    QStringLiteral("Esc"), QStringLiteral("to exit."));
+    EXPECT_EQ(hint.pieces(), (QStringList{"Press", "[Backspace]", "to", "leave", "it", "unassigned,", "or", "[Esc]", "to", "exit."}))
+        << "empty pieces between spaces add nothing";
+    const int oneLine = hint.sizeHint().height();
+    const int narrow = 110;
+    hint.resize(narrow, hint.heightForWidth(narrow));
+    hint.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hint));
+    EXPECT_GT(hint.heightForWidth(narrow), 2 * oneLine) << "several lines when narrow";
+    for (QWidget *piece : hint.findChildren<QWidget *>()) {
+        EXPECT_LE(piece->geometry().right(), narrow) << "nothing runs past the width";
+        EXPECT_EQ(piece->width(), piece->sizeHint().width()) << "no word or keycap is cut";
+    }
+    KeycapHint empty(QStringLiteral(" "), QStringLiteral("A"), QString(), QStringLiteral("B"), QStringLiteral("  "));
+    EXPECT_EQ(empty.pieces(), (QStringList{"[A]", "[B]"}));
 }
