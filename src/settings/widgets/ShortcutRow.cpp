@@ -327,7 +327,7 @@ ShortcutRow::ShortcutRow(CommandID command, QWidget *parent) : QWidget(parent), 
     m_cardLayout->setContentsMargins(12, 0, 12, 12);
     column->addWidget(m_cardHolder);
 
-    followTheme(this);
+    followTheme(this, [this] { colorStatus(); });
     showPhase();
 }
 
@@ -567,6 +567,13 @@ void ShortcutRow::buildCard()
         prominent->setFocus(Qt::OtherFocusReason);
 }
 
+void ShortcutRow::colorStatus()
+{
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, m_phase == Phase::idle ? ControlColors::secondary() : ControlColors::accent());
+    m_status->setPalette(palette);
+}
+
 void ShortcutRow::showPhase()
 {
     const ShortcutSettings &store = ShortcutSettings::shared();
@@ -574,19 +581,15 @@ void ShortcutRow::showPhase()
     const std::optional<KeyboardShortcutBinding> binding = store.binding(m_command);
     const QString chord = binding ? binding->displayString() : QString();
 
-    QPalette palette = m_status->palette();
     if (listening) {
         m_status->setText(tr("Listening to the keyboard…", "Shortcut row: under the title while it records"));
-        palette.setColor(QPalette::WindowText, ControlColors::accent());
-        m_status->setPalette(palette);
         m_status->show();
     } else {
         const std::optional<QString> note = KeyboardGroup::commandNote(m_command);
         m_status->setText(note.value_or(QString()));
-        palette.setColor(QPalette::WindowText, ControlColors::secondary());
-        m_status->setPalette(palette);
         m_status->setVisible(note.has_value());
     }
+    colorStatus();
     auto *keycap = static_cast<QAbstractButton *>(m_keycap);
     keycap->setText(chord);
     keycap->setAccessibleDescription(chord);

@@ -71,6 +71,7 @@ private:
     void toIdle();
     void stopListening();
     void showPhase();
+    void colorStatus();
     void buildCard();
     bool conflicts(const KeyboardShortcutBinding &binding) const;
 
