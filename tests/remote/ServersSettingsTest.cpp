@@ -13,7 +13,9 @@
 #include "remote/widgets/ServerImportSheet.h"
 #include "remote/widgets/ServerRow.h"
 #include "remote/widgets/ServerSheet.h"
+#include "settings/SettingsSection.h"
 #include "settings/widgets/SettingsGroupLabel.h"
+#include "settings/widgets/SettingsPages.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsToggle.h"
 #include "sidebar/SidebarSections.h"
@@ -255,6 +257,14 @@ TEST_F(ServersSettingsMemoryTest, SavedServersStandInTheirGroupsAndFollowTheStor
 
     ServerStore::shared().remove(box);
     EXPECT_EQ(settings.groupTitles(), (QStringList{"SMB · Windows & NAS shares", "WebDAV / DAVS"})) << "regrouped at once";
+}
+
+TEST_F(ServersSettingsMemoryTest, TheSettingsWindowShowsThePageForItsServersSection)
+{
+    std::unique_ptr<QWidget> made(SettingsPages::make(SettingsSection::servers));
+    EXPECT_TRUE(qobject_cast<ServersSettings *>(made.get()));
+    EXPECT_EQ(made->property(SettingsPages::kSectionProperty).toString(), QStringLiteral("servers"));
+    EXPECT_TRUE(SettingsPages::listedSections().contains(SettingsSection::servers));
 }
 
 TEST_F(ServersSettingsMemoryTest, TabReachesEveryControlInReadingOrder)

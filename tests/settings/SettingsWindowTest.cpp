@@ -255,8 +255,6 @@ TEST_F(SettingsWindowTest, EveryControlOfEveryListedPageIsNamed)
     SettingsRoot *root = open();
     EXPECT_EQ(wf::test::expectEveryControlNamed(root->sectionList()->parentWidget()), 3);
     for (SettingsSection section : SettingsPages::listedSections()) {
-        if (section == SettingsSection::servers)
-            continue; // TODO(stand-in): the Servers page has no controls yet
         SCOPED_TRACE(rawValue(section).toStdString());
         root->setSelection(section);
         wf::test::expectEveryControlNamed(root->page());

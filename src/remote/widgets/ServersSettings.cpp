@@ -276,6 +276,11 @@ ServersSettings::ServersSettings(QWidget *parent)
     readKeyring();
 }
 
+QDialog *ServersSettings::openSheet() const
+{
+    return m_sheet;
+}
+
 QStringList ServersSettings::groupTitles() const
 {
     QStringList titles;

@@ -51,7 +51,7 @@ public:
     QComboBox *speedMenu() const { return m_speed; }
     CapsuleSegments *authSegments() const { return m_auth; }
     /// The sheet open now (edit, add or import), if any.
-    QDialog *openSheet() const { return m_sheet; }
+    QDialog *openSheet() const;
 
     /// Looks for new servers in FileZilla and the SSH config, off the GUI thread.
     void runImport();

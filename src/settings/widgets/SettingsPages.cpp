@@ -2,6 +2,7 @@
 
 #include "model/mail/widgets/MailAttachmentsSettings.h"
 #include "platform/MailStore.h"
+#include "remote/widgets/ServersSettings.h"
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
 #include "settings/widgets/KeyboardSettings.h"
@@ -64,8 +65,7 @@ QWidget *make(SettingsSection section)
     case SettingsSection::mailAttachments: page = new MailAttachmentsSettings; break;
     case SettingsSection::devTools: page = new DevToolsSettings; break;
     case SettingsSection::keyboard: page = new KeyboardSettings; break;
-    // TODO(stand-in): the Servers page, listed already so that its page drops in here.
-    case SettingsSection::servers: page = standIn(section); break;
+    case SettingsSection::servers: page = new ServersSettings; break;
     // TODO(stand-in): the About page
     case SettingsSection::about: page = standIn(section); break;
     default: page = standIn(section); break;
