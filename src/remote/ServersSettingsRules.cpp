@@ -83,6 +83,10 @@ QString skippedSentence(int skipped)
 {
     if (skipped <= 0)
         return {};
+    // English has its singular here; other languages take their plural forms from %n.
+    if (skipped == 1)
+        //: Import: one entry of FileZilla or the SSH config left out
+        return u' ' + tr("Skipped 1 entry whose address can't be used.");
     //: Import: entries of FileZilla or the SSH config left out; %n is their number
     return u' ' + tr("Skipped %n entries whose address can't be used.", nullptr, skipped);
 }
@@ -95,6 +99,9 @@ QString nothingNewLine(int skipped)
 
 QString importedLine(int count)
 {
+    if (count == 1)
+        //: Servers settings: after an import that saved one server
+        return tr("1 server imported.");
     //: Servers settings: after an import; %n is the number of servers saved
     return tr("%n servers imported.", nullptr, count);
 }

@@ -128,6 +128,7 @@ TEST(ServersSettingsRules, SpeedLabelsAndSentences)
     EXPECT_EQ(Rules::nothingNewLine(2),
               QStringLiteral("No new servers found in FileZilla or your SSH config. Skipped 2 entries whose address can't be used."));
     EXPECT_EQ(Rules::importedLine(3), QStringLiteral("3 servers imported."));
+    EXPECT_EQ(Rules::importedLine(1), QStringLiteral("1 server imported."));
     const struct {
         bool store;
         bool keyring;
@@ -137,7 +138,7 @@ TEST(ServersSettingsRules, SpeedLabelsAndSentences)
         {true, true, 0, "Found in FileZilla and your SSH config. Passwords saved in FileZilla go to your keyring."},
         {false, true, 0, "Found in FileZilla and your SSH config. Passwords saved in FileZilla are not imported, because saving passwords is off."},
         {true, false, 0, "Found in FileZilla and your SSH config. Passwords saved in FileZilla are not imported: no keyring is running."},
-        {true, true, 1, "Found in FileZilla and your SSH config. Passwords saved in FileZilla go to your keyring. Skipped 1 entries whose address can't be used."},
+        {true, true, 1, "Found in FileZilla and your SSH config. Passwords saved in FileZilla go to your keyring. Skipped 1 entry whose address can't be used."},
     };
     for (const auto &c : sheets)
         EXPECT_EQ(Rules::importSheetText(c.store, c.keyring, c.skipped), QString::fromUtf8(c.text));
