@@ -38,11 +38,6 @@ protected:
 
 } // namespace
 
-QString shelfSummary(qsizetype count)
-{
-    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(QLocale().toString(count));
-}
-
 ShelfCapsule::ShelfCapsule(AppState *app, QWidget *parent)
     : SolidSurface(AnyInsettableShape::capsule(), true, parent)
     , m_app(app)
@@ -71,7 +66,7 @@ QSize ShelfCapsule::sizeHint() const
 
 void ShelfCapsule::refresh()
 {
-    m_summary->setText(shelfSummary(ShelfService::shared().items().size()));
+    m_summary->setText(ShelfService::shared().summary());
     updateGeometry();
 }
 
@@ -116,7 +111,7 @@ QSize ShelfCard::sizeHint() const
 void ShelfCard::refresh()
 {
     const qsizetype count = ShelfService::shared().items().size();
-    m_summary->setText(shelfSummary(count));
+    m_summary->setText(ShelfService::shared().summary());
     m_empty->setVisible(count == 0);
     m_emptySymbol->setVisible(count == 0);
     updateGeometry();

@@ -53,8 +53,4 @@ private:
     QLabel *m_empty;
 };
 
-/// The Shelf's summary line: the item count.
-// TODO(stand-in): " · " and the items' byte total once the Shelf knows its items' sizes.
-QString shelfSummary(qsizetype count);
-
 } // namespace wf
