@@ -351,7 +351,8 @@ ShelfRailList::ShelfRailList(AppState *app, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_rows = new QWidget;
-    m_rows->setAutoFillBackground(false);
+    m_rows->setObjectName(QStringLiteral("shelfRail.rows"));
+    m_rows->setStyleSheet(QStringLiteral("#shelfRail\\.rows { background: transparent; }"));
     auto *rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
