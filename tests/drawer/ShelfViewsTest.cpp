@@ -62,11 +62,15 @@ protected:
             urls.append(item.url);
         return urls;
     }
-    void shoot(QWidget &widget, const QString &name)
+    /// Keeps a picture of `widget` as `name`.png when WF_SHOT_DIR names a folder.
+    static void shoot(QWidget &widget, const QString &name)
     {
-        const QString dir = sandboxDir() + QStringLiteral("/shots");
-        QDir().mkpath(dir);
-        widget.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+        const QImage image = widget.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const QString dir = qEnvironmentVariable("WF_SHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + u'/' + name + QStringLiteral(".png"));
+        }
     }
 
     platform::MemoryDefaultsStore defaults;
