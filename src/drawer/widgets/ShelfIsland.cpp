@@ -525,10 +525,18 @@ void ShelfTileView::startDrag(Qt::DropActions)
     dragShelfItemOut(this, items.at(index.row()));
 }
 
+void ShelfTileView::setDropTargeted(bool targeted)
+{
+    m_dropTargeted = targeted;
+    viewport()->update();
+    // The well behind the tiles draws the highlight.
+    if (parentWidget())
+        parentWidget()->update();
+}
+
 void ShelfTileView::dragEnterEvent(QDragEnterEvent *event)
 {
-    m_dropTargeted = acceptShelfDrag(event);
-    viewport()->update();
+    setDropTargeted(acceptShelfDrag(event));
 }
 
 void ShelfTileView::dragMoveEvent(QDragMoveEvent *event)
@@ -538,15 +546,13 @@ void ShelfTileView::dragMoveEvent(QDragMoveEvent *event)
 
 void ShelfTileView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    m_dropTargeted = false;
-    viewport()->update();
+    setDropTargeted(false);
     event->accept();
 }
 
 void ShelfTileView::dropEvent(QDropEvent *event)
 {
-    m_dropTargeted = false;
-    viewport()->update();
+    setDropTargeted(false);
     if (!acceptShelfDrag(event))
         return;
     ShelfDrop::receive(*event->mimeData());

@@ -92,6 +92,7 @@ protected:
 
 private:
     void syncSelection();
+    void setDropTargeted(bool targeted);
     class Delegate;
     friend class Delegate;
 
