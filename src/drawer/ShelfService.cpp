@@ -425,6 +425,11 @@ QList<QUrl> ShelfService::watchedFoldersForTesting() const
     return QList<QUrl>(watched.begin(), watched.end());
 }
 
+bool ShelfService::watchIsLiveForTesting() const
+{
+    return m_watcher->sourceCount() == m_watcher->watchedURLs().size();
+}
+
 // ---- Sharing ----------------------------------------------------------------------------------
 
 void ShelfService::airDrop(const QList<QUrl> &urls)

@@ -154,6 +154,9 @@ public:
     void setMouseButtonsForTesting(std::function<Qt::MouseButtons()> buttons);
     /// The folders being watched for the items (their parents).
     QList<QUrl> watchedFoldersForTesting() const;
+    /// Whether every one of them has its kernel watch yet (they are set up off the GUI thread):
+    /// a change before that is not heard.
+    bool watchIsLiveForTesting() const;
 
 Q_SIGNALS:
     void positionChanged();

@@ -368,6 +368,7 @@ TEST_F(ShelfServiceTest, AFileThatLeavesTurnsMissingAndComesBack)
         return item && item->isMissing;
     };
 
+    ASSERT_TRUE(waitUntil([&] { return shelf.watchIsLiveForTesting(); }, 20000));
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(waitUntil([&] { return missing(file); }, 20000)) << "the folder watch noticed";
     EXPECT_EQ(shelf.items().size(), 2) << "a missing item stays";

@@ -224,6 +224,7 @@ TEST_F(ShelfPlacementTest, MissingFilesAreLeftOut)
 {
     const QList<QUrl> urls = shelved({QStringLiteral("gone.txt"), QStringLiteral("here.txt")});
     const QString dst = tree.dir(QStringLiteral("dst"));
+    ASSERT_TRUE(waitUntil([&] { return shelf.watchIsLiveForTesting(); }, 20000));
     ASSERT_TRUE(QFile::remove(at(QStringLiteral("src/gone.txt"))));
     ASSERT_TRUE(waitUntil([&] { return shelf.item(urls.at(0)) && shelf.item(urls.at(0))->isMissing; }, 20000));
     ASSERT_TRUE(place(Placement::copy, dst));
