@@ -139,6 +139,11 @@ TEST_F(ShelfViewsTest, TheTileAreaGrowsWithItsRowsUpTo248ThenScrolls)
     EXPECT_EQ(card.tileArea()->height(), std::max(ShelfTileView::kMinimumHeight, ShelfTileView::kTileSize.height() + 28));
     EXPECT_TRUE(card.clearButton()->isEnabled());
     EXPECT_DOUBLE_EQ(card.moveButton()->drawnOpacity(), 1.0);
+    // Items with a file record show their thumbnails, made as their tiles are painted.
+    ASSERT_TRUE(waitUntil([&] {
+        card.tiles()->viewport()->repaint();
+        return card.tiles()->thumbnailCount() == 3;
+    }, 20000));
     shoot(card, QStringLiteral("shelf-card-few"));
 
     shelf.setItemsForTesting(files(40, QStringLiteral("many")));

@@ -11,6 +11,7 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/PillButton.h"
 #include "views/SymbolPixmap.h"
+#include "views/ThumbnailViewState.h"
 #include "views/widgets/ThumbnailView.h"
 
 #include <QtCore/QMimeData>
@@ -329,7 +330,10 @@ public:
             painter->setBrush(ControlColors::withOpacity(paneState::accent(), 0.15));
             painter->drawRoundedRect(thumb.adjusted(-4, -4, 4, 4), 10, 10);
         }
-        painter->drawPixmap(thumb.toRect(), ShelfThumb::iconFor(item, 56, m_view->devicePixelRatioF()));
+        if (item.file && !item.isMissing)
+            m_view->thumbnail(item).paint(*painter, thumb);
+        else
+            painter->drawPixmap(thumb.toRect(), ShelfThumb::iconFor(item, 56, m_view->devicePixelRatioF()));
         painter->setPen(option.palette.color(QPalette::Text));
         painter->setFont(paneState::font(m_view, 11, QFont::Medium));
         const QRect nameRect(tile.left() + 2, tile.top() + 66, tile.width() - 4, 16);
@@ -411,6 +415,25 @@ void ShelfTileView::syncSelection()
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     viewport()->update();
+}
+
+ThumbnailViewState &ShelfTileView::thumbnail(const ShelfService::Item &item)
+{
+    if (const auto found = m_thumbnails.constFind(item.url); found != m_thumbnails.cend())
+        return **found;
+    while (m_thumbnailOrder.size() >= std::size_t(kMostThumbnails)) {
+        m_thumbnails.remove(m_thumbnailOrder.front());
+        m_thumbnailOrder.pop_front();
+    }
+    auto state = std::make_shared<ThumbnailViewState>(56);
+    state->setOnChange([viewport = QPointer<QWidget>(viewport())] {
+        if (viewport)
+            viewport->update();
+    });
+    state->setItem(item.file);
+    m_thumbnailOrder.push_back(item.url);
+    m_thumbnails.insert(item.url, state);
+    return *state;
 }
 
 QRect ShelfTileView::removeButtonRect(const QModelIndex &index) const

@@ -5,11 +5,14 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QEasingCurve>
+#include <QtCore/QHash>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QToolButton>
 
 #include <chrono>
+#include <deque>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -18,6 +21,7 @@ namespace wf {
 
 class AppState;
 class IslandCircleButton;
+class ThumbnailViewState;
 class PillButton;
 
 /// The animation of the Shelf's and the Drawer's views where no other is named.
@@ -71,6 +75,10 @@ public:
     bool isDropTargeted() const { return m_dropTargeted; }
     /// How many tiles were painted by the last paint (tests: the grid is lazy).
     int paintedTileCount() const { return m_painted; }
+    /// How many thumbnails the view keeps loaded (those of tiles painted lately, at most
+    /// kMostThumbnails).
+    int thumbnailCount() const { return int(m_thumbnails.size()); }
+    static constexpr int kMostThumbnails = 200;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -93,6 +101,8 @@ protected:
 private:
     void syncSelection();
     void setDropTargeted(bool targeted);
+    /// The thumbnail of a tile's file, made when first painted; the oldest go past the limit.
+    ThumbnailViewState &thumbnail(const ShelfService::Item &item);
     class Delegate;
     friend class Delegate;
 
@@ -102,6 +112,8 @@ private:
     mutable int m_painted = 0;
     QPoint m_pressAt;
     QPersistentModelIndex m_pressed;
+    QHash<QUrl, std::shared_ptr<ThumbnailViewState>> m_thumbnails;
+    std::deque<QUrl> m_thumbnailOrder;
 };
 
 /// An item's picture: its thumbnail where it has a file record, else its icon. GUI thread only.
