@@ -288,6 +288,35 @@ TEST_F(ShelfViewsTest, TheRailShowsTheLastItemsAndItsMenu)
                                  QStringLiteral("[Position]"), QStringLiteral("Right Edge *"), QStringLiteral("Floating")}));
 }
 
+TEST_F(ShelfViewsTest, RowsAndFileSlotsTakeOffWhatTheyShowWhileHovered)
+{
+    shelf.setPosition(ShelfService::Position::rightEdge);
+    const QList<ShelfService::Item> items = files(3);
+    shelf.setItemsForTesting(items);
+    shelf.setExpanded(true);
+    ShelfRail rail(nullptr);
+    rail.resize(rail.sizeHint());
+    rail.show();
+    RailFileSlot *slot = rail.fileSlots().first();
+    EXPECT_FALSE(slot->removeButton()->isVisibleTo(slot)) << "hidden until hovered";
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(slot, &enter);
+    ASSERT_TRUE(slot->removeButton()->isVisibleTo(slot));
+    EXPECT_EQ(slot->removeButton()->accessibleName(), QStringLiteral("Take off the Shelf"));
+    slot->removeButton()->click();
+    EXPECT_EQ(shelf.urls(), (QList<QUrl>{items.at(1).url, items.at(2).url}));
+    EXPECT_EQ(rail.fileSlots().size(), 2);
+
+    ShelfRow *row = rail.list()->rows().first();
+    QApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(row->removeButton()->isVisibleTo(row));
+    row->removeButton()->click();
+    EXPECT_EQ(shelf.urls(), QList<QUrl>{items.at(2).url});
+    EXPECT_EQ(rail.list()->rows().size(), 1);
+    EXPECT_TRUE(QFile::exists(platform::localPathOrEmpty(items.at(0).url))) << "the files stay";
+    EXPECT_TRUE(QFile::exists(platform::localPathOrEmpty(items.at(1).url)));
+}
+
 TEST_F(ShelfViewsTest, TheRailsListOpensLeftwardAndFloatingKeepsItOpen)
 {
     shelf.setPosition(ShelfService::Position::rightEdge);

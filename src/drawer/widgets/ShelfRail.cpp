@@ -12,7 +12,9 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QApplication>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
@@ -53,6 +55,50 @@ void installRowAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+/// "Take off the Shelf" on a row or a file slot: shown while hovered (or focused), fading in and
+/// out over 0.12 s. It takes only that item off; the file stays.
+QToolButton *makeRemoveButton(const QUrl &url, QWidget *parent)
+{
+    auto *remove = new QToolButton(parent);
+    remove->setObjectName(QStringLiteral("shelf.remove"));
+    //: Shelf: the button that takes one item off the Shelf; the file stays
+    remove->setToolTip(ShelfRow::tr("Take off the Shelf"));
+    remove->setAccessibleName(remove->toolTip());
+    remove->setAutoRaise(true);
+    remove->setFocusPolicy(Qt::StrongFocus);
+    remove->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 9, paneState::secondaryText(), parent->devicePixelRatioF(), true)));
+    remove->setFixedSize(18, 18);
+    auto *opacity = new QGraphicsOpacityEffect(remove);
+    opacity->setOpacity(0);
+    remove->setGraphicsEffect(opacity);
+    remove->setVisible(false);
+    QObject::connect(remove, &QToolButton::clicked, remove, [url] { ShelfService::shared().remove(url); });
+    return remove;
+}
+
+/// Fades `remove` in or out over 0.12 s; hidden once faded out.
+void fadeRemoveButton(QToolButton *remove, bool shown)
+{
+    auto *opacity = static_cast<QGraphicsOpacityEffect *>(remove->graphicsEffect());
+    auto *fade = remove->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!fade) {
+        fade = new QVariantAnimation(remove);
+        fade->setDuration(120);
+        fade->setEasingCurve(kShelfDefaultEasing);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, remove, [opacity](const QVariant &value) { opacity->setOpacity(value.toDouble()); });
+        QObject::connect(fade, &QVariantAnimation::finished, remove, [remove, opacity] {
+            if (opacity->opacity() <= 0)
+                remove->setVisible(false);
+        });
+    }
+    fade->stop();
+    if (shown)
+        remove->setVisible(true);
+    fade->setStartValue(opacity->opacity());
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    fade->start();
 }
 
 } // namespace
@@ -145,6 +191,26 @@ RailFileSlot::RailFileSlot(const ShelfService::Item &item, QWidget *parent)
 {
     setObjectName(QStringLiteral("shelfRail.file"));
     setAccessibleDescription(item.isMissing ? ShelfItemModel::missingText() : item.subtitle);
+    m_remove = makeRemoveButton(item.url, this);
+    m_remove->setFixedSize(14, 14);
+    m_remove->move(0, 0);
+}
+
+QAbstractButton *RailFileSlot::removeButton() const
+{
+    return m_remove;
+}
+
+void RailFileSlot::enterEvent(QEnterEvent *event)
+{
+    RailSlot::enterEvent(event);
+    fadeRemoveButton(m_remove, true);
+}
+
+void RailFileSlot::leaveEvent(QEvent *event)
+{
+    RailSlot::leaveEvent(event);
+    fadeRemoveButton(m_remove, false);
 }
 
 void RailFileSlot::paintFace(QPainter &painter)
@@ -201,16 +267,7 @@ ShelfRow::ShelfRow(const ShelfService::Item &item, QWidget *parent)
     setAccessibleName(item.name);
     setAccessibleDescription(subtitle());
     setMouseTracking(true);
-    auto *remove = new QToolButton(this);
-    remove->setObjectName(QStringLiteral("shelf.remove"));
-    //: Shelf: the button that takes one item off the Shelf; the file stays
-    remove->setToolTip(tr("Take off the Shelf"));
-    remove->setAccessibleName(remove->toolTip());
-    remove->setAutoRaise(true);
-    remove->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 9, paneState::secondaryText(), devicePixelRatioF(), true)));
-    remove->setFixedSize(20, 20);
-    remove->setVisible(false);
-    connect(remove, &QToolButton::clicked, this, [url = item.url] { ShelfService::shared().remove(url); });
+    QToolButton *remove = makeRemoveButton(item.url, this);
     m_remove = remove;
     connect(&ShelfService::shared(), &ShelfService::selectionChanged, this, [this] {
         update();
@@ -298,7 +355,7 @@ void ShelfRow::enterEvent(QEnterEvent *event)
     QWidget::enterEvent(event);
     m_hovered = true;
     m_remove->move(width() - m_remove->width() - 8, (height() - m_remove->height()) / 2);
-    m_remove->setVisible(true);
+    fadeRemoveButton(static_cast<QToolButton *>(m_remove), true);
     update();
 }
 
@@ -306,7 +363,8 @@ void ShelfRow::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_hovered = false;
-    m_remove->setVisible(hasFocus());
+    if (!hasFocus() && !m_remove->hasFocus())
+        fadeRemoveButton(static_cast<QToolButton *>(m_remove), false);
     update();
 }
 
@@ -315,15 +373,15 @@ void ShelfRow::focusInEvent(QFocusEvent *event)
     QWidget::focusInEvent(event);
     // Reachable by keyboard: the remove button shows while the row has the focus, too.
     m_remove->move(width() - m_remove->width() - 8, (height() - m_remove->height()) / 2);
-    m_remove->setVisible(true);
+    fadeRemoveButton(static_cast<QToolButton *>(m_remove), true);
     update();
 }
 
 void ShelfRow::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    if (!m_remove->hasFocus())
-        m_remove->setVisible(m_hovered);
+    if (!m_remove->hasFocus() && !m_hovered)
+        fadeRemoveButton(static_cast<QToolButton *>(m_remove), false);
     update();
 }
 
@@ -385,7 +443,12 @@ void ShelfRailList::refresh()
     m_summary->setText(ShelfService::shared().summary());
     QLayout *rows = m_rows->layout();
     while (QLayoutItem *old = rows->takeAt(0)) {
-        delete old->widget();
+        // Later, not now: the change may come from a click on the row's remove button.
+        if (QWidget *row = old->widget()) {
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
         delete old;
     }
     for (const ShelfService::Item &item : ShelfService::shared().items())
@@ -497,9 +560,13 @@ void ShelfRail::refresh()
     const QList<ShelfService::Item> &items = shelf.items();
     m_shelfSlot->setBadge(int(items.size()));
     // The file slots: every item up to four, else the last three and "+N".
+    // Later, not now: the change may come from a click on one of them (its remove button).
     const QList<QWidget *> old = m_files->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *slot : old)
-        delete slot;
+    for (QWidget *slot : old) {
+        slot->hide();
+        slot->setParent(nullptr);
+        slot->deleteLater();
+    }
     m_overflow = nullptr;
     const qsizetype count = items.size();
     const qsizetype first = count <= 4 ? 0 : count - 3;

@@ -9,6 +9,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace wf {
@@ -56,15 +57,20 @@ class RailFileSlot : public RailSlot
 public:
     RailFileSlot(const ShelfService::Item &item, QWidget *parent = nullptr);
     const QUrl &url() const { return m_item.url; }
+    /// "Take off the Shelf", shown while the slot is hovered.
+    QAbstractButton *removeButton() const;
 
 protected:
     void paintFace(QPainter &painter) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     ShelfService::Item m_item;
     QPoint m_pressAt;
+    QToolButton *m_remove;
 };
 
 /// A 46 px wide group of slots on a capsule surface. GUI thread only.
