@@ -103,8 +103,7 @@ std::optional<QString> missingFeature(Offer offer)
         return std::nullopt;
     switch (offer) {
     case Offer::organize: return std::nullopt; // built
-    // TODO(stand-in): each row below goes with the change that builds its feature.
-    case Offer::shelf: return QStringLiteral("the Shelf (adding items and its island)");
+    case Offer::shelf: return std::nullopt;    // built
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "model/FileBookmark.h"
 #include "model/icons/FileTags.h"
 #include "model/locations/ServerStore.h"
+#include "operations/Aliases.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
 #include "platform/ContentTypes.h"
@@ -51,12 +52,6 @@ namespace {
 struct ActionText {
     Q_DECLARE_TR_FUNCTIONS(FolderRulesService)
 };
-
-std::function<void(const QString &)> &beforeAliasHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
 
 QString pathOf(const QUrl &url)
 {
@@ -225,57 +220,6 @@ QCoro::Task<> copyItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPo
 
 // ---- Aliases ----------------------------------------------------------------------------------
 
-/// Makes a link to `item` in `folder` under its first free name, never over anything: a name
-/// taken in between (EEXIST) makes it try the next. Answers the link's path. Pool thread.
-std::optional<QString> makeAlias(const QUrl &item, const QUrl &folder)
-{
-    const std::optional<QByteArray> target = platform::nativePath(pathOf(item));
-    if (!target)
-        return std::nullopt;
-    QSet<QString> tried;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::expected<QUrl, platform::PosixError> free = FileOperations::uniqueDestination(
-            nameOf(item), folder, item, [&tried](const QString &path) { return tried.contains(path); });
-        if (!free)
-            return std::nullopt;
-        const QString path = pathOf(*free);
-        if (const std::function<void(const QString &)> &hook = beforeAliasHook())
-            hook(path);
-        const std::optional<QByteArray> native = platform::nativePath(path);
-        if (native && ::symlink(target->constData(), native->constData()) == 0)
-            return path;
-        if (errno != EEXIST)
-            return std::nullopt;
-        tried.insert(path);
-    }
-    return std::nullopt;
-}
-
-/// The undo of aliases: to the Trash, but only those still links (a file saved under an
-/// alias's name since is the person's).
-QCoro::Task<> trashMadeAliases(QList<QUrl> aliases, QPointer<platform::UndoManager> undo, platform::UndoManager::Context undoContext)
-{
-    const ActivityContext context = ActivityContext::current();
-    QFuture<QList<QUrl>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [aliases] {
-        QList<QUrl> links;
-        for (const QUrl &alias : aliases) {
-            if (const std::optional<mode_t> mode = modeOf(pathOf(alias)); mode && S_ISLNK(*mode))
-                links.append(alias);
-        }
-        return links;
-    });
-    const QList<QUrl> links = co_await checking;
-    if (links.isEmpty())
-        co_return;
-    std::optional<QCoro::Task<int>> trashing;
-    {
-        const ActivityContext::Scope scope(context);
-        //: Undo action name for moving items to Trash
-        trashing.emplace(FileOperations::moveToTrash(links, undo.data(), ActionText::tr("Move to Trash"), undoContext));
-    }
-    co_await std::move(*trashing);
-}
-
 QCoro::Task<> aliasItems(FolderRule rule, QList<FileItem> items, QUrl folder, QPointer<platform::UndoManager> undo,
                          std::shared_ptr<Outcome> outcome)
 {
@@ -286,7 +230,7 @@ QCoro::Task<> aliasItems(FolderRule rule, QList<FileItem> items, QUrl folder, QP
         co_return;
     const QString target = pathOf(*destination);
     const QList<QUrl> urls = urlsOf(items);
-    using Made = QList<std::pair<QUrl, QString>>;
+    using Made = QList<std::pair<QUrl, Aliases::MadeAlias>>;
     QFuture<std::pair<std::optional<QString>, Made>> making = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
                                                                                           [target, urls, destination] {
         std::pair<std::optional<QString>, Made> result;
@@ -294,7 +238,7 @@ QCoro::Task<> aliasItems(FolderRule rule, QList<FileItem> items, QUrl folder, QP
         if (result.first)
             return result;
         for (const QUrl &url : urls) {
-            if (const std::optional<QString> alias = makeAlias(url, *destination))
+            if (const std::optional<Aliases::MadeAlias> alias = Aliases::makeAlias(url, *destination))
                 result.second.append({url, *alias});
         }
         return result;
@@ -305,20 +249,20 @@ QCoro::Task<> aliasItems(FolderRule rule, QList<FileItem> items, QUrl folder, QP
         co_return;
     }
     const ActivityContext::Scope scope(context);
-    QList<QUrl> aliases;
+    QList<Aliases::MadeAlias> aliases;
     QList<QUrl> originals;
     const QString result = rule.destinationName();
     for (const auto &[url, alias] : made) {
-        ActivityLog::log(ActivityKind::alias, {ActivityItem::make(url, platform::fileUrl(alias))});
-        aliases.append(platform::fileUrl(alias));
+        ActivityLog::log(ActivityKind::alias, {ActivityItem::make(url, alias.link)});
+        aliases.append(alias);
         originals.append(url);
         outcome->entries.append(Entry{nameOf(url), result});
-        outcome->reversals.append(Reversal::trashMade(alias));
+        outcome->reversals.append(Reversal::trashMade(pathOf(alias.link)));
     }
     if (undo && !aliases.isEmpty()) {
         undo->registerUndo(&UndoSentinel::shared(), [aliases, undo] {
             // Started now: it reads the undo manager's context before it first waits.
-            trashMadeAliases(aliases, undo, undo ? undo->currentContext() : platform::UndoManager::Context::normal);
+            Aliases::trashMadeAliases(aliases, undo, undo ? undo->currentContext() : platform::UndoManager::Context::normal);
         }, undoContext);
     }
     QCoro::Task<> marking = markDone(originals, rule.doneToken());
@@ -686,7 +630,7 @@ QCoro::Task<Outcome> FolderRulesService::apply(FolderRule rule, QList<FileItem> 
 
 void FolderRulesService::setBeforeAliasForTesting(std::function<void(const QString &path)> hook)
 {
-    beforeAliasHook() = std::move(hook);
+    Aliases::setBeforeAliasForTesting(std::move(hook));
 }
 
 } // namespace wf

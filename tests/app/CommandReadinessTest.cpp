@@ -537,9 +537,8 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     const Case cases[] = {
         {"as built", [] {},
          {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize"), QStringLiteral("file.compress"),
-          QStringLiteral("file.extract"), QStringLiteral("terminal.togglePanel")},
-         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.shareLink"),
-          QStringLiteral("offer.shelf")}},
+          QStringLiteral("file.extract"), QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf")},
+         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.shareLink")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});
@@ -549,13 +548,13 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
          },
          {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
           QStringLiteral("file.extract")},
-         {QStringLiteral("file.shareLink"), QStringLiteral("offer.shelf")}},
+         {QStringLiteral("file.shareLink")}},
         {"with two items selected",
          [this] {
              state->activeBrowser()->setSelection({local(tree(QStringLiteral("start/a.txt"))), local(tree(QStringLiteral("start/b.txt")))});
          },
-         {QStringLiteral("edit.copy"), QStringLiteral("file.rename")},
-         {QStringLiteral("offer.shelf")}},
+         {QStringLiteral("edit.copy"), QStringLiteral("file.rename"), QStringLiteral("offer.shelf")},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

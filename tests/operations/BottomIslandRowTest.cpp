@@ -22,6 +22,7 @@
 #include "ui/widgets/IslandPromptCard.h"
 #include "window/PaneSlot.h"
 
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -155,7 +156,7 @@ protected:
         IslandNoticeService::shared().dismissNotice();
         ShelfService &shelf = ShelfService::shared();
         shelf.setExpanded(false);
-        shelf.setItems({});
+        shelf.setItemsForTesting({});
         shelf.setPosition(ShelfService::Position::floating);
         windowA.reset();
         windowB.reset();
@@ -369,19 +370,19 @@ TEST_F(BottomIslandRowTest, TheFloatingShelfComesFirstAsItsCardWhileOpenElseAsIt
     service->append(runningCopy());
     EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("transfer")}) << "an empty, closed Shelf shows nothing";
 
-    shelf.setItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt"))});
+    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt"))}));
     EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("shelf.capsule"), QStringLiteral("transfer")}));
     EXPECT_EQ(shown(*rowB), shown(*rowA)) << "one Shelf for every window";
     EXPECT_EQ(rowA->elements().front()->findChild<QLabel *>(QStringLiteral("shelf.summary"))->text(), QStringLiteral("2 items"));
 
     shelf.setExpanded(true);
     EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("shelf.card"), QStringLiteral("transfer")}));
-    shelf.setItems({});
+    shelf.setItemsForTesting({});
     EXPECT_EQ(shown(*rowA), (QStringList{QStringLiteral("shelf.card"), QStringLiteral("transfer")})) << "an open Shelf shows empty";
 
     shelf.setPosition(ShelfService::Position::rightEdge);
     EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("transfer")}) << "at the right edge the Shelf is the rail";
-    shelf.setItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))});
+    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))}));
     shelf.setExpanded(false);
     EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("transfer")});
 }
@@ -420,7 +421,7 @@ TEST_F(BottomIslandRowTest, TheShelfOnlyScalesItsCardFromNinetySixPercentAtItsBo
     EXPECT_EQ(card->width(), ShelfCard::kMinimumWidth);
 
     // The capsule scales about its centre, without fading.
-    shelf.setItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))});
+    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))}));
     shelf.setExpanded(false);
     QWidget *capsule = rowA->elements().front();
     ASSERT_TRUE(qobject_cast<ShelfCapsule *>(capsule));

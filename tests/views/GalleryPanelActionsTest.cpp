@@ -344,16 +344,16 @@ TEST_F(GalleryPanelActions, ShareShelfAndQuickLookGetExactlyTheShownItem)
     QList<QList<QUrl>> looked;
     ShelfService::setSharePickerPresenter([&](const QList<QUrl> &urls) { shared.append(urls); });
     InspectorBridge::setQuickLookPresenter([&](const QList<QUrl> &urls, BrowserState *) { looked.append(urls); });
-    const QList<QUrl> shelfBefore = ShelfService::shared().items();
-    ShelfService::shared().setItems({});
+    ShelfService::shared().clear();
 
     pane.bar()->share();
     pane.bar()->quickLook();
     pane.bar()->runMore(QStringLiteral("Add to Shelf"));
     EXPECT_EQ(shared, QList<QList<QUrl>>{{shownURL}});
     EXPECT_EQ(looked, QList<QList<QUrl>>{{shownURL}});
-    EXPECT_EQ(ShelfService::shared().items(), QList<QUrl>{shownURL});
-    ShelfService::shared().setItems(shelfBefore);
+    // Adding ends a moment later.
+    EXPECT_TRUE(waitUntil([&] { return ShelfService::shared().urls() == QList<QUrl>{shownURL}; }, 20000));
+    ShelfService::shared().clear();
 }
 
 // ---- Extract in mail storage ------------------------------------------------------------------

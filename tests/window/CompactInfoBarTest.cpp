@@ -13,6 +13,7 @@
 
 #include "app/CommandReadiness.h"
 
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
 
@@ -37,14 +38,14 @@ protected:
     void SetUp() override
     {
         WindowStateTest::SetUp();
-        ShelfService::shared().setItems({});
+        ShelfService::shared().clear();
     }
     void TearDown() override
     {
         ImageMetadata::setReaderForTesting({});
         InspectorBridge::setQuickLookPresenter({});
         InspectorBridge::setPropertiesPresenter({});
-        ShelfService::shared().setItems({});
+        ShelfService::shared().clear();
         WindowStateTest::TearDown();
     }
 
@@ -213,7 +214,6 @@ TEST_F(CompactInfoBarTest, ButtonsLookAtTheItemAndWaitForTheShelf)
     ASSERT_EQ(bar.buttons().size(), 3);
     EXPECT_TRUE(bar.buttons().at(0)->isEnabled());
     EXPECT_TRUE(bar.buttons().at(2)->isEnabled());
-    // The Shelf is not built: Add to Shelf is greyed, as everywhere else it is offered.
     EXPECT_EQ(bar.buttons().at(1)->toolTip(), QStringLiteral("Add to Shelf"));
     EXPECT_EQ(bar.buttons().at(1)->isEnabled(), isReady(Offer::shelf));
 
@@ -222,7 +222,11 @@ TEST_F(CompactInfoBarTest, ButtonsLookAtTheItemAndWaitForTheShelf)
     bar.buttons().at(2)->click();
     EXPECT_EQ(looked, QList<QUrl>{a});
     EXPECT_EQ(inspected, QList<QUrl>{a});
-    EXPECT_TRUE(ShelfService::shared().items().isEmpty()) << "a greyed button does nothing";
+    // The whole selection goes on the Shelf, a moment later.
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<QUrl> shelved = ShelfService::shared().urls();
+        return QSet<QUrl>(shelved.begin(), shelved.end()) == QSet<QUrl>{a, b, c};
+    }, 20000));
 
     // Without a Quick Look or Get Info window the buttons are off, not silent.
     InspectorBridge::setQuickLookPresenter({});

@@ -28,6 +28,7 @@
 #include "platform/TimeSource.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QScopeGuard>
@@ -191,7 +192,7 @@ TEST_F(ContentViewTest, SidebarFormsFollowModeVisibilityDockRevealAndForcedCompa
     };
     ShelfService &shelf = ShelfService::shared();
     shelf.setPosition(ShelfService::Position::rightEdge);
-    shelf.setItems({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))});
+    ASSERT_TRUE(shelve({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))}));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
@@ -234,7 +235,7 @@ TEST_F(ContentViewTest, SidebarFormsFollowModeVisibilityDockRevealAndForcedCompa
             EXPECT_TRUE(view.floatingSidebar()->geometry().intersects(view.paneView()->geometry()));
         }
     }
-    shelf.setItems({});
+    shelf.setItemsForTesting({});
     shelf.setPosition(ShelfService::Position::floating);
 }
 
@@ -528,7 +529,7 @@ TEST_F(ContentViewTest, ShelfRailShowsAtTheRightEdgeWithItemsOrExpanded)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         shelf.setPosition(c.position);
-        shelf.setItems(c.items ? QList<QUrl>{QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))} : QList<QUrl>{});
+        shelf.setItemsForTesting(c.items ? bareShelfItems({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))}) : QList<ShelfService::Item>{});
         shelf.setExpanded(c.expanded);
         AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
         app.setLayoutMode(c.mode);
@@ -548,12 +549,12 @@ TEST_F(ContentViewTest, ShelfRailShowsAtTheRightEdgeWithItemsOrExpanded)
                 EXPECT_TRUE(hit == view.paneArea() || view.paneArea()->isAncestorOf(hit)) << hit;
             }
             // Emptying the Shelf takes it away, moving out to the trailing edge.
-            shelf.setItems({});
+            shelf.setItemsForTesting({});
             shelf.setExpanded(false);
             EXPECT_TRUE(settles([&] { return !view.shelfRail()->isVisible(); }));
         }
     }
-    shelf.setItems({});
+    shelf.setItemsForTesting({});
     shelf.setExpanded(false);
     shelf.setPosition(ShelfService::Position::floating);
 }
@@ -704,7 +705,7 @@ TEST_F(ContentViewTest, LooksInRegularRailAndMini)
         tree.file(QStringLiteral("a/%1.txt").arg(QLatin1String(name)), "text");
     ShelfService &shelf = ShelfService::shared();
     shelf.setPosition(ShelfService::Position::rightEdge);
-    shelf.setItems({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))});
+    ASSERT_TRUE(shelve({QUrl::fromLocalFile(tree.file(QStringLiteral("shelved.txt")))}));
     struct Look {
         const char *name;
         LayoutMode mode;
@@ -735,7 +736,7 @@ TEST_F(ContentViewTest, LooksInRegularRailAndMini)
         if (!dir.isEmpty())
             picture.save(dir + QStringLiteral("/%1.png").arg(QLatin1String(look.name)));
     }
-    shelf.setItems({});
+    shelf.setItemsForTesting({});
     shelf.setPosition(ShelfService::Position::floating);
 }
 

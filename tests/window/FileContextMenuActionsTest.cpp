@@ -34,6 +34,7 @@
 #include "support/DesktopSandbox.h"
 #include "support/FakeFileManager.h"
 #include "support/PrivateBus.h"
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFileInfo>
@@ -162,7 +163,7 @@ protected:
         ShareLinkService::shared().setSharingForTesting(false);
         platform::AlertService::shared().setTestAnswerer({});
         PinnedItemsService::shared().setItems({});
-        ShelfService::shared().setItems({});
+        ShelfService::shared().clear();
         ShelfService::shared().setExpanded(false);
         pane.reset();
         app.reset();
@@ -355,7 +356,8 @@ TEST_F(FileMenuActions, AddToShelfOpensTheShelfAndOpenInNewTabAddsATab)
     const FileItem dir = folder(QStringLiteral("dir"));
     paneWith({a, b, dir}, {a.url, b.url});
     handlerOf(menu(a), QStringLiteral("add-to-shelf"))();
-    EXPECT_EQ(ShelfService::shared().items(), (QList<QUrl>{a.url, b.url}));
+    // Adding ends a moment later.
+    EXPECT_TRUE(waitUntil([&] { return ShelfService::shared().urls() == (QList<QUrl>{a.url, b.url}); }, 20000));
     EXPECT_TRUE(ShelfService::shared().isExpanded());
 
     const qsizetype tabs = app->tabs().size();

@@ -21,6 +21,7 @@
 
 #include "support/BrowserWindows.h"
 #include "support/PrivateBus.h"
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -91,7 +92,7 @@ protected:
     void TearDown() override
     {
         FileManagerReveal::setConnectionForTesting(QDBusConnection(QString()));
-        ShelfService::shared().setItems({});
+        ShelfService::shared().clear();
         ShelfService::shared().setExpanded(false);
         ThemeService::shared().apply(std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -132,10 +133,10 @@ TEST_F(MoreMenuTest, RowsFollowTheHiddenItemsAndTheLocation)
         {"the start page", {Item::sort, Item::filter, Item::moveToTrash, Item::rename, Item::getInfo}, StartPage::pageURL(), true,
          false, false,
          {"Sort By > (off)", "Filter > (off)", "-", "Move to Trash (off)", "Rename (off)", "Get Info (off)", "-", kReload, copyPath}},
-        // The Shelf waits for its feature: greyed, as everywhere. Compress and Extract are built.
+        // The Shelf, Compress and Extract are built.
         {"a selection on a folder", {Item::moveToTrash, Item::preview, Item::split, Item::shelf, Item::compress, Item::extract},
          work, true, false, false,
-         {"Show Preview", "Pane Layout >", "Shelf (off)", "-", "Move to Trash", "Compress", "Extract", "-", kReload,
+         {"Show Preview", "Pane Layout >", "Shelf", "-", "Move to Trash", "Compress", "Extract", "-", kReload,
           terminal, copyPath}},
         {"the setting on", {}, work, false, true, false, {kReload, reveal, terminal, copyPath}},
         {"an sftp folder", {}, sftp, false, true, false, {kReload, copyPath}},
@@ -225,17 +226,12 @@ TEST_F(MoreMenuTest, RowsAct)
     EXPECT_TRUE(pane->showPreview());
     EXPECT_TRUE(row(button, QStringLiteral("Hide Preview")));
 
-    // The Shelf, with its count: greyed until it is built, then it opens.
-    ShelfService::shared().setItems({local(tree(QStringLiteral("desk/one.txt"))), local(tree(QStringLiteral("desk/two.txt")))});
+    // The Shelf, with its count: it opens.
+    ASSERT_TRUE(shelve({local(tree.file(QStringLiteral("desk/one.txt"))), local(tree.file(QStringLiteral("desk/two.txt")))}));
     QAction *shelf = row(button, QStringLiteral("Shelf (2)"));
     ASSERT_TRUE(shelf);
-    EXPECT_FALSE(shelf->isEnabled());
+    EXPECT_TRUE(shelf->isEnabled());
     shelf->trigger();
-    EXPECT_FALSE(ShelfService::shared().isExpanded()) << "no empty island";
-    setBuiltForTesting(Offer::shelf, true);
-    shelf = row(button, QStringLiteral("Shelf (2)"));
-    shelf->trigger();
-    setBuiltForTesting(Offer::shelf, false);
     EXPECT_TRUE(ShelfService::shared().isExpanded());
 
     // Pane Layout: the window's layout changes, and only it carries the check.

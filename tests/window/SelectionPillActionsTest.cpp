@@ -23,6 +23,7 @@
 #include "window/PillLayoutStore.h"
 #include "window/widgets/ContextMenuPanel.h"
 
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -96,7 +97,7 @@ protected:
         RecentsCache::setRemoveForTesting({});
         platform::AlertService::shared().setTestAnswerer({});
         MobileDeviceService::shared().setDevices({});
-        ShelfService::shared().setItems({});
+        ShelfService::shared().clear();
         ContextMenuPanel::shared().dismiss();
         ContextMenuPanel::shared().clearCallsForTesting();
         MountTable::setShared(nullptr);
@@ -447,7 +448,8 @@ TEST_F(SelectionPillActionsTest, LocalButtonsActOnTheSelectionInDisplayOrder)
     actionNamed(actions, QStringLiteral("copy"))->run();
     EXPECT_EQ(FileClipboard::shared().urls(), (QList<QUrl>{c.url, a.url}));
     actionNamed(actions, QStringLiteral("shelf"))->run();
-    EXPECT_EQ(ShelfService::shared().items(), (QList<QUrl>{c.url, a.url}));
+    // Adding ends a moment later.
+    EXPECT_TRUE(waitUntil([&] { return ShelfService::shared().urls() == (QList<QUrl>{c.url, a.url}); }, 20000));
 }
 
 // ---- More -----------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
 #include "browser/PaneTestSupport.h"
+#include "browser/WindowRegistry.h"
 #include "drawer/ShelfService.h"
 #include "model/MountTable.h"
 #include "operations/FileClipboard.h"
@@ -20,12 +21,14 @@
 #include "window/widgets/ToolbarUtilityIcon.h"
 
 #include "support/RuleRecords.h"
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
@@ -57,7 +60,7 @@ protected:
     void TearDown() override
     {
         FileOperations::setOpenInTerminalForTesting({});
-        ShelfService::shared().setItems({});
+        ShelfService::shared().clear();
         ShelfService::shared().setExpanded(false);
         MountTable::setShared(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -138,18 +141,9 @@ TEST_F(ToolbarUtilityIconTest, TheShelfShowsItsCountAndWhetherItIsOpen)
 {
     AppState app(local(tree.dir(QStringLiteral("work"))));
     BrowserState pane(local(tree(QStringLiteral("work"))));
-    {
-        // The Shelf is not built: the item is greyed and opens no empty island.
-        ToolbarUtilityIcon waiting(Item::shelf, &pane, &app);
-        EXPECT_FALSE(button(waiting)->isEnabled());
-        button(waiting)->click();
-        EXPECT_FALSE(ShelfService::shared().isExpanded());
-    }
-    setBuiltForTesting(Offer::shelf, true);
-    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(Offer::shelf, false); });
     ToolbarUtilityIcon icon(Item::shelf, &pane, &app);
     EXPECT_EQ(icon.badgeCount(), 0);
-    ShelfService::shared().setItems({local(tree.file(QStringLiteral("a.txt"), "a")), local(tree.file(QStringLiteral("b.txt"), "b"))});
+    ASSERT_TRUE(shelve({local(tree.file(QStringLiteral("a.txt"), "a")), local(tree.file(QStringLiteral("b.txt"), "b"))}));
     EXPECT_EQ(icon.badgeCount(), 2);
     EXPECT_FALSE(button(icon)->isActive());
     button(icon)->click();
@@ -180,6 +174,14 @@ TEST_F(ToolbarUtilityIconTest, ShareSendsTheSelectionInDisplayOrder)
     BrowserState pane(local(tree(QStringLiteral("docs"))));
     pane.load();
     ASSERT_TRUE(waitUntil([&] { return !pane.isLoading() && pane.items().size() == 2; }));
+    // The menu opens in the key window: a registered browser window with the focus.
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && QGuiApplication::focusWindow() == window.windowHandle(); }, 20000));
+    WindowEntry *entry = WindowRegistry::shared().registerWindow(window.windowHandle(), &app);
+    const auto unregister = qScopeGuard([entry] { WindowRegistry::shared().unregister(entry->id()); });
     ToolbarUtilityIcon icon(Item::share, &pane, &app);
     EXPECT_FALSE(button(icon)->isEnabled()) << "nothing selected";
     pane.setSelection({local(tree(QStringLiteral("docs/b.txt")))});
@@ -284,7 +286,7 @@ TEST_F(ToolbarUtilityIconTest, PicturesOfTheItemRow)
     tree.file(QStringLiteral("row/a.txt"), "a");
     const QUrl folder = local(tree(QStringLiteral("row")));
     addRules(folder, 2);
-    ShelfService::shared().setItems({local(tree(QStringLiteral("row/a.txt")))});
+    ASSERT_TRUE(shelve({local(tree(QStringLiteral("row/a.txt")))}));
     const auto putBack = qScopeGuard([&] { ThemeService::shared().apply(std::nullopt); });
     AppState app(folder);
     for (const bool custom : {false, true}) {

@@ -146,7 +146,7 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_floatingShadow(new FloatingSidebarShadow(this))
     , m_pane(new PaneView(nullptr, this))
     , m_statusBar(new StatusBar(app, this))
-    , m_shelfRail(new ShelfRail(this))
+    , m_shelfRail(new ShelfRail(app, this))
     , m_shelfRailMove(new EdgeTransition(m_shelfRail, EdgeTransition::Edge::trailing))
     , m_sheets(new WindowSheets(app, this))
     , m_islandRow(new BottomIslandRow(app, this))
@@ -524,9 +524,10 @@ void ContentView::layOut()
 
     const ShelfService &shelf = ShelfService::shared();
     const bool shelfRail = shelf.position() == ShelfService::Position::rightEdge && !mini && (!shelf.items().isEmpty() || shelf.isExpanded());
-    m_shelfRailMove->setRestingGeometry(QRect(panes.right() + 1 - ShelfRail::trailingPadding - ShelfRail::railWidth,
-                                              panes.top() + (panes.height() - ShelfRail::railHeight) / 2, ShelfRail::railWidth,
-                                              ShelfRail::railHeight));
+    // The rail grows leftward as its list opens.
+    const QSize railSize = m_shelfRail->sizeHint();
+    m_shelfRailMove->setRestingGeometry(QRect(panes.right() + 1 - ShelfRail::trailingPadding - railSize.width(),
+                                              panes.top() + (panes.height() - railSize.height()) / 2, railSize.width(), railSize.height()));
     m_shelfRailMove->setShown(shelfRail, animated);
 
     // The floating sidebar lies over the rail and the main column, below the title row.
