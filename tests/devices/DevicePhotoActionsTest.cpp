@@ -17,6 +17,7 @@
 #include "platform/Beep.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "ui/IslandNoticeService.h"
+#include "views/RowDragData.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedCameraDevice.h"
 #include "support/TaskSupport.h"
@@ -494,6 +495,10 @@ TEST_F(DevicePhotoActionsTest, ADragCarriesDeviceURLsAndMakesFilesOnlyForOtherPr
     EXPECT_TRUE(ArchiveEntryPromise::carriesEntries(*data));
     EXPECT_EQ(ArchiveEntryPromise::entryURLs(*data), urls);
     EXPECT_TRUE(PendingDrop::fileURLs(*data).isEmpty());
+    // The list, the columns and the grid drag rows alike.
+    std::unique_ptr<QMimeData> rows(makeRowDragData(pointers(items), Qt::CopyAction));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(ArchiveEntryPromise::entryURLs(*rows), urls);
     EXPECT_EQ(session->cameraDownloads(), 0);
 
     // Another program asks for files: copies equal to the photos, in a fresh folder.
