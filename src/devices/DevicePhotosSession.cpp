@@ -768,6 +768,9 @@ DevicePhotosSession::Result<void> DevicePhotosSession::remove(const QString &req
                                    pending->finish(std::unexpected(failure(answer.error())));
                                    return;
                                }
+                               // Out of the catalog too: the next listing is built from it, and would
+                               // show the photo again.
+                               m_catalog.removeIf([&](const platform::CameraFile &listed) { return pathFor(listed) == path; });
                                m_files.remove(path);
                                if (const QString copy = m_downloaded.take(path); !copy.isEmpty())
                                    QFile::remove(copy);

@@ -14,6 +14,7 @@
 #include "platform/Beep.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
+#include "platform/NewFileMode.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
@@ -31,6 +32,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -115,6 +117,8 @@ std::expected<QString, RemoteError> copyUnderFreeName(const QString &source, con
     const auto copied = ChunkedCopier::copy(source, first, false, hooks);
     if (!copied)
         return std::unexpected(DevicePhotoActions::remoteErrorOf(copied.error(), first));
+    // The temporary copy is private to the session; the person's copy is a file like any other.
+    ::chmod(QFile::encodeName(copied->landedAt).constData(), platform::newFileMode());
     return copied->landedAt;
 }
 

@@ -15,6 +15,7 @@
 #include "operations/PendingDrop.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
+#include "platform/NewFileMode.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "ui/IslandNoticeService.h"
 #include "views/RowDragData.h"
@@ -29,6 +30,8 @@
 #include <QtCore/QMimeData>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace wf;
 using namespace wf::test;
@@ -182,8 +185,9 @@ public:
 
 TEST_F(DevicePhotoActionsTest, DeletingAsksByNameOrCountThenDeletesAndRecordsIt)
 {
-    script(6);
+    script(9);
     open();
+    int left = 9;
     const struct {
         const char *name;
         int count;
@@ -191,11 +195,15 @@ TEST_F(DevicePhotoActionsTest, DeletingAsksByNameOrCountThenDeletesAndRecordsIt)
         const char *title;
     } cases[] = {
         {"one photo, alert", 1, false, "Delete “IMG_0001.JPG” from Studio Phone?"},
+        {"one more, island", 1, true, "Delete “IMG_0002.JPG” from Studio Phone?"},
         {"two photos, island", 2, true, "Delete 2 items from Studio Phone?"},
         {"five photos, island", 5, true, "Delete 5 items from Studio Phone?"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // The pane lists what the last case left.
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == left; }, 60000));
+        left -= c.count;
         camera->calls.clear();
         platform::AlertService::shared().clearShown();
         ActivityLog::clearEntries();
@@ -257,6 +265,9 @@ TEST_F(DevicePhotoActionsTest, DeletingStopsAtTheFirstFailureAndSaysWhy)
     const QString message = platform::AlertService::shared().shownAlerts()[1].message;
     EXPECT_TRUE(message.contains("(WF-")) << message.toStdString();
     EXPECT_GE(platform::beepCount(), 1);
+    // The pane, reloaded, lists what is left on the device.
+    EXPECT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 3; }, 60000)) << pane->items().size();
+    EXPECT_EQ(photos(3).first().name, "IMG_0003.JPG");
 }
 
 TEST_F(DevicePhotoActionsTest, NothingIsDeletedWhenRefusedCancelledOrUnplugged)
@@ -368,6 +379,10 @@ TEST_F(DevicePhotoActionsTest, CopiesToDownloadsTakeFreeNamesAndAreShownSelected
     EXPECT_EQ(readAll(downloads + "/IMG_0001 2.JPG"), camera->contents.value("IMG_0001.JPG"));
     EXPECT_EQ(readAll(downloads + "/IMG_0003.JPG"), camera->contents.value("IMG_0003.JPG"));
     EXPECT_EQ(readAll(downloads + "/Photo 2"), camera->contents.value("Photo"));
+    // A file like any other, not private as the session's temporary copy is.
+    struct stat copyInfo {};
+    ASSERT_EQ(::stat(QFile::encodeName(downloads + "/IMG_0002.JPG").constData(), &copyInfo), 0);
+    EXPECT_EQ(copyInfo.st_mode & 0777, platform::newFileMode());
     ASSERT_EQ(copies.size(), 4);
     EXPECT_EQ(WindowOpenerBridge::shared().pendingRevealed(), copies);
     EXPECT_TRUE(platform::AlertService::shared().shownAlerts().isEmpty());
