@@ -113,6 +113,8 @@ public:
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         session.reset();
         transfers.setIslandHosts(0);
+        for (const FileTransferOperation &operation : QList<FileTransferOperation>(transfers.operations()))
+            transfers.dismiss(operation.id);
         IslandNoticeService::shared().dismissNotice();
         platform::AlertService::shared().setTestAnswerer({});
         DevicePhotoActions::setBeforeDownloadsCopyForTesting({});
@@ -255,12 +257,13 @@ TEST_F(DevicePhotoActionsTest, DeletingStopsAtTheFirstFailureAndSaysWhy)
     script(5);
     open();
     camera->removeFailures.insert(QStringLiteral("IMG_0003.JPG"), platform::CameraError::failed(QStringLiteral("busy")));
-    finish(DevicePhotoActions::runDelete(photos(5), pane.get()));
+    const QList<FileItem> chosen = photos(5);
+    finish(DevicePhotoActions::runDelete(chosen, pane.get()));
     EXPECT_EQ(camera->calls.filter("remove "), (QStringList{"remove IMG_0001.JPG", "remove IMG_0002.JPG", "remove IMG_0003.JPG"}));
     const ActivityEntry *entry = deviceDeletion();
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->items.size(), 2) << "only what was deleted, in one entry";
-    EXPECT_EQ(entry->items[1].from, QString::fromUtf8(photos(2)[1].url.toEncoded()));
+    EXPECT_EQ(entry->items[1].from, QString::fromUtf8(chosen[1].url.toEncoded()));
     ASSERT_EQ(alertTitles(), (QStringList{"Delete 5 items from Studio Phone?", "Couldn’t delete from Studio Phone"}));
     const QString message = platform::AlertService::shared().shownAlerts()[1].message;
     EXPECT_TRUE(message.contains("(WF-")) << message.toStdString();
@@ -576,4 +579,26 @@ TEST_F(DevicePhotoActionsTest, LargeUnpluggedOrUntypedDragsOfferWhatTheyCan)
     EXPECT_EQ(DevicePhotoPromise::mimeTypeOf(untyped), "image/jpeg");
     untyped.utType.emplace(QStringLiteral("video/quicktime"));
     EXPECT_EQ(DevicePhotoPromise::mimeTypeOf(untyped), "video/quicktime");
+}
+
+TEST_F(DevicePhotoActionsTest, ADragDroppedInsideTheAppIsFetchedOnlyAtTheDrop)
+{
+    script(2);
+    open();
+    const QList<FileItem> items = photos(2);
+    std::unique_ptr<QMimeData> data(DevicePhotoPromise::make(pointers(items)));
+    ASSERT_NE(data, nullptr);
+    const QString folder = home.dir(QStringLiteral("Dropped"));
+    BrowserState target(QUrl::fromLocalFile(folder));
+    target.load();
+    ASSERT_TRUE(waitUntil([&] { return !target.isLoading(); }, 60000));
+    EXPECT_EQ(session->cameraDownloads(), 0);
+
+    // What a pane does with the drop: the URLs it reads, copied like a server's items.
+    finish(target.dropItems(ArchiveEntryPromise::entryURLs(*data), QUrl::fromLocalFile(folder), true));
+    ASSERT_TRUE(waitUntil([&] { return namesIn(folder) == QStringList{"IMG_0001.JPG", "IMG_0002.JPG"}; }, 60000))
+        << namesIn(folder).join(", ").toStdString();
+    for (const FileItem &item : items)
+        EXPECT_EQ(readAll(folder + u'/' + item.name), camera->contents.value(item.name)) << item.name.toStdString();
+    EXPECT_EQ(session->cameraDownloads(), 2);
 }
