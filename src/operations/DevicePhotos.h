@@ -4,6 +4,7 @@
 #include "model/MobileDevice.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
