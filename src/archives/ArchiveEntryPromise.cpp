@@ -2,8 +2,10 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveExtraction.h"
+#include "devices/DevicePhotoPromise.h"
 #include "model/FileItem.h"
 #include "platform/Paths.h"
+#include "platform/UriListData.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QFutureWatcher>
@@ -50,17 +52,7 @@ protected:
     {
         if (type != uriListType() || !m_offersFiles)
             return QMimeData::retrieveData(type, wanted);
-        const QList<QUrl> &files = copies();
-        if (wanted.id() == QMetaType::QByteArray) {
-            QByteArray lines;
-            for (const QUrl &file : files)
-                lines += file.toEncoded() + "\r\n";
-            return lines;
-        }
-        QVariantList urls;
-        for (const QUrl &file : files)
-            urls << file;
-        return urls;
+        return platform::uriListValue(copies(), wanted);
     }
 
 private:
@@ -140,13 +132,16 @@ void setDragInProgress(bool inProgress)
 
 bool carriesEntries(const QMimeData &data)
 {
-    return data.hasFormat(QString::fromLatin1(kMimeType));
+    return data.hasFormat(QString::fromLatin1(kMimeType)) || DevicePhotoPromise::carriesItems(data);
 }
 
 QList<QUrl> entryURLs(const QMimeData &data)
 {
     QList<QUrl> entries;
     const QString type = QString::fromLatin1(kMimeType);
+    // A device's photos are taken in like entries: by URL, copied where they land.
+    if (DevicePhotoPromise::carriesItems(data))
+        return DevicePhotoPromise::itemURLs(data);
     if (!data.hasFormat(type))
         return entries;
     for (const QByteArray &line : data.data(type).split('\n')) {

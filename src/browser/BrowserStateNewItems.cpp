@@ -354,7 +354,18 @@ void BrowserState::claimPendingReveal(const QList<FileItem> &listing)
     if (found == listing.cend())
         return;
     const QUrl url = found->url;
-    setSelection({url});
+    // Items revealed together are all selected; the first is the one scrolled to.
+    QSet<QUrl> selected{url};
+    for (const QUrl &also : WindowOpenerBridge::shared().pendingRevealed()) {
+        const QString alsoName = entryName(also);
+        if (alsoName == name || !sameFolderResolved(parentLocation(also), m_currentURL))
+            continue;
+        const auto other = std::find_if(listing.cbegin(), listing.cend(),
+                                        [&](const FileItem &item) { return entryName(item.url) == alsoName; });
+        if (other != listing.cend())
+            selected.insert(other->url);
+    }
+    setSelection(selected);
     setRevealTarget(url);
     WindowOpenerBridge::shared().setPendingReveal(std::nullopt);
     const QList<WindowEntry *> windows = WindowRegistry::shared().windows();

@@ -9,7 +9,7 @@
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
 #include "browser/LocationRelations.h"
-#include "devices/DevicePhotos.h"
+#include "operations/DevicePhotos.h"
 #include "drawer/ShelfService.h"
 #include "model/FileItemReader.h"
 #include "model/VolumeTraits.h"

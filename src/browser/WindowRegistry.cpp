@@ -312,6 +312,7 @@ void WindowOpenerBridge::resetForTesting()
     m_openWindow = {};
     m_openSettings = {};
     m_pendingReveal.reset();
+    m_pendingRevealed.clear();
     m_lastClaimedOpen.reset();
     m_pendingOpenFolder.reset();
     m_pendingWorkspaceID.reset();
@@ -319,9 +320,17 @@ void WindowOpenerBridge::resetForTesting()
 
 void WindowOpenerBridge::reveal(const QUrl &url)
 {
-    m_pendingReveal = url;
+    reveal(QList<QUrl>{url});
+}
+
+void WindowOpenerBridge::reveal(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    m_pendingReveal = urls.first();
+    m_pendingRevealed = urls;
     if (m_openWindow)
-        m_openWindow(platform::canonicalUrl(parentLocation(url)));
+        m_openWindow(platform::canonicalUrl(parentLocation(urls.first())));
 }
 
 void WindowOpenerBridge::openWorkspace(const QString &id)

@@ -173,7 +173,11 @@ public:
 
     /// The item the next pane listing its parent folder must select.
     const std::optional<QUrl> &pendingReveal() const { return m_pendingReveal; }
-    void setPendingReveal(const std::optional<QUrl> &url) { m_pendingReveal = url; }
+    void setPendingReveal(const std::optional<QUrl> &url)
+    {
+        m_pendingReveal = url;
+        m_pendingRevealed = url ? QList<QUrl>{*url} : QList<QUrl>();
+    }
     /// The folder the next browser window shown must show in its active tab.
     const std::optional<QUrl> &pendingOpenFolder() const { return m_pendingOpenFolder; }
     void setPendingOpenFolder(const std::optional<QUrl> &url) { m_pendingOpenFolder = url; }
@@ -192,6 +196,11 @@ public:
     /// Leaves `url` to be selected and, when a window can be opened, opens one on its parent
     /// folder.
     void reveal(const QUrl &url);
+    /// The same for several items of one folder, all of them selected (the first one counts for
+    /// the folder). Nothing for none.
+    void reveal(const QList<QUrl> &urls);
+    /// The items selected with pendingReveal() (several revealed at once), first included.
+    const QList<QUrl> &pendingRevealed() const { return m_pendingRevealed; }
     /// Brings forward the live window showing the workspace; otherwise leaves the id for the
     /// next window state and opens a window when it can.
     void openWorkspace(const QString &id);
@@ -210,6 +219,7 @@ private:
     OpenWindowAction m_openWindow;
     OpenSettingsAction m_openSettings;
     std::optional<QUrl> m_pendingReveal;
+    QList<QUrl> m_pendingRevealed;
     std::optional<ClaimedOpen> m_lastClaimedOpen;
     std::optional<QUrl> m_pendingOpenFolder;
     std::optional<QString> m_pendingWorkspaceID;

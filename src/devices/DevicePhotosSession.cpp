@@ -275,14 +275,24 @@ bool removeOwnFiles(const QByteArray &folder)
 void DevicePhotosSession::removeStaleTemporaryFolders()
 {
     const QDir cache(platform::cacheDir());
-    for (const QString &name : cache.entryList({QStringLiteral("Wrenfold-device-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QByteArray path = QFile::encodeName(cache.filePath(name));
-        struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-            continue;
-        if (removeOwnFiles(path))
-            ::rmdir(path.constData());
-    }
+    for (const QString &name : cache.entryList({QStringLiteral("Wrenfold-device-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        removeOwnTree(cache.filePath(name));
+}
+
+bool DevicePhotosSession::removeOwnTree(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    return removeOwnFiles(path) && ::rmdir(path.constData()) == 0;
+}
+
+bool DevicePhotosSession::hasTemporaryCopy(const QString &requested) const
+{
+    const platform::CameraFile *found = lookUp(requested);
+    const auto copy = m_downloaded.constFind(found ? pathFor(*found) : requested);
+    return copy != m_downloaded.cend() && QFileInfo(*copy).isFile();
 }
 
 QUrl DevicePhotosSession::itemURL(const QString &path) const
@@ -758,6 +768,9 @@ DevicePhotosSession::Result<void> DevicePhotosSession::remove(const QString &req
                                    pending->finish(std::unexpected(failure(answer.error())));
                                    return;
                                }
+                               // Out of the catalog too: the next listing is built from it, and would
+                               // show the photo again.
+                               m_catalog.removeIf([&](const platform::CameraFile &listed) { return pathFor(listed) == path; });
                                m_files.remove(path);
                                if (const QString copy = m_downloaded.take(path); !copy.isEmpty())
                                    QFile::remove(copy);

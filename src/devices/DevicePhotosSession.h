@@ -79,6 +79,13 @@ public:
     /// Removes what an earlier run left in <cache>/Wrenfold-device-* folders: regular files
     /// this user owns, then the folders left empty. Reads and changes the disk.
     static void removeStaleTemporaryFolders();
+    /// Removes the regular files this user owns below `folder`, then the folders left empty,
+    /// `folder` itself included; a link or another user's file stays, with the folders around
+    /// it. True when `folder` is gone. Reads and changes the disk.
+    static bool removeOwnTree(const QString &folder);
+    /// Whether the item at `path` has its temporary copy already (a later download of it asks
+    /// the device nothing).
+    bool hasTemporaryCopy(const QString &path) const;
     /// The URL of an item path on this device.
     QUrl itemURL(const QString &path) const;
     /// Drops the temporary copy of the item at `path` once the caller has its own copy: a long

@@ -1,6 +1,7 @@
 #include "devices/MobileDeviceDiscovery.h"
 
 #include "devices/DeviceLog.h"
+#include "devices/DevicePhotoPromise.h"
 #include "devices/DevicePhotosSession.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "model/MobileDeviceService.h"
@@ -85,6 +86,7 @@ void MobileDeviceDiscovery::start()
     if (!m_browser) {
         m_browser = platform::CameraBrowser::gphoto();
         DevicePhotosSession::removeStaleTemporaryFolders();
+        DevicePhotoPromise::removeStaleDragFolders();
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MobileDeviceDiscovery::closeSessions,
                 Qt::UniqueConnection);
     }

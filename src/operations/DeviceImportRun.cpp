@@ -10,6 +10,7 @@
 #include "model/DeviceImportScan.h"
 #include "model/MobileDeviceService.h"
 #include "operations/ChunkedCopier.h"
+#include "operations/DevicePhotos.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "platform/AlertService.h"
@@ -201,15 +202,6 @@ int makeFolders(const QString &path)
     return 0;
 }
 
-RemoteError copyFailure(const CopyError &error, const QString &target)
-{
-    if (error.isCancelled())
-        return RemoteError::cancelled();
-    if (error.underlying && error.underlying->domain == u"posix")
-        return RemoteError::localFile(error.underlying->code, error.path.isEmpty() ? target : error.path);
-    return RemoteError::localFile(EIO, error.path.isEmpty() ? target : error.path);
-}
-
 /// What the copier's thread does for one photo: the folder, the copy under a free name (never
 /// replacing anything), its date and the size check against the temporary copy.
 std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &temporary, const QString &folder,
@@ -235,7 +227,7 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
     const QString target = first->toLocalFile();
     const auto copied = ChunkedCopier::copy(temporary, target, true, hooks);
     if (!copied)
-        return std::unexpected(copyFailure(copied.error(), target));
+        return std::unexpected(DevicePhotoActions::remoteErrorOf(copied.error(), target));
     const QString landed = copied->landedAt;
     const QByteArray landedName = QFile::encodeName(landed);
 

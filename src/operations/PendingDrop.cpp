@@ -1,6 +1,7 @@
 #include "operations/PendingDrop.h"
 
 #include "archives/ArchiveEntryPromise.h"
+#include "devices/DevicePhotoPromise.h"
 #include "operations/CrossAppPaste.h"
 #include "operations/DropStaging.h"
 #include "operations/FailureNotice.h"
@@ -27,7 +28,8 @@ namespace wf {
 
 QStringList PendingDrop::readableTypes()
 {
-    return {QStringLiteral("text/uri-list"), QString::fromLatin1(kInAppItemsType), QString::fromLatin1(ArchiveEntryPromise::kMimeType)};
+    return {QStringLiteral("text/uri-list"), QString::fromLatin1(kInAppItemsType), QString::fromLatin1(ArchiveEntryPromise::kMimeType),
+            QString::fromLatin1(DevicePhotoPromise::kMimeType)};
 }
 
 QList<QUrl> PendingDrop::fileURLs(const QMimeData &data)

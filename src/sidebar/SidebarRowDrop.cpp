@@ -22,7 +22,8 @@ namespace SidebarRowDrop {
 
 DragKind dragKind(const QMimeData &data)
 {
-    if (data.hasFormat(QLatin1String(ArchiveEntryPromise::kMimeType)))
+    // Entries and a device's photos are files to be, made only where they are dropped.
+    if (ArchiveEntryPromise::carriesEntries(data))
         return DragKind::files;
     const QList<QUrl> carried = data.urls();
     if (std::any_of(carried.cbegin(), carried.cend(), [](const QUrl &url) { return url.isLocalFile(); }))

@@ -23,7 +23,12 @@ struct IslandNoticeService::Answer {
 };
 
 /// Suspends the asker until its Answer has a value.
+/// It has a constructor on purpose, and ask() awaits it by name: GCC 12 destroys a
+/// brace-initialised aggregate awaited in place twice, which here released the Answer once
+/// too often and freed it under the later turn that resumes the asker (a crash, or a heap
+/// block reused and corrupted under some other waiter).
 struct IslandNoticeService::AnswerAwaiter {
+    explicit AnswerAwaiter(std::shared_ptr<Answer> awaited) : answer(std::move(awaited)) { }
     std::shared_ptr<Answer> answer;
     bool await_ready() const noexcept { return answer->value.has_value(); }
     void await_suspend(std::coroutine_handle<> waiter) { answer->waiter = waiter; }
@@ -163,7 +168,9 @@ QCoro::Task<bool> IslandNoticeService::ask(PromptBuilder builder)
         if (replaced)
             replaced(false);
     }
-    co_return co_await AnswerAwaiter{answer};
+    AnswerAwaiter answered(answer);
+    const bool value = co_await answered;
+    co_return value;
 }
 
 bool IslandNoticeService::updatePrompt(const QUuid &id, const std::function<void(Prompt &)> &change)

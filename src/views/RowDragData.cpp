@@ -2,7 +2,9 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveEntryPromise.h"
+#include "devices/DevicePhotoPromise.h"
 #include "model/FileItem.h"
+#include "model/locations/RemoteUrl.h"
 #include "operations/PendingDrop.h"
 
 #include <QtCore/QMimeData>
@@ -29,19 +31,25 @@ QMimeData *makeRowDragData(const QList<const FileItem *> &items, Qt::DropActions
 {
     QList<QUrl> files;
     QList<const FileItem *> entries;
+    QList<const FileItem *> photos;
     for (const FileItem *item : items) {
         if (!item || (item->mail && !item->mail->isDownloaded))
             continue;
         if (item->url.scheme() == QLatin1StringView(kArchiveEntryScheme))
             entries << item;
+        else if (isDeviceLocation(item->url))
+            photos << item;
         else
             files << item->url;
     }
     QMimeData *data = nullptr;
-    // One listing shows either an archive's entries or files, never both: entries travel as
-    // entries, whose files are made only for a receiver that asks.
+    // One listing shows an archive's entries, a device's photos or files, never two of them:
+    // entries and photos travel as themselves, whose files are made only for a receiver that
+    // asks.
     if (!entries.isEmpty()) {
         data = ArchiveEntryPromise::make(entries);
+    } else if (!photos.isEmpty()) {
+        data = DevicePhotoPromise::make(photos);
     } else if (!files.isEmpty()) {
         data = new QMimeData;
         data->setUrls(files);

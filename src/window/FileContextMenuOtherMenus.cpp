@@ -8,7 +8,7 @@
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
-#include "devices/DevicePhotos.h"
+#include "operations/DevicePhotos.h"
 #include "devices/DevicePhotosSession.h"
 #include "model/MobileDeviceService.h"
 #include "model/icons/FileIcons.h"

@@ -9,7 +9,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
 #include "browser/InspectorBridge.h"
-#include "devices/DevicePhotos.h"
+#include "operations/DevicePhotos.h"
 #include "model/MountTable.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"

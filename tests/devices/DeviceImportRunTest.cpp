@@ -445,10 +445,10 @@ TEST_F(DeviceImportRunTest, DeletingStopsAtTheFirstFailureAndSparesCopiesThatCha
     EXPECT_TRUE(pane->selection().isEmpty());
 }
 
-// Disabled while an intermittent stall is looked into: about 1 run in 70, repeated, the first
-// copy of this island-hosted run never finishes, and repeated after the deleting test it can
-// crash in the island's answer delivery. Run it with --gtest_also_run_disabled_tests.
-TEST_F(DeviceImportRunTest, DISABLED_ACopyRemovedOrCutShortBeforeTheAnswerKeepsItsPhoto)
+// Both questions in the island, answered through copies of their handlers. Repeated, this run
+// once stalled or crashed: the island's answer was released once too often and freed under the
+// later turn that resumes the asker.
+TEST_F(DeviceImportRunTest, ACopyRemovedOrCutShortBeforeTheAnswerKeepsItsPhoto)
 {
     script(3);
     open();

@@ -177,7 +177,7 @@ TEST_F(DevicePhotosGphotoTest, PhotosComeOffTheCameraOnceAndAreDeletedOnIt)
     ASSERT_TRUE(settles(removal));
     ASSERT_TRUE(removal.result()) << removal.result().error().description().toStdString();
     EXPECT_FALSE(QFileInfo::exists(roll("DCIM/100APPLE/IMG 3#.JPG")));
-    EXPECT_EQ(listed(QStringLiteral("/photos")).size(), 4) << "the catalog is the device's as it was read";
+    EXPECT_EQ(listed(QStringLiteral("/photos")).size(), 3) << "the next listing is what the camera has now";
 
     // After close the copies are gone, and the camera opens again for the next one.
     session->close();

@@ -4,7 +4,7 @@
 #include "window/FileContextMenuModel.h"
 
 #include "browser/InspectorBridge.h"
-#include "devices/DevicePhotos.h"
+#include "operations/DevicePhotos.h"
 #include "devices/DevicePhotosSession.h"
 #include "model/MailAttachmentInfo.h"
 #include "model/mail/MailMessageLink.h"

@@ -8,7 +8,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
-#include "devices/DevicePhotos.h"
+#include "operations/DevicePhotos.h"
 #include "drawer/ShelfService.h"
 #include "model/MobileDeviceService.h"
 #include "model/MountTable.h"

@@ -231,6 +231,14 @@ QCoro::Task<> dropInto(QUrl folder, QPointer<BrowserState> state, PendingDrop dr
 /// Copies dropped archive entries into the folder, then shows them.
 QCoro::Task<> copyEntriesInto(QUrl folder, QPointer<BrowserState> state, QList<QUrl> entries)
 {
+    // A device's photos come the same way, and go through the transfer queue like server items.
+    if (!entries.isEmpty() && isDeviceLocation(entries.first())) {
+        if (state) {
+            QCoro::Task<QSet<QUrl>> dropping = state->dropItems(std::move(entries), folder, true);
+            co_await std::move(dropping);
+        }
+        co_return;
+    }
     platform::UndoManager *undo = state ? state->keyWindowUndoManager() : nullptr;
     QCoro::Task<bool> copying = copyArchiveEntries(std::move(entries), folder, undo);
     const bool copied = co_await std::move(copying);

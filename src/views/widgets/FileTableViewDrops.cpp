@@ -68,8 +68,6 @@ void FileTableView::Coordinator::dragLeft()
 
 QMimeData *FileTableView::Coordinator::mimeData(const QModelIndexList &indexes) const
 {
-    // TODO(stand-in): photos on a phone travel like archive entries once the devices' drag
-    // source exists; until then their URLs go in the uri-list.
     return makeRowDragData(indexes, [this](int row) { return itemAt(row); }, m_localDragMask);
 }
 

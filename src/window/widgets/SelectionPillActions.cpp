@@ -6,7 +6,7 @@
 #include "app/AppState.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
-#include "devices/DevicePhotos.h"
+#include "operations/DevicePhotos.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/SharePicker.h"
 #include "operations/PutBack.h"
