@@ -24,6 +24,7 @@
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
@@ -101,7 +102,7 @@ public:
         platform::AlertService::shared().setTestAnswerer([this](const platform::Alert &alert) { return answer(alert); });
         transfers.setIslandHosts(0);
         WindowOpenerBridge::shared().resetForTesting();
-        ShelfService::shared().setItems({});
+        ShelfService::shared().setItemsForTesting({});
         ActivityLog::clearEntries();
         platform::resetBeepCount();
     }
@@ -120,7 +121,7 @@ public:
         DevicePhotoActions::setBeforeDownloadsCopyForTesting({});
         DevicePhotoPromise::setFetchLimitForTesting({});
         WindowOpenerBridge::shared().resetForTesting();
-        ShelfService::shared().setItems({});
+        ShelfService::shared().setItemsForTesting({});
         devices.resetForTesting();
         qputenv("XDG_CONFIG_HOME", savedConfigHome);
         drainPools();
@@ -462,7 +463,9 @@ TEST_F(DevicePhotoActionsTest, TheShelfGetsCopiesOfItsOwnThatOutliveTheSession)
     camera->downloadFailures.insert(QStringLiteral("IMG_0002.JPG"), platform::CameraError::failed(QStringLiteral("cable")));
     const QList<QUrl> copies = finish(DevicePhotoActions::runAddToShelf(photos(3)));
     ASSERT_EQ(copies.size(), 2) << "the failing photo is left out";
-    EXPECT_EQ(ShelfService::shared().items(), copies);
+    // The Shelf reads what it is given off the GUI thread before listing it.
+    EXPECT_TRUE(waitUntil([&] { return ShelfService::shared().urls() == copies; }, 20000))
+        << qPrintable(QDebug::toString(ShelfService::shared().urls()));
     EXPECT_EQ(QFileInfo(copies[0].toLocalFile()).fileName(), "IMG_0001.JPG");
     EXPECT_EQ(QFileInfo(copies[1].toLocalFile()).fileName(), "IMG_0003.JPG");
     EXPECT_TRUE(copies[0].toLocalFile().startsWith(DevicePhotoActions::shelfCopiesFolder() + u'/'));
@@ -482,7 +485,7 @@ TEST_F(DevicePhotoActionsTest, TheShelfGetsCopiesOfItsOwnThatOutliveTheSession)
     album.isDirectory = true;
     EXPECT_TRUE(finish(DevicePhotoActions::runAddToShelf({album})).isEmpty());
     EXPECT_EQ(platform::beepCount(), beeps + 1);
-    EXPECT_EQ(ShelfService::shared().items(), copies);
+    EXPECT_EQ(ShelfService::shared().urls(), copies);
 }
 
 // ---- Dragging out ----------------------------------------------------------------------------
