@@ -90,6 +90,24 @@ TEST(ServerSplitLayout, AStoredShareThatIsNoFiniteNumberCountsAsNone)
               (ServerSplitLayout::Widths{500, 500}));
 }
 
+QUrl onServer(const QString &path)
+{
+    QUrl url = kServer;
+    url.setPath(path);
+    return url;
+}
+
+FileItem serverFolder(const QString &path, bool hidden = false)
+{
+    FileItem item;
+    item.url = onServer(path);
+    item.name = platform::lastPathComponent(path);
+    item.isDirectory = true;
+    item.isHidden = hidden;
+    return item;
+}
+
+
 class ServerSplit : public LoadTest
 {
 protected:
@@ -147,6 +165,30 @@ protected:
         return static_cast<QGraphicsOpacityEffect *>(split.outline()->graphicsEffect())->opacity();
     }
     std::optional<double> storedSplit() const { return defaults.doubleValue(QString::fromLatin1(ServerSplitLayout::kSplitKey)); }
+
+    /// A server pane opened at the server's top and moved to /srv/data/reports, its tree
+    /// shown in a split 1401 wide.
+    ServerSideTree *deepServerTree()
+    {
+        const QHash<QString, QList<FileItem>> folders{
+            {QStringLiteral("/"), {serverFolder(QStringLiteral("/srv"))}},
+            {QStringLiteral("/srv"), {serverFolder(QStringLiteral("/srv/data")), serverFolder(QStringLiteral("/srv/.cache"), true)}},
+            {QStringLiteral("/srv/data"), {serverFolder(QStringLiteral("/srv/data/reports"))}},
+            {QStringLiteral("/srv/data/reports"), {}},
+        };
+        fakes.answerRemote = [folders](const QUrl &url) {
+            const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(folders.value(path)));
+        };
+        // A server opened at its top, then a folder deep down.
+        pane = std::make_unique<LoadingPane>(local(folder));
+        pane->openServer(onServer(QStringLiteral("/")));
+        EXPECT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
+        pane->navigate(onServer(QStringLiteral("/srv/data/reports")), true, true);
+        EXPECT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->currentURL().path() == QStringLiteral("/srv/data/reports"); }));
+        pane->setShowsTree(true);
+        return shown(1401).side(false)->tree();
+    }
 
     TempTree tree;
     QString folder;
@@ -349,48 +391,10 @@ TEST_F(ServerSplit, InAWindowOfTheSplitAloneNextPaneSwitchesSidesAndCopyToOtherP
     state.setTabs({});
 }
 
-namespace {
-
-QUrl onServer(const QString &path)
-{
-    QUrl url = kServer;
-    url.setPath(path);
-    return url;
-}
-
-FileItem serverFolder(const QString &path, bool hidden = false)
-{
-    FileItem item;
-    item.url = onServer(path);
-    item.name = platform::lastPathComponent(path);
-    item.isDirectory = true;
-    item.isHidden = hidden;
-    return item;
-}
-
-} // namespace
 
 TEST_F(ServerSplit, TheServerTreeUnfoldsToTheFolderAndTheKeysMoveFoldAndOpen)
 {
-    const QHash<QString, QList<FileItem>> folders{
-        {QStringLiteral("/"), {serverFolder(QStringLiteral("/srv"))}},
-        {QStringLiteral("/srv"), {serverFolder(QStringLiteral("/srv/data")), serverFolder(QStringLiteral("/srv/.cache"), true)}},
-        {QStringLiteral("/srv/data"), {serverFolder(QStringLiteral("/srv/data/reports"))}},
-        {QStringLiteral("/srv/data/reports"), {}},
-    };
-    fakes.answerRemote = [folders](const QUrl &url) {
-        const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
-        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(folders.value(path)));
-    };
-    // A server opened at its top, then a folder deep down.
-    pane = std::make_unique<LoadingPane>(local(folder));
-    pane->openServer(onServer(QStringLiteral("/")));
-    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
-    pane->navigate(onServer(QStringLiteral("/srv/data/reports")), true, true);
-    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->currentURL().path() == QStringLiteral("/srv/data/reports"); }));
-    pane->setShowsTree(true);
-    ServerSplitView &split = shown(1401);
-    ServerSideTree *sideTree = split.side(false)->tree();
+    ServerSideTree *sideTree = deepServerTree();
     ASSERT_TRUE(sideTree);
     FolderTreeModel &model = sideTree->folderModel();
     const auto row = [&](const char *path) { return model.indexOf(TreeStore::canonicalURL(onServer(QString::fromUtf8(path)))); };
@@ -558,4 +562,59 @@ TEST_F(ServerSplit, ARealDragFromTheLocalListToTheServerListUploads)
     EXPECT_EQ(calls.first().operation, QStringLiteral("transfer"));
     EXPECT_EQ(calls.first().urls, QList<QUrl>{local(file)});
     EXPECT_EQ(calls.first().target, kServer);
+}
+
+TEST_F(ServerSplit, AScreenReaderHearsEachTreeRowWithItsStateAndTheChevronTurns)
+{
+    ServerSideTree *sideTree = deepServerTree();
+    ASSERT_TRUE(sideTree);
+    FolderTreeModel &model = sideTree->folderModel();
+    const auto row = [&](const char *path) { return model.indexOf(TreeStore::canonicalURL(onServer(QString::fromUtf8(path)))); };
+    ASSERT_TRUE(waitUntil([&] { return row("/srv/data/reports").isValid(); }, 20000));
+
+    QAccessibleInterface *treeReader = QAccessible::queryAccessibleInterface(sideTree);
+    ASSERT_TRUE(treeReader);
+    EXPECT_EQ(treeReader->role(), QAccessible::Tree);
+    const auto rows = [&] {
+        QStringList read;
+        for (int i = 0; i < treeReader->childCount(); ++i) {
+            QAccessibleInterface *child = treeReader->child(i);
+            const QAccessible::State state = child->state();
+            QString line = child->text(QAccessible::Name) + u'|' + child->text(QAccessible::Value);
+            if (state.selected)
+                line += QStringLiteral("|selected");
+            if (state.expanded)
+                line += QStringLiteral("|expanded");
+            else if (state.collapsed)
+                line += QStringLiteral("|collapsed");
+            EXPECT_EQ(child->role(), QAccessible::TreeItem);
+            EXPECT_EQ(treeReader->indexOfChild(child), i) << "a child is found where it is";
+            read << line;
+        }
+        return read;
+    };
+    // reports keeps its chevron until its listing shows no subfolder.
+    EXPECT_EQ(rows(), (QStringList{"ann@host|expanded|expanded", "srv|expanded|expanded", "data|expanded|expanded",
+                                   "reports|current|selected|collapsed"}));
+
+    // The toggle action folds like the chevron, which turns in 0.12 s from where it stood.
+    QAccessibleInterface *data = treeReader->child(2);
+    ASSERT_TRUE(data->actionInterface());
+    EXPECT_TRUE(data->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    EXPECT_DOUBLE_EQ(sideTree->chevronTurn(row("/srv/data")), 90);
+    data->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(sideTree->isTurning(row("/srv/data")));
+    EXPECT_GT(sideTree->chevronTurn(row("/srv/data")), 45) << "it starts from unfolded";
+    EXPECT_EQ(rows(), (QStringList{"ann@host|expanded|expanded", "srv|expanded|expanded", "data||collapsed"}))
+        << "the current row goes with its folded parent";
+    EXPECT_EQ(data->text(QAccessible::Name), "data") << "the interface keeps its folder when the rows change";
+    ASSERT_TRUE(waitUntil([&] { return !sideTree->isTurning(row("/srv/data")); }, 20000));
+    EXPECT_DOUBLE_EQ(sideTree->chevronTurn(row("/srv/data")), 0);
+
+    // The press action opens the row's folder in the side, with history.
+    const int backs = int(pane->backStack().size());
+    data->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return pane->currentURL().path() == QStringLiteral("/srv/data"); }));
+    EXPECT_EQ(pane->backStack().size(), backs + 1);
+    EXPECT_TRUE(waitUntil([&] { return data->text(QAccessible::Value) == QStringLiteral("current"); }));
 }
