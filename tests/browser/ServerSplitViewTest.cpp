@@ -5,6 +5,9 @@
 #include "LoadTestSupport.h"
 
 #include "app/AppState.h"
+#include "model/MountTable.h"
+#include "network/VolumeRoot.h"
+#include "support/VolumesCacheSupport.h"
 #include "browser/widgets/BrowserView.h"
 #include "operations/RemoteOperations.h"
 #include "remote/ServerSplitLayout.h"
@@ -22,6 +25,7 @@
 #include <QtGui/QAccessible>
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtGui/QDropEvent>
@@ -617,4 +621,88 @@ TEST_F(ServerSplit, AScreenReaderHearsEachTreeRowWithItsStateAndTheChevronTurns)
     EXPECT_TRUE(waitUntil([&] { return pane->currentURL().path() == QStringLiteral("/srv/data"); }));
     EXPECT_EQ(pane->backStack().size(), backs + 1);
     EXPECT_TRUE(waitUntil([&] { return data->text(QAccessible::Value) == QStringLiteral("current"); }));
+}
+
+TEST_F(ServerSplit, TheLocalTreeRootsFollowTheVolumesAsTheyComeAndGo)
+{
+    // Volumes of a mount table written here, mounted on folders outside the home folder (the
+    // test's own tree lies in it).
+    QTemporaryDir outside(QStringLiteral("/tmp/wf-volumes-XXXXXX"));
+    ASSERT_TRUE(outside.isValid());
+    const QString media = QDir(outside.path()).canonicalPath() + QStringLiteral("/media");
+    const auto at = [&](const char *relative) { return media + u'/' + QLatin1String(relative); };
+    for (const char *folder : {"USB/photos/2024", "USB/photos/2023", "CAM/DCIM", "Share/docs"})
+        ASSERT_TRUE(QDir().mkpath(at(folder)));
+    setMediaRoots(QStringList{media});
+    const auto mountLine = [&](int id, const char *device, const char *name, const char *type, const char *source) {
+        return QStringLiteral("%1 1 %2 / %3/%4 rw - %5 %6 rw\n").arg(id).arg(QLatin1String(device), media, QLatin1String(name),
+                                                                         QLatin1String(type), QLatin1String(source)).toUtf8();
+    };
+    const QByteArray root = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
+    std::unique_ptr<MountTable> table;
+    const auto mount = [&](const QByteArray &lines) {
+        auto next = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), root + lines));
+        MountTable::setShared(next.get());
+        table = std::move(next);
+        return test::refreshVolumesCache();
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        MountTable::setShared(nullptr);
+        test::refreshVolumesCache();
+        setMediaRoots(std::nullopt);
+    });
+    const QByteArray usb = mountLine(3, "8:17", "USB", "vfat", "/dev/sdb1");
+    const QByteArray share = mountLine(4, "0:50", "Share", "cifs", "//nas/share");
+    ASSERT_TRUE(mount(usb + share));
+
+    BrowserState &companion = *pane->serverCompanion();
+    const QUrl year = local(at("USB/photos/2024"));
+    companion.navigate(year, true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == year && !companion.isLoading(); }));
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(true)->tree();
+    ASSERT_TRUE(sideTree);
+    const auto canonical = [](const QString &path) { return TreeStore::canonicalURL(local(path)); };
+    const QUrl home = canonical(platform::homeFolderPath());
+    const auto roots = [&] {
+        FolderTreeModel &model = sideTree->folderModel();
+        QList<QUrl> urls;
+        for (int i = 0; i < model.rowCount(); ++i)
+            urls << model.url(model.index(i, 0));
+        return urls;
+    };
+
+    // Home first, then the stick, unfolded down to the folder; the share is no volume of its own.
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB"))}));
+    ASSERT_TRUE(waitUntil([&] { return sideTree->folderModel().indexOf(canonical(year.toLocalFile())).isValid(); }, 20000));
+    FolderTreeModel *model = &sideTree->folderModel();
+    EXPECT_TRUE(model->isCurrent(model->indexOf(canonical(year.toLocalFile()))));
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("USB")) << "a volume's own name";
+
+    // A camera card comes: the roots are made again, the volumes in the volume list's order,
+    // the stick's folder still shown.
+    ASSERT_TRUE(mount(usb + share + mountLine(5, "8:33", "CAM", "exfat", "/dev/sdc1")));
+    EXPECT_TRUE(waitUntil([&] { return roots().size() == 3; }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("CAM")), canonical(at("USB"))}));
+    ASSERT_TRUE(waitUntil([&] { return sideTree->folderModel().indexOf(canonical(year.toLocalFile())).isValid(); }, 20000));
+
+    // The card goes: the roots are made again without it.
+    ASSERT_TRUE(mount(usb + share));
+    EXPECT_TRUE(waitUntil([&] { return roots().size() == 2; }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB"))}));
+
+    // A folder on no volume and outside home: "/" comes last.
+    const QUrl elsewhere = local(outside.path());
+    companion.navigate(elsewhere, true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == elsewhere && !companion.isLoading(); }));
+    EXPECT_TRUE(waitUntil([&] { return roots().size() == 3 && roots().last() == canonical(QStringLiteral("/")); }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB")), canonical(QStringLiteral("/"))}));
+
+    // On the share: its root comes last, as the side's top.
+    const QUrl docs = local(at("Share/docs"));
+    companion.navigate(docs, true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == docs && !companion.isLoading(); }));
+    EXPECT_TRUE(waitUntil([&] { return !roots().isEmpty() && roots().last() == canonical(at("Share")); }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB")), canonical(at("Share"))}));
 }
