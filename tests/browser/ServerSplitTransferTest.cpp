@@ -21,6 +21,10 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtWidgets/QAbstractButton>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 
@@ -175,4 +179,134 @@ TEST_F(ServerSplitOverSsh, FilesCrossBothWaysAndADropOnATreeRowLandsInItsFolder)
     const QString row = tree.file(QStringLiteral("work/project/row.bin"), randomBytes(50'000));
     EXPECT_TRUE(dropOn(sideTree->viewport(), sideTree->visualRect(sideTree->folderModel().indexOf(in)).center(), {local(row)}));
     EXPECT_TRUE(waitUntil([&] { return sameBytes(row, servedRoot + QStringLiteral("/in/row.bin")); }, 60000));
+}
+
+namespace {
+
+/// A listener on 127.0.0.1 that takes connections and never says a word.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                m_sockets.append(socket);
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_sockets;
+};
+
+class ServerSplitUnanswered : public LoadTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadTest::SetUp();
+        RemoteSessionRegistry::shared().setListSourceForTesting({});
+        folder = tree.dir(QStringLiteral("work/project"));
+        tree.dir(QStringLiteral("work/other"));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        pane.reset();
+        SFTPProvider::setTimingsForTesting({}, {});
+        ServerStore::shared().setConnections({});
+        LoadTest::TearDown();
+    }
+    /// A saved server at `port` of 127.0.0.1, opened in a pane whose split is shown.
+    void open(int port)
+    {
+        connection.name = QStringLiteral("Quiet");
+        connection.scheme = RemoteScheme::sftp;
+        connection.host = QStringLiteral("127.0.0.1");
+        connection.port = port;
+        connection.user = QStringLiteral("ann");
+        connection.authMethod = RemoteAuthMethod::key;
+        const QString key = tree(QStringLiteral("client-key"));
+        if (!QFileInfo::exists(key))
+            ASSERT_EQ(run(QStringLiteral("ssh-keygen"), QStringList{"-q", "-t", "ed25519", "-N", "", "-f", key}).exitCode, 0);
+        connection.privateKeyPath = key;
+        ServerStore::shared().setConnections({connection});
+        pane = std::make_unique<LoadingPane>(local(folder));
+        QUrl url = connection.url();
+        url.setPath(QStringLiteral("/srv"));
+        pane->openServer(url);
+        ASSERT_TRUE(waitUntil([&] { return pane->serverCompanion() != nullptr; }, 30000));
+        view = std::make_unique<ServerSplitView>(pane.get(), pane->serverCompanion());
+        view->resize(1201, 500);
+        view->show();
+    }
+    /// The "Try Again" button the server side shows, once it shows it.
+    QAbstractButton *retry() const
+    {
+        return view ? view->findChild<QAbstractButton *>(QStringLiteral("retryButton")) : nullptr;
+    }
+
+    TempTree tree;
+    QString folder;
+    RemoteConnection connection;
+    std::unique_ptr<LoadingPane> pane;
+    std::unique_ptr<ServerSplitView> view;
+};
+
+} // namespace
+
+TEST_F(ServerSplitUnanswered, ASilentServerLeavesTheLocalSideWorkingThenOffersTryAgain)
+{
+    SilentServer silent;
+    SFTPProvider::setTimingsForTesting(std::chrono::milliseconds(3000), {});
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+    open(silent.port());
+    ASSERT_TRUE(waitUntil([&] { return silent.connections == 1; }, 30000));
+
+    // While the server keeps quiet, the local side browses and the timers run.
+    BrowserState &companion = *pane->serverCompanion();
+    const QUrl other = local(tree(QStringLiteral("work/other")));
+    companion.navigate(other, true, true);
+    EXPECT_TRUE(waitUntil([&] { return companion.currentURL() == other && !companion.isLoading(); }, 30000));
+    const int before = ticks;
+    EXPECT_TRUE(waitUntil([&] { return ticks >= before + 3; }, 30000));
+    EXPECT_TRUE(pane->isLoading() || pane->loadError()) << "the server side waits on its own";
+
+    // Given up on: the error view, with the text of a server that did not respond.
+    ASSERT_TRUE(waitUntil([&] { return retry() && retry()->isVisibleTo(view.get()); }, 60000));
+    ASSERT_TRUE(pane->loadError());
+    EXPECT_TRUE(pane->loadError()->contains(QStringLiteral("The server didn't respond in time.")))
+        << qPrintable(*pane->loadError());
+    auto *connect = view->findChild<QAbstractButton *>(QStringLiteral("connectButton"));
+    ASSERT_TRUE(connect);
+    EXPECT_TRUE(connect->isVisibleTo(view.get())) << "Connect… beside Try Again";
+    view->grab().save(QStringLiteral(WF_BINARY_DIR "/review/server-split-silent.png"));
+    retry()->click();
+    EXPECT_TRUE(waitUntil([&] { return silent.connections == 2; }, 30000)) << "Try Again connects again";
+}
+
+TEST_F(ServerSplitUnanswered, AClosedPortTellsOfARefusalWithoutWaiting)
+{
+    // Long enough that a wait for it would outlast the test's own deadline.
+    SFTPProvider::setTimingsForTesting(std::chrono::seconds(120), {});
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    open(closedPort);
+    ASSERT_TRUE(waitUntil([&] { return retry() && retry()->isVisibleTo(view.get()); }, 60000));
+    ASSERT_TRUE(pane->loadError());
+    EXPECT_TRUE(pane->loadError()->contains(QStringLiteral("The server refused the connection."))) << qPrintable(*pane->loadError());
 }
