@@ -14,6 +14,8 @@
 #include "remote/widgets/ServerSideTree.h"
 #include "remote/widgets/ServerSplitSide.h"
 #include "remote/widgets/ServerSplitView.h"
+#include "model/icons/FileIcons.h"
+#include "sidebar/FileIconLookup.h"
 #include "sidebar/FolderTreeModel.h"
 #include "support/XvfbChild.h"
 #include "sidebar/TreeStore.h"
@@ -24,7 +26,9 @@
 
 #include <QtGui/QAccessible>
 
+#include <QtCore/QMutex>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
@@ -705,4 +709,39 @@ TEST_F(ServerSplit, TheLocalTreeRootsFollowTheVolumesAsTheyComeAndGo)
     ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == docs && !companion.isLoading(); }));
     EXPECT_TRUE(waitUntil([&] { return !roots().isEmpty() && roots().last() == canonical(at("Share")); }, 20000));
     EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB")), canonical(at("Share"))}));
+}
+
+TEST_F(ServerSplit, ALocalRowsIconIsMadeOffTheGuiThreadAndItsChevronProbedAfter)
+{
+    QMutex mutex;
+    QHash<QUrl, bool> madeOnPool;
+    QThread *gui = QThread::currentThread();
+    setFileIconMakerForTesting([&](const QUrl &url, bool resolve, std::optional<bool> isDirectory) {
+        {
+            const QMutexLocker lock(&mutex);
+            madeOnPool.insert(url, QThread::currentThread() != gui);
+        }
+        return FileIcons::makeIcon(url, resolve, isDirectory);
+    });
+    const auto restore = qScopeGuard([] { setFileIconMakerForTesting({}); });
+    FileIcons::clearAll();
+    BrowserState &companion = *pane->serverCompanion();
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(true)->tree();
+    ASSERT_TRUE(sideTree);
+    const QUrl project = TreeStore::canonicalURL(local(folder));
+    const auto made = [&] {
+        const QMutexLocker lock(&mutex);
+        return madeOnPool.contains(project);
+    };
+    ASSERT_TRUE(waitUntil(made, 30000)) << "the row's icon is asked for when it is drawn";
+    {
+        const QMutexLocker lock(&mutex);
+        EXPECT_TRUE(madeOnPool.value(project)) << "made on a pool, never on the GUI thread";
+    }
+    FolderTreeModel &model = sideTree->folderModel();
+    EXPECT_TRUE(waitUntil([&] { return model.icon(model.indexOf(project)).has_value(); }, 30000));
+    // Then the folder is looked into for its chevron: it holds "inner".
+    EXPECT_TRUE(waitUntil([&] { return companion.tree()->hasChildren().value(project, false); }, 30000));
 }
