@@ -21,6 +21,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -134,7 +135,6 @@ protected:
         waitUntil([&] { return (list = side->view()->findChild<ListView *>()) != nullptr && list->table(); }, 30000);
         return list ? list->table()->viewport() : nullptr;
     }
-    qsizetype operationsNow() const { return FileTransferService::shared().operations().size(); }
 
     LoopbackSshd sshd;
     RemoteConnection connection;
@@ -159,10 +159,22 @@ TEST_F(ServerSplitOverSsh, FilesCrossBothWaysAndADropOnATreeRowLandsInItsFolder)
     const QString up = tree.file(QStringLiteral("work/project/up.bin"), randomBytes(200'000));
     QWidget *serverList = listOf(split.side(false));
     ASSERT_TRUE(serverList);
-    const qsizetype before = operationsNow();
+    // Every operation listed with the file, however briefly.
+    QSet<QUuid> listed;
+    const auto note = [&] {
+        for (const FileTransferOperation &operation : FileTransferService::shared().operations()) {
+            for (const FileTransferItem &item : operation.items) {
+                if (QFileInfo(item.source.toLocalFile()).canonicalFilePath() == QFileInfo(up).canonicalFilePath())
+                    listed.insert(operation.id);
+            }
+        }
+    };
+    const QMetaObject::Connection watch = QObject::connect(&FileTransferService::shared(), &FileTransferService::operationsChanged, note);
+    const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
     EXPECT_TRUE(dropOn(serverList, serverList->rect().bottomRight() - QPoint(20, 20), {local(up)}));
-    EXPECT_TRUE(waitUntil([&] { return operationsNow() == before + 1; }, 30000)) << "the transfer island lists it";
+    EXPECT_TRUE(waitUntil([&] { return !listed.isEmpty(); }, 30000)) << "the transfer island lists it";
     EXPECT_TRUE(waitUntil([&] { return sameBytes(up, servedRoot + QStringLiteral("/up.bin")); }, 60000));
+    EXPECT_EQ(listed.size(), 1) << "one operation";
 
     // Server to local: a server file dropped on the local list comes down into its folder.
     QWidget *localList = listOf(split.side(true));
