@@ -114,7 +114,14 @@ TEST_F(DevicePanePages, TheContentAndTheHeaderFollowTheDeviceWithoutReloading)
 
     // The listing and the disconnected card carry the pane's header; the locked page fills
     // the pane alone.
-    auto header = [&] { return view->findChild<BrowserHeader *>(); };
+    auto header = [&]() -> BrowserHeader * {
+        // The shown one: a replaced page's header may linger until its deletion comes.
+        for (BrowserHeader *candidate : view->findChildren<BrowserHeader *>()) {
+            if (candidate->isVisibleTo(view))
+                return candidate;
+        }
+        return nullptr;
+    };
     auto deviceHeader = [&] { return header() ? qobject_cast<DeviceHeader *>(header()->body()) : nullptr; };
     auto detail = [&] {
         auto *label = deviceHeader() ? deviceHeader()->findChild<QLabel *>(QStringLiteral("deviceHeader.detail")) : nullptr;
