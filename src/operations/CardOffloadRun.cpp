@@ -54,6 +54,12 @@ std::function<QDateTime()> &clockOverride()
     return clock;
 }
 
+OffloadRecorder &offloadOverride()
+{
+    static OffloadRecorder recorder;
+    return recorder;
+}
+
 std::function<qint64(const QUrl &)> &freeBytesOverride()
 {
     static std::function<qint64(const QUrl &)> free;
@@ -406,6 +412,10 @@ QCoro::Task<> guardedRun(CameraCard card, QPointer<BrowserState> pane)
 
 void offload(const CameraCard &card, BrowserState *pane)
 {
+    if (offloadOverride()) {
+        offloadOverride()(card, pane);
+        return;
+    }
     if (isOffloading(card)) {
         platform::beep();
         return;
@@ -661,6 +671,11 @@ ActivityReceipt makeReceipt(const CardOffloadEngine::Result &result, const Camer
 void setClockForTesting(std::function<QDateTime()> clock)
 {
     clockOverride() = std::move(clock);
+}
+
+void setOffloadForTesting(OffloadRecorder recorder)
+{
+    offloadOverride() = std::move(recorder);
 }
 
 void setFreeBytesForTesting(std::function<qint64(const QUrl &)> freeBytes)

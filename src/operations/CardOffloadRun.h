@@ -87,6 +87,10 @@ ActivityReceipt makeReceipt(const CardOffloadEngine::Result &result, const Camer
 
 /// Replaces the clock that dates runs and records (tests); empty goes back to the system's.
 void setClockForTesting(std::function<QDateTime()> clock);
+/// Takes the place of offload() (tests): called with its card and pane instead of a run;
+/// empty goes back to the real run.
+using OffloadRecorder = std::function<void(const CameraCard &, BrowserState *)>;
+void setOffloadForTesting(OffloadRecorder recorder);
 /// Replaces freeBytes() for the run (tests); empty goes back to the real one.
 void setFreeBytesForTesting(std::function<qint64(const QUrl &)> freeBytes);
 

@@ -43,6 +43,8 @@ QList<QUrl> PendingDrop::fileURLs(const QMimeData &data)
             urls << platform::fileUrl(*path);
         else if (platform::isOtherComputerFileUrl(url))
             urls << url;
+        else if (isInAppRemote(url) && !isDeviceLocation(url))
+            urls << url; // a server's files, dragged from a server pane: the drop fetches them
     }
     return urls;
 }

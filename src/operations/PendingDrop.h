@@ -48,6 +48,8 @@ struct PendingDrop {
     /// Linux drags bring no file promises: this is all a drop receives besides archive entries. A file of this computer
     /// comes in its canonical form; one that names another computer is kept as it is, so that
     /// the drop refuses it by name (takeOtherComputerURLs()) rather than leaving it out unseen.
+    /// A file on a server the app has a session with (sftp, ftp, ftps) is kept as it is: the
+    /// drop hands it to the remote transfers.
     static QList<QUrl> fileURLs(const QMimeData &data);
     /// Removes from `urls` the file URLs that name another computer and answers them, in order.
     static QList<QUrl> takeOtherComputerURLs(QList<QUrl> &urls);

@@ -5,12 +5,17 @@
 #include "LoadTestSupport.h"
 
 #include "app/AppState.h"
+#include "model/MountTable.h"
+#include "network/VolumeRoot.h"
+#include "support/VolumesCacheSupport.h"
 #include "browser/widgets/BrowserView.h"
 #include "operations/RemoteOperations.h"
 #include "remote/ServerSplitLayout.h"
 #include "remote/widgets/ServerSideTree.h"
 #include "remote/widgets/ServerSplitSide.h"
 #include "remote/widgets/ServerSplitView.h"
+#include "model/icons/FileIcons.h"
+#include "sidebar/FileIconLookup.h"
 #include "sidebar/FolderTreeModel.h"
 #include "support/XvfbChild.h"
 #include "sidebar/TreeStore.h"
@@ -21,7 +26,10 @@
 
 #include <QtGui/QAccessible>
 
+#include <QtCore/QMutex>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtGui/QDropEvent>
@@ -90,6 +98,24 @@ TEST(ServerSplitLayout, AStoredShareThatIsNoFiniteNumberCountsAsNone)
               (ServerSplitLayout::Widths{500, 500}));
 }
 
+QUrl onServer(const QString &path)
+{
+    QUrl url = kServer;
+    url.setPath(path);
+    return url;
+}
+
+FileItem serverFolder(const QString &path, bool hidden = false)
+{
+    FileItem item;
+    item.url = onServer(path);
+    item.name = platform::lastPathComponent(path);
+    item.isDirectory = true;
+    item.isHidden = hidden;
+    return item;
+}
+
+
 class ServerSplit : public LoadTest
 {
 protected:
@@ -147,6 +173,30 @@ protected:
         return static_cast<QGraphicsOpacityEffect *>(split.outline()->graphicsEffect())->opacity();
     }
     std::optional<double> storedSplit() const { return defaults.doubleValue(QString::fromLatin1(ServerSplitLayout::kSplitKey)); }
+
+    /// A server pane opened at the server's top and moved to /srv/data/reports, its tree
+    /// shown in a split 1401 wide.
+    ServerSideTree *deepServerTree()
+    {
+        const QHash<QString, QList<FileItem>> folders{
+            {QStringLiteral("/"), {serverFolder(QStringLiteral("/srv"))}},
+            {QStringLiteral("/srv"), {serverFolder(QStringLiteral("/srv/data")), serverFolder(QStringLiteral("/srv/.cache"), true)}},
+            {QStringLiteral("/srv/data"), {serverFolder(QStringLiteral("/srv/data/reports"))}},
+            {QStringLiteral("/srv/data/reports"), {}},
+        };
+        fakes.answerRemote = [folders](const QUrl &url) {
+            const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+            return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(folders.value(path)));
+        };
+        // A server opened at its top, then a folder deep down.
+        pane = std::make_unique<LoadingPane>(local(folder));
+        pane->openServer(onServer(QStringLiteral("/")));
+        EXPECT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
+        pane->navigate(onServer(QStringLiteral("/srv/data/reports")), true, true);
+        EXPECT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->currentURL().path() == QStringLiteral("/srv/data/reports"); }));
+        pane->setShowsTree(true);
+        return shown(1401).side(false)->tree();
+    }
 
     TempTree tree;
     QString folder;
@@ -349,48 +399,10 @@ TEST_F(ServerSplit, InAWindowOfTheSplitAloneNextPaneSwitchesSidesAndCopyToOtherP
     state.setTabs({});
 }
 
-namespace {
-
-QUrl onServer(const QString &path)
-{
-    QUrl url = kServer;
-    url.setPath(path);
-    return url;
-}
-
-FileItem serverFolder(const QString &path, bool hidden = false)
-{
-    FileItem item;
-    item.url = onServer(path);
-    item.name = platform::lastPathComponent(path);
-    item.isDirectory = true;
-    item.isHidden = hidden;
-    return item;
-}
-
-} // namespace
 
 TEST_F(ServerSplit, TheServerTreeUnfoldsToTheFolderAndTheKeysMoveFoldAndOpen)
 {
-    const QHash<QString, QList<FileItem>> folders{
-        {QStringLiteral("/"), {serverFolder(QStringLiteral("/srv"))}},
-        {QStringLiteral("/srv"), {serverFolder(QStringLiteral("/srv/data")), serverFolder(QStringLiteral("/srv/.cache"), true)}},
-        {QStringLiteral("/srv/data"), {serverFolder(QStringLiteral("/srv/data/reports"))}},
-        {QStringLiteral("/srv/data/reports"), {}},
-    };
-    fakes.answerRemote = [folders](const QUrl &url) {
-        const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
-        return QtFuture::makeReadyFuture(RemoteSessionRegistry::Listing(folders.value(path)));
-    };
-    // A server opened at its top, then a folder deep down.
-    pane = std::make_unique<LoadingPane>(local(folder));
-    pane->openServer(onServer(QStringLiteral("/")));
-    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading(); }));
-    pane->navigate(onServer(QStringLiteral("/srv/data/reports")), true, true);
-    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->currentURL().path() == QStringLiteral("/srv/data/reports"); }));
-    pane->setShowsTree(true);
-    ServerSplitView &split = shown(1401);
-    ServerSideTree *sideTree = split.side(false)->tree();
+    ServerSideTree *sideTree = deepServerTree();
     ASSERT_TRUE(sideTree);
     FolderTreeModel &model = sideTree->folderModel();
     const auto row = [&](const char *path) { return model.indexOf(TreeStore::canonicalURL(onServer(QString::fromUtf8(path)))); };
@@ -558,4 +570,178 @@ TEST_F(ServerSplit, ARealDragFromTheLocalListToTheServerListUploads)
     EXPECT_EQ(calls.first().operation, QStringLiteral("transfer"));
     EXPECT_EQ(calls.first().urls, QList<QUrl>{local(file)});
     EXPECT_EQ(calls.first().target, kServer);
+}
+
+TEST_F(ServerSplit, AScreenReaderHearsEachTreeRowWithItsStateAndTheChevronTurns)
+{
+    ServerSideTree *sideTree = deepServerTree();
+    ASSERT_TRUE(sideTree);
+    FolderTreeModel &model = sideTree->folderModel();
+    const auto row = [&](const char *path) { return model.indexOf(TreeStore::canonicalURL(onServer(QString::fromUtf8(path)))); };
+    ASSERT_TRUE(waitUntil([&] { return row("/srv/data/reports").isValid(); }, 20000));
+
+    QAccessibleInterface *treeReader = QAccessible::queryAccessibleInterface(sideTree);
+    ASSERT_TRUE(treeReader);
+    EXPECT_EQ(treeReader->role(), QAccessible::Tree);
+    const auto rows = [&] {
+        QStringList read;
+        for (int i = 0; i < treeReader->childCount(); ++i) {
+            QAccessibleInterface *child = treeReader->child(i);
+            const QAccessible::State state = child->state();
+            QString line = child->text(QAccessible::Name) + u'|' + child->text(QAccessible::Value);
+            if (state.selected)
+                line += QStringLiteral("|selected");
+            if (state.expanded)
+                line += QStringLiteral("|expanded");
+            else if (state.collapsed)
+                line += QStringLiteral("|collapsed");
+            EXPECT_EQ(child->role(), QAccessible::TreeItem);
+            EXPECT_EQ(treeReader->indexOfChild(child), i) << "a child is found where it is";
+            read << line;
+        }
+        return read;
+    };
+    // reports keeps its chevron until its listing shows no subfolder.
+    EXPECT_EQ(rows(), (QStringList{"ann@host|expanded|expanded", "srv|expanded|expanded", "data|expanded|expanded",
+                                   "reports|current|selected|collapsed"}));
+
+    // The toggle action folds like the chevron, which turns in 0.12 s from where it stood.
+    QAccessibleInterface *data = treeReader->child(2);
+    ASSERT_TRUE(data->actionInterface());
+    EXPECT_TRUE(data->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    EXPECT_DOUBLE_EQ(sideTree->chevronTurn(row("/srv/data")), 90);
+    data->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(sideTree->isTurning(row("/srv/data")));
+    EXPECT_GT(sideTree->chevronTurn(row("/srv/data")), 45) << "it starts from unfolded";
+    EXPECT_EQ(rows(), (QStringList{"ann@host|expanded|expanded", "srv|expanded|expanded", "data||collapsed"}))
+        << "the current row goes with its folded parent";
+    EXPECT_EQ(data->text(QAccessible::Name), "data") << "the interface keeps its folder when the rows change";
+    ASSERT_TRUE(waitUntil([&] { return !sideTree->isTurning(row("/srv/data")); }, 20000));
+    EXPECT_DOUBLE_EQ(sideTree->chevronTurn(row("/srv/data")), 0);
+
+    // The press action opens the row's folder in the side, with history.
+    const int backs = int(pane->backStack().size());
+    data->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return pane->currentURL().path() == QStringLiteral("/srv/data"); }));
+    EXPECT_EQ(pane->backStack().size(), backs + 1);
+    EXPECT_TRUE(waitUntil([&] { return data->text(QAccessible::Value) == QStringLiteral("current"); }));
+}
+
+TEST_F(ServerSplit, TheLocalTreeRootsFollowTheVolumesAsTheyComeAndGo)
+{
+    // Volumes of a mount table written here, mounted on folders outside the home folder (the
+    // test's own tree lies in it).
+    QTemporaryDir outside(QStringLiteral("/tmp/wf-volumes-XXXXXX"));
+    ASSERT_TRUE(outside.isValid());
+    const QString media = QDir(outside.path()).canonicalPath() + QStringLiteral("/media");
+    const auto at = [&](const char *relative) { return media + u'/' + QLatin1String(relative); };
+    for (const char *folder : {"USB/photos/2024", "USB/photos/2023", "CAM/DCIM", "Share/docs"})
+        ASSERT_TRUE(QDir().mkpath(at(folder)));
+    setMediaRoots(QStringList{media});
+    const auto mountLine = [&](int id, const char *device, const char *name, const char *type, const char *source) {
+        return QStringLiteral("%1 1 %2 / %3/%4 rw - %5 %6 rw\n").arg(id).arg(QLatin1String(device), media, QLatin1String(name),
+                                                                         QLatin1String(type), QLatin1String(source)).toUtf8();
+    };
+    const QByteArray root = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
+    std::unique_ptr<MountTable> table;
+    const auto mount = [&](const QByteArray &lines) {
+        auto next = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), root + lines));
+        MountTable::setShared(next.get());
+        table = std::move(next);
+        return test::refreshVolumesCache();
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        MountTable::setShared(nullptr);
+        test::refreshVolumesCache();
+        setMediaRoots(std::nullopt);
+    });
+    const QByteArray usb = mountLine(3, "8:17", "USB", "vfat", "/dev/sdb1");
+    const QByteArray share = mountLine(4, "0:50", "Share", "cifs", "//nas/share");
+    ASSERT_TRUE(mount(usb + share));
+
+    BrowserState &companion = *pane->serverCompanion();
+    const QUrl year = local(at("USB/photos/2024"));
+    companion.navigate(year, true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == year && !companion.isLoading(); }));
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(true)->tree();
+    ASSERT_TRUE(sideTree);
+    const auto canonical = [](const QString &path) { return TreeStore::canonicalURL(local(path)); };
+    const QUrl home = canonical(platform::homeFolderPath());
+    const auto roots = [&] {
+        FolderTreeModel &model = sideTree->folderModel();
+        QList<QUrl> urls;
+        for (int i = 0; i < model.rowCount(); ++i)
+            urls << model.url(model.index(i, 0));
+        return urls;
+    };
+
+    // Home first, then the stick, unfolded down to the folder; the share is no volume of its own.
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB"))}));
+    ASSERT_TRUE(waitUntil([&] { return sideTree->folderModel().indexOf(canonical(year.toLocalFile())).isValid(); }, 20000));
+    FolderTreeModel *model = &sideTree->folderModel();
+    EXPECT_TRUE(model->isCurrent(model->indexOf(canonical(year.toLocalFile()))));
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("USB")) << "a volume's own name";
+
+    // A camera card comes: the roots are made again, the volumes in the volume list's order,
+    // the stick's folder still shown.
+    ASSERT_TRUE(mount(usb + share + mountLine(5, "8:33", "CAM", "exfat", "/dev/sdc1")));
+    EXPECT_TRUE(waitUntil([&] { return roots().size() == 3; }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("CAM")), canonical(at("USB"))}));
+    ASSERT_TRUE(waitUntil([&] { return sideTree->folderModel().indexOf(canonical(year.toLocalFile())).isValid(); }, 20000));
+
+    // The card goes: the roots are made again without it.
+    ASSERT_TRUE(mount(usb + share));
+    EXPECT_TRUE(waitUntil([&] { return roots().size() == 2; }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB"))}));
+
+    // A folder on no volume and outside home: "/" comes last.
+    const QUrl elsewhere = local(outside.path());
+    companion.navigate(elsewhere, true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == elsewhere && !companion.isLoading(); }));
+    EXPECT_TRUE(waitUntil([&] { return roots().size() == 3 && roots().last() == canonical(QStringLiteral("/")); }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB")), canonical(QStringLiteral("/"))}));
+
+    // On the share: its root comes last, as the side's top.
+    const QUrl docs = local(at("Share/docs"));
+    companion.navigate(docs, true, true);
+    ASSERT_TRUE(waitUntil([&] { return companion.currentURL() == docs && !companion.isLoading(); }));
+    EXPECT_TRUE(waitUntil([&] { return !roots().isEmpty() && roots().last() == canonical(at("Share")); }, 20000));
+    EXPECT_EQ(roots(), (QList<QUrl>{home, canonical(at("USB")), canonical(at("Share"))}));
+}
+
+TEST_F(ServerSplit, ALocalRowsIconIsMadeOffTheGuiThreadAndItsChevronProbedAfter)
+{
+    QMutex mutex;
+    QHash<QUrl, bool> madeOnPool;
+    QThread *gui = QThread::currentThread();
+    setFileIconMakerForTesting([&](const QUrl &url, bool resolve, std::optional<bool> isDirectory) {
+        {
+            const QMutexLocker lock(&mutex);
+            madeOnPool.insert(url, QThread::currentThread() != gui);
+        }
+        return FileIcons::makeIcon(url, resolve, isDirectory);
+    });
+    const auto restore = qScopeGuard([] { setFileIconMakerForTesting({}); });
+    FileIcons::clearAll();
+    BrowserState &companion = *pane->serverCompanion();
+    companion.setShowsTree(true);
+    ServerSplitView &split = shown(1401);
+    ServerSideTree *sideTree = split.side(true)->tree();
+    ASSERT_TRUE(sideTree);
+    const QUrl project = TreeStore::canonicalURL(local(folder));
+    const auto made = [&] {
+        const QMutexLocker lock(&mutex);
+        return madeOnPool.contains(project);
+    };
+    ASSERT_TRUE(waitUntil(made, 30000)) << "the row's icon is asked for when it is drawn";
+    {
+        const QMutexLocker lock(&mutex);
+        EXPECT_TRUE(madeOnPool.value(project)) << "made on a pool, never on the GUI thread";
+    }
+    FolderTreeModel &model = sideTree->folderModel();
+    EXPECT_TRUE(waitUntil([&] { return model.icon(model.indexOf(project)).has_value(); }, 30000));
+    // Then the folder is looked into for its chevron: it holds "inner".
+    EXPECT_TRUE(waitUntil([&] { return companion.tree()->hasChildren().value(project, false); }, 30000));
 }

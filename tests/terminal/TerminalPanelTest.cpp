@@ -20,6 +20,7 @@
 #include "window/TabContextMenuView.h"
 #include "window/widgets/PaneView.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -283,11 +284,20 @@ TEST_F(TerminalPanelTest, TheHeaderShowsTheFolderTheBranchAndTheChanges)
     EXPECT_EQ(panel->changesChip()->accessibleName(), QStringLiteral("3 changed files, 10 lines added, 2 removed"));
     EXPECT_EQ(panel->changesChip()->toolTip(), QStringLiteral("Uncommitted changes"));
 
-    // The changes pane opens beside the terminal: the larger of 62 % of the card and 360.
+    // The changes pane opens beside the terminal: the larger of 62 % of the card and 360. The
+    // terminal gives way in 0.18 s, easing in and out, from its whole width.
+    const int whole = panel->terminalView()->width();
     panel->changesChip()->click();
     ASSERT_TRUE(panel->changesPane());
+    QVariantAnimation *split = panel->splitAnimation();
+    EXPECT_EQ(split->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(split->duration(), 180);
+    EXPECT_EQ(split->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_EQ(panel->terminalView()->width(), whole) << "the terminal does not jump";
     const int card = panel->card()->width();
     EXPECT_EQ(panel->changesPane()->width(), std::max(int(std::lround(0.62 * card)), 360));
+    ASSERT_TRUE(waitUntil([&] { return split->state() == QAbstractAnimation::Stopped; }, kDeadline));
+    EXPECT_EQ(panel->terminalView()->width(), card - panel->changesPane()->width() - 1);
     for (const auto &[width, expected] : {std::pair{520, 360}, std::pair{1020, 620}}) {
         pane.view.resize(width, 700);
         ASSERT_EQ(panel->card()->width(), width - 20);
@@ -296,6 +306,14 @@ TEST_F(TerminalPanelTest, TheHeaderShowsTheFolderTheBranchAndTheChanges)
     }
     panel->changesChip()->click();
     EXPECT_FALSE(panel->changesPane());
+    EXPECT_EQ(split->state(), QAbstractAnimation::Running) << "closing gives the width back as gradually";
+    ASSERT_TRUE(waitUntil([&] { return split->state() == QAbstractAnimation::Stopped; }, kDeadline));
+    EXPECT_EQ(panel->terminalView()->width(), panel->card()->width());
+
+    // A change that does not come from the chip takes effect at once.
+    git->toggleChanges();
+    EXPECT_NE(split->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(panel->terminalView()->width(), panel->card()->width() - panel->changesPane()->width() - 1);
 }
 
 TEST_F(TerminalPanelTest, WithTheGitModelARealRepositoryShowsItsBranchChangesAndPane)
@@ -395,6 +413,37 @@ TEST_F(TerminalPanelTest, ACdTypedInTheShellLeavesTheKeyboardInTheTerminal)
     ASSERT_TRUE(waitUntil([&] { return pane.state()->listedURL() == local(sub); }, kDeadline));
     ASSERT_TRUE(waitUntil([&] { return pane.view.findChild<QAbstractScrollArea *>() != nullptr; }, kDeadline));
     EXPECT_EQ(QApplication::focusWidget(), pane.panel()->terminalView());
+}
+
+TEST_F(TerminalPanelTest, CtrlTabLeavesTheTerminalForTheHeaderButtons)
+{
+    Pane pane(folder());
+    pane.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane.view));
+    ASSERT_TRUE(pane.ready());
+    TerminalPanel *panel = pane.panel();
+    pane.git()->setSummary(TerminalGitSummary{QStringLiteral("main"), 2, 4, 1});
+    TerminalRenderView *terminal = panel->terminalView();
+    ASSERT_TRUE(terminal);
+    terminal->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return terminal->hasFocus(); }, kDeadline));
+    EXPECT_EQ(panel->headerStops(), (QList<QWidget *>{panel->changesChip(), panel->closeButton()}));
+
+    // Tab is the shell's: it completes, the keyboard stays.
+    QTest::keyClick(terminal, Qt::Key_Tab);
+    EXPECT_TRUE(terminal->hasFocus());
+    QTest::keyClick(terminal, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(panel->changesChip()->hasFocus()) << "Ctrl+Tab goes to the first of the header's buttons";
+    terminal->setFocus();
+    QTest::keyClick(terminal, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(panel->closeButton()->hasFocus()) << "Ctrl+Shift+Tab to the last";
+
+    // Without changes the first stop is the close button.
+    pane.git()->setSummary(TerminalGitSummary{QStringLiteral("main"), 0, 0, 0});
+    terminal->setFocus();
+    QTest::keyClick(terminal, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(panel->closeButton()->hasFocus());
+    EXPECT_FALSE(terminal->accessibleDescription().isEmpty()) << "a screen reader hears the way out";
 }
 
 } // namespace

@@ -96,7 +96,9 @@ using BrowserHeaderTest = HeaderTest;
 
 TEST_F(BrowserHeaderTest, TheFormFollowsTheLocationTheChromeAndTheSetting)
 {
-    MobileDeviceService::shared().setDevices({MobileDevice{QStringLiteral("phone1"), QStringLiteral("Ann's phone")}});
+    MobileDevice unplugged{QStringLiteral("phone2"), QStringLiteral("Ann's phone")};
+    unplugged.isConnected = false;
+    MobileDeviceService::shared().setDevices({MobileDevice{QStringLiteral("phone1"), QStringLiteral("Ann's phone")}, unplugged});
     const QString card = tree.dir(QStringLiteral("EOS_DIGITAL"));
     CameraCard::addCardForTesting({local(card), QStringLiteral("EOS_DIGITAL")});
     const QString folder = tree.dir(QStringLiteral("plain"));
@@ -108,7 +110,8 @@ TEST_F(BrowserHeaderTest, TheFormFollowsTheLocationTheChromeAndTheSetting)
     };
     const Place places[] = {
         {"connected device", QUrl(QStringLiteral("wrenfold-device://phone1/DCIM")), true, false},
-        {"disconnected device", QUrl(QStringLiteral("wrenfold-device://gone/DCIM")), false, false},
+        {"known device, unplugged", QUrl(QStringLiteral("wrenfold-device://phone2/DCIM")), true, false},
+        {"unknown device", QUrl(QStringLiteral("wrenfold-device://gone/DCIM")), false, false},
         {"card root", local(card), false, true},
         {"plain folder", local(folder), false, false},
     };

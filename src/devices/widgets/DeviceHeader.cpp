@@ -10,13 +10,12 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/AccentSplitButton.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/MiddleElidedLabel.h"
 #include "views/SymbolPixmap.h"
 #include "window/widgets/EnvironmentValues.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QActionGroup>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -26,35 +25,6 @@
 namespace wf {
 
 namespace {
-
-/// One line cut in the middle when it does not fit.
-class MiddleElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setAccessibleName(text);
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(0, width()))); }
-    QString m_full;
-};
 
 struct Metrics {
     int side, top, bottom, glyph;
@@ -77,31 +47,14 @@ QColor batteryColor(const MobileDevice &device)
 // ---- DeviceGlyph ------------------------------------------------------------------------------
 
 DeviceGlyph::DeviceGlyph(MobileDevice::Class deviceClass, int size, QWidget *parent)
-    : QWidget(parent)
-    , m_class(deviceClass)
-    , m_size(size)
+    : SymbolTile(symbolName(deviceClass), 0.62, size, parent)
 {
     setObjectName(QStringLiteral("deviceGlyph"));
-    setFixedSize(size, size);
 }
 
 void DeviceGlyph::setDeviceClass(MobileDevice::Class deviceClass)
 {
-    m_class = deviceClass;
-    update();
-}
-
-void DeviceGlyph::setOpacity(double opacity)
-{
-    m_opacity = opacity;
-    update();
-}
-
-void DeviceGlyph::setSide(int size)
-{
-    m_size = size;
-    setFixedSize(size, size);
-    update();
+    setSymbol(symbolName(deviceClass));
 }
 
 QString DeviceGlyph::symbolName(MobileDevice::Class deviceClass)
@@ -112,21 +65,6 @@ QString DeviceGlyph::symbolName(MobileDevice::Class deviceClass)
     case MobileDevice::Class::iPod: return QStringLiteral("ipodtouch");
     }
     return QStringLiteral("iphone");
-}
-
-void DeviceGlyph::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_opacity);
-    const QColor accent = ControlColors::accent();
-    const double radius = 0.22 * m_size;
-    QPainterPath square;
-    square.addRoundedRect(QRectF(0, 0, m_size, m_size), radius, radius);
-    painter.fillPath(square, ControlColors::withOpacity(accent, 0.12));
-    const QPixmap symbol = symbolPixmap(symbolName(), int(0.62 * m_size), accent, devicePixelRatioF());
-    const QSizeF size = symbol.deviceIndependentSize();
-    painter.drawPixmap(QPointF((m_size - size.width()) / 2, (m_size - size.height()) / 2), symbol);
 }
 
 // ---- DeviceHeader -----------------------------------------------------------------------------
@@ -244,7 +182,7 @@ void DeviceHeader::applyChrome()
 void DeviceHeader::applyRecord()
 {
     const bool connected = m_device.isConnected;
-    static_cast<MiddleElidedLabel *>(m_name)->setFullText(m_device.name);
+    m_name->setFullText(m_device.name);
     m_glyph->setDeviceClass(m_device.deviceClass);
     m_glyph->setOpacity(connected ? 1.0 : 0.45);
     QPalette secondary = palette();

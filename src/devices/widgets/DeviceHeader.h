@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MobileDevice.h"
+#include "ui/widgets/SymbolTile.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -16,6 +17,7 @@ namespace wf {
 class AccentSplitButton;
 class BrowserState;
 class DeviceGlyph;
+class MiddleElidedLabel;
 
 /// The header of a phone's or tablet's locations, in place of the pane header: the device's
 /// glyph and name, what it is with its storage and charge, and Import New with its menu of
@@ -55,7 +57,7 @@ private:
     MobileDevice m_device;
     QPointer<BrowserState> m_state;
     DeviceGlyph *m_glyph;
-    QLabel *m_name;
+    MiddleElidedLabel *m_name;
     QLabel *m_detail;
     QLabel *m_batteryText;
     QLabel *m_batteryIcon;
@@ -66,31 +68,16 @@ private:
     bool m_tight = false;
 };
 
-/// A device's symbol in the accent colour on a rounded square of the accent at 12 %.
-class DeviceGlyph : public QWidget
+/// A device's symbol at 0.62 of the side on its accent tile; 0.45 opaque for a device that is away.
+class DeviceGlyph : public SymbolTile
 {
     Q_OBJECT
 public:
     DeviceGlyph(MobileDevice::Class deviceClass, int size, QWidget *parent = nullptr);
 
     void setDeviceClass(MobileDevice::Class deviceClass);
-    void setSide(int size);
-    int side() const { return m_size; }
-    /// 0.45 for a device that is away.
-    void setOpacity(double opacity);
-    double opacity() const { return m_opacity; }
     static QString symbolName(MobileDevice::Class deviceClass);
-    QString symbolName() const { return symbolName(m_class); }
-
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    MobileDevice::Class m_class;
-    int m_size;
-    double m_opacity = 1.0;
+    QString symbolName() const { return symbol(); }
 };
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #include "remote/widgets/ServerSideTree.h"
 
+#include "remote/widgets/ServerSideTreeAccessibility.h"
 #include "archives/ArchiveEntryPromise.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneDrop.h"
@@ -15,6 +16,7 @@
 #include "views/SymbolPixmap.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
@@ -78,8 +80,7 @@ public:
         if (model.store().isExpandable(url)) {
             painter->save();
             painter->translate(QRectF(chevron).center());
-            if (index.data(FolderTreeModel::ExpandedRole).toBool())
-                painter->rotate(90);
+            painter->rotate(m_tree->chevronTurn(index));
             constexpr int size = 9;
             painter->drawPixmap(QPointF(-size / 2.0, -size / 2.0),
                                 symbolPixmap(QStringLiteral("chevron.right"), size, ControlColors::secondary(), ratio, true));
@@ -117,6 +118,7 @@ ServerSideTree::ServerSideTree(BrowserState *side, QWidget *parent)
     : QTreeView(parent)
     , m_side(side)
 {
+    ServerSideTreeAccessibility::install();
     setObjectName(QStringLiteral("server.tree"));
     setAccessibleName(tr("Folders"));
     refreshRoots();
@@ -200,6 +202,7 @@ void ServerSideTree::follow()
 void ServerSideTree::rowsChanged()
 {
     syncExpansion();
+    ServerSideTreeAccessibility::rowsChanged(this);
     if (!m_scrollPending || !m_side)
         return;
     const QModelIndex at = m_model->indexOf(TreeStore::canonicalURL(m_side->currentURL()));
@@ -224,15 +227,70 @@ void ServerSideTree::openRow(const QModelIndex &index)
     m_side->navigate(m_model->url(index), true, true);
 }
 
-void ServerSideTree::toggle(const QModelIndex &index)
+void ServerSideTree::toggleRow(const QModelIndex &index)
 {
     if (!m_side || !m_side->tree() || !index.isValid())
         return;
     // A folder that turned out empty still folds; only unfolding needs something to show.
     TreeStore &store = *m_side->tree();
     const QUrl url = m_model->url(index);
-    if (store.expanded().contains(url) || store.isExpandable(url))
-        store.toggleExpanded(url);
+    const bool unfolded = store.expanded().contains(url);
+    if (!unfolded && !store.isExpandable(url))
+        return;
+    const double from = chevronTurn(index);
+    store.toggleExpanded(url);
+    // The chevron turns from where it stands, so a second toggle mid-turn turns it back.
+    QVariantAnimation *&turn = m_turns[url];
+    if (!turn) {
+        turn = new QVariantAnimation(this);
+        turn->setDuration(kTurnMs);
+        turn->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(turn, &QVariantAnimation::valueChanged, this, [this, url] {
+            const QModelIndex at = m_model->indexOf(url);
+            if (at.isValid())
+                viewport()->update(visualRect(at));
+        });
+        connect(turn, &QVariantAnimation::finished, this, [this, url] {
+            if (QVariantAnimation *done = m_turns.take(url))
+                done->deleteLater();
+            const QModelIndex at = m_model->indexOf(url);
+            if (at.isValid())
+                viewport()->update(visualRect(at));
+        });
+    }
+    turn->stop();
+    turn->setStartValue(from);
+    turn->setEndValue(unfolded ? 0.0 : 90.0);
+    turn->start();
+}
+
+double ServerSideTree::chevronTurn(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return 0;
+    if (const QVariantAnimation *turn = m_turns.value(m_model->url(index)); turn && turn->state() == QAbstractAnimation::Running)
+        return turn->currentValue().toDouble();
+    return index.data(FolderTreeModel::ExpandedRole).toBool() ? 90 : 0;
+}
+
+bool ServerSideTree::isTurning(const QModelIndex &index) const
+{
+    const QVariantAnimation *turn = index.isValid() ? m_turns.value(m_model->url(index)) : nullptr;
+    return turn && turn->state() == QAbstractAnimation::Running;
+}
+
+void ServerSideTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The tree view's own announcement counts a header row this tree does not have; the rows'
+    // interfaces announce the move instead.
+    QAbstractItemView::currentChanged(current, previous);
+    ServerSideTreeAccessibility::currentChanged(this);
+}
+
+void ServerSideTree::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // The same count: the rows say whether they are current themselves.
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void ServerSideTree::keyPressEvent(QKeyEvent *event)
@@ -245,7 +303,7 @@ void ServerSideTree::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right:
         if (at.isValid()) {
             if (!unfolded(at))
-                toggle(at);
+                toggleRow(at);
             else if (m_model->rowCount(at) > 0)
                 setCurrentIndex(m_model->index(0, 0, at));
         }
@@ -253,7 +311,7 @@ void ServerSideTree::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Left:
         if (at.isValid()) {
             if (unfolded(at))
-                toggle(at);
+                toggleRow(at);
             else if (at.parent().isValid())
                 setCurrentIndex(at.parent());
         }
@@ -281,7 +339,7 @@ void ServerSideTree::mouseReleaseEvent(QMouseEvent *event)
     const QModelIndex at = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && at.isValid() && at == QModelIndex(m_pressed)) {
         if (chevronRect(at).contains(event->position().toPoint()))
-            toggle(at);
+            toggleRow(at);
         else
             openRow(at);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -8,6 +9,7 @@
 #include <optional>
 
 class QMimeData;
+class QVariantAnimation;
 
 namespace wf {
 
@@ -33,6 +35,8 @@ public:
     static constexpr int kChevronSlot = 16;
     static constexpr int kIcon = 16;
     static constexpr double kNameFont = 12.5;
+    /// How long a chevron takes to turn as its row folds or unfolds.
+    static constexpr int kTurnMs = 120;
 
     explicit ServerSideTree(BrowserState *side, QWidget *parent = nullptr);
     ~ServerSideTree() override;
@@ -44,10 +48,20 @@ public:
     /// Opens the row's folder in the side, with history and staying in the side; nothing for
     /// the current row.
     void openRow(const QModelIndex &index);
+    /// Folds or unfolds the row, its chevron turning; a folder known to hold no subfolder
+    /// does not unfold.
+    void toggleRow(const QModelIndex &index);
+    /// How far the row's chevron is turned now, in degrees: 0 folded, 90 unfolded, between
+    /// while it turns.
+    double chevronTurn(const QModelIndex &index) const;
+    /// Whether the row's chevron is turning (tests).
+    bool isTurning(const QModelIndex &index) const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -65,7 +79,6 @@ private:
     void refreshRoots();
     void rowsChanged();
     void syncExpansion();
-    void toggle(const QModelIndex &index);
     /// The row files at `at` would go into, and whether the drag carries any; none otherwise.
     std::optional<QUrl> dropRow(const QPoint &at, const QMimeData *data) const;
 
@@ -73,6 +86,7 @@ private:
     FolderTreeModel *m_model = nullptr;
     QList<QUrl> m_roots;
     QPersistentModelIndex m_pressed;
+    QHash<QUrl, QVariantAnimation *> m_turns;
     bool m_scrollPending = false;
 };
 

@@ -22,7 +22,9 @@
 #include "window/PaneSlot.h"
 #include "window/TabContextMenuView.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
@@ -283,7 +285,14 @@ TerminalPanel::TerminalPanel(AppState *app, BrowserState *state, QWidget *parent
     , m_state(state)
     , m_card(new Card(this))
     , m_edge(new ResizeDragStrip(ResizeDragStrip::Axis::vertical, {}, {}, this))
+    , m_splitAnimation(new QVariantAnimation(this))
 {
+    m_splitAnimation->setDuration(PartMotion::durationMs);
+    m_splitAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_splitAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_split = value.toDouble();
+        layOutCard();
+    });
     setObjectName(QStringLiteral("terminalPanel"));
     m_edge->setObjectName(QStringLiteral("terminalResizeEdge"));
     m_edge->setOnChanged([this](qreal distance) { dragged(distance); });
@@ -318,8 +327,11 @@ TerminalPanel::TerminalPanel(AppState *app, BrowserState *state, QWidget *parent
         }
     });
     connect(m_changesChip, &QAbstractButton::clicked, this, [this] {
-        if (m_git)
-            m_git->toggleChanges();
+        if (!m_git)
+            return;
+        m_animateSplit = true;
+        m_git->toggleChanges();
+        m_animateSplit = false;
     });
 
     m_body = new QWidget(m_card);
@@ -550,6 +562,9 @@ void TerminalPanel::rebuildBody()
             m_view->setOptionAsMeta(meta.typeId() != QMetaType::Bool || meta.toBool());
             TerminalSession *session = m_session.get();
             m_view->onResize = [session](int cols, int rows) { session->resize(cols, rows); };
+            m_view->installEventFilter(this);
+            m_view->setAccessibleDescription(
+                tr("Ctrl+Tab goes to the panel’s buttons", "Terminal panel: how the keyboard leaves the shell"));
             m_view->show();
         }
     } else {
@@ -599,7 +614,19 @@ void TerminalPanel::rebuildBody()
         PartMotion::start(m_changesPane, PartMotion::Edge::trailing, false);
         m_changesPane = nullptr;
     }
-    m_divider->setVisible(changes && !fills && m_changesPane);
+    // The terminal gives way to the pane beside it, gradually after a click on the chip.
+    const double split = changes && !fills && m_changesPane ? 1.0 : 0.0;
+    const double heading = m_splitAnimation->state() == QAbstractAnimation::Running ? m_splitAnimation->endValue().toDouble() : m_split;
+    if (split != heading) {
+        m_splitAnimation->stop();
+        if (m_animateSplit && isVisible()) {
+            m_splitAnimation->setStartValue(m_split);
+            m_splitAnimation->setEndValue(split);
+            m_splitAnimation->start();
+        } else {
+            m_split = split;
+        }
+    }
     layOutCard();
     if (arriving)
         PartMotion::start(m_changesPane, PartMotion::Edge::trailing, true);
@@ -619,21 +646,64 @@ void TerminalPanel::layOutCard()
     m_body->setGeometry(body);
     int terminalWidth = body.width();
     const bool changes = m_changesPane && m_git && m_git->showsChanges();
-    if (changes) {
-        if (m_git->fillsPanel()) {
-            PartMotion::place(m_changesPane, QRect(0, 0, body.width(), body.height()));
-            terminalWidth = 0;
-        } else {
-            const int paneWidth = std::min(body.width(), std::max(int(std::lround(kChangesShare * cardRect.width())), kChangesMinimumWidth));
-            terminalWidth = std::max(0, body.width() - paneWidth - 1);
-            m_divider->setGeometry(terminalWidth, 0, 1, body.height());
-            PartMotion::place(m_changesPane, QRect(terminalWidth + 1, 0, paneWidth, body.height()));
-        }
+    const bool fills = changes && m_git->fillsPanel();
+    const int paneWidth = std::min(body.width(), std::max(int(std::lround(kChangesShare * cardRect.width())), kChangesMinimumWidth));
+    if (fills) {
+        PartMotion::place(m_changesPane, QRect(0, 0, body.width(), body.height()));
+        terminalWidth = 0;
+    } else {
+        // The pane sits at its place at once (its own move brings it in or takes it out); the
+        // terminal's edge follows the split.
+        terminalWidth = std::max(0, body.width() - int(std::lround(m_split * (paneWidth + 1))));
+        if (changes)
+            PartMotion::place(m_changesPane, QRect(body.width() - paneWidth, 0, paneWidth, body.height()));
     }
+    m_divider->setVisible(!fills && m_split > 0 && m_view);
+    m_divider->setGeometry(terminalWidth, 0, 1, body.height());
     if (m_view)
         m_view->setGeometry(0, 0, terminalWidth, body.height());
     if (m_exited)
         m_exited->setGeometry(0, 0, terminalWidth > 0 ? terminalWidth : body.width(), body.height());
+}
+
+QList<QWidget *> TerminalPanel::headerStops() const
+{
+    QList<QWidget *> stops;
+    for (QWidget *button : {static_cast<QWidget *>(m_changesChip), static_cast<QWidget *>(m_restart), static_cast<QWidget *>(m_close)}) {
+        if (button->isVisibleTo(m_header) && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus))
+            stops.append(button);
+    }
+    return stops;
+}
+
+bool TerminalPanel::isLeaveChord(const QKeyEvent &event, bool *forward)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool next = event.key() == Qt::Key_Tab && mods == Qt::ControlModifier;
+    const bool previous = (event.key() == Qt::Key_Backtab || event.key() == Qt::Key_Tab) && mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (forward)
+        *forward = next;
+    return next || previous;
+}
+
+bool TerminalPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        bool forward = true;
+        if (isLeaveChord(*key, &forward)) {
+            // The override keeps the window's own Ctrl+Tab chords away; the press moves.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            const QList<QWidget *> stops = headerStops();
+            if (!stops.isEmpty())
+                (forward ? stops.first() : stops.last())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TerminalPanel::resizeEvent(QResizeEvent *event)

@@ -9,6 +9,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QKeyEvent;
+class QVariantAnimation;
 
 namespace wf {
 
@@ -82,10 +84,20 @@ public:
     QWidget *changesPane() const;
     /// The card the header and body sit on.
     QWidget *card() const;
+    /// The terminal's share of the body giving way to the changes pane (0.18 s, ease in and
+    /// out) after a click on the changes chip; changes from elsewhere take effect at once.
+    QVariantAnimation *splitAnimation() const { return m_splitAnimation; }
+    /// The header's buttons that take the keyboard, in reading order, as shown now.
+    QList<QWidget *> headerStops() const;
+
+    /// The chords that take the keyboard out of the terminal to the header's buttons (Tab
+    /// itself is the shell's): Ctrl+Tab to the first, Ctrl+Shift+Tab to the last.
+    static bool isLeaveChord(const QKeyEvent &event, bool *forward = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Card;
@@ -121,6 +133,9 @@ private:
     TerminalPanelGit *m_git = nullptr;
     std::optional<double> m_heightAtDragStart;
     bool m_started = false;
+    QVariantAnimation *m_splitAnimation;
+    double m_split = 0;           ///< 0: the terminal has the whole body; 1: the pane is beside it
+    bool m_animateSplit = false;  ///< the change in progress came from the chip
 };
 
 } // namespace wf
