@@ -1,6 +1,7 @@
 #include "drawer/DrawerService.h"
 
 #include "drawer/DrawerTree.h"
+#include "model/DirectoryWatcher.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/StandInCalls.h"
@@ -302,27 +303,6 @@ void DrawerService::setIsOpen(bool open)
         Q_EMIT isOpenChanged(open);
 }
 
-void DrawerService::runSearch()
-{
-    // TODO(stand-in): the index search comes with the Drawer's lists; until then a query finds
-    // nothing.
-}
-
-void DrawerService::buildTree()
-{
-    // TODO(stand-in): the tree of places is made and revealed with the Drawer's lists; until
-    // then tree mode shows no tree.
-}
-
-void DrawerService::dropTree()
-{
-    if (m_tree) {
-        m_tree.reset();
-        Q_EMIT treeChanged();
-    }
-    setTreeHighlighted(std::nullopt);
-}
-
 void DrawerService::unpin()
 {
     // TODO(stand-in): the panel's way back to its edge comes with the panel; only the frame the
@@ -440,6 +420,8 @@ void DrawerService::close()
 {
     platform::StandInCalls::record(QStringLiteral("DrawerService::close()"));
     setIsOpen(false);
+    // Nothing is watched while the Drawer is away.
+    m_watcher.reset();
 }
 
 void DrawerService::updateRail()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "drawer/DrawerLists.h"
 #include "drawer/DrawerScreens.h"
 #include "model/FileItem.h"
 #include "model/RawValue.h"
+#include "platform/CancelToken.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -11,6 +13,8 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -24,9 +28,16 @@ namespace wf {
 namespace platform {
 class DefaultsStore;
 class TimeSource;
+class Timer;
+class UndoManager;
 } // namespace platform
 
+class DirectoryWatcher;
 class DrawerTree;
+struct FileIndex;
+
+/// The keys the Drawer's panel hands to its service: the arrows, Return (or Enter) and Space.
+enum class DrawerKey { up, down, left, right, return_, space };
 
 /// The one model behind the screen-edge Drawer: whether it is open, pinned or being dragged
 /// from; what it shows (search results, a folder, Recents or the tree of places) and which
@@ -207,6 +218,68 @@ public:
     void pointerMoved();
     void hideHint();
 
+    // ---- What the Drawer shows ------------------------------------------------------------------
+
+    /// Shows a folder: the highlight goes, the path is stored, search and the tree are left, and
+    /// the folder is listed (the old listing stays until the new one is in) and watched.
+    void showFolder(const QUrl &url);
+    /// Shows Recents: no folder, no highlight, no tree, no listing, no watch. With
+    /// `forgetFolder` the stored folder goes too, so the next start shows Downloads.
+    void showRecents(bool forgetFolder);
+    /// Lists `url` on the pool (hidden items left out, in folderOrder()), replacing a listing
+    /// under way; the result counts only while `folder` is still that URL. A folder that is
+    /// gone switches to Recents and keeps the stored path; any other failure lists nothing.
+    void loadFolder(const QUrl &url);
+    /// Watches exactly the shown folder while the Drawer is open (the shared Drawer only).
+    void watchFolder();
+    /// The watcher's report for `url`: lists it again while it is shown and the Drawer is open.
+    void folderChangedOnDisk(const QUrl &url);
+    /// Previews one URL in Quick Look; when that window closes while the Drawer is open, the
+    /// panel has the keyboard again.
+    void quickLook(const QUrl &url);
+    /// The undo manager of the panel; none without a panel.
+    // TODO(stand-in): the panel and its undo manager come with the panel; until then none.
+    platform::UndoManager *undoManager() const { return nullptr; }
+
+    /// The index search of one text over `index`: 60 matches by best match, ordered by score
+    /// and then by name, split into at most 8 files and 4 folders whose items still exist.
+    /// Reads one item from the disk per kept hit: call off the GUI thread. Any thread.
+    static DrawerFound findInIndex(const QString &text, const FileIndex &index, const QHash<QString, qint32> &boosts);
+    /// The first 8 items that are not folders, in order. Pure.
+    static QList<FileItem> recentFiles(const QList<FileItem> &items);
+    /// Folders first, then names as people read them. Pure.
+    static bool folderOrder(const FileItem &a, const FileItem &b);
+    /// `items` sorted stably by folderOrder(), each name collated once. Pure; any thread.
+    static QList<FileItem> sortedForFolder(QList<FileItem> items);
+    /// Whether files can be put into `url`: an existing folder the user may write into and
+    /// enter. Reads the disk.
+    static bool isWritableFolder(const QUrl &url);
+
+    /// Runs on the pool before each index search, with its text (tests count searches there).
+    static void setSearchHookForTesting(std::function<void(const QString &text)> hook);
+
+    // ---- Keys ----------------------------------------------------------------------------------
+
+    /// Performs a key in the current mode; false when it was not used, so the panel passes it on.
+    bool handleKey(DrawerKey key);
+    bool handleTreeKey(DrawerKey key);
+    /// The rows of the list modes: the found files and folders while searching with text; else
+    /// the Recents files without a folder; else the folder's items.
+    QList<FileItem> rows() const;
+    /// The tree's rows: Recents, then each place with its visible rows.
+    QList<QUrl> treeRows() const;
+    /// Moves the highlight one row (step −1 or +1), stopping at both ends; with nothing
+    /// highlighted it lands on the first row either way.
+    void moveHighlight(int step);
+    /// Shows a highlighted folder, or previews anything else.
+    void openHighlighted();
+    /// Shows the parent of the shown folder and highlights the folder left once it is listed.
+    bool openParent();
+
+    // TODO(stand-in): the panel takes the keyboard back once it exists; until then the call is
+    // only recorded.
+    void makePanelKey();
+
 Q_SIGNALS:
     void isOpenChanged(bool isOpen);
     void isDraggingChanged();
@@ -247,6 +320,12 @@ private:
     void notePopupGone(QWindow *popup);
     void watchScreen(QScreen *screen);
     void queueScreensChanged();
+    void setFoundFiles(const QList<FileItem> &files);
+    void setFoundFolders(const QList<FileItem> &folders);
+    void setIndexMissing(bool missing);
+    void setFolder(const std::optional<QUrl> &folder);
+    void setFolderItems(const QList<FileItem> &items);
+    static QCoro::Task<> search(QPointer<DrawerService> service, QString text, platform::CancelToken token);
 
     QPointer<platform::DefaultsStore> m_defaults;
     std::shared_ptr<DrawerScreens> m_screens;
@@ -281,6 +360,13 @@ private:
     /// The app's popups showing now, each with its watch for being destroyed.
     QHash<QWindow *, QMetaObject::Connection> m_openPopups;
     std::optional<DrawerScreen> m_currentRailScreen;
+
+    std::unique_ptr<platform::Timer> m_searchDelay;
+    /// The running search's and listing's tokens, cancelled when a newer one replaces them.
+    platform::CancelToken m_searchToken;
+    platform::CancelToken m_listingToken;
+    std::unique_ptr<DirectoryWatcher> m_watcher;
+    QMetaObject::Connection m_quickLookClosed;
 };
 
 template<>
