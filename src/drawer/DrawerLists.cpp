@@ -2,6 +2,7 @@
 
 #include "drawer/DrawerService.h"
 #include "model/FileItemReader.h"
+#include "model/SortKey.h"
 #include "platform/Collation.h"
 #include "platform/Paths.h"
 #include "search/FileIndex.h"
@@ -94,21 +95,18 @@ bool DrawerService::folderOrder(const FileItem &a, const FileItem &b)
 
 QList<FileItem> DrawerService::sortedForFolder(QList<FileItem> items)
 {
-    // folderOrder(), with each name collated once rather than once per comparison.
-    platform::CollationKeys keys;
-    qsizetype characters = 0;
-    for (const FileItem &item : std::as_const(items))
-        characters += item.name.size();
-    keys.reserve(items.size(), characters);
-    for (const FileItem &item : std::as_const(items))
-        keys.append(item.name);
+    // folderOrder(), with each name collated once (on several threads for a long list) rather
+    // than once per comparison.
     std::vector<qsizetype> order(std::size_t(items.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        if (items[a].isDirectory != items[b].isDirectory)
-            return items[a].isDirectory;
-        return keys.compare(a, keys, b) < 0;
-    });
+    {
+        const SortKeyValues names(SortKey::name, items, {});
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            if (items[a].isDirectory != items[b].isDirectory)
+                return items[a].isDirectory;
+            return names.compare(a, b) < 0;
+        });
+    }
     QList<FileItem> sorted;
     sorted.reserve(items.size());
     for (const qsizetype index : order)
