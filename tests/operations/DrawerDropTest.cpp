@@ -114,6 +114,8 @@ TEST_F(DrawerDropTest, APictureWithoutAFileLandsThroughStaging)
     const QString landed = folder + QStringLiteral("/Pasted Image.png");
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(landed); }, 60000));
     EXPECT_EQ(QImage(landed).size(), QSize(8, 8));
+    // The transfer ends with its history entry; nothing of it reaches the next test.
+    EXPECT_TRUE(waitUntil([&] { return ActivityLog::entries().size() == 1; }, 30000));
 }
 
 TEST_F(DrawerDropTest, ArchiveEntriesAreCopiedOutOfTheirArchive)
