@@ -27,9 +27,11 @@ const QString kDragsOutKey = QStringLiteral("Wrenfold.drawer.dragsOut");
 /// Drags out of the app before the Drawer introduces itself.
 constexpr qint64 kDragsBeforeMention = 3;
 
-std::unique_ptr<DrawerService> &sharedSlot()
+/// The shared Drawer. It lives as long as the process and is never destroyed at exit, after
+/// the application object it watches is gone; only a test drops it.
+DrawerService *&sharedSlot()
 {
-    static std::unique_ptr<DrawerService> service;
+    static DrawerService *service = nullptr;
     return service;
 }
 
@@ -90,26 +92,26 @@ DrawerService::DrawerService(platform::DefaultsStore &defaults, std::shared_ptr<
 
 DrawerService::~DrawerService()
 {
-    if (m_started)
+    if (m_started && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
 DrawerService &DrawerService::shared()
 {
-    std::unique_ptr<DrawerService> &slot = sharedSlot();
+    DrawerService *&slot = sharedSlot();
     if (!slot)
-        slot = std::make_unique<DrawerService>(platform::DefaultsStore::shared());
+        slot = new DrawerService(platform::DefaultsStore::shared());
     return *slot;
 }
 
 void DrawerService::resetSharedForTesting()
 {
-    sharedSlot().reset();
+    delete std::exchange(sharedSlot(), nullptr);
 }
 
 bool DrawerService::isShared() const
 {
-    return sharedSlot().get() == this;
+    return sharedSlot() == this;
 }
 
 platform::DefaultsStore &DrawerService::defaults() const
@@ -348,7 +350,8 @@ void DrawerService::start()
         return;
     m_started = true;
     updateRail();
-    QCoreApplication::instance()->installEventFilter(this);
+    if (QCoreApplication *core = QCoreApplication::instance())
+        core->installEventFilter(this);
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (app) {
         connect(app, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {

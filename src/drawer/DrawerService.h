@@ -14,8 +14,6 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -325,7 +323,8 @@ private:
     void setIndexMissing(bool missing);
     void setFolder(const std::optional<QUrl> &folder);
     void setFolderItems(const QList<FileItem> &items);
-    static QCoro::Task<> search(QPointer<DrawerService> service, QString text, platform::CancelToken token);
+    /// The index search of one text, a coroutine of DrawerServiceShowing.cpp.
+    friend struct DrawerSearch;
 
     QPointer<platform::DefaultsStore> m_defaults;
     std::shared_ptr<DrawerScreens> m_screens;

@@ -19,6 +19,7 @@
 #include "sidebar/RecentsCache.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 
 #include <cerrno>
 
@@ -52,6 +53,10 @@ struct FolderListing {
 
 } // namespace
 
+struct DrawerSearch {
+    static QCoro::Task<> run(QPointer<DrawerService> service, QString text, platform::CancelToken token);
+};
+
 // ---- Search -----------------------------------------------------------------------------------
 
 void DrawerService::runSearch()
@@ -70,10 +75,10 @@ void DrawerService::runSearch()
     if (!m_searchDelay)
         m_searchDelay = m_clock->makeTimer();
     // Every keystroke restarts the wait, so that only the text typed last is searched.
-    m_searchDelay->start(kSearchDelay, [this, text, token = m_searchToken] { search(this, text, token); });
+    m_searchDelay->start(kSearchDelay, [this, text, token = m_searchToken] { DrawerSearch::run(this, text, token); });
 }
 
-QCoro::Task<> DrawerService::search(QPointer<DrawerService> service, QString text, platform::CancelToken token)
+QCoro::Task<> DrawerSearch::run(QPointer<DrawerService> service, QString text, platform::CancelToken token)
 {
     // An index that is still being built would keep the search waiting for minutes; the Drawer
     // says it is getting ready instead.
@@ -94,7 +99,7 @@ QCoro::Task<> DrawerService::search(QPointer<DrawerService> service, QString tex
     }
     const QHash<QString, qint32> boosts = SearchUsage::boosts(QDateTime::currentDateTime(), platform::DefaultsStore::shared());
     QFuture<DrawerFound> searching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [text, snapshot, boosts] {
-        return findInIndex(text, *snapshot, boosts);
+        return DrawerService::findInIndex(text, *snapshot, boosts);
     });
     const DrawerFound found = co_await searching;
     if (!service || token.isCancelled())
