@@ -230,6 +230,8 @@ public:
     void loadFolder(const QUrl &url);
     /// Watches exactly the shown folder while the Drawer is open (the shared Drawer only).
     void watchFolder();
+    /// The shown folder's watcher while there is one (tests wait for its watch to be live).
+    const DirectoryWatcher *watcherForTesting() const { return m_watcher.get(); }
     /// The watcher's report for `url`: lists it again while it is shown and the Drawer is open.
     void folderChangedOnDisk(const QUrl &url);
     /// Previews one URL in Quick Look; when that window closes while the Drawer is open, the

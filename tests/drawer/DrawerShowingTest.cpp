@@ -2,6 +2,7 @@
 
 #include "drawer/DrawerTree.h"
 #include "inspect/QuickLookCoordinator.h"
+#include "model/DirectoryWatcher.h"
 #include "model/FileItemReader.h"
 #include "network/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
@@ -456,6 +457,8 @@ TEST_F(DrawerShowingTest, TheOpenDrawerFollowsItsFolder)
     drawer.open(nullptr);
     drawer.showFolder(url(folder));
     ASSERT_TRUE(listed(drawer, 1));
+    // The kernel's watch is set up on a worker: a file made before it is live goes unseen.
+    ASSERT_TRUE(waitUntil([&] { return drawer.watcherForTesting() && drawer.watcherForTesting()->sourceCount() == 1; }, 20000));
     t.file(QStringLiteral("watched/second.txt"));
     ASSERT_TRUE(listed(drawer, 2)) << "the watcher's report lists it again";
 
