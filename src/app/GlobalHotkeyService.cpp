@@ -4,6 +4,7 @@
 #include "browser/WindowRegistry.h"
 #include "drawer/DrawerService.h"
 #include "operations/Downloads.h"
+#include "platform/UserFolders.h"
 #include "platform/Log.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
@@ -176,7 +177,7 @@ void GlobalHotkeyService::perform(CommandID command)
         // The Downloads folder is listed and dated on the pool; the window opens back here.
         QFuture<std::pair<std::optional<QUrl>, std::optional<QUrl>>> looking =
             platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                       [] { return std::pair(latestDownload(), downloadsFolderURL()); });
+                                       [] { return std::pair(latestDownload(), platform::downloadsFolderURL()); });
         platform::whenFinished(looking, QCoreApplication::instance(), [](const std::pair<std::optional<QUrl>, std::optional<QUrl>> &found) {
             WindowOpenerBridge &opener = WindowOpenerBridge::shared();
             if (found.first) {

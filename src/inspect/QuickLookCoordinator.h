@@ -68,6 +68,16 @@ public:
     /// made local).
     const QList<QUrl> &shownSelection() const { return m_shownSelection; }
     bool isFollowing() const { return !m_followed.pane.isNull(); }
+    /// Whether the window is on screen (the presenter's answer; false without a presenter).
+    bool isVisible() const { return m_presenter.isVisible && m_presenter.isVisible(); }
+    /// Called by the window when it hides; sends closed().
+    void noteClosed() { Q_EMIT closed(); }
+
+Q_SIGNALS:
+    /// The window went off screen.
+    void closed();
+
+public:
 
     /// Tests: forgets everything (a fresh coordinator).
     void resetForTesting();

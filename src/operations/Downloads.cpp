@@ -3,10 +3,9 @@
 #include "operations/FileOperations.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QSet>
-#include <QtCore/QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +29,6 @@ std::chrono::nanoseconds since(const struct statx_timestamp &stamp)
 
 } // namespace
 
-std::optional<QUrl> downloadsFolderURL()
-{
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return std::nullopt;
-    return platform::fileUrl(path);
-}
-
 std::chrono::nanoseconds downloadDate(const QString &path)
 {
     const std::optional<QByteArray> native = platform::nativePath(path);
@@ -55,7 +46,7 @@ std::chrono::nanoseconds downloadDate(const QString &path)
 
 std::optional<QUrl> latestDownload()
 {
-    const std::optional<QUrl> folder = downloadsFolderURL();
+    const std::optional<QUrl> folder = platform::downloadsFolderURL();
     if (!folder)
         return std::nullopt;
     return latestDownload(*folder, downloadDate);

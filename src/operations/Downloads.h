@@ -9,9 +9,6 @@
 
 namespace wf {
 
-/// The user's Downloads folder (the XDG download directory), or none when it does not exist.
-std::optional<QUrl> downloadsFolderURL();
-
 /// The date that orders downloads, in nanoseconds since the epoch: when the item came into its
 /// folder (its status-change time), else its modification time; the earliest date there is
 /// when neither can be read. Blocks on the disk (statx).

@@ -5,6 +5,7 @@
 
 #include "model/locations/RemoteUrl.h"
 #include "operations/Downloads.h"
+#include "platform/UserFolders.h"
 #include "operations/RemoteOperationsSteps.h"
 #include "operations/TransferLedger.h"
 #include "platform/Beep.h"
@@ -240,7 +241,7 @@ QCoro::Task<> RemoteOperations::downloadToDownloads(FileItem item)
         co_return;
     }
     // A folder has no single file to put there.
-    const std::optional<QUrl> downloads = downloadsFolderURL();
+    const std::optional<QUrl> downloads = platform::downloadsFolderURL();
     if (item.isDirectory || !downloads || !isInAppRemote(item.url)) {
         platform::beep();
         co_return;

@@ -4,6 +4,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 
 #include <mutex>
 #include <optional>
@@ -137,6 +139,14 @@ QList<UserFolder> userFolders()
         read = true;
     }
     return cachedFolders;
+}
+
+std::optional<QUrl> downloadsFolderURL()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return std::nullopt;
+    return fileUrl(path);
 }
 
 } // namespace wf::platform

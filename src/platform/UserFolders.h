@@ -2,6 +2,9 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
 
 namespace wf::platform {
 
@@ -13,6 +16,9 @@ struct UserFolder {
 
     friend bool operator==(const UserFolder &, const UserFolder &) = default;
 };
+
+/// The user's Downloads folder (the XDG download directory), or none when it does not exist.
+std::optional<QUrl> downloadsFolderURL();
 
 /// The current home folder in canonical form.
 QString homeFolderPath();

@@ -79,6 +79,7 @@ protected:
     void SetUp() override
     {
         BrowserWindowsTest::SetUp();
+        DrawerService::resetSharedForTesting();
         // A test that ran the real app in this process leaves the delegate ending the app,
         // which would swallow every Quit here.
         AppDelegate::shared().resetForTesting();
@@ -89,6 +90,7 @@ protected:
     void TearDown() override
     {
         BrowserWindowsTest::TearDown();
+        DrawerService::resetSharedForTesting();
         ShortcutSettings::shared().resetForTesting();
         PinnedTabsStore::shared().setEntries({});
         runQueuedCalls();
@@ -198,7 +200,7 @@ TEST_F(AppMenuBarTest, TitlesAndAvailabilityFollowTheWindowWithNoMenuOpen)
     EXPECT_EQ(text("view.groupByKind"), QStringLiteral("Don’t Group"));
     pane->setKeepFoldersOnTop(true);
     EXPECT_EQ(text("view.keepFoldersOnTop"), QStringLiteral("Don’t Keep Folders on Top"));
-    DrawerService::shared().toggleRail();
+    DrawerService::shared().toggleButton();
     EXPECT_EQ(text("view.drawerButton"), QStringLiteral("Hide Drawer Button"));
     defaults.setBool(kEmbeddedTerminal, true);
     state->focusedPane()->setTerminal({true, 200});
@@ -448,7 +450,7 @@ TEST_F(AppMenuBarTest, StateChangesKeepTheSameActions)
         case 3: state->setPaneLayout(i % 20 == 3 ? PaneLayout::row3 : PaneLayout::single); break;
         case 4: defaults.setBool(kEmbeddedTerminal, !defaults.boolValue(kEmbeddedTerminal).value_or(false)); break;
         case 5: defaults.setBool(kTerminalSync, !defaults.boolValue(kTerminalSync).value_or(false)); break;
-        case 6: DrawerService::shared().toggleRail(); break;
+        case 6: DrawerService::shared().toggleButton(); break;
         case 7:
             ShortcutSettings::shared().setBinding({QStringLiteral("%1").arg(i % 9 + 1),
                                                                      KeyboardShortcutBinding::control | KeyboardShortcutBinding::alt}, CommandID::find);

@@ -109,6 +109,7 @@ protected:
     void SetUp() override
     {
         platform::DefaultsStore::setShared(&defaults);
+        DrawerService::resetSharedForTesting();
         // No window folder to open a terminal in, whatever an earlier test of this process
         // installed: Link Terminal never starts a real one here.
         TerminalSyncService::setWindowAccess({});
@@ -129,6 +130,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::setQuitOnLastWindowClosed(true);
         platform::DefaultsStore::setShared(nullptr);
+        DrawerService::resetSharedForTesting();
     }
     static void resetServices()
     {

@@ -3,6 +3,7 @@
 #include "browser/WindowRegistry.h"
 #include "drawer/DrawerService.h"
 #include "operations/Downloads.h"
+#include "platform/UserFolders.h"
 #include "platform/DefaultsStore.h"
 #include "platform/StandInCalls.h"
 #include "settings/ShortcutSettings.h"
@@ -88,6 +89,7 @@ protected:
     {
         ShortcutSettings::shared().resetForTesting();
         WindowOpenerBridge::shared().resetForTesting();
+        DrawerService::resetSharedForTesting();
         platform::StandInCalls::takeForTesting();
     }
     void TearDown() override
@@ -95,8 +97,7 @@ protected:
         platform::DefaultsStore::setShared(nullptr);
         ShortcutSettings::shared().resetForTesting();
         WindowOpenerBridge::shared().resetForTesting();
-        if (DrawerService::shared().isOpen())
-            DrawerService::shared().close();
+        DrawerService::resetSharedForTesting();
     }
 };
 
@@ -272,10 +273,10 @@ TEST_F(GlobalHotkeysTest, LatestDownloadIsTheLastMovedInAndFinished)
     tree.file(QStringLiteral("config/user-dirs.dirs"), "XDG_DOWNLOAD_DIR=\"" + tree("Downloads").toUtf8() + "\"\n");
 
     // Missing, then empty: none.
-    EXPECT_FALSE(downloadsFolderURL());
+    EXPECT_FALSE(platform::downloadsFolderURL());
     EXPECT_FALSE(latestDownload());
     tree.dir(QStringLiteral("Downloads"));
-    EXPECT_EQ(downloadsFolderURL(), QUrl::fromLocalFile(tree("Downloads")));
+    EXPECT_EQ(platform::downloadsFolderURL(), QUrl::fromLocalFile(tree("Downloads")));
     EXPECT_FALSE(latestDownload());
 
     // Files made elsewhere long ago and moved in one after another: the last moved in wins,

@@ -3,6 +3,7 @@
 #include "app/AppIconService.h"
 #include "app/GlobalHotkeyService.h"
 #include "browser/BrowserState.h"
+#include "drawer/DrawerService.h"
 #include "model/MobileDeviceService.h"
 #include "network/ServerAutoMount.h"
 #include "network/ShareReconnect.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QMenu>
 
 namespace wf::test {
 namespace {
@@ -201,6 +203,9 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
         ServerAutoMount::shared().setLaunchHookForTesting({});
         ShareReconnect::shared().setStartHookForTesting({});
     });
+    // A Drawer over this test's settings, started by the launch below.
+    DrawerService::resetSharedForTesting();
+    const auto dropDrawer = qScopeGuard([] { DrawerService::resetSharedForTesting(); });
     // Only the stand-ins record: the steps with real work (appearance, the reveal) run as well.
     delegate().didFinishLaunching();
     drainPools();
@@ -213,7 +218,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
                          "FolderHandler::restoreAtLaunch()",
-                         "DrawerService::start()",
+                         "DrawerService::updateRail()",
                          "LowSpaceMonitor::start()",
                          "CoworkConnector::syncWithSetting()",
                      }));
@@ -229,6 +234,16 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
     EXPECT_EQ(recentsFetches, (QList<std::pair<int, int>>{{30, 20}})) << "the shared Recents list is refreshed once";
     EXPECT_EQ(iconApplied.count(), 1) << "the icon step applies the icon";
+    // The Drawer follows the app's menus from the launch on.
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Item"));
+        menu.popup(QPoint(10, 10));
+        EXPECT_TRUE(waitUntil([] { return DrawerService::shared().menuIsOpen(); }));
+        menu.hide();
+        EXPECT_TRUE(waitUntil([] { return !DrawerService::shared().menuIsOpen(); }));
+        platform::StandInCalls::takeForTesting();
+    }
 
     // A change of the shortcuts registers the hotkeys again, at the next turn.
     struct CountingGrabber : HotkeyGrabber {

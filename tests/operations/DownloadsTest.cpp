@@ -3,6 +3,7 @@
 // listing order find reports.
 
 #include "operations/Downloads.h"
+#include "platform/UserFolders.h"
 
 #include "platform/Paths.h"
 #include "support/QtPrinters.h"
@@ -50,10 +51,10 @@ public:
 
 TEST_F(DownloadsTest, TheFolderTheUserDirsName)
 {
-    EXPECT_FALSE(downloadsFolderURL()) << "named but missing";
+    EXPECT_FALSE(platform::downloadsFolderURL()) << "named but missing";
     EXPECT_FALSE(latestDownload());
     tree.dir(QStringLiteral("Fetched"));
-    EXPECT_EQ(downloadsFolderURL(), local(folder()));
+    EXPECT_EQ(platform::downloadsFolderURL(), local(folder()));
     EXPECT_FALSE(latestDownload()) << "empty";
 }
 

@@ -2,6 +2,7 @@
 // another application took count towards the Drawer's one introduction.
 
 #include "archives/ArchiveEntryPromise.h"
+#include "drawer/DrawerService.h"
 #include "operations/PendingDrop.h"
 #include "platform/DefaultsStore.h"
 #include "ui/IslandNoticeService.h"
@@ -14,6 +15,7 @@ TEST(DragEnd, DragsIntoOtherApplicationsIntroduceTheDrawerOnce)
 {
     platform::MemoryDefaultsStore store;
     platform::DefaultsStore::setShared(&store);
+    DrawerService::resetSharedForTesting();
     IslandNoticeService &island = IslandNoticeService::shared();
     island.dismissNotice();
     const QString dragsOut = QStringLiteral("Wrenfold.drawer.dragsOut");
@@ -66,4 +68,5 @@ TEST(DragEnd, DragsIntoOtherApplicationsIntroduceTheDrawerOnce)
     EXPECT_FALSE(island.notice());
 
     platform::DefaultsStore::setShared(nullptr);
+    DrawerService::resetSharedForTesting();
 }

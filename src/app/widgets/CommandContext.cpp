@@ -133,7 +133,7 @@ bool CommandContext::performWindowCommand(CommandID command) const
         WindowRegistry::shared().cycleWindows(command == CommandID::nextWindow);
         return true;
     case CommandID::toggleDrawerButton:
-        DrawerService::shared().toggleRail();
+        DrawerService::shared().toggleButton();
         return true;
     case CommandID::globalNewWindow:
     case CommandID::globalRevealDownload:

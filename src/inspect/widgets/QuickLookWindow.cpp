@@ -190,6 +190,7 @@ void QuickLookWindow::hideEvent(QHideEvent *event)
 {
     qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
+    QuickLookCoordinator::shared().noteClosed();
 }
 
 void QuickLookWindow::closeEvent(QCloseEvent *event)
