@@ -222,7 +222,7 @@ void ServerSheetModel::setTestPassed(const std::optional<QString> &detail)
 
 void ServerSheetModel::setFocused(std::optional<Field> field)
 {
-    m_focused = field;
+    assign(m_focused, field, &ServerSheetModel::focusedChanged);
 }
 
 ServerSheetModel::Field ServerSheetModel::initialFocus() const

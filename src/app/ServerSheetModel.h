@@ -111,6 +111,49 @@ public:
     std::optional<Field> focused() const { return m_focused; }
     void setFocused(std::optional<Field> field);
 
+    // The form.
+
+    /// A scheme tile was chosen: its own tile keeps the scheme and the typed port; another one
+    /// takes its scheme with an empty port, and SFTP over a password sign-in takes the preferred
+    /// SFTP method when that is a key or the agent.
+    void selectScheme(RemoteScheme tile);
+    /// ftps counts as ftp and davs as webdav: the tile a scheme selects.
+    static RemoteScheme foldedScheme(RemoteScheme scheme);
+    /// Whether the scheme is the encrypted one of its family (ftps, davs).
+    bool isEncrypted() const;
+    /// Switches within the family only (ftp and ftps, webdav and davs); smb and sftp stay.
+    void setEncrypted(bool encrypted);
+    /// The window shows a saved workspace ("Only in this workspace" can apply).
+    bool hasActiveWorkspace() const;
+    /// Whether the reveal button may show the password: not while the field still holds the
+    /// password the request brought from the keyring.
+    bool canRevealPassword() const;
+    /// The connecting summary's values: the host and the port in use; one bullet a character
+    /// of the password, twelve at most.
+    QString summaryAddress() const;
+    QString summaryPasswordDots() const;
+
+    /// The server the fields describe: the parsed host, and port, user and path from the fields,
+    /// else from what the host text carries (the path at last "/"); a scheme typed into the host
+    /// text wins unless it is of the chosen family, where the encrypted one wins. None when the
+    /// host text names no host.
+    std::optional<RemoteConnection> makeConnection() const;
+    /// Return in an entry: nothing without canConnect() or outside idle; an unreadable host
+    /// shows the invalid-address failure; edit saves and closes; the other modes connect.
+    void submit();
+    /// Asks for an SSH key file, opening in ~/.ssh (else the home folder) with hidden files
+    /// listed, and keeps the choice with "~" for the home folder. `window`: the chooser's owner.
+    void chooseKeyFile(QObject *window = nullptr);
+    /// `path` with a leading home folder written "~" (the home itself, or home and "/"). Pure.
+    static QString abbreviatedHomePath(const QString &path, const QString &home);
+
+    /// Saves the server: a new one (in the window's workspace only when asked) with the typed
+    /// password, or in place of the request's, where no typed password keeps the saved one.
+    void saveServer(const RemoteConnection &connection);
+    // TODO(stand-in): saving and connecting; until then a connect is only recorded.
+    void connect(const RemoteConnection &connection);
+    QList<RemoteConnection> standInConnects;
+
     /// The entry focused when the sheet is shown: name for a request that asks for it, the
     /// password when reconnecting, else the first empty of host and user, else the password.
     Field initialFocus() const;
@@ -198,6 +241,9 @@ Q_SIGNALS:
     void testPassedChanged();
     /// The view is asked to move the keyboard to an entry.
     void focusRequested(Field field);
+    void focusedChanged();
+    /// The sheet is done (saved, connected, or forgotten) and closes.
+    void closeRequested();
 
 private:
     template<typename T>

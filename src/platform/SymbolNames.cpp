@@ -388,6 +388,7 @@ constexpr Entry kTable[] = {
     {"xserve", "network-server-symbolic"},
     {"wifi.exclamationmark", "network-wireless-disconnected"},
     {"folder.badge.questionmark", "dialog-question"},
+    {"person.badge.key", "dialog-password-symbolic"},
 };
 
 } // namespace
