@@ -73,6 +73,8 @@ ServerSheetModel::ServerSheetModel(ServerConnectRequest request, BrowserState *p
 {
     if (m_request.mode == ServerSheetMode::edit)
         askForSavedPassword();
+    // Whether a typed password could be kept is learned off the GUI thread.
+    platform::whenFinished(ServerPasswordStore::shared().learnWhetherItCanSave(), this, [this](bool) { Q_EMIT keyringChanged(); });
 }
 
 BrowserState *ServerSheetModel::pane() const

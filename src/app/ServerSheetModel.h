@@ -150,9 +150,40 @@ public:
     /// Saves the server: a new one (in the window's workspace only when asked) with the typed
     /// password, or in place of the request's, where no typed password keeps the saved one.
     void saveServer(const RemoteConnection &connection);
-    // TODO(stand-in): saving and connecting; until then a connect is only recorded.
+    /// Connects `connection` in the pane (a new window without one), and on success saves it
+    /// as the mode and check boxes say, remembers its scheme, notes the connection and closes.
     void connect(const RemoteConnection &connection);
-    QList<RemoteConnection> standInConnects;
+    /// Signs in without opening, saving or closing anything, lists the start folder and says how
+    /// many items it holds; only from idle with a form that describes a server.
+    void testConnection();
+    /// Ends the running attempt at once: idle, and whatever it still answers is dropped.
+    void cancelAttempt();
+    /// Whether the running or prompting attempt is a test.
+    bool testing() const { return m_testing; }
+    /// A failed attempt: a key or certificate to trust asks for the trust; anything else shows.
+    void handleAttemptError(const RemoteError &error, const RemoteConnection &connection);
+    /// Trusts the prompt's key or certificate (stored with rememberFingerprint, a changed one in
+    /// place of the old in one write; else for this attempt only) and runs the attempt again.
+    void trustAndConnect(const TrustPrompt &prompt);
+    /// Cancel on the trust prompt: back to the form, nothing trusted.
+    void declineTrust();
+    /// Drops what was trusted for the last attempt only.
+    void forgetTransientTrust();
+    /// Carries out the failure's suggestion: the password sign-in, or the scheme's TLS variant.
+    void applySuggestion();
+    /// Saves the server the fields describe and closes, when they describe one with a valid port.
+    void saveWithoutConnecting();
+    /// Deletes the request's saved server and closes; the person was asked before.
+    void forgetServer();
+    /// "Retry" after a failure outside reconnect, else "Connect", "Save" or "Reconnect".
+    QString primaryTitle() const;
+    /// Whether a typed password would be saved, and no keyring could keep it.
+    bool showsKeyringNote() const;
+    /// A fingerprint as the trust prompt shows it: "SHA256:" and groups of four; any other form
+    /// as it comes, free to wrap after its colons. Pure.
+    static QString groupedFingerprint(const QString &fingerprint);
+    /// The saved password a test may send: only to the server the request names.
+    bool namesRequestServer(const RemoteConnection &connection) const;
 
     /// The entry focused when the sheet is shown: name for a request that asks for it, the
     /// password when reconnecting, else the first empty of host and user, else the password.
@@ -242,6 +273,9 @@ Q_SIGNALS:
     /// The view is asked to move the keyboard to an entry.
     void focusRequested(Field field);
     void focusedChanged();
+    void testingChanged();
+    /// What the store knows of the keyring changed (showsKeyringNote()).
+    void keyringChanged();
     /// The sheet is done (saved, connected, or forgotten) and closes.
     void closeRequested();
 
@@ -251,6 +285,14 @@ private:
     /// An edit of what an attempt would use: the last test's pass no longer holds.
     void connectionEdited();
     void askForSavedPassword();
+    /// Starts an attempt: no failure, no passed test, the detail closed, connecting.
+    quint64 beginAttempt(bool test);
+    QCoro::Task<> runConnect(RemoteConnection connection, quint64 attempt);
+    QCoro::Task<> runTest(RemoteConnection connection, quint64 attempt);
+    void setTesting(bool testing);
+    bool isCurrent(quint64 attempt) const { return m_attempt == attempt && m_phase.kind == Phase::Kind::connecting; }
+    /// After an attempt ended, however: the trust it was given for itself alone goes.
+    static void endAttemptTrust(QPointer<ServerSheetModel> model, std::optional<QString> host, quint64 attempt);
 
     ServerConnectRequest m_request;
     QPointer<BrowserState> m_pane;
@@ -277,6 +319,11 @@ private:
     std::optional<RemoteFailure> m_failure;
     std::optional<QString> m_testPassed;
     std::optional<Field> m_focused;
+    bool m_testing = false;
+    quint64 m_attempt = 0;
+    /// The host trusted for one attempt only, and that attempt.
+    std::optional<QString> m_transientHost;
+    quint64 m_transientAttempt = 0;
 };
 
 } // namespace wf

@@ -160,11 +160,6 @@ void ServerSheetModel::saveServer(const RemoteConnection &connection)
     ServerStore::shared().update(m_request.connection, connection, password);
 }
 
-void ServerSheetModel::connect(const RemoteConnection &connection)
-{
-    standInConnects.append(connection);
-}
-
 QString ServerSheetModel::abbreviatedHomePath(const QString &path, const QString &home)
 {
     if (home.isEmpty() || home == u"/")

@@ -8,6 +8,7 @@
 #include "platform/FileChooser.h"
 #include "platform/UserFolders.h"
 #include "remote/RemoteError.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerDefaults.h"
 #include "remote/widgets/ServerSheet.h"
 #include "remote/widgets/ServerSheetDisclosure.h"
@@ -17,10 +18,12 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/PillSegments.h"
 
+#include "support/MemorySecrets.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPromise>
 #include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -39,9 +42,24 @@ using Field = ServerSheetModel::Field;
 class ServerSheetFormTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { platform::DefaultsStore::setShared(&defaults); }
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        // Every connect the sheet starts is recorded, and signs in at once.
+        RemoteSessionRegistry::shared().setConnectScriptForTesting([this](const RemoteConnection &connection, const QString &) {
+            connects.append(connection);
+            QPromise<RemoteSessionRegistry::Connected> done;
+            done.start();
+            done.addResult(RemoteSessionRegistry::Connected());
+            done.finish();
+            return done.future();
+        });
+    }
     void TearDown() override
     {
+        RemoteSessionRegistry::shared().setConnectScriptForTesting({});
+        RemoteSessionRegistry::shared().closeSessionsForTesting();
+        ServerStore::shared().setConnections({});
         ServerDefaults::shared().setDefaultSFTPAuth(RemoteAuthMethod::password);
         platform::FileChooser::shared().setTestAnswerer({});
         platform::FileChooser::shared().clearRequests();
@@ -91,6 +109,8 @@ protected:
     }
 
     platform::MemoryDefaultsStore defaults;
+    test::MemorySecrets secrets;
+    QList<RemoteConnection> connects;
 };
 
 TEST_F(ServerSheetFormTest, TilesAndTheEncryptionSwitchKeepWhatTheyShould)
@@ -297,7 +317,8 @@ TEST_F(ServerSheetFormTest, ReturnSubmitsOnlyAReadyFormAndEachModeDoesItsOwnThin
         sheet->model().setPortText(QString::fromLatin1(each.port));
         QLineEdit *host = sheet->entryFor(int(Field::host));
         QTest::keyClick(host, Qt::Key_Return);
-        EXPECT_EQ(sheet->model().standInConnects.size(), each.connects ? 1 : 0);
+        EXPECT_EQ(connects.size(), each.connects ? 1 : 0);
+        connects.clear();
         EXPECT_FALSE(sheet->model().failure()) << "nothing is said of an empty host or a bad port";
     }
 
@@ -305,7 +326,7 @@ TEST_F(ServerSheetFormTest, ReturnSubmitsOnlyAReadyFormAndEachModeDoesItsOwnThin
     busy->model().setHost(QStringLiteral("nas"));
     busy->model().setPhase(ServerSheetModel::Phase::connecting());
     busy->model().submit();
-    EXPECT_TRUE(busy->model().standInConnects.isEmpty()) << "while connecting nothing happens";
+    EXPECT_TRUE(connects.isEmpty()) << "while connecting nothing happens";
 
     auto unreadable = shown(request(RemoteScheme::sftp));
     unreadable->model().setHost(QStringLiteral("my host:22"));
@@ -313,16 +334,16 @@ TEST_F(ServerSheetFormTest, ReturnSubmitsOnlyAReadyFormAndEachModeDoesItsOwnThin
     unreadable->model().submit();
     ASSERT_TRUE(unreadable->model().failure());
     EXPECT_EQ(unreadable->model().failure()->title, RemoteFailure::make(RemoteError::invalidURL(), RemoteConnection()).title);
-    EXPECT_TRUE(unreadable->model().standInConnects.isEmpty());
+    EXPECT_TRUE(connects.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return unreadable->entryFor(int(Field::host))->hasFocus(); })) << "the host gets the keyboard";
 
     auto connecting = shown(request(RemoteScheme::sftp));
     connecting->model().setHost(QStringLiteral("files.example"));
     connecting->model().setUser(QStringLiteral("ann"));
     QTest::keyClick(connecting->entryFor(int(Field::user)), Qt::Key_Return);
-    ASSERT_EQ(connecting->model().standInConnects.size(), 1);
-    EXPECT_EQ(connecting->model().standInConnects[0].host, QStringLiteral("files.example"));
-    EXPECT_EQ(connecting->model().standInConnects[0].user, QStringLiteral("ann"));
+    ASSERT_EQ(connects.size(), 1);
+    EXPECT_EQ(connects[0].host, QStringLiteral("files.example"));
+    EXPECT_EQ(connects[0].user, QStringLiteral("ann"));
 }
 
 TEST_F(ServerSheetFormTest, EditingSavesInPlaceAndCloses)
@@ -339,7 +360,7 @@ TEST_F(ServerSheetFormTest, EditingSavesInPlaceAndCloses)
     RemoteConnection moved = saved.connection;
     moved.path = QStringLiteral("/Photos");
     EXPECT_TRUE(waitUntil([&] { return ServerStore::shared().connections() == QList<RemoteConnection>{moved}; }));
-    EXPECT_TRUE(sheet->model().standInConnects.isEmpty()) << "an edit does not connect";
+    EXPECT_TRUE(connects.isEmpty()) << "an edit does not connect";
     ServerStore::shared().setConnections({});
 }
 
@@ -497,15 +518,19 @@ TEST_F(ServerSheetFormTest, TheKeyboardAloneFillsTheFormAndConnects)
     ASSERT_EQ(QApplication::focusWidget(), sheet->entryFor(int(Field::password)));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pw"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(sheet->model().standInConnects.size(), 1);
-    const RemoteConnection &asked = sheet->model().standInConnects[0];
+    ASSERT_EQ(connects.size(), 1);
+    const RemoteConnection &asked = connects[0];
     EXPECT_EQ(asked.scheme, RemoteScheme::smb);
     EXPECT_EQ(asked.host, QStringLiteral("nas.local"));
     EXPECT_EQ(asked.path, QStringLiteral("/Media"));
     EXPECT_EQ(asked.user, QStringLiteral("ann"));
     EXPECT_EQ(sheet->model().password(), QStringLiteral("pw"));
 
-    // Backwards: the reveal button, then the tiles entered at the selected one.
+    EXPECT_TRUE(waitUntil([&] { return sheet->isHidden(); })) << "connected, the sheet closes";
+
+    // Backwards from the host: the tiles, entered at the selected one.
+    sheet = shown(request(RemoteScheme::smb));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
     sheet->entryFor(int(Field::host))->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     auto *tiles = child<ServerSheetTiles>(*sheet, "server.tiles");

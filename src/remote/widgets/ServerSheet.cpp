@@ -5,6 +5,9 @@
 #include "browser/BrowserState.h"
 
 #include "remote/widgets/ServerFailureCard.h"
+#include "remote/widgets/ServerSheetFooter.h"
+#include "remote/widgets/ServerSheetForget.h"
+#include "remote/widgets/ServerTrustPrompt.h"
 #include "remote/widgets/ServerSheetForm.h"
 #include "remote/widgets/ServerSheetHeader.h"
 #include "remote/widgets/ServerSheetLabels.h"
@@ -16,6 +19,7 @@
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -93,21 +97,16 @@ ServerSheet::ServerSheet(const ServerConnectRequest &request, BrowserState *acti
     connecting->addWidget(m_connecting);
     phase->addWidget(m_connectingContent);
 
+    m_trust = new ServerTrustPrompt(*m_model, this);
+    phase->addWidget(m_trust);
+
     auto *divider = new Divider(Qt::Horizontal, this);
     divider->setOpacity(0.5);
     content()->addWidget(divider);
-    m_footer = new QHBoxLayout;
-    m_footer->setContentsMargins(20, 14, 20, 14);
-    m_footer->setSpacing(10);
-    m_footer->addStretch();
-    // TODO(stand-in): the footer's Test, Save without connecting, Forget and the primary button.
-    //: The server sheet's button that closes it
-    auto *cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("server.cancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_footer->addWidget(cancel);
-    content()->addLayout(m_footer);
+    m_footerBar = new ServerSheetFooter(*m_model, this);
+    content()->addWidget(m_footerBar);
+    connect(m_footerBar, &ServerSheetFooter::dismissed, this, &QDialog::reject);
+    connect(m_footerBar, &ServerSheetFooter::forgetRequested, this, [this] { askToForget(); });
 
     m_heightSlide = new QVariantAnimation(this);
     m_heightSlide->setDuration(180);
@@ -130,7 +129,7 @@ void ServerSheet::refresh()
 {
     setWindowTitle(m_model->title());
     const ServerSheetModel::Phase::Kind phase = m_model->phase().kind;
-    // TODO(stand-in): the trust prompt; the trust phase shows only the header.
+    m_trust->setVisible(phase == ServerSheetModel::Phase::Kind::trust);
     m_idle->setVisible(phase == ServerSheetModel::Phase::Kind::idle);
     m_connectingContent->setVisible(phase == ServerSheetModel::Phase::Kind::connecting);
     m_connecting->setTitle(m_model->connectingTitle());
@@ -214,6 +213,31 @@ void ServerSheet::showEvent(QShowEvent *event)
         return;
     if (QLineEdit *entry = entryFor(int(m_model->initialFocus())))
         entry->setFocus(Qt::OtherFocusReason);
+}
+
+void ServerSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_footerBar->cancelButton()->click();
+        return;
+    }
+    WindowSheet::keyPressEvent(event);
+}
+
+void ServerSheet::done(int result)
+{
+    if (m_model->phase().kind == ServerSheetModel::Phase::Kind::connecting)
+        m_model->cancelAttempt();
+    WindowSheet::done(result);
+}
+
+QCoro::Task<> ServerSheet::askToForget()
+{
+    QPointer<ServerSheet> self(this);
+    QCoro::Task<bool> asking = confirmForgetServer(m_request.connection, window());
+    const bool deleted = co_await std::move(asking);
+    if (self && deleted)
+        self->m_model->forgetServer();
 }
 
 } // namespace wf

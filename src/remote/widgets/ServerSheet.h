@@ -6,6 +6,8 @@
 
 #include <QtCore/QPointer>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class QHBoxLayout;
@@ -24,7 +26,9 @@ class ServerSheetModel;
 class ServerSheetOptions;
 class ServerSheetSummary;
 class ServerSheetTiles;
+class ServerSheetFooter;
 class ServerStatusCard;
+class ServerTrustPrompt;
 
 /// The sheet that connects to a server, adds one, edits one or signs in again: 480 px wide, the
 /// header, the phase's content (idle: the scheme tiles and their hint, the rows, the failure or
@@ -57,14 +61,22 @@ public:
     /// Whether the height is sliding to a new fit.
     bool isResizing() const;
 
+    ServerSheetFooter *footer() const { return m_footerBar; }
+
+    /// Any end of the sheet ends the running attempt first.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    /// Escape presses the phase's Cancel: it closes the sheet only while idle.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     /// Follows the model: the window title, the phase's content and the cards.
     void refresh();
     void focusField(int field);
+    QCoro::Task<> askToForget();
     /// Takes the height the content asks for: sliding over 0.18 s after a change of phase,
     /// failure or Options, at once otherwise.
     void fitHeight();
@@ -81,7 +93,8 @@ private:
     QWidget *m_connectingContent = nullptr;
     ServerSheetSummary *m_summary = nullptr;
     ServerStatusCard *m_connecting = nullptr;
-    QHBoxLayout *m_footer = nullptr;
+    ServerTrustPrompt *m_trust = nullptr;
+    ServerSheetFooter *m_footerBar = nullptr;
     bool m_focusedOnce = false;
     bool m_slideNextFit = false;
     QVariantAnimation *m_heightSlide = nullptr;

@@ -42,7 +42,7 @@ void bind(QLineEdit *entry, const QString &label, ServerSheetModel &model, Gette
         if (entry->text() != (model.*get)())
             entry->setText((model.*get)());
     });
-    QObject::connect(entry, &QLineEdit::returnPressed, &model, &ServerSheetModel::submit);
+    // Return reaches the sheet's default button, the primary one: it submits.
 }
 
 /// The entry the failure blames carries the failure's title as its description.
@@ -307,6 +307,10 @@ ServerSheetFields::ServerSheetFields(ServerSheetModel &model, QWidget *parent)
     connect(reveal, &QAbstractButton::clicked, &m_model, [this] { m_model.setShowPassword(!m_model.showPassword()); });
     m_passwordRow = row(QStringLiteral("server.row.password"), m_passwordLabel, passwordBox);
     rows->addWidget(m_passwordRow);
+    m_keyringNote = serverSheetHelpLine(
+        tr("No keyring is running, so Wrenfold won't save this password. It is used for this connection only."), this);
+    m_keyringNote->setObjectName(QStringLiteral("server.keyringNote"));
+    rows->addWidget(m_keyringNote);
 
     m_ftpWarning = new ServerStatusCard(ServerStatusCard::Kind::warning, [] { return ControlColors::systemOrange(); }, this);
     m_ftpWarning->setObjectName(QStringLiteral("server.ftpWarning"));
@@ -315,7 +319,8 @@ ServerSheetFields::ServerSheetFields(ServerSheetModel &model, QWidget *parent)
     rows->addWidget(m_ftpWarning);
 
     for (Changed signal : {&ServerSheetModel::schemeChanged, &ServerSheetModel::authMethodChanged, &ServerSheetModel::hasSavedPasswordChanged,
-                           &ServerSheetModel::showPasswordChanged, &ServerSheetModel::passwordChanged})
+                           &ServerSheetModel::showPasswordChanged, &ServerSheetModel::passwordChanged, &ServerSheetModel::keyringChanged,
+                           &ServerSheetModel::rememberChanged, &ServerSheetModel::updateSavedPasswordChanged})
         connect(&m_model, signal, this, &ServerSheetFields::refresh);
     refresh();
 }
@@ -373,6 +378,7 @@ void ServerSheetFields::refresh()
     reveal->setAccessibleName(tip);
 
     m_ftpWarning->setVisible(!reconnect && scheme == RemoteScheme::ftp);
+    m_keyringNote->setVisible(!m_passwordRow->isHidden() && m_model.showsKeyringNote());
 }
 
 QLineEdit *ServerSheetFields::entryFor(Field field) const

@@ -54,6 +54,7 @@ private:
     QWidget *m_userRow;
     QWidget *m_passwordRow;
     ServerSheetRowLabel *m_passwordLabel;
+    QLabel *m_keyringNote;
     ServerStatusCard *m_ftpWarning;
     QLineEdit *m_host;
     QLineEdit *m_port;
