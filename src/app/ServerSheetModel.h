@@ -285,6 +285,7 @@ private:
     /// An edit of what an attempt would use: the last test's pass no longer holds.
     void connectionEdited();
     void askForSavedPassword();
+    void learnWhetherPasswordsKeep();
     /// Starts an attempt: no failure, no passed test, the detail closed, connecting.
     quint64 beginAttempt(bool test);
     QCoro::Task<> runConnect(RemoteConnection connection, quint64 attempt);
@@ -320,6 +321,7 @@ private:
     std::optional<QString> m_testPassed;
     std::optional<Field> m_focused;
     bool m_testing = false;
+    bool m_askedKeyring = false;
     quint64 m_attempt = 0;
     /// The host trusted for one attempt only, and that attempt.
     std::optional<QString> m_transientHost;
