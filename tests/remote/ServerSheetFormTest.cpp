@@ -545,6 +545,30 @@ TEST_F(ServerSheetFormTest, TheKeyboardAloneFillsTheFormAndConnects)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(tiles)->text(QAccessible::Name), QStringLiteral("Server type"));
 }
 
+TEST_F(ServerSheetFormTest, TabFollowsTheReadingOrderThroughToTheFooter)
+{
+    ServerConnectRequest made = request(RemoteScheme::sftp);
+    made.focusName = true;
+    made.connection.host = QStringLiteral("files.example");
+    auto sheet = shown(made);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    child<ServerSheetTiles>(*sheet, "server.tiles")->tile(RemoteScheme::sftp)->setFocus();
+    QStringList order;
+    for (int step = 0; step < 20; ++step) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const auto *choice = qobject_cast<QAbstractButton *>(focused);
+        const QString name = !focused->objectName().isEmpty() ? focused->objectName() : QStringLiteral("segment ") + (choice ? choice->text() : QString());
+        if (!order.isEmpty() && name == order.first())
+            break;
+        order << name;
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"server.tile.sftp", "server.host", "server.port", "server.sftpPath", "server.user", "server.password",
+                                  "server.reveal", "server.remember", "server.options", "segment Password", "server.name",
+                                  "server.cancel", "server.primary"}));
+}
+
 TEST_F(ServerSheetFormTest, EverySchemeDrawsInLightAndDark)
 {
     const QString folder = QStringLiteral(WF_BINARY_DIR "/review/server-sheet-form");
