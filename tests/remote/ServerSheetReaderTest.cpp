@@ -20,7 +20,7 @@ namespace {
 constexpr char kReaderChild[] = "WF_SERVER_SHEET_READER_CHILD";
 
 // Prints every named entry, radio button, check box, push button and label of this process's
-// server sheet as "role|name|text|checked|default".
+// server sheet as "role|name|text|checked|default"; the text is the description when it has none.
 constexpr char kReader[] = R"PY(
 import sys, pyatspi
 def walk(node, depth, out):
@@ -35,6 +35,8 @@ def walk(node, depth, out):
                 text = t.getText(0, t.characterCount)
             except Exception:
                 pass
+            if not text:
+                text = node.description or ""
             state = node.getState()
             attrs = ""
             try:
@@ -100,22 +102,31 @@ TEST(ServerSheetReader, Child)
         const QByteArray &out = reader.out();
         EXPECT_TRUE(has(out, "text|Server|files.example|0|0")) << out.constData();
         EXPECT_TRUE(has(out, "text|Username|ann|0|0")) << out.constData();
-        EXPECT_TRUE(has(out, "text|Port||0|0")) << out.constData();
+        EXPECT_TRUE(out.contains("\ntext|Port|")) << out.constData();
         EXPECT_TRUE(has(out, "radio button|SFTP, port 22|SFTP|1|0") || has(out, "radio button|SFTP, port 22||1|0")) << out.constData();
         for (const char *tile : {"SMB, port 445", "FTP, port 21", "WebDAV, port 80 · 443"})
             EXPECT_TRUE(out.contains(QByteArray("radio button|") + tile)) << tile << out.constData();
-        EXPECT_EQ(out.count("radio button|") - out.count("|1|0\n"), 3) << out.constData();
+        int checkedTiles = 0;
+        for (const QByteArray &line : out.split('\n'))
+            checkedTiles += line.startsWith("radio button|") && line.contains(", port ") && line.endsWith("|1|0");
+        EXPECT_EQ(checkedTiles, 1) << "one tile is checked" << out.constData();
         EXPECT_FALSE(out.contains("s3cret")) << "the password is never read out";
         EXPECT_TRUE(out.contains("|Password|")) << out.constData();
         EXPECT_TRUE(has(out, "push button|Connect||0|1")) << "the primary is the default" << out.constData();
 
         sheet.model().setPhase(ServerSheetModel::Phase::trust({ServerSheetModel::TrustKind::hostKey, QStringLiteral("files.example"),
                                                                QStringLiteral("SHA256:abcdefghijklmnop"), false, std::nullopt}));
+        const qsizetype first = out.size();
         reader.write("again\n");
+        ASSERT_TRUE(waitUntil([&] {
+            reader.waitFor("ready\n");
+            return out.count("ready\n") == 2;
+        }, 60000)) << out.constData();
+        reader.write("stop\n");
         ASSERT_TRUE(reader.waitFor("done\n")) << out.constData();
-        const QByteArray trust = out.mid(out.indexOf("ready\n") + 6);
+        const QByteArray trust = out.mid(first);
         EXPECT_TRUE(trust.contains("This is the first time you connect to this server.")) << trust.constData();
-        EXPECT_TRUE(trust.contains("|Fingerprint|SHA256:abcd efgh ijkl mnop|")) << trust.constData();
+        EXPECT_TRUE(trust.contains("label|Fingerprint|SHA256:abcd efgh ijkl mnop|")) << trust.constData();
         EXPECT_TRUE(trust.contains("check box|Remember this fingerprint for files.example|")) << trust.constData();
         EXPECT_TRUE(has(trust, "push button|Trust and connect||0|1")) << trust.constData();
     }

@@ -95,7 +95,11 @@ void ServerTrustPrompt::refresh()
         m_card->setMessage(tr("Nobody has verified its identity yet. Compare the fingerprint with the one the administrator gave you "
                               "before continuing."));
     }
-    m_card->setDetail(ServerSheetModel::groupedFingerprint(prompt->fingerprint));
+    const QString grouped = ServerSheetModel::groupedFingerprint(prompt->fingerprint);
+    m_card->setDetail(grouped);
+    // Read out whole, without the breaks the line may wrap at.
+    QString spoken = grouped;
+    fingerprint()->setAccessibleDescription(spoken.remove(QChar(0x200B)));
     m_card->update();
     m_identity->setText(prompt->kind == ServerSheetModel::TrustKind::hostKey ? tr("SSH host key · SHA-256") : tr("TLS certificate · SHA-256"));
     m_seen->setText(prompt->changed ? tr("Before, with a different key") : tr("Never from this computer"));
