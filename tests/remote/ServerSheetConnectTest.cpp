@@ -21,6 +21,7 @@
 
 #include "support/FakeRemoteSession.h"
 #include "support/LoopbackSshd.h"
+#include "support/LoopbackVsftpd.h"
 #include "support/MemorySecrets.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -44,6 +45,7 @@ namespace {
 
 using test::FakeServer;
 using test::LoopbackSshd;
+using test::LoopbackVsftpd;
 using test::waitUntil;
 using Kind = ServerSheetModel::Phase::Kind;
 
@@ -377,6 +379,37 @@ TEST_F(ServerSheetConnectTest, APromptRaisedByATestRunsTheTestAgainAndCancelTrus
         << (model.failure() ? model.failure()->technical.toStdString() : std::string());
     EXPECT_TRUE(model.testPassed()->startsWith(QStringLiteral("Signed in and listed ")));
     EXPECT_TRUE(sheet->isVisible()) << "a test, not a connect: the sheet stays";
+}
+
+TEST_F(ServerSheetConnectTest, AnFTPSCertificateIsAskedAboutWithTheFingerprintOpenSSLPrints)
+{
+    LoopbackVsftpd vsftpd({LoopbackVsftpd::Mode::explicitTLS});
+    if (!vsftpd.skipReason.isEmpty())
+        GTEST_SKIP() << vsftpd.skipReason.toStdString();
+    TrustStore::forgetCertificates(vsftpd.host());
+    ServerConnectRequest made = ServerConnectRequest::forNewServer(RemoteScheme::ftps);
+    made.connection.host = vsftpd.host();
+    made.connection.port = vsftpd.port();
+    auto sheet = shown(made);
+    sheet->model().setRemember(false);
+    sheet->model().submit();
+    ASSERT_TRUE(waitUntil([&] { return sheet->model().phase().kind == Kind::trust; }, kDeadline))
+        << (sheet->model().failure() ? sheet->model().failure()->technical.toStdString() : std::string());
+    const ServerSheetModel::TrustPrompt prompt = *sheet->model().phase().prompt;
+    EXPECT_EQ(prompt.kind, ServerSheetModel::TrustKind::certificate);
+    EXPECT_FALSE(prompt.hostKey);
+    const auto printed = test::run(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                                              QStringLiteral("-sha256"), QStringLiteral("-in"), vsftpd.certificate.certificatePath});
+    const QString expected = QString::fromLatin1(printed.out).trimmed().section(u'=', 1).toLower();
+    EXPECT_EQ(prompt.fingerprint, expected);
+    EXPECT_EQ(child<QLabel>(*sheet, "server.trust.identity")->text(), QStringLiteral("TLS certificate · SHA-256"));
+    EXPECT_EQ(child<ServerTrustPrompt>(*sheet, "server.trust")->fingerprint()->accessibleDescription(), expected)
+        << "a hex fingerprint is shown as it comes";
+    child<QPushButton>(*sheet, "server.trustAndConnect")->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isHidden(); }, kDeadline))
+        << (sheet->model().failure() ? sheet->model().failure()->technical.toStdString() : std::string());
+    EXPECT_TRUE(TrustStore::isCertificateTrusted(vsftpd.host(), expected));
+    TrustStore::forgetCertificates(vsftpd.host());
 }
 
 // ---- A server that never answers ------------------------------------------------------------
