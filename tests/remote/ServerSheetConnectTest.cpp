@@ -440,6 +440,13 @@ TEST_F(ServerSheetConnectTest, ASilentServerNeverFreezesTheWindowAndEscapeEndsTh
     EXPECT_FALSE(sheet->model().failure());
     EXPECT_TRUE(sheet->isVisible()) << "Escape while connecting ends the attempt, not the sheet";
     EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
+
+    // Closing the sheet while it connects ends the attempt too.
+    sheet->model().submit();
+    ASSERT_EQ(sheet->model().phase().kind, Kind::connecting);
+    sheet->close();
+    EXPECT_EQ(sheet->model().phase().kind, Kind::idle);
+    EXPECT_TRUE(sheet->isHidden());
     qDeleteAll(accepted);
 }
 
