@@ -520,6 +520,16 @@ TEST_F(ServerSheetConnectTest, TheFooterOffersEachPhasesButtons)
         EXPECT_EQ(sheet->model().scheme(), RemoteScheme::ftps);
         EXPECT_FALSE(sheet->model().failure());
         EXPECT_EQ(sheet->model().phase().kind, Kind::idle) << "without connecting";
+        ServerConnectRequest saved = request(RemoteScheme::smb, ServerSheetMode::edit);
+        ServerStore::shared().setConnections({saved.connection});
+        auto editing = shown(saved);
+        editing->model().setFailure(RemoteFailure::make(RemoteError::authenticationRejected(), saved.connection));
+        EXPECT_EQ(buttons(*editing), (QStringList{"Copy detail", "Test", "Cancel", "Retry (default)"}));
+        editing->model().setName(QStringLiteral("Renamed"));
+        child<QPushButton>(*editing, "server.primary")->click();
+        EXPECT_EQ(editing->result(), QDialog::Accepted) << "editing after a failed test saves and closes";
+        ASSERT_TRUE(waitUntil([&] { return !ServerStore::shared().connections().isEmpty()
+                                           && ServerStore::shared().connections()[0].name == QStringLiteral("Renamed"); }));
         ServerConnectRequest again = request(RemoteScheme::smb, ServerSheetMode::reconnect);
         again.failure = failure;
         auto reconnect = shown(again);

@@ -98,7 +98,9 @@ TEST_F(ServerSheetKeyring, AKeysPassphraseGoesToTheKeyringAndNowhereElse)
     sshd.authorize(keyPath + QStringLiteral(".pub"));
     ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), keyOfFile(sshd.hostPublicKeyPath())));
 
+    // Every category, debug lines included, until the test ends however it ends.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    const std::unique_ptr<void, void (*)(void *)> quiet(reinterpret_cast<void *>(1), [](void *) { QLoggingCategory::setFilterRules(QString()); });
     test::LogCapture logs;
     ServerConnectRequest made = ServerConnectRequest::forNewServer(RemoteScheme::sftp);
     made.connection.host = QStringLiteral("127.0.0.1");
@@ -120,7 +122,6 @@ TEST_F(ServerSheetKeyring, AKeysPassphraseGoesToTheKeyringAndNowhereElse)
                                         QStringLiteral("account"), id});
         return looked.out == passphrase;
     }, kDeadline)) << "the keyring holds the passphrase under the server's id";
-    QLoggingCategory::setFilterRules(QString());
 
     EXPECT_FALSE(anyFileHolds(QDir::homePath(), passphrase)) << "no file of the home holds it";
     for (const QString &line : logs.lines())

@@ -113,6 +113,8 @@ TEST(ServerSheetReader, Child)
         EXPECT_FALSE(out.contains("s3cret")) << "the password is never read out";
         EXPECT_TRUE(out.contains("|Password|")) << out.constData();
         EXPECT_TRUE(has(out, "push button|Connect||0|1")) << "the primary is the default" << out.constData();
+        EXPECT_TRUE(out.contains("\npush button|Options|")) << "the disclosure is a button that expands" << out.constData();
+        EXPECT_FALSE(out.contains("check box|Show technical detail")) << out.constData();
 
         sheet.model().setPhase(ServerSheetModel::Phase::trust({ServerSheetModel::TrustKind::hostKey, QStringLiteral("files.example"),
                                                                QStringLiteral("SHA256:abcdefghijklmnop"), false, std::nullopt}));

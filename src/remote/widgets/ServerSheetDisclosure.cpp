@@ -71,6 +71,10 @@ ServerSheetDisclosure::ServerSheetDisclosure(const QString &title, QWidget *pare
     Q_UNUSED(installed);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    // An interface made while the button was still being built is Qt's plain one: let it go,
+    // so that the next one asked for reads expanded or collapsed.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(this); made && !dynamic_cast<DisclosureAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     // Opening and closing tell assistive tools the new state.
     connect(this, &QAbstractButton::toggled, this, [this] {
         QAccessible::State changed;
