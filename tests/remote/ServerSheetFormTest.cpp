@@ -16,6 +16,7 @@
 #include "remote/widgets/ServerSheetTiles.h"
 #include "remote/widgets/ServerStatusCard.h"
 #include "ui/ControlColors.h"
+#include "ui/ThemeService.h"
 #include "ui/widgets/PillSegments.h"
 
 #include "support/MemorySecrets.h"
@@ -581,12 +582,16 @@ TEST_F(ServerSheetFormTest, EverySchemeDrawsInLightAndDark)
         shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     };
     for (const int side : {1, 2}) {
-        defaults.setInt(QStringLiteral("Wrenfold.appearance"), side);
+        defaults.setInt(QLatin1String(ThemeService::kAppearanceKey), side);
+        ThemeService::shared().applyAppearance();
+        EXPECT_EQ(ControlColors::scheme(), side == 2 ? ColorScheme::dark : ColorScheme::light);
         for (RemoteScheme scheme : {RemoteScheme::smb, RemoteScheme::sftp, RemoteScheme::ftp, RemoteScheme::davs}) {
             auto sheet = shown(request(scheme));
             shoot(*sheet, rawValue(scheme) + (side == 2 ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
     }
+    defaults.setInt(QLatin1String(ThemeService::kAppearanceKey), 1);
+    ThemeService::shared().applyAppearance();
     auto failed = shown(request(RemoteScheme::webdav));
     failed->model().setHost(QStringLiteral("dav.example"));
     RemoteFailure failure = RemoteFailure::make(RemoteError::invalidURL(), RemoteConnection());
