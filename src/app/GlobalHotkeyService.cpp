@@ -119,6 +119,21 @@ void GlobalHotkeyService::registerAll()
     }
 }
 
+bool GlobalHotkeyService::isFreeSystemWide(const KeyboardShortcutBinding &binding)
+{
+    if (!m_grabber)
+        return true;
+    const std::optional<std::uint32_t> keycode = m_grabber->keycode(binding.key);
+    if (!keycode)
+        return true;
+    // A throw-away id: a press arriving in between finds no handler.
+    const std::uint32_t id = m_nextID++;
+    if (!m_grabber->grab(*keycode, binding.modifiers, id))
+        return false;
+    m_grabber->ungrab(*keycode, binding.modifiers);
+    return true;
+}
+
 void GlobalHotkeyService::firePressed(std::uint32_t id)
 {
     const auto found = m_handlers.find(id);

@@ -13,6 +13,8 @@
 
 namespace wf {
 
+struct KeyboardShortcutBinding;
+
 /// Where global shortcuts are grabbed: the X server on X11, a fake in tests. Modifiers are the
 /// stored bits of KeyboardShortcutBinding. GUI thread only.
 class HotkeyGrabber
@@ -69,6 +71,12 @@ public:
     /// Brings the grabs of the three commands in line with their shortcuts in force; a command
     /// whose shortcut is unchanged is left alone, and a refused grab is tried again next time.
     void registerAll();
+
+    /// Whether no other program holds `binding` system-wide: the chord is grabbed under an id of
+    /// its own and released at once. True when global shortcuts are unavailable (nothing can be
+    /// learnt) or the key has no keycode; a chord this service holds itself answers false, so
+    /// ask while suspended.
+    bool isFreeSystemWide(const KeyboardShortcutBinding &binding);
 
     /// True while the keyboard settings record a shortcut; then nothing is grabbed. Callers
     /// follow each change with registerAll().

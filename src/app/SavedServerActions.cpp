@@ -48,12 +48,14 @@ QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState>
 void disconnectSavedServer(const RemoteConnection &connection, AppState &app)
 {
     const std::optional<MountEntry> mount = shareMount(connection, MountTable::shared().entries(true));
-    const QList<BrowserState *> tabs = app.tabs();
+    // Every pane of the window, not only its tabs: a split pane left on the server would reopen
+    // the session at its next reload.
+    const QList<BrowserState *> panes = app.allBrowsers();
     QList<QUrl> locations;
-    for (const BrowserState *tab : tabs)
-        locations.append(tab->currentURL());
+    for (const BrowserState *pane : panes)
+        locations.append(pane->currentURL());
     for (const int index : tabsLeavingServer(connection, locations, mount))
-        tabs.at(index)->navigate(StartPage::pageURL(), true, false);
+        panes.at(index)->navigate(StartPage::pageURL(), true, false);
     if (isInAppScheme(connection.scheme))
         RemoteSessionRegistry::shared().disconnect(connection.sessionKey());
     else if (mount)

@@ -18,12 +18,13 @@ struct RemoteConnection;
 /// thread.
 QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState> app, QPointer<BrowserState> pane);
 
-/// Disconnects a saved server in one window: first every tab of `app` on it goes to the start
-/// page with history (tabsLeavingServer(): by session key for sftp, ftp and ftps; inside the
-/// share's mount, found in the mount table by its source, for smb, webdav and davs); then the
-/// session is closed (also when none is open) or the share's mount ejected (a failure only
-/// beeps; without a mount nothing is ejected); then the sidebar's sections are rebuilt. Tabs
-/// of other windows stay. GUI thread.
+/// Disconnects a saved server in one window: first every pane of `app` on it (its tabs and the
+/// panes of its layout that are no tab, allBrowsers()) goes to the start page with history
+/// (tabsLeavingServer(): by session key for sftp, ftp and ftps; inside the share's mount,
+/// found in the mount table by its source, for smb, webdav and davs); then the session is
+/// closed (also when none is open) or the share's mount ejected (a failure only beeps; without
+/// a mount nothing is ejected); then the sidebar's sections are rebuilt. Panes of other
+/// windows stay. GUI thread.
 void disconnectSavedServer(const RemoteConnection &connection, AppState &app);
 
 } // namespace wf

@@ -388,6 +388,12 @@ constexpr Entry kTable[] = {
     {"xserve", "network-server-symbolic"},
     {"wifi.exclamationmark", "network-wireless-disconnected"},
     {"folder.badge.questionmark", "dialog-question"},
+    // The settings window's General section.
+    {"gear", "emblem-system-symbolic"},
+    // A saved server's menu: connect and disconnect.
+    {"bolt.horizontal", "network-connect"},
+    {"eject", "media-eject"},
+    // The server sheet's SFTP sign-in through the agent.
     {"person.badge.key", "dialog-password-symbolic"},
 };
 

@@ -13,7 +13,8 @@ bool isServerConnected(const RemoteConnection &connection)
 {
     if (isInAppScheme(connection.scheme))
         return RemoteSessionRegistry::shared().hasSession(connection.sessionKey());
-    const std::vector<MountEntry> mounts = MountTable::shared().entries();
+    // A fresh read: a share unmounted a moment ago must not show as connected for 2 s more.
+    const std::vector<MountEntry> mounts = MountTable::shared().entries(true);
     return std::any_of(mounts.cbegin(), mounts.cend(), [&](const MountEntry &mount) { return ownsMount(connection, mount); });
 }
 

@@ -6,12 +6,16 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
+#include "remote/ServerImportCheck.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QXmlStreamReader>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace wf::ServerImport {
 
@@ -53,22 +57,23 @@ std::optional<QString> importedHost(const QString &text)
     return read->host;
 }
 
-/// A port another tool's file names: a decimal number a server can listen on, other than the
-/// scheme's standard port; none otherwise (a port no server can have would make a record the
-/// saved list cannot read back).
+/// A port another tool's file names, as written (a number out of range is kept, so that the
+/// check before saving leaves the entry out rather than send it to another port); none for the
+/// scheme's standard port and for a field that is no number.
 std::optional<int> importedPort(const QString &text, int standardPort)
 {
     const std::optional<qint64> number = platform::decimalInteger(text);
-    if (!number || *number < 1 || *number > 65535 || *number == standardPort)
+    if (!number || *number == standardPort)
         return std::nullopt;
-    return int(*number);
+    return int(std::clamp<qint64>(*number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-/// Whether the texts of a record, none of which a person types with control characters,
-/// are free of them.
+/// Whether the texts of a record that name where and as whom it signs in, none of which a
+/// person types with control characters, are free of them. A name is only shown: the check
+/// before saving cleans it instead.
 bool plainTexts(const RemoteConnection &connection)
 {
-    return !holdsControlCharacter(connection.name) && !(connection.user && holdsControlCharacter(*connection.user))
+    return !(connection.user && holdsControlCharacter(*connection.user))
         && !(connection.privateKeyPath && holdsControlCharacter(*connection.privateKeyPath));
 }
 
@@ -126,14 +131,16 @@ struct SSHBlock {
     QHash<QString, QString> values;
 };
 
-void emitSites(const SSHBlock &block, const std::function<bool(const QString &)> &fileExists, QList<Site> &sites)
+void emitSites(const SSHBlock &block, const std::function<bool(const QString &)> &fileExists, QList<Site> &sites, int &skipped)
 {
     for (const QString &pattern : block.patterns) {
         if (pattern.contains(u'*') || pattern.contains(u'?') || pattern.contains(u'!'))
             continue;
         const std::optional<QString> host = importedHost(block.values.value(QStringLiteral("hostname"), pattern));
-        if (!host)
+        if (!host) {
+            ++skipped;
             continue;
+        }
         Site site;
         RemoteConnection &connection = site.connection;
         connection.scheme = RemoteScheme::sftp;
@@ -153,6 +160,8 @@ void emitSites(const SSHBlock &block, const std::function<bool(const QString &)>
         connection.authMethod = connection.privateKeyPath ? RemoteAuthMethod::key : RemoteAuthMethod::password;
         if (plainTexts(connection))
             sites.append(site);
+        else
+            ++skipped;
     }
 }
 
@@ -192,6 +201,8 @@ void FileZillaReader::elementEnded(QStringView name)
     if (name == u"Server") {
         if (std::optional<Site> site = makeSite(*fields))
             sites.append(std::move(*site));
+        else
+            ++skipped;
         fields.reset();
         return;
     }
@@ -228,7 +239,7 @@ std::optional<Site> FileZillaReader::makeSite(const QHash<QString, QString> &fie
     return site;
 }
 
-QList<Site> FileZillaReader::read(const QByteArray &document)
+QList<Site> FileZillaReader::read(const QByteArray &document, int *skipped)
 {
     // Qt's reader never fetches an external entity, and its entity expansion limit stays on:
     // a document that expands entities without end stops with an error.
@@ -243,6 +254,8 @@ QList<Site> FileZillaReader::read(const QByteArray &document)
         default: break;
         }
     }
+    if (skipped)
+        *skipped += reader.skipped;
     return reader.sites;
 }
 
@@ -285,13 +298,14 @@ QString decodeRemoteDir(const QString &text)
 
 // ---- OpenSSH ----------------------------------------------------------------------------------
 
-QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const QString &path)> &fileExists)
+QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const QString &path)> &fileExists, int *skipped)
 {
     QList<Site> sites;
+    int unusable = 0;
     std::optional<SSHBlock> block; // none before the first "Host" and inside a "Match" block
     auto close = [&] {
         if (block)
-            emitSites(*block, fileExists, sites);
+            emitSites(*block, fileExists, sites, unusable);
         block.reset();
     };
     qsizetype lineStart = 0;
@@ -322,6 +336,8 @@ QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const Q
         }
     }
     close();
+    if (skipped)
+        *skipped += unusable;
     return sites;
 }
 
@@ -336,35 +352,45 @@ bool keyFileExists(const QString &path)
 
 // ---- Candidates -------------------------------------------------------------------------------
 
-QList<Candidate> candidates(const QSet<QString> &savedIDs)
+Found find(const QSet<QString> &savedIDs)
 {
     QSet<QString> seen = savedIDs;
-    QList<Candidate> found;
+    Found found;
     auto offer = [&](const QList<Site> &sites, Source source) {
         for (const Site &site : sites) {
-            const QString id = site.connection.id();
+            const std::optional<Candidate> usable = checked(Candidate{site, source});
+            if (!usable) {
+                ++found.skipped;
+                continue;
+            }
+            const QString id = usable->id();
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            found.append(Candidate{site, source});
+            found.candidates.append(*usable);
         }
     };
     const QString home = platform::homeFolderPath();
     if (const std::optional<QByteArray> siteManager = homeFile(home, QStringLiteral(".config/filezilla/sitemanager.xml")))
-        offer(FileZillaReader::read(*siteManager), Source::fileZilla);
+        offer(FileZillaReader::read(*siteManager, &found.skipped), Source::fileZilla);
     if (const std::optional<QByteArray> sshConfig = homeFile(home, QStringLiteral(".ssh/config"))) {
         if (const std::optional<QString> text = utf8Text(*sshConfig))
-            offer(parseSSHConfig(*text, keyFileExists), Source::sshConfig);
+            offer(parseSSHConfig(*text, keyFileExists, &found.skipped), Source::sshConfig);
     }
     return found;
 }
 
-QFuture<QList<Candidate>> findCandidates(const ServerStore &store)
+QList<Candidate> candidates(const QSet<QString> &savedIDs)
+{
+    return find(savedIDs).candidates;
+}
+
+QFuture<Found> findCandidates(const ServerStore &store)
 {
     QSet<QString> saved;
     for (const RemoteConnection &connection : store.connections())
         saved.insert(connection.id());
-    return platform::ThreadPools::run(platform::ThreadPools::utility(), [saved] { return candidates(saved); });
+    return platform::ThreadPools::run(platform::ThreadPools::utility(), [saved] { return find(saved); });
 }
 
 void importChosen(ServerStore &store, const QList<Candidate> &chosen)

@@ -52,16 +52,27 @@ struct Candidate {
     friend bool operator==(const Candidate &, const Candidate &) = default;
 };
 
+/// What one look through the other tools' files found.
+struct Found {
+    QList<Candidate> candidates;
+    /// Entries left out because their address or a field of theirs cannot be used (checked()).
+    int skipped = 0;
+};
+
 /// The servers to offer: FileZilla's sites in document order, then the SSH hosts in file
-/// order, each leaving out a server whose id is in `savedIDs` or was found before. A file that
-/// cannot be read (missing, not a regular file, larger than kMaxFileSize, an SSH configuration
-/// that is not UTF-8) adds nothing. Reads the home folder's files: blocks on disk, and the home
+/// order, each passed through checked() (one that fails is counted, not offered) and leaving
+/// out a server whose id is in `savedIDs` or was found before. A file that cannot be read
+/// (missing, not a regular file, larger than kMaxFileSize, an SSH configuration that is not
+/// UTF-8) adds nothing; it is opened without waiting and read only when it is a regular file,
+/// so a FIFO adds nothing either. Reads the home folder's files: blocks on disk, and the home
 /// may be on a network mount, so call it off the GUI thread. Touches no GUI state; any thread.
+Found find(const QSet<QString> &savedIDs);
+/// find()'s candidates.
 QList<Candidate> candidates(const QSet<QString> &savedIDs);
 
-/// candidates() for the servers `store` has saved: their ids are read now, on the GUI thread,
-/// and the files on the utility pool. GUI thread.
-QFuture<QList<Candidate>> findCandidates(const ServerStore &store);
+/// find() for the servers `store` has saved: their ids are read now, on the GUI thread, and
+/// the files on the utility pool. GUI thread.
+QFuture<Found> findCandidates(const ServerStore &store);
 
 /// Saves each chosen candidate as the person's own server, in order, with no workspace; a
 /// FileZilla password goes with it to the keyring (never into the settings). GUI thread.
@@ -84,19 +95,23 @@ public:
     /// The open "Server" element's "Pass" is marked with another encoding (a password
     /// encrypted with FileZilla's master password): no password can be read from it.
     bool passwordIsUnreadable = false;
+    /// "Server" elements left out so far (makeSite() gave none).
+    int skipped = 0;
 
     void elementStarted(QStringView name, const QXmlStreamAttributes &attributes);
     void characters(QStringView data);
     void elementEnded(QStringView name);
 
-    /// The site one "Server" element describes; none without a usable host, or when a field
-    /// holds control characters.
+    /// The site one "Server" element describes; none without a usable host, or when the user
+    /// or the key path holds control characters. The port and the name are kept as written,
+    /// for checked() to judge and clean.
     std::optional<Site> makeSite(const QHash<QString, QString> &fields) const;
 
     /// The sites of one document, read with namespaces off, no external entity ever fetched
     /// and the parser's entity expansion limit on; reading stops at the first error, keeping
     /// the sites completed before it. Pure; any thread.
-    static QList<Site> read(const QByteArray &document);
+    /// `skipped`, when given, grows by the sites left out.
+    static QList<Site> read(const QByteArray &document, int *skipped = nullptr);
 };
 
 /// The folder FileZilla writes as numbers and length-prefixed segments ("1 0 4 home 4 docs" is
@@ -109,7 +124,9 @@ QString decodeRemoteDir(const QString &text);
 /// HostName, Port, User and IdentityFile. Without a User, platform::loginName(); without an
 /// IdentityFile, "~/.ssh/id_ed25519" or else "~/.ssh/id_rsa" when `fileExists` finds it. Pure
 /// apart from `fileExists` and the login name; any thread.
-QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const QString &path)> &fileExists);
+/// `skipped`, when given, grows by the hosts left out.
+QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const QString &path)> &fileExists,
+                           int *skipped = nullptr);
 
 /// Whether a file exists at a key path as an SSH configuration writes it, a leading "~"
 /// standing for the home folder. Blocks on disk.

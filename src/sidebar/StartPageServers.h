@@ -24,7 +24,7 @@ QList<RemoteConnection> visibleServers(const QList<RemoteConnection> &saved, con
 /// the share's name never counts.
 std::optional<MountEntry> shareMount(const RemoteConnection &server, const std::vector<MountEntry> &mounts);
 
-/// The tabs, by index into `locations`, that disconnecting `server` sends to the start page:
+/// The panes, by index into `locations`, that disconnecting `server` sends to the start page:
 /// for sftp, ftp and ftps those whose remoteServerKey() is the server's sessionKey(); for a
 /// mounted share those whose path is the mount point or lies below it (whole components, so
 /// "Media 2" is not inside "Media"); none for a share with no mount.

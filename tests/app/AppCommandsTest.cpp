@@ -313,7 +313,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
          {{"app.help", "Wrenfold Help <Ctrl+?>"},
           {"app.about", "About Wrenfold"},
           {"app.checkForUpdates", "Check for Updates… [off]"},
-          {"app.settings", "Settings… [off] <Ctrl+,>"},
+          {"app.settings", "Settings… <Ctrl+,>"},
           {"app.closeWindow", "Close Window <Ctrl+Shift+W>"},
           {"app.quit", "Quit <Ctrl+Q>"},
           {"file.airDrop", "-"},

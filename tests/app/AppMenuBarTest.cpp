@@ -402,13 +402,12 @@ TEST_F(AppMenuBarTest, StandardItemsReachTheirCounterparts)
     const QPointer<WrenfoldWindow> guard(window);
     AppMenuBar *bar = menuBarOf(window);
 
-    // Settings waits for its pages: greyed, and a trigger opens nothing.
+    // Settings opens through the window's opener.
     int settingsOpened = 0;
     WindowOpenerBridge::shared().setOpenSettings([&] { ++settingsOpened; });
-    EXPECT_FALSE(bar->itemAction(QStringLiteral("app.settings"))->isEnabled());
+    EXPECT_TRUE(bar->itemAction(QStringLiteral("app.settings"))->isEnabled());
     bar->itemAction(QStringLiteral("app.settings"))->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(settingsOpened, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return settingsOpened == 1; }));
 
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");

@@ -294,7 +294,7 @@ TEST_F(CommandReadinessTest, EveryCommandIsOfferedAndActsOrWaitsForItsFeature)
     EXPECT_FALSE(waiting.isEmpty());
 }
 
-// The menu bar greys what waits and still shows its shortcut; Settings… waits for its pages.
+// The menu bar greys what waits and still shows its shortcut.
 TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
 {
     begin();
@@ -313,7 +313,7 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
         {"file.shareLink", false, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {"file.eject", false, QKeySequence(QStringLiteral("Ctrl+E"))},
         {"file.showActivity", true, QKeySequence(QStringLiteral("Ctrl+Alt+Y"))},
-        {"app.settings", false, QKeySequence(QStringLiteral("Ctrl+,"))},
+        {"app.settings", true, QKeySequence(QStringLiteral("Ctrl+,"))},
         {"go.reload", true, QKeySequence(QStringLiteral("Ctrl+R"))},
         {"edit.copy", true, QKeySequence(QStringLiteral("Ctrl+C"))},
     };

@@ -104,15 +104,14 @@ TEST_F(MenuBarControllerTest, TheSettingShowsAndRemovesTheItemAndItsClicksAct)
         texts.append(action->isSeparator() ? QStringLiteral("-") : action->text() + QLatin1Char('|') + action->shortcut().toString());
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Open Settings…|"), QStringLiteral("-"), QStringLiteral("Quit Wrenfold|Ctrl+Q")}));
 
-    // Open Settings waits for the settings pages: greyed, and a trigger opens nothing.
+    // Open Settings goes through the opener a browser window handed over.
     int settingsOpened = 0;
     int windowsOpened = 0;
     WindowOpenerBridge::shared().setOpenSettings([&] { ++settingsOpened; });
     WindowOpenerBridge::shared().setOpenWindow([&](std::optional<QUrl>) { ++windowsOpened; });
-    EXPECT_FALSE(menu->actions().first()->isEnabled());
+    EXPECT_TRUE(menu->actions().first()->isEnabled());
     menu->actions().first()->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(settingsOpened, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return settingsOpened == 1; }));
 
     // A left click with no window open opens one.
     Q_EMIT item->activated(QSystemTrayIcon::Trigger);

@@ -311,9 +311,10 @@ TEST_F(ServerImportTest, UnusableHostsAndFieldsFromOutsideSkipTheSite)
         {"a control character in the key path", {{"Host", "host"}, {"Protocol", "1"}, {"Keyfile", QStringLiteral("/k\u007f")}}, std::nullopt},
         {"a bare IPv6 address gets its brackets", {{"Host", "fe80::1"}}, server(RemoteScheme::ftp, "[fe80::1]")},
         {"a bracketed IPv6 address", {{"Host", "[fe80::1]"}, {"Port", "2121"}}, server(RemoteScheme::ftp, "[fe80::1]", 2121)},
-        {"a port no server can have", {{"Host", "host"}, {"Port", "70000"}}, server(RemoteScheme::ftp, "host")},
-        {"a negative port", {{"Host", "host"}, {"Port", "-21"}}, server(RemoteScheme::ftp, "host")},
-        {"port zero", {{"Host", "host"}, {"Port", "0"}}, server(RemoteScheme::ftp, "host")},
+        // Ports are read as written: the check before offering leaves such a site out.
+        {"a port no server can have", {{"Host", "host"}, {"Port", "70000"}}, server(RemoteScheme::ftp, "host", 70000)},
+        {"a negative port", {{"Host", "host"}, {"Port", "-21"}}, server(RemoteScheme::ftp, "host", -21)},
+        {"port zero", {{"Host", "host"}, {"Port", "0"}}, server(RemoteScheme::ftp, "host", 0)},
         {"a port that is no number", {{"Host", "host"}, {"Port", "ftp"}}, server(RemoteScheme::ftp, "host")},
     };
     for (const Case &c : cases) {
@@ -455,14 +456,15 @@ TEST_F(ServerImportTest, OffersEachServerOnceUnlessSaved)
     writeSiteManager(xml);
     writeSSHConfig("Host both\n HostName both.example\n Port 2222\n User bob\nHost only-ssh\n User carol\n");
 
-    QFuture<QList<Candidate>> finding = findCandidates(ServerStore::shared());
+    QFuture<Found> finding = findCandidates(ServerStore::shared());
     ASSERT_TRUE(waitUntil([&] { return finding.isFinished(); }, 60000));
     const QList<Candidate> expected = {
         {{server(RemoteScheme::sftp, "box.example", {}, "ann", "/home"), {}}, Source::fileZilla},
         {{server(RemoteScheme::sftp, "both.example", 2222, "bob"), "secret"}, Source::fileZilla},
         {{server(RemoteScheme::sftp, "only-ssh", {}, "carol", "/", "only-ssh"), {}}, Source::sshConfig},
     };
-    EXPECT_EQ(finding.result(), expected);
+    EXPECT_EQ(finding.result().candidates, expected);
+    EXPECT_EQ(finding.result().skipped, 0);
     EXPECT_EQ(expected.at(1).id(), QStringLiteral("sftp://bob@both.example:2222/"));
 }
 

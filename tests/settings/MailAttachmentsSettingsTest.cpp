@@ -78,7 +78,7 @@ TEST_F(MailAttachmentsSettingsTest, NeverWrittenShowsEverythingOffAndTheIncludeG
     EXPECT_FALSE(page.includeGroup()->isEnabled());
     EXPECT_TRUE(page.enabledToggle()->isEnabled());
 
-    // The texts a person reads, in order.
+    // The texts a person reads, in order (group labels in capitals).
     QStringList texts;
     for (const QLabel *label : page.findChildren<QLabel *>())
         texts << label->text();
@@ -86,7 +86,7 @@ TEST_F(MailAttachmentsSettingsTest, NeverWrittenShowsEverythingOffAndTheIncludeG
                                   "Every file you received by email, in one place. Wrenfold only reads what your "
                                   "mail app saved on this computer.",
                                   "Show Mail Attachments", "Show images from signatures",
-                                  "Show invitations and contact cards", "Include"}));
+                                  "Show invitations and contact cards", "INCLUDE"}));
     const QList<SettingsRow *> rows = page.includeGroup()->content();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0]->isFirst());

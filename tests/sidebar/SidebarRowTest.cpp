@@ -215,6 +215,20 @@ TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)
     EXPECT_TRUE(PinnedItemsService::shared().items().isEmpty());
 }
 
+TEST_F(SidebarRowTest, AServerRowOffersDisconnectOnceAConnectIsNoted)
+{
+    const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));
+    ServerStore::shared().setConnections({sftp});
+    const std::unique_ptr<SidebarRow> row =
+        makeRow(sidebarItem(QStringLiteral("server:") + sftp.id(), sftp.host, QUrl(QStringLiteral("sftp://host"))));
+    EXPECT_FALSE(row->accessoryButton());
+    // A connect elsewhere (its card, the sheet) opens the session, then notes it in the store.
+    RemoteSessionRegistry::shared().openSessionForTesting(sftp);
+    ServerStore::shared().noteConnected(sftp);
+    ASSERT_TRUE(row->accessoryButton()) << "no hover needed";
+    EXPECT_EQ(row->accessoryButton()->toolTip(), QStringLiteral("Disconnect"));
+}
+
 // A disconnected server's row loses its button as the sidebar is rebuilt under the pointer: Qt
 // is still handing enter and leave events to that button when the row hears its leave.
 TEST_F(SidebarRowTest, TheButtonUnderThePointerGoesSafelyWhenItsServerDisconnects)

@@ -11,7 +11,7 @@
 namespace wf::test {
 
 /// Temporary XDG configuration and data folders holding no application but those a test
-/// writes, so that no installed program takes part. The system data folder it names links the
+/// writes, so that no installed program takes part. A second system data folder links the
 /// system's MIME database and icon themes, so that types and icons still resolve. The desktop
 /// variables that would make xdg-mime use a desktop's own tool are unset. Everything is put
 /// back when the sandbox goes.
@@ -24,12 +24,10 @@ public:
         m_tree.dir(QStringLiteral("etc-xdg"));
         m_tree.dir(QStringLiteral("data/applications"));
         m_tree.dir(QStringLiteral("share/applications"));
-        m_tree.symlink(QStringLiteral("share/mime"), QStringLiteral("/usr/share/mime"));
-        m_tree.symlink(QStringLiteral("share/icons"), QStringLiteral("/usr/share/icons"));
         m_env.set("XDG_CONFIG_HOME", configHome());
         m_env.set("XDG_CONFIG_DIRS", configDir());
         m_env.set("XDG_DATA_HOME", dataHome());
-        m_env.set("XDG_DATA_DIRS", dataDir());
+        m_env.set("XDG_DATA_DIRS", dataDir() + u':' + systemData());
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
                                  "XDG_SESSION_DESKTOP", "MATE_DESKTOP_SESSION_ID"})
             m_env.unset(name);
@@ -71,6 +69,21 @@ public:
     }
 
 private:
+    /// The links to the system's MIME database and icon themes live as long as the process:
+    /// Qt keeps the MIME folders it found for a few seconds, so a link that went with its
+    /// sandbox would leave the next test's lookups reading a folder that is gone.
+    static QString systemData()
+    {
+        static const TempTree shared;
+        static const bool linked = [] {
+            shared.symlink(QStringLiteral("share/mime"), QStringLiteral("/usr/share/mime"));
+            shared.symlink(QStringLiteral("share/icons"), QStringLiteral("/usr/share/icons"));
+            return true;
+        }();
+        Q_UNUSED(linked);
+        return shared(QStringLiteral("share"));
+    }
+
     TempTree m_tree;
     ScopedEnvironment m_env;
 };

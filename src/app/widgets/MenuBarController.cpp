@@ -1,5 +1,7 @@
 #include "app/widgets/MenuBarController.h"
 
+#include "app/widgets/WindowOpener.h"
+
 #include "app/AppDelegate.h"
 #include "app/AppIconService.h"
 #include "app/CommandReadiness.h"
@@ -141,10 +143,11 @@ void MenuBarController::statusItemClicked()
 void MenuBarController::openSettings()
 {
     QTimer::singleShot(0, this, [] {
+        // A run in which no browser window has handed its actions over yet opens it itself.
         if (const WindowOpenerBridge::OpenSettingsAction open = WindowOpenerBridge::shared().openSettings())
             open();
-        // TODO(stand-in): the settings window's own opener, for a run in which no browser
-        // window has handed its actions over yet.
+        else
+            WindowOpener::openSettings();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Log.h"
+#include "settings/SettingsRouter.h"
 #include "settings/widgets/SettingsRoot.h"
 #include "window/widgets/SwitcherPanel.h"
 
@@ -56,11 +57,16 @@ QWidget *WindowOpener::openSettings()
         auto *window = new SettingsRoot;
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Settings"));
         // The settings window counts as one of the app's windows: its close may be the last.
         QObject::connect(window, &QObject::destroyed, &AppDelegate::shared(), [] { AppDelegate::shared().windowClosed(); });
         return window;
     });
+}
+
+QWidget *WindowOpener::openSettings(SettingsSection section)
+{
+    SettingsRouter::shared().setRequested(section);
+    return openSettings();
 }
 
 QWidget *WindowOpener::open(const QString &scene, const std::optional<QUrl> &folder)

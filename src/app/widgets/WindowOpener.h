@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsSection.h"
+
 #include <QtCore/QUrl>
 
 #include <optional>
@@ -21,8 +23,11 @@ public:
     /// Shows the window switcher ("Switch Window"): the open one, brought forward as it is,
     /// else a new one (a closed switcher is deleted).
     static QWidget *openSwitcher();
-    /// Shows the settings window at its first section, made the first time.
+    /// Shows the one settings window, made the first time (on General, or on the request
+    /// waiting in the settings router).
     static QWidget *openSettings();
+    /// Asks the settings router for `section`, then shows the settings window on it.
+    static QWidget *openSettings(SettingsSection section);
     /// Opens a window by its scene identifier: "browser", "switcher" or "settings".
     static QWidget *open(const QString &scene, const std::optional<QUrl> &folder = std::nullopt);
 };

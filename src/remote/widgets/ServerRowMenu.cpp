@@ -9,6 +9,8 @@
 #include "remote/ServerConnectRequest.h"
 #include "remote/ServerConnection.h"
 #include "sidebar/SidebarSections.h"
+#include "window/widgets/MiniBarButton.h"
+#include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
@@ -63,6 +65,15 @@ void deleteServer(const RemoteConnection &connection, AppState &app)
     ServerStore::shared().remove(connection);
 }
 
+void hideFromWorkspace(const RemoteConnection &connection, AppState &app)
+{
+    const std::optional<QString> workspace = app.activeWorkspaceID();
+    if (!workspace)
+        return;
+    WorkspacesService::shared().hideServer(connection.id(), *workspace);
+    app.applyWorkspaceServerVisibility();
+}
+
 void addActions(QMenu &menu, const SidebarItem &item, AppState &app)
 {
     if (!item.id.startsWith(QLatin1String("server:")))
@@ -74,24 +85,40 @@ void addActions(QMenu &menu, const SidebarItem &item, AppState &app)
     const QString id = item.id;
     // Each row looks the server up again: it may have been edited or deleted since the menu opened.
     const auto saved = [id] { return ServerStore::shared().connection(id); };
+    const auto icon = [](const char *symbol) { return MiniBarGlyph::menuIcon(QLatin1String(symbol)); };
     if (isServerConnected(*connection)) {
-        menu.addAction(QObject::tr("Disconnect"), &menu, [window, saved] {
+        //: A saved server's menu: ends its session or unmounts its share
+        menu.addAction(icon("eject"), QObject::tr("Disconnect"), &menu, [window, saved] {
             if (const std::optional<RemoteConnection> now = saved(); now && window)
                 disconnect(*now, *window);
         });
     } else {
-        menu.addAction(QObject::tr("Connect"), &menu, [window, item] {
+        //: A saved server's menu: connects it and shows it, as a click on its row does
+        menu.addAction(icon("bolt.horizontal"), QObject::tr("Connect"), &menu, [window, item] {
             if (window)
                 item.open(*window);
         });
     }
     menu.addSeparator();
-    menu.addAction(QObject::tr("Edit…"), &menu, [window, saved] {
+    menu.addAction(icon("pencil"), QObject::tr("Edit…"), &menu, [window, saved] {
         if (const std::optional<RemoteConnection> now = saved(); now && window)
             openSheet(*now, *window, false);
     });
+    //: A saved server's menu: opens its sheet on the name field
+    menu.addAction(icon("character.cursor.ibeam"), QObject::tr("Rename"), &menu, [window, saved] {
+        if (const std::optional<RemoteConnection> now = saved(); now && window)
+            openSheet(*now, *window, true);
+    });
     menu.addSeparator();
-    menu.addAction(QObject::tr("Delete Server…"), &menu, [window, saved] {
+    if (app.activeWorkspace()) {
+        //: A saved server's menu: the server leaves this workspace's sidebar and stays in the others
+        menu.addAction(icon("eye.slash"), QObject::tr("Hide from This Workspace"), &menu, [window, saved] {
+            if (const std::optional<RemoteConnection> now = saved(); now && window)
+                hideFromWorkspace(*now, *window);
+        });
+    }
+    // Qt menus have no destructive look: Delete stays last, after its own question.
+    menu.addAction(icon("trash"), QObject::tr("Delete Server…"), &menu, [window, saved] {
         const std::optional<RemoteConnection> now = saved();
         if (!now || !window)
             return;

@@ -10,17 +10,23 @@ class AppState;
 struct RemoteConnection;
 struct SidebarItem;
 
-/// The menu of a saved server's sidebar row, and what its rows do.
-// TODO(stand-in): the rows "Rename" and "Hide from This Workspace".
+/// The menu of a saved server's sidebar row, icon-rail button and start-page card, and what
+/// its rows do. Built afresh each time it opens.
 namespace ServerRowMenu {
 
 /// Disconnects the server in the window of `app` (disconnectSavedServer()).
 void disconnect(const RemoteConnection &connection, AppState &app);
 
 /// For a saved server's row ("server:"): "Connect", which opens the row, or while connected
-/// "Disconnect"; then "Edit…", which opens the window's server sheet to edit it, and "Delete
-/// Server…", which asks first. Nothing for any other row.
+/// "Disconnect"; a divider; "Edit…" and "Rename", which open the window's server sheet to edit
+/// it (Rename on its name); a divider; "Hide from This Workspace" while a workspace is active;
+/// "Delete Server…", which asks first. Nothing for any other row, nor for a server no longer
+/// saved.
 void addActions(QMenu &menu, const SidebarItem &item, AppState &app);
+
+/// Hides the server from the window's active workspace and applies the workspace's hidden
+/// servers to the sidebar; nothing without an active workspace. The server stays saved.
+void hideFromWorkspace(const RemoteConnection &connection, AppState &app);
 
 /// Asks the window for the server sheet editing the saved server (a fresh request in edit
 /// mode, no password typed, no failure).

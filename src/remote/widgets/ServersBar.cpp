@@ -1,7 +1,5 @@
 #include "remote/widgets/ServersBar.h"
 
-#include "remote/ServerConnection.h"
-
 
 namespace wf {
 
@@ -28,6 +26,11 @@ void ServersBar::setServers(const QList<RemoteConnection> &servers, const std::o
     m_cards.clear();
     for (const RemoteConnection &server : servers) {
         auto *card = new ServerCard(server, selectedID == server.id(), m_onSelect, m_onConnect, m_onDisconnect);
+        connect(card, &ServerCard::stepRequested, this, [this, card](int step) { focusNeighbour(card, step); });
+        connect(card, &ServerCard::menuRequested, this, [this, card](const QPoint &at) {
+            if (m_onMenu)
+                m_onMenu(card->connection(), at);
+        });
         addCard(card);
         m_cards.append(card);
     }
@@ -43,7 +46,17 @@ void ServersBar::setSelectedID(const std::optional<QString> &selectedID)
 void ServersBar::refreshConnections()
 {
     for (ServerCard *card : std::as_const(m_cards))
-        card->setConnected(isServerConnected(card->connection()));
+        card->refreshConnected();
+}
+
+void ServersBar::focusNeighbour(ServerCard *card, int step)
+{
+    const qsizetype at = m_cards.indexOf(card) + step;
+    if (at < 0 || at >= m_cards.size())
+        return;
+    ServerCard *next = m_cards.at(at);
+    next->setFocus(Qt::TabFocusReason);
+    ensureWidgetVisible(next, 0, 0);
 }
 
 } // namespace wf

@@ -8,8 +8,9 @@ namespace wf {
 
 class SettingsRow;
 
-// TODO(stand-in): final look (theme card colour and border).
-/// The rows of one settings group drawn together on one rounded card. GUI thread.
+/// The rows of one settings group stacked without spacing on one card of radius 12 in the
+/// theme's content colour (the system text background under the system look), without border
+/// or shadow; it repaints when the theme's colours change. GUI thread.
 class SettingsGroup : public QWidget
 {
     Q_OBJECT

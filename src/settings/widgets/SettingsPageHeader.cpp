@@ -1,6 +1,7 @@
 #include "SettingsPageHeader.h"
 
 #include "SettingsStyle.h"
+#include "ui/widgets/ControlFont.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -12,15 +13,19 @@ SettingsPageHeader::SettingsPageHeader(const QString &title, const QString &subt
 {
     m_title->setObjectName(QStringLiteral("title"));
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_title->setFont(SettingsStyle::scaledFont(m_title->font(), 1.6, QFont::Bold));
+    m_title->setFont(controlFont(22, QFont::DemiBold));
+    m_title->setWordWrap(true);
+    m_subtitle->setFont(controlFont(12));
     m_subtitle->setWordWrap(true);
     SettingsStyle::makeSecondary(m_subtitle);
+    SettingsStyle::makeHeading(m_title, title);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(4);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 QString SettingsPageHeader::title() const
@@ -31,6 +36,11 @@ QString SettingsPageHeader::title() const
 QString SettingsPageHeader::subtitle() const
 {
     return m_subtitle->text();
+}
+
+void SettingsPageHeader::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
 }
 
 } // namespace wf

@@ -1,8 +1,11 @@
 #include "SettingsRow.h"
 
 #include "SettingsStyle.h"
+#include "SettingsSymbolTile.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/ThemeRedisplay.h"
+#include "ui/widgets/ControlFont.h"
 
-#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -15,32 +18,39 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &sub
     : QWidget(parent), m_title(new QLabel(title, this)), m_subtitle(subtitle), m_isFirst(isFirst), m_trailing(trailing)
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(SettingsStyle::kRowHorizontalMargin, SettingsStyle::kRowVerticalMargin,
-                               SettingsStyle::kRowHorizontalMargin, SettingsStyle::kRowVerticalMargin);
-    layout->setSpacing(10);
+    const int pad = SettingsStyle::kRowPadding;
+    layout->setContentsMargins(pad, pad, pad, pad);
+    layout->setSpacing(SettingsStyle::kRowSpacing);
     if (symbol) {
-        auto *icon = new QLabel(this);
-        icon->setPixmap(QIcon::fromTheme(*symbol).pixmap(16, 16));
-        layout->addWidget(icon, 0, Qt::AlignTop);
+        auto *tile = new SettingsSymbolTile(
+            *symbol, 15, 32, [] { return ControlColors::primary(); },
+            [] { return ControlColors::withOpacity(ControlColors::primary(), 0.06); }, 8, this);
+        layout->addWidget(tile, 0, Qt::AlignVCenter);
     }
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(3);
     m_title->setObjectName(QStringLiteral("title"));
+    m_title->setFont(controlFont(13, QFont::DemiBold));
+    m_title->setWordWrap(true);
     texts->addWidget(m_title);
     if (subtitle) {
         auto *label = m_subtitleLabel = new QLabel(*subtitle, this);
         label->setObjectName(QStringLiteral("subtitle"));
         label->setWordWrap(true);
-        label->setFont(SettingsStyle::scaledFont(label->font(), 0.9, QFont::Normal));
+        label->setFont(controlFont(12));
         SettingsStyle::makeSecondary(label);
         texts->addWidget(label);
     }
     layout->addLayout(texts, 1);
     if (trailing) {
+        // At least 12 px between the texts and the control: the layout's spacing.
         trailing->setParent(this);
         trailing->setAccessibleName(title);
+        if (subtitle)
+            trailing->setAccessibleDescription(*subtitle);
         layout->addWidget(trailing, 0, Qt::AlignVCenter);
     }
+    followTheme(this);
 }
 
 QString SettingsRow::title() const
@@ -59,6 +69,8 @@ void SettingsRow::setSubtitle(const QString &subtitle)
         return;
     m_subtitle = subtitle;
     m_subtitleLabel->setText(subtitle);
+    if (m_trailing)
+        m_trailing->setAccessibleDescription(subtitle);
 }
 
 void SettingsRow::paintEvent(QPaintEvent *)
@@ -67,8 +79,7 @@ void SettingsRow::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setPen(QPen(SettingsStyle::dividerColor(this), 1));
-    const int left = SettingsStyle::kRowHorizontalMargin;
-    painter.drawLine(QPointF(left, 0.5), QPointF(width() - left, 0.5));
+    painter.drawLine(QPointF(SettingsStyle::kRowPadding, 0.5), QPointF(width(), 0.5));
 }
 
 } // namespace wf

@@ -8,10 +8,11 @@ class QLabel;
 
 namespace wf {
 
-// TODO(stand-in): final look (theme fonts, colours and symbol names mapped to icons).
-/// One row of a settings group: the title (and the subtitle below it, when present) on the
-/// leading side, the trailing control on the other. A row that is not the first of its
-/// group draws a faint divider above itself. GUI thread.
+/// One row of a settings group, padded 14 px on every side: the optional symbol on a 32 px
+/// tile, the title (13 px semibold) with the subtitle under it (12 px, secondary, wrapping and
+/// never cut), then the trailing control, which assistive tools read by the row's title and
+/// subtitle. A row that is not the first of its group draws a divider above itself, 14 px in.
+/// GUI thread.
 class SettingsRow : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 
 #include "ui/ControlColors.h"
 
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -22,6 +24,52 @@ SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(kSlideMilliseconds);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_knob = value.toReal();
+        update();
+    });
+    // A click sets the state without checkStateSet(); toggled() covers it.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) { slideTo(on ? 1 : 0); });
+}
+
+void SettingsToggle::slideTo(qreal end)
+{
+    if (m_slide->state() == QAbstractAnimation::Running && m_slide->endValue().toReal() == end)
+        return;
+    m_slide->stop();
+    if (!isVisible() || m_knob == end) {
+        m_knob = end;
+        update();
+        return;
+    }
+    m_slide->setStartValue(m_knob);
+    m_slide->setEndValue(end);
+    m_slide->start();
+}
+
+void SettingsToggle::checkStateSet()
+{
+    // A click and a change from the owner slide alike; one before the switch is shown jumps.
+    QAbstractButton::checkStateSet();
+    slideTo(isChecked() ? 1 : 0);
+}
+
+void SettingsToggle::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void SettingsToggle::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void SettingsToggle::setControlSize(ControlSize size)
@@ -68,12 +116,13 @@ void SettingsToggle::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(track, radius, radius);
 
     const qreal knob = track.height() - 2 * kKnobInset;
-    const qreal x = isChecked() ? track.right() - kKnobInset - knob : track.left() + kKnobInset;
+    const qreal travel = track.width() - 2 * kKnobInset - knob;
+    const qreal x = track.left() + kKnobInset + m_knob * travel;
     painter.setBrush(QColor(Qt::white));
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + kKnobInset, knob, knob));
 
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         const QColor focus = ControlColors::withOpacity(ControlColors::accent(), 0.5);
         painter.setPen(QPen(focus, 2));
         painter.setBrush(Qt::NoBrush);

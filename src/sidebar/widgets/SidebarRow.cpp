@@ -133,6 +133,10 @@ SidebarRow::SidebarRow(AppState &app, SidebarItem item, bool isActive, std::func
         updateButton();
         update();
     });
+    // A saved server's Disconnect button follows its connections: a successful connect is
+    // noted in the store (disconnecting rebuilds the sections, and with them this row).
+    if (m_item.id.startsWith(QLatin1String("server:")))
+        connect(&ServerStore::shared(), &ServerStore::lastConnectedChanged, this, &SidebarRow::updateButton);
     updateButton();
     startLoads();
 }

@@ -18,6 +18,9 @@
 #include "sidebar/RecentsCache.h"
 #include "sidebar/SidebarSectionsCache.h"
 #include "sidebar/StartPageServers.h"
+#include "sidebar/SidebarSections.h"
+#include "sidebar/widgets/SidebarRowMenus.h"
+#include "model/locations/RemoteConnectionSidebar.h"
 #include "sidebar/widgets/ActivitySection.h"
 #include "sidebar/widgets/PinnedGrid.h"
 #include "sidebar/widgets/QuickAccessGrid.h"
@@ -31,6 +34,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -124,6 +128,7 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
     m_serversBar = new ServersBar([this](const RemoteConnection &server) { selectServer(server); },
                                   [this](const RemoteConnection &server) { return connectServer(server); },
                                   [this](const RemoteConnection &server) { disconnectServer(server); });
+    m_serversBar->setMenuAction([this](const RemoteConnection &server, const QPoint &at) { showServerMenu(server, at); });
     //: Start page: the section of the saved servers
     m_servers = new CollapsibleSection(QStringLiteral("servers"), QStringLiteral("network"), tr("Servers"), 0,
                                        collapsedKey(QStringLiteral("servers")), m_serversBar);
@@ -370,6 +375,25 @@ void StartPageView::disconnectServer(const RemoteConnection &connection)
 {
     if (AppState *window = app())
         disconnectSavedServer(connection, *window);
+}
+
+QMenu *StartPageView::showServerMenu(const RemoteConnection &connection, const QPoint &globalPos)
+{
+    AppState *window = app();
+    if (!window)
+        return nullptr;
+    // The card stands for the server's sidebar row: the same menu, built afresh.
+    SidebarItem item;
+    item.id = QStringLiteral("server:") + connection.id();
+    item.name = sidebarTitle(connection);
+    item.url = sidebarURL(connection);
+    std::unique_ptr<QMenu> menu = sidebarRowMenu(item, *window, this);
+    if (!menu)
+        return nullptr;
+    QMenu *shown = menu.release();
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->popup(globalPos);
+    return shown;
 }
 
 } // namespace wf

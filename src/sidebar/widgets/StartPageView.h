@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QMenu;
+
 #include <optional>
 
 class QScrollArea;
@@ -75,6 +77,9 @@ public:
     QCoro::Task<> connectServer(RemoteConnection connection);
     /// Disconnects the server in this window (disconnectSavedServer()).
     void disconnectServer(const RemoteConnection &connection);
+    /// Opens a saved server's menu (ServerRowMenu) at `globalPos`, for this window; the menu
+    /// is returned while it shows, and deletes itself when closed.
+    QMenu *showServerMenu(const RemoteConnection &connection, const QPoint &globalPos);
 
     // ---- What is shown -------------------------------------------------------------------
 

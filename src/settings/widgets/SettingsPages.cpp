@@ -1,0 +1,84 @@
+#include "SettingsPages.h"
+
+#include "model/mail/widgets/MailAttachmentsSettings.h"
+#include "platform/MailStore.h"
+#include "remote/widgets/ServersSettings.h"
+#include "search/SearchIndex.h"
+#include "search/widgets/SearchSettings.h"
+#include "settings/widgets/KeyboardSettings.h"
+#include "terminal/widgets/DevToolsSettings.h"
+#include "ui/widgets/StandInPage.h"
+#include "workspaces/widgets/WorkspacesSettings.h"
+
+#include <QtWidgets/QWidget>
+
+namespace wf::SettingsPages {
+
+namespace {
+
+QWidget *standIn(SettingsSection section)
+{
+    auto *page = new QWidget;
+    showStandInTitle(page, SettingsSections::title(section));
+    return page;
+}
+
+} // namespace
+
+bool exists(SettingsSection section)
+{
+    switch (section) {
+    case SettingsSection::general: return false; // TODO(stand-in): the General page
+    case SettingsSection::appearance: return false; // TODO(stand-in): the Appearance page
+    case SettingsSection::customizations: return false; // TODO(stand-in): the Toolbar page
+    case SettingsSection::workspaces: return true;
+    case SettingsSection::behavior: return false; // TODO(stand-in): the Folder Rules page
+    case SettingsSection::search: return true;
+    case SettingsSection::mailAttachments: return platform::MailStore::shared().exists();
+    case SettingsSection::keyboard: return true;
+    case SettingsSection::servers: return true;
+    case SettingsSection::clouds: return false; // TODO(stand-in): the Cloud Drives page
+    case SettingsSection::share: return false; // TODO(stand-in): the Links page
+    case SettingsSection::devTools: return true;
+    case SettingsSection::account: return false; // TODO(stand-in): the Account page
+    case SettingsSection::about: return false;
+    }
+    return false;
+}
+
+QList<SettingsSection> listedSections()
+{
+    QList<SettingsSection> listed;
+    for (SettingsSection section : SettingsSections::sidebarSections()) {
+        if (exists(section))
+            listed.append(section);
+    }
+    return listed;
+}
+
+QWidget *make(SettingsSection section)
+{
+    QWidget *page = nullptr;
+    switch (section) {
+    case SettingsSection::workspaces: page = new WorkspacesSettings; break;
+    case SettingsSection::search: page = new SearchSettings(SearchIndex::shared()); break;
+    case SettingsSection::mailAttachments: page = new MailAttachmentsSettings; break;
+    case SettingsSection::devTools: page = new DevToolsSettings; break;
+    case SettingsSection::keyboard: page = new KeyboardSettings; break;
+    case SettingsSection::servers: page = new ServersSettings; break;
+    // TODO(stand-in): the About page
+    case SettingsSection::about: page = standIn(section); break;
+    default: page = standIn(section); break;
+    }
+    if (page->objectName().isEmpty())
+        page->setObjectName(QStringLiteral("settings.page.") + rawValue(section));
+    page->setProperty(kSectionProperty, rawValue(section));
+    return page;
+}
+
+bool needsAttention(SettingsSection)
+{
+    return false; // TODO(stand-in): the share terms' check for Links
+}
+
+} // namespace wf::SettingsPages
