@@ -112,11 +112,8 @@ protected:
         painter.setOpacity(isEnabled() ? 1.0 : 0.4);
         const QPixmap glyph = symbolPixmap(m_symbol, m_pixels, m_color(), devicePixelRatioF(), m_bold);
         painter.drawPixmap(QPointF((width() - m_pixels) / 2.0, (height() - m_pixels) / 2.0), glyph);
-        if (hasFocus()) {
-            painter.setOpacity(1);
-            painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.8), 1.5));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-        }
+        if (hasFocus())
+            paintFocusRing(painter, rect(), 5);
     }
 
 private:

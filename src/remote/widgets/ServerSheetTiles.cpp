@@ -103,11 +103,8 @@ void ServerSheetTile::paintEvent(QPaintEvent *)
     painter.setFont(portFont());
     painter.setPen(ControlColors::tertiary());
     painter.drawText(QRect(0, y, width(), port.height()), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, portLine());
-    if (hasFocus()) {
-        painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.8), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kTileRadius, kTileRadius);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, rect(), kTileRadius);
 }
 
 ServerSheetTiles::ServerSheetTiles(ServerSheetModel &model, QWidget *parent)
@@ -129,12 +126,7 @@ ServerSheetTiles::ServerSheetTiles(ServerSheetModel &model, QWidget *parent)
         m_tiles << tile;
         row->addWidget(tile, 1);
         connect(tile, &QAbstractButton::clicked, this, [this, scheme] { m_model.selectScheme(scheme); });
-        connect(tile, &ChoiceButton::stepRequested, this, [this, tile](int step) {
-            if (ChoiceButton *next = choiceStep(m_tiles, tile, step)) {
-                next->setFocus(Qt::TabFocusReason);
-                next->click();
-            }
-        });
+        connect(tile, &ChoiceButton::stepRequested, this, [this, tile](int step) { stepChoice(m_tiles, tile, step); });
     }
     connect(&m_model, &ServerSheetModel::schemeChanged, this, [this] { follow(true); });
     followTheme(this);

@@ -91,6 +91,24 @@ ChoiceButton *choiceStep(const QList<ChoiceButton *> &choices, ChoiceButton *fro
     return nullptr;
 }
 
+void stepChoice(const QList<ChoiceButton *> &choices, ChoiceButton *from, int step)
+{
+    if (ChoiceButton *next = choiceStep(choices, from, step)) {
+        next->setFocus(Qt::TabFocusReason);
+        next->click();
+    }
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    painter.save();
+    painter.setOpacity(1);
+    painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.8), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    painter.restore();
+}
+
 SlidingHighlight::SlidingHighlight(QWidget *owner)
     : QObject(owner)
     , m_owner(owner)
@@ -168,13 +186,8 @@ void PillSegment::paintEvent(QPaintEvent *)
     painter.setFont(labelFont());
     painter.setPen(color);
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_option.label);
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.8), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF ring = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-    }
+    if (hasFocus())
+        paintFocusRing(painter, rect(), height() / 2.0);
 }
 
 PillSegments::PillSegments(QList<Option> options, QVariant selection, QWidget *parent)
@@ -193,12 +206,7 @@ PillSegments::PillSegments(QList<Option> options, QVariant selection, QWidget *p
         m_segments << segment;
         row->addWidget(segment, 0, Qt::AlignVCenter);
         connect(segment, &QAbstractButton::clicked, this, [this, value = option.value] { Q_EMIT picked(value); });
-        connect(segment, &ChoiceButton::stepRequested, this, [this, segment](int step) {
-            if (ChoiceButton *next = choiceStep(m_segments, segment, step)) {
-                next->setFocus(Qt::TabFocusReason);
-                next->click();
-            }
-        });
+        connect(segment, &ChoiceButton::stepRequested, this, [this, segment](int step) { stepChoice(m_segments, segment, step); });
     }
     followTheme(this);
     follow(false);

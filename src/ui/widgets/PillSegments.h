@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace wf {
@@ -39,6 +40,10 @@ protected:
 void setChoiceTabStop(const QList<ChoiceButton *> &choices);
 /// The neighbour `step` away from `from`, wrapping, skipping disabled ones; none when alone.
 ChoiceButton *choiceStep(const QList<ChoiceButton *> &choices, ChoiceButton *from, int step);
+/// An arrow key on `from`: the neighbour takes the keyboard and is chosen.
+void stepChoice(const QList<ChoiceButton *> &choices, ChoiceButton *from, int step);
+/// The keyboard ring of a control that draws its own: the accent at 80 %, 1.5 px, inside `rect`.
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
 
 /// The rectangle of a highlight that slides to its next place over 0.18 s, ease-in-out, repainting
 /// its owner as it goes. None before it was first placed, or after it was taken away. GUI thread.
