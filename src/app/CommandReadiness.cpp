@@ -82,7 +82,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!pane)
             return QStringLiteral("a pane");
         return std::nullopt;
-    case CommandID::connectToServer: return QStringLiteral("the Connect to Server sheet");
     case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
     case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");
     case CommandID::airDrop: return QStringLiteral("nearby sharing (no Linux counterpart)");

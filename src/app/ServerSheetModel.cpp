@@ -73,6 +73,16 @@ ServerSheetModel::ServerSheetModel(ServerConnectRequest request, BrowserState *p
 {
     if (m_request.mode == ServerSheetMode::edit)
         askForSavedPassword();
+    if (!m_password.isEmpty())
+        learnWhetherPasswordsKeep();
+}
+
+void ServerSheetModel::learnWhetherPasswordsKeep()
+{
+    // Whether a typed password could be kept is learned off the GUI thread, once a sheet has one.
+    if (std::exchange(m_askedKeyring, true))
+        return;
+    platform::whenFinished(ServerPasswordStore::shared().learnWhetherItCanSave(), this, [this](bool) { Q_EMIT keyringChanged(); });
 }
 
 BrowserState *ServerSheetModel::pane() const
@@ -145,8 +155,11 @@ void ServerSheetModel::setUser(const QString &user)
 
 void ServerSheetModel::setPassword(const QString &password)
 {
-    if (assign(m_password, password, &ServerSheetModel::passwordChanged))
-        connectionEdited();
+    if (!assign(m_password, password, &ServerSheetModel::passwordChanged))
+        return;
+    connectionEdited();
+    if (!m_password.isEmpty())
+        learnWhetherPasswordsKeep();
 }
 
 void ServerSheetModel::setName(const QString &name)
@@ -222,7 +235,7 @@ void ServerSheetModel::setTestPassed(const std::optional<QString> &detail)
 
 void ServerSheetModel::setFocused(std::optional<Field> field)
 {
-    m_focused = field;
+    assign(m_focused, field, &ServerSheetModel::focusedChanged);
 }
 
 ServerSheetModel::Field ServerSheetModel::initialFocus() const

@@ -111,6 +111,80 @@ public:
     std::optional<Field> focused() const { return m_focused; }
     void setFocused(std::optional<Field> field);
 
+    // The form.
+
+    /// A scheme tile was chosen: its own tile keeps the scheme and the typed port; another one
+    /// takes its scheme with an empty port, and SFTP over a password sign-in takes the preferred
+    /// SFTP method when that is a key or the agent.
+    void selectScheme(RemoteScheme tile);
+    /// ftps counts as ftp and davs as webdav: the tile a scheme selects.
+    static RemoteScheme foldedScheme(RemoteScheme scheme);
+    /// Whether the scheme is the encrypted one of its family (ftps, davs).
+    bool isEncrypted() const;
+    /// Switches within the family only (ftp and ftps, webdav and davs); smb and sftp stay.
+    void setEncrypted(bool encrypted);
+    /// The window shows a saved workspace ("Only in this workspace" can apply).
+    bool hasActiveWorkspace() const;
+    /// Whether the reveal button may show the password: not while the field still holds the
+    /// password the request brought from the keyring.
+    bool canRevealPassword() const;
+    /// The connecting summary's values: the host and the port in use; one bullet a character
+    /// of the password, twelve at most.
+    QString summaryAddress() const;
+    QString summaryPasswordDots() const;
+
+    /// The server the fields describe: the parsed host, and port, user and path from the fields,
+    /// else from what the host text carries (the path at last "/"); a scheme typed into the host
+    /// text wins unless it is of the chosen family, where the encrypted one wins. None when the
+    /// host text names no host.
+    std::optional<RemoteConnection> makeConnection() const;
+    /// Return in an entry: nothing without canConnect() or outside idle; an unreadable host
+    /// shows the invalid-address failure; edit saves and closes; the other modes connect.
+    void submit();
+    /// Asks for an SSH key file, opening in ~/.ssh (else the home folder) with hidden files
+    /// listed, and keeps the choice with "~" for the home folder. `window`: the chooser's owner.
+    void chooseKeyFile(QObject *window = nullptr);
+    /// `path` with a leading home folder written "~" (the home itself, or home and "/"). Pure.
+    static QString abbreviatedHomePath(const QString &path, const QString &home);
+
+    /// Saves the server: a new one (in the window's workspace only when asked) with the typed
+    /// password, or in place of the request's, where no typed password keeps the saved one.
+    void saveServer(const RemoteConnection &connection);
+    /// Connects `connection` in the pane (a new window without one), and on success saves it
+    /// as the mode and check boxes say, remembers its scheme, notes the connection and closes.
+    void connect(const RemoteConnection &connection);
+    /// Signs in without opening, saving or closing anything, lists the start folder and says how
+    /// many items it holds; only from idle with a form that describes a server.
+    void testConnection();
+    /// Ends the running attempt at once: idle, and whatever it still answers is dropped.
+    void cancelAttempt();
+    /// Whether the running or prompting attempt is a test.
+    bool testing() const { return m_testing; }
+    /// A failed attempt: a key or certificate to trust asks for the trust; anything else shows.
+    void handleAttemptError(const RemoteError &error, const RemoteConnection &connection);
+    /// Trusts the prompt's key or certificate (stored with rememberFingerprint, a changed one in
+    /// place of the old in one write; else for this attempt only) and runs the attempt again.
+    void trustAndConnect(const TrustPrompt &prompt);
+    /// Cancel on the trust prompt: back to the form, nothing trusted.
+    void declineTrust();
+    /// Drops what was trusted for the last attempt only.
+    void forgetTransientTrust();
+    /// Carries out the failure's suggestion: the password sign-in, or the scheme's TLS variant.
+    void applySuggestion();
+    /// Saves the server the fields describe and closes, when they describe one with a valid port.
+    void saveWithoutConnecting();
+    /// Deletes the request's saved server and closes; the person was asked before.
+    void forgetServer();
+    /// "Retry" after a failure outside reconnect, else "Connect", "Save" or "Reconnect".
+    QString primaryTitle() const;
+    /// Whether a typed password would be saved, and no keyring could keep it.
+    bool showsKeyringNote() const;
+    /// A fingerprint as the trust prompt shows it: "SHA256:" and groups of four; any other form
+    /// as it comes, free to wrap after its colons. Pure.
+    static QString groupedFingerprint(const QString &fingerprint);
+    /// The saved password a test may send: only to the server the request names.
+    bool namesRequestServer(const RemoteConnection &connection) const;
+
     /// The entry focused when the sheet is shown: name for a request that asks for it, the
     /// password when reconnecting, else the first empty of host and user, else the password.
     Field initialFocus() const;
@@ -198,6 +272,12 @@ Q_SIGNALS:
     void testPassedChanged();
     /// The view is asked to move the keyboard to an entry.
     void focusRequested(Field field);
+    void focusedChanged();
+    void testingChanged();
+    /// What the store knows of the keyring changed (showsKeyringNote()).
+    void keyringChanged();
+    /// The sheet is done (saved, connected, or forgotten) and closes.
+    void closeRequested();
 
 private:
     template<typename T>
@@ -205,6 +285,15 @@ private:
     /// An edit of what an attempt would use: the last test's pass no longer holds.
     void connectionEdited();
     void askForSavedPassword();
+    void learnWhetherPasswordsKeep();
+    /// Starts an attempt: no failure, no passed test, the detail closed, connecting.
+    quint64 beginAttempt(bool test);
+    QCoro::Task<> runConnect(RemoteConnection connection, quint64 attempt);
+    QCoro::Task<> runTest(RemoteConnection connection, quint64 attempt);
+    void setTesting(bool testing);
+    bool isCurrent(quint64 attempt) const { return m_attempt == attempt && m_phase.kind == Phase::Kind::connecting; }
+    /// After an attempt ended, however: the trust it was given for itself alone goes.
+    static void endAttemptTrust(QPointer<ServerSheetModel> model, std::optional<QString> host, quint64 attempt);
 
     ServerConnectRequest m_request;
     QPointer<BrowserState> m_pane;
@@ -231,6 +320,12 @@ private:
     std::optional<RemoteFailure> m_failure;
     std::optional<QString> m_testPassed;
     std::optional<Field> m_focused;
+    bool m_testing = false;
+    bool m_askedKeyring = false;
+    quint64 m_attempt = 0;
+    /// The host trusted for one attempt only, and that attempt.
+    std::optional<QString> m_transientHost;
+    quint64 m_transientAttempt = 0;
 };
 
 } // namespace wf

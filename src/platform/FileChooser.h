@@ -24,6 +24,7 @@ struct FileChooserOptions {
     QString nameFilter;             ///< saving, a file: "PDF documents (*.pdf)"
     bool canCreateFolders = true;   ///< folders: the dialog may make new ones
     bool multiple = false;          ///< folders: more than one may be chosen
+    bool showsHiddenFiles = false;  ///< entries whose names begin with "." are listed too
     /// The window the chooser is modal to (a QWidget held as QObject, so that this layer needs no
     /// widgets); none means the application's active window.
     QPointer<QObject> window;

@@ -393,6 +393,8 @@ constexpr Entry kTable[] = {
     // A saved server's menu: connect and disconnect.
     {"bolt.horizontal", "network-connect"},
     {"eject", "media-eject"},
+    // The server sheet's SFTP sign-in through the agent.
+    {"person.badge.key", "dialog-password-symbolic"},
 };
 
 } // namespace

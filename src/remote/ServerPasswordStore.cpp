@@ -67,10 +67,25 @@ QFuture<bool> ServerPasswordStore::save(const QString &password, const QString &
         // Asked only now: the store's calls run in order, so this answers for the write's moment.
         QFuture<bool> runs = platform::SecretStore::shared().available();
         platform::whenFinished(runs, QCoreApplication::instance(), [this, told](bool keyringRuns) {
+            m_canSave = keyringRuns;
             tellNotStored(keyringRuns);
             told->addResult(false);
             told->finish();
         });
+    });
+    return answer;
+}
+
+QFuture<bool> ServerPasswordStore::learnWhetherItCanSave()
+{
+    QFuture<bool> runs = platform::SecretStore::shared().available();
+    auto learned = std::make_shared<QPromise<bool>>();
+    learned->start();
+    QFuture<bool> answer = learned->future();
+    platform::whenFinished(runs, QCoreApplication::instance(), [this, learned](bool keyringRuns) {
+        m_canSave = keyringRuns;
+        learned->addResult(keyringRuns);
+        learned->finish();
     });
     return answer;
 }

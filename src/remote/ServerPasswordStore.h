@@ -28,6 +28,13 @@ public:
     QFuture<bool> save(const QString &password, const QString &serverID);
     QFuture<void> remove(const QString &serverID);
 
+    /// Whether a password given to save() would be kept: what the store last learned of the
+    /// keyring (true until it learned otherwise). Never waits for the bus.
+    bool canSave() const { return m_canSave; }
+    /// Asks whether a Secret Service answers, off the GUI thread, and keeps the answer for
+    /// canSave(); the future ends with it.
+    QFuture<bool> learnWhetherItCanSave();
+
     /// "Wrenfold server password for <id>".
     static QString label(const QString &serverID);
 
@@ -39,6 +46,7 @@ private:
     void tellNotStored(bool keyringRuns);
 
     bool m_toldNoKeyring = false;
+    bool m_canSave = true;
 };
 
 } // namespace wf

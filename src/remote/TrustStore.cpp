@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -238,6 +239,18 @@ bool patternsMatch(const QByteArray &hosts, const QByteArray &name)
     return matched;
 }
 
+/// One attempt's trust, by host; under trustMutex().
+struct AttemptTrust {
+    QHash<QString, QList<HostKey>> keys;
+    QHash<QString, QStringList> certificates;
+};
+
+AttemptTrust &attemptTrust()
+{
+    static AttemptTrust trust;
+    return trust;
+}
+
 struct Verdict {
     bool listed = false;
     bool other = false;
@@ -338,6 +351,8 @@ bool TrustStore::isHostKeyTrusted(const QString &host, const HostKey &key)
 {
     const QString name = hostText(host);
     std::lock_guard lock(trustMutex());
+    if (attemptTrust().keys.value(name).contains(key))
+        return true;
     Verdict verdict;
     judge(readAll(hostKeysPath()).value_or(QByteArray()), [&](const KnownHostLine &line) { return line.hosts == name.toUtf8(); }, key,
           verdict);
@@ -402,6 +417,8 @@ HostKeyState TrustStore::hostKeyState(const QString &host, int port, const HostK
     Verdict verdict;
     {
         std::lock_guard lock(trustMutex());
+        if (attemptTrust().keys.value(name).contains(key))
+            return HostKeyState::trusted;
         judge(readAll(hostKeysPath()).value_or(QByteArray()), [&](const KnownHostLine &line) { return line.hosts == name.toUtf8(); },
               key, verdict);
     }
@@ -418,6 +435,8 @@ HostKeyState TrustStore::hostKeyState(const QString &host, int port, const HostK
 bool TrustStore::isCertificateTrusted(const QString &host, const QString &fingerprint)
 {
     std::lock_guard lock(trustMutex());
+    if (attemptTrust().certificates.value(hostText(host)).contains(fingerprint))
+        return true;
     return readCertificates().value(hostText(host)).toArray().contains(fingerprint);
 }
 
@@ -455,6 +474,63 @@ bool TrustStore::forgetCertificates(const QString &host)
         return true;
     table->remove(name);
     return saveCertificates(*table);
+}
+
+bool TrustStore::replaceHostKeys(const QString &host, const HostKey &key)
+{
+    const QString name = hostText(host);
+    if (name.isEmpty() || name.contains(QRegularExpression(QStringLiteral("[\\s,#]"))) || key.type.isEmpty()
+        || key.type.contains(QRegularExpression(QStringLiteral("\\s"))) || key.blob.isEmpty())
+        return false;
+    std::lock_guard lock(trustMutex());
+    bool failed = false;
+    const QByteArray bytes = readAll(hostKeysPath(), &failed).value_or(QByteArray());
+    if (failed)
+        return false;
+    QByteArray kept;
+    for (const QByteArray &raw : linesOf(bytes)) {
+        if (const auto line = parseLine(raw); line && namesExactly(*line, name))
+            continue;
+        kept += raw + '\n';
+    }
+    kept += name.toUtf8() + ' ' + key.type.toLatin1() + ' ' + key.blob.toBase64() + '\n';
+    return replaceFile(hostKeysPath(), kept);
+}
+
+bool TrustStore::replaceCertificates(const QString &host, const QString &fingerprint)
+{
+    const QString name = hostText(host);
+    if (name.isEmpty() || fingerprint.isEmpty())
+        return false;
+    std::lock_guard lock(trustMutex());
+    std::optional<QJsonObject> table = loadCertificatesForChange();
+    if (!table)
+        return false;
+    table->insert(name, QJsonArray{fingerprint});
+    return saveCertificates(*table);
+}
+
+void TrustStore::trustForThisAttempt(const QString &host, const HostKey &key)
+{
+    std::lock_guard lock(trustMutex());
+    QList<HostKey> &keys = attemptTrust().keys[hostText(host)];
+    if (!keys.contains(key))
+        keys.append(key);
+}
+
+void TrustStore::trustForThisAttempt(const QString &host, const QString &fingerprint)
+{
+    std::lock_guard lock(trustMutex());
+    QStringList &fingerprints = attemptTrust().certificates[hostText(host)];
+    if (!fingerprints.contains(fingerprint))
+        fingerprints.append(fingerprint);
+}
+
+void TrustStore::forgetForThisAttempt(const QString &host)
+{
+    std::lock_guard lock(trustMutex());
+    attemptTrust().keys.remove(hostText(host));
+    attemptTrust().certificates.remove(hostText(host));
 }
 
 } // namespace wf

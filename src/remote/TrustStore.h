@@ -39,6 +39,20 @@ public:
     static bool trustCertificate(const QString &host, const QString &fingerprint);
     static bool forgetCertificates(const QString &host);
 
+    /// Puts `key` in place of every key stored for the host, in one write: a changed key the
+    /// person accepted leaves no window in which the host has no key at all.
+    static bool replaceHostKeys(const QString &host, const HostKey &key);
+    /// The same for the certificates of a host.
+    static bool replaceCertificates(const QString &host, const QString &fingerprint);
+
+    /// Trust for one attempt only: kept in this process's memory, never written, and counted
+    /// as trusted by hostKeyState(), isHostKeyTrusted() and isCertificateTrusted() until
+    /// forgetForThisAttempt(). The stored keys are left as they are, so a key accepted once
+    /// never replaces or removes the one trusted before, and a crash leaves nothing behind.
+    static void trustForThisAttempt(const QString &host, const HostKey &key);
+    static void trustForThisAttempt(const QString &host, const QString &fingerprint);
+    static void forgetForThisAttempt(const QString &host);
+
     /// "<data folder>/known_hosts" and "<data folder>/trusted_certificates.json".
     static QString hostKeysPath();
     static QString certificatesPath();

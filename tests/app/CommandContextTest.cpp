@@ -387,7 +387,7 @@ TEST_F(CommandContextTest, AvailabilityFollowsTheWindowStateItsLayoutAndTheShare
     // The rules above are not all waiting: most of the catalogue is offered in a split window.
     EXPECT_TRUE(none.isEnabled(CommandID::newWindow));
     EXPECT_TRUE(inSplit.isEnabled(CommandID::copyToOtherPane));
-    EXPECT_FALSE(inSplit.isEnabled(CommandID::connectToServer)) << "waits for the Connect to Server sheet";
+    EXPECT_TRUE(inSplit.isEnabled(CommandID::connectToServer)) << "Connect to Server opens its sheet";
 
     // Blocked share links take shareLink away, even with files selected, and nothing else.
     const QUrl file = local(tree.file(QStringLiteral("start/a.txt"), "a"));

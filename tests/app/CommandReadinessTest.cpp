@@ -306,7 +306,7 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
     };
     const Case cases[] = {
         {"go.toFolder", true, QKeySequence(QStringLiteral("Ctrl+Shift+G"))},
-        {"go.connectToServer", false, QKeySequence(QStringLiteral("Ctrl+K"))},
+        {"go.connectToServer", true, QKeySequence(QStringLiteral("Ctrl+K"))},
         {"edit.find", true, QKeySequence(QStringLiteral("Ctrl+F"))},
         {"file.getInfo", false, QKeySequence(QStringLiteral("Ctrl+I"))},
         {"file.compress", true, QKeySequence()},

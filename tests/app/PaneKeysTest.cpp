@@ -163,7 +163,7 @@ TEST_F(PaneKeysTest, ShortcutHandler)
         {"a letter alone is the view's", {{CommandID::toggleHiddenFiles, {"h", 0}}}, false, {"h", 0}, false, ""},
         {"so is a Shift letter", {{CommandID::toggleHiddenFiles, {"h", shift}}}, false, {"h", shift}, false, ""},
         {"a letter with Meta", {{CommandID::toggleHiddenFiles, {"g", meta}}}, false, {"g", meta}, true, "hidden"},
-        {"a command waiting for its feature beeps", {{CommandID::connectToServer, {"g", meta}}}, false, {"g", meta}, true, "beep"},
+        {"a command waiting for its feature beeps", {{CommandID::airDrop, {"g", meta}}}, false, {"g", meta}, true, "beep"},
         {"Go to Folder opens the address field", {{CommandID::goToFolder, {"g", meta}}}, false, {"g", meta}, true, "goToFolder"},
         {"no command bound", {}, false, {"q", alt}, false, ""},
         {"two commands bound alike: the first declared",

@@ -22,6 +22,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "app/ServerSheetModel.h"
 #include "remote/widgets/ServerCard.h"
 #include "remote/widgets/ServerSheet.h"
 #include "remote/widgets/ServersBar.h"
@@ -38,6 +39,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QSignalSpy>
+
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -358,19 +361,20 @@ TEST_F(ServerRowMenuTest, EditingOpensTheSheetAndSaveMovesTheServer)
     EXPECT_FALSE(request.focusName);
 
     ServerSheet sheet(request, app->activeBrowser());
-    auto *path = sheet.findChild<QLineEdit *>(QStringLiteral("server.path"));
+    auto *path = sheet.findChild<QLineEdit *>(QStringLiteral("server.sftpPath"));
     auto *port = sheet.findChild<QLineEdit *>(QStringLiteral("server.port"));
     ASSERT_TRUE(path && port);
     EXPECT_EQ(path->text(), QStringLiteral("/srv"));
     EXPECT_EQ(path->accessibleName(), QStringLiteral("Path"));
+    QSignalSpy finished(&sheet, &QDialog::finished);
     port->setText(QStringLiteral("70000"));
-    sheet.save();
+    sheet.model().submit();
     EXPECT_EQ(ServerStore::shared().connections(), QList<RemoteConnection>{box}) << "no such port: nothing saved";
-    EXPECT_FALSE(sheet.findChild<QLabel *>(QStringLiteral("server.problem"))->isHidden());
+    EXPECT_EQ(finished.count(), 0);
 
     port->setText(QStringLiteral(" 2222 "));
     path->setText(QStringLiteral("/srv/www"));
-    sheet.save();
+    sheet.model().submit();
     RemoteConnection moved = box;
     moved.port = 2222;
     moved.path = QStringLiteral("/srv/www");

@@ -32,6 +32,7 @@ ServerStatusCard::ServerStatusCard(Kind kind, std::function<QColor()> color, QWi
     , m_title(serverSheetLabel(12.5, QFont::DemiBold, true, this))
     , m_message(serverSheetLabel(11.5, QFont::Normal, true, this))
     , m_detail(serverSheetLabel(11, QFont::Normal, true, this))
+    , m_alerts(kind == Kind::error)
 {
     setObjectName(QStringLiteral("server.statusCard"));
     auto *row = new QHBoxLayout(this);
@@ -140,7 +141,7 @@ void ServerStatusCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // A failure is said at once; the keyboard stays where it was.
-    if (m_kind == Kind::error) {
+    if (m_alerts) {
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }

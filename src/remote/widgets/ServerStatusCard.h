@@ -40,6 +40,8 @@ public:
     QString message() const;
     /// The detail line's label (hidden without a detail).
     QLabel *detailLabel() const { return m_detail; }
+    /// Whether the card is announced as an alert when it appears (an error card is).
+    void setAnnouncedAsAlert(bool alerts) { m_alerts = alerts; }
     /// The symbol of the icon; empty for the spinner.
     QString symbol() const;
 
@@ -53,6 +55,7 @@ private:
     QLabel *m_title;
     QLabel *m_message;
     QLabel *m_detail;
+    bool m_alerts;
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "ui/widgets/DialogFileChooser.h"
 
+#include <QtCore/QDir>
+
 #include "platform/FileChooser.h"
 #include "platform/Paths.h"
 
@@ -26,6 +28,8 @@ void present(const platform::FileChooserOptions &options, platform::FileChooser:
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (options.directory)
         dialog->setDirectoryUrl(*options.directory);
+    if (options.showsHiddenFiles)
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
     if (options.mode == platform::FileChooserOptions::Mode::folder) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);

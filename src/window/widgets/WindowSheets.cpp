@@ -84,7 +84,7 @@ void WindowSheets::sync()
     present(Kind::workspaceManager, app->showWorkspaceManager() ? QStringLiteral("shown") : QString(),
             [&] { return new WorkspaceManagerSheet(app, host); });
     present(Kind::server, keyOf(app->pendingServerConnect()),
-            [&] { return new ServerSheet(*app->pendingServerConnect(), app->activeBrowser(), host); });
+            [&] { return new ServerSheet(*app->pendingServerConnect(), app->activeBrowser(), app, host); });
     present(Kind::batchRename, keyOf(app->pendingBatchRename()),
             [&] { return new BatchRenameSheet(*app->pendingBatchRename(), host); });
     present(Kind::organize, keyOf(app->pendingOrganize()), [&] { return new OrganizeSheet(*app->pendingOrganize(), app, host); });
