@@ -393,6 +393,11 @@ constexpr Entry kTable[] = {
     // A saved server's menu: connect and disconnect.
     {"bolt.horizontal", "network-connect"},
     {"eject", "media-eject"},
+    // The Appearance page's sliders: spacing and text size.
+    {"square.grid.3x3.fill", "view-grid-symbolic"},
+    {"square.grid.3x3", "view-grid"},
+    {"textformat.size.smaller", "format-font-size-less"},
+    {"textformat.size.larger", "format-font-size-more"},
 };
 
 } // namespace
