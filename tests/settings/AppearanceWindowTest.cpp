@@ -3,6 +3,7 @@
 
 #include "settings/widgets/AppearanceSettings.h"
 
+#include "app/AppState.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "model/SystemColors.h"
@@ -13,7 +14,13 @@
 #include "settings/widgets/ThemeCard.h"
 #include "ui/ThemeService.h"
 #include "browser/BrowserState.h"
+#include "settings/widgets/AppearanceSettings.h"
+#include "ui/widgets/TickSlider.h"
+#include "views/widgets/ListView.h"
+#include "views/widgets/ContextMenuTableView.h"
 #include "window/widgets/BrowserHeader.h"
+
+#include <QtWidgets/QSlider>
 
 #include "support/BrowserWindows.h"
 #include "support/TestSupport.h"
@@ -74,6 +81,20 @@ TEST_F(AppearanceWindowTest, AModeAThemeAndTheCompactHeaderShowInTheOpenWindow)
     EXPECT_EQ(ThemeService::shared().current(), theme);
     EXPECT_TRUE(waitUntil([&] { return window->palette().color(QPalette::Window).lightness() > 128; }, 10000));
     EXPECT_EQ(ThemeService::contentColor().rgb() & 0xffffff, theme.surfaces.content & 0xffffff);
+
+    // The icon size: the list's rows grow.
+    window->appState()->activeTab()->setViewMode(ViewMode::list);
+    ListView *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = window->findChild<ListView *>();
+        return list && list->isVisible() && list->table()->model() && list->table()->model()->rowCount() > 0;
+    }, 10000));
+    const int rowBefore = list->table()->rowHeight(0);
+    QSlider *track = page->slider(QStringLiteral("Wrenfold.settings.iconScale"))->slider()->slider();
+    for (int step = 0; step < 6; ++step)
+        QTest::keyClick(track, Qt::Key_Right);
+    ASSERT_EQ(platform::DefaultsStore::shared().doubleValue(QStringLiteral("Wrenfold.settings.iconScale")), 120.0);
+    EXPECT_TRUE(waitUntil([&] { return list->table()->rowHeight(0) > rowBefore; }, 10000)) << rowBefore;
 
     // The compact header: the pane's header changes its form.
     BrowserHeader *header = window->findChild<BrowserHeader *>();
