@@ -94,8 +94,7 @@ QWidget *block(QWidget *label, QWidget *content)
 
 SettingsToggle *smallSwitch()
 {
-    auto *toggle = new SettingsToggle;
-    return toggle;
+    return new SettingsToggle;
 }
 
 } // namespace
@@ -233,7 +232,12 @@ void AppearanceSettings::refreshSeasonRow()
         m_icons.seasonalOn() ? AppIconService::currentSeason(m_icons.today()) : std::nullopt;
     if (season != m_shownSeason) {
         while (QLayoutItem *item = m_seasonTiles->takeAt(0)) {
-            delete item->widget();
+            // A tile may be the sender of the change that got here: it goes once that is over.
+            if (QWidget *tile = item->widget()) {
+                tile->hide();
+                tile->setParent(nullptr);
+                tile->deleteLater();
+            }
             delete item;
         }
         if (season) {
