@@ -141,6 +141,8 @@ public:
         m_rendered.clear();
     }
     void setClock(Clock clock);
+    /// Today's date by the service's clock.
+    QDate today() const { return m_clock(); }
 
 Q_SIGNALS:
     void choiceChanged();
@@ -149,7 +151,6 @@ Q_SIGNALS:
     void iconApplied();
 
 private:
-    QDate today() const { return m_clock(); }
     void refreshOnActivation();
 
     Clock m_clock;

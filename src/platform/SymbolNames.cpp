@@ -395,6 +395,11 @@ constexpr Entry kTable[] = {
     {"eject", "media-eject"},
     // The server sheet's SFTP sign-in through the agent.
     {"person.badge.key", "dialog-password-symbolic"},
+    // The Appearance page's sliders: spacing and text size.
+    {"square.grid.3x3.fill", "view-grid-symbolic"},
+    {"square.grid.3x3", "view-grid"},
+    {"textformat.size.smaller", "format-font-size-less"},
+    {"textformat.size.larger", "format-font-size-more"},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopColorScheme.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 
@@ -24,6 +25,28 @@ QColor over(const QColor &top, const QColor &bottom)
 }
 
 } // namespace
+
+QList<AppearanceMode> AppearanceMode::allCases()
+{
+    return {system, light, dark};
+}
+
+QString AppearanceMode::title() const
+{
+    switch (m_value) {
+    case light: return QCoreApplication::translate("AppearanceMode", "Light");
+    case dark: return QCoreApplication::translate("AppearanceMode", "Dark");
+    case system: break;
+    }
+    return QCoreApplication::translate("AppearanceMode", "Auto (follow system)");
+}
+
+ThemePreview AppearanceMode::preview() const
+{
+    if (m_value == dark)
+        return {QColor(0x2a2a2c), QColor(0x1e1e1e), QColor(0x2a2a2a), QColor(0x8e8e93), QColor(0x0a84ff), QColor(0xffffff)};
+    return {QColor(0xe8e8ea), QColor(0xffffff), QColor(0xf4f5f5), QColor(0x8e8e93), QColor(0x007aff), QColor(0xffffff)};
+}
 
 ColorScheme AppearanceMode::scheme() const
 {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "model/SystemColors.h"
+#include "settings/ThemePreview.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
 
 #include <functional>
 
@@ -9,8 +13,7 @@ class QPalette;
 namespace wf {
 
 /// The light or dark appearance the person chose: stored under "Wrenfold.settings.appearance"
-/// as 0 system, 1 light, 2 dark.
-// TODO(stand-in): the appearance settings page that stores it.
+/// as 0 system, 1 light, 2 dark, and picked on the Appearance settings page.
 class AppearanceMode
 {
 public:
@@ -25,6 +28,13 @@ public:
     }
     constexpr int rawValue() const { return m_value; }
     constexpr Value value() const { return m_value; }
+
+    /// system, light, dark: the order the Appearance page shows them in.
+    static QList<AppearanceMode> allCases();
+    /// "Auto (follow system)", "Light", "Dark" (translated).
+    QString title() const;
+    /// The fixed palette its card's miniature is drawn in; system's is light's. Pure.
+    ThemePreview preview() const;
 
     /// The side this mode draws with: its own, or for system the desktop's preference
     /// (platform::DesktopColorScheme).

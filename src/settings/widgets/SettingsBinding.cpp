@@ -118,10 +118,14 @@ void bindChoice(CapsuleSegments *segments, const QString &key, const QVariant &d
                      [binding](const QVariant &value) { binding->write(value); });
 }
 
-void bindNumber(TickSlider *slider, const QString &key, double defaultValue, AfterWrite afterWrite)
+void bindNumber(TickSlider *slider, const QString &key, double defaultValue, AfterWrite afterWrite,
+                std::function<double(double stored)> shown)
 {
     auto *binding = new Binding(slider, key, defaultValue, std::move(afterWrite),
-                                [slider](const QVariant &value) { slider->setValue(value.toDouble()); });
+                                [slider, shown = std::move(shown)](const QVariant &value) {
+                                    const double stored = value.toDouble();
+                                    slider->setValue(shown ? shown(stored) : stored);
+                                });
     QObject::connect(slider, &TickSlider::valueChanged, binding, [binding](double value) { binding->write(value); });
 }
 

@@ -31,7 +31,10 @@ void bindChoice(QComboBox *popup, const QString &key, const QVariant &defaultVal
 /// A segmented control whose options are the values (strings or integers, as `defaultValue`).
 void bindChoice(CapsuleSegments *segments, const QString &key, const QVariant &defaultValue,
                 AfterWrite afterWrite = {});
-void bindNumber(TickSlider *slider, const QString &key, double defaultValue, AfterWrite afterWrite = {});
+/// A slider for a number; `shown`, when given, turns the stored value into the one the knob
+/// shows (a size snapped to the sizes there are), which is written only when the knob moves.
+void bindNumber(TickSlider *slider, const QString &key, double defaultValue, AfterWrite afterWrite = {},
+                std::function<double(double stored)> shown = {});
 
 } // namespace SettingsBinding
 } // namespace wf

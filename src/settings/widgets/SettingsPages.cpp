@@ -5,6 +5,7 @@
 #include "remote/widgets/ServersSettings.h"
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
+#include "settings/widgets/AppearanceSettings.h"
 #include "settings/widgets/KeyboardSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
 #include "ui/widgets/StandInPage.h"
@@ -29,7 +30,7 @@ bool exists(SettingsSection section)
 {
     switch (section) {
     case SettingsSection::general: return false; // TODO(stand-in): the General page
-    case SettingsSection::appearance: return false; // TODO(stand-in): the Appearance page
+    case SettingsSection::appearance: return true;
     case SettingsSection::customizations: return false; // TODO(stand-in): the Toolbar page
     case SettingsSection::workspaces: return true;
     case SettingsSection::behavior: return false; // TODO(stand-in): the Folder Rules page
@@ -60,6 +61,7 @@ QWidget *make(SettingsSection section)
 {
     QWidget *page = nullptr;
     switch (section) {
+    case SettingsSection::appearance: page = new AppearanceSettings; break;
     case SettingsSection::workspaces: page = new WorkspacesSettings; break;
     case SettingsSection::search: page = new SearchSettings(SearchIndex::shared()); break;
     case SettingsSection::mailAttachments: page = new MailAttachmentsSettings; break;
