@@ -212,7 +212,6 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_EQ(calls, (QStringList{
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
-                         "FolderHandler::restoreAtLaunch()",
                          "DrawerService::start()",
                          "LowSpaceMonitor::start()",
                          "CoworkConnector::syncWithSetting()",
