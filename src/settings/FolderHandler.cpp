@@ -29,7 +29,7 @@ const QString kFileManagerName = QStringLiteral("org.freedesktop.FileManager1");
 struct TestHooks {
     std::mutex lock;
     QString executable;
-    QDBusConnection bus{QString()};
+    std::optional<QDBusConnection> bus;
 };
 
 TestHooks &hooks()
@@ -41,7 +41,7 @@ TestHooks &hooks()
 QDBusConnection bus()
 {
     std::lock_guard guard(hooks().lock);
-    return hooks().bus.isConnected() ? hooks().bus : QDBusConnection::sessionBus();
+    return hooks().bus ? *hooks().bus : QDBusConnection::sessionBus();
 }
 
 /// The bus name is free (a request starts our activation file) or held by this process.
@@ -90,7 +90,8 @@ QCoro::Task<bool> FolderHandler::setDefault(bool wants)
         bool fileViewer = false;
     };
     const QString program = executable();
-    const Outcome outcome = co_await platform::ThreadPools::run(platform::ThreadPools::utility(), [wants, program] {
+    // Named before the await: GCC 12 destroys a lambda made inside a co_await expression twice.
+    const auto work = [wants, program] {
         const QString own = platform::MimeApplications::ownDesktopId();
         const QString listPath = platform::MimeAppsList::userListPath();
         if (!listPath.isEmpty()) {
@@ -113,7 +114,9 @@ QCoro::Task<bool> FolderHandler::setDefault(bool wants)
         result.now = FolderHandler::shared().opensFolders();
         result.fileViewer = FolderHandler::shared().isFileViewer();
         return result;
-    });
+    };
+    QFuture<Outcome> working = platform::ThreadPools::run(platform::ThreadPools::utility(), work);
+    const Outcome outcome = co_await working;
     if (outcome.now != wants && !outcome.fileViewer)
         platform::DefaultsStore::shared().setBool(QString::fromLatin1(kWishKey), false);
     co_return outcome.now == wants;
@@ -151,7 +154,7 @@ void FolderHandler::setExecutableForTesting(const QString &path)
     hooks().executable = path;
 }
 
-void FolderHandler::setBusForTesting(const QDBusConnection &connection)
+void FolderHandler::setBusForTesting(const std::optional<QDBusConnection> &connection)
 {
     std::lock_guard guard(hooks().lock);
     hooks().bus = connection;

@@ -5,6 +5,8 @@
 #include <QtCore/QFuture>
 #include <QtCore/QString>
 
+#include <optional>
+
 class QDBusConnection;
 
 namespace wf {
@@ -45,9 +47,9 @@ public:
     /// another (an empty text goes back to it).
     static QString executable();
     static void setExecutableForTesting(const QString &path);
-    /// The session bus the name is looked up on; an unconnected one goes back to the session
-    /// bus.
-    static void setBusForTesting(const QDBusConnection &bus);
+    /// The bus the name is looked up on instead of the session bus: an unconnected one stands
+    /// for no bus at all; none goes back to the session bus.
+    static void setBusForTesting(const std::optional<QDBusConnection> &bus);
 
 private:
     FolderHandler() = default;
