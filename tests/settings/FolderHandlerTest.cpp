@@ -34,6 +34,14 @@ const QString kFolders = QStringLiteral("inode/directory");
 const QString kOurs = QStringLiteral("com.fenwickery.wrenfold.desktop");
 const QString kStandIn = QStringLiteral("standin-files.desktop");
 
+/// A connection name of its own for each connection: a name reused would hand back the
+/// connection to an earlier test's bus.
+QString connectionName(const char *prefix)
+{
+    static int count = 0;
+    return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++count);
+}
+
 /// The answer of a coroutine, waited for with a generous deadline.
 std::optional<bool> awaited(QCoro::Task<bool> task)
 {
@@ -94,7 +102,7 @@ TEST_F(FolderHandlerTest, TheRealToolsFollowTheSwitchOnAndOff)
     PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    FolderHandler::setBusForTesting(bus.connect(QStringLiteral("folderHandlerTools")));
+    FolderHandler::setBusForTesting(bus.connect(connectionName("folderHandlerTools")));
     ASSERT_FALSE(FolderHandler::shared().opensFolders());
 
     EXPECT_EQ(awaited(FolderHandler::shared().setDefault(true)), true);
@@ -128,7 +136,7 @@ TEST_F(FolderHandlerTest, ADesktopListThatKeepsFoldersBlocksOnlyTheOpener)
     PrivateBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    FolderHandler::setBusForTesting(bus.connect(QStringLiteral("folderHandlerBlocked")));
+    FolderHandler::setBusForTesting(bus.connect(connectionName("folderHandlerBlocked")));
 
     FolderHandlerSection section;
     section.show();
@@ -197,7 +205,7 @@ TEST_F(FolderHandlerTest, ShowInFolderStartsTheNamedProgramUntilTheSwitchGoesOff
     std::unique_ptr<PrivateBus> bus = PrivateBus::withServiceFolder(services);
     if (bus->address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    QDBusConnection connection = bus->connect(QStringLiteral("folderHandlerShow"));
+    QDBusConnection connection = bus->connect(connectionName("folderHandlerShow"));
     FolderHandler::setBusForTesting(connection);
     const QString record = files(QStringLiteral("calls"));
     const QString quit = files(QStringLiteral("quit"));
