@@ -89,6 +89,67 @@ QFuture<void> nextEvent(QLocalSocket *socket)
     return promise->future();
 }
 
+/// Writes replies to one connection with MSG_NOSIGNAL: QLocalSocket writes with a plain
+/// write(2), and a peer that went away would end the app with SIGPIPE. What the socket cannot
+/// take at once waits for it to be writable; a write that fails drops what waits, quietly.
+class QuietWriter : public QObject
+{
+public:
+    /// Made once per connection, while its descriptor is open.
+    explicit QuietWriter(QLocalSocket *socket)
+        : QObject(socket), m_socket(socket), m_fd(int(socket->socketDescriptor()))
+    {
+        socket->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
+        if (m_fd < 0)
+            return;
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+        m_notifier->setEnabled(false);
+        connect(m_notifier, &QSocketNotifier::activated, this, &QuietWriter::drain);
+    }
+    static QuietWriter *of(QLocalSocket *socket)
+    {
+        // Kept as a property: the class has no meta-object of its own for findChild().
+        if (auto *writer = socket->property(kProperty).value<QObject *>())
+            return static_cast<QuietWriter *>(writer);
+        return new QuietWriter(socket);
+    }
+    void write(const QByteArray &bytes)
+    {
+        m_pending += bytes;
+        drain();
+    }
+    bool idle() const { return m_pending.isEmpty(); }
+
+private:
+    static constexpr char kProperty[] = "wf.quietWriter";
+
+    void drain()
+    {
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        while (m_notifier && !m_pending.isEmpty() && m_socket->state() == QLocalSocket::ConnectedState) {
+            const ssize_t sent = ::send(m_fd, m_pending.constData(), size_t(m_pending.size()),
+                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                m_pending.remove(0, sent);
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                m_notifier->setEnabled(true);
+                return;
+            } else {
+                break; // the peer went away: nobody reads this reply
+            }
+        }
+        m_pending.clear();
+    }
+
+    QLocalSocket *m_socket;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_pending;
+};
+
 struct PeerCheck {
     CoworkPeer::Trust trust;
     std::optional<QString> session;
@@ -233,6 +294,7 @@ void CoworkConnector::acceptPending()
         m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(), [](const QPointer<QLocalSocket> &s) { return s.isNull(); }),
                             m_connections.end());
         m_connections.emplace_back(socket);
+        new QuietWriter(socket);
         serve(socket, m_generation);
     }
 }
@@ -272,7 +334,8 @@ QByteArray CoworkConnector::refusalLine(const QString &message)
 
 void CoworkConnector::refuse(QLocalSocket *socket, const QString &message)
 {
-    socket->write(refusalLine(message));
+    // One short line: the socket takes it at once, or the peer is gone.
+    QuietWriter::of(socket)->write(refusalLine(message));
     socket->disconnectFromServer();
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->state() == QLocalSocket::UnconnectedState)
@@ -353,11 +416,11 @@ QCoro::Task<> CoworkConnector::serve(QPointer<QLocalSocket> socket, quint64 gene
                 reply = response.line();
             }
             // A connector switched off meanwhile drops the reply. A peer that went away is
-            // written to all the same: the write fails without a signal (Qt sends with
-            // MSG_NOSIGNAL), and nothing else happens.
+            // written to all the same: the write fails without a signal, and nothing else
+            // happens.
             if (!socket || generation != m_generation)
                 break;
-            socket->write(reply);
+            QuietWriter::of(socket)->write(reply);
         }
         if (!stillServing(socket, generation))
             break;

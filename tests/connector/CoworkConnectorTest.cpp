@@ -527,26 +527,38 @@ TEST_F(CoworkConnectorTest, APeerThatGoesAwayMidRequestLeavesTheAppRunning)
     EXPECT_TRUE(connector->isListening());
 }
 
-TEST(CoworkSocketWrites, AWriteToAPeerThatWentAwayFailsWithoutASignal)
+// QLocalSocket itself writes with a plain write(2): a peer gone before its reply would end
+// the app with SIGPIPE. The connector's replies do not.
+TEST_F(CoworkConnectorTest, AReplyToAPeerThatWentAwayEndsNothing)
 {
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    ::close(pair[1]);
-    // No handler for SIGPIPE: the default would end the process.
+    auto release = std::make_shared<QPromise<void>>();
+    release->start();
+    bool finished = false;
+    CoworkTools::install(QStringLiteral("list_favorites"), [release, &finished](CoworkArguments, CoworkCall) -> QCoro::Task<CoworkResult> {
+        QFuture<void> waiting = release->future();
+        co_await waiting;
+        finished = true;
+        co_return CoworkValue(QString(200000, u'x'));
+    });
+    // The default action of SIGPIPE, which ends the process, for the whole test.
     struct sigaction previous {};
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &fallback, &previous);
-    {
-        QLocalSocket socket;
-        ASSERT_TRUE(socket.setSocketDescriptor(pair[0]));
-        socket.write(QByteArray(100000, 'x'));
-        socket.flush();
-        socket.write("again\n");
-        socket.flush();
-    }
-    ::sigaction(SIGPIPE, &previous, nullptr);
-    SUCCEED() << "still running";
+    const auto restore = qScopeGuard([&] { ::sigaction(SIGPIPE, &previous, nullptr); });
+    connector->start();
+    auto client = peer({}, {QStringLiteral("--close-after-input")});
+    client->send(request(QStringLiteral("big"), QStringLiteral("list_favorites")));
+    ASSERT_TRUE(waitForPrompts(1));
+    windows.answer(0, true);
+    ASSERT_TRUE(waitUntil([&] { return connector->recent().contains(QStringLiteral("list_favorites")); }, 30000));
+    client->endInput();
+    ASSERT_TRUE(client->waitForEnd());
+    // The app has not yet seen the peer go: the reply is written into a closed connection.
+    release->finish();
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return connector->connectionCount() == 0; }, 30000));
+    EXPECT_TRUE(connector->isListening());
 }
 
 TEST_F(CoworkConnectorTest, SwitchingOffClosesOpenConnectionsAndAnswersWaitingOnesNo)
