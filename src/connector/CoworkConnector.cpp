@@ -100,11 +100,6 @@ public:
         : QObject(socket), m_socket(socket), m_fd(int(socket->socketDescriptor()))
     {
         socket->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
-        if (m_fd < 0)
-            return;
-        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
-        m_notifier->setEnabled(false);
-        connect(m_notifier, &QSocketNotifier::activated, this, &QuietWriter::drain);
     }
     static QuietWriter *of(QLocalSocket *socket)
     {
@@ -127,7 +122,7 @@ private:
     {
         if (m_notifier)
             m_notifier->setEnabled(false);
-        while (m_notifier && !m_pending.isEmpty() && m_socket->state() == QLocalSocket::ConnectedState) {
+        while (m_fd >= 0 && !m_pending.isEmpty() && m_socket->state() == QLocalSocket::ConnectedState) {
             const ssize_t sent = ::send(m_fd, m_pending.constData(), size_t(m_pending.size()),
                                         MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent > 0) {
@@ -135,6 +130,12 @@ private:
             } else if (sent < 0 && errno == EINTR) {
                 continue;
             } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // Made only when needed: the socket's own notifiers stay alone on the descriptor
+                // otherwise.
+                if (!m_notifier) {
+                    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+                    connect(m_notifier, &QSocketNotifier::activated, this, &QuietWriter::drain);
+                }
                 m_notifier->setEnabled(true);
                 return;
             } else {
@@ -334,12 +335,16 @@ QByteArray CoworkConnector::refusalLine(const QString &message)
 
 void CoworkConnector::refuse(QLocalSocket *socket, const QString &message)
 {
-    // One short line: the socket takes it at once, or the peer is gone.
-    QuietWriter::of(socket)->write(refusalLine(message));
-    socket->disconnectFromServer();
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->state() == QLocalSocket::UnconnectedState)
-        socket->deleteLater();
+    // One short line: the socket takes it at once, or the peer is gone. Then the connection
+    // ends for both sides at once, whatever the peer still sends.
+    const int fd = int(socket->socketDescriptor());
+    if (fd >= 0) {
+        const QByteArray line = refusalLine(message);
+        [[maybe_unused]] const ssize_t sent = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    socket->abort();
+    socket->deleteLater();
 }
 
 bool CoworkConnector::stillServing(const QPointer<QLocalSocket> &socket, quint64 generation) const

@@ -2,6 +2,7 @@
 
 #include "app/AppIconService.h"
 #include "app/GlobalHotkeyService.h"
+#include "connector/CoworkConnector.h"
 #include "browser/BrowserState.h"
 #include "model/MobileDeviceService.h"
 #include "network/ServerAutoMount.h"
@@ -214,8 +215,8 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
                          "ShareReconnect::start()",
                          "DrawerService::start()",
                          "LowSpaceMonitor::start()",
-                         "CoworkConnector::syncWithSetting()",
                      }));
+    EXPECT_FALSE(CoworkConnector::shared().isListening()) << "the connector's setting is off";
     EXPECT_EQ(MobileDeviceService::shared().startCount(), 1);
     EXPECT_EQ(agent.take(), (QStringList{"isRunning", "start"}))
         << "the registration is brought in line once: the launch rule's folder in home wants the agent";

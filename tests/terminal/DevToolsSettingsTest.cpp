@@ -37,10 +37,13 @@ protected:
         TerminalSyncService::shared().resetForTesting();
         CoworkConnector::shared().setListeningForTesting(false);
         CoworkInstaller::setRegisteredForTesting(false);
+        // The page's switch is what is tested here, not the socket.
+        CoworkConnector::setSyncHookForTesting([] { platform::StandInCalls::record(QStringLiteral("CoworkConnector::syncWithSetting()")); });
     }
     void TearDown() override
     {
         ThemeService::shared().apply(std::nullopt);
+        CoworkConnector::setSyncHookForTesting({});
         CoworkConnector::shared().setListeningForTesting(false);
         TerminalSyncService::shared().resetForTesting();
         RecordingApps::TearDown();
