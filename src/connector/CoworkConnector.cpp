@@ -335,16 +335,25 @@ QByteArray CoworkConnector::refusalLine(const QString &message)
 
 void CoworkConnector::refuse(QLocalSocket *socket, const QString &message)
 {
-    // One short line: the socket takes it at once, or the peer is gone. Then the connection
-    // ends for both sides at once, whatever the peer still sends.
+    // One short line, then our side ends. What the peer still sends is thrown away unread
+    // until it closes (closing at once would make its own write fail before it reads the
+    // refusal), for two seconds at most.
     const int fd = int(socket->socketDescriptor());
-    if (fd >= 0) {
-        const QByteArray line = refusalLine(message);
-        [[maybe_unused]] const ssize_t sent = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::shutdown(fd, SHUT_RDWR);
+    if (fd < 0 || socket->state() != QLocalSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
-    socket->abort();
-    socket->deleteLater();
+    const QByteArray line = refusalLine(message);
+    [[maybe_unused]] const ssize_t sent = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    socket->readAll();
+    connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(2000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 bool CoworkConnector::stillServing(const QPointer<QLocalSocket> &socket, quint64 generation) const

@@ -1,5 +1,6 @@
 #include "platform/FileManagerActivation.h"
 
+#include "platform/ExecLine.h"
 #include "platform/MimeAppsList.h"
 #include "platform/Paths.h"
 
@@ -55,27 +56,8 @@ QByteArray text(const QString &executable)
 
 QString firstArgument(const QString &exec)
 {
-    const QString trimmed = exec.trimmed();
-    QString result;
-    if (trimmed.startsWith(u'"')) {
-        for (qsizetype i = 1; i < trimmed.size(); ++i) {
-            const QChar c = trimmed[i];
-            if (c == u'\\' && i + 1 < trimmed.size()) {
-                result += trimmed[++i];
-            } else if (c == u'"') {
-                return result;
-            } else {
-                result += c;
-            }
-        }
-        return QString(); // an unterminated quote names nothing
-    }
-    for (const QChar c : trimmed) {
-        if (c.isSpace())
-            break;
-        result += c;
-    }
-    return result;
+    const std::optional<QStringList> words = splitExec(exec);
+    return words ? words->value(0) : QString();
 }
 
 std::optional<QString> namedExecutable()

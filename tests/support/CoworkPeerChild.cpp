@@ -63,8 +63,12 @@ int main(int argc, char **argv)
                 }
                 for (ssize_t done = 0; done < got;) {
                     const ssize_t written = ::send(fd, buffer + done, size_t(got - done), MSG_NOSIGNAL);
-                    if (written <= 0)
-                        return 5;
+                    if (written <= 0) {
+                        // The app closed its side: what it said before is still to be read.
+                        inputOpen = false;
+                        sent = 1L << 40; // wait for the app to close
+                        break;
+                    }
                     done += written;
                 }
             }
