@@ -1,21 +1,106 @@
 #pragma once
 
+#include "connector/CoworkPeer.h"
 #include "connector/CoworkTools.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
 #include <expected>
+#include <functional>
+#include <memory>
 
 namespace wf {
 
-/// Whether the person allows what the assistant asks.
-class CoworkApproval
+namespace platform {
+class TimeSource;
+}
+
+/// What the approval window shows: a program asking to use Wrenfold, or one change it asks to
+/// make.
+struct CoworkPrompt {
+    QString title;
+    QString subtitle;
+    QString warning;             ///< the calm warning line; may be empty
+    QStringList dangers;         ///< lines in the destructive tone (sensitive places)
+    QStringList items;           ///< what a change touches, the first six then "and N more"
+    QString note;                ///< the small print
+    QString detail;              ///< "wrenfold-mcp, process 1234"
+    std::optional<QString> dontAskAgain; ///< the check box's text, when there is one
+    QString waitingText;         ///< the notification when the window goes unanswered
+    QString symbol = QStringLiteral("sparkles");
+};
+
+struct CoworkPromptAnswer {
+    bool allowed = false;
+    bool dontAskAgain = false;
+};
+
+/// Whether the person allows what the assistant asks: once per program and run of the app
+/// before a connection is served, and for each change a tool wants to make unless its tool
+/// is allowed without asking. The windows come from a presenter the UI installs; with none
+/// (the background agent, a headless run) the answer is no. GUI thread.
+class CoworkApproval : public QObject
 {
+    Q_OBJECT
 public:
+    static constexpr char kAllowedToolsKey[] = "Wrenfold.settings.devtools.coworkAllowedTools";
+    static constexpr std::chrono::seconds kWait{120};
+
+    static CoworkApproval &shared();
+
+    /// Shows a prompt and calls `answer` at most once; the object it returns is the window,
+    /// which the approval deletes to take the prompt away.
+    using Presenter = std::function<QObject *(const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answer)>;
+    static void setPresenter(Presenter presenter);
+    static bool hasPresenter();
+
+    /// "path|launcher": one program started by one launcher.
+    static QString key(const CoworkPeer::Identity &identity);
+    static CoworkPrompt prompt(const CoworkPeer::Identity &identity, pid_t pid);
+
+    /// Calls `completion` once with the answer: at once when this run knows it, else when the
+    /// person answers the one window of that key (callers of one key share it, in order).
+    void request(const CoworkPeer::Identity &identity, pid_t pid, std::function<void(bool)> completion);
+    /// The answer of a connection, or no after kWait (the window stays, and a later answer is
+    /// remembered for the next connection).
+    QCoro::Task<bool> ask(CoworkPeer::Identity identity, pid_t pid);
+
+    /// Forgets every answer of this run (the connector was switched off).
+    void forgetAnswers();
+    /// Answers every waiting window no and closes it (the connector was switched off).
+    void refuseWaiting();
+    int pendingCount() const { return int(m_pending.size()); }
+
     /// Whether the change may be made: nothing, or the failure that tells the assistant why
-    /// not. GUI thread.
-    // TODO(stand-in): asking the person about a change; until then every change is refused.
+    /// not.
     static QCoro::Task<CoworkExpected<void>> approveChange(CoworkChange change, CoworkCall call);
+
+    /// The tools the person allowed to change things without asking, and their titles.
+    static QStringList allowedTools();
+    static QString toolTitle(const QString &tool);
+    static QString declinedText(const CoworkPeer::Identity &identity);
+    static QString changeDeclinedText();
+    static QString changeUnansweredText();
+
+    void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+    std::shared_ptr<platform::TimeSource> timeSource() const;
+
+private:
+    CoworkApproval() = default;
+    struct Pending {
+        QList<std::function<void(bool)>> completions;
+        QPointer<QObject> window;
+    };
+    void finish(const QString &key, bool answer);
+
+    QHash<QString, bool> m_answered;
+    std::map<QString, Pending> m_pending;
+    std::shared_ptr<platform::TimeSource> m_time;
 };
 
 } // namespace wf

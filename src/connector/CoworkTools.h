@@ -6,6 +6,7 @@
 #include "connector/CoworkValue.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -47,6 +48,9 @@ struct CoworkCall {
     /// and the run's group. The run hands it to the handler; a handler that waits opens an
     /// ActivityContext::Scope with it after each wait, before it calls into the app again.
     ActivityContext activity;
+    /// The connection the request came on (a QLocalSocket); a window asking about the change
+    /// goes when it closes. None for a run without one (tests).
+    QPointer<QObject> connection;
 };
 
 /// The kinds of places where a change could make the computer run something, or hand

@@ -4,6 +4,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
+#include "platform/MimeAppsList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Collation.h"
 #include "platform/Paths.h"
@@ -14,7 +15,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
-#include <QtCore/QSaveFile>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusReply>
@@ -85,27 +85,11 @@ QDBusConnection bus()
     return testBus().isConnected() ? testBus() : QDBusConnection::sessionBus();
 }
 
-/// The person's own list: the plain mimeapps.list of the user's config folder.
-QString userListPath()
-{
-    for (const QString &path : platform::MimeApplications::mimeAppsListPaths()) {
-        if (path.endsWith(QLatin1String("/mimeapps.list")))
-            return path;
-    }
-    return QString();
-}
-
 std::optional<QString> writeList(const QString &path, const QByteArray &text)
 {
     if (const OpenWithService::WriteScript &script = writeScript())
         return script(path, text);
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(text) != text.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return platform::MimeAppsList::write(path, text);
 }
 
 QList<OpenWithService::App> choosable()
@@ -289,93 +273,12 @@ void OpenWithService::chooseDefaultApp(const QUrl &url)
         [type = *type](const App &app) { setDefaultApp(app, type); });
 }
 
-QByteArray OpenWithService::withDefault(const QByteArray &list, const QString &type, const QString &desktopId)
-{
-    const QByteArray key = type.toUtf8();
-    const QByteArray id = desktopId.toUtf8();
-    const QByteArray defaultsGroup = "[Default Applications]";
-    const QByteArray addedGroup = "[Added Associations]";
-    QList<QByteArray> lines = list.split('\n');
-    // A final "\n" leaves an empty last piece, which stays one.
-    const bool endsWithNewline = list.isEmpty() || list.endsWith('\n');
-    if (endsWithNewline && !lines.isEmpty())
-        lines.removeLast();
-
-    const auto keyOf = [](const QByteArray &line) -> QByteArray {
-        const qsizetype equals = line.indexOf('=');
-        return equals < 0 ? QByteArray() : line.left(equals).trimmed();
-    };
-    const auto addedLine = [&](const QByteArray &line) {
-        QList<QByteArray> ids;
-        if (!line.isEmpty()) {
-            for (const QByteArray &value : line.mid(line.indexOf('=') + 1).split(';')) {
-                const QByteArray trimmed = value.trimmed();
-                if (!trimmed.isEmpty() && trimmed != id)
-                    ids << trimmed;
-            }
-        }
-        ids.prepend(id);
-        return key + '=' + ids.join(';') + ';';
-    };
-
-    bool defaultDone = false;
-    bool addedDone = false;
-    qsizetype defaultsHeader = -1;
-    qsizetype addedHeader = -1;
-    QByteArray group;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray trimmed = lines[i].trimmed();
-        if (trimmed.startsWith('[')) {
-            group = trimmed;
-            if (group == defaultsGroup && defaultsHeader < 0)
-                defaultsHeader = i;
-            if (group == addedGroup && addedHeader < 0)
-                addedHeader = i;
-            continue;
-        }
-        if (trimmed.startsWith('#') || keyOf(lines[i]) != key)
-            continue;
-        if (group == defaultsGroup && !defaultDone) {
-            lines[i] = key + '=' + id + ';';
-            defaultDone = true;
-        } else if (group == addedGroup && !addedDone) {
-            lines[i] = addedLine(lines[i]);
-            addedDone = true;
-        }
-    }
-    // A group without the type's line gets it right under its header; a missing group is added.
-    if (!addedDone && addedHeader >= 0)
-        lines.insert(addedHeader + 1, addedLine({}));
-    if (!defaultDone && defaultsHeader >= 0) {
-        lines.insert(defaultsHeader + 1, key + '=' + id + ';');
-        if (addedHeader > defaultsHeader)
-            ++addedHeader;
-    }
-    if (!defaultDone && defaultsHeader < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QByteArray();
-        lines << defaultsGroup << key + '=' + id + ';';
-    }
-    if (!addedDone && addedHeader < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QByteArray();
-        lines << addedGroup << addedLine({});
-    }
-    QByteArray text = lines.join('\n');
-    if (endsWithNewline || !defaultDone || !addedDone)
-        text += '\n';
-    return text;
-}
-
 bool OpenWithService::setDefaultApp(const App &app, const QString &type)
 {
-    const QString path = userListPath();
-    // The person's own config file: its path is ours, in UTF-8.
-    QByteArray before;
-    if (QFile file(path); !path.isEmpty() && file.exists() && file.open(QIODevice::ReadOnly))
-        before = file.readAll();
+    const QString path = platform::MimeAppsList::userListPath();
     const std::optional<QString> failure =
-        path.isEmpty() ? std::optional<QString>(tr("There is no folder for your settings.")) : writeList(path, withDefault(before, type, app.desktopId));
+        path.isEmpty() ? std::optional<QString>(tr("There is no folder for your settings."))
+                       : writeList(path, platform::MimeAppsList::withDefault(platform::MimeAppsList::read(path), type, app.desktopId));
     if (failure) {
         platform::Alert alert;
         alert.style = platform::Alert::Style::Warning;

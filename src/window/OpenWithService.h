@@ -83,14 +83,10 @@ public:
     static void chooseDefaultApp(const QUrl &url);
     /// Makes `app` the default of `type` in "$XDG_CONFIG_HOME/mimeapps.list" (its default line,
     /// and `app` first in the type's added associations; every other line kept byte for byte;
-    /// written atomically), then rereads the lookup, empties the icon caches and this cache and
+    /// written atomically by platform::MimeAppsList), then rereads the lookup, empties the icon caches and this cache and
     /// posts kDefaultAppChangedName. A failure is shown in an alert: nothing is posted and the
     /// file stays as it was.
     static bool setDefaultApp(const App &app, const QString &type);
-
-    /// The text of a mimeapps.list with `desktopId` the default of `type` and first among its
-    /// added associations; every other byte as it was. Pure.
-    static QByteArray withDefault(const QByteArray &list, const QString &type, const QString &desktopId);
 
     /// How many look-ups apps() has made (tests).
     static int lookUpCountForTesting();

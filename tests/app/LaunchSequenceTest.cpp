@@ -2,6 +2,7 @@
 
 #include "app/AppIconService.h"
 #include "app/GlobalHotkeyService.h"
+#include "connector/CoworkConnector.h"
 #include "browser/BrowserState.h"
 #include "drawer/DrawerService.h"
 #include "model/MobileDeviceService.h"
@@ -217,11 +218,10 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_EQ(calls, (QStringList{
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
-                         "FolderHandler::restoreAtLaunch()",
                          "DrawerService::updateRail()",
                          "LowSpaceMonitor::start()",
-                         "CoworkConnector::syncWithSetting()",
                      }));
+    EXPECT_FALSE(CoworkConnector::shared().isListening()) << "the connector's setting is off";
     EXPECT_EQ(MobileDeviceService::shared().startCount(), 1);
     EXPECT_EQ(agent.take(), (QStringList{"isRunning", "start"}))
         << "the registration is brought in line once: the launch rule's folder in home wants the agent";

@@ -6,6 +6,8 @@
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>
 
+#include <memory>
+
 namespace wf::test {
 
 /// A private message bus (the test user's, with a permissive policy: anyone may own any name),
@@ -16,18 +18,14 @@ class PrivateBus
 public:
     /// `systemServices`: the bus may start the session services the system installs, as a
     /// desktop's bus does.
-    explicit PrivateBus(bool systemServices = false)
+    explicit PrivateBus(bool systemServices = false) { start(systemServices ? "<standard_session_servicedirs/>" : ""); }
+    /// A bus that starts the services whose activation files lie in `serviceFolder` (and no
+    /// others).
+    static std::unique_ptr<PrivateBus> withServiceFolder(const QString &serviceFolder)
     {
-        if (!hasProgram(QStringLiteral("dbus-daemon")))
-            return;
-        const QByteArray services = systemServices ? "<standard_session_servicedirs/>" : "";
-        const QString config = m_tree.file("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(m_tree("bus"))
-                                                           + "</listen><auth>EXTERNAL</auth>" + services + "<policy context=\"default\">"
-                                                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                                             "<allow own=\"*\"/></policy></busconfig>");
-        m_daemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+        std::unique_ptr<PrivateBus> bus(new PrivateBus(Deferred{}));
+        bus->start("<servicedir>" + serviceFolder.toHtmlEscaped().toUtf8() + "</servicedir>");
+        return bus;
     }
     ~PrivateBus()
     {
@@ -43,6 +41,22 @@ public:
     QDBusConnection connect(const QString &name) const { return QDBusConnection::connectToBus(m_address, name); }
 
 private:
+    struct Deferred {};
+    explicit PrivateBus(Deferred) {}
+
+    void start(const QByteArray &services)
+    {
+        if (!hasProgram(QStringLiteral("dbus-daemon")))
+            return;
+        const QString config = m_tree.file("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(m_tree("bus"))
+                                                           + "</listen><auth>EXTERNAL</auth>" + services + "<policy context=\"default\">"
+                                                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                                             "<allow own=\"*\"/></policy></busconfig>");
+        m_daemon.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"});
+        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(10000))
+            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+
     TempTree m_tree;
     QProcess m_daemon;
     QString m_address;

@@ -3,6 +3,7 @@
 
 #include "terminal/widgets/DevToolsSettings.h"
 
+#include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
@@ -21,6 +22,7 @@
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +39,13 @@ protected:
         TerminalSyncService::shared().resetForTesting();
         CoworkConnector::shared().setListeningForTesting(false);
         CoworkInstaller::setRegisteredForTesting(false);
+        // The page's switch is what is tested here, not the socket.
+        CoworkConnector::setSyncHookForTesting([] { platform::StandInCalls::record(QStringLiteral("CoworkConnector::syncWithSetting()")); });
     }
     void TearDown() override
     {
         ThemeService::shared().apply(std::nullopt);
+        CoworkConnector::setSyncHookForTesting({});
         CoworkConnector::shared().setListeningForTesting(false);
         TerminalSyncService::shared().resetForTesting();
         RecordingApps::TearDown();
@@ -181,6 +186,30 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         EXPECT_EQ(page.addToClaudeButton()->isEnabled(), !c.listening) << "follows the listener";
     }
     CoworkInstaller::setRegisteredForTesting(false);
+}
+
+} // namespace
+} // namespace wf::test
+
+namespace wf::test {
+namespace {
+
+TEST_F(DevToolsSettingsTest, TheToolsAllowedWithoutAskingAreListedUntilAskedAgain)
+{
+    DevToolsSettings page;
+    SettingsRow *row = page.row(QStringLiteral("Changes without asking"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isHidden()) << "nothing allowed yet";
+    defaults.set(QString::fromLatin1(CoworkApproval::kAllowedToolsKey), QVariantList{QStringLiteral("move"), QStringLiteral("set_tags")});
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Move files, Tag files"));
+    auto *button = page.findChild<QPushButton *>(QStringLiteral("askEveryTime"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Ask Every Time"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Changes without asking"));
+    button->click();
+    EXPECT_FALSE(defaults.contains(QString::fromLatin1(CoworkApproval::kAllowedToolsKey)));
+    EXPECT_TRUE(row->isHidden());
 }
 
 } // namespace

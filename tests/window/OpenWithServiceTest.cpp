@@ -7,6 +7,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/MimeApplications.h"
+#include "platform/MimeAppsList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "window/FileContextMenuModel.h"
@@ -16,6 +17,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVirtualObject>
@@ -173,6 +175,24 @@ TEST_F(OpenWith, TheListsFollowTheDefaultsAssociationsAndParentTypes)
     }
 }
 
+TEST_F(OpenWith, ADefaultIsWrittenThroughALinkedListThatStaysALink)
+{
+    writeApp(QStringLiteral("editor.desktop"), {QStringLiteral("text/plain")});
+    const QString real = files.file(QStringLiteral("dotfiles/mimeapps.list"), "[Default Applications]\nimage/png=v.desktop;\n");
+    ::chmod(QFile::encodeName(real).constData(), 0600);
+    QFile::remove(listPath());
+    ASSERT_TRUE(QFile::link(real, listPath()));
+    platform::MimeApplications::shared().reload();
+    const App editor = *platform::MimeApplications::shared().application(QStringLiteral("editor.desktop"));
+    ASSERT_TRUE(OpenWithService::setDefaultApp(editor, QStringLiteral("text/plain")));
+    EXPECT_TRUE(QFileInfo(listPath()).isSymLink());
+    EXPECT_EQ(platform::MimeAppsList::read(real),
+              QByteArray("[Default Applications]\ntext/plain=editor.desktop;\nimage/png=v.desktop;\n\n[Added Associations]\ntext/plain=editor.desktop;\n"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_F(OpenWith, TheCacheIsPerTypeOrPerNamelessFileAndFollowsTheDefault)
 {
     writeApp(QStringLiteral("one.desktop"), {QStringLiteral("text/plain"), QStringLiteral("application/octet-stream")});
@@ -254,10 +274,10 @@ TEST_F(OpenWith, SettingTheDefaultChangesOnlyItsTwoLinesAndPostsOnce)
     }
 
     // A list to create, and groups to add to one that has neither.
-    EXPECT_EQ(OpenWithService::withDefault({}, QStringLiteral("text/plain"), QStringLiteral("e.desktop")),
+    EXPECT_EQ(platform::MimeAppsList::withDefault({}, QStringLiteral("text/plain"), QStringLiteral("e.desktop")),
               QByteArray("[Default Applications]\ntext/plain=e.desktop;\n\n[Added Associations]\ntext/plain=e.desktop;\n"));
-    EXPECT_EQ(OpenWithService::withDefault("[Added Associations]\nimage/png=v.desktop;", QStringLiteral("text/plain"),
-                                           QStringLiteral("e.desktop")),
+    EXPECT_EQ(platform::MimeAppsList::withDefault("[Added Associations]\nimage/png=v.desktop;", QStringLiteral("text/plain"),
+                                                   QStringLiteral("e.desktop")),
               QByteArray("[Added Associations]\ntext/plain=e.desktop;\nimage/png=v.desktop;\n\n[Default Applications]\ntext/plain=e.desktop;\n"));
 
     // A write that fails: one alert, nothing posted, the file as it was.

@@ -48,6 +48,7 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/FileManagerReveal.h"
 #include "window/TypedPathHistory.h"
+#include "connector/widgets/CoworkApprovalWindow.h"
 #include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QDir>
@@ -80,6 +81,7 @@ void AppMain::configure(QApplication &app)
     QApplication::setStyle(QStringLiteral("Fusion"));
     installThemeRedisplay();
     installDialogAlertPresenter();
+    installCoworkApprovalPresenter();
     installDialogFileChooser();
     installQuickLookBridge();
     QuickLookWindow::install();

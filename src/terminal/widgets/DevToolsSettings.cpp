@@ -1,6 +1,7 @@
 #include "terminal/widgets/DevToolsSettings.h"
 
 #include "app/CommandID.h"
+#include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "platform/DefaultsStore.h"
 #include "settings/widgets/SettingsGroup.h"
@@ -179,6 +180,11 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
     m_addToClaude->setObjectName(QStringLiteral("addToClaude"));
     connect(m_addToClaude, &QPushButton::clicked, this, [] { CoworkInstaller::addToAssistant(); });
     m_setUpRow = makeRow(tr("Set up in Claude"), QString(), false, m_addToClaude);
+    auto *askEveryTime = new PillStyleButton(tr("Ask Every Time"), PillButtonStyle{false, std::nullopt, true, false}, this);
+    askEveryTime->setObjectName(QStringLiteral("askEveryTime"));
+    connect(askEveryTime, &QPushButton::clicked, this,
+            [] { DefaultsStore::shared().remove(QString::fromLatin1(CoworkApproval::kAllowedToolsKey)); });
+    m_allowedToolsRow = makeRow(tr("Changes without asking"), QString(), false, askEveryTime);
     section(layout, tr("Claude"),
             {makeRow(tr("Let Claude use Wrenfold"),
                      tr("Ask Claude to file your downloads or find something, and it works in Wrenfold: it can open and read "
@@ -186,7 +192,7 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
                         "paid plan. Wrenfold asks you before letting it in, nothing is deleted for good, and what it changes on "
                         "your computer you can undo from the Edit menu."),
                      true, connector),
-             m_setUpRow});
+             m_setUpRow, m_allowedToolsRow});
     connect(connector, &SettingsToggle::toggled, this, &DevToolsSettings::connectorSwitched);
     layout->addStretch(1);
 
@@ -195,7 +201,8 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
     connect(&CoworkConnector::shared(), &CoworkConnector::listeningChanged, this, &DevToolsSettings::updateConnectorState);
     connect(&ThemeService::shared(), &ThemeService::currentChanged, this, &DevToolsSettings::updateVisibility);
     connect(&DefaultsStore::shared(), &DefaultsStore::valueChanged, this, [this](const QString &changed) {
-        if (changed == key(kMenuActionsKey) || changed == key(kEmbeddedTerminalKey) || changed == key(kCoworkConnectorKey))
+        if (changed == key(kMenuActionsKey) || changed == key(kEmbeddedTerminalKey) || changed == key(kCoworkConnectorKey)
+            || changed == QLatin1String(CoworkApproval::kAllowedToolsKey))
             updateVisibility();
     });
 }
@@ -220,6 +227,12 @@ void DevToolsSettings::updateVisibility()
     m_themeRow->setVisible(embedded && !ThemeService::shared().current());
     m_promptRow->setVisible(embedded);
     m_setUpRow->setVisible(storedBool(kCoworkConnectorKey, false));
+    // The tools the person let change things without asking, by their titles, while there are any.
+    QStringList titles;
+    for (const QString &tool : CoworkApproval::allowedTools())
+        titles << CoworkApproval::toolTitle(tool);
+    m_allowedToolsRow->setSubtitle(titles.join(QStringLiteral(", ")));
+    m_allowedToolsRow->setVisible(!titles.isEmpty());
     if (menuActions)
         editorPickerShown();
 }

@@ -59,6 +59,7 @@ private:
     SettingsRow *m_themeRow = nullptr;
     SettingsRow *m_promptRow = nullptr;
     SettingsRow *m_setUpRow = nullptr;
+    SettingsRow *m_allowedToolsRow = nullptr;
     bool m_editorShown = false;
 };
 

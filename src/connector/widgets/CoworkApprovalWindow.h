@@ -1,0 +1,49 @@
+#pragma once
+
+#include "connector/CoworkApproval.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+
+namespace wf {
+
+/// The window that asks the person whether a program may use Wrenfold, or make one change: a
+/// top-level window of its own for each question, so that one question never replaces
+/// another. "Allow" and "Don’t Allow" with no default button (Return answers nothing);
+/// Escape and closing the window answer Don’t Allow. Raised when shown; a notification
+/// follows when it is still not the active window a second later. GUI thread.
+class CoworkApprovalWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    CoworkApprovalWindow(const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answer, QWidget *parent = nullptr);
+    ~CoworkApprovalWindow() override;
+
+    QPushButton *allowButton() const { return m_allow; }
+    QPushButton *declineButton() const { return m_decline; }
+    QCheckBox *dontAskAgain() const { return m_dontAsk; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void answer(bool allowed);
+
+    CoworkPrompt m_prompt;
+    std::function<void(CoworkPromptAnswer)> m_answer;
+    QPushButton *m_allow;
+    QPushButton *m_decline;
+    QCheckBox *m_dontAsk = nullptr;
+    bool m_notified = false;
+};
+
+/// Makes CoworkApproval ask through these windows. GUI thread, once at start.
+void installCoworkApprovalPresenter();
+
+} // namespace wf

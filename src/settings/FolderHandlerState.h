@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QObject>
+
+namespace wf {
+
+/// What the "Your File Manager" section shows: whether folders come here (the switch) and
+/// whether the desktop keeps part of that for itself (the blocked subtitle). Not a stored
+/// setting: it is read back from the platform each time the section is shown and after each
+/// flip. GUI thread; the platform reads run on the utility pool.
+class FolderHandlerState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool opensFoldersByDefault READ opensFoldersByDefault NOTIFY changed)
+    Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
+public:
+    explicit FolderHandlerState(QObject *parent = nullptr);
+
+    bool opensFoldersByDefault() const { return m_opensFolders; }
+    bool blocked() const { return m_blocked; }
+
+    /// The switch's flip: it moves at once, then follows what FolderHandler::setDefault() made
+    /// of it. Of two quick flips, the last to finish wins.
+    void setOpensFoldersByDefault(bool wants);
+
+    /// Reads the state anew (each time the page is shown): the switch from opensFolders() or
+    /// isFileViewer(), blocked when only the second holds.
+    void refresh();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> flip(bool wants);
+    void apply(bool opensFolders, bool blocked);
+
+    bool m_opensFolders = false;
+    bool m_blocked = false;
+};
+
+} // namespace wf

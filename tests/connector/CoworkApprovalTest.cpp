@@ -1,0 +1,205 @@
+// Asking the person about one change, and the window that asks.
+
+#include "connector/CoworkApproval.h"
+#include "connector/widgets/CoworkApprovalWindow.h"
+#include "platform/DefaultsStore.h"
+#include "platform/TimeSource.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtNetwork/QLocalSocket>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wf::test {
+namespace {
+
+class CoworkChangeApproval : public ::testing::Test
+{
+protected:
+    platform::MemoryDefaultsStore defaults;
+    std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
+    struct Shown {
+        CoworkPrompt prompt;
+        std::function<void(CoworkPromptAnswer)> answer;
+        QPointer<QObject> window;
+    };
+    QList<Shown> shown;
+
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        CoworkApproval::shared().setTimeSourceForTesting(time);
+        CoworkApproval::setPresenter([this](const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answer) -> QObject * {
+            auto *window = new QObject;
+            shown.append({prompt, std::move(answer), window});
+            return window;
+        });
+    }
+    void TearDown() override
+    {
+        CoworkApproval::setPresenter({});
+        CoworkApproval::shared().setTimeSourceForTesting(nullptr);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    static CoworkChange change(const QString &tool, int items = 2, QList<CoworkSensitivePlace> sensitive = {})
+    {
+        CoworkChange c;
+        c.tool = tool;
+        c.sentence = QStringLiteral("Move %1 items to \u201CDocuments\u201D?").arg(items);
+        for (int i = 0; i < items; ++i)
+            c.items << QStringLiteral("item %1").arg(i);
+        c.sensitive = std::move(sensitive);
+        return c;
+    }
+    static CoworkCall call(QObject *connection = nullptr)
+    {
+        CoworkCall c;
+        c.peer = CoworkPeer::Identity{QStringLiteral("com.fenwickery.wrenfold.mcp"), {}, QStringLiteral("/x/wrenfold-mcp"), QStringLiteral("Claude")};
+        c.connection = connection;
+        return c;
+    }
+    /// Starts the approval; `result` is set once it answers.
+    struct Running {
+        std::optional<CoworkExpected<void>> result;
+        QCoro::Task<> task;
+    };
+    std::unique_ptr<Running> start(CoworkChange c, CoworkCall k)
+    {
+        auto running = std::make_unique<Running>();
+        Running *r = running.get();
+        running->task = [](Running *r, CoworkChange c, CoworkCall k) -> QCoro::Task<> {
+            QCoro::Task<CoworkExpected<void>> approving = CoworkApproval::approveChange(std::move(c), std::move(k));
+            r->result = co_await std::move(approving);
+        }(r, std::move(c), std::move(k));
+        return running;
+    }
+};
+
+TEST_F(CoworkChangeApproval, AllowedToolsGoThroughUnlessTheyTouchASensitivePlaceOrSendFilesAway)
+{
+    defaults.set(QString::fromLatin1(CoworkApproval::kAllowedToolsKey), QVariantList{QStringLiteral("move"), QStringLiteral("upload")});
+    auto allowed = start(change(QStringLiteral("move")), call());
+    ASSERT_TRUE(waitUntil([&] { return allowed->result.has_value(); }, 30000));
+    EXPECT_TRUE(allowed->result->has_value());
+    EXPECT_TRUE(shown.isEmpty()) << "no window";
+
+    const QString bashrc = QDir::homePath() + QStringLiteral("/.bashrc");
+    auto shell = start(change(QStringLiteral("move"), 1, {{bashrc, CoworkPlaceKind::shell}}), call());
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }, 30000));
+    EXPECT_EQ(shown[0].prompt.dangers,
+              QStringList{QStringLiteral("\u201C~/.bashrc\u201D is a shell start-up file. What is written there runs every time a terminal opens.")});
+    EXPECT_EQ(shown[0].prompt.dontAskAgain, std::nullopt) << "asked every time";
+    shown[0].answer({true, false});
+    ASSERT_TRUE(waitUntil([&] { return shell->result.has_value(); }, 30000));
+    EXPECT_TRUE(shell->result->has_value());
+
+    auto upload = start(change(QStringLiteral("upload")), call());
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }, 30000)) << "sending files away is always asked";
+    shown[1].answer({false, false});
+    ASSERT_TRUE(waitUntil([&] { return upload->result.has_value(); }, 30000));
+    EXPECT_EQ(upload->result->error().message, QStringLiteral("The person at the computer did not allow that, so nothing was changed."));
+}
+
+TEST_F(CoworkChangeApproval, TheWindowListsTheChangeAndTheCheckBoxStoresTheTool)
+{
+    auto running = start(change(QStringLiteral("set_tags"), 9), call());
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }, 30000));
+    const CoworkPrompt &prompt = shown[0].prompt;
+    EXPECT_EQ(prompt.title, QStringLiteral("Move 9 items to \u201CDocuments\u201D?"));
+    EXPECT_EQ(prompt.subtitle, QStringLiteral("Asked by Claude."));
+    ASSERT_EQ(prompt.items.size(), 7);
+    EXPECT_EQ(prompt.items.last(), QStringLiteral("and 3 more"));
+    EXPECT_EQ(prompt.dontAskAgain, QStringLiteral("Don\u2019t ask again for \u201CTag files\u201D"));
+    QPointer<QObject> window = shown[0].window;
+    shown[0].answer({true, true});
+    ASSERT_TRUE(waitUntil([&] { return running->result.has_value(); }, 30000));
+    EXPECT_TRUE(running->result->has_value());
+    EXPECT_EQ(CoworkApproval::allowedTools(), QStringList{QStringLiteral("set_tags")});
+    EXPECT_TRUE(window.isNull());
+    // Allowed now: the next one goes through without a window.
+    auto next = start(change(QStringLiteral("set_tags")), call());
+    ASSERT_TRUE(waitUntil([&] { return next->result.has_value(); }, 30000));
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(CoworkChangeApproval, NoAnswerInTwoMinutesOrAClosedConnectionChangesNothing)
+{
+    auto unanswered = start(change(QStringLiteral("move")), call());
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }, 30000));
+    QPointer<QObject> window = shown[0].window;
+    time->advanceBy(CoworkApproval::kWait);
+    ASSERT_TRUE(waitUntil([&] { return unanswered->result.has_value(); }, 30000));
+    EXPECT_EQ(unanswered->result->error().message,
+              QStringLiteral("The person at the computer did not answer within 2 minutes, so nothing was changed."));
+    EXPECT_TRUE(window.isNull()) << "the window closes";
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    QLocalSocket connection;
+    ASSERT_TRUE(connection.setSocketDescriptor(pair[0]));
+    auto closing = start(change(QStringLiteral("move")), call(&connection));
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }, 30000));
+    QPointer<QObject> second = shown[1].window;
+    ::close(pair[1]);
+    ASSERT_TRUE(waitUntil([&] { return closing->result.has_value(); }, 30000));
+    EXPECT_FALSE(closing->result->has_value());
+    EXPECT_TRUE(second.isNull()) << "the connection took its window with it";
+}
+
+TEST(CoworkApprovalWindowTest, ItShowsThePromptAndOnlyTheButtonsAnswer)
+{
+    CoworkPrompt prompt = CoworkApproval::prompt(
+        CoworkPeer::Identity{QStringLiteral("com.fenwickery.wrenfold.mcp"), {}, QStringLiteral("/x/wrenfold-mcp"), QStringLiteral("Claude")}, 1234);
+    prompt.dontAskAgain = QStringLiteral("Don\u2019t ask again for \u201CMove files\u201D");
+    QList<CoworkPromptAnswer> answers;
+    CoworkApprovalWindow window(prompt, [&](CoworkPromptAnswer answer) { answers << answer; });
+    window.show();
+    const QImage shot = window.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    QStringList texts;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Let Claude use Wrenfold?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("wrenfold-mcp, process 1234")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Asked again next time you open Wrenfold.")));
+    EXPECT_EQ(window.allowButton()->text(), QStringLiteral("Allow"));
+    EXPECT_EQ(window.declineButton()->text(), QStringLiteral("Don\u2019t Allow"));
+    EXPECT_FALSE(window.allowButton()->isDefault());
+    EXPECT_FALSE(window.allowButton()->autoDefault());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(answers.isEmpty()) << "Return answers nothing";
+    window.dontAskAgain()->setChecked(true);
+    window.allowButton()->click();
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0].allowed);
+    EXPECT_TRUE(answers[0].dontAskAgain);
+
+    QList<CoworkPromptAnswer> escaped;
+    CoworkApprovalWindow second(prompt, [&](CoworkPromptAnswer answer) { escaped << answer; });
+    second.show();
+    QTest::keyClick(&second, Qt::Key_Escape);
+    ASSERT_EQ(escaped.size(), 1);
+    EXPECT_FALSE(escaped[0].allowed);
+
+    QList<CoworkPromptAnswer> closed;
+    CoworkApprovalWindow third(prompt, [&](CoworkPromptAnswer answer) { closed << answer; });
+    third.show();
+    third.close();
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_FALSE(closed[0].allowed);
+    third.close();
+    EXPECT_EQ(closed.size(), 1) << "answered once";
+}
+
+} // namespace
+} // namespace wf::test
