@@ -250,6 +250,38 @@ TEST_F(TerminalSyncServiceTest, WithNeitherTerminalInstalledLinkingBeeps)
     EXPECT_FALSE(TerminalSyncService::shared().linked());
 }
 
+/// A real terminal, installed as the only application, and a window whose folder the test
+/// moves, starting in "work" of a temp tree. Stops the terminal at the end.
+struct OnlyTerminal {
+    OnlyTerminal(ScopedEnvironment &env, const QString &desktopId, const QString &program)
+    {
+        env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
+        env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
+        tree.file(QStringLiteral("data/applications/") + desktopId,
+                  ("[Desktop Entry]\nType=Application\nName=" + program + "\nExec=" + QStandardPaths::findExecutable(program) + "\n").toUtf8());
+        platform::MimeApplications::shared().reload();
+        TerminalSyncService::setWindowAccess({[this](QObject *) { return std::optional(folder); }, [this](QObject *, const QUrl &url) { folder = url; }});
+        DevApps::setStartObserverForTesting([this](const QStringList &, const QString &, qint64 started) { pid = started; });
+    }
+    ~OnlyTerminal()
+    {
+        TerminalSyncService::setWindowAccess({});
+        DevApps::setStartObserverForTesting({});
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        platform::MimeApplications::shared().reload();
+    }
+    OnlyTerminal(const OnlyTerminal &) = delete;
+    OnlyTerminal &operator=(const OnlyTerminal &) = delete;
+
+    TempTree tree;
+    const QString start = tree.dir(QStringLiteral("work"));
+    const QString sub = tree.dir(QStringLiteral("work/sub dir"));
+    QObject browser;
+    QUrl folder = QUrl::fromLocalFile(start);
+    qint64 pid = 0; ///< the terminal's, once started
+};
+
 /// kitty itself, on a private X display, followed through its remote-control socket.
 TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
 {
@@ -262,35 +294,21 @@ TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
     display.start(env);
     if (::testing::Test::HasFatalFailure())
         return;
-    TempTree tree;
-    env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
-    env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
-    tree.file(QStringLiteral("data/applications/kitty.desktop"),
-              "[Desktop Entry]\nType=Application\nName=kitty\nExec=" + QStandardPaths::findExecutable(QStringLiteral("kitty")).toUtf8() + "\n");
-    platform::MimeApplications::shared().reload();
+    OnlyTerminal terminal(env, QStringLiteral("kitty.desktop"), QStringLiteral("kitty"));
+    const QString &start = terminal.start;
+    const QString &sub = terminal.sub;
+    QUrl &folder = terminal.folder;
     platform::MemoryDefaultsStore defaults;
     defaults.setString(QString::fromLatin1(TerminalApp::kSettingKey), QStringLiteral("kitty.desktop"));
     platform::DefaultsStore::setShared(&defaults);
 
-    const QString start = tree.dir(QStringLiteral("work"));
-    const QString sub = tree.dir(QStringLiteral("work/sub"));
-    QObject browser;
-    QUrl folder = QUrl::fromLocalFile(start);
-    TerminalSyncService::setWindowAccess({[&](QObject *) { return std::optional(folder); }, [&](QObject *, const QUrl &url) { folder = url; }});
-    qint64 pid = 0;
-    DevApps::setStartObserverForTesting([&](const QStringList &, const QString &, qint64 started) { pid = started; });
     TerminalSyncService &sync = TerminalSyncService::shared();
     sync.resetForTesting();
-    sync.link(&browser);
+    sync.link(&terminal.browser);
     const bool linked = waitUntil([&] { return sync.linked(); }, 30000);
-    DevApps::setStartObserverForTesting({});
     const auto cleanUp = qScopeGuard([&] {
         sync.resetForTesting();
-        TerminalSyncService::setWindowAccess({});
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGKILL);
         platform::DefaultsStore::setShared(nullptr);
-        platform::MimeApplications::shared().reload();
     });
     ASSERT_TRUE(linked) << "kitty answered on its socket";
     EXPECT_EQ(sync.kind(), TerminalSyncService::Kind::kitty);
@@ -316,7 +334,7 @@ TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
     EXPECT_TRUE(waitUntil([&] { return shellFolder().contains(QStringLiteral("\"cwd\": \"%1\"").arg(start)); }, 30000));
 
     // The terminal closed: the link ends.
-    ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(terminal.pid), SIGTERM);
     EXPECT_TRUE(waitUntil([&] { return !sync.linked(); }, 30000));
 }
 
@@ -340,24 +358,15 @@ TEST(TerminalSyncKonsole, ARealKonsoleFollowsTheWindowAndTheWindowFollowsIt)
     // Konsole draws on the private display and takes its name on the private bus.
     env.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
     env.set("QT_QPA_PLATFORM", QStringLiteral("xcb"));
-    TempTree tree;
-    env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
-    env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
-    tree.file(QStringLiteral("data/applications/org.kde.konsole.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Konsole\nExec=" + QStandardPaths::findExecutable(QStringLiteral("konsole")).toUtf8()
-                  + "\n");
-    platform::MimeApplications::shared().reload();
+    OnlyTerminal terminal(env, QStringLiteral("org.kde.konsole.desktop"), QStringLiteral("konsole"));
+    const QString &start = terminal.start;
+    const QString &sub = terminal.sub;
+    QUrl &folder = terminal.folder;
+    const qint64 &pid = terminal.pid;
 
     const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDBusConnection peer = bus.connect(QStringLiteral("konsole-peer-") + suffix); // the test's own look at Konsole
     const auto clock = std::make_shared<platform::ManualTimeSource>();
-    const QString start = tree.dir(QStringLiteral("work"));
-    const QString sub = tree.dir(QStringLiteral("work/sub dir"));
-    QObject browser;
-    QUrl folder = QUrl::fromLocalFile(start);
-    TerminalSyncService::setWindowAccess({[&](QObject *) { return std::optional(folder); }, [&](QObject *, const QUrl &url) { folder = url; }});
-    qint64 pid = 0;
-    DevApps::setStartObserverForTesting([&](const QStringList &, const QString &, qint64 started) { pid = started; });
     TerminalSyncService &sync = TerminalSyncService::shared();
     sync.resetForTesting();
     sync.setTimeSourceForTesting(clock);
@@ -368,11 +377,6 @@ TEST(TerminalSyncKonsole, ARealKonsoleFollowsTheWindowAndTheWindowFollowsIt)
         sync.setTimeSourceForTesting(nullptr);
         QDBusConnection::disconnectFromBus(QStringLiteral("konsole-app-") + suffix);
         QDBusConnection::disconnectFromBus(QStringLiteral("konsole-peer-") + suffix);
-        TerminalSyncService::setWindowAccess({});
-        DevApps::setStartObserverForTesting({});
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGKILL);
-        platform::MimeApplications::shared().reload();
     });
 
     const auto ask = [&](const QString &path, const QString &interface, const QString &method, const QVariantList &arguments = {}) {
@@ -395,7 +399,7 @@ TEST(TerminalSyncKonsole, ARealKonsoleFollowsTheWindowAndTheWindowFollowsIt)
     };
     const auto polled = [&](const std::function<bool()> &condition) { return stepping(TerminalSyncService::kPollInterval, condition); };
 
-    sync.link(&browser);
+    sync.link(&terminal.browser);
     ASSERT_TRUE(waitUntil([&] { return pid > 0; }, 20000)) << "Konsole was started";
     ASSERT_TRUE(waitUntil([&] {
         return ask(QStringLiteral("/Windows/1"), QStringLiteral("org.kde.konsole.Window"), QStringLiteral("currentSession")).type()
