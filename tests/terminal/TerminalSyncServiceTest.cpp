@@ -6,6 +6,7 @@
 
 #include "platform/Beep.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 #include "platform/TimeSource.h"
 #include "terminal/DevApps.h"
 #include "terminal/TerminalApp.h"
@@ -14,11 +15,13 @@
 #include "support/RecordingApps.h"
 #include "support/XDisplay.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,38 @@ TEST_F(TerminalSyncServiceTest, WithNeitherTerminalInstalledLinkingBeeps)
     EXPECT_FALSE(TerminalSyncService::shared().linked());
 }
 
+/// A real terminal, installed as the only application, and a window whose folder the test
+/// moves, starting in "work" of a temp tree. Stops the terminal at the end.
+struct OnlyTerminal {
+    OnlyTerminal(ScopedEnvironment &env, const QString &desktopId, const QString &program)
+    {
+        env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
+        env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
+        tree.file(QStringLiteral("data/applications/") + desktopId,
+                  ("[Desktop Entry]\nType=Application\nName=" + program + "\nExec=" + QStandardPaths::findExecutable(program) + "\n").toUtf8());
+        platform::MimeApplications::shared().reload();
+        TerminalSyncService::setWindowAccess({[this](QObject *) { return std::optional(folder); }, [this](QObject *, const QUrl &url) { folder = url; }});
+        DevApps::setStartObserverForTesting([this](const QStringList &, const QString &, qint64 started) { pid = started; });
+    }
+    ~OnlyTerminal()
+    {
+        TerminalSyncService::setWindowAccess({});
+        DevApps::setStartObserverForTesting({});
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        platform::MimeApplications::shared().reload();
+    }
+    OnlyTerminal(const OnlyTerminal &) = delete;
+    OnlyTerminal &operator=(const OnlyTerminal &) = delete;
+
+    TempTree tree;
+    const QString start = tree.dir(QStringLiteral("work"));
+    const QString sub = tree.dir(QStringLiteral("work/sub dir"));
+    QObject browser;
+    QUrl folder = QUrl::fromLocalFile(start);
+    qint64 pid = 0; ///< the terminal's, once started
+};
+
 /// kitty itself, on a private X display, followed through its remote-control socket.
 TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
 {
@@ -259,35 +294,21 @@ TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
     display.start(env);
     if (::testing::Test::HasFatalFailure())
         return;
-    TempTree tree;
-    env.set("XDG_DATA_HOME", tree.dir(QStringLiteral("data")));
-    env.set("XDG_DATA_DIRS", tree.dir(QStringLiteral("no-system-data")));
-    tree.file(QStringLiteral("data/applications/kitty.desktop"),
-              "[Desktop Entry]\nType=Application\nName=kitty\nExec=" + QStandardPaths::findExecutable(QStringLiteral("kitty")).toUtf8() + "\n");
-    platform::MimeApplications::shared().reload();
+    OnlyTerminal terminal(env, QStringLiteral("kitty.desktop"), QStringLiteral("kitty"));
+    const QString &start = terminal.start;
+    const QString &sub = terminal.sub;
+    QUrl &folder = terminal.folder;
     platform::MemoryDefaultsStore defaults;
     defaults.setString(QString::fromLatin1(TerminalApp::kSettingKey), QStringLiteral("kitty.desktop"));
     platform::DefaultsStore::setShared(&defaults);
 
-    const QString start = tree.dir(QStringLiteral("work"));
-    const QString sub = tree.dir(QStringLiteral("work/sub"));
-    QObject browser;
-    QUrl folder = QUrl::fromLocalFile(start);
-    TerminalSyncService::setWindowAccess({[&](QObject *) { return std::optional(folder); }, [&](QObject *, const QUrl &url) { folder = url; }});
-    qint64 pid = 0;
-    DevApps::setStartObserverForTesting([&](const QStringList &, const QString &, qint64 started) { pid = started; });
     TerminalSyncService &sync = TerminalSyncService::shared();
     sync.resetForTesting();
-    sync.link(&browser);
+    sync.link(&terminal.browser);
     const bool linked = waitUntil([&] { return sync.linked(); }, 30000);
-    DevApps::setStartObserverForTesting({});
     const auto cleanUp = qScopeGuard([&] {
         sync.resetForTesting();
-        TerminalSyncService::setWindowAccess({});
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGKILL);
         platform::DefaultsStore::setShared(nullptr);
-        platform::MimeApplications::shared().reload();
     });
     ASSERT_TRUE(linked) << "kitty answered on its socket";
     EXPECT_EQ(sync.kind(), TerminalSyncService::Kind::kitty);
@@ -313,8 +334,107 @@ TEST(TerminalSyncKitty, ARealKittyFollowsTheWindowAndTheWindowFollowsIt)
     EXPECT_TRUE(waitUntil([&] { return shellFolder().contains(QStringLiteral("\"cwd\": \"%1\"").arg(start)); }, 30000));
 
     // The terminal closed: the link ends.
-    ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(terminal.pid), SIGTERM);
     EXPECT_TRUE(waitUntil([&] { return !sync.linked(); }, 30000));
+}
+
+/// Konsole itself, on a private X display and a private session bus, followed over the bus.
+/// The service's clock is a manual one the test moves: a busy machine may take longer than
+/// the start wait to bring Konsole up, so the clock only moves once Konsole answers.
+TEST(TerminalSyncKonsole, ARealKonsoleFollowsTheWindowAndTheWindowFollowsIt)
+{
+    ScopedEnvironment env;
+    env.set("PATH", qEnvironmentVariable("WF_TEST_SYSTEM_PATH", QStringLiteral("/usr/local/bin:/usr/bin:/bin")));
+    env.set("SHELL", QStringLiteral("/bin/sh"));
+    if (const std::optional<QString> missing = XDisplay::missingProgram({QStringLiteral("konsole"), QStringLiteral("wmctrl")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    XDisplay display;
+    display.start(env);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // Konsole draws on the private display and takes its name on the private bus.
+    env.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    env.set("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    OnlyTerminal terminal(env, QStringLiteral("org.kde.konsole.desktop"), QStringLiteral("konsole"));
+    const QString &start = terminal.start;
+    const QString &sub = terminal.sub;
+    QUrl &folder = terminal.folder;
+    const qint64 &pid = terminal.pid;
+
+    const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDBusConnection peer = bus.connect(QStringLiteral("konsole-peer-") + suffix); // the test's own look at Konsole
+    const auto clock = std::make_shared<platform::ManualTimeSource>();
+    TerminalSyncService &sync = TerminalSyncService::shared();
+    sync.resetForTesting();
+    sync.setTimeSourceForTesting(clock);
+    sync.setBusForTesting(bus.connect(QStringLiteral("konsole-app-") + suffix));
+    const auto cleanUp = qScopeGuard([&] {
+        sync.resetForTesting();
+        sync.setBusForTesting(std::nullopt);
+        sync.setTimeSourceForTesting(nullptr);
+        QDBusConnection::disconnectFromBus(QStringLiteral("konsole-app-") + suffix);
+        QDBusConnection::disconnectFromBus(QStringLiteral("konsole-peer-") + suffix);
+    });
+
+    const auto ask = [&](const QString &path, const QString &interface, const QString &method, const QVariantList &arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.konsole-%1").arg(pid), path, interface, method);
+        call.setArguments(arguments);
+        return peer.call(call, QDBus::Block, 20000);
+    };
+    // While the test waits on Konsole the clock moves a step at a time, at most every 50 ms,
+    // so that Konsole's answers keep up with the service's questions.
+    QElapsedTimer paced;
+    paced.start();
+    const auto stepping = [&](std::chrono::milliseconds step, const std::function<bool()> &condition) {
+        return waitUntil([&] {
+            if (paced.elapsed() >= 50) {
+                clock->advanceBy(step);
+                paced.restart();
+            }
+            return condition();
+        }, 60000);
+    };
+    const auto polled = [&](const std::function<bool()> &condition) { return stepping(TerminalSyncService::kPollInterval, condition); };
+
+    sync.link(&terminal.browser);
+    ASSERT_TRUE(waitUntil([&] { return pid > 0; }, 20000)) << "Konsole was started";
+    ASSERT_TRUE(waitUntil([&] {
+        return ask(QStringLiteral("/Windows/1"), QStringLiteral("org.kde.konsole.Window"), QStringLiteral("currentSession")).type()
+               == QDBusMessage::ReplyMessage;
+    }, 60000)) << "Konsole answered on the bus";
+    ASSERT_TRUE(stepping(std::chrono::milliseconds(100), [&] { return sync.linked(); }));
+    EXPECT_EQ(sync.kind(), TerminalSyncService::Kind::konsole);
+    const QString session = QStringLiteral("/Sessions/") + sync.windowID().section(u'|', 1);
+    EXPECT_EQ(sync.windowID().section(u'|', 0, 0), QStringLiteral("org.kde.konsole-%1").arg(pid));
+    const QDBusMessage shellReply = ask(session, QStringLiteral("org.kde.konsole.Session"), QStringLiteral("processId"));
+    ASSERT_EQ(shellReply.type(), QDBusMessage::ReplyMessage) << qPrintable(shellReply.errorMessage());
+    const int shell = shellReply.arguments().value(0).toInt();
+    const auto shellFolder = [&] { return platform::ProcessTable::currentDirectory(pid_t(shell)).value_or(QString()); };
+    EXPECT_EQ(shellFolder(), start) << "the terminal opens in the window's folder";
+
+    // A cd typed in the terminal moves the window.
+    ask(session, QStringLiteral("org.kde.konsole.Session"), QStringLiteral("sendText"), {QStringLiteral(" cd '%1'\n").arg(sub)});
+    EXPECT_TRUE(polled([&] { return folder == QUrl::fromLocalFile(sub); })) << qPrintable(folder.toString());
+
+    // A folder opened in the window is typed into the shell.
+    folder = QUrl::fromLocalFile(start);
+    EXPECT_TRUE(polled([&] { return shellFolder() == start; })) << qPrintable(shellFolder());
+
+    // Konsole's window closed: Konsole quits, and the link ends.
+    QString windowId;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString &line : QString::fromUtf8(run(QStringLiteral("wmctrl"), {QStringLiteral("-l"), QStringLiteral("-p")}).out).split(u'\n')) {
+            const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+            if (words.size() > 2 && words[2] == QString::number(pid))
+                windowId = words[0];
+        }
+        return !windowId.isEmpty();
+    }, 20000)) << "Konsole's window is on the display";
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), windowId});
+    EXPECT_TRUE(polled([&] { return !sync.linked(); }));
 }
 
 } // namespace
