@@ -200,6 +200,7 @@ public:
         std::chrono::nanoseconds uploadPoll = std::chrono::milliseconds(50);
         std::chrono::milliseconds indexStopCap = std::chrono::milliseconds(3000);
         std::chrono::milliseconds activityWriteCap = std::chrono::milliseconds(2000);
+        std::chrono::milliseconds sessionCloseCap = std::chrono::milliseconds(2000);
     };
     void setQuitTimingForTesting(const QuitTiming &timing) { m_quitTiming = timing; }
     /// What "now" does in place of willTerminate() and the end of the event loop (tests).

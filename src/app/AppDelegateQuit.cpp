@@ -12,6 +12,7 @@
 #include "platform/Delay.h"
 #include "platform/Log.h"
 #include "remote/RemoteEditService.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "search/SearchIndex.h"
 #include "ui/IslandNoticeService.h"
 #include "workspaces/WorkspacesService.h"
@@ -298,6 +299,11 @@ void AppDelegate::willTerminate()
     // which the next start replays.
     if (ActivityLog *log = ActivityLog::existing(); log && !log->waitForWritesAtQuit(m_quitTiming.activityWriteCap))
         qCWarning(lcQuit) << "the activity history's writes did not finish in time; the rest is kept for the next start";
+
+    // Server connections are torn down while the crypto library is still there: left to the
+    // exit handlers, their workers would sign off through a library already freed.
+    if (!RemoteSessionRegistry::shared().closeSessionsAtQuit(m_quitTiming.sessionCloseCap))
+        qCWarning(lcQuit) << "server connections did not close in time; quitting without them";
 
     std::shared_ptr<IndexStore> store = SearchIndex::shared().store();
     if (!store)

@@ -14,6 +14,7 @@
 #include "remote/ServerActivityLog.h"
 #include "remote/ServerPasswordStore.h"
 
+#include <QtCore/QSemaphore>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPromise>
 
@@ -332,6 +333,21 @@ void RemoteSessionRegistry::closeSessionsForTesting()
 {
     m_providers.clear();
     m_opened.clear();
+}
+
+bool RemoteSessionRegistry::closeSessionsAtQuit(std::chrono::milliseconds cap)
+{
+    const QList<std::shared_ptr<RemoteSession>> sessions = m_providers.values();
+    m_providers.clear();
+    m_opened.clear();
+    // Each close finishes on its session's worker, never on this thread, so a semaphore can
+    // wait for them all without the event loop.
+    auto closed = std::make_shared<QSemaphore>();
+    for (const std::shared_ptr<RemoteSession> &session : sessions) {
+        QFuture<void> closing = session->close();
+        closing.then([closed] { closed->release(); }).onCanceled([closed] { closed->release(); });
+    }
+    return closed->tryAcquire(int(sessions.size()), int(cap.count()));
 }
 
 QCoro::Task<RemoteSessionRegistry::ShownLocation> RemoteSessionRegistry::connect(RemoteConnection connection, QString password,

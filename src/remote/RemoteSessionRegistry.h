@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -137,6 +138,12 @@ public:
     void openSessionForTesting(const QString &key);
     /// Forgets every session and record at once, closing nothing (tests).
     void closeSessionsForTesting();
+
+    /// Closes every registered session and waits at most `cap` for their connections to be
+    /// torn down, then forgets them. For the quit: a session left to the process's exit would
+    /// tear its connection down on its worker while the exit handlers free the crypto
+    /// library under it. Answers whether every close finished in time. GUI thread.
+    bool closeSessionsAtQuit(std::chrono::milliseconds cap);
 
 private:
     RemoteSessionRegistry() = default;

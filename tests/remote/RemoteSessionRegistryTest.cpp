@@ -8,11 +8,14 @@
 #include "remote/ServerActivityLog.h"
 #include "remote/TrustStore.h"
 
+#include "support/ChildTest.h"
 #include "support/FakeRemoteSession.h"
 #include "support/LoopbackSshd.h"
 #include "support/MemorySecrets.h"
 #include "support/SshfsSession.h"
 #include "support/TestSupport.h"
+
+#include <QtCore/QFileInfo>
 
 #include <QCoro/QCoroFuture>
 
@@ -592,6 +595,44 @@ TEST(SFTPSessionTest, TheLoopbackSshdKeepsTheSessionContract)
                   served.path());
     const QFuture<void> closed = provider.close();
     EXPECT_TRUE(waitUntil([&] { return closed.isFinished(); }));
+}
+
+// A server connection still open when the process ends: the quit closes it first. Left to the
+// exit handlers, the session's worker signed off through a crypto library they had already
+// freed, and the app ended with a segmentation fault after every quit.
+TEST(SessionsAtQuit, AConnectionOpenAtTheQuitLetsTheProcessEndCleanly)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/sshd")))
+        GTEST_SKIP() << "needs sshd";
+    EXPECT_TRUE(test::runChildTest(QStringLiteral("SessionsAtQuitChild.DISABLED_OpensASessionAndClosesItAtTheQuit")));
+}
+
+TEST(SessionsAtQuitChild, DISABLED_OpensASessionAndClosesItAtTheQuit)
+{
+    RemoteSessionRegistry &registry = RemoteSessionRegistry::shared();
+    test::LoopbackSshd sshd;
+    ASSERT_TRUE(sshd.skipReason.isEmpty()) << sshd.skipReason.toStdString();
+    QFile hostKey(sshd.hostPublicKeyPath());
+    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
+    ASSERT_GE(fields.size(), 2);
+    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+    RemoteConnection connection;
+    connection.scheme = RemoteScheme::sftp;
+    connection.host = QStringLiteral("127.0.0.1");
+    connection.port = sshd.port();
+    connection.user = test::LoopbackSshd::userName();
+    connection.authMethod = RemoteAuthMethod::key;
+    connection.privateKeyPath = sshd.clientKeyPath();
+    auto provider = std::make_shared<SFTPProvider>(connection);
+    ASSERT_TRUE(finished(provider->connect(QString())));
+    registry.adopt(provider, connection.sessionKey());
+    provider.reset();
+
+    EXPECT_TRUE(registry.closeSessionsAtQuit(std::chrono::seconds(30)));
+    EXPECT_FALSE(registry.hasSession(connection.sessionKey()));
+    // The process now ends through its exit handlers, as the app's does after its last turn.
 }
 
 } // namespace
