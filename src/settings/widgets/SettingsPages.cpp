@@ -4,6 +4,7 @@
 #include "platform/MailStore.h"
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
+#include "settings/widgets/GeneralSettings.h"
 #include "settings/widgets/KeyboardSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
 #include "ui/widgets/StandInPage.h"
@@ -27,7 +28,7 @@ QWidget *standIn(SettingsSection section)
 bool exists(SettingsSection section)
 {
     switch (section) {
-    case SettingsSection::general: return false; // TODO(stand-in): the General page
+    case SettingsSection::general: return true;
     case SettingsSection::appearance: return false; // TODO(stand-in): the Appearance page
     case SettingsSection::customizations: return false; // TODO(stand-in): the Toolbar page
     case SettingsSection::workspaces: return true;
@@ -59,6 +60,7 @@ QWidget *make(SettingsSection section)
 {
     QWidget *page = nullptr;
     switch (section) {
+    case SettingsSection::general: page = new GeneralSettings; break;
     case SettingsSection::workspaces: page = new WorkspacesSettings; break;
     case SettingsSection::search: page = new SearchSettings(SearchIndex::shared()); break;
     case SettingsSection::mailAttachments: page = new MailAttachmentsSettings; break;
