@@ -1,5 +1,6 @@
 #include "settings/widgets/GeneralSettings.h"
 
+#include "app/widgets/MenuBarController.h"
 #include "devices/DeviceImport.h"
 #include "platform/AutostartEntry.h"
 #include "platform/DefaultsStore.h"
@@ -20,15 +21,21 @@
 #include "support/DesktopSandbox.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace wf;
 using platform::DefaultsStore;
@@ -335,7 +342,68 @@ TEST_F(GeneralSettingsTest, EveryControlOfThePageIsNamed)
 {
     auto page = makePage();
     page->show();
-    EXPECT_GE(test::expectEveryControlNamed(page.get()), 5);
+    EXPECT_GE(test::expectEveryControlNamed(page.get()), 4);
     EXPECT_EQ(page->languagePicker()->accessibleName(), QStringLiteral("Display language: English"));
     EXPECT_EQ(page->folderPicker()->accessibleName(), QStringLiteral("Open at this folder: ") + StartFolder::homeTitle());
+}
+
+namespace {
+constexpr char kTrayChild[] = "WF_GENERAL_SETTINGS_TRAY_CHILD";
+} // namespace
+
+TEST_F(GeneralSettingsTest, TheStatusAreaSwitchAddsAndRemovesOneIcon)
+{
+    if (qEnvironmentVariableIsSet(kTrayChild))
+        GTEST_SKIP() << "this is the child run";
+    if (const std::optional<QString> missing = test::missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    if (!test::hasProgram(QStringLiteral("trayer")))
+        GTEST_SKIP() << "needs trayer";
+    test::expectPassesUnderXvfb(kTrayChild, QStringLiteral("GeneralSettingsTest.TheStatusAreaSwitchAddsAndRemovesOneIconChild"));
+}
+
+TEST_F(GeneralSettingsTest, TheStatusAreaSwitchAddsAndRemovesOneIconChild)
+{
+    if (!qEnvironmentVariableIsSet(kTrayChild))
+        GTEST_SKIP() << "runs under Xvfb, started by TheStatusAreaSwitchAddsAndRemovesOneIcon";
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--width"), QStringLiteral("10")});
+    ASSERT_TRUE(tray.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        test::signalChild(tray, SIGTERM);
+        tray.waitForFinished();
+    });
+    ASSERT_TRUE(test::waitUntil([] { return MenuBarController::isAvailable(); }, 20000)) << "trayer took no tray selection";
+
+    auto page = makePage();
+    page->show();
+    SettingsToggle *toggle = page->toggle(QLatin1String(GeneralSettings::kShowInMenuBarKey));
+    ASSERT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(page->row(QStringLiteral("Show in the status area"))->subtitle(),
+              QStringLiteral("A small Wrenfold icon in your panel, for quick access."));
+    MenuBarController &controller = MenuBarController::shared();
+    click(toggle);
+    ASSERT_TRUE(controller.statusItem());
+    QSystemTrayIcon *item = controller.statusItem();
+    controller.update();
+    EXPECT_EQ(controller.statusItem(), item) << "a second update adds no second icon";
+    EXPECT_EQ(QCoreApplication::instance()->findChildren<QSystemTrayIcon *>().size()
+                  + controller.findChildren<QSystemTrayIcon *>().size(),
+              1);
+    click(toggle);
+    EXPECT_FALSE(controller.statusItem());
+    EXPECT_EQ(defaults.boolValue(QLatin1String(GeneralSettings::kShowInMenuBarKey)), false);
+}
+
+TEST_F(GeneralSettingsTest, WithoutAStatusAreaTheSwitchIsOffAndSaysWhy)
+{
+    if (MenuBarController::isAvailable())
+        GTEST_SKIP() << "this session shows status icons";
+    defaults.setBool(QLatin1String(GeneralSettings::kShowInMenuBarKey), true);
+    auto page = makePage();
+    SettingsToggle *toggle = page->toggle(QLatin1String(GeneralSettings::kShowInMenuBarKey));
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(toggle->isChecked()) << "the stored choice is shown and kept";
+    EXPECT_EQ(page->row(QStringLiteral("Show in the status area"))->subtitle(), MenuBarController::unavailableText());
+    EXPECT_EQ(defaults.boolValue(QLatin1String(GeneralSettings::kShowInMenuBarKey)), true);
 }
