@@ -80,10 +80,10 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(nullptr);
     SettingsRoot root;
     QAbstractItemModelTester tester(root.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QList<SettingsSection> withoutMail{SettingsSection::workspaces, SettingsSection::search, SettingsSection::keyboard,
-                                             SettingsSection::servers, SettingsSection::devTools};
+    const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::workspaces, SettingsSection::search,
+                                             SettingsSection::keyboard, SettingsSection::servers, SettingsSection::devTools};
     EXPECT_EQ(root.shownSections(), withoutMail);
-    EXPECT_FALSE(SettingsPages::exists(SettingsSection::general)) << "not built yet";
+    EXPECT_FALSE(SettingsPages::exists(SettingsSection::appearance)) << "not built yet";
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
 
     wf::test::TempTree tree;
@@ -91,7 +91,7 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(&store);
     SettingsRoot withMail;
     QAbstractItemModelTester mailTester(withMail.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::workspaces, SettingsSection::search,
+    EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::general, SettingsSection::workspaces, SettingsSection::search,
                                                                 SettingsSection::mailAttachments, SettingsSection::keyboard,
                                                                 SettingsSection::servers, SettingsSection::devTools}));
     withMail.setSearchQuery(QStringLiteral("s"));
@@ -200,7 +200,7 @@ TEST_F(SettingsWindowTest, TheKeyboardFindsAndShowsAPage)
     root->searchField()->setFocus(Qt::ShortcutFocusReason);
     QTest::keyClick(root->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(root->searchQuery().isEmpty());
-    EXPECT_EQ(root->shownSections().size(), 5);
+    EXPECT_EQ(root->shownSections().size(), 6);
 
     // Up and Down in the list show the page of the row reached.
     root->sectionList()->setFocus(Qt::TabFocusReason);
