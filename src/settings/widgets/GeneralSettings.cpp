@@ -1,12 +1,16 @@
 #include "settings/widgets/GeneralSettings.h"
 
+#include "app/CommandID.h"
 #include "app/widgets/MenuBarController.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "settings/LaunchAtLoginService.h"
+#include "settings/ShortcutSettings.h"
 #include "settings/widgets/DefaultFolderPicker.h"
+#include "settings/widgets/GeneralActivitySection.h"
+#include "settings/widgets/GeneralDrawerSection.h"
 #include "settings/widgets/LanguagePicker.h"
 #include "settings/widgets/SettingsBinding.h"
 #include "settings/widgets/SettingsGroup.h"
@@ -107,8 +111,9 @@ GeneralSettings::GeneralSettings(QWidget *parent)
              folderRow, trayRow});
 
     // TODO(stand-in): the Window & Tabs section
-    // TODO(stand-in): the Drawer section
-    // TODO(stand-in): the Activity section
+    const std::optional<KeyboardShortcutBinding> drawerKeys = ShortcutSettings::shared().binding(CommandID::globalDrawer);
+    section(tr("Drawer"), makeGeneralDrawerRows(this, drawerKeys ? drawerKeys->displayString() : QString()));
+    section(tr("Activity"), {makeGeneralActivityRow(this)});
     // TODO(stand-in): the file-manager section
 
     // iPhone & iPad: rows follow once the remembered devices are read.
