@@ -37,12 +37,14 @@ protected:
         LanguageManager::resetSharedForTesting();
         DefaultsStore::setShared(nullptr);
     }
-    static void installGerman()
+    /// False when the test target was built without Qt's translation tools.
+    [[nodiscard]] static bool installGerman()
     {
 #ifdef WF_TEST_TRANSLATIONS
         LanguageManager::setExtraTranslationFolderForTesting(QStringLiteral(WF_TEST_TRANSLATIONS));
+        return true;
 #else
-        GTEST_SKIP() << "built without Qt's translation tools";
+        return false;
 #endif
     }
     /// The menu's items as shown: their texts, "-" for a separator, "✓" before a checked one.
@@ -119,9 +121,9 @@ TEST_F(LanguageTest, TheLanguageInForceIsTheOverrideElseTheFirstInstalledOneTheD
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.german)
-            installGerman();
-        else
+        if (c.german && !installGerman())
+            GTEST_SKIP() << "built without Qt's translation tools";
+        if (!c.german)
             LanguageManager::setExtraTranslationFolderForTesting(QString());
         if (c.override)
             defaults.setString(QLatin1String(LanguageManager::kOverrideKey), *c.override);
@@ -150,7 +152,8 @@ TEST_F(LanguageTest, OnlyEnglishShipsToday)
 
 TEST_F(LanguageTest, ChoosingAShippedLanguageStoresItAndRestartsOnceAndItsTextsReadTranslated)
 {
-    installGerman();
+    if (!installGerman())
+        GTEST_SKIP() << "built without Qt's translation tools";
     LanguagePicker picker;
     EXPECT_EQ(items(picker), (QStringList{QStringLiteral("✓System default"), QStringLiteral("-"), QStringLiteral("English"),
                                           QStringLiteral("Deutsch")}));
@@ -204,6 +207,7 @@ TEST_F(LanguageTest, AnOverrideInAnotherCaseShowsItsLanguageAndChecksNothing)
 
 TEST_F(LanguageTest, EnglishInstallsNoTranslation)
 {
-    installGerman();
+    if (!installGerman())
+        GTEST_SKIP() << "built without Qt's translation tools";
     EXPECT_TRUE(LanguageManager::shared().applyTranslations(QCoreApplication::instance()).isEmpty());
 }
