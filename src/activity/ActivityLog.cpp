@@ -502,13 +502,19 @@ void ActivityLog::clearHistory()
         m_recent.clear();
         Q_EMIT recentChanged();
     }
-    raiseRevision();
-    postChangeNotice();
+    // Only once the deletion is written: a reader woken earlier (this process's pages, the
+    // agent through the notice) would read the old history back and keep showing it.
+    platform::whenFinished(m_store->writesDrained(), this, [this] {
+        raiseRevision();
+        postChangeNotice();
+    });
 }
 
 void ActivityLog::retentionChanged()
 {
     m_store->prune(retentionCutOff(), kMostKept);
+    // Open pages read again once the entries beyond the window are gone.
+    platform::whenFinished(m_store->writesDrained(), this, [this] { raiseRevision(); });
 }
 
 bool ActivityLog::waitForWritesAtQuit(std::chrono::milliseconds limit)

@@ -2,6 +2,7 @@
 
 #include "platform/Collation.h"
 #include "platform/DefaultsStore.h"
+#include "platform/FileChooser.h"
 #include "platform/LocalizedDate.h"
 #include "platform/Paths.h"
 #include "platform/PlaceLookup.h"
@@ -9,6 +10,8 @@
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QSet>
 
@@ -541,6 +544,27 @@ Preview preview(const QList<FileItem> &newItems, const QHash<QUrl, QString> &fol
     for (const Entry &entry : entries)
         result.folders.append({entry.name, entry.row.count});
     return result;
+}
+
+QCoro::Task<std::optional<QUrl>> chooseFolder(QString udid, QString name, std::optional<MobileDevice::Class> deviceClass)
+{
+    QFuture<std::optional<QUrl>> remembering = rememberedFolder(udid, platform::DefaultsStore::shared());
+    co_await QFuture<void>(remembering);
+    platform::FileChooserOptions options;
+    options.mode = platform::FileChooserOptions::Mode::folder;
+    options.title = text("Import New");
+    //: The folder chooser of Import New; the device's name
+    options.message = text("Choose the folder to compare with and import into. Wrenfold remembers it for %1.").arg(name);
+    options.acceptLabel = text("Import Here");
+    options.directory = remembering.result();
+    options.canCreateFolders = true;
+    QFuture<std::optional<QUrl>> choosing = platform::FileChooser::shared().chooseFolder(options);
+    co_await QFuture<void>(choosing);
+    const std::optional<QUrl> chosen = choosing.resultCount() > 0 ? choosing.result() : std::nullopt;
+    if (!chosen || !chosen->isLocalFile())
+        co_return std::nullopt;
+    remember(*chosen, udid, name, deviceClass, platform::DefaultsStore::shared());
+    co_return chosen;
 }
 
 } // namespace wf::DeviceImport

@@ -11,6 +11,8 @@
 #include <QtCore/QList>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
+
+#include <QCoro/QCoroFwd>
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 
@@ -97,6 +99,10 @@ void remember(const QUrl &folder, const QString &udid, const QString &name,
               std::optional<MobileDevice::Class> deviceClass, platform::DefaultsStore &defaults);
 /// Forgets the device's folder, name, class and grouping; the places consent stays.
 void forget(const QString &udid, platform::DefaultsStore &defaults);
+/// Asks for the device's import folder ("Import Here"), opening at the remembered one, and
+/// remembers the chosen folder with the name and, when given, the class. None for a cancel.
+/// The one chooser of Import New and of the settings page. GUI thread.
+QCoro::Task<std::optional<QUrl>> chooseFolder(QString udid, QString name, std::optional<MobileDevice::Class> deviceClass);
 
 /// The calendar folder plans use: Gregorian, in one time zone.
 struct Calendar {

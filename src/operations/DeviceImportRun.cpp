@@ -472,23 +472,7 @@ QCoro::Task<std::optional<QUrl>> destination(MobileDevice device, QPointer<PaneH
 
 QCoro::Task<std::optional<QUrl>> chooseFolder(MobileDevice device)
 {
-    QFuture<std::optional<QUrl>> remembering = rememberedFolder(device.id, platform::DefaultsStore::shared());
-    co_await QFuture<void>(remembering);
-    platform::FileChooserOptions options;
-    options.mode = platform::FileChooserOptions::Mode::folder;
-    options.title = text("Import New");
-    //: The folder chooser of Import New; the device's name
-    options.message = text("Choose the folder to compare with and import into. Wrenfold remembers it for %1.").arg(device.name);
-    options.acceptLabel = text("Import Here");
-    options.directory = remembering.result();
-    options.canCreateFolders = true;
-    QFuture<std::optional<QUrl>> choosing = platform::FileChooser::shared().chooseFolder(options);
-    co_await QFuture<void>(choosing);
-    const std::optional<QUrl> chosen = choosing.resultCount() > 0 ? choosing.result() : std::nullopt;
-    if (!chosen || !chosen->isLocalFile())
-        co_return std::nullopt;
-    remember(*chosen, device.id, device.name, device.deviceClass, platform::DefaultsStore::shared());
-    co_return chosen;
+    co_return co_await DeviceImport::chooseFolder(device.id, device.name, device.deviceClass);
 }
 
 void importNew(BrowserState *pane, PaneHost *window, bool chooseFolder)

@@ -1,5 +1,6 @@
 #include "rules/BackgroundTidyHelper.h"
 
+#include "settings/Language.h"
 #include "activity/ActivityLog.h"
 #include "app/AppDelegate.h"
 #include "network/MountWatcher.h"
@@ -476,6 +477,8 @@ void BackgroundTidyHelper::runForever(int &argc, char **argv)
     });
     // Its own passes hold the folders' locks exclusively; its transfers take none beside them.
     FileTransferService::setHoldsRulesLocks(false);
+    // Its notifications speak the app's language.
+    LanguageManager::shared().applyTranslations(&app);
     ActivityLog::installFileModelHooks();
     FileOperations::installFileModelHooks();
     ActivityLog::shared();

@@ -4,6 +4,7 @@
 #include "rules/BackgroundTidy.h"
 
 #include "operations/TransferNotifier.h"
+#include "platform/AutostartEntry.h"
 #include "platform/DefaultsStore.h"
 #include "platform/KeyFile.h"
 #include "platform/Log.h"
@@ -41,7 +42,6 @@ std::optional<BackgroundTidy::AgentControl> g_control;
 std::atomic_bool g_agentProcess{false};
 bool g_registeredOnce = false;
 
-const QString kGroup = QStringLiteral("Desktop Entry");
 const QString kOwnKey = QStringLiteral("X-Wrenfold-Agent");
 constexpr char kBusConnection[] = "wrenfold-tidy";
 
@@ -73,76 +73,27 @@ bool hasBusOwner(const QString &name)
     return bus && bus->interface() && bus->interface()->isServiceRegistered(name).value();
 }
 
-/// Writes an Exec argument as the desktop entry rules quote it: in double quotes, with `"`,
-/// `` ` ``, `$` and `\` escaped, a `%` doubled.
-QString quotedExecArgument(const QString &argument)
+platform::AutostartEntry::Fields agentFields(const QString &executable)
 {
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-        if (c == u'%')
-            quoted += u'%';
-    }
-    return quoted + u'"';
-}
-
-/// A string value of a key file: a backslash is written as two.
-QString keyFileValue(const QString &text)
-{
-    QString value = text;
-    return value.replace(u'\\', QStringLiteral("\\\\"));
-}
-
-/// Our entry's text as read, or none when there is no entry at all. Something that is not a
-/// readable regular file counts as an entry we did not write.
-std::optional<QByteArray> readEntry(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return std::nullopt;
-    if (info.isSymLink() || !info.isFile())
-        return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.read(1 << 20);
-}
-
-bool isOurs(const platform::KeyFile &entry)
-{
-    return entry.value(kGroup, kOwnKey) == QStringLiteral("1");
+    platform::AutostartEntry::Fields fields;
+    fields.name = QStringLiteral("Wrenfold background tidying");
+    fields.comment = QStringLiteral("Keeps folders tidy with your folder rules while Wrenfold is closed");
+    fields.program = executable;
+    fields.arguments = {QLatin1String(BackgroundTidy::kAgentArgument)};
+    fields.icon = QLatin1String(platform::kBundleIdentifier);
+    fields.noDisplay = true;
+    fields.marker = kOwnKey;
+    return fields;
 }
 
 bool writeEntry(const QString &executable, QString *reason)
 {
-    const std::optional<QByteArray> text = BackgroundTidy::agentEntry(executable);
-    if (!text) {
-        *reason = QStringLiteral("the executable's path cannot stand in a desktop entry: ") + platform::displayText(executable);
-        return false;
-    }
-    const QString path = BackgroundTidy::agentEntryPath();
-    if (!QDir().mkpath(platform::deletingLastPathComponent(path))) {
-        *reason = QStringLiteral("cannot make the folder ") + platform::deletingLastPathComponent(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*text) != text->size() || !file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
+    return platform::AutostartEntry::write(BackgroundTidy::agentEntryName(), agentFields(executable), reason);
 }
 
 bool removeEntry(QString *reason)
 {
-    const std::optional<QByteArray> path = platform::nativePath(BackgroundTidy::agentEntryPath());
-    if (path && ::unlink(path->constData()) != 0 && errno != ENOENT) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
+    return platform::AutostartEntry::remove(BackgroundTidy::agentEntryName(), kOwnKey, reason);
 }
 
 /// Runs `program` detached from us: a session of its own (so that closing our terminal or
@@ -189,21 +140,15 @@ struct EntryStatus {
 EntryStatus readStatus()
 {
     using Status = BackgroundTidy::RegistrationStatus;
-    const std::optional<QByteArray> text = readEntry(BackgroundTidy::agentEntryPath());
-    if (!text)
-        return {Status::notRegistered, false};
-    const platform::KeyFile entry = platform::KeyFile::parse(*text);
-    if (!isOurs(entry))
-        return {Status::requiresApproval, false};
-    // Switched off in the desktop's startup settings: the person's choice, never undone here.
-    if (entry.boolean(kGroup, QStringLiteral("Hidden"))
-        || entry.value(kGroup, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))
-        return {Status::requiresApproval, true};
-    const std::optional<QString> tryExec = entry.value(kGroup, QStringLiteral("TryExec"));
-    const std::optional<QByteArray> native = tryExec ? platform::nativePath(*tryExec) : std::nullopt;
-    if (!native || ::access(native->constData(), X_OK) != 0)
-        return {Status::notFound, true};
-    return {Status::enabled, true};
+    using Entry = platform::AutostartEntry::Status;
+    switch (platform::AutostartEntry::status(BackgroundTidy::agentEntryName(), kOwnKey)) {
+    case Entry::absent: return {Status::notRegistered, false};
+    case Entry::foreign: return {Status::requiresApproval, false};
+    case Entry::switchedOff: return {Status::requiresApproval, true};
+    case Entry::stale: return {Status::notFound, true};
+    case Entry::enabled: return {Status::enabled, true};
+    }
+    return {Status::notRegistered, false};
 }
 
 } // namespace
@@ -228,33 +173,12 @@ QString BackgroundTidy::agentEntryName()
 
 QString BackgroundTidy::agentEntryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/") + agentEntryName();
+    return platform::AutostartEntry::path(agentEntryName());
 }
 
 std::optional<QByteArray> BackgroundTidy::agentEntry(const QString &executable)
 {
-    if (!executable.startsWith(u'/'))
-        return std::nullopt;
-    for (const QChar c : executable) {
-        // A byte that is not UTF-8 (a lone surrogate here) cannot be written in an entry, which
-        // is UTF-8 throughout; a control character would end or bend its line.
-        if (c.isSurrogate() || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return std::nullopt;
-    }
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=Wrenfold background tidying\n"
-                                        "Comment=Keeps folders tidy with your folder rules while Wrenfold is closed\n"
-                                        "Exec=%1 %2\n"
-                                        "TryExec=%3\n"
-                                        "Icon=%4\n"
-                                        "NoDisplay=true\n"
-                                        "Terminal=false\n"
-                                        "X-GNOME-Autostart-enabled=true\n"
-                                        "X-Wrenfold-Agent=1\n")
-                             .arg(keyFileValue(quotedExecArgument(executable)), QLatin1String(kAgentArgument), keyFileValue(executable),
-                                  QLatin1String(platform::kBundleIdentifier));
-    return text.toUtf8();
+    return platform::AutostartEntry::text(agentFields(executable));
 }
 
 BackgroundTidy::RegistrationStatus BackgroundTidy::registrationStatus()

@@ -308,11 +308,42 @@ TEST_F(ActivityRecorderTest, RetentionKeepsAYearOnlyForExactly365)
 TEST_F(ActivityRecorderTest, ClearingTheHistory)
 {
     ActivityLog::record(moveOf({named("a")}));
+    log().store().waitForWrites();
     const qint64 revision = log().revision();
+    // What a reader woken by the new revision finds on disk.
+    std::optional<QByteArray> countWhenRaised;
+    // The last rise is the clearing's (an earlier one may still be the recording's).
+    const QMetaObject::Connection counting = QObject::connect(&log(), &ActivityLog::revisionChanged, [&] {
+        countWhenRaised = test::run(QStringLiteral("sqlite3"), {log().store().path(), QStringLiteral("SELECT count(*) FROM actions;")})
+                              .out.trimmed();
+    });
     log().clearHistory();
     EXPECT_TRUE(log().recent().isEmpty());
-    EXPECT_EQ(log().revision(), revision + 1);
+    ASSERT_TRUE(test::waitUntil([&] { return log().revision() > revision; }, 20000)) << log().revision() - revision;
+    QObject::disconnect(counting);
+    EXPECT_EQ(countWhenRaised, QByteArray("0")) << "the revision rose before the deletion was written";
     EXPECT_TRUE(ActivityLog::entries().isEmpty());
+}
+
+TEST_F(ActivityRecorderTest, APruneRaisesTheRevisionOnceItIsWritten)
+{
+    defaults.setInt(QStringLiteral("Wrenfold.settings.activityRetentionDays"), 30);
+    for (const int daysAgo : {200, 2}) {
+        const QDateTime date = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+        log().store().save(entryAt(date.toMSecsSinceEpoch() * 1000, {named("x")}));
+    }
+    log().store().waitForWrites();
+    const qint64 revision = log().revision();
+    std::optional<QByteArray> countWhenRaised;
+    const QMetaObject::Connection counting = QObject::connect(&log(), &ActivityLog::revisionChanged, [&] {
+        if (!countWhenRaised)
+            countWhenRaised = test::run(QStringLiteral("sqlite3"), {log().store().path(), QStringLiteral("SELECT count(*) FROM actions;")})
+                                  .out.trimmed();
+    });
+    log().retentionChanged();
+    ASSERT_TRUE(test::waitUntil([&] { return log().revision() > revision; }, 20000)) << "open pages would keep the removed entries";
+    QObject::disconnect(counting);
+    EXPECT_EQ(countWhenRaised, QByteArray("1"));
 }
 
 TEST_F(ActivityRecorderTest, LastUndoneSignalsOnlyAChange)

@@ -80,10 +80,11 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(nullptr);
     SettingsRoot root;
     QAbstractItemModelTester tester(root.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QList<SettingsSection> withoutMail{SettingsSection::appearance, SettingsSection::workspaces, SettingsSection::search, SettingsSection::keyboard,
-                                             SettingsSection::servers, SettingsSection::devTools};
+    const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::appearance, SettingsSection::workspaces,
+                                             SettingsSection::search, SettingsSection::keyboard, SettingsSection::servers,
+                                             SettingsSection::devTools};
     EXPECT_EQ(root.shownSections(), withoutMail);
-    EXPECT_FALSE(SettingsPages::exists(SettingsSection::general)) << "not built yet";
+    EXPECT_FALSE(SettingsPages::exists(SettingsSection::customizations)) << "not built yet";
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
 
     wf::test::TempTree tree;
@@ -91,7 +92,7 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(&store);
     SettingsRoot withMail;
     QAbstractItemModelTester mailTester(withMail.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::appearance, SettingsSection::workspaces, SettingsSection::search,
+    EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::general, SettingsSection::appearance, SettingsSection::workspaces, SettingsSection::search,
                                                                 SettingsSection::mailAttachments, SettingsSection::keyboard,
                                                                 SettingsSection::servers, SettingsSection::devTools}));
     withMail.setSearchQuery(QStringLiteral("s"));

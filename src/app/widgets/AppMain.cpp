@@ -1,4 +1,5 @@
 #include "devices/widgets/DeviceImportPreview.h"
+#include "settings/Language.h"
 #include "AppMain.h"
 
 #include "activity/ActivityLog.h"
@@ -70,6 +71,8 @@ void AppMain::configure(QApplication &app)
     QApplication::setOrganizationDomain(QStringLiteral("fenwickery.com"));
     QApplication::setDesktopFileName(QLatin1String(platform::kBundleIdentifier));
     QApplication::setApplicationVersion(QStringLiteral(WF_VERSION));
+    // The person's language, before the first text is made.
+    LanguageManager::shared().applyTranslations(&app);
 
     // Without a desktop platform theme (offscreen, bare X sessions) Qt names no icon theme.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")

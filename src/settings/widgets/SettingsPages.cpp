@@ -6,6 +6,7 @@
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
 #include "settings/widgets/AppearanceSettings.h"
+#include "settings/widgets/GeneralSettings.h"
 #include "settings/widgets/KeyboardSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
 #include "ui/widgets/StandInPage.h"
@@ -29,7 +30,7 @@ QWidget *standIn(SettingsSection section)
 bool exists(SettingsSection section)
 {
     switch (section) {
-    case SettingsSection::general: return false; // TODO(stand-in): the General page
+    case SettingsSection::general: return true;
     case SettingsSection::appearance: return true;
     case SettingsSection::customizations: return false; // TODO(stand-in): the Toolbar page
     case SettingsSection::workspaces: return true;
@@ -61,6 +62,7 @@ QWidget *make(SettingsSection section)
 {
     QWidget *page = nullptr;
     switch (section) {
+    case SettingsSection::general: page = new GeneralSettings; break;
     case SettingsSection::appearance: page = new AppearanceSettings; break;
     case SettingsSection::workspaces: page = new WorkspacesSettings; break;
     case SettingsSection::search: page = new SearchSettings(SearchIndex::shared()); break;

@@ -5,6 +5,7 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/GlassChip.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 
 namespace wf {
@@ -159,7 +160,30 @@ bool PillStyleButton::hitButton(const QPoint &pos) const
 void PillStyleButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintPill(painter, QRectF(0, 0, width(), pillHeight()), m_style, text(), icon(), drawnOpacity(), isEnabled());
+    const QRectF pill(0, 0, width(), pillHeight());
+    paintPill(painter, pill, m_style, text(), icon(), drawnOpacity(), isEnabled());
+    if (showsFocusRing()) {
+        // Inside the pill's edge: the widget clips anything drawn beyond it.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(AnyInsettableShape::capsule().path(pill.adjusted(1, 1, -1, -1)));
+    }
+}
+
+void PillStyleButton::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+    update();
+}
+
+void PillStyleButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QPushButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace wf

@@ -53,9 +53,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /// Whether the focus ring shows: the button has the focus and got it by keyboard.
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void changeEvent(QEvent *event) override;
 
@@ -64,6 +68,7 @@ private:
     QFont labelFont() const;
 
     PillButtonStyle m_style;
+    bool m_keyboardFocus = false;
     bool m_dimmed = false;
 };
 

@@ -1,0 +1,101 @@
+#include "settings/widgets/GeneralDrawerSection.h"
+
+#include "drawer/DrawerService.h"
+#include "platform/DefaultsStore.h"
+#include "settings/widgets/SettingsBinding.h"
+#include "settings/widgets/SettingsRow.h"
+#include "settings/widgets/SettingsStyle.h"
+#include "settings/widgets/SettingsSymbolTile.h"
+#include "settings/widgets/SettingsToggle.h"
+#include "ui/ControlColors.h"
+#include "ui/widgets/CapsuleSegments.h"
+#include "ui/widgets/TickSlider.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QHBoxLayout>
+
+namespace wf {
+
+namespace {
+
+// TODO(stand-in): the Drawer service's edge, button style and size with their setters and
+// titles; until then the rows write the keys the service reads at its start.
+constexpr char kEdgeKey[] = "Wrenfold.settings.drawer.edge";
+constexpr char kButtonStyleKey[] = "Wrenfold.settings.drawer.buttonStyle";
+constexpr char kButtonSizeKey[] = "Wrenfold.settings.drawer.buttonSize";
+
+QString text(const char *source, const char *comment = nullptr)
+{
+    return QCoreApplication::translate("GeneralSettings", source, comment);
+}
+
+bool isSlim()
+{
+    return platform::DefaultsStore::shared().stringValue(QLatin1String(kButtonStyleKey)) == QStringLiteral("slim");
+}
+
+} // namespace
+
+QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &shortcutText)
+{
+    DrawerService &drawer = DrawerService::shared();
+    auto *rail = new SettingsToggle(parent);
+    rail->setObjectName(QStringLiteral("settings.drawerRail"));
+    rail->setChecked(drawer.showsRail());
+    // Through the service, which shows or hides the edge button at once.
+    QObject::connect(rail, &SettingsToggle::toggled, rail, [](bool on) {
+        if (DrawerService::shared().showsRail() != on)
+            DrawerService::shared().toggleRail();
+    });
+    QObject::connect(&drawer, &DrawerService::showsRailChanged, rail, [rail](bool on) {
+        if (rail->isChecked() != on)
+            rail->setChecked(on);
+    });
+    //: The Drawer row; %1 is the Drawer command's global shortcut, empty when there is none
+    const QString subtitle = text("A button at the edge of the screen brings your recent files and the Shelf over any app. "
+                                  "Without it, %1 opens the Drawer from anywhere.")
+                                 .arg(shortcutText);
+    // TODO(stand-in): where the desktop does not let windows be placed (native Wayland), the
+    // rail's unavailable text and the four controls disabled.
+
+    auto *edge = new CapsuleSegments({QStringLiteral("right"), QStringLiteral("left")}, QStringLiteral("right"), [](const QVariant &value) {
+        return value.toString() == u"left" ? text("Left Edge") : text("Right Edge");
+    }, {}, false, false, parent);
+    edge->setObjectName(QStringLiteral("settings.drawerEdge"));
+    SettingsBinding::bindChoice(edge, QLatin1String(kEdgeKey), QStringLiteral("right"));
+
+    auto *style = new CapsuleSegments({QStringLiteral("normal"), QStringLiteral("slim")}, QStringLiteral("normal"), [](const QVariant &value) {
+        return value.toString() == u"slim" ? text("Slim") : text("Normal");
+    }, {}, false, false, parent);
+    style->setObjectName(QStringLiteral("settings.drawerButtonStyle"));
+    SettingsBinding::bindChoice(style, QLatin1String(kButtonStyleKey), QStringLiteral("normal"));
+
+    auto *sizeLine = new QWidget(parent);
+    auto *line = new QHBoxLayout(sizeLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto *slider = new TickSlider(36, 28, 64, 2, text("Button size"), 8, sizeLine);
+    slider->setObjectName(QStringLiteral("settings.drawerButtonSize"));
+    slider->setFixedWidth(170);
+    SettingsBinding::bindNumber(slider, QLatin1String(kButtonSizeKey), 36);
+    // The small dot and the large one say which end is which.
+    line->addWidget(new SettingsSymbolTile(QStringLiteral("circle.fill"), 7, 16, &ControlColors::secondary, {}, 0, sizeLine), 0,
+                    Qt::AlignVCenter);
+    line->addWidget(slider, 0, Qt::AlignVCenter);
+    line->addWidget(new SettingsSymbolTile(QStringLiteral("circle.fill"), 15, 20, &ControlColors::secondary, {}, 0, sizeLine), 0,
+                    Qt::AlignVCenter);
+
+    auto *railRow = new SettingsRow(text("Keep the Drawer at the screen edge"), subtitle, true, std::nullopt, rail, parent);
+    auto *edgeRow = new SettingsRow(text("Edge"), std::nullopt, false, std::nullopt, edge, parent);
+    auto *styleRow = new SettingsRow(text("Button"), std::nullopt, false, std::nullopt, style, parent);
+    auto *sizeRow = new SettingsRow(text("Button size"), std::nullopt, false, std::nullopt, sizeLine, parent);
+    // Slim has no size: the row goes and the stored size stays for Normal.
+    sizeRow->setVisible(!isSlim());
+    QObject::connect(&platform::DefaultsStore::shared(), &platform::DefaultsStore::valueChanged, sizeRow, [sizeRow](const QString &key) {
+        if (key == QLatin1String(kButtonStyleKey))
+            sizeRow->setVisible(!isSlim());
+    });
+    return {railRow, edgeRow, styleRow, sizeRow};
+}
+
+} // namespace wf

@@ -1,0 +1,92 @@
+#include "settings/widgets/GeneralDrawerSection.h"
+
+#include "drawer/DrawerService.h"
+#include "platform/DefaultsStore.h"
+#include "settings/widgets/SettingsRow.h"
+#include "settings/widgets/SettingsToggle.h"
+#include "ui/widgets/CapsuleSegments.h"
+#include "ui/widgets/TickSlider.h"
+
+#include "support/TestSupport.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace wf;
+using platform::DefaultsStore;
+
+namespace {
+
+class GeneralDrawerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DefaultsStore::setShared(&defaults); }
+    void TearDown() override
+    {
+        if (DrawerService::shared().showsRail())
+            DrawerService::shared().toggleRail();
+        DefaultsStore::setShared(nullptr);
+    }
+    static void pick(CapsuleSegments *segments, int index)
+    {
+        QWidget *segment = segments->segments().at(index);
+        QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rect().center());
+    }
+
+    platform::MemoryDefaultsStore defaults;
+};
+
+} // namespace
+
+TEST_F(GeneralDrawerTest, TheControlsWriteTheDrawersSettingsAndFollowChangesMadeElsewhere)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QStringLiteral("Ctrl+Alt+D"));
+    for (SettingsRow *row : rows)
+        layout->addWidget(row);
+    page.show();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.at(0)->subtitle(), QStringLiteral("A button at the edge of the screen brings your recent files and the Shelf over any app. "
+                                                     "Without it, Ctrl+Alt+D opens the Drawer from anywhere."));
+    EXPECT_TRUE(rows.at(0)->isFirst());
+    EXPECT_FALSE(rows.at(1)->isFirst());
+
+    auto *rail = page.findChild<SettingsToggle *>(QStringLiteral("settings.drawerRail"));
+    auto *edge = page.findChild<CapsuleSegments *>(QStringLiteral("settings.drawerEdge"));
+    auto *style = page.findChild<CapsuleSegments *>(QStringLiteral("settings.drawerButtonStyle"));
+    auto *size = page.findChild<TickSlider *>(QStringLiteral("settings.drawerButtonSize"));
+    ASSERT_TRUE(rail && edge && style && size);
+
+    // The switch acts through the service, and follows it.
+    QTest::mouseClick(rail, Qt::LeftButton, {}, rail->rect().center());
+    EXPECT_TRUE(DrawerService::shared().showsRail());
+    DrawerService::shared().toggleRail();
+    EXPECT_FALSE(rail->isChecked());
+
+    pick(edge, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return defaults.stringValue(QStringLiteral("Wrenfold.settings.drawer.edge")) == u"left"; }, 20000));
+    defaults.setString(QStringLiteral("Wrenfold.settings.drawer.edge"), QStringLiteral("right"));
+    EXPECT_EQ(edge->selection(), QStringLiteral("right"));
+
+    // Slim takes the size row away and keeps the size; Normal brings it back with it.
+    size->setValue(50);
+    ASSERT_EQ(defaults.doubleValue(QStringLiteral("Wrenfold.settings.drawer.buttonSize")), 50);
+    EXPECT_TRUE(rows.at(3)->isVisible());
+    pick(style, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !rows.at(3)->isVisible(); }, 20000));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("Wrenfold.settings.drawer.buttonStyle")), QStringLiteral("slim"));
+    pick(style, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return rows.at(3)->isVisible(); }, 20000));
+    EXPECT_EQ(size->value(), 50);
+}
+
+TEST_F(GeneralDrawerTest, WithoutAShortcutTheSubtitleNamesNone)
+{
+    QWidget page;
+    const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QString());
+    EXPECT_EQ(rows.at(0)->subtitle(), QStringLiteral("A button at the edge of the screen brings your recent files and the Shelf over any app. "
+                                                     "Without it,  opens the Drawer from anywhere."));
+}
