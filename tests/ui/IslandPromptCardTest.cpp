@@ -100,8 +100,7 @@ TEST_F(IslandPromptCardTest, TheCardLaysOutTitleSubtitleWarningAndItems)
     ASSERT_EQ(title.size(), 2) << "the title wraps to two lines, then is cut";
     EXPECT_TRUE(title.last().endsWith(kEllipsis));
     const QStringList subtitle = card.findChild<LineLimitedLabel *>(QStringLiteral("subtitle"))->lines();
-    ASSERT_EQ(subtitle.size(), 1);
-    EXPECT_TRUE(subtitle.first().endsWith(kEllipsis));
+    EXPECT_EQ(subtitle.join(QLatin1Char(' ')), full.prompt.subtitle) << "the subtitle wraps and shows whole";
 
     const auto rows = card.findChildren<IslandPromptRow *>();
     ASSERT_EQ(rows.size(), 1);
@@ -140,6 +139,68 @@ TEST_F(IslandPromptCardTest, TheCardLaysOutTitleSubtitleWarningAndItems)
     lonely.show();
     EXPECT_EQ(lonely.findChild<QWidget *>(QStringLiteral("IslandPromptNote")), nullptr);
     EXPECT_EQ(lonely.height(), bare.height());
+}
+
+TEST_F(IslandPromptCardTest, ASubtitleWrapsAndTheCardGrowsToShowItWhole)
+{
+    TempTree tree;
+    tree.file("IMG_0001.HEIC", "x");
+    tree.file("IMG_0002.HEIC", "x");
+    CountingPrompt asked(Tone::destructive);
+    asked.prompt.symbol = QStringLiteral("exclamationmark");
+    asked.prompt.title = QStringLiteral("Delete 2 items from Test iPhone?");
+    asked.prompt.entries = {{QUuid::createUuid(), platform::fileUrl(tree("IMG_0001.HEIC")), QStringLiteral("2 MB")},
+                            {QUuid::createUuid(), platform::fileUrl(tree("IMG_0002.HEIC")), QStringLiteral("3 MB")}};
+    IslandPromptCard card(asked.prompt);
+    card.show();
+    const int without = card.height();
+    auto *subtitle = card.findChild<LineLimitedLabel *>(QStringLiteral("subtitle"));
+    auto *entries = card.findChild<QWidget *>(QStringLiteral("entries"));
+    const int line = QFontMetrics(subtitle->font()).height();
+    int oneLine = 0;
+
+    struct Case {
+        const char *name;
+        QString text;
+        int lines;
+        bool whole; ///< every word shows
+    };
+    const Case cases[] = {
+        {"a short subtitle", QStringLiteral("2 photos"), 1, true},
+        {"a sentence", QStringLiteral("They move to Recently Deleted on the iPhone for 30 days, and then they are gone."), 2, true},
+        {"a text past the subtitle's three lines",
+         QStringLiteral("They move to Recently Deleted on the iPhone for 30 days. After that the phone erases them for good, "
+                        "and nothing on this computer keeps a copy of any of them unless you imported them first."),
+         3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompt prompt = asked.prompt;
+        prompt.subtitle = c.text;
+        card.setPrompt(prompt);
+        // The label gets the height its lines need, the card grows by them, and what follows
+        // starts below them.
+        ASSERT_TRUE(waitUntil([&] {
+            return subtitle->isVisible() && subtitle->height() >= subtitle->heightForWidth(subtitle->width())
+                && entries->y() >= subtitle->geometry().bottom();
+        })) << subtitle->height() << " < " << subtitle->heightForWidth(subtitle->width());
+        const QStringList lines = subtitle->lines();
+        EXPECT_EQ(lines.size(), c.lines);
+        if (c.whole)
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+        else
+            EXPECT_TRUE(lines.last().endsWith(kEllipsis));
+        // The first line sits beside the badge; each further one makes the card taller.
+        if (c.lines == 1)
+            oneLine = card.height();
+        EXPECT_GE(card.height(), oneLine + (c.lines - 1) * line);
+        EXPECT_GE(card.height(), without);
+        EXPECT_EQ(card.width(), 360);
+        EXPECT_TRUE(card.rect().contains(card.findChild<QWidget *>(QStringLiteral("primary"))->geometry()));
+        const QImage shot = card.grab().toImage();
+        EXPECT_EQ(shot.height(), card.height());
+        EXPECT_TRUE(shot.save(reviewFolder() + QStringLiteral("/card-subtitle-%1.png").arg(c.lines)));
+    }
 }
 
 TEST_F(IslandPromptCardTest, TheToneColoursTheBadgeTheWarningBoxAndThePrimaryButton)

@@ -15,6 +15,7 @@
 #include "window/widgets/BrowserHeader.h"
 #include "window/widgets/EnvironmentValues.h"
 #include "window/widgets/FilterChipsBar.h"
+#include "ui/widgets/ContextMenuKey.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QCursor>
@@ -402,6 +403,68 @@ TEST_F(GridViews, RightClicksShowTheFileOrTheFolderMenu)
         }
         EXPECT_EQ(grid.pane->selection(), c.after);
         EXPECT_EQ(grid.shownSelected(), c.after);
+        panel.dismiss();
+    }
+}
+
+TEST_F(GridViews, TheKeyboardOpensTheSelectionsMenuAtItsTileWhereverThePointerIs)
+{
+    installContextMenuKey();
+    GridPane grid(twelveFiles(QStringLiteral("k")));
+    grid.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid.host));
+    grid.grid()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return grid.grid()->hasFocus() && grid.laidOut(); }));
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    using Kind = ContextMenuPanel::Call::Kind;
+    const auto url = [&](const char *name) { return grid.url(QString::fromLatin1(name)); };
+    // The pointer rests on empty space past the last tile, where a click means the folder.
+    const QRectF last = grid.grid()->flowLayout().tileFrame(0, 11);
+    QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(int(last.right()) + 30, int(last.center().y()))));
+    struct Case {
+        const char *name;
+        QSet<QUrl> selection;
+        const char *current;
+        std::optional<QString> menuOf; ///< none: the folder's menu
+        bool menuKey; ///< the Menu key's event rather than Shift+F10
+    };
+    const Case cases[] = {
+        {"the current tile, selected with others", {url("f03.txt"), url("f08.txt")}, "f08.txt", QStringLiteral("f08.txt"), false},
+        {"the Menu key", {url("f03.txt"), url("f08.txt")}, "f03.txt", QStringLiteral("f03.txt"), true},
+        {"a selection without the current tile: its first tile", {url("f09.txt"), url("f06.txt")}, "f01.txt",
+         QStringLiteral("f06.txt"), false},
+        {"no selection", {}, "f02.txt", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The menu before took the keyboard; the grid has it back.
+        grid.host.activateWindow();
+        grid.grid()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return grid.host.isActiveWindow() && grid.grid()->hasFocus(); }));
+        grid.pane->setSelection(c.selection);
+        grid.settle();
+        grid.grid()->setCurrentTile(*grid.path(QString::fromLatin1(c.current)));
+        panel.clearCallsForTesting();
+        if (c.menuKey) {
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+            QCoreApplication::sendEvent(grid.host.windowHandle(), &menuKey);
+        } else {
+            QTest::keyClick(grid.host.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        }
+        ASSERT_TRUE(waitUntil([&panel] { return !panel.calls().empty(); }));
+        EXPECT_EQ(panel.calls().back().kind, c.menuOf ? Kind::fileMenu : Kind::folderMenu);
+        if (c.menuOf) {
+            ASSERT_TRUE(panel.lastFileMenu().has_value());
+            EXPECT_EQ(panel.lastFileMenu()->selection.url, grid.url(*c.menuOf));
+            const GridIndexPath tile = *grid.path(*c.menuOf);
+            const QRect frame = grid.grid()->flowLayout().tileFrame(tile.section, tile.item).toAlignedRect().translated(
+                0, -grid.grid()->verticalScrollBar()->value());
+            EXPECT_TRUE(QRect(grid.viewport()->mapToGlobal(frame.topLeft()), frame.size()).contains(panel.calls().back().at))
+                << "the menu opens at its tile, not at the pointer";
+        } else {
+            EXPECT_TRUE(QRect(grid.viewport()->mapToGlobal(QPoint()), grid.viewport()->size()).contains(panel.calls().back().at));
+        }
+        EXPECT_EQ(grid.pane->selection(), c.selection) << "the selection stays as it was";
         panel.dismiss();
     }
 }

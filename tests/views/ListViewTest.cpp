@@ -616,6 +616,55 @@ TEST_F(ListViews, ShiftF10OpensTheMenuOfTheCurrentRowAsTheMenuKeyDoes)
     EXPECT_TRUE(panel.calls().empty());
 }
 
+TEST_F(ListViews, TheKeyboardsMenuIsTheSelectionsAtItsRowOrTheFoldersWithoutOne)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        tree.file(QStringLiteral("k/") + QLatin1String(name));
+    installContextMenuKey();
+    ListPane list(tree("k"));
+    ContextMenuTableView *table = list.view->table();
+    ASSERT_EQ(list.pane->items().size(), 4);
+    const auto urlAt = [&](int row) { return list.coordinator()->itemAt(row)->url; };
+    ContextMenuPanel &panel = ContextMenuPanel::shared();
+    using Kind = ContextMenuPanel::Call::Kind;
+    struct Case {
+        const char *name;
+        QList<int> selected;
+        int current;
+        std::optional<int> menuOf; ///< none: the folder's menu
+    };
+    const Case cases[] = {
+        {"the current row, selected with another", {0, 2}, 2, 2},
+        {"a selection without the current row: its first row", {3, 1}, 0, 1},
+        {"no selection", {}, 1, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        list.host.activateWindow();
+        table->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return list.host.isActiveWindow() && table->hasFocus(); }));
+        QSet<QUrl> selection;
+        for (int row : c.selected)
+            selection.insert(urlAt(row));
+        list.pane->setSelection(selection);
+        list.settle();
+        table->selectionModel()->setCurrentIndex(table->model()->index(c.current, 0), QItemSelectionModel::NoUpdate);
+        panel.clearCallsForTesting();
+        QTest::keyClick(list.host.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&panel] { return !panel.calls().empty(); }));
+        EXPECT_EQ(panel.calls().back().kind, c.menuOf ? Kind::fileMenu : Kind::folderMenu);
+        if (c.menuOf) {
+            ASSERT_TRUE(panel.lastFileMenu());
+            EXPECT_EQ(panel.lastFileMenu()->selection.url, urlAt(*c.menuOf));
+            const QRect row(table->viewport()->mapToGlobal(QPoint(0, table->rowViewportPosition(*c.menuOf))),
+                            QSize(table->viewport()->width(), table->rowHeight(*c.menuOf)));
+            EXPECT_TRUE(row.contains(panel.calls().back().at)) << "the menu opens at its row";
+        }
+        EXPECT_EQ(list.pane->selection(), selection) << "the selection stays as it was";
+        panel.dismiss();
+    }
+}
+
 TEST_F(ListViews, ThePillHasActionsOnlyWhenItsSettingAndThePanelAllow)
 {
     tree.file("p/a.txt");

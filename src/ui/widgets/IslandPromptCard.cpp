@@ -22,6 +22,7 @@ namespace {
 constexpr int kRowIcon = 18;
 constexpr int kRowSpacing = 8;
 constexpr int kWarningGlyph = 10;
+constexpr int kSubtitleLines = 3;
 
 /// The exclamation mark before the warning, one point below the text's top.
 class WarningMark : public QWidget
@@ -149,7 +150,9 @@ IslandPromptCard::IslandPromptCard(const IslandNoticeService::Prompt &prompt, QW
     m_title = new LineLimitedLabel(QString(), 2, [] { return ControlColors::primary(); }, this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(controlFont(13, QFont::DemiBold));
-    m_subtitle = new LineLimitedLabel(QString(), 1, [] { return ControlColors::secondary(); }, this);
+    // What a subtitle says (where the items go, for how long) is part of the question: it
+    // wraps, and the card grows for it, up to a few lines.
+    m_subtitle = new LineLimitedLabel(QString(), kSubtitleLines, [] { return ControlColors::secondary(); }, this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setFont(controlFont(11));
     texts->addWidget(m_title);

@@ -56,7 +56,7 @@ private:
 };
 
 /// The card that puts the held question in front of the person: a badge in the prompt's tone,
-/// the title (two lines at most) and subtitle (one), a warning box that grows to show every
+/// the title (two lines at most) and subtitle (three, wrapped), a warning box that grows to show every
 /// line, the asker's accessory, the items with their icons, the two buttons and an optional
 /// link, on a 360 px wide panel of radius 26.
 ///

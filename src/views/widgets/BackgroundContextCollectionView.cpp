@@ -10,6 +10,7 @@
 #include "platform/Beep.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/FileViewMenus.h"
 #include "views/widgets/GridAccessibility.h"
 #include "views/widgets/MarqueeTableView.h"
 #include "browser/ScrollMemory.h"
@@ -43,6 +44,8 @@ namespace wf {
 namespace {
 
 constexpr double kDragDistance = 4;
+/// Where the folder's menu opens, from the view's corner, when the keyboard asks for it.
+constexpr int kKeyboardMenuInset = 12;
 
 double nowSeconds()
 {
@@ -846,7 +849,23 @@ void BackgroundContextCollectionView::contextMenuEvent(QContextMenuEvent *event)
 {
     touchPointer();
     event->accept();
-    const QPoint point = event->reason() == QContextMenuEvent::Mouse ? event->pos() : QPoint(-1, -1);
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        // The keyboard asks for the selection's menu, at the tile it is for, whatever lies
+        // under the pointer; only without a selection is it the folder's.
+        if (const std::optional<GridIndexPath> tile = keyboardMenuTile()) {
+            scrollTo(indexOf(*tile));
+            const QRect frame = visualRect(indexOf(*tile));
+            const FileViewMenus::MenuPoint at(viewport()->mapToGlobal(frame.center()));
+            if (FileCollectionItem *item = record(*tile))
+                item->showContextMenu();
+            return;
+        }
+        const FileViewMenus::MenuPoint at(viewport()->mapToGlobal(QPoint(kKeyboardMenuInset, kKeyboardMenuInset)));
+        if (onBackgroundContextMenu)
+            onBackgroundContextMenu();
+        return;
+    }
+    const QPoint point = event->pos();
     if (const std::optional<GridIndexPath> tile = tileAt(point)) {
         if (FileCollectionItem *item = record(*tile))
             item->showContextMenu();
@@ -856,6 +875,24 @@ void BackgroundContextCollectionView::contextMenuEvent(QContextMenuEvent *event)
         return;
     if (onBackgroundContextMenu)
         onBackgroundContextMenu();
+}
+
+std::optional<GridIndexPath> BackgroundContextCollectionView::keyboardMenuTile() const
+{
+    if (!selectionModel() || !model())
+        return std::nullopt;
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (const std::optional<GridIndexPath> path = pathOf(current); path && selectionModel()->isSelected(current))
+        return path;
+    // A selection made without moving the current tile (Select All, a selection handed over
+    // from another view): its first tile as shown.
+    for (int section = 0; section < model()->rowCount(); ++section) {
+        const QModelIndex parent = model()->index(section, 0);
+        for (int row = 0; row < model()->rowCount(parent); ++row)
+            if (selectionModel()->isSelected(model()->index(row, 0, parent)))
+                return GridIndexPath{section, row};
+    }
+    return std::nullopt;
 }
 
 // MARK: Keys

@@ -77,6 +77,9 @@ public:
     /// The tile at a viewport point, and the header at one.
     std::optional<GridIndexPath> tileAt(const QPoint &viewportPoint) const;
     std::optional<int> headerAt(const QPoint &viewportPoint) const;
+    /// The tile whose menu the keyboard asks for: the current tile when selected, else the
+    /// first selected tile as shown; none without a selection.
+    std::optional<GridIndexPath> keyboardMenuTile() const;
 
     /// Every record drawn from now on is configured again first; the visible tiles repaint.
     void reconfigureAll();

@@ -2,6 +2,7 @@
 
 #include "operations/PendingDrop.h"
 #include "model/SystemColors.h"
+#include "views/widgets/FileViewMenus.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QMimeData>
@@ -13,7 +14,16 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+
 namespace wf {
+
+namespace {
+
+/// How far in from the row's (or the view's) corner a menu the keyboard asks for opens.
+constexpr int kKeyboardMenuInset = 12;
+
+} // namespace
 
 ContextMenuTableView::ContextMenuTableView(QWidget *parent)
     : MarqueeTableView(parent)
@@ -39,6 +49,10 @@ bool ContextMenuTableView::viewportEvent(QEvent *event)
 void ContextMenuTableView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        keyboardContextMenu();
+        return;
+    }
     const int row = rowAt(event->pos().y());
     if (row < 0) {
         if (backgroundMenuBuilder)
@@ -50,6 +64,39 @@ void ContextMenuTableView::contextMenuEvent(QContextMenuEvent *event)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void ContextMenuTableView::keyboardContextMenu()
+{
+    // The selection's menu, at the row it is for: the current row when selected, else the
+    // first selected row; only without a selection is it the folder's.
+    int row = -1;
+    if (QItemSelectionModel *selection = selectionModel()) {
+        const QModelIndex current = selection->currentIndex();
+        if (current.isValid() && selection->isRowSelected(current.row(), current.parent())) {
+            row = current.row();
+        } else {
+            const QModelIndexList rows = selection->selectedRows();
+            for (const QModelIndex &index : rows)
+                row = row < 0 ? index.row() : std::min(row, index.row());
+        }
+    }
+    if (row < 0) {
+        const FileViewMenus::MenuPoint at(viewport()->mapToGlobal(QPoint(kKeyboardMenuInset, kKeyboardMenuInset)));
+        if (backgroundMenuBuilder)
+            backgroundMenuBuilder();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    scrollTo(index);
+    const QRect rowFrame(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    const QPoint at = viewport()->mapToGlobal(QPoint(rowFrame.left() + kKeyboardMenuInset, rowFrame.center().y()));
+    const FileViewMenus::MenuPoint held(at);
+    QMenu *menu = menuBuilder ? menuBuilder(row) : nullptr;
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
 }
 
 // MARK: Drops

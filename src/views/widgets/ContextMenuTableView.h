@@ -59,6 +59,8 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    /// The menu the keyboard (Menu key, Shift+F10) asks for.
+    void keyboardContextMenu();
     /// validateDrop's answer for the row under the drag, with the keys held now; with `accept`
     /// the drop itself (none when acceptDrop refuses).
     std::optional<FileDropOperation> askDrop(const QDropEvent &event, bool accept);

@@ -9,6 +9,8 @@
 
 #include <QtGui/QCursor>
 
+#include <utility>
+
 namespace wf::FileViewMenus {
 
 namespace {
@@ -18,7 +20,28 @@ AppState *windowOf(BrowserState *state)
     return state ? qobject_cast<AppState *>(state->host()) : nullptr;
 }
 
+std::optional<QPoint> &heldPoint()
+{
+    static std::optional<QPoint> point;
+    return point;
+}
+
+QPoint menuPoint()
+{
+    return heldPoint().value_or(QCursor::pos());
+}
+
 } // namespace
+
+MenuPoint::MenuPoint(QPoint at)
+    : m_before(std::exchange(heldPoint(), at))
+{
+}
+
+MenuPoint::~MenuPoint()
+{
+    heldPoint() = m_before;
+}
 
 void showItemMenu(BrowserState *state, const FileItem &item)
 {
@@ -26,7 +49,7 @@ void showItemMenu(BrowserState *state, const FileItem &item)
         return;
     if (!state->selection().contains(item.url))
         state->setSelection({item.url});
-    showItemMenuAt(state, item, QCursor::pos());
+    showItemMenuAt(state, item, menuPoint());
 }
 
 void showItemMenuAt(BrowserState *state, const FileItem &item, QPoint at)
@@ -43,7 +66,7 @@ void showFolderMenu(BrowserState *state)
     if (!state)
         return;
     FolderContextMenuModel menu{state, windowOf(state), [] { ContextMenuPanel::shared().dismiss(); }};
-    ContextMenuPanel::shared().show(menu, QCursor::pos());
+    ContextMenuPanel::shared().show(menu, menuPoint());
 }
 
 std::optional<QList<SelectionPillAction>> pillActions(BrowserState *state)

@@ -16,6 +16,21 @@ struct FileItem;
 /// acting on their pane. GUI thread.
 namespace FileViewMenus {
 
+/// While one lives, the menus below that open "at the pointer" open at its point (screen)
+/// instead: a menu the keyboard asks for opens at the item it is for, wherever the pointer
+/// rests. GUI thread; the innermost one holds.
+class MenuPoint
+{
+public:
+    explicit MenuPoint(QPoint at);
+    ~MenuPoint();
+    MenuPoint(const MenuPoint &) = delete;
+    MenuPoint &operator=(const MenuPoint &) = delete;
+
+private:
+    std::optional<QPoint> m_before;
+};
+
 /// A secondary click on an item: an unselected item becomes the whole selection, then its
 /// file menu shows in the context-menu panel at the pointer. Nothing without a pane.
 void showItemMenu(BrowserState *state, const FileItem &item);
