@@ -597,22 +597,30 @@ TEST(SFTPSessionTest, TheLoopbackSshdKeepsTheSessionContract)
     EXPECT_TRUE(waitUntil([&] { return closed.isFinished(); }));
 }
 
-// A server connection still open when the process ends: the quit closes it first. Left to the
-// exit handlers, the session's worker signed off through a crypto library they had already
-// freed, and the app ended with a segmentation fault after every quit.
+// A server connection still open when the process ends: the quit closes it first, while the
+// crypto library is certainly there (left to the exit handlers, the app's session signed off
+// through a library they had already freed, depending on the order the libraries started in).
+// The close must finish against a live server, which outlives the child as a real one outlives
+// the app, and the child must then end cleanly.
 TEST(SessionsAtQuit, AConnectionOpenAtTheQuitLetsTheProcessEndCleanly)
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/sshd")))
-        GTEST_SKIP() << "needs sshd";
-    EXPECT_TRUE(test::runChildTest(QStringLiteral("SessionsAtQuitChild.DISABLED_OpensASessionAndClosesItAtTheQuit")));
+    test::LoopbackSshd sshd;
+    if (!sshd.skipReason.isEmpty())
+        GTEST_SKIP() << sshd.skipReason.toStdString();
+    test::ScopedEnvironment env;
+    env.set("WF_TEST_SSHD_PORT", QString::number(sshd.port()));
+    env.set("WF_TEST_SSHD_CLIENT_KEY", sshd.clientKeyPath());
+    env.set("WF_TEST_SSHD_HOST_KEY", sshd.hostPublicKeyPath());
+    for (int run = 0; run < 3; ++run)
+        EXPECT_TRUE(test::runChildTest(QStringLiteral("SessionsAtQuitChild.DISABLED_OpensASessionAndClosesItAtTheQuit")));
 }
 
 TEST(SessionsAtQuitChild, DISABLED_OpensASessionAndClosesItAtTheQuit)
 {
     RemoteSessionRegistry &registry = RemoteSessionRegistry::shared();
-    test::LoopbackSshd sshd;
-    ASSERT_TRUE(sshd.skipReason.isEmpty()) << sshd.skipReason.toStdString();
-    QFile hostKey(sshd.hostPublicKeyPath());
+    const int port = qEnvironmentVariableIntValue("WF_TEST_SSHD_PORT");
+    ASSERT_GT(port, 0) << "started by SessionsAtQuit";
+    QFile hostKey(qEnvironmentVariable("WF_TEST_SSHD_HOST_KEY"));
     ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
     const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
     ASSERT_GE(fields.size(), 2);
@@ -621,10 +629,10 @@ TEST(SessionsAtQuitChild, DISABLED_OpensASessionAndClosesItAtTheQuit)
     RemoteConnection connection;
     connection.scheme = RemoteScheme::sftp;
     connection.host = QStringLiteral("127.0.0.1");
-    connection.port = sshd.port();
+    connection.port = port;
     connection.user = test::LoopbackSshd::userName();
     connection.authMethod = RemoteAuthMethod::key;
-    connection.privateKeyPath = sshd.clientKeyPath();
+    connection.privateKeyPath = qEnvironmentVariable("WF_TEST_SSHD_CLIENT_KEY");
     auto provider = std::make_shared<SFTPProvider>(connection);
     ASSERT_TRUE(finished(provider->connect(QString())));
     registry.adopt(provider, connection.sessionKey());

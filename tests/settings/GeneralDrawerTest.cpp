@@ -22,11 +22,15 @@ namespace {
 class GeneralDrawerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DefaultsStore::setShared(&defaults); }
+    void SetUp() override
+    {
+        DefaultsStore::setShared(&defaults);
+        // The shared Drawer reads its settings once, from the store there is when it is made.
+        DrawerService::resetSharedForTesting();
+    }
     void TearDown() override
     {
-        if (DrawerService::shared().showsRail())
-            DrawerService::shared().toggleRail();
+        DrawerService::resetSharedForTesting();
         DefaultsStore::setShared(nullptr);
     }
     static void pick(CapsuleSegments *segments, int index)
@@ -63,21 +67,24 @@ TEST_F(GeneralDrawerTest, TheControlsWriteTheDrawersSettingsAndFollowChangesMade
     // The switch acts through the service, and follows it.
     QTest::mouseClick(rail, Qt::LeftButton, {}, rail->rect().center());
     EXPECT_TRUE(DrawerService::shared().showsRail());
-    DrawerService::shared().toggleRail();
+    DrawerService::shared().setShowsRail(false);
     EXPECT_FALSE(rail->isChecked());
 
     pick(edge, 1);
     ASSERT_TRUE(test::waitUntil([&] { return defaults.stringValue(QStringLiteral("Wrenfold.settings.drawer.edge")) == u"left"; }, 20000));
+    EXPECT_EQ(DrawerService::shared().edge(), DrawerService::Edge::left) << "the running Drawer moves at once";
     defaults.setString(QStringLiteral("Wrenfold.settings.drawer.edge"), QStringLiteral("right"));
     EXPECT_EQ(edge->selection(), QStringLiteral("right"));
 
     // Slim takes the size row away and keeps the size; Normal brings it back with it.
     size->setValue(50);
     ASSERT_EQ(defaults.doubleValue(QStringLiteral("Wrenfold.settings.drawer.buttonSize")), 50);
+    EXPECT_EQ(DrawerService::shared().buttonSize(), 50);
     EXPECT_TRUE(rows.at(3)->isVisible());
     pick(style, 1);
     ASSERT_TRUE(test::waitUntil([&] { return !rows.at(3)->isVisible(); }, 20000));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("Wrenfold.settings.drawer.buttonStyle")), QStringLiteral("slim"));
+    EXPECT_EQ(DrawerService::shared().buttonStyle(), DrawerService::ButtonStyle::slim);
     pick(style, 0);
     ASSERT_TRUE(test::waitUntil([&] { return rows.at(3)->isVisible(); }, 20000));
     EXPECT_EQ(size->value(), 50);

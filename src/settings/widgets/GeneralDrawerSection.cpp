@@ -18,11 +18,11 @@ namespace wf {
 
 namespace {
 
-// TODO(stand-in): the Drawer service's edge, button style and size with their setters and
-// titles; until then the rows write the keys the service reads at its start.
-constexpr char kEdgeKey[] = "Wrenfold.settings.drawer.edge";
-constexpr char kButtonStyleKey[] = "Wrenfold.settings.drawer.buttonStyle";
-constexpr char kButtonSizeKey[] = "Wrenfold.settings.drawer.buttonSize";
+// The rows write the Drawer's own keys, then hand the value to the running service, which
+// reads its keys only at its start and places its button on every assignment.
+constexpr const char *kEdgeKey = DrawerService::kEdgeKey;
+constexpr const char *kButtonStyleKey = DrawerService::kButtonStyleKey;
+constexpr const char *kButtonSizeKey = DrawerService::kButtonSizeKey;
 
 QString text(const char *source, const char *comment = nullptr)
 {
@@ -45,7 +45,7 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
     // Through the service, which shows or hides the edge button at once.
     QObject::connect(rail, &SettingsToggle::toggled, rail, [](bool on) {
         if (DrawerService::shared().showsRail() != on)
-            DrawerService::shared().toggleRail();
+            DrawerService::shared().setShowsRail(on);
     });
     QObject::connect(&drawer, &DrawerService::showsRailChanged, rail, [rail](bool on) {
         if (rail->isChecked() != on)
@@ -62,13 +62,18 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
         return value.toString() == u"left" ? text("Left Edge") : text("Right Edge");
     }, {}, false, false, parent);
     edge->setObjectName(QStringLiteral("settings.drawerEdge"));
-    SettingsBinding::bindChoice(edge, QLatin1String(kEdgeKey), QStringLiteral("right"));
+    SettingsBinding::bindChoice(edge, QLatin1String(kEdgeKey), QStringLiteral("right"), [] {
+        DrawerService::shared().setEdge(DrawerService::edgeFromStored(platform::DefaultsStore::shared().stringValue(QLatin1String(kEdgeKey))));
+    });
 
     auto *style = new CapsuleSegments({QStringLiteral("normal"), QStringLiteral("slim")}, QStringLiteral("normal"), [](const QVariant &value) {
         return value.toString() == u"slim" ? text("Slim") : text("Normal");
     }, {}, false, false, parent);
     style->setObjectName(QStringLiteral("settings.drawerButtonStyle"));
-    SettingsBinding::bindChoice(style, QLatin1String(kButtonStyleKey), QStringLiteral("normal"));
+    SettingsBinding::bindChoice(style, QLatin1String(kButtonStyleKey), QStringLiteral("normal"), [] {
+        DrawerService::shared().setButtonStyle(
+            DrawerService::buttonStyleFromStored(platform::DefaultsStore::shared().stringValue(QLatin1String(kButtonStyleKey))));
+    });
 
     auto *sizeLine = new QWidget(parent);
     auto *line = new QHBoxLayout(sizeLine);
@@ -77,7 +82,10 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
     auto *slider = new TickSlider(36, 28, 64, 2, text("Button size"), 8, sizeLine);
     slider->setObjectName(QStringLiteral("settings.drawerButtonSize"));
     slider->setFixedWidth(170);
-    SettingsBinding::bindNumber(slider, QLatin1String(kButtonSizeKey), 36);
+    SettingsBinding::bindNumber(slider, QLatin1String(kButtonSizeKey), 36, [] {
+        DrawerService::shared().setButtonSize(
+            DrawerService::buttonSizeFromStored(platform::DefaultsStore::shared().doubleValue(QLatin1String(kButtonSizeKey))));
+    });
     // The small dot and the large one say which end is which.
     line->addWidget(new SettingsSymbolTile(QStringLiteral("circle.fill"), 7, 16, &ControlColors::secondary, {}, 0, sizeLine), 0,
                     Qt::AlignVCenter);
