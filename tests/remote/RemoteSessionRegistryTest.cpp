@@ -11,6 +11,7 @@
 #include "support/ChildTest.h"
 #include "support/FakeRemoteSession.h"
 #include "support/LoopbackSshd.h"
+#include "support/LoopbackTrust.h"
 #include "support/MemorySecrets.h"
 #include "support/SshfsSession.h"
 #include "support/TestSupport.h"
@@ -560,12 +561,7 @@ TEST(SFTPSessionTest, TheLoopbackSshdKeepsTheSessionContract)
     test::LoopbackSshd sshd;
     if (!sshd.skipReason.isEmpty())
         GTEST_SKIP() << sshd.skipReason.toStdString();
-    QFile hostKey(sshd.hostPublicKeyPath());
-    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
-    const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
-    ASSERT_GE(fields.size(), 2);
-    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+    ASSERT_TRUE(test::trustLoopbackHostKey(sshd.hostPublicKeyPath()));
     RemoteConnection connection;
     connection.scheme = RemoteScheme::sftp;
     connection.host = QStringLiteral("127.0.0.1");
@@ -620,12 +616,7 @@ TEST(SessionsAtQuitChild, DISABLED_OpensASessionAndClosesItAtTheQuit)
     RemoteSessionRegistry &registry = RemoteSessionRegistry::shared();
     const int port = qEnvironmentVariableIntValue("WF_TEST_SSHD_PORT");
     ASSERT_GT(port, 0) << "started by SessionsAtQuit";
-    QFile hostKey(qEnvironmentVariable("WF_TEST_SSHD_HOST_KEY"));
-    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
-    const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
-    ASSERT_GE(fields.size(), 2);
-    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+    ASSERT_TRUE(test::trustLoopbackHostKey(qEnvironmentVariable("WF_TEST_SSHD_HOST_KEY")));
     RemoteConnection connection;
     connection.scheme = RemoteScheme::sftp;
     connection.host = QStringLiteral("127.0.0.1");

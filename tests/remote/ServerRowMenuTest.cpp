@@ -30,6 +30,7 @@
 
 #include "support/FakeRemoteSession.h"
 #include "support/LoopbackSshd.h"
+#include "support/LoopbackTrust.h"
 #include "support/MemorySecrets.h"
 #include "support/QtPrinters.h"
 #include "support/SidebarRecords.h"
@@ -390,12 +391,7 @@ TEST_F(ServerRowMenuTest, ARealServerConnectedFromItsRowOffersDisconnect)
     test::LoopbackSshd sshd;
     if (!sshd.skipReason.isEmpty())
         GTEST_SKIP() << sshd.skipReason.toStdString();
-    QFile hostKey(sshd.hostPublicKeyPath());
-    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
-    const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
-    ASSERT_GE(fields.size(), 2);
-    TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+    ASSERT_TRUE(test::trustLoopbackHostKey(sshd.hostPublicKeyPath()));
     RemoteConnection loopback = remoteConnection(RemoteScheme::sftp, QStringLiteral("127.0.0.1"), tree.dir(QStringLiteral("served")), {},
                                                  test::LoopbackSshd::userName());
     loopback.port = sshd.port();

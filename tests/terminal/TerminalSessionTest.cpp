@@ -329,9 +329,12 @@ TEST(ProcessTable, AnswersTheForegroundProcessOfATerminal)
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(s.session.pty().ttyPath).constData(), &st), 0);
     const pid_t shell = s.session.pty().childPID;
-    // A login shell may run a program of its start-up files in front of itself at first.
+    // A login shell may run a program of its start-up files in front of itself at first, and a
+    // program its prompt runs can still be in front a moment after the prompt shows.
     ASSERT_TRUE(waitUntil([&] { return s.session.atPrompt(); }, 20000));
-    EXPECT_EQ(platform::ProcessTable::foregroundProcess(st.st_rdev, shell), shell);
+    EXPECT_TRUE(waitUntil([&] { return platform::ProcessTable::foregroundProcess(st.st_rdev, shell) == shell; }, 20000))
+        << "in front: " << platform::ProcessTable::foregroundProcess(st.st_rdev, shell).value_or(-1) << ", the terminal says "
+        << ::tcgetpgrp(s.session.pty().masterFD);
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(st.st_rdev), shell);
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(0, shell), std::nullopt);
     s.type("sleep 30\r");
