@@ -1,5 +1,6 @@
 #include "settings/widgets/GeneralDrawerSection.h"
 
+#include "app/CommandReadiness.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
 #include "settings/widgets/SettingsRow.h"
@@ -9,6 +10,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
 
@@ -44,8 +46,22 @@ protected:
 
 } // namespace
 
+TEST_F(GeneralDrawerTest, WhileTheDrawerWaitsItsControlsAreDisabled)
+{
+    QWidget page;
+    const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QStringLiteral("Ctrl+Alt+D"));
+    for (const char *name : {"settings.drawerRail", "settings.drawerEdge", "settings.drawerButtonStyle", "settings.drawerButtonSize"}) {
+        QWidget *control = page.findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(control->isEnabled()) << name;
+    }
+}
+
 TEST_F(GeneralDrawerTest, TheControlsWriteTheDrawersSettingsAndFollowChangesMadeElsewhere)
 {
+    // As they will act once the Drawer's button is built.
+    setBuiltForTesting(CommandID::toggleDrawerButton, true);
+    const auto unbuild = qScopeGuard([] { setBuiltForTesting(CommandID::toggleDrawerButton, false); });
     QWidget page;
     auto *layout = new QVBoxLayout(&page);
     const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QStringLiteral("Ctrl+Alt+D"));

@@ -1,5 +1,6 @@
 #include "settings/widgets/GeneralDrawerSection.h"
 
+#include "app/CommandReadiness.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
 #include "settings/widgets/SettingsBinding.h"
@@ -92,6 +93,12 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
     line->addWidget(slider, 0, Qt::AlignVCenter);
     line->addWidget(new SettingsSymbolTile(QStringLiteral("circle.fill"), 15, 20, &ControlColors::secondary, {}, 0, sizeLine), 0,
                     Qt::AlignVCenter);
+
+    // The Drawer's controls wait, disabled, for its button and panel, as its commands do.
+    if (!isReady(CommandID::toggleDrawerButton, nullptr)) {
+        for (QWidget *control : std::initializer_list<QWidget *>{rail, edge, style, slider})
+            control->setEnabled(false);
+    }
 
     auto *railRow = new SettingsRow(text("Keep the Drawer at the screen edge"), subtitle, true, std::nullopt, rail, parent);
     auto *edgeRow = new SettingsRow(text("Edge"), std::nullopt, false, std::nullopt, edge, parent);
