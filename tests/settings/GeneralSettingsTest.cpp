@@ -12,7 +12,9 @@
 #include "settings/LaunchAtLoginService.h"
 #include "settings/StartFolder.h"
 #include "settings/widgets/DefaultFolderPicker.h"
+#include "settings/widgets/FolderHandlerSection.h"
 #include "settings/widgets/LanguagePicker.h"
+#include "settings/widgets/SettingsGroupLabel.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsToggle.h"
 #include "ui/widgets/PillButtonStyle.h"
@@ -345,6 +347,30 @@ TEST_F(GeneralSettingsTest, EveryControlOfThePageIsNamed)
     EXPECT_GE(test::expectEveryControlNamed(page.get()), 4);
     EXPECT_EQ(page->languagePicker()->accessibleName(), QStringLiteral("Display language: English"));
     EXPECT_EQ(page->folderPicker()->accessibleName(), QStringLiteral("Open at this folder: ") + StartFolder::homeTitle());
+}
+
+TEST_F(GeneralSettingsTest, YourFileManagerSitsBetweenActivityAndTheDevices)
+{
+    auto page = makePage();
+    page->resize(620, 2400);
+    page->show();
+    const auto *section = page->findChild<FolderHandlerSection *>();
+    ASSERT_NE(section, nullptr);
+    const auto labelAt = [&](const QString &title) -> int {
+        for (const SettingsGroupLabel *label : page->findChildren<SettingsGroupLabel *>()) {
+            if (label->title() == title)
+                return label->mapTo(page.get(), QPoint()).y();
+        }
+        return -1;
+    };
+    const int activity = labelAt(QStringLiteral("Activity"));
+    const int devices = labelAt(QStringLiteral("iPhone & iPad"));
+    const int fileManager = labelAt(QStringLiteral("Your File Manager"));
+    ASSERT_GE(activity, 0);
+    ASSERT_GE(devices, 0);
+    EXPECT_GT(fileManager, activity);
+    EXPECT_LT(fileManager, devices);
+    EXPECT_EQ(section->toggle()->accessibleName(), QStringLiteral("Open folders in Wrenfold"));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "settings/LaunchAtLoginService.h"
 #include "settings/ShortcutSettings.h"
 #include "settings/widgets/DefaultFolderPicker.h"
+#include "settings/widgets/FolderHandlerSection.h"
 #include "settings/widgets/GeneralActivitySection.h"
 #include "settings/widgets/GeneralDrawerSection.h"
 #include "settings/widgets/LanguagePicker.h"
@@ -114,7 +115,8 @@ GeneralSettings::GeneralSettings(QWidget *parent)
     const std::optional<KeyboardShortcutBinding> drawerKeys = ShortcutSettings::shared().binding(CommandID::globalDrawer);
     section(tr("Drawer"), makeGeneralDrawerRows(this, drawerKeys ? drawerKeys->displayString() : QString()));
     section(tr("Activity"), {makeGeneralActivityRow(this)});
-    // TODO(stand-in): the file-manager section
+    // Your File Manager: its own label and group, refreshed each time it shows.
+    layout->addWidget(new FolderHandlerSection(this));
 
     // iPhone & iPad: rows follow once the remembered devices are read.
     m_devicesSection = section(tr("iPhone & iPad"), {});
