@@ -37,4 +37,14 @@ inline void writeFile(const QString &path, const QByteArray &contents)
         file.write(contents);
 }
 
+/// git's settings for the fixture repositories: no system configuration, a fixed author.
+inline void useFixtureGitIdentity()
+{
+    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    qputenv("GIT_AUTHOR_NAME", "Bench");
+    qputenv("GIT_AUTHOR_EMAIL", "bench@example.invalid");
+    qputenv("GIT_COMMITTER_NAME", "Bench");
+    qputenv("GIT_COMMITTER_EMAIL", "bench@example.invalid");
+}
+
 } // namespace wf::bench

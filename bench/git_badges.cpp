@@ -95,11 +95,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!bench::useTemporaryHome(home))
         return 1;
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
-    qputenv("GIT_AUTHOR_NAME", "Bench");
-    qputenv("GIT_AUTHOR_EMAIL", "bench@example.invalid");
-    qputenv("GIT_COMMITTER_NAME", "Bench");
-    qputenv("GIT_COMMITTER_EMAIL", "bench@example.invalid");
+    bench::useFixtureGitIdentity();
     QCoreApplication app(argc, argv);
     platform::MemoryDefaultsStore defaults;
     defaults.setBool(QStringLiteral("Wrenfold.settings.devtools.gitBadges"), true);

@@ -16,6 +16,7 @@
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
 #include "support/LoopbackSshd.h"
+#include "support/LoopbackTrust.h"
 #include "views/widgets/ContextMenuTableView.h"
 #include "views/widgets/ListView.h"
 
@@ -66,13 +67,7 @@ protected:
         RemoteSessionRegistry::shared().setListSourceForTesting({});
         if (!sshd.skipReason.isEmpty())
             GTEST_SKIP() << sshd.skipReason.toStdString();
-        QFile hostKey(sshd.hostPublicKeyPath());
-        ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
-        const QList<QByteArray> fields = hostKey.readAll().trimmed().split(' ');
-        ASSERT_GE(fields.size(), 2);
-        TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"),
-                                             HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])}));
+        ASSERT_TRUE(trustLoopbackHostKey(sshd.hostPublicKeyPath()));
         connection.name = QStringLiteral("Loopback");
         connection.scheme = RemoteScheme::sftp;
         connection.host = QStringLiteral("127.0.0.1");

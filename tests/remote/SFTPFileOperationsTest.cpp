@@ -11,6 +11,7 @@
 
 #include "support/AsyncSshServer.h"
 #include "support/LoopbackSshd.h"
+#include "support/LoopbackTrust.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCryptographicHash>
@@ -116,15 +117,6 @@ void nativeWrite(const QString &path, const QByteArray &bytes)
 
 bool same(const QString &a, const QString &b) { return test::run(QStringLiteral("cmp"), {a, b}).exitCode == 0; }
 
-HostKey keyOfFile(const QString &publicKeyPath)
-{
-    QFile file(publicKeyPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
-    return fields.size() < 2 ? HostKey{} : HostKey{QString::fromLatin1(fields[0]), QByteArray::fromBase64(fields[1])};
-}
-
 // A signed-in provider on a loopback sshd, serving a folder of the test's own.
 class SFTPFilesTest : public ::testing::Test
 {
@@ -134,8 +126,7 @@ protected:
         if (!sshd.skipReason.isEmpty())
             GTEST_SKIP() << sshd.skipReason.toStdString();
         ServerActivityLog::shared().clearForTesting();
-        TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), keyOfFile(sshd.hostPublicKeyPath())));
+        ASSERT_TRUE(test::trustLoopbackHostKey(sshd.hostPublicKeyPath()));
         served = tree.dir(QStringLiteral("served"));
         local = tree.dir(QStringLiteral("local"));
         provider = signedIn();
@@ -673,8 +664,7 @@ protected:
     {
         if (!server.skipReason.isEmpty())
             GTEST_SKIP() << server.skipReason.toStdString();
-        TrustStore::forgetHostKeys(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(TrustStore::trustHostKey(QStringLiteral("127.0.0.1"), keyOfFile(server.hostPublicKeyPath())));
+        ASSERT_TRUE(test::trustLoopbackHostKey(server.hostPublicKeyPath()));
         RemoteConnection connection;
         connection.scheme = RemoteScheme::sftp;
         connection.host = QStringLiteral("127.0.0.1");
