@@ -303,7 +303,9 @@ void PoolChip::paintEvent(QPaintEvent *)
                               mix(ControlColors::secondary(), accent, hot));
     x += kPoolSymbolWidth + kPoolSpacing;
     const int grip = 12;
-    const QRect labelRect(x, 0, width() - x - kPoolHorizontalPadding - grip - kPoolSpacing, height());
+    // The grip takes its room only while it shows.
+    const int gripRoom = hot > 0 ? grip + kPoolSpacing : 0;
+    const QRect labelRect(x, 0, width() - x - kPoolHorizontalPadding - gripRoom, height());
     painter.setFont(controlFont(12));
     painter.setPen(text);
     painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
