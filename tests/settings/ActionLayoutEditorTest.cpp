@@ -1,11 +1,8 @@
-#include "settings/widgets/ActionLayoutChips.h"
-#include "settings/widgets/ActionLayoutEditor.h"
+#include "ActionLayoutDrops.h"
 #include "ui/widgets/PillButtonStyle.h"
 
 #include "support/TestSupport.h"
 
-#include <QtCore/QMimeData>
-#include <QtGui/QDragEnterEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -18,7 +15,7 @@ namespace {
 /// What a drag step aims at: a row chip by id, the "More" chip, the row outside any chip, or
 /// the pool.
 enum class Target { chip, more, openRow, pool };
-enum class Kind { enter, move, leave, drop };
+using Kind = DragKind;
 
 struct Step {
     Kind kind;
@@ -92,36 +89,7 @@ public:
     bool send(const Step &step) const
     {
         QWidget *area = step.target == Target::pool ? editor->poolArea() : editor->rowArea();
-        QMimeData data;
-        if (step.text)
-            data.setText(*step.text);
-        const QPoint position = at(step);
-        const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
-        switch (step.kind) {
-        case Kind::enter: {
-            QDragEnterEvent event(position, actions, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(area, &event);
-            return event.isAccepted();
-        }
-        case Kind::move: {
-            QDragMoveEvent event(position, actions, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(area, &event);
-            return event.isAccepted();
-        }
-        case Kind::leave: {
-            QDragLeaveEvent event;
-            QApplication::sendEvent(area, &event);
-            return true;
-        }
-        case Kind::drop: {
-            QDropEvent event(QPointF(position), actions, &data, Qt::LeftButton, Qt::NoModifier);
-            event.setDropAction(Qt::MoveAction);
-            event.setAccepted(false);
-            QApplication::sendEvent(area, &event);
-            return event.isAccepted();
-        }
-        }
-        return false;
+        return sendDrag(area, step.kind, at(step), step.text);
     }
 
     std::unique_ptr<ActionLayoutEditor> editor;
