@@ -159,9 +159,17 @@ TEST_P(CustomizationsPageTest, EachChangeReachesItsStoreOnceAndTheEditorsShowIt)
     EXPECT_EQ(toolbarStore.version() - toolbarVersion, c.toolbarSteps);
     EXPECT_EQ(barStore.version() - barVersion, c.barSteps);
     EXPECT_EQ(layoutNotices, c.toolbarSteps + c.barSteps);
-    // Stored as shown.
-    EXPECT_EQ(defaults.arrayValue(QLatin1String(ToolbarLayoutStore::kKey)).value_or(QVariantList()).size() > 0,
-              c.toolbarSteps > 0 || defaults.arrayValue(QLatin1String(ToolbarLayoutStore::kKey)).has_value());
+    // Written as shown.
+    const auto stored = [&](const char *key) {
+        QStringList list;
+        for (const QVariant &value : defaults.arrayValue(QLatin1String(key)).value_or(QVariantList()))
+            list.append(value.toString());
+        return list;
+    };
+    if (c.toolbarSteps > 0)
+        EXPECT_EQ(stored(ToolbarLayoutStore::kKey), c.toolbarAfter);
+    if (c.barSteps > 0)
+        EXPECT_EQ(stored(PillLayoutStore::kKey), c.barAfter);
     // The editors show the stores: the row in order, the pool in catalogue order, AirDrop nowhere.
     EXPECT_EQ(ids(toolbar().rowChips()), c.toolbarAfter);
     EXPECT_EQ(ids(bar().rowChips()), c.barAfter);
