@@ -164,8 +164,9 @@ TEST_P(ActionLayoutDropTest, EachDropBecomesOneCallAndTheCaretsFollowTheDrag)
         SCOPED_TRACE(i);
         const bool accepted = editor.send(step);
         EXPECT_EQ(describe(editor.editor->dropState()), step.stateAfter);
-        if (step.kind == Kind::drop)
+        if (step.kind == Kind::drop) {
             EXPECT_EQ(accepted, step.accepted);
+        }
         // The carets drawn are the state's.
         const ActionLayoutDropState &state = editor.editor->dropState();
         for (LayoutChip *chip : editor.editor->rowChips())
@@ -228,6 +229,24 @@ TEST(ActionLayoutEditorTest, TheResetButtonFollowsCanResetAndCallsTheOwner)
     EXPECT_EQ(editor.resetButton()->text(), QStringLiteral("Reset Toolbar"));
     editor.resetButton()->click();
     EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("reset")});
+}
+
+TEST(ActionLayoutEditorTest, ANewVersionEasesInTheChipsThatMovedEvenWhenTheListCameFirst)
+{
+    RecordingEditor recorded(kRow, kPool);
+    ActionLayoutEditor &editor = *recorded.editor;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // A store shows its new list first and raises its version when it saves.
+    ActionLayoutEditor::Inputs inputs = editor.inputs();
+    inputs.visible = {QStringLiteral("newFolder"), QStringLiteral("sort"), QStringLiteral("share")};
+    editor.setInputs(inputs);
+    EXPECT_FALSE(editor.rowChip(QStringLiteral("sort"))->graphicsEffect()) << "no new version yet";
+    inputs.version += 1;
+    editor.setInputs(inputs);
+    EXPECT_TRUE(editor.rowChip(QStringLiteral("sort"))->graphicsEffect());
+    EXPECT_TRUE(editor.rowChip(QStringLiteral("share"))->graphicsEffect());
+    EXPECT_FALSE(editor.rowChip(QStringLiteral("newFolder"))->graphicsEffect()) << "it stayed where it was";
+    EXPECT_TRUE(waitUntil([&] { return !editor.rowChip(QStringLiteral("sort"))->graphicsEffect(); }, 10000));
 }
 
 TEST(ActionLayoutEditorTest, TheKeysOfTheRowAndThePoolCallTheOwnerAndStopAtTheEnds)

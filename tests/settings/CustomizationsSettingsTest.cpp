@@ -166,10 +166,12 @@ TEST_P(CustomizationsPageTest, EachChangeReachesItsStoreOnceAndTheEditorsShowIt)
             list.append(value.toString());
         return list;
     };
-    if (c.toolbarSteps > 0)
+    if (c.toolbarSteps > 0) {
         EXPECT_EQ(stored(ToolbarLayoutStore::kKey), c.toolbarAfter);
-    if (c.barSteps > 0)
+    }
+    if (c.barSteps > 0) {
         EXPECT_EQ(stored(PillLayoutStore::kKey), c.barAfter);
+    }
     // The editors show the stores: the row in order, the pool in catalogue order, AirDrop nowhere.
     EXPECT_EQ(ids(toolbar().rowChips()), c.toolbarAfter);
     EXPECT_EQ(ids(bar().rowChips()), c.barAfter);

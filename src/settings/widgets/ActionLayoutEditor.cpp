@@ -284,7 +284,17 @@ PoolChip *ActionLayoutEditor::poolChip(const QString &id) const
 void ActionLayoutEditor::setInputs(Inputs inputs)
 {
     const bool settle = inputs.version != m_inputs.version;
+    const bool sameChips = inputs.visible == m_inputs.visible && inputs.pool == m_inputs.pool;
     m_inputs = std::move(inputs);
+    if (sameChips && !settle) {
+        // Nothing moved: the chips (and the pointer's hover over them) stay.
+        m_heading->setText(m_inputs.sectionTitle.toUpper());
+        m_reset->setText(m_inputs.resetTitle);
+        m_reset->setEnabled(m_inputs.canReset);
+        if (m_emptyPool)
+            m_emptyPool->setText(m_inputs.emptyPoolText);
+        return;
+    }
     rebuild(settle);
 }
 
@@ -296,12 +306,12 @@ void ActionLayoutEditor::rebuild(bool settle)
         if (auto *focused = qobject_cast<ActionLayoutChip *>(QApplication::focusWidget()); focused && isAncestorOf(focused))
             focusID = focused->id();
     }
+    // What eases in is judged against the layout of the previous version: a store may show a
+    // new list before it saves it under a new version.
     QHash<QString, int> rowBefore;
-    for (int i = 0; i < m_rowChips.size(); ++i)
-        rowBefore.insert(m_rowChips.at(i)->id(), i);
-    QSet<QString> poolBefore;
-    for (PoolChip *chip : std::as_const(m_poolChips))
-        poolBefore.insert(chip->id());
+    for (int i = 0; i < m_versionRow.size(); ++i)
+        rowBefore.insert(m_versionRow.at(i), i);
+    const QSet<QString> poolBefore(m_versionPool.cbegin(), m_versionPool.cend());
 
     const auto symbolOf = [this](const QString &id) {
         return m_inputs.symbol ? m_inputs.symbol(id) : QStringLiteral("questionmark");
@@ -419,6 +429,10 @@ void ActionLayoutEditor::rebuild(bool settle)
     }
     m_pool->updateGeometry();
 
+    if (settle || (m_versionRow.isEmpty() && m_versionPool.isEmpty())) {
+        m_versionRow = m_inputs.visible;
+        m_versionPool = m_inputs.pool;
+    }
     if (settle) {
         for (QWidget *widget : std::as_const(arrived)) {
             auto *fade = new QGraphicsOpacityEffect(widget);

@@ -114,6 +114,8 @@ private:
     ActionLayoutDropState m_drop;
     std::optional<QString> m_overItem; ///< the row chip the drag is over now
     std::optional<QString> m_focusID;  ///< the item a change made from the keyboard moves
+    QStringList m_versionRow;  ///< the row as the current version first showed it
+    QStringList m_versionPool;
     int m_dragsRunning = 0;
     QList<QPointer<QWidget>> m_retired;
     QPointer<QMenu> m_menu;
