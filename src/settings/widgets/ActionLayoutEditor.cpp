@@ -20,6 +20,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
@@ -455,8 +456,16 @@ void ActionLayoutEditor::rebuild(bool settle)
         ActionLayoutChip *target = rowChip(*focusID);
         if (!target)
             target = poolChip(*focusID);
-        if (target)
+        if (target) {
             target->setFocus(Qt::OtherFocusReason);
+            // A person on the keyboard sees where the item went, on a page that scrolls too.
+            for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(above)) {
+                    scroll->ensureWidgetVisible(target);
+                    break;
+                }
+            }
+        }
     }
     deleteRetired();
 }
