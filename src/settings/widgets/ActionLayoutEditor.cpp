@@ -243,6 +243,8 @@ ActionLayoutEditor::ActionLayoutEditor(Inputs inputs, QWidget *parent) : QWidget
     });
     resetLine->addWidget(m_reset);
     column->addLayout(resetLine);
+    // Given more height than it needs, the editor keeps its areas at their own height.
+    column->addStretch(1);
 
     rebuild(false);
 }
