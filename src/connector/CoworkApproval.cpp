@@ -252,6 +252,26 @@ QString CoworkApproval::toolTitle(const QString &tool)
     return found == titles.cend() ? tool : tr(*found);
 }
 
+QCoro::Task<bool> CoworkApproval::confirm(CoworkPrompt prompt, CoworkCall call)
+{
+    if (!presenter())
+        co_return false;
+    prompt.dontAskAgain.reset();
+    auto answer = std::make_shared<OneAnswer>();
+    answer->promise.start();
+    std::unique_ptr<platform::Timer> deadline = shared().timeSource()->makeTimer();
+    deadline->start(kWait, [answer] { answer->settle(std::nullopt); });
+    QPointer<QObject> window = presenter()(prompt, [answer](CoworkPromptAnswer given) { answer->settle(given); });
+    QMetaObject::Connection closing;
+    if (auto *socket = qobject_cast<QLocalSocket *>(call.connection.data()))
+        closing = QObject::connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer->settle(CoworkPromptAnswer{}); });
+    QFuture<std::optional<CoworkPromptAnswer>> answered = answer->promise.future();
+    const std::optional<CoworkPromptAnswer> result = co_await answered;
+    QObject::disconnect(closing);
+    delete window.data();
+    co_return result && result->allowed;
+}
+
 QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call)
 {
     const bool sensitive = !change.sensitive.isEmpty();

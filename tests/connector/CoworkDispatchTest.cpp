@@ -55,7 +55,7 @@ TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherName
                               "CoworkRuleTools", "CoworkServerTools", "CoworkLinkTools"};
     ASSERT_EQ(CoworkTools::table().size(), 46u);
     // The families whose tools are real answer in their own words, never through a stand-in.
-    const QList<CoworkFamily> real{CoworkFamily::view};
+    const QList<CoworkFamily> real{CoworkFamily::view, CoworkFamily::server};
     for (const CoworkToolSpec &tool : CoworkTools::table()) {
         const QString name = QLatin1StringView(tool.name);
         SCOPED_TRACE(tool.name);
