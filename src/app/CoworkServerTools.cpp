@@ -4,6 +4,7 @@
 #include "app/CoworkFront.h"
 #include "app/CoworkToolFamilies.h"
 #include "app/CoworkViewTools.h"
+#include "app/CoworkViewWait.h"
 #include "browser/BrowserState.h"
 #include "browser/SettledFuture.h"
 #include "browser/WindowRegistry.h"
@@ -24,7 +25,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-#include <QtCore/QPromise>
 #include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
@@ -196,23 +196,11 @@ std::optional<RemoteConnection> savedServer(const QString &text)
 QCoro::Task<> awaitFrontWindow()
 {
     const auto ready = [] { return CoworkFront::appState() != nullptr; };
-    if (ready())
-        co_return;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const auto settle = [promise] {
-        if (!promise->future().isFinished())
-            promise->finish();
+    const auto watch = [](QObject *context, const std::function<void()> &check) {
+        QObject::connect(&WindowRegistry::shared(), &WindowRegistry::windowsChanged, context, check);
     };
-    QObject watches;
-    QObject::connect(&WindowRegistry::shared(), &WindowRegistry::windowsChanged, &watches, [ready, settle] {
-        if (ready())
-            settle();
-    });
-    const std::unique_ptr<platform::Timer> cap = timeSource()->makeTimer();
-    cap->start(CoworkServerTools::kWindowWait, settle);
-    QFuture<void> done = promise->future();
-    co_await done;
+    QCoro::Task<> waiting = coworkAwait(ready, watch, timeSource(), CoworkServerTools::kWindowWait);
+    co_await waiting;
 }
 
 QCoro::Task<CoworkResult> connectServer(CoworkArguments arguments, CoworkCall call)

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/CoworkFront.h"
 #include "app/CoworkToolFamilies.h"
+#include "app/CoworkViewWait.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "connector/CoworkPaths.h"
@@ -14,7 +15,6 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
-#include <QtCore/QPromise>
 #include <QtGui/QWindow>
 
 #include <QCoro/QCoroFuture>
@@ -187,27 +187,13 @@ QCoro::Task<CoworkResult> reveal(CoworkArguments arguments, CoworkCall)
 QCoro::Task<> awaitPane(QPointer<BrowserState> pane, QUrl folder)
 {
     const auto ready = [pane, folder] { return !pane || (showsFolder(*pane, folder) && !pane->isLoading()); };
-    if (ready())
-        co_return;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const auto settle = [promise] {
-        if (!promise->future().isFinished())
-            promise->finish();
+    const auto watch = [pane](QObject *context, const std::function<void()> &check) {
+        QObject::connect(pane, &BrowserState::isLoadingChanged, context, check);
+        QObject::connect(pane, &BrowserState::currentURLChanged, context, check);
+        QObject::connect(pane, &QObject::destroyed, context, check);
     };
-    // Owns the connections: they end with this wait.
-    QObject watches;
-    const auto check = [ready, settle] {
-        if (ready())
-            settle();
-    };
-    QObject::connect(pane, &BrowserState::isLoadingChanged, &watches, check);
-    QObject::connect(pane, &BrowserState::currentURLChanged, &watches, check);
-    QObject::connect(pane, &QObject::destroyed, &watches, settle);
-    const std::unique_ptr<platform::Timer> cap = timeSource()->makeTimer();
-    cap->start(CoworkViewTools::kSelectWait, settle);
-    QFuture<void> done = promise->future();
-    co_await done;
+    QCoro::Task<> waiting = coworkAwait(ready, watch, timeSource(), CoworkViewTools::kSelectWait);
+    co_await waiting;
 }
 
 QCoro::Task<CoworkResult> select(CoworkArguments arguments, CoworkCall)

@@ -99,6 +99,7 @@ public:
 
 private:
     CoworkApproval() = default;
+    static QCoro::Task<std::optional<CoworkPromptAnswer>> presented(CoworkPrompt prompt, CoworkCall call);
     struct Pending {
         QList<std::function<void(bool)>> completions;
         QPointer<QObject> window;

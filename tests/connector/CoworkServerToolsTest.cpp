@@ -6,6 +6,7 @@
 #include "support/BrowserWindows.h"
 #include "support/LoopbackSshd.h"
 #include "support/LoopbackTrust.h"
+#include "support/CoworkResults.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
@@ -38,23 +39,6 @@ using namespace std::chrono_literals;
 
 namespace wf::test {
 namespace {
-
-std::string text(const CoworkResult &result)
-{
-    if (!result)
-        return "failure: " + result.error().message.toStdString();
-    return result->toJsonText().value_or("(unwritable)").toStdString();
-}
-
-QString errorOf(const CoworkResult &result) { return result ? QStringLiteral("(no failure)") : result.error().message; }
-
-CoworkValue member(const CoworkResult &result, const char *key)
-{
-    const CoworkValue *found = result ? result->member(QString::fromUtf8(key)) : nullptr;
-    return found ? *found : CoworkValue();
-}
-
-CoworkValue list(std::initializer_list<CoworkValue> elements) { return CoworkValue(CoworkValue::Array(elements)); }
 
 TEST(CoworkServerLocation, OnlyPlacesOnServersTheAppServesWithPathsThatMeanWhatTheySay)
 {
@@ -148,10 +132,7 @@ protected:
         BrowserWindowsTest::TearDown();
     }
 
-    static CoworkResult call(const QString &tool, CoworkArguments arguments = {})
-    {
-        return finish(CoworkTools::dispatch(tool, std::move(arguments), CoworkCall{}));
-    }
+    static CoworkResult call(const QString &tool, CoworkArguments arguments = {}) { return callTool(tool, std::move(arguments)); }
     /// The server URL of a path on the served disk.
     QString at(const QString &path) const
     {

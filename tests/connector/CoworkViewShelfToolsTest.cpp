@@ -2,6 +2,7 @@
 // app's shared services over real folders: what the Shelf and the Favorites hold afterwards,
 // what starts in the cloud service, and that nothing lands in the activity history.
 
+#include "support/CoworkResults.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
@@ -24,21 +25,7 @@
 namespace wf::test {
 namespace {
 
-CoworkResult call(const QString &tool, CoworkArguments arguments = {})
-{
-    return finish(CoworkTools::dispatch(tool, std::move(arguments), CoworkCall{}));
-}
-
-std::string text(const CoworkResult &result)
-{
-    if (!result)
-        return "failure: " + result.error().message.toStdString();
-    return result->toJsonText().value_or("(unwritable)").toStdString();
-}
-
-QString errorOf(const CoworkResult &result) { return result ? QStringLiteral("(no failure)") : result.error().message; }
-
-CoworkValue list(std::initializer_list<CoworkValue> elements) { return CoworkValue(CoworkValue::Array(elements)); }
+CoworkResult call(const QString &tool, CoworkArguments arguments = {}) { return callTool(tool, std::move(arguments)); }
 
 CoworkValue object(CoworkValue::Object members) { return CoworkValue(std::move(members)); }
 

@@ -3,6 +3,7 @@
 // what each answer carries.
 
 #include "support/BrowserWindows.h"
+#include "support/CoworkResults.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 #include "support/ThreadHold.h"
@@ -35,27 +36,7 @@ using namespace std::chrono_literals;
 namespace wf::test {
 namespace {
 
-CoworkResult call(const QString &tool, CoworkArguments arguments = {})
-{
-    return finish(CoworkTools::dispatch(tool, std::move(arguments), CoworkCall{}));
-}
-
-std::string text(const CoworkResult &result)
-{
-    if (!result)
-        return "failure: " + result.error().message.toStdString();
-    return result->toJsonText().value_or("(unwritable)").toStdString();
-}
-
-QString errorOf(const CoworkResult &result) { return result ? QStringLiteral("(no failure)") : result.error().message; }
-
-CoworkValue member(const CoworkResult &result, const char *key)
-{
-    const CoworkValue *found = result ? result->member(QString::fromUtf8(key)) : nullptr;
-    return found ? *found : CoworkValue();
-}
-
-CoworkValue list(std::initializer_list<CoworkValue> elements) { return CoworkValue(CoworkValue::Array(elements)); }
+CoworkResult call(const QString &tool, CoworkArguments arguments = {}) { return callTool(tool, std::move(arguments)); }
 
 CoworkValue recordOf(const QString &path)
 {
