@@ -186,10 +186,13 @@ QCoro::Task<CoworkResult> reveal(CoworkArguments arguments, CoworkCall)
 /// reaches its cap on the view tools' clock, whichever comes first.
 QCoro::Task<> awaitPane(QPointer<BrowserState> pane, QUrl folder)
 {
-    const auto ready = [pane, folder] { return !pane || (showsFolder(*pane, folder) && !pane->isLoading()); };
+    const auto ready = [pane, folder] {
+        return !pane || (showsFolder(*pane, folder) && !pane->isLoading() && pane->listedURL() && platform::canonicalUrl(*pane->listedURL()) == folder);
+    };
     const auto watch = [pane](QObject *context, const std::function<void()> &check) {
         QObject::connect(pane, &BrowserState::isLoadingChanged, context, check);
         QObject::connect(pane, &BrowserState::currentURLChanged, context, check);
+        QObject::connect(pane, &BrowserState::listedURLChanged, context, check);
         QObject::connect(pane, &QObject::destroyed, context, check);
     };
     QCoro::Task<> waiting = coworkAwait(ready, watch, timeSource(), CoworkViewTools::kSelectWait);
@@ -211,8 +214,15 @@ QCoro::Task<CoworkResult> select(CoworkArguments arguments, CoworkCall)
     if (!pane)
         co_return std::unexpected(pane.error());
     const QUrl folderURL = urlOf(folder);
-    if (!showsFolder(**pane, folderURL)) {
+    const bool there = showsFolder(**pane, folderURL);
+    // A pane that moved there a moment ago (a new tab, open_folder just before) has no
+    // listing of the folder yet: selecting among nothing would select nothing. One that lists
+    // it already is not waited for, even while it lists it again.
+    const std::optional<QUrl> &listed = (*pane)->listedURL();
+    const bool listsIt = listed && platform::canonicalUrl(*listed) == folderURL;
+    if (!there)
         (*pane)->navigate(folderURL, true, false);
+    if (!there || !listsIt) {
         QCoro::Task<> waiting = awaitPane(QPointer<BrowserState>(*pane), folderURL);
         co_await waiting;
     }

@@ -31,7 +31,8 @@ CoworkExpected<QUrl> CoworkServerLocation::parse(const CoworkValue *value)
 
 CoworkExpected<QUrl> CoworkServerLocation::parse(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    // Tolerant, as a person types it: a space reads as "%20". The path is checked decoded below.
+    const QUrl url(text, QUrl::TolerantMode);
     if (text.isEmpty() || !url.isValid() || url.isRelative() || !isInAppRemote(url) || isDeviceLocation(url))
         return std::unexpected(CoworkError{refusal()});
     // Decoded, so that "%2E%2E" and "%2F" are seen for what the server reads.

@@ -19,6 +19,7 @@
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkServerLocation.h"
 #include "connector/CoworkTools.h"
+#include "connector/widgets/CoworkApprovalWindow.h"
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/ServerStore.h"
 #include "operations/FileOperations.h"
@@ -32,6 +33,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -476,6 +479,47 @@ TEST_F(CoworkServerToolsTest, DeletionsAreAskedInAWindowOfTheirOwnEveryTime)
     left.removeAll(QStringLiteral("f0"));
     left.removeAll(QStringLiteral("sub"));
     EXPECT_EQ(onServer(folder), left) << "the folder went with everything in it";
+}
+
+TEST_F(CoworkServerToolsTest, TheDeletionWindowNamesTheItemsAndAnswersWithItsOwnButtons)
+{
+    const QString file = tree.file(QStringLiteral("served/doomed.txt"), "x");
+    const QString folder = tree.dir(QStringLiteral("served/doomed folder"));
+    tree.file(QStringLiteral("served/doomed folder/inside"), "x");
+    connectInWindow();
+    installCoworkApprovalPresenter();
+
+    std::optional<CoworkResult> result;
+    auto start = [&]() -> QCoro::Task<> {
+        QCoro::Task<CoworkResult> running = CoworkTools::dispatch(
+            QStringLiteral("delete_on_server"), {{QStringLiteral("urls"), list({CoworkValue(at(file)), CoworkValue(at(folder))})}}, CoworkCall{});
+        result = co_await running;
+    };
+    QCoro::Task<> driving = start();
+    CoworkApprovalWindow *window = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<CoworkApprovalWindow *>(widget); found && found->isVisible())
+                window = found;
+        }
+        return window != nullptr || result.has_value();
+    }, 60000));
+    ASSERT_FALSE(result) << text(*result);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Delete 2 items from 127.0.0.1?"));
+    EXPECT_EQ(window->allowButton()->text(), QStringLiteral("Delete"));
+    EXPECT_EQ(window->declineButton()->text(), QStringLiteral("Don\u2019t Delete"));
+    EXPECT_EQ(window->dontAskAgain(), nullptr) << "asked every time";
+    EXPECT_FALSE(window->allowButton()->isDefault() || window->allowButton()->autoDefault());
+    QStringList texts;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("A server has no Trash. This cannot be undone."))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\u2022 ") + QUrl(at(folder)).toString(QUrl::FullyEncoded) + QStringLiteral(" \u2014 Folder and everything in it")))
+        << texts.join(u'|').toStdString();
+    window->declineButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_EQ(errorOf(*result), QStringLiteral("The person at the computer did not confirm the deletion. Nothing was deleted."));
+    EXPECT_EQ(onServer(served), (QStringList{QStringLiteral("doomed folder"), QStringLiteral("doomed.txt")}));
 }
 
 TEST_F(CoworkServerToolsTest, TransfersAskFirstAndCountWhatLanded)

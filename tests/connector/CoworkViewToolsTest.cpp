@@ -607,6 +607,37 @@ TEST_F(CoworkViewToolsTest, SelectOnAPaneAlreadyThereNeitherNavigatesNorWaits)
     EXPECT_TRUE(waitUntil([&] { return !pane->isLoading(); }, 20000));
 }
 
+TEST_F(CoworkViewToolsTest, SelectRightAfterANewTabWaitsForItsFirstListing)
+{
+    TempTree tree;
+    const QString home = platform::canonicalPath(tree.dir(QStringLiteral("home")));
+    const QString project = platform::canonicalPath(tree.dir(QStringLiteral("project")));
+    const QString plan = tree.file(QStringLiteral("project/plan.md"));
+    tree.file(QStringLiteral("project/notes.txt"));
+    auto time = std::make_shared<platform::ManualTimeSource>();
+    CoworkViewTools::setTimeSourceForTesting(time);
+    AppState *state = openWindow(home)->appState();
+
+    // The tab stands on the folder at once, but lists it a moment later: held here, so that
+    // the select surely comes first.
+    HeldListing held(project);
+    ASSERT_TRUE(call(QStringLiteral("open_folder"), {{QStringLiteral("path"), project}, {QStringLiteral("where"), "new_tab"}}));
+    BrowserState *tab = state->activeBrowser();
+    ASSERT_EQ(tab->currentURL(), platform::fileUrl(project));
+    std::optional<CoworkResult> result;
+    auto start = [&]() -> QCoro::Task<> {
+        QCoro::Task<CoworkResult> running = CoworkTools::dispatch(QStringLiteral("select"), {{QStringLiteral("paths"), plan}}, CoworkCall{});
+        result = co_await running;
+    };
+    QCoro::Task<> driving = start();
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() && time->activeTimerCount() == 1; }, 20000)) << "it waits";
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_EQ(member(*result, "selected"), CoworkValue(1)) << text(*result);
+    EXPECT_EQ(tab->selection(), QSet<QUrl>{platform::fileUrl(plan)});
+    EXPECT_EQ(time->now(), 0ns) << "ended by the listing, not the cap";
+}
+
 TEST_F(CoworkViewToolsTest, SelectGivesUpWaitingAfterThreeSeconds)
 {
     TempTree tree;
