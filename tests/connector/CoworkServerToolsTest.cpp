@@ -6,6 +6,7 @@
 #include "support/BrowserWindows.h"
 #include "support/LoopbackSshd.h"
 #include "support/LoopbackTrust.h"
+#include "support/PyFtpServer.h"
 #include "support/CoworkResults.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -89,6 +90,20 @@ TEST(CoworkServerLocation, OnlyPlacesOnServersTheAppServesWithPathsThatMeanWhatT
     EXPECT_EQ(CoworkServerLocation::name(QUrl(QStringLiteral("sftp://h/a/b/"))), QStringLiteral("b"));
 }
 
+/// What a server test leaves: the windows the tools opened (for the fixture to delete), the
+/// presenter, the handlers, the session and the saved servers.
+void forgetServer(const RemoteConnection &server, QList<QPointer<QWidget>> &windows)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WrenfoldWindow *>(widget) && !windows.contains(widget))
+            windows << widget;
+    }
+    CoworkApproval::setPresenter({});
+    CoworkTools::uninstallAllForTesting();
+    RemoteSessionRegistry::shared().disconnect(server.sessionKey());
+    ServerStore::shared().setConnections({});
+}
+
 class CoworkServerToolsTest : public BrowserWindowsTest
 {
 protected:
@@ -122,16 +137,9 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<WrenfoldWindow *>(widget) && !windows.contains(widget))
-                windows << widget;
-        }
-        CoworkApproval::setPresenter({});
         CoworkApproval::shared().setTimeSourceForTesting(nullptr);
         CoworkServerTools::setTimeSourceForTesting(nullptr);
-        CoworkTools::uninstallAllForTesting();
-        RemoteSessionRegistry::shared().disconnect(server.sessionKey());
-        ServerStore::shared().setConnections({});
+        forgetServer(server, windows);
         BrowserWindowsTest::TearDown();
     }
 
@@ -593,6 +601,108 @@ TEST_F(CoworkServerToolsTest, TransfersAskFirstAndCountWhatLanded)
                                                                     {QStringLiteral("requested"), 1},
                                                                     {QStringLiteral("undoable"), false}})));
     EXPECT_EQ(run(QStringLiteral("cmp"), {remote, landing + QStringLiteral("/remote.txt")}).exitCode, 0);
+}
+
+// An FTP server signed in with a password: the keyring of this test holds none, so the
+// assistant cannot connect it, and once the person has, the tools list and change it. What is
+// on the server is read with lftp.
+class CoworkFtpServerToolsTest : public BrowserWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserWindowsTest::SetUp();
+        if (!ftp.skipReason.isEmpty())
+            GTEST_SKIP() << ftp.skipReason.toStdString();
+        if (run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v lftp")}).exitCode != 0)
+            GTEST_SKIP() << "needs lftp";
+        RemoteSessionRegistry::shared().setListSourceForTesting({});
+        server.name = QStringLiteral("Files");
+        server.scheme = RemoteScheme::ftp;
+        server.host = ftp.host();
+        server.port = ftp.port();
+        server.user = QString::fromLatin1(PyFtpServer::user);
+        ServerStore::shared().setConnections({server});
+        CoworkTools::uninstallAllForTesting();
+        CoworkServerTools::install();
+        CoworkApproval::setPresenter([](const CoworkPrompt &, std::function<void(CoworkPromptAnswer)> answer) -> QObject * {
+            answer(CoworkPromptAnswer{true, false});
+            return nullptr;
+        });
+    }
+    void TearDown() override
+    {
+        forgetServer(server, windows);
+        BrowserWindowsTest::TearDown();
+    }
+    QString at(const QString &path) const
+    {
+        QUrl url = server.url();
+        url.setPath(path);
+        return url.toString(QUrl::FullyEncoded);
+    }
+    /// The names lftp lists in a folder of the server, sorted.
+    QStringList onServer(const QString &folder) const
+    {
+        const QString script = QStringLiteral("set ftp:passive-mode on; open -u %1,%2 -p %3 %4; cls -1a \"%5\"")
+                                   .arg(QString::fromLatin1(PyFtpServer::user), QString::fromLatin1(PyFtpServer::password))
+                                   .arg(ftp.port())
+                                   .arg(ftp.host(), folder);
+        const ProcessResult listed = run(QStringLiteral("lftp"), {QStringLiteral("-c"), script}, 60000);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err.constData();
+        QStringList names;
+        for (const QString &line : QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QString name = line.trimmed();
+            while (name.endsWith(QLatin1Char('/')))
+                name.chop(1);
+            name = name.section(QLatin1Char('/'), -1);
+            if (name != u"." && name != u"..")
+                names.append(name);
+        }
+        names.sort();
+        return names;
+    }
+
+    PyFtpServer ftp;
+    RemoteConnection server;
+};
+
+TEST_F(CoworkFtpServerToolsTest, NoKeptPasswordIsTheSessionsOwnFailureAndAConnectedServerIsListedAndChanged)
+{
+    const QString root = ftp.rootDir;
+    QDir().mkpath(root + QStringLiteral("/pub"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QFile(root + QStringLiteral("/pub/") + QLatin1StringView(name)).open(QIODevice::WriteOnly);
+    WindowOpener::openBrowser(platform::fileUrl(platform::homeFolderPath()));
+
+    // Nothing in the keyring: the server refuses the sign-in, in its own words.
+    const CoworkResult refused = callTool(QStringLiteral("connect_server"), {{QStringLiteral("server"), "files"}});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message.contains(QStringLiteral("530"))) << qPrintable(refused.error().message);
+    EXPECT_FALSE(refused.error().message.contains(QString::fromLatin1(PyFtpServer::password)));
+    EXPECT_EQ(callTool(QStringLiteral("list_servers"))->array().first().member(QStringLiteral("connected"))->boolean(), false);
+
+    // The person signs in themselves.
+    QCoro::Task<RemoteSessionRegistry::ShownLocation> connecting =
+        RemoteSessionRegistry::shared().connect(server, QString::fromLatin1(PyFtpServer::password), [](const QUrl &) {});
+    const RemoteSessionRegistry::ShownLocation shown = finish(std::move(connecting));
+    ASSERT_TRUE(shown) << shown.error().debugDescription().toStdString();
+    EXPECT_EQ(callTool(QStringLiteral("list_servers"))->array().first().member(QStringLiteral("connected"))->boolean(), true);
+
+    const CoworkResult listed = callTool(QStringLiteral("list_server_folder"), {{QStringLiteral("url"), at(QStringLiteral("/pub"))}, {QStringLiteral("limit"), 2}});
+    ASSERT_TRUE(listed) << text(listed);
+    EXPECT_EQ(member(listed, "total"), CoworkValue(qint64(onServer(QStringLiteral("/pub")).size())));
+    EXPECT_EQ(member(listed, "truncated"), CoworkValue(true));
+    EXPECT_EQ(member(listed, "items").array().size(), 2);
+
+    const CoworkResult made = callTool(QStringLiteral("create_server_folder"), {{QStringLiteral("parent"), at(QStringLiteral("/pub"))}, {QStringLiteral("name"), "made"}});
+    ASSERT_TRUE(made) << text(made);
+    const CoworkResult renamed = callTool(QStringLiteral("rename_on_server"), {{QStringLiteral("url"), at(QStringLiteral("/pub/a.txt"))}, {QStringLiteral("new_name"), "z.txt"}});
+    ASSERT_TRUE(renamed) << text(renamed);
+    EXPECT_EQ(errorOf(callTool(QStringLiteral("create_server_folder"), {{QStringLiteral("parent"), at(QStringLiteral("/pub/.."))}, {QStringLiteral("name"), "up"}})),
+              CoworkServerLocation::refusal());
+    EXPECT_EQ(onServer(QStringLiteral("/pub")), (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("made"), QStringLiteral("z.txt")}));
+    EXPECT_EQ(onServer(QStringLiteral("/")), QStringList{QStringLiteral("pub")});
 }
 
 } // namespace
