@@ -14,6 +14,7 @@
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/ServerStore.h"
+#include "model/locations/TrashLocations.h"
 #include "operations/RemoteOperations.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -403,6 +404,44 @@ struct Download {
     QString destination;
 };
 
+/// Where a download writes: the items' places in the destination folder, its real location
+/// (links resolved) inside the home folder or a drive, and those of them that are sensitive
+/// places, so that a ".bashrc" coming down into the home folder is named in the question.
+struct Landing {
+    QStringList writes;
+    QList<CoworkSensitivePlace> sensitive;
+};
+
+/// Blocks on disk: on the pool.
+CoworkExpected<Landing> landing(const QString &folder, const QList<QUrl> &urls)
+{
+    const QString real = platform::resolvingSymlinks(folder);
+    const QStringList roots = CoworkPaths::allowedRoots();
+    // The home folder itself may take downloads: it is written into, not changed.
+    const bool allowed = std::any_of(roots.cbegin(), roots.cend(), [&](const QString &root) {
+        return platform::isSameOrInside(real, root) || platform::isSameOrInside(real, platform::resolvingSymlinks(root));
+    });
+    if (!allowed || real == u"/")
+        return std::unexpected(CoworkError{platform::displayText(platform::lastPathComponent(folder))
+                                           + QStringLiteral(" is outside the person’s home folder and drives, so Wrenfold will not change it.")});
+    for (QString above = real; above != u"/"; above = platform::deletingLastPathComponent(above)) {
+        if (isInsideTrash(platform::fileUrl(above)))
+            return std::unexpected(CoworkError{platform::displayText(platform::lastPathComponent(folder)) + QStringLiteral(" is in the Trash.")});
+    }
+    Landing landing;
+    for (const QUrl &url : urls) {
+        const QString place = platform::appendingPathComponent(real, CoworkServerLocation::name(url));
+        landing.writes.append(place);
+        if (const std::optional<CoworkPlaceKind> kind = CoworkPaths::sensitivePlace(place))
+            landing.sensitive.append({place, *kind});
+    }
+    if (landing.sensitive.isEmpty()) {
+        if (const std::optional<CoworkPlaceKind> kind = CoworkPaths::sensitivePlace(real))
+            landing.sensitive.append({real, *kind});
+    }
+    return landing;
+}
+
 QCoro::Task<CoworkExpected<CoworkChange>> prepareDownload(CoworkArguments arguments, CoworkCall)
 {
     // Every server location is checked before the destination is looked at.
@@ -413,20 +452,17 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDownload(CoworkArguments argume
     const CoworkExpected<QString> folder = co_await resolving;
     if (!folder)
         co_return std::unexpected(folder.error());
-    // What lands there is written like any local change: into the home folder or a drive,
-    // and the places that start programs named in the question.
-    CoworkArguments place{{QStringLiteral("paths"), *folder}};
-    QCoro::Task<CoworkExpected<QList<CoworkPath>>> checking = CoworkPaths::resolvePaths(place, QStringLiteral("paths"), true);
-    const CoworkExpected<QList<CoworkPath>> checked = co_await checking;
-    if (!checked)
-        co_return std::unexpected(checked.error());
+    QFuture<CoworkExpected<Landing>> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [folder = *folder, urls = *urls] {
+        return landing(folder, urls);
+    });
+    const CoworkExpected<Landing> landed = co_await checking;
+    if (!landed)
+        co_return std::unexpected(landed.error());
     CoworkChange change;
     for (const QUrl &url : *urls)
         change.items.append(urlText(url));
-    const CoworkPath &destination = checked->first();
-    change.writes = {destination.realLocation};
-    if (destination.sensitive)
-        change.sensitive.append({destination.realLocation, *destination.sensitive});
+    change.writes = landed->writes;
+    change.sensitive = landed->sensitive;
     //: Asking before the assistant downloads from a server; %n the number of items, %1 the
     //: server, %2 the folder they go into
     change.sentence = tr("Download %n item(s) from %1 into “%2”?", int(urls->size()))

@@ -558,6 +558,22 @@ TEST_F(CoworkServerToolsTest, TransfersAskFirstAndCountWhatLanded)
     EXPECT_FALSE(prompts.last().dangers.isEmpty()) << "a place that starts programs is named";
     EXPECT_FALSE(QFileInfo::exists(sensitive + QStringLiteral("/remote.txt")));
 
+    // Into the home folder itself: allowed, but a name that lands on the shell's start file is
+    // named as what it is.
+    const QString profile = tree.file(QStringLiteral("served/.bashrc"), "echo from the server");
+    answers = {false};
+    EXPECT_EQ(errorOf(call(QStringLiteral("download"), {{QStringLiteral("urls"), at(profile)}, {QStringLiteral("destination"), platform::homeFolderPath()}})),
+              CoworkApproval::changeDeclinedText());
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_FALSE(prompts.last().dangers.isEmpty());
+    const QString trashed = platform::homeFolderPath() + QStringLiteral("/.local/share/Trash/files/old");
+    ASSERT_TRUE(QDir().mkpath(trashed));
+    EXPECT_EQ(errorOf(call(QStringLiteral("download"), {{QStringLiteral("urls"), at(remote)}, {QStringLiteral("destination"), trashed}})),
+              QStringLiteral("old is in the Trash."));
+    EXPECT_EQ(errorOf(call(QStringLiteral("download"), {{QStringLiteral("urls"), at(remote)}, {QStringLiteral("destination"), "/usr"}})),
+              QStringLiteral("usr is outside the person’s home folder and drives, so Wrenfold will not change it."));
+    EXPECT_EQ(prompts.size(), 3) << "nothing asked for a place that is refused";
+
     struct Case {
         const char *name;
         CoworkArguments arguments;
