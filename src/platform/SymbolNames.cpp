@@ -400,8 +400,6 @@ constexpr Entry kTable[] = {
     {"square.grid.3x3", "view-grid"},
     {"textformat.size.smaller", "format-font-size-less"},
     {"textformat.size.larger", "format-font-size-more"},
-    // The Drawer's drop zone under a folder.
-    {"square.and.arrow.down", "download"},
 };
 
 } // namespace
