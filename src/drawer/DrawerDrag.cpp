@@ -27,6 +27,16 @@ DrawerDragGesture::Outcome DrawerDragGesture::release()
     return Outcome::click;
 }
 
+IconImage drawerFileIcon(const QUrl &url)
+{
+    if (std::optional<IconImage> cached = FileIcons::cachedIcon(url))
+        return *cached;
+    const FileIcons::MadeIcon made = FileIcons::makeIcon(url, false, std::nullopt);
+    if (made.cacheable)
+        FileIcons::storeIcon(made.icon, url);
+    return made.icon;
+}
+
 QPixmap DrawerDrag::picture(const QList<QUrl> &urls, double ratio)
 {
     const int extra = kFanStep * int(std::max<qsizetype>(0, urls.size() - 1));
@@ -35,16 +45,7 @@ QPixmap DrawerDrag::picture(const QList<QUrl> &urls, double ratio)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        const QUrl url = urls.at(i).adjusted(QUrl::NormalizePathSegments);
-        IconImage icon;
-        if (std::optional<IconImage> cached = FileIcons::cachedIcon(url)) {
-            icon = *cached;
-        } else {
-            const FileIcons::MadeIcon made = FileIcons::makeIcon(url, false, std::nullopt);
-            if (made.cacheable)
-                FileIcons::storeIcon(made.icon, url);
-            icon = made.icon;
-        }
+        const IconImage icon = drawerFileIcon(urls.at(i).adjusted(QUrl::NormalizePathSegments));
         const int offset = kFanStep * int(i);
         painter.drawPixmap(QRect(offset, offset, kIconSize, kIconSize),
                            icon.toIcon().pixmap(QSize(kIconSize, kIconSize), ratio));

@@ -35,6 +35,12 @@ private:
     std::optional<QPointF> m_downAt;
 };
 
+struct IconImage;
+
+/// A file's icon as the Drawer shows it: the icon cache's, else one made without resolving a
+/// folder's own icon and kept in the cache where the maker allows. GUI thread.
+IconImage drawerFileIcon(const QUrl &url);
+
 /// What a drag out of the Drawer carries and shows. GUI thread.
 namespace DrawerDrag {
 

@@ -5,6 +5,7 @@
 #include "platform/RelativeDate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
 
@@ -59,6 +60,25 @@ QRectF DrawerLayout::placement(const QRectF &bounds, double columnHeight, std::o
         return {bounds.left(), bounds.top() + top, bounds.width(), height};
     }
     return {bounds.left(), bounds.top() + (bounds.height() - height) / 2, bounds.width(), height};
+}
+
+double DrawerLayout::draggedWidth(double startWidth, double dx, bool rightEdge)
+{
+    const double change = rightEdge ? -dx : dx;
+    return std::clamp(std::round(startWidth + change), kMinimumWidth, kMaximumWidth);
+}
+
+double DrawerLayout::draggedHeightLimit(double startHeight, double dy, std::optional<double> pinnedTop, double windowHeight)
+{
+    const double factor = pinnedTop ? 1 : 2;
+    const double wanted = std::round(startHeight + dy * factor);
+    const double top = pinnedTop.value_or(0);
+    return std::min(std::max(kMinimumHeight, windowHeight - 2 * kPadding - top), std::max(kMinimumHeight, wanted));
+}
+
+double DrawerLayout::draggedTop(double startTop, double dy, double windowHeight)
+{
+    return std::min(std::max(startTop + dy, kPadding), std::max(windowHeight - 160, kPadding));
 }
 
 QString drawerFileDetail(const FileItem &item, bool withFolder, const QDateTime &now)

@@ -26,6 +26,24 @@ double besideButtonTop(double middle, double boundsHeight, double childHeight);
 QRectF placement(const QRectF &bounds, double columnHeight, std::optional<double> pinnedTop,
                  std::optional<double> anchor);
 
+/// The narrowest and widest column, and the panel's padding on each side of it.
+inline constexpr double kMinimumWidth = 300;
+inline constexpr double kMaximumWidth = 560;
+inline constexpr double kPadding = 20;
+/// The lowest height limit a drag can set.
+inline constexpr double kMinimumHeight = 220;
+
+/// A width drag `dx` px from where it began (rightward positive): away from the screen edge
+/// widens. Rounded half away from zero, then kept to 300…560.
+double draggedWidth(double startWidth, double dx, bool rightEdge);
+/// A height drag `dy` px down from where it began: twice the movement while the column is
+/// centred (no `pinnedTop`), else the movement; never below 220, and above that never more than
+/// the window's height less 40 and `pinnedTop`.
+double draggedHeightLimit(double startHeight, double dy, std::optional<double> pinnedTop, double windowHeight);
+/// A move drag `dy` px down from where it began, from the column's top at `startTop`: kept to
+/// 20…max(H − 160, 20).
+double draggedTop(double startTop, double dy, double windowHeight);
+
 } // namespace DrawerLayout
 
 /// The second line of a file row: the item's last-opened date, else its date added, else its

@@ -7,6 +7,8 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QFocusEvent>
+#include <QtWidgets/QApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollBar>
@@ -26,6 +28,40 @@ QFont drawerFont(const QWidget *widget, double pixels, QFont::Weight weight)
     return font;
 }
 
+bool hasKeyboardFocus(const QWidget *widget)
+{
+    return widget->hasFocus() && widget->property("wf.keyboardFocus").toBool();
+}
+
+namespace {
+
+/// Remembers on each Drawer control whether its focus came from the keyboard.
+class KeyboardFocusWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            watched->setProperty("wf.keyboardFocus", reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+        } else if (event->type() == QEvent::FocusOut) {
+            watched->setProperty("wf.keyboardFocus", false);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void watchKeyboardFocus(QWidget *widget)
+{
+    static KeyboardFocusWatch *watch = new KeyboardFocusWatch(qApp);
+    widget->installEventFilter(watch);
+}
+
 // ---- Round button -----------------------------------------------------------------------------
 
 DrawerRoundButton::DrawerRoundButton(const QString &symbol, bool pressed, const QString &help, QWidget *parent)
@@ -36,6 +72,7 @@ DrawerRoundButton::DrawerRoundButton(const QString &symbol, bool pressed, const 
 {
     setFixedSize(kSize, kSize);
     setFocusPolicy(Qt::TabFocus);
+    watchKeyboardFocus(this);
     setCursor(Qt::ArrowCursor);
     m_scaleAnimation->setDuration(int(kShelfDefaultAnimation.count()));
     m_scaleAnimation->setEasingCurve(kShelfDefaultEasing);
@@ -112,7 +149,7 @@ void DrawerRoundButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size), pixmap,
                        QRectF(QPointF(0, 0), pixmap.size()));
-    if (hasFocus()) {
+    if (hasKeyboardFocus(this)) {
         painter.setPen(QPen(ControlColors::accent(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));

@@ -18,6 +18,12 @@ class DrawerService;
 /// The Drawer's text at a size in device-independent pixels (12.5 px too) and a weight.
 QFont drawerFont(const QWidget *widget, double pixels, QFont::Weight weight = QFont::Normal);
 
+/// Whether `widget` has the focus because the keyboard moved it there (Tab, Backtab): the
+/// Drawer's controls draw their focus ring only then.
+bool hasKeyboardFocus(const QWidget *widget);
+/// Starts following where `widget`'s focus comes from, for hasKeyboardFocus().
+void watchKeyboardFocus(QWidget *widget);
+
 /// The Drawer's round icon button: a 44 px circle in the solid surfaces' fill and border (drawn
 /// by the button itself, so that its face lies above it) with a 13 px semibold
 /// symbol; an accent circle and the on-accent colour while pressed, the text colour scaled to
