@@ -82,19 +82,17 @@ Qt::DropAction DrawerDragSource::runDrag(DrawerService &drawer, QWidget *source,
     auto *data = new QMimeData;
     data->setUrls(urls);
     PendingDrop::writeInAppActions(*data, Qt::CopyAction | Qt::MoveAction);
+    // Qt owns the drag once it runs: the other side may still ask for the data afterwards.
     auto *drag = new QDrag(source);
     drag->setMimeData(data);
     drag->setPixmap(DrawerDrag::picture(urls, source->devicePixelRatioF()));
     drag->setHotSpot(DrawerDrag::kHotSpot);
-    const QPointer<QDrag> running(drag);
     QPointer<DrawerService> service(&drawer);
     drawer.beginDrag();
     // Other applications are offered Copy, Move and Link; the app's own views read the in-app
     // actions written above.
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     const Qt::DropAction action = dragRunner() ? dragRunner()(*drag, offered, Qt::CopyAction) : drag->exec(offered, Qt::CopyAction);
-    if (running)
-        running->deleteLater();
     if (service)
         service->endDrag(action != Qt::IgnoreAction);
     if (action == Qt::MoveAction) {
