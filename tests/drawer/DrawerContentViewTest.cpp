@@ -84,7 +84,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return view->columnGeometry().height() > 0; }));
         return *view;
     }
-    /// Lets the view's one layout per turn run.
+    /// Lets pending layouts run before a picture is taken.
     void settle()
     {
         ASSERT_TRUE(waitUntil([&] {
@@ -275,7 +275,7 @@ TEST_F(DrawerContentViewTest, HandlesSitOnTheSideAwayFromTheEdgeAndTheFrameIsRep
 {
     drawer->setEdge(DrawerService::Edge::left);
     DrawerView &v = host();
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return v.widthHandle()->geometry().left() == v.columnGeometry().right() + 1 - 5; }));
     const QRect column = v.columnGeometry();
     EXPECT_EQ(v.widthHandle()->geometry(), QRect(column.right() + 1 - 5, column.top(), 10, column.height()))
         << "on the right of a left-edge Drawer";
@@ -285,19 +285,16 @@ TEST_F(DrawerContentViewTest, HandlesSitOnTheSideAwayFromTheEdgeAndTheFrameIsRep
     EXPECT_EQ(column.left(), 20);
     EXPECT_EQ(column.width(), 400 - 40);
     drawer->setEdge(DrawerService::Edge::right);
-    settle();
-    EXPECT_EQ(v.widthHandle()->geometry().left(), v.columnGeometry().left() - 5);
+    EXPECT_TRUE(waitUntil([&] { return v.widthHandle()->geometry().left() == v.columnGeometry().left() - 5; }));
 
     // A height limit holds the column.
     for (int i = 0; i < 30; ++i)
         tree.file(QStringLiteral("many/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
     drawer->showFolder(url(tree("many")));
     ASSERT_TRUE(waitUntil([&] { return drawer->folderItems().size() == 30; }, 20000));
-    settle();
-    EXPECT_GT(v.columnGeometry().height(), 300);
+    ASSERT_TRUE(waitUntil([&] { return v.columnGeometry().height() > 300; })) << v.columnGeometry().height();
     drawer->setMaxHeight(300.0);
-    settle();
-    EXPECT_EQ(v.columnGeometry().height(), 300);
+    ASSERT_TRUE(waitUntil([&] { return v.columnGeometry().height() == 300; })) << v.columnGeometry().height();
     EXPECT_EQ(drawer->stackHeight, 300);
     EXPECT_EQ(drawer->stackTop, v.columnGeometry().top());
     EXPECT_TRUE(v.interactiveRegion().contains(v.mapTo(panel.get(), v.columnGeometry().center())));
@@ -335,6 +332,18 @@ TEST_F(DrawerContentViewTest, PathBarShowsRecentsOrTheCrumbsOfTheFolder)
     EXPECT_EQ(bar.crumbs().first()->objectName(), QStringLiteral("drawer.crumb"));
     bar.crumbs().at(1)->click();
     EXPECT_EQ(drawer->folder(), url(tree("media/me/USB/Photos")));
+
+    // Narrow, the leading crumbs fold away and the shown folder stays.
+    const QString deep = tree.dir(QStringLiteral("media/me/USB/a-long-folder-name/another-long-folder-name/the-shown-folder"));
+    drawer->showFolder(url(deep));
+    bar.resize(200, DrawerPathBar::kHeight);
+    bar.show();
+    ASSERT_TRUE(waitUntil([&] { return bar.crumbs().size() == 4 && bar.crumbs().last()->isVisible() && bar.crumbs().last()->width() > 0; }));
+    const QRect shown(QPoint(0, 0), bar.size());
+    const auto inSight = [&](QWidget *crumb) { return shown.intersects(QRect(crumb->mapTo(&bar, QPoint(0, 0)), crumb->size())); };
+    EXPECT_TRUE(inSight(bar.crumbs().last()));
+    EXPECT_FALSE(inSight(bar.crumbs().first())) << "the first crumb folds into the ellipsis";
+    bar.hide();
 
     // The chooser shows the tree and hides it again.
     EXPECT_EQ(bar.chooser()->objectName(), QStringLiteral("drawer.tree"));
@@ -451,9 +460,8 @@ TEST_F(DrawerContentViewTest, MovingTheTreeHighlightBelowTheViewScrollsJustEnoug
     DrawerTreeModule *module = v.tree();
     module->row(url(home))->toggle();
     ASSERT_TRUE(waitUntil([&] { return module->row(url(tree("home/me/d39"))) != nullptr; }, 20000));
-    settle();
     QScrollBar *bar = module->scroll()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && module->scroll()->viewport()->height() < module->scroll()->widget()->height(); }));
     EXPECT_EQ(bar->value(), 0);
     DrawerTreeRow *target = module->row(url(tree("home/me/d20")));
     drawer->setTreeHighlighted(url(tree("home/me/d20")));
@@ -519,8 +527,7 @@ TEST_F(DrawerContentViewTest, TheGrabberMovesTheWindowSidewaysAndTheColumnUpAndD
 {
     DrawerView &v = host({400, 800}, {600, 50});
     drawer->setIsPinned(true);
-    settle();
-    ASSERT_TRUE(v.grabber()->isVisibleTo(panel.get()));
+    ASSERT_TRUE(waitUntil([&] { return v.grabber()->isVisibleTo(panel.get()); }));
     EXPECT_EQ(v.grabber()->cursor().shape(), Qt::OpenHandCursor);
     const int y = panel->y();
     drawer->setPinnedTop(100.0);

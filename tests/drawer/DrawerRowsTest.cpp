@@ -511,6 +511,38 @@ TEST_F(DrawerRowsTest, TheShelfCardComesWithTheFirstItemAndGoesWithTheLast)
     EXPECT_FALSE(card->isVisibleTo(&window));
 }
 
+TEST_F(DrawerRowsTest, TheShelfCardTakesDroppedFilesForTheShelf)
+{
+    ShelfService &shelf = ShelfService::shared();
+    const QUrl first = fileItem(QStringLiteral("on1.txt")).url;
+    shelf.add({first});
+    ASSERT_TRUE(waitUntil([&] { return shelf.items().size() == 1; }, 20000));
+    QWidget window;
+    window.resize(360, 120);
+    auto *card = new DrawerShelfModule(*drawer, &window);
+    card->setGeometry(0, 0, 360, 56);
+    window.show();
+    const QUrl dropped = fileItem(QStringLiteral("dropped.txt")).url;
+    QMimeData data;
+    data.setUrls({dropped});
+    QDragEnterEvent enter(QPoint(100, 20), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 20), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_NE(drop.dropAction(), Qt::MoveAction) << "the Shelf holds a reference: never Move";
+    EXPECT_TRUE(waitUntil([&] { return shelf.item(dropped) != nullptr; }, 20000));
+    EXPECT_TRUE(QFile::exists(platform::localPathOrEmpty(dropped)));
+
+    // Text alone is no file for the Shelf.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(QPoint(100, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
 TEST_F(DrawerRowsTest, TenThousandItemsMakeOnlyTheRowsInViewAndTheHighlightScrollsJustEnough)
 {
     const QString folder = tree.dir(QStringLiteral("big"));

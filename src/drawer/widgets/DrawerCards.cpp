@@ -2,6 +2,7 @@
 
 #include "drawer/DrawerLayout.h"
 #include "drawer/DrawerService.h"
+#include "drawer/DrawerTree.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/DrawerControls.h"
 #include "drawer/widgets/DrawerDragSource.h"
@@ -147,6 +148,7 @@ DrawerRecentsModule::DrawerRecentsModule(DrawerService &drawer, QWidget *parent)
     //: Drawer: header of the recent files
     auto *header = new DrawerHeader(tr("Recents"), this);
     header->setContentsMargins(16, 0, 16, 4);
+    setAccessibleName(header->text());
     m_stack->addWidget(header);
     m_stack->addStretch();
     connect(&drawer, &DrawerService::highlightedChanged, this, &DrawerRecentsModule::followHighlight);
@@ -364,6 +366,7 @@ DrawerFolderModule::DrawerFolderModule(DrawerService &drawer, QWidget *parent)
     stack->addLayout(zoneRow);
     stack->addStretch();
     connect(&drawer, &DrawerService::folderItemsChanged, this, &DrawerFolderModule::followItems);
+    connect(&drawer, &DrawerService::folderChanged, this, &DrawerFolderModule::followItems);
     connect(&drawer, &DrawerService::highlightedChanged, this, &DrawerFolderModule::followHighlight);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_rows, &DrawerFolderRows::refresh);
     followItems();
@@ -371,6 +374,8 @@ DrawerFolderModule::DrawerFolderModule(DrawerService &drawer, QWidget *parent)
 
 void DrawerFolderModule::followItems()
 {
+    // A screen reader hears the card as the folder it lists.
+    setAccessibleName(m_drawer.folder() ? DrawerTree::displayName(*m_drawer.folder()) : QString());
     const qsizetype count = m_drawer.folderItems().size();
     const int height = int(count) * DrawerFileRow::kHeight;
     m_rows->setFixedHeight(height);

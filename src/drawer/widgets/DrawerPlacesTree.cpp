@@ -237,6 +237,8 @@ DrawerTreeModule::DrawerTreeModule(DrawerService &drawer, QWidget *parent)
     , m_drawer(drawer)
 {
     setObjectName(QStringLiteral("drawer.places"));
+    //: Drawer: what a screen reader calls the card of places
+    setAccessibleName(tr("Places"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget;

@@ -87,6 +87,8 @@ DrawerResultsModule::DrawerResultsModule(DrawerService &drawer, QWidget *parent)
     , m_drawer(drawer)
 {
     setObjectName(QStringLiteral("drawer.results"));
+    //: Drawer: what a screen reader calls the card of search results
+    setAccessibleName(tr("Search Results"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget;
