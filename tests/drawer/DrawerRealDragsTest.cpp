@@ -191,7 +191,7 @@ TEST(DrawerRealDrags, RowsDragOutTakeTheFirstClickAndTellTheShelfOfMoves)
 
     // The other side answers Move and moves the file: its Shelf item leaves. A copy stays.
     shelf.add({moved, copied});
-    ASSERT_TRUE(waitUntil([&] { return shelf.items().size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return shelf.items().size() == 2 && shelf.watchIsLiveForTesting(); }, 20000));
     ASSERT_EQ(peer.send(QStringLiteral("answer move")), QStringLiteral("ok"));
     look(moved);
     dragWithTheMouse(rowCentre(), peerCentre);

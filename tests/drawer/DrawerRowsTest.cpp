@@ -325,6 +325,7 @@ TEST_F(DrawerRowsTest, AMoveElsewhereTakesTheFileOffTheShelfAndACopyLeavesIt)
     const QUrl copied = fileItem(QStringLiteral("copied.txt")).url;
     shelf.add({moved, copied});
     ASSERT_TRUE(waitUntil([&] { return shelf.items().size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return shelf.watchIsLiveForTesting(); }, 20000)) << "the Shelf sees files leave only once it watches";
     QWidget host;
 
     // Another program copies the one file and moves the other away.
@@ -489,6 +490,7 @@ TEST_F(DrawerRowsTest, TheShelfCardComesWithTheFirstItemAndGoesWithTheLast)
     EXPECT_TRUE(card->summaryText().startsWith(shelf.summary()));
 
     // Dragging the card drags the Shelf's files that are there, in Shelf order.
+    ASSERT_TRUE(waitUntil([&] { return shelf.watchIsLiveForTesting(); }, 20000));
     ASSERT_TRUE(QFile::remove(platform::localPathOrEmpty(gone)));
     ASSERT_TRUE(waitUntil([&] { return shelf.item(gone) && shelf.item(gone)->isMissing; }, 30000));
     QList<QUrl> dragged;
