@@ -281,7 +281,6 @@ void DrawerView::relayout()
     const QPoint inWindow = mapTo(window(), frame.topLeft());
     m_drawer.stackTop = inWindow.y();
     m_drawer.stackHeight = frame.height();
-    m_laidOut = true;
 
     // What the column draws takes clicks; the rest of the window lets them through.
     QRegion region;

@@ -110,7 +110,6 @@ private:
     DrawerHeightHandle *m_heightHandle;
     QRegion m_interactive;
     bool m_relayoutQueued = false;
-    bool m_laidOut = false;
 };
 
 } // namespace wf
