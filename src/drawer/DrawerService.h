@@ -280,6 +280,12 @@ public:
     // only recorded.
     void makePanelKey();
 
+    /// A drag of files out of the Drawer starts, and ends (`accepted`: some target took it).
+    /// Drawer drags never count toward the Drawer's introduction.
+    // TODO(stand-in): the panel's fade, its return and the closing after a drop
+    void beginDrag();
+    void endDrag(bool accepted);
+
 Q_SIGNALS:
     void isOpenChanged(bool isOpen);
     void isDraggingChanged();

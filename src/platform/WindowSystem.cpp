@@ -69,4 +69,9 @@ void skipTaskbar(QWindow *window)
     xcb_flush(connection);
 }
 
+bool canPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace wf::platform

@@ -17,4 +17,9 @@ bool compositorRunning();
 /// first shown. Nothing elsewhere.
 void skipTaskbar(QWindow *window);
 
+/// Whether the app may place and size its own windows: false on native Wayland, where only the
+/// compositor moves a window (startSystemMove(), startSystemResize()); true elsewhere, X11
+/// through XWayland included.
+bool canPlaceWindows();
+
 } // namespace wf::platform
