@@ -143,8 +143,7 @@ QWidget *SettingsRoot::makeSidebar()
     listRow->addWidget(m_list);
     column->addLayout(listRow, 1);
 
-    // TODO(stand-in): the About page; until it exists the card only shows About's state.
-    m_brand = new BrandCard({}, card);
+    m_brand = new BrandCard([this] { setSelection(SettingsSection::about); }, card);
     auto *brandRow = new QHBoxLayout;
     brandRow->setContentsMargins(10, 8, 10, 8);
     brandRow->addWidget(m_brand);
