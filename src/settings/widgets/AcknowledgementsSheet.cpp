@@ -357,10 +357,10 @@ void AcknowledgementsSheet::showSelection()
         cursor.setBlockFormat(i + 1 < paragraphs.size() ? spaced : QTextBlockFormat());
         cursor.insertText(paragraphs[i]);
     }
-    QTextDocument *old = m_detail->document();
+    // The editor deletes its own first document when it is replaced, never one given to it.
+    QTextDocument *previous = std::exchange(m_shownDocument, document);
     m_detail->setDocument(document);
-    if (old && old->parent() == m_detail)
-        old->deleteLater();
+    delete previous;
     m_detail->verticalScrollBar()->setValue(0);
 }
 

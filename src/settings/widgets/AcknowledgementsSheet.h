@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QTextDocument;
 class QTextEdit;
 
 namespace wf {
@@ -59,6 +60,7 @@ private:
     std::optional<QString> m_selection;
     QList<QAbstractButton *> m_rows;
     QTextEdit *m_detail = nullptr;
+    QTextDocument *m_shownDocument = nullptr; ///< the record's text, owned by the sheet
     QAbstractButton *m_link = nullptr;
     PillStyleButton *m_done = nullptr;
     QLabel *m_failure = nullptr;
