@@ -31,6 +31,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,13 @@ class AboutSettingsTest : public ::testing::Test
 {
 protected:
     platform::MemoryDefaultsStore store;
-    void SetUp() override { platform::DefaultsStore::setShared(&store); }
+    void SetUp() override
+    {
+        // The settings window's About page uses the app's one updater: made over the process's
+        // own store, never over this test's, which goes with the test.
+        UpdaterController::shared();
+        platform::DefaultsStore::setShared(&store);
+    }
     void TearDown() override
     {
         platform::UrlOpener::setOpenerForTesting({});
@@ -179,6 +186,15 @@ TEST_F(AboutSettingsTest, TheBrandCardAndHelpAboutOpenTheAboutPage)
     EXPECT_TRUE(settings.brandCard()->isSelected());
     ASSERT_NE(qobject_cast<AboutSettings *>(settings.page()), nullptr);
     expectEveryControlNamed(settings.page());
+    // Tab on through the sidebar: the list takes the focus and About stays.
+    QWidget *page = settings.page();
+    settings.sectionList()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return settings.sectionList()->hasFocus(); }));
+    EXPECT_EQ(settings.selection(), SettingsSection::about);
+    EXPECT_EQ(settings.page(), page);
+    // A row chosen with the keyboard still changes the page.
+    QTest::keyClick(settings.sectionList(), Qt::Key_Down);
+    EXPECT_NE(settings.selection(), SettingsSection::about);
     settings.close();
 
     QWidget window;
@@ -194,7 +210,10 @@ TEST_F(AboutSettingsTest, TheBrandCardAndHelpAboutOpenTheAboutPage)
     }));
     EXPECT_EQ(opened->selection(), SettingsSection::about);
     EXPECT_TRUE(QApplication::activeModalWidget() == nullptr) << "no message box";
+    // Gone before the next test asks for the one settings window.
+    QPointer<SettingsRoot> closing(opened);
     opened->close();
+    EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }));
 }
 
 } // namespace

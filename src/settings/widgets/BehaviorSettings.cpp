@@ -105,6 +105,8 @@ BehaviorFolderRow::BehaviorFolderRow(const BehaviorFolders::Folder &folder, bool
         return;
     }
     showIcon(FileIcons::icon(std::nullopt, true).toIcon());
+    if (!folder.found)
+        return; // nothing there to read: the theme's folder, dimmed
     platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(),
                                                       [url] { return FileIcons::makeIcon(url, false, std::nullopt); }),
                            this, [this, url](const FileIcons::MadeIcon &made) {
