@@ -148,7 +148,13 @@ TEST_F(Acknowledgements, TheSheetShowsTheFirstRecordAndFollowsTheChoice)
         EXPECT_TRUE(sheet.rows()[0]->isChecked());
         EXPECT_FALSE(sheet.rows()[1]->isChecked());
         EXPECT_TRUE(sheet.rows()[2]->isChecked());
-        expectEveryControlNamed(&sheet);
+        const auto tabStops = [&] {
+            const QList<QAbstractButton *> rows = sheet.rows();
+            return std::count_if(rows.begin(), rows.end(), [](QAbstractButton *row) { return bool(row->focusPolicy() & Qt::TabFocus); });
+        };
+        EXPECT_EQ(tabStops(), 1) << "Tab stops once in the list, at the row shown";
+        EXPECT_TRUE(sheet.rows()[0]->focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(expectEveryControlNamed(&sheet), 4) << "the row, the text, the link and Done";
 
         QTest::mouseClick(sheet.rows()[1], Qt::LeftButton);
         EXPECT_EQ(sheet.selection(), QStringLiteral("B"));

@@ -335,8 +335,14 @@ void AcknowledgementsSheet::select(const QString &name)
 void AcknowledgementsSheet::showSelection()
 {
     const std::optional<Acknowledgement> shown = selectedEntry();
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->setChecked(shown && m_entries[i].name == shown->name);
+    // Tab stops at the first row shown, once; Up and Down go on through the list.
+    bool tabStop = false;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const bool chosen = shown && m_entries[i].name == shown->name;
+        m_rows[i]->setChecked(chosen);
+        m_rows[i]->setFocusPolicy(chosen && !tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        tabStop = tabStop || chosen;
+    }
     if (!shown || !m_detail)
         return;
     static_cast<AcknowledgementLink *>(m_link)->show(Acknowledgement::linkText(shown->url));

@@ -18,8 +18,8 @@ class PillStyleButton;
 /// subtitle, a box holding the list of components (name over "version · licence") beside the
 /// chosen one's licence text, and a footer with the component's home page and "Done" (Return).
 /// With no records the box says the licences could not be loaded and the footer holds only
-/// "Done". Each sheet starts on the first record; Escape closes it as Done does. The rows are
-/// reached with Tab and moved between with Up and Down; the text can be selected and copied.
+/// "Done". Each sheet starts on the first record; Escape closes it as Done does. Tab reaches the
+/// row shown, Up and Down move through the list, and the text can be selected and copied.
 /// GUI thread.
 class AcknowledgementsSheet : public WindowSheet
 {
