@@ -25,6 +25,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,11 @@ TEST_F(BehaviorSettingsTest, TheSheetOpensOnTheListFitsItsPagesAndClosesWithRetu
         EXPECT_TRUE(waitUntil([&] { return page->folderRows().size() == 1 && page->folderRows()[0]->detail().startsWith(u"1 rules, 0 on"); }));
         FolderRulesService::shared().setRule(rule.id, true);
 
-        QTest::keyClick(sheet, Qt::Key(key));
+        // The keys as a person types them: to what holds the focus in the sheet.
+        QWidget *focused = sheet->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, sheet->doneButton());
+        QTest::keyClick(focused, Qt::Key(key));
         EXPECT_TRUE(waitUntil([&] { return !page->rulesSheet(); })) << "the sheet closes and goes";
     }
 }

@@ -46,6 +46,9 @@ FolderRulesSettingsSheet::FolderRulesSettingsSheet(const QUrl &folder, QWidget *
 
     fitRoute();
     resize(kListWidth, kListHeight);
+    // Done holds the focus at first, so that Return closes the sheet; a rule row reached with
+    // Tab keeps Return for opening its rule.
+    m_done->setFocus(Qt::OtherFocusReason);
 }
 
 const std::optional<FolderRulesSettingsSheet::Route> &FolderRulesSettingsSheet::route() const
@@ -68,6 +71,10 @@ void FolderRulesSettingsSheet::fitRoute()
     } else {
         setFixedHeight(kListHeight);
         resize(kListWidth, kListHeight);
+        // Back from a page that held the focus: Done takes it, so that Return still closes.
+        QWidget *focused = focusWidget();
+        if (m_done && (!focused || !focused->isVisibleTo(this)))
+            m_done->setFocus(Qt::OtherFocusReason);
     }
     updateGeometry();
 }
