@@ -168,6 +168,15 @@ TEST_F(AboutSettingsTest, CheckNowIsDisabledWhileACheckRuns)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(page->checkNowButton()->isEnabled());
+    // Reached with Tab it shows where the keyboard is; clicked, it does not.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    page->checkNowButton()->clearFocus();
+    page->checkNowButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(page->checkNowButton()->showsFocusRing());
+    page->checkNowButton()->clearFocus();
+    page->checkNowButton()->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(page->checkNowButton()->showsFocusRing());
     QSignalSpy finished(&updater, &UpdaterController::checkFinished);
     QTest::mouseClick(page->checkNowButton(), Qt::LeftButton);
     EXPECT_FALSE(page->checkNowButton()->isEnabled()) << "no second check while one runs";
