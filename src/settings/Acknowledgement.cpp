@@ -40,13 +40,13 @@ QString trimmedHorizontally(QStringView line)
 void appendParagraphs(const QString &text, QStringList &paragraphs)
 {
     for (const QString &block : text.split(QStringLiteral("\n\n"))) {
-        QStringList pieces;
+        QStringList lines;
         for (QStringView line : QStringView(block).split(u'\n', Qt::SkipEmptyParts)) {
-            QString piece = trimmedHorizontally(line);
-            if (!piece.isEmpty())
-                pieces.append(std::move(piece));
+            QString trimmed = trimmedHorizontally(line);
+            if (!trimmed.isEmpty())
+                lines.append(std::move(trimmed));
         }
-        QString paragraph = pieces.join(u' ');
+        QString paragraph = lines.join(u' ');
         if (!paragraph.isEmpty())
             paragraphs.append(std::move(paragraph));
     }
