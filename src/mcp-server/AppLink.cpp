@@ -2,6 +2,7 @@
 
 #include "mcp-server/McpJson.h"
 #include "platform/ConnectorPaths.h"
+#include "platform/SpawnAttributes.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -102,18 +103,9 @@ bool AppLink::launch(const QString &app)
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const platform::SpawnAttributes attributes(POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.constData(), &files, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
+    const int error = ::posix_spawn(&pid, program.constData(), &files, attributes.get(), arguments, environ);
     posix_spawn_file_actions_destroy(&files);
     return error == 0;
 }
