@@ -32,6 +32,8 @@ protected:
     platform::MemoryDefaultsStore defaults;
     std::unique_ptr<CoworkConnector> connector;
     int prompts = 0;
+    int changePrompts = 0;
+    bool allowChanges = true;
     QList<CoworkArguments> received;
 
     void SetUp() override
@@ -41,11 +43,16 @@ protected:
         environment.set("XDG_RUNTIME_DIR", tree(QStringLiteral("run")));
         platform::DefaultsStore::setShared(&defaults);
         platform::setConnectorExecutableForTesting(kServer);
-        // The person allows every program and every change, a moment after being asked.
-        CoworkApproval::setPresenter([this](const CoworkPrompt &, std::function<void(CoworkPromptAnswer)> answer) -> QObject * {
+        // The person allows every program, and each change as allowChanges says, a moment
+        // after being asked. Only a change's window names what it touches.
+        CoworkApproval::setPresenter([this](const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answer) -> QObject * {
             ++prompts;
+            const bool change = !prompt.items.isEmpty() || prompt.dontAskAgain.has_value();
+            if (change)
+                ++changePrompts;
             auto *window = new QObject;
-            QTimer::singleShot(0, window, [answer] { answer(CoworkPromptAnswer{true, false}); });
+            const bool allowed = !change || allowChanges;
+            QTimer::singleShot(0, window, [answer, allowed] { answer(CoworkPromptAnswer{allowed, false}); });
             return window;
         });
         CoworkTools::uninstallAllForTesting();

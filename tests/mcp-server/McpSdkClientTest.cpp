@@ -98,6 +98,15 @@ TEST_F(McpSdkClientTest, DISABLED_TheOfficialClientWorksWithTheServer)
         catalogue << tool.name;
     EXPECT_EQ(names.size(), 46);
     EXPECT_EQ(names, catalogue);
+    // Every member the catalogue publishes came through the client's parsing, annotations too.
+    const QJsonArray parsed = valueOf(outcomes[1]).value(QStringLiteral("tools")).toArray();
+    const QJsonArray published = CoworkCatalog::toolsList();
+    for (int i = 0; i < std::min(parsed.size(), published.size()); ++i) {
+        const QJsonObject ours = published.at(i).toObject();
+        const QJsonObject theirs = parsed.at(i).toObject();
+        for (const QString &key : ours.keys())
+            EXPECT_EQ(theirs.value(key), ours.value(key)) << ours.value(QStringLiteral("name")).toString().toStdString() << " " << key.toStdString();
+    }
 
     const QJsonObject listed = valueOf(outcomes[2]);
     EXPECT_FALSE(listed.value(QStringLiteral("isError")).toBool());

@@ -728,6 +728,111 @@ def linking(program):
     print("linking:", " ".join(needed))
 
 
+# ---------------------------------------------------------------------------------------------
+# The catalogue under a real JSON Schema checker
+
+VALID_ARGUMENTS = {
+    "get_current_view": {},
+    "list_folder": {"path": "~/Documents", "include_hidden": True, "limit": 2000},
+    "get_info": {"paths": ["/tmp/a.txt"]},
+    "list_workspaces": {},
+    "list_shelf": {},
+    "list_favorites": {},
+    "open_folder": {"path": "/tmp", "where": "new_tab"},
+    "reveal": {"path": "/tmp/a.txt"},
+    "select": {"paths": ["/tmp/a.txt", "/tmp/b.txt"]},
+    "set_view": {"mode": "columns", "sort_by": "dateAdded", "ascending": False},
+    "open_workspace": {"name": "Project"},
+    "create_workspace": {"name": "Project", "tabs": ["/tmp", "sftp://me@host:22/srv"], "panes": ["/var"],
+                         "favorites": ["/tmp"], "servers": ["Host"], "color": "teal", "view_mode": "list", "open": False},
+    "update_workspace": {"workspace": "Project", "rename": "P2", "add_tabs": ["/tmp"], "remove_tabs": ["/var"],
+                         "panes": [], "favorites": [], "add_favorites": ["/tmp"], "servers": [], "add_servers": ["Host"],
+                         "color": "none", "view_mode": "gallery"},
+    "move": {"paths": ["/tmp/a"], "destination": "/tmp/b"},
+    "copy": {"paths": ["/tmp/a"], "destination": "/tmp/b"},
+    "rename": {"path": "/tmp/a.txt", "new_name": "b.txt"},
+    "create_folder": {"name": "New", "parent": "/tmp", "items": ["/tmp/a"]},
+    "duplicate": {"paths": ["/tmp/a"]},
+    "set_tags": {"paths": ["/tmp/a"], "add": ["Red"], "remove": [], "set": ["Blue"]},
+    "compress": {"paths": ["/tmp/a"], "format": "tar.xz"},
+    "extract": {"path": "/tmp/a.zip"},
+    "add_to_shelf": {"paths": ["/tmp/a"]},
+    "clear_shelf": {},
+    "add_favorite": {"path": "/tmp"},
+    "undo": {},
+    "create_file": {"folder": "/tmp", "name": "notes.md", "text": "# Notes\n"},
+    "list_shared_links": {},
+    "get_shared_link": {"id": "abc"},
+    "create_shared_link": {"paths": ["/tmp/a"], "expires": "7d"},
+    "list_clouds": {},
+    "download_from_cloud": {"paths": ["/tmp/a"]},
+    "remove_cloud_download": {"paths": ["/tmp/a"]},
+    "list_rules": {"folder": "/tmp"},
+    "preview_rules": {"folder": "/tmp"},
+    "run_rules": {},
+    "create_rule": {"folder": "/tmp", "conditions": [{"type": "older_than_days", "value": 30, "date": "modified"},
+                                                      {"type": "kind", "value": "images"}],
+                    "action": {"type": "move_to_subfolder", "name": "Archive"}, "include_subfolders": True},
+    "set_rule_enabled": {"id": "r1", "enabled": False},
+    "list_servers": {},
+    "connect_server": {"server": "Host"},
+    "list_server_folder": {"url": "sftp://me@host:22/srv", "limit": 1},
+    "upload": {"paths": ["/tmp/a"], "destination": "sftp://me@host:22/srv"},
+    "download": {"urls": ["sftp://me@host:22/srv/a"], "destination": "/tmp"},
+    "create_server_folder": {"parent": "sftp://me@host:22/srv", "name": "new"},
+    "rename_on_server": {"url": "sftp://me@host:22/srv/a", "new_name": "b"},
+    "delete_on_server": {"urls": ["sftp://me@host:22/srv/a"]},
+    "trash": {"paths": ["/tmp/a"]},
+}
+
+INVALID_ARGUMENTS = [
+    ("trash", {"paths": 5}, "paths 5"),
+    ("trash", {"paths": []}, "no paths at all"),
+    ("get_current_view", {"folder": "/tmp"}, "an unknown argument"),
+    ("move", {"paths": ["/tmp/a"]}, "a missing required argument"),
+    ("compress", {"paths": ["/tmp/a"], "format": "rar"}, "format rar"),
+    ("list_folder", {"limit": 0}, "limit 0"),
+    ("create_workspace", {"name": "P", "tabs": ["/a"], "panes": ["1", "2", "3", "4", "5", "6"]}, "six panes"),
+    ("create_rule", {"folder": "/tmp", "conditions": [{"value": 1}], "action": {"type": "trash"}}, "a condition without type"),
+    ("set_rule_enabled", {"id": "r1", "enabled": "yes"}, "enabled as text"),
+]
+
+
+def catalogue(program):
+    try:
+        import jsonschema
+    except ImportError:
+        check(False, "python3's jsonschema is installed (scripts/packages.txt: python3-jsonschema)")
+        return
+    sandbox = Sandbox(program)
+    try:
+        server = Server(sandbox)
+        reply = server.call({"jsonrpc": "2.0", "id": 1, "method": "tools/list"})
+        server.end()
+    finally:
+        sandbox.close()
+    tools = (reply or {}).get("result", {}).get("tools", [])
+    check(len(tools) == 46, "tools/list gives 46 tools")
+    check(sorted(VALID_ARGUMENTS) == sorted(tool.get("name") for tool in tools), "an example for every tool")
+    schemas = {}
+    for tool in tools:
+        name = tool.get("name")
+        schema = tool.get("inputSchema")
+        try:
+            jsonschema.Draft202012Validator.check_schema(schema)
+        except jsonschema.exceptions.SchemaError as error:
+            check(False, "%s: a valid schema: %s" % (name, error.message))
+            continue
+        schemas[name] = jsonschema.Draft202012Validator(schema)
+        if name in VALID_ARGUMENTS:
+            errors = [error.message for error in schemas[name].iter_errors(VALID_ARGUMENTS[name])]
+            check(errors == [], "%s: its example validates: %r" % (name, errors))
+    for name, arguments, what in INVALID_ARGUMENTS:
+        if name in schemas:
+            check(not schemas[name].is_valid(arguments), "%s: %s is refused" % (name, what))
+    print("catalogue: %d schemas checked with jsonschema %s" % (len(schemas), getattr(jsonschema, "__version__", "")))
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -743,6 +848,8 @@ def main():
         gone(program)
     elif command == "linking":
         linking(program)
+    elif command == "catalogue":
+        catalogue(program)
     else:
         print(__doc__)
         return 2
