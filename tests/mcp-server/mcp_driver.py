@@ -18,6 +18,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -539,8 +540,10 @@ for name in os.listdir("/proc/self/fd"):
         fds[name] = os.readlink("/proc/self/fd/" + name)
     except OSError:
         pass
+status = dict(line.split(":\t", 1) for line in open("/proc/self/status").read().splitlines() if ":\t" in line)
 record = {"argv": sys.argv[1:], "pid": os.getpid(), "sid": os.getsid(0), "fds": fds,
-          "stdio": [os.readlink("/proc/self/fd/%d" % n) for n in range(3)]}
+          "stdio": [os.readlink("/proc/self/fd/%d" % n) for n in range(3)],
+          "blocked": int(status["SigBlk"], 16), "ignored": int(status["SigIgn"], 16)}
 folder = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 with open(os.path.join(folder, "starts.jsonl"), "a") as out:
     out.write(json.dumps(record) + "\n")
@@ -609,6 +612,12 @@ def launch(program):
             check(record["argv"] == ["--background"], "it is given --background: %r" % record["argv"])
             check(record["stdio"] == ["/dev/null"] * 3, "0 to 2 are /dev/null: %r" % record["stdio"])
             check(record["sid"] == record["pid"], "it leads a new session")
+            check(record["blocked"] == 0, "it starts with no signal blocked")
+            # wrenfold-mcp ignores SIGPIPE and SIGCHLD; the app must not (python itself
+            # ignores SIGPIPE and SIGXFSZ, so those bits say nothing here).
+            for number, name in ((signal.SIGCHLD, "SIGCHLD"), (signal.SIGHUP, "SIGHUP"), (signal.SIGTERM, "SIGTERM"),
+                                 (signal.SIGINT, "SIGINT")):
+                check(not record["ignored"] & (1 << (number - 1)), "it does not inherit an ignored %s" % name)
             others = {fd: target for fd, target in record["fds"].items()
                       if fd not in ("0", "1", "2") and not target.startswith("/proc/")}
             check(others == {}, "it holds no other descriptor: %r" % others)
