@@ -252,23 +252,25 @@ QStringList CoworkApproval::allowedTools()
 
 QString CoworkApproval::toolTitle(const QString &tool)
 {
+    // The titles wrenfold-mcp's catalogue gives these tools, so that the person reads the
+    // same name the assistant does (a test holds the two together).
     static const QHash<QString, const char *> titles{
         {QStringLiteral("move"), QT_TRANSLATE_NOOP("CoworkApproval", "Move files")},
         {QStringLiteral("copy"), QT_TRANSLATE_NOOP("CoworkApproval", "Copy files")},
-        {QStringLiteral("rename"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename files")},
-        {QStringLiteral("create_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "Create folders")},
-        {QStringLiteral("duplicate"), QT_TRANSLATE_NOOP("CoworkApproval", "Duplicate files")},
+        {QStringLiteral("rename"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename")},
+        {QStringLiteral("create_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "New folder")},
+        {QStringLiteral("duplicate"), QT_TRANSLATE_NOOP("CoworkApproval", "Duplicate")},
         {QStringLiteral("set_tags"), QT_TRANSLATE_NOOP("CoworkApproval", "Tag files")},
-        {QStringLiteral("compress"), QT_TRANSLATE_NOOP("CoworkApproval", "Compress files")},
-        {QStringLiteral("extract"), QT_TRANSLATE_NOOP("CoworkApproval", "Extract archives")},
-        {QStringLiteral("undo"), QT_TRANSLATE_NOOP("CoworkApproval", "Undo changes")},
-        {QStringLiteral("trash"), QT_TRANSLATE_NOOP("CoworkApproval", "Move files to the Trash")},
-        {QStringLiteral("create_file"), QT_TRANSLATE_NOOP("CoworkApproval", "Create files")},
-        {QStringLiteral("create_shared_link"), QT_TRANSLATE_NOOP("CoworkApproval", "Create shared links")},
-        {QStringLiteral("upload"), QT_TRANSLATE_NOOP("CoworkApproval", "Upload files")},
-        {QStringLiteral("download"), QT_TRANSLATE_NOOP("CoworkApproval", "Download files")},
-        {QStringLiteral("create_server_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "Create folders on servers")},
-        {QStringLiteral("rename_on_server"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename files on servers")},
+        {QStringLiteral("compress"), QT_TRANSLATE_NOOP("CoworkApproval", "Compress")},
+        {QStringLiteral("extract"), QT_TRANSLATE_NOOP("CoworkApproval", "Extract an archive")},
+        {QStringLiteral("undo"), QT_TRANSLATE_NOOP("CoworkApproval", "Undo")},
+        {QStringLiteral("trash"), QT_TRANSLATE_NOOP("CoworkApproval", "Move to Trash")},
+        {QStringLiteral("create_file"), QT_TRANSLATE_NOOP("CoworkApproval", "New text file")},
+        {QStringLiteral("create_shared_link"), QT_TRANSLATE_NOOP("CoworkApproval", "Share files as a link")},
+        {QStringLiteral("upload"), QT_TRANSLATE_NOOP("CoworkApproval", "Upload to a server")},
+        {QStringLiteral("download"), QT_TRANSLATE_NOOP("CoworkApproval", "Download from a server")},
+        {QStringLiteral("create_server_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "New folder on a server")},
+        {QStringLiteral("rename_on_server"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename on a server")},
     };
     const auto found = titles.constFind(tool);
     return found == titles.cend() ? tool : tr(*found);

@@ -1,0 +1,144 @@
+// Every tool of the catalogue called as the assistant calls it: a tools/call through the built
+// wrenfold-mcp, over the real socket, to the app's dispatcher with the handlers the app itself
+// installs, on a fixture folder in the sandbox home. A row holds valid arguments, what the
+// person answers when asked, and the answer the assistant must read: its error flag, its text
+// and the keys of its result. A family that builds its tools changes its rows to their real
+// answers.
+
+#include "mcp-server/CoworkCatalog.h"
+#include "mcp-server/McpAppFixture.h"
+#include "mcp-server/McpClient.h"
+
+#include "app/CoworkToolFamilies.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+struct Row {
+    const char *tool;
+    /// The arguments as JSON; "@" stands for the fixture folder.
+    const char *arguments;
+    /// What the person answers when the app asks about the change.
+    bool allow = true;
+    bool isError = false;
+    const char *text = nullptr;
+    /// The keys of an object result (structuredContent); empty when there is none.
+    QStringList resultKeys;
+};
+
+const char *const kNotYet = "Wrenfold cannot do that yet.";
+
+// TODO(stand-in): the rows of the tools the families have not built answer the stand-in's text.
+const Row kRows[] = {
+    {"get_current_view", "{}", true, true, kNotYet, {}},
+    {"list_folder", R"({"path":"@","include_hidden":true,"limit":100})", true, true, kNotYet, {}},
+    {"get_info", R"({"paths":["@/a.txt"]})", true, true, kNotYet, {}},
+    {"list_workspaces", "{}", true, true, kNotYet, {}},
+    {"list_shelf", "{}", true, true, kNotYet, {}},
+    {"list_favorites", "{}", true, true, kNotYet, {}},
+    {"open_folder", R"({"path":"@/Sub","where":"current"})", true, true, kNotYet, {}},
+    {"reveal", R"({"path":"@/a.txt"})", true, true, kNotYet, {}},
+    {"select", R"({"paths":["@/a.txt","@/b.txt"]})", true, true, kNotYet, {}},
+    {"set_view", R"({"mode":"list","sort_by":"size","ascending":false})", true, true, kNotYet, {}},
+    {"open_workspace", R"({"name":"Fixture"})", true, true, kNotYet, {}},
+    {"create_workspace", R"({"name":"Fixture","tabs":["@","@/Sub"],"open":false})", true, true, kNotYet, {}},
+    {"update_workspace", R"({"workspace":"Fixture","rename":"Fixture 2"})", true, true, kNotYet, {}},
+    {"move", R"({"paths":["@/a.txt"],"destination":"@/Sub"})", true, true, kNotYet, {}},
+    {"copy", R"({"paths":["@/b.txt"],"destination":"@/Sub"})", true, true, kNotYet, {}},
+    {"rename", R"({"path":"@/b.txt","new_name":"c.txt"})", true, true, kNotYet, {}},
+    {"create_folder", R"({"parent":"@","name":"New"})", true, true, kNotYet, {}},
+    {"duplicate", R"({"paths":["@/b.txt"]})", true, true, kNotYet, {}},
+    {"set_tags", R"({"paths":["@/b.txt"],"add":["Red"]})", true, true, kNotYet, {}},
+    {"compress", R"({"paths":["@/b.txt"],"format":"zip"})", true, true, kNotYet, {}},
+    {"extract", R"({"path":"@/archive.zip"})", true, true, kNotYet, {}},
+    {"add_to_shelf", R"({"paths":["@/b.txt"]})", true, true, kNotYet, {}},
+    {"clear_shelf", "{}", true, true, kNotYet, {}},
+    {"add_favorite", R"({"path":"@/Sub"})", true, true, kNotYet, {}},
+    {"undo", "{}", true, true, kNotYet, {}},
+    {"create_file", R"({"folder":"@","name":"notes.md","text":"# Notes\n"})", true, true, kNotYet, {}},
+    {"list_shared_links", "{}", true, true, kNotYet, {}},
+    {"get_shared_link", R"({"id":"none"})", true, true, kNotYet, {}},
+    {"create_shared_link", R"({"paths":["@/b.txt"],"expires":"24h"})", false, true, kNotYet, {}},
+    {"list_clouds", "{}", true, true, kNotYet, {}},
+    {"download_from_cloud", R"({"paths":["@/b.txt"]})", true, true, kNotYet, {}},
+    {"remove_cloud_download", R"({"paths":["@/b.txt"]})", true, true, kNotYet, {}},
+    {"list_rules", R"({"folder":"@"})", true, true, kNotYet, {}},
+    {"preview_rules", R"({"folder":"@"})", true, true, kNotYet, {}},
+    {"run_rules", R"({"folder":"@"})", true, true, kNotYet, {}},
+    {"create_rule", R"({"folder":"@","conditions":[{"type":"extension","value":"txt"}],"action":{"type":"move_to_subfolder","name":"Text"}})",
+     true, true, kNotYet, {}},
+    {"set_rule_enabled", R"({"id":"none","enabled":false})", true, true, kNotYet, {}},
+    {"list_servers", "{}", true, true, kNotYet, {}},
+    {"connect_server", R"({"server":"Nowhere"})", true, true, kNotYet, {}},
+    {"list_server_folder", R"({"url":"sftp://me@127.0.0.1:1/srv","limit":10})", true, true, kNotYet, {}},
+    {"upload", R"({"paths":["@/b.txt"],"destination":"sftp://me@127.0.0.1:1/srv"})", true, true, kNotYet, {}},
+    {"download", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"],"destination":"@/Sub"})", true, true, kNotYet, {}},
+    {"create_server_folder", R"({"parent":"sftp://me@127.0.0.1:1/srv","name":"new"})", true, true, kNotYet, {}},
+    {"rename_on_server", R"({"url":"sftp://me@127.0.0.1:1/srv/a","new_name":"b"})", true, true, kNotYet, {}},
+    {"delete_on_server", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"]})", false, true, kNotYet, {}},
+    {"trash", R"({"paths":["@/b.txt"]})", true, true, kNotYet, {}},
+};
+
+class McpToolsEndToEndTest : public McpAppFixture
+{
+protected:
+    QString folder;
+
+    void SetUp() override
+    {
+        McpAppFixture::SetUp();
+        CoworkTools::uninstallAllForTesting();
+        installCoworkTools();
+        folder = QDir::homePath() + QStringLiteral("/Cowork fixture");
+        QDir().mkpath(folder + QStringLiteral("/Sub"));
+        for (const char *name : {"a.txt", "b.txt", "archive.zip"}) {
+            QFile file(folder + u'/' + QLatin1StringView(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+    }
+    void TearDown() override
+    {
+        QDir(folder).removeRecursively();
+        McpAppFixture::TearDown();
+    }
+};
+
+TEST_F(McpToolsEndToEndTest, EveryToolAnswersThroughTheClient)
+{
+    QStringList covered;
+    for (const Row &row : kRows)
+        covered << QString::fromLatin1(row.tool);
+    QStringList listed;
+    for (const CoworkCatalog::Tool &tool : CoworkCatalog::tools())
+        listed << tool.name;
+    ASSERT_EQ(covered, listed) << "one row per tool, in catalogue order";
+
+    McpClient client(kServer);
+    int id = 0;
+    for (const Row &row : kRows) {
+        SCOPED_TRACE(row.tool);
+        allowChanges = row.allow;
+        const QByteArray json = QByteArray(row.arguments).replace("@", folder.toUtf8());
+        const QJsonObject arguments = QJsonDocument::fromJson(json).object();
+        ASSERT_FALSE(arguments.isEmpty() && json != "{}") << "the row's arguments are JSON";
+        const QJsonObject result = client.callTool(++id, QString::fromLatin1(row.tool), arguments);
+        ASSERT_TRUE(result.value(QStringLiteral("isError")).isBool()) << "no answer";
+        EXPECT_EQ(result.value(QStringLiteral("isError")).toBool(), row.isError);
+        if (row.text) {
+            EXPECT_EQ(textOf(result), QString::fromUtf8(row.text));
+        }
+        EXPECT_EQ(result.value(QStringLiteral("structuredContent")).toObject().keys(), row.resultKeys);
+    }
+    EXPECT_EQ(connector->recent().size(), qMin<qsizetype>(46, CoworkConnector::kRecentCount)) << "every call reached the app";
+}
+
+} // namespace
+} // namespace wf::test
