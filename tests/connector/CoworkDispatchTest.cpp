@@ -186,8 +186,8 @@ TEST_F(CoworkDispatchTest, NoChangingToolTouchesAnythingWithoutThePersonsYes)
         EXPECT_TRUE(installed) << tool.name;
     }
     EXPECT_EQ(changing, (QStringList{"move", "copy", "rename", "create_folder", "duplicate", "set_tags", "compress", "extract",
-                                     "undo", "trash", "create_file", "create_shared_link", "upload", "download",
-                                     "create_server_folder", "rename_on_server"}));
+                                     "undo", "create_file", "create_shared_link", "upload", "download",
+                                     "create_server_folder", "rename_on_server", "trash"}));
     for (const QString &tool : std::as_const(changing)) {
         SCOPED_TRACE(qPrintable(tool));
         const CoworkResponse reply = runNow(tool);

@@ -237,8 +237,7 @@ TEST(CoworkCatalog, TheAppsTablesAgreeWithIt)
     }
     const QStringList listed = names();
     EXPECT_EQ(dispatched.size(), 46);
-    EXPECT_EQ(QSet<QString>(dispatched.begin(), dispatched.end()), QSet<QString>(listed.begin(), listed.end()))
-        << "the same 46 names";
+    EXPECT_EQ(dispatched, listed) << "the same 46 names, in the same order";
     for (const Tool &tool : CoworkCatalog::tools())
         EXPECT_NE(CoworkTools::spec(tool.name), nullptr) << tool.name.toStdString() << " is listed but the app cannot run it";
 }
