@@ -13,6 +13,8 @@ namespace wf::platform {
 
 namespace {
 
+std::optional<bool> g_canPlaceWindowsAnswer;
+
 /// The X connection Qt holds; none on other platforms.
 xcb_connection_t *x11Connection()
 {
@@ -67,6 +69,18 @@ void skipTaskbar(QWindow *window)
     // window is mapped.
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, added);
     xcb_flush(connection);
+}
+
+bool canPlaceWindows()
+{
+    if (g_canPlaceWindowsAnswer)
+        return *g_canPlaceWindowsAnswer;
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void setCanPlaceWindowsForTesting(std::optional<bool> answer)
+{
+    g_canPlaceWindowsAnswer = answer;
 }
 
 } // namespace wf::platform

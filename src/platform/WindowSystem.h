@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QWindow;
 
 namespace wf::platform {
@@ -16,5 +18,14 @@ bool compositorRunning();
 /// to the window's state, which Qt keeps when it maps the window. Call before the window is
 /// first shown. Nothing elsewhere.
 void skipTaskbar(QWindow *window);
+
+/// Whether the app may put its own windows where it wants them (a panel at a screen edge, kept
+/// above the others): false on native Wayland, whose compositor places every window, true
+/// elsewhere (XWayland and the offscreen platform included).
+bool canPlaceWindows();
+
+/// Answers canPlaceWindows() with `answer` instead of asking the platform; none asks again
+/// (tests that stand in for a native Wayland session).
+void setCanPlaceWindowsForTesting(std::optional<bool> answer);
 
 } // namespace wf::platform
