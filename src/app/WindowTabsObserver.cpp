@@ -77,6 +77,8 @@ void WindowTabsObserver::applyPreviewPanelSetting()
     if (!m_defaults)
         return;
     const bool show = storedShowPreviewPanel(*m_defaults);
+    // TODO(stand-in): the panes show and hide their preview in one 0.18 s ease-in-out
+    // animation once the pane view animates it; today it shows at once.
     for (AppState *state : liveStates())
         state->setPreviewShownEverywhere(show);
 }
