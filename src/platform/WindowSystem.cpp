@@ -13,6 +13,8 @@ namespace wf::platform {
 
 namespace {
 
+std::optional<bool> g_canPlaceWindowsAnswer;
+
 /// The X connection Qt holds; none on other platforms.
 xcb_connection_t *x11Connection()
 {
@@ -71,7 +73,14 @@ void skipTaskbar(QWindow *window)
 
 bool canPlaceWindows()
 {
+    if (g_canPlaceWindowsAnswer)
+        return *g_canPlaceWindowsAnswer;
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void setCanPlaceWindowsForTesting(std::optional<bool> answer)
+{
+    g_canPlaceWindowsAnswer = answer;
 }
 
 } // namespace wf::platform

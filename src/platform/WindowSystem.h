@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QWindow;
 
 namespace wf::platform {
@@ -17,9 +19,13 @@ bool compositorRunning();
 /// first shown. Nothing elsewhere.
 void skipTaskbar(QWindow *window);
 
-/// Whether the app may place and size its own windows: false on native Wayland, where only the
-/// compositor moves a window (startSystemMove(), startSystemResize()); true elsewhere, X11
-/// through XWayland included.
+/// Whether the app may put its own windows where it wants them (a panel at a screen edge, kept
+/// above the others): false on native Wayland, whose compositor places every window, true
+/// elsewhere (XWayland and the offscreen platform included).
 bool canPlaceWindows();
+
+/// Answers canPlaceWindows() with `answer` instead of asking the platform; none asks again
+/// (tests that stand in for a native Wayland session).
+void setCanPlaceWindowsForTesting(std::optional<bool> answer);
 
 } // namespace wf::platform

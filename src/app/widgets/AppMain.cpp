@@ -4,6 +4,7 @@
 
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "app/WindowTabsObserver.h"
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
 #include "app/AppState.h"
@@ -133,6 +134,8 @@ void AppMain::configure(QApplication &app)
     // A file the media backend cannot open is previewed by its card, not a dead player.
     MediaFormats::chooseBackend();
     MediaFormats::installPlayableTypesFilter();
+    // Tab groups, hidden files and the preview panel act in every open window when changed.
+    WindowTabsObserver::installShared();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);
