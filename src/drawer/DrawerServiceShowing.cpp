@@ -10,7 +10,6 @@
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "search/IndexStore.h"
@@ -236,11 +235,6 @@ void DrawerService::quickLook(const QUrl &url)
         if (m_isOpen)
             makePanelKey();
     });
-}
-
-void DrawerService::makePanelKey()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::makePanelKey()"));
 }
 
 // ---- Fields set here ------------------------------------------------------------------------------
