@@ -1,10 +1,14 @@
 #include "platform/WindowSystem.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QRegion>
 #include <QtGui/QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
+
+#include <vector>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,11 +36,39 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExist
     return made;
 }
 
+bool isWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+/// Sets one kind of the window's shape to `region`; a null region removes that shape.
+void setShape(QWindow *window, xcb_shape_sk_t kind, const QRegion &region, bool remove)
+{
+    xcb_connection_t *connection = window ? x11Connection() : nullptr;
+    if (!connection)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    // Device pixels: Qt scales the window by its device pixel ratio.
+    const qreal ratio = window->devicePixelRatio();
+    if (remove) {
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, 0, 0, XCB_PIXMAP_NONE);
+    } else {
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect &rect : region) {
+            rectangles.push_back({int16_t(qRound(rect.x() * ratio)), int16_t(qRound(rect.y() * ratio)),
+                                  uint16_t(qRound(rect.width() * ratio)), uint16_t(qRound(rect.height() * ratio))});
+        }
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+                             uint32_t(rectangles.size()), rectangles.data());
+    }
+    xcb_flush(connection);
+}
+
 } // namespace
 
 bool compositorRunning()
 {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (isWayland())
         return true;
     xcb_connection_t *connection = x11Connection();
     if (!connection)
@@ -67,6 +99,63 @@ void skipTaskbar(QWindow *window)
     // window is mapped.
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, added);
     xcb_flush(connection);
+}
+
+bool canPlaceWindows()
+{
+    return !isWayland();
+}
+
+void showOnAllDesktops(QWindow *window)
+{
+    xcb_connection_t *connection = window ? x11Connection() : nullptr;
+    if (!connection)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY", false);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atom(connection, "_NET_WM_STATE", false), XCB_ATOM_ATOM, 32, 1,
+                        &sticky);
+    const uint32_t everyDesktop = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_DESKTOP", false), XCB_ATOM_CARDINAL,
+                        32, 1, &everyDesktop);
+    xcb_flush(connection);
+}
+
+void setDockWindowType(QWindow *window)
+{
+    xcb_connection_t *connection = window ? x11Connection() : nullptr;
+    if (!connection)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t dock = atom(connection, "_NET_WM_WINDOW_TYPE_DOCK", false);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_WINDOW_TYPE", false), XCB_ATOM_ATOM,
+                        32, 1, &dock);
+    xcb_flush(connection);
+}
+
+void setInputShape(QWindow *window, const QRegion &region)
+{
+    if (!window)
+        return;
+    if (isWayland()) {
+        // An empty mask means no mask to Qt; a one-pixel region outside the window takes none.
+        window->setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+        return;
+    }
+    setShape(window, XCB_SHAPE_SK_INPUT, region, false);
+}
+
+void setBoundingShape(QWindow *window, const QRegion &region)
+{
+    if (isWayland())
+        return;
+    setShape(window, XCB_SHAPE_SK_BOUNDING, region, false);
+}
+
+void clearBoundingShape(QWindow *window)
+{
+    if (!isWayland())
+        setShape(window, XCB_SHAPE_SK_BOUNDING, QRegion(), true);
 }
 
 } // namespace wf::platform

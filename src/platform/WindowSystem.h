@@ -1,5 +1,6 @@
 #pragma once
 
+class QRegion;
 class QWindow;
 
 namespace wf::platform {
@@ -16,5 +17,31 @@ bool compositorRunning();
 /// to the window's state, which Qt keeps when it maps the window. Call before the window is
 /// first shown. Nothing elsewhere.
 void skipTaskbar(QWindow *window);
+
+/// Whether the app can put a window at a screen edge and keep it above the others: everywhere
+/// but native Wayland, where the compositor alone places windows.
+bool canPlaceWindows();
+
+/// Shows the window on every virtual desktop: on X11 `_NET_WM_STATE_STICKY` and
+/// `_NET_WM_DESKTOP` 0xFFFFFFFF. Call before the window is first shown. Nothing elsewhere.
+void showOnAllDesktops(QWindow *window);
+
+/// Makes the window a dock on X11 (`_NET_WM_WINDOW_TYPE_DOCK`), which window managers keep
+/// above normal windows, undecorated and out of focus cycling. Call after the window is made
+/// and before it is first shown. Nothing elsewhere.
+void setDockWindowType(QWindow *window);
+
+/// Where clicks land on the window: only inside `region` (window coordinates); the rest lets
+/// them through to what lies beneath. On X11 the shape extension's input shape; on Wayland the
+/// window's mask, which Qt gives the compositor as the input region. An empty region takes no
+/// clicks at all.
+void setInputShape(QWindow *window, const QRegion &region);
+
+/// What of the window is drawn at all, on X11 without a compositor, where nothing can be
+/// translucent: the shape extension's bounding shape; an empty region shows nothing. Nothing
+/// elsewhere.
+void setBoundingShape(QWindow *window, const QRegion &region);
+/// Draws the whole window again.
+void clearBoundingShape(QWindow *window);
 
 } // namespace wf::platform

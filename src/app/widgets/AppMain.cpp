@@ -16,6 +16,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
@@ -115,6 +116,8 @@ void AppMain::configure(QApplication &app)
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
+    DrawerPanelWindows::install([](QWindow *panel) { AppDelegate::shared().raise(panel); },
+                                [] { return GlobalHotkeyService::shared().isAvailable(); });
     // Edited server files are opened, shown and their panes reloaded from above the services.
     RemoteEditService::shared().openLocally = [](const QUrl &url) { FileOperations::open(url); };
     RemoteEditService::shared().revealCopy = [](const QUrl &url) { FileManagerReveal::showItems({url}); };
