@@ -83,7 +83,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
             return QStringLiteral("a pane");
         return std::nullopt;
     case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
-    case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");
     case CommandID::airDrop: return QStringLiteral("nearby sharing (no Linux counterpart)");
     case CommandID::goUtilities: return QStringLiteral("a Utilities folder (no Linux counterpart)");
     default:

@@ -1,0 +1,100 @@
+// A small program for the Drawer's tests under a real window manager: the shared Drawer with
+// its real windows and global hotkey, a browser-like window, and a placeholder content whose
+// column (x 20…380, y 100…500) alone takes clicks. Settings live in memory. One command per
+// line on standard input, one line of answer each:
+//
+//   browser        shows the browser-like window; "ok <xid>"
+//   panel          "panel <xid>" once the panel exists, else "panel none"
+//   state          "open=<0|1> pinned=<0|1> key=<0|1> visible=<0|1>"
+//   open | close   opens (taking the keyboard) or closes the Drawer; "ok"
+//   pin 0|1        pins or unpins; "ok"
+//   hotkeys        "hotkeys <0|1>": whether the global hotkey could be grabbed
+//   composited     "composited <0|1>": whether a compositing manager runs
+//
+// It prints "ready" first.
+
+#include "app/GlobalHotkeyService.h"
+#include "drawer/DrawerService.h"
+#include "drawer/widgets/DrawerPanel.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
+#include "platform/DefaultsStore.h"
+#include "platform/WindowSystem.h"
+#include "support/StdinCommands.h"
+
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QVBoxLayout>
+
+using wf::test::reply;
+
+namespace {
+
+/// The placeholder content: a clear panel with one coloured column holding a list.
+wf::DrawerPanelContent placeholder(wf::DrawerService &)
+{
+    auto *content = new QWidget;
+    auto *column = new QWidget(content);
+    column->setGeometry(20, 100, 360, 400);
+    column->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(column);
+    auto *list = new QListWidget;
+    list->addItems({QStringLiteral("first"), QStringLiteral("second")});
+    layout->addWidget(list);
+    return {content, [] { return QRegion(20, 100, 360, 400); }};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    wf::platform::MemoryDefaultsStore defaults;
+    wf::platform::DefaultsStore::setShared(&defaults);
+    wf::DrawerPanel::setContentFactory(placeholder);
+    wf::DrawerPanelWindows::install([](QWindow *panel) { panel->requestActivate(); },
+                                    [] { return wf::GlobalHotkeyService::shared().isAvailable(); });
+    wf::DrawerService &drawer = wf::DrawerService::shared();
+    drawer.start();
+    wf::GlobalHotkeyService::shared().registerAll();
+    auto *windows = static_cast<wf::DrawerPanelWindows *>(drawer.windows());
+    QLabel browser(QStringLiteral("browser"));
+    browser.setWindowTitle(QStringLiteral("browser"));
+    browser.resize(500, 400);
+
+    wf::test::readCommands(&app, [&](const QStringList &words) {
+        const QString command = words.value(0);
+        if (command == u"browser") {
+            browser.show();
+            reply(QStringLiteral("ok %1").arg(browser.winId(), 0, 16));
+        } else if (command == u"panel") {
+            wf::DrawerPanel *panel = windows->panel();
+            reply(panel ? QStringLiteral("panel %1").arg(panel->winId(), 0, 16) : QStringLiteral("panel none"));
+        } else if (command == u"state") {
+            wf::DrawerPanel *panel = windows->panel();
+            reply(QStringLiteral("open=%1 pinned=%2 key=%3 visible=%4")
+                      .arg(int(drawer.isOpen()))
+                      .arg(int(drawer.isPinned()))
+                      .arg(int(panel && panel->isActiveWindow()))
+                      .arg(int(panel && panel->isVisible())));
+        } else if (command == u"open") {
+            drawer.open(nullptr);
+            reply(QStringLiteral("ok"));
+        } else if (command == u"close") {
+            drawer.close();
+            reply(QStringLiteral("ok"));
+        } else if (command == u"pin") {
+            drawer.setIsPinned(words.value(1) == u"1");
+            reply(QStringLiteral("ok"));
+        } else if (command == u"hotkeys") {
+            reply(QStringLiteral("hotkeys %1").arg(int(wf::GlobalHotkeyService::shared().isAvailable())));
+        } else if (command == u"composited") {
+            reply(QStringLiteral("composited %1").arg(int(wf::platform::compositorRunning())));
+        } else {
+            reply(QStringLiteral("unknown ") + command);
+        }
+    });
+    reply(QStringLiteral("ready"));
+    return app.exec();
+}
