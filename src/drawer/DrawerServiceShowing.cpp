@@ -4,6 +4,7 @@
 #include "drawer/DrawerService.h"
 
 #include "drawer/DrawerTree.h"
+#include "drawer/DrawerWindows.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/DirectoryWatcher.h"
 #include "model/FileItemReader.h"
@@ -225,6 +226,8 @@ void DrawerService::dropTree()
 void DrawerService::quickLook(const QUrl &url)
 {
     QuickLookCoordinator &coordinator = QuickLookCoordinator::shared();
+    if (DrawerWindows *drawn = windows(); drawn && m_isOpen)
+        drawn->previewWillShow();
     coordinator.show({url});
     if (!isShared())
         return;

@@ -55,6 +55,8 @@ public:
     virtual std::optional<QRect> panelFrame() const = 0;
     /// The panel's undo manager, made with the panel; none before.
     virtual platform::UndoManager *undoManager() const = 0;
+    /// Quick Look is about to preview a file of the Drawer: its window is to lie above the panel.
+    virtual void previewWillShow() {}
 
     // ---- The button and its hint ---------------------------------------------------------------
 

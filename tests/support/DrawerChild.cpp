@@ -10,6 +10,10 @@
 //   pin 0|1        pins or unpins; "ok"
 //   hotkeys        "hotkeys <0|1>": whether the global hotkey could be grabbed
 //   composited     "composited <0|1>": whether a compositing manager runs
+//   hover          opens the Drawer as the slim tab's rest does, without the keyboard; "ok"
+//   look PATH      previews PATH in Quick Look from the Drawer; "ok"
+//   preview        "preview <xid>" while Quick Look shows, else "preview none"
+//   screens        "screens <count>": the screens Qt knows
 //
 // It prints "ready" first.
 
@@ -17,6 +21,7 @@
 #include "drawer/DrawerService.h"
 #include "drawer/widgets/DrawerPanel.h"
 #include "drawer/widgets/DrawerPanelWindows.h"
+#include "inspect/widgets/QuickLookWindow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/WindowSystem.h"
 #include "support/StdinCommands.h"
@@ -53,6 +58,7 @@ int main(int argc, char **argv)
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
     wf::DrawerPanel::setContentFactory(placeholder);
+    wf::QuickLookWindow::install();
     wf::DrawerPanelWindows::install([](QWindow *panel) { panel->requestActivate(); },
                                     [] { return wf::GlobalHotkeyService::shared().isAvailable(); });
     wf::DrawerService &drawer = wf::DrawerService::shared();
@@ -89,6 +95,17 @@ int main(int argc, char **argv)
             reply(QStringLiteral("ok"));
         } else if (command == u"hotkeys") {
             reply(QStringLiteral("hotkeys %1").arg(int(wf::GlobalHotkeyService::shared().isAvailable())));
+        } else if (command == u"hover") {
+            drawer.openOn(drawer.railScreen(), false);
+            reply(QStringLiteral("ok"));
+        } else if (command == u"look") {
+            drawer.quickLook(QUrl::fromLocalFile(words.value(1)));
+            reply(QStringLiteral("ok"));
+        } else if (command == u"preview") {
+            wf::QuickLookWindow &preview = wf::QuickLookWindow::shared();
+            reply(preview.isVisible() ? QStringLiteral("preview %1").arg(preview.winId(), 0, 16) : QStringLiteral("preview none"));
+        } else if (command == u"screens") {
+            reply(QStringLiteral("screens %1").arg(QGuiApplication::screens().size()));
         } else if (command == u"composited") {
             reply(QStringLiteral("composited %1").arg(int(wf::platform::compositorRunning())));
         } else {

@@ -3,7 +3,11 @@
 #include "drawer/DrawerService.h"
 #include "drawer/widgets/DrawerPanel.h"
 #include "drawer/widgets/DrawerRail.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "inspect/widgets/QuickLookWindow.h"
 #include "platform/WindowSystem.h"
+
+#include <QtGui/QWindow>
 
 namespace wf {
 
@@ -114,6 +118,24 @@ std::optional<QRect> DrawerPanelWindows::panelFrame() const
 platform::UndoManager *DrawerPanelWindows::undoManager() const
 {
     return m_panel ? &m_panel->undoManager() : nullptr;
+}
+
+void DrawerPanelWindows::previewWillShow()
+{
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    QuickLookWindow &preview = QuickLookWindow::shared();
+    preview.winId();
+    // Transient for the panel, the window manager keeps the preview above it.
+    preview.windowHandle()->setTransientParent(m_panel->windowHandle());
+    if (m_followsPreview)
+        return;
+    m_followsPreview = true;
+    // Once closed it is an ordinary window again, for previews from the browser windows.
+    QObject::connect(&QuickLookCoordinator::shared(), &QuickLookCoordinator::closed, &preview, [] {
+        if (QWindow *window = QuickLookWindow::shared().windowHandle())
+            window->setTransientParent(nullptr);
+    });
 }
 
 void DrawerPanelWindows::showRail(const QRect &frame)

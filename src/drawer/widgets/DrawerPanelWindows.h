@@ -42,6 +42,7 @@ public:
     bool panelHasKeyboard() const override;
     std::optional<QRect> panelFrame() const override;
     platform::UndoManager *undoManager() const override;
+    void previewWillShow() override;
 
     void showRail(const QRect &frame) override;
     void hideRail() override;
@@ -61,6 +62,7 @@ private:
     DrawerPanel *m_panel = nullptr;
     DrawerRailPanel *m_rail = nullptr;
     DrawerRailHint *m_hint = nullptr;
+    bool m_followsPreview = false;
 };
 
 } // namespace wf
