@@ -255,7 +255,7 @@ TEST_F(GlobalHotkeysTest, WhatEachCommandDoes)
     EXPECT_EQ(opened.size(), 1);
 
     // The Drawer toggles: its panel slides in, taking the keyboard, and out again.
-    RecordingDrawerWindows windows;
+    test::RecordingDrawerWindows windows;
     DrawerService::installWindows(&windows);
     const auto uninstall = qScopeGuard([] { DrawerService::installWindows(nullptr); });
     service.perform(CommandID::globalDrawer);
@@ -263,9 +263,10 @@ TEST_F(GlobalHotkeysTest, WhatEachCommandDoes)
     service.perform(CommandID::globalDrawer);
     EXPECT_FALSE(DrawerService::shared().isOpen());
     const QStringList calls = windows.take();
-    ASSERT_EQ(calls.size(), 2) << qPrintable(calls.join(u'|'));
-    EXPECT_TRUE(calls.at(0).startsWith(u"showPanel") && calls.at(0).endsWith(u" key")) << qPrintable(calls.at(0));
-    EXPECT_EQ(calls.at(1), QStringLiteral("slideOut"));
+    ASSERT_EQ(calls.size(), 3) << qPrintable(calls.join(u'|'));
+    EXPECT_EQ(calls.at(0), QStringLiteral("hideHint"));
+    EXPECT_TRUE(calls.at(1).startsWith(u"showPanel") && calls.at(1).endsWith(u" key")) << qPrintable(calls.at(1));
+    EXPECT_EQ(calls.at(2), QStringLiteral("slideOut"));
 
     // Any other command does nothing.
     opened.clear();
