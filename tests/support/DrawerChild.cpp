@@ -14,6 +14,7 @@
 //   look PATH      previews PATH in Quick Look from the Drawer; "ok"
 //   preview        "preview <xid>" while Quick Look shows, else "preview none"
 //   screens        "screens <count>": the screens Qt knows
+//   rail 0|1       turns the button off or on; "rail <0|1>": whether its window exists
 //
 // It prints "ready" first.
 
@@ -104,6 +105,9 @@ int main(int argc, char **argv)
         } else if (command == u"preview") {
             wf::QuickLookWindow &preview = wf::QuickLookWindow::shared();
             reply(preview.isVisible() ? QStringLiteral("preview %1").arg(preview.winId(), 0, 16) : QStringLiteral("preview none"));
+        } else if (command == u"rail") {
+            drawer.setShowsRail(words.value(1) == u"1");
+            reply(QStringLiteral("rail %1").arg(int(windows->rail() != nullptr)));
         } else if (command == u"screens") {
             reply(QStringLiteral("screens %1").arg(QGuiApplication::screens().size()));
         } else if (command == u"composited") {
