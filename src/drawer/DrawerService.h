@@ -263,6 +263,10 @@ public:
     /// Whether global hotkeys work here, asked when the introduction is posted; until one is
     /// installed: unavailable.
     static void setHotkeysAvailable(std::function<bool()> available);
+    /// What the installed function answers; false without one.
+    static bool hotkeysAvailable();
+    /// Why the button cannot show here (native Wayland), for the settings page.
+    static QString railUnavailableText();
     /// Lets an instance that is not the shared one drive `windows` (tests).
     void setWindowsForTesting(DrawerWindows *windows) { m_windowsForTesting = windows; }
     /// The windows this instance drives; none for an instance other than the shared one.

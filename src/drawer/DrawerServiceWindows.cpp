@@ -46,7 +46,7 @@ DrawerWindows *&installedWindows()
     return windows;
 }
 
-std::function<bool()> &hotkeysAvailable()
+std::function<bool()> &hotkeysCheck()
 {
     static std::function<bool()> available;
     return available;
@@ -77,7 +77,22 @@ void DrawerService::installWindows(DrawerWindows *windows)
 
 void DrawerService::setHotkeysAvailable(std::function<bool()> available)
 {
-    hotkeysAvailable() = std::move(available);
+    hotkeysCheck() = std::move(available);
+}
+
+bool DrawerService::hotkeysAvailable()
+{
+    const std::function<bool()> &available = hotkeysCheck();
+    return available && available();
+}
+
+QString DrawerService::railUnavailableText()
+{
+    return QCoreApplication::translate(
+        "DrawerService",
+        "The Drawer\u2019s button needs an X11 desktop. Bind \u201cwrenfold --command global.drawer\u201d to a key in your "
+        "desktop\u2019s keyboard settings to open the Drawer.",
+        "Settings: why the Drawer's button at the screen edge cannot be shown on this desktop");
 }
 
 DrawerWindows *DrawerService::windows() const
@@ -486,14 +501,13 @@ void DrawerService::noteDragOut()
     if (!isShared())
         return;
 
-    const std::function<bool()> &available = hotkeysAvailable();
     IslandNoticeService::Notice notice;
     notice.id = QUuid::createUuid();
     notice.tone = IslandNoticeService::Tone::accent;
     notice.symbol = QStringLiteral("sidebar.right");
     notice.title = QCoreApplication::translate("DrawerService", "Grab files without leaving the app you are in",
                                                "Island notice introducing the Drawer");
-    if (available && available()) {
+    if (hotkeysAvailable()) {
         QString shortcut;
         if (const std::optional<KeyboardShortcutBinding> binding = ShortcutSettings::shared().binding(CommandID::globalDrawer))
             shortcut = binding->displayParts().join(QLatin1Char('+'));

@@ -93,8 +93,10 @@ DrawerPanel::DrawerPanel(DrawerService &service, QWidget *parent)
 
     if (const ContentFactory &factory = contentFactory())
         m_content = factory(service);
-    if (!m_content.widget)
+    if (!m_content.widget) {
         m_content.widget = new QWidget;
+        m_content.widget->setAutoFillBackground(true);
+    }
     m_root = new ThemedRoot(m_content.widget, true, this);
     if (m_composited) {
         // Only while the content is not fully opaque: an effect renders the whole content

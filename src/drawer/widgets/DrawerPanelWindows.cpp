@@ -164,13 +164,13 @@ void DrawerPanelWindows::showHint(const QRect &beside, bool leftEdge)
 {
     if (!m_hint)
         m_hint = new DrawerRailHint;
-    m_hint->show(beside, leftEdge);
+    m_hint->showBeside(beside, leftEdge);
 }
 
 void DrawerPanelWindows::hideHint()
 {
     if (m_hint)
-        m_hint->hide();
+        m_hint->fadeAway();
 }
 
 } // namespace wf
