@@ -169,7 +169,8 @@ void DrawerRailControl::mouseMoveEvent(QMouseEvent *event)
         return;
     if (!m_grab) {
         const QRect button = m_service.buttonFrame(*screen);
-        m_grab = std::pair(double(pointer.y()), button.y() + button.height() / 2.0);
+        // Grabbed where it was pressed, so that the 3 px of slack do not lag the button behind.
+        m_grab = std::pair(double(m_pressedAt->y()), button.y() + button.height() / 2.0);
         m_service.hideHint();
         QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
     }
