@@ -250,6 +250,8 @@ public:
     /// The pointer entered (or left) the round button: the hint shows after 0.6 s of rest while
     /// the Drawer is closed, no menu is open and the button shows.
     void hoverNormalButton(bool inside);
+    /// Whether a rest on the round button is being waited for.
+    bool hintPending() const;
     /// The pointer entered (or left) the slim tab: after 0.4 s with no mouse button down, the
     /// Drawer closed and no menu open, runs `action`, else opens without taking the keyboard.
     void hoverSlimTab(bool inside, std::function<void()> action = {});

@@ -456,6 +456,11 @@ void DrawerService::hoverNormalButton(bool inside)
     });
 }
 
+bool DrawerService::hintPending() const
+{
+    return m_hintDelay && m_hintDelay->isActive();
+}
+
 void DrawerService::hideHint()
 {
     if (m_hintDelay)

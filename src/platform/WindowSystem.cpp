@@ -8,6 +8,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <cstdlib>
@@ -156,6 +157,42 @@ void clearBoundingShape(QWindow *window)
 {
     if (!isWayland())
         setShape(window, XCB_SHAPE_SK_BOUNDING, QRegion(), true);
+}
+
+bool focusIsWithAnotherWindow(QWindow *own)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return true;
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!focus)
+        return true;
+    xcb_window_t window = focus->focus;
+    std::free(focus);
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    std::vector<xcb_window_t> clients;
+    const xcb_atom_t list = atom(connection, "_NET_CLIENT_LIST", false);
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, false, screen->root, list, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
+        const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+        clients.assign(ids, ids + xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t)));
+        std::free(reply);
+    }
+    const xcb_window_t mine = own ? xcb_window_t(own->winId()) : XCB_NONE;
+    // Up from the focused window (a client's own child, often) to the root.
+    for (int depth = 0; depth < 64 && window != XCB_NONE && window != screen->root; ++depth) {
+        if (std::find(clients.cbegin(), clients.cend(), window) != clients.cend())
+            return window != mine;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return true;
+        window = tree->parent;
+        std::free(tree);
+    }
+    return false;
 }
 
 } // namespace wf::platform

@@ -37,6 +37,13 @@ void setDockWindowType(QWindow *window);
 /// clicks at all.
 void setInputShape(QWindow *window, const QRegion &region);
 
+/// Whether the keyboard focus is with a window the window manager manages other than `own`
+/// (another program's window, or another of ours): on X11 the input focus, or a window it lies
+/// in, is one of `_NET_CLIENT_LIST`. False when the focus went to no window at all (the window
+/// manager's own, or none), which happens while a window manager passes the focus on. Asks the
+/// X server; true elsewhere.
+bool focusIsWithAnotherWindow(QWindow *own);
+
 /// What of the window is drawn at all, on X11 without a compositor, where nothing can be
 /// translucent: the shape extension's bounding shape; an empty region shows nothing. Nothing
 /// elsewhere.

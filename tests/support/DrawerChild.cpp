@@ -15,13 +15,22 @@
 //   preview        "preview <xid>" while Quick Look shows, else "preview none"
 //   screens        "screens <count>": the screens Qt knows
 //   rail 0|1       turns the button off or on; "rail <0|1>": whether its window exists
+//   railwin        "railwin <xid>" once the button's window exists, else "railwin none"
+//   style normal|slim   the button's style; "ok"
+//   position       "position <fraction>" or "position none": the stored button position
+//   hint           "hint <0|1>": whether the hint shows, and " pending" while a rest on the
+//                  round button is being waited for
+//   menu 0|1       shows or hides a menu of the app; "ok"
+//   shelf          "shelf <count>": the Shelf's items
 //
 // It prints "ready" first.
 
 #include "app/GlobalHotkeyService.h"
 #include "drawer/DrawerService.h"
 #include "drawer/widgets/DrawerPanel.h"
+#include "drawer/ShelfService.h"
 #include "drawer/widgets/DrawerPanelWindows.h"
+#include "drawer/widgets/DrawerRail.h"
 #include "inspect/widgets/QuickLookWindow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/WindowSystem.h"
@@ -31,6 +40,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
 using wf::test::reply;
@@ -69,6 +79,8 @@ int main(int argc, char **argv)
     QLabel browser(QStringLiteral("browser"));
     browser.setWindowTitle(QStringLiteral("browser"));
     browser.resize(500, 400);
+    QMenu menu;
+    menu.addAction(QStringLiteral("An item"));
 
     wf::test::readCommands(&app, [&](const QStringList &words) {
         const QString command = words.value(0);
@@ -108,6 +120,27 @@ int main(int argc, char **argv)
         } else if (command == u"rail") {
             drawer.setShowsRail(words.value(1) == u"1");
             reply(QStringLiteral("rail %1").arg(int(windows->rail() != nullptr)));
+        } else if (command == u"railwin") {
+            wf::DrawerRailPanel *rail = windows->rail();
+            reply(rail ? QStringLiteral("railwin %1").arg(rail->winId(), 0, 16) : QStringLiteral("railwin none"));
+        } else if (command == u"style") {
+            drawer.setButtonStyle(words.value(1) == u"slim" ? wf::DrawerService::ButtonStyle::slim
+                                                             : wf::DrawerService::ButtonStyle::normal);
+            reply(QStringLiteral("ok"));
+        } else if (command == u"position") {
+            const std::optional<double> position = drawer.buttonPosition();
+            reply(position ? QStringLiteral("position %1").arg(*position) : QStringLiteral("position none"));
+        } else if (command == u"hint") {
+            wf::DrawerRailHint *hint = windows->hint();
+            reply(QStringLiteral("hint %1%2").arg(int(hint && hint->isVisible())).arg(drawer.hintPending() ? QStringLiteral(" pending") : QString()));
+        } else if (command == u"menu") {
+            if (words.value(1) == u"1")
+                menu.popup(QPoint(100, 100));
+            else
+                menu.hide();
+            reply(QStringLiteral("ok"));
+        } else if (command == u"shelf") {
+            reply(QStringLiteral("shelf %1").arg(wf::ShelfService::shared().items().size()));
         } else if (command == u"screens") {
             reply(QStringLiteral("screens %1").arg(QGuiApplication::screens().size()));
         } else if (command == u"composited") {

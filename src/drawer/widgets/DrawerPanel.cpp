@@ -125,6 +125,7 @@ void DrawerPanel::showAt(const QRect &frame, bool leftEdge, bool takesKeyboard)
     setGeometry(frame);
     m_faded = false;
     m_takesMouse = true;
+    m_reclaimedFocus = false;
     // Mapped with the content where the slide starts, so that no frame shows it in place first.
     runSlideStep(true, leftEdge ? -kTravel : kTravel, 0);
     setAttribute(Qt::WA_ShowWithoutActivating, !takesKeyboard);
@@ -377,6 +378,14 @@ void DrawerPanel::closeOnDeactivation()
     // one of its files.
     if (m_service.isDragging() || m_service.isPinned() || QuickLookCoordinator::shared().isVisible())
         return;
+    // The focus went to no window at all: a window manager passing the focus on while the click
+    // that opened the Drawer settles. The panel takes it back, once a showing; a click into
+    // another window still closes.
+    if (!platform::focusIsWithAnotherWindow(windowHandle())) {
+        if (!std::exchange(m_reclaimedFocus, true))
+            makeKey();
+        return;
+    }
     m_service.close();
 }
 

@@ -120,6 +120,8 @@ private:
     /// Faded away for a drag.
     bool m_faded = false;
     qint64 m_slideCount = 0;
+    /// The focus went nowhere once since the panel was shown, and was taken back.
+    bool m_reclaimedFocus = false;
     Animator m_animator;
     QPointer<QVariantAnimation> m_slideAnimation;
     QPointer<QVariantAnimation> m_fadeAnimation;
