@@ -12,7 +12,7 @@
 namespace wf::test {
 namespace {
 
-TEST(DrawerPanelWayland, ThePanelShowsAndNoButtonWindowIsMade)
+TEST(DrawerPanelWayland, ThePanelShowsAndNoButtonWindowIsMadeNorOffered)
 {
     for (const char *program : {"weston", "dbus-run-session"}) {
         if (!hasProgram(QLatin1String(program)))
@@ -50,6 +50,12 @@ TEST(DrawerPanelWayland, ThePanelShowsAndNoButtonWindowIsMade)
     EXPECT_TRUE(waitUntil([&] { return child.send(QStringLiteral("state")).endsWith(u"visible=1"); }, 20000));
     EXPECT_TRUE(child.send(QStringLiteral("state")).startsWith(u"open=1"));
     EXPECT_EQ(child.send(QStringLiteral("rail 1")), QStringLiteral("rail 0")) << "opening made none either";
+
+    // "Show or Hide Drawer Button" waits, greyed, and the settings page has its reason.
+    EXPECT_EQ(child.send(QStringLiteral("buttoncommand")), QStringLiteral("buttoncommand waits for the Drawer's button (it needs X11)"));
+    EXPECT_EQ(child.send(QStringLiteral("reason")),
+              QStringLiteral("The Drawer\u2019s button needs an X11 desktop. Bind \u201cwrenfold --command global.drawer\u201d to a key "
+                             "in your desktop\u2019s keyboard settings to open the Drawer."));
 }
 
 } // namespace

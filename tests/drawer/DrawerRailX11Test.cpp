@@ -5,6 +5,7 @@
 #include "DrawerX11Test.h"
 
 #include "platform/Paths.h"
+#include "support/PointerDrags.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ TEST_F(DrawerRailX11Test, TheButtonIsADockAtTheEdgeThatNeverTakesTheKeyboard)
     EXPECT_TRUE(waitUntil([&] { return geometry(rail) == kRoundFrame; }, 20000))
         << geometry(rail).x() << "," << geometry(rail).y() << " " << geometry(rail).width() << "x" << geometry(rail).height();
     EXPECT_EQ(active(), terminal) << "showing it left the keyboard with the xterm";
+    EXPECT_EQ(child.send(QStringLiteral("buttoncommand")), QStringLiteral("buttoncommand ready"));
 
     // Clicked: the Drawer opens on the button's screen with the keyboard, and the button stays.
     click(kRoundFrame.center());
@@ -131,6 +133,28 @@ TEST_F(DrawerRailX11Test, TheHintShowsAfterARestAndNotWhenAMenuOpens)
     ASSERT_TRUE(waitUntil([&] { return child.send(QStringLiteral("hint")) != u"hint 0 pending"; }, 20000));
     EXPECT_EQ(child.send(QStringLiteral("hint")), QStringLiteral("hint 0"));
     ASSERT_EQ(child.send(QStringLiteral("menu 0")), QStringLiteral("ok"));
+}
+
+TEST_F(DrawerRailX11Test, FilesDroppedFromAnotherApplicationGoOnTheShelfAndTheDrawerStaysClosed)
+{
+    TempTree t;
+    const QString file = t.file(QStringLiteral("given.txt"), "given");
+    LineChild peer;
+    peer.start(QStringLiteral(WF_BINARY_DIR "/bin/wf_dndpeer_child"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return peer.send(QStringLiteral("where")).startsWith(QLatin1String("at 700 ")); }, 20000));
+    const QStringList where = peer.send(QStringLiteral("where")).split(u' ');
+    const QPoint peerCentre(where.value(1).toInt() + where.value(3).toInt() / 2, where.value(2).toInt() + where.value(4).toInt() / 2);
+
+    ASSERT_EQ(peer.send(QStringLiteral("drag copy,move,link ") + QString::fromLatin1(platform::fileUrl(file).toEncoded())),
+              QStringLiteral("armed"));
+    dragWithTheMouse(peerCentre, kRoundFrame.center());
+    EXPECT_TRUE(waitUntil([&] { return child.send(QStringLiteral("shelf")) == u"shelf 1"; }, 20000)) << "the Shelf took the file";
+    ASSERT_TRUE(waitUntil([&] { return peer.send(QStringLiteral("dragged")) != QLatin1String("dragged pending"); }, 20000));
+    const QString answered = peer.send(QStringLiteral("dragged"));
+    EXPECT_TRUE(answered == u"dragged copy" || answered == u"dragged link") << answered.toStdString() << ": never a move";
+    EXPECT_EQ(child.send(QStringLiteral("state")).left(6), QStringLiteral("open=0")) << "the Drawer stays closed";
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 } // namespace

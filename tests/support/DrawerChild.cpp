@@ -22,9 +22,13 @@
 //                  round button is being waited for
 //   menu 0|1       shows or hides a menu of the app; "ok"
 //   shelf          "shelf <count>": the Shelf's items
+//   buttoncommand  "buttoncommand ready" or "buttoncommand waits for <feature>": the command
+//                  "Show or Hide Drawer Button"
+//   reason         why the button cannot show here, as the settings page reads it
 //
 // It prints "ready" first.
 
+#include "app/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "drawer/DrawerService.h"
 #include "drawer/widgets/DrawerPanel.h"
@@ -139,6 +143,11 @@ int main(int argc, char **argv)
             else
                 menu.hide();
             reply(QStringLiteral("ok"));
+        } else if (command == u"buttoncommand") {
+            const std::optional<QString> missing = wf::missingFeature(wf::CommandID::toggleDrawerButton, nullptr);
+            reply(missing ? QStringLiteral("buttoncommand waits for ") + *missing : QStringLiteral("buttoncommand ready"));
+        } else if (command == u"reason") {
+            reply(wf::DrawerService::railUnavailableText());
         } else if (command == u"shelf") {
             reply(QStringLiteral("shelf %1").arg(wf::ShelfService::shared().items().size()));
         } else if (command == u"screens") {
