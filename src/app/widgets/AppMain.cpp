@@ -116,6 +116,8 @@ void AppMain::configure(QApplication &app)
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
+    // TODO(stand-in): the Drawer's content view goes in through DrawerPanel::setContentFactory()
+    // here once it exists; until then the panel shows an empty surface.
     DrawerPanelWindows::install([](QWindow *panel) { AppDelegate::shared().raise(panel); },
                                 [] { return GlobalHotkeyService::shared().isAvailable(); });
     // Edited server files are opened, shown and their panes reloaded from above the services.

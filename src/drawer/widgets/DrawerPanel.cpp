@@ -5,6 +5,7 @@
 #include "platform/WindowSystem.h"
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
+#include "ui/ControlColors.h"
 #include "ui/widgets/ThemedRoot.h"
 
 #include <QtCore/QVariantAnimation>
@@ -94,7 +95,12 @@ DrawerPanel::DrawerPanel(DrawerService &service, QWidget *parent)
     if (const ContentFactory &factory = contentFactory())
         m_content = factory(service);
     if (!m_content.widget) {
+        // An opaque surface rather than the theme's clear window colour, which shows black
+        // where nothing composites.
         m_content.widget = new QWidget;
+        QPalette palette = m_content.widget->palette();
+        palette.setColor(QPalette::Window, ControlColors::solidFill());
+        m_content.widget->setPalette(palette);
         m_content.widget->setAutoFillBackground(true);
     }
     m_root = new ThemedRoot(m_content.widget, true, this);

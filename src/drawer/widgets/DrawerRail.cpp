@@ -10,6 +10,7 @@
 #include "settings/ShortcutSettings.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/FloatingSurface.h"
+#include "ui/widgets/ThemeRedisplay.h"
 #include "ui/widgets/ThemedRoot.h"
 
 #include <QtCore/QVariantAnimation>
@@ -285,6 +286,8 @@ DrawerRailView::DrawerRailView(DrawerService &service, QWidget *parent)
             regionChanged();
     });
     connect(&ShelfService::shared(), &ShelfService::itemsChanged, this, &DrawerRailView::updateBadge);
+    // The badge's colours are the theme's.
+    followTheme(this, [this] { updateBadge(); });
     m_scale = m_drawnScale = service.isOpen() ? 0.5 : 1;
     m_opacity = service.isOpen() ? 0 : 1;
     updateBadge();
