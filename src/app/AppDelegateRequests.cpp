@@ -15,7 +15,6 @@
 #include "sidebar/StartPage.h"
 
 #include <QtCore/QScopedValueRollback>
-#include <QtCore/QUrlQuery>
 #include <QtGui/QWindow>
 
 #include <sys/stat.h>
@@ -126,11 +125,18 @@ std::optional<QUrl> AppDelegate::openRouteFolder(const QUrl &url)
 {
     if (!url.isValid() || url.host() != u"open")
         return std::nullopt;
-    const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-    const auto path = std::find_if(items.cbegin(), items.cend(), [](const auto &item) { return item.first == u"path"; });
-    if (path == items.cend() || path->second.isEmpty() || !path->second.startsWith(QLatin1Char('/')))
+    // The path's bytes, decoded by hand: a folder whose name is not UTF-8 arrives as its
+    // percent-encoded bytes, which decoding to text would lose.
+    std::optional<QString> path;
+    for (const QByteArray &item : url.query(QUrl::FullyEncoded).toLatin1().split('&')) {
+        if (item.startsWith("path=")) {
+            path = platform::pathFromNative(QByteArray::fromPercentEncoding(item.mid(5)));
+            break;
+        }
+    }
+    if (!path || path->isEmpty() || !path->startsWith(QLatin1Char('/')) || path->contains(QChar(u'\0')))
         return std::nullopt;
-    const QString folder = platform::canonicalPath(path->second);
+    const QString folder = platform::canonicalPath(*path);
     if (isDirectory(folder) != true)
         return std::nullopt;
     return platform::fileUrl(folder);

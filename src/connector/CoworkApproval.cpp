@@ -86,6 +86,28 @@ struct OneAnswer {
 
 } // namespace
 
+/// Shows one window of a change or a tool's own question and waits for the first of the
+/// person's answer, the deadline (nothing) and the connection closing (no). GUI thread, with a
+/// presenter installed.
+QCoro::Task<std::optional<CoworkPromptAnswer>> CoworkApproval::presented(CoworkPrompt prompt, CoworkCall call)
+{
+    auto answer = std::make_shared<OneAnswer>();
+    answer->promise.start();
+    std::unique_ptr<platform::Timer> deadline = shared().timeSource()->makeTimer();
+    deadline->start(kWait, [answer] { answer->settle(std::nullopt); });
+    QPointer<QObject> window = presenter()(prompt, [answer](CoworkPromptAnswer given) { answer->settle(given); });
+    // A connection that closes takes its window with it.
+    QMetaObject::Connection closing;
+    if (auto *socket = qobject_cast<QLocalSocket *>(call.connection.data()))
+        closing = QObject::connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer->settle(CoworkPromptAnswer{}); });
+    QFuture<std::optional<CoworkPromptAnswer>> answered = answer->promise.future();
+    const std::optional<CoworkPromptAnswer> result = co_await answered;
+    QObject::disconnect(closing);
+    // Resumed from the event loop, never from inside the window's own handler.
+    delete window.data();
+    co_return result;
+}
+
 CoworkApproval &CoworkApproval::shared()
 {
     static CoworkApproval *instance = new CoworkApproval;
@@ -252,6 +274,16 @@ QString CoworkApproval::toolTitle(const QString &tool)
     return found == titles.cend() ? tool : tr(*found);
 }
 
+QCoro::Task<bool> CoworkApproval::confirm(CoworkPrompt prompt, CoworkCall call)
+{
+    if (!presenter())
+        co_return false;
+    prompt.dontAskAgain.reset();
+    QCoro::Task<std::optional<CoworkPromptAnswer>> asking = presented(std::move(prompt), std::move(call));
+    const std::optional<CoworkPromptAnswer> result = co_await asking;
+    co_return result && result->allowed;
+}
+
 QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call)
 {
     const bool sensitive = !change.sensitive.isEmpty();
@@ -274,20 +306,8 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
     prompt.detail = tr("%1, %2").arg(lastComponent(call.peer.path), change.tool);
     prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(call.peer.launcher.value_or(tr("A program")));
 
-    auto answer = std::make_shared<OneAnswer>();
-    answer->promise.start();
-    std::unique_ptr<platform::Timer> deadline = shared().timeSource()->makeTimer();
-    deadline->start(kWait, [answer] { answer->settle(std::nullopt); });
-    QPointer<QObject> window = presenter()(prompt, [answer](CoworkPromptAnswer given) { answer->settle(given); });
-    // A connection that closes takes its window with it.
-    QMetaObject::Connection closing;
-    if (auto *socket = qobject_cast<QLocalSocket *>(call.connection.data()))
-        closing = QObject::connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer->settle(CoworkPromptAnswer{}); });
-    QFuture<std::optional<CoworkPromptAnswer>> answered = answer->promise.future();
-    const std::optional<CoworkPromptAnswer> result = co_await answered;
-    QObject::disconnect(closing);
-    // Resumed from the event loop, never from inside the window's own handler.
-    delete window.data();
+    QCoro::Task<std::optional<CoworkPromptAnswer>> asking = presented(prompt, call);
+    const std::optional<CoworkPromptAnswer> result = co_await asking;
     if (!result)
         co_return std::unexpected(CoworkError{changeUnansweredText()});
     if (!result->allowed)

@@ -6,7 +6,6 @@
 #include "platform/ConnectorPaths.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
-#include "platform/StandInCalls.h"
 #include "platform/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
@@ -35,12 +34,6 @@ std::function<void()> &syncHook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-bool &registered()
-{
-    static bool value = false;
-    return value;
 }
 
 /// Fills a Unix address; false when the path does not fit sun_path with its zero.
@@ -448,14 +441,5 @@ QCoro::Task<> CoworkConnector::serve(QPointer<QLocalSocket> socket, quint64 gene
         socket->deleteLater();
     }
 }
-
-void CoworkInstaller::addToAssistant()
-{
-    platform::StandInCalls::record(QStringLiteral("CoworkInstaller::addToAssistant()"));
-}
-
-bool CoworkInstaller::isRegistered() { return registered(); }
-
-void CoworkInstaller::setRegisteredForTesting(bool value) { registered() = value; }
 
 } // namespace wf

@@ -86,17 +86,4 @@ private:
     QStringList m_recent;
 };
 
-/// Registers wrenfold-mcp with the assistant.
-// TODO(stand-in): the installer; addToAssistant() is only recorded, and isRegistered() is
-// false unless a test sets it.
-class CoworkInstaller
-{
-public:
-    /// Adds Wrenfold to the assistant's configuration. GUI thread.
-    static void addToAssistant();
-    /// Whether the assistant's configuration names our server already.
-    static bool isRegistered();
-    static void setRegisteredForTesting(bool registered);
-};
-
 } // namespace wf

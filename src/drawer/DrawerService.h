@@ -211,7 +211,8 @@ public:
     void closeUnlessPinned();
 
     /// A drag of files out of the Drawer began: an unpinned panel fades away and lets the
-    /// pointer through, so that the drop lands on what lies beneath.
+    /// pointer through, so that the drop lands on what lies beneath. Drawer drags never count
+    /// toward the Drawer's introduction.
     void beginDrag();
     /// The drag ended; `accepted` when a drop took the files. An unpinned Drawer closes after
     /// an accepted drop and comes back otherwise.
@@ -337,6 +338,7 @@ public:
 
     /// Gives the open panel the keyboard again (after Quick Look closed).
     void makePanelKey();
+
 
 Q_SIGNALS:
     void isOpenChanged(bool isOpen);

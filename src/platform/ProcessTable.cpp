@@ -35,6 +35,7 @@ struct StatFields {
     dev_t tty = 0;
     pid_t tpgid = 0;
     QByteArray command;
+    char state = 0;
     std::optional<quint64> startTicks; ///< field 22; none in a short line
 };
 
@@ -67,6 +68,7 @@ std::optional<StatFields> readStat(pid_t pid)
     StatFields fields;
     fields.pid = pid;
     fields.command = text->mid(open + 1, close - open - 1);
+    fields.state = rest[0].isEmpty() ? char(0) : rest[0].at(0);
     fields.parent = pid_t(rest[4 - 3].toLong(&ok0));
     fields.pgrp = pid_t(rest[5 - 3].toLong(&ok1));
     const unsigned long ttyNr = rest[7 - 3].toULong(&ok2);
@@ -190,6 +192,24 @@ std::optional<QString> currentDirectory(pid_t pid)
     return QFile::decodeName(*target);
 }
 
+QList<pid_t> ownProcesses()
+{
+    QList<pid_t> pids;
+    const QByteArray root = QFile::encodeName(procRoot());
+    const uid_t self = ::getuid();
+    const QStringList names = QDir(procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const long pid = name.toLong(&ok);
+        if (!ok || pid <= 0)
+            continue;
+        struct stat info {};
+        if (::stat((root + '/' + name.toLatin1()).constData(), &info) == 0 && info.st_uid == self)
+            pids.append(pid_t(pid));
+    }
+    return pids;
+}
+
 std::optional<Process> process(pid_t pid)
 {
     const std::optional<StatFields> fields = readStat(pid);
@@ -199,6 +219,7 @@ std::optional<Process> process(pid_t pid)
     result.pid = pid;
     result.parent = fields->parent;
     result.command = QString::fromUtf8(fields->command);
+    result.state = fields->state;
     result.startTicks = *fields->startTicks;
     return result;
 }

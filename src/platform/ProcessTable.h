@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QList>
 #include <QString>
 
 #include <sys/types.h>
@@ -26,12 +27,16 @@ struct Process {
     pid_t pid = 0;
     pid_t parent = 0;      ///< field 4
     QString command;       ///< "comm", field 2: at most 15 bytes of the program's name
+    char state = 0;        ///< field 3: 'R', 'S', 'Z' (ended, not yet reaped) …
     quint64 startTicks = 0; ///< field 22: clock ticks after boot
 
     friend bool operator==(const Process &, const Process &) = default;
 };
 /// None when the process is gone, cannot be read or its line is short.
 std::optional<Process> process(pid_t pid);
+
+/// The processes of this process's user (their /proc folder is theirs), in no set order.
+QList<pid_t> ownProcesses();
 
 /// The file a process runs (/proc/PID/exe): its path and the device and inode of the very file,
 /// which stay right even when the name now leads elsewhere.

@@ -18,8 +18,9 @@ bool compositorRunning();
 /// first shown. Nothing elsewhere.
 void skipTaskbar(QWindow *window);
 
-/// Whether the app can put a window at a screen edge and keep it above the others: everywhere
-/// but native Wayland, where the compositor alone places windows.
+/// Whether the app may place and size its own windows, put one at a screen edge and keep it
+/// above the others: false on native Wayland, where only the compositor moves a window
+/// (startSystemMove(), startSystemResize()); true elsewhere, X11 through XWayland included.
 bool canPlaceWindows();
 
 /// Shows the window on every virtual desktop: on X11 `_NET_WM_STATE_STICKY` and

@@ -229,6 +229,51 @@ TEST(InstanceChannel, WithoutASessionBusAPrivateSocketTakesTheRequest)
     EXPECT_EQ(app.stop(), 0);
 }
 
+TEST(InstanceChannel, OpenInWrenfoldFromAnotherFileManagerShowsTheItemsFolder)
+{
+    if (!hasProgram(QStringLiteral("xdg-open")) || !hasProgram(QStringLiteral("xdg-mime")))
+        GTEST_SKIP() << "needs xdg-utils";
+    TempTree tree;
+    tree.dir(QStringLiteral("Project Notes"));
+    const QString file = tree.file(QStringLiteral("Project Notes/plan #2.txt"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    RunningApp app(environment);
+    app.start({});
+    ASSERT_TRUE(app.waitFor(QStringLiteral("listening on ") + AppInstanceChannel::socketPath())) << qPrintable(app.log());
+
+    // The app's desktop entry, installed into data and config folders of the test's own, is
+    // the handler of its scheme; the program it names is this build's app.
+    const QString applications = tree.dir(QStringLiteral("data/applications"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WF_SOURCE_DIR "/data/com.fenwickery.wrenfold.desktop"),
+                            applications + QStringLiteral("/com.fenwickery.wrenfold.desktop")));
+    const QString bin = tree.dir(QStringLiteral("bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(WF_APP_PATH), bin + QStringLiteral("/wrenfold")));
+    QProcessEnvironment desktop = environment;
+    desktop.insert(QStringLiteral("XDG_DATA_HOME"), tree(QStringLiteral("data")));
+    desktop.insert(QStringLiteral("XDG_DATA_DIRS"), tree.dir(QStringLiteral("no-system-data")));
+    desktop.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.dir(QStringLiteral("config")));
+    desktop.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
+    desktop.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "BROWSER"})
+        desktop.remove(QString::fromLatin1(name));
+    QProcess mime;
+    mime.setProcessEnvironment(desktop);
+    mime.start(QStringLiteral("xdg-mime"),
+               {QStringLiteral("default"), QStringLiteral("com.fenwickery.wrenfold.desktop"), QStringLiteral("x-scheme-handler/wrenfold")});
+    ASSERT_TRUE(mime.waitForFinished(30000));
+
+    QProcess helper;
+    helper.setProcessEnvironment(desktop);
+    helper.start(QStringLiteral(WF_OPEN_IN_HELPER), {file});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().constData();
+    const QString folder = tree(QStringLiteral("Project Notes"));
+    EXPECT_TRUE(app.waitFor(showing(folder)) || app.count(openingOn(folder)) == 1) << qPrintable(app.log());
+    EXPECT_FALSE(app.log().contains(QStringLiteral("plan #2.txt"))) << "the folder, not the file";
+    EXPECT_EQ(app.stop(), 0);
+}
+
 TEST(DesktopFile, IsValidAndHandlesTheAppsScheme)
 {
     const QString desktopFile = QStringLiteral(WF_SOURCE_DIR "/data/com.fenwickery.wrenfold.desktop");

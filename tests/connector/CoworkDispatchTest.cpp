@@ -54,11 +54,18 @@ TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherName
     const char *families[] = {"CoworkViewTools", "CoworkFileTools", "CoworkWorkspaceTools",
                               "CoworkRuleTools", "CoworkServerTools", "CoworkLinkTools"};
     ASSERT_EQ(CoworkTools::table().size(), 46u);
+    // The families whose tools are real answer in their own words, never through a stand-in.
+    const QList<CoworkFamily> real{CoworkFamily::view, CoworkFamily::server};
     for (const CoworkToolSpec &tool : CoworkTools::table()) {
         const QString name = QLatin1StringView(tool.name);
         SCOPED_TRACE(tool.name);
         const CoworkResponse reply = runNow(name);
         EXPECT_EQ(reply.id, QStringLiteral("req"));
+        if (real.contains(tool.family)) {
+            EXPECT_NE(reply.error, QStringLiteral("Wrenfold cannot do that yet."));
+            EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+            continue;
+        }
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.error, QStringLiteral("Wrenfold cannot do that yet."));
         EXPECT_EQ(platform::StandInCalls::takeForTesting(),

@@ -181,7 +181,7 @@ TEST(ProcessTable, AFakeTreeShowsWhatNoRealProcessCan)
 
     const std::optional<ProcessTable::Process> vim = ProcessTable::process(41);
     ASSERT_TRUE(vim);
-    EXPECT_EQ(*vim, (ProcessTable::Process{41, 40, QStringLiteral("vim (my) file)"), 1200}));
+    EXPECT_EQ(*vim, (ProcessTable::Process{41, 40, QStringLiteral("vim (my) file)"), 'S', 1200}));
     EXPECT_EQ(ProcessTable::process(43), std::nullopt);
     root.tree.file(QStringLiteral("44/stat"), "44 (short) S 1 44 44 0");
     EXPECT_EQ(ProcessTable::process(44), std::nullopt) << "a line without a start time";

@@ -1,3 +1,4 @@
+#include "app/UpdaterController.h"
 #include "app/widgets/WindowOpener.h"
 #include "settings/SettingsRouter.h"
 #include "settings/widgets/BrandCard.h"
@@ -31,6 +32,9 @@ class SettingsWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The About page uses the app's one updater: made over the process's own store, never
+        // over a test's store that goes with the test.
+        UpdaterController::shared();
         platform::DefaultsStore::setShared(&defaults);
         SettingsRouter::shared().setRequested(std::nullopt);
     }
@@ -80,11 +84,12 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(nullptr);
     SettingsRoot root;
     QAbstractItemModelTester tester(root.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::appearance, SettingsSection::workspaces,
-                                             SettingsSection::search, SettingsSection::keyboard, SettingsSection::servers,
+    const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::appearance, SettingsSection::customizations,
+                                             SettingsSection::workspaces, SettingsSection::behavior, SettingsSection::search,
+                                             SettingsSection::keyboard, SettingsSection::servers, SettingsSection::clouds,
                                              SettingsSection::devTools};
     EXPECT_EQ(root.shownSections(), withoutMail);
-    EXPECT_FALSE(SettingsPages::exists(SettingsSection::customizations)) << "not built yet";
+    EXPECT_FALSE(SettingsPages::exists(SettingsSection::share)) << "not built yet";
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
 
     wf::test::TempTree tree;
@@ -92,9 +97,12 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     platform::MailStore::setShared(&store);
     SettingsRoot withMail;
     QAbstractItemModelTester mailTester(withMail.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::general, SettingsSection::appearance, SettingsSection::workspaces, SettingsSection::search,
+    EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::general, SettingsSection::appearance,
+                                                                SettingsSection::customizations, SettingsSection::workspaces,
+                                                                SettingsSection::behavior, SettingsSection::search,
                                                                 SettingsSection::mailAttachments, SettingsSection::keyboard,
-                                                                SettingsSection::servers, SettingsSection::devTools}));
+                                                                SettingsSection::servers, SettingsSection::clouds,
+                                                                SettingsSection::devTools}));
     withMail.setSearchQuery(QStringLiteral("s"));
     withMail.setSearchQuery(QStringLiteral("mail"));
     EXPECT_EQ(withMail.shownSections(), QList<SettingsSection>{SettingsSection::mailAttachments});
@@ -206,7 +214,7 @@ TEST_F(SettingsWindowTest, TheKeyboardFindsAndShowsAPage)
     // Up and Down in the list show the page of the row reached.
     root->sectionList()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(root->sectionList(), Qt::Key_Down);
-    EXPECT_EQ(root->selection(), SettingsSection::devTools);
+    EXPECT_EQ(root->selection(), SettingsSection::clouds);
     QTest::keyClick(root->sectionList(), Qt::Key_Up);
     QTest::keyClick(root->sectionList(), Qt::Key_Up);
     EXPECT_EQ(root->selection(), SettingsSection::keyboard);

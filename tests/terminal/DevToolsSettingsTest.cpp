@@ -5,6 +5,7 @@
 
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
+#include "connector/CoworkInstaller.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MimeApplications.h"
@@ -14,31 +15,35 @@
 #include "terminal/TerminalApp.h"
 #include "terminal/TerminalSyncService.h"
 #include "ui/AppTheme.h"
+#include "ui/IslandNoticeService.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/PillButtonStyle.h"
 
-#include "support/RecordingApps.h"
+#include "support/FakeClaude.h"
 #include "support/TaskSupport.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <QtCore/QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace wf::test {
 namespace {
 
-class DevToolsSettingsTest : public RecordingApps
+class DevToolsSettingsTest : public FakeClaude
 {
 protected:
     void SetUp() override
     {
-        RecordingApps::SetUp();
+        FakeClaude::SetUp();
         platform::StandInCalls::takeForTesting();
         TerminalSyncService::shared().resetForTesting();
         CoworkConnector::shared().setListeningForTesting(false);
-        CoworkInstaller::setRegisteredForTesting(false);
         // The page's switch is what is tested here, not the socket.
         CoworkConnector::setSyncHookForTesting([] { platform::StandInCalls::record(QStringLiteral("CoworkConnector::syncWithSetting()")); });
     }
@@ -48,7 +53,7 @@ protected:
         CoworkConnector::setSyncHookForTesting({});
         CoworkConnector::shared().setListeningForTesting(false);
         TerminalSyncService::shared().resetForTesting();
-        RecordingApps::TearDown();
+        FakeClaude::TearDown();
     }
     static QString key(const char *name) { return QString::fromLatin1(name); }
     /// Writes the setting as the person's flip does: through the page's switch.
@@ -158,26 +163,38 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         const char *name;
         bool listening;
         bool registered;
-        QStringList calls;
+        bool written;
         const char *subtitle;
     };
     const QList<Case> cases{
-        {"listening, not registered", true, false, {"CoworkConnector::syncWithSetting()", "CoworkInstaller::addToAssistant()"},
-         "If Claude does not see Wrenfold, add it again and restart Claude."},
-        {"listening, registered", true, true, {"CoworkConnector::syncWithSetting()"},
-         "If Claude does not see Wrenfold, add it again and restart Claude."},
-        {"not listening", false, false, {"CoworkConnector::syncWithSetting()"},
-         "Wrenfold could not open the connection. Turn this off and on again."},
+        {"listening, not registered", true, false, true, "If Claude does not see Wrenfold, add it again and restart Claude."},
+        {"listening, registered", true, true, false, "If Claude does not see Wrenfold, add it again and restart Claude."},
+        {"not listening", false, false, false, "Wrenfold could not open the connection. Turn this off and on again."},
     };
+    installClaude();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         defaults.remove(key(DevToolsSettings::kCoworkConnectorKey));
+        QDir(configHome + QStringLiteral("/Claude")).removeRecursively();
+        if (c.registered)
+            ASSERT_EQ(CoworkInstaller::writeConfig(server), std::nullopt);
+        struct stat before {};
+        ::stat(QFile::encodeName(configPath()).constData(), &before);
         CoworkConnector::shared().setListeningForTesting(c.listening);
-        CoworkInstaller::setRegisteredForTesting(c.registered);
         DevToolsSettings page;
         EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty()) << "showing the page asks nothing";
         flip(page, DevToolsSettings::kCoworkConnectorKey);
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(), c.calls);
+        EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"CoworkConnector::syncWithSetting()"});
+        EXPECT_EQ(CoworkInstaller::isRegistered(), c.listening);
+        if (c.written)
+            EXPECT_TRUE(QFileInfo::exists(configPath()));
+        else if (c.registered) {
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
+        }
+        else
+            EXPECT_FALSE(QFileInfo::exists(configPath()));
         SettingsRow *setUp = page.row(QStringLiteral("Set up in Claude"));
         EXPECT_FALSE(setUp->isHidden());
         EXPECT_EQ(setUp->subtitle(), QString::fromUtf8(c.subtitle));
@@ -185,7 +202,22 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         CoworkConnector::shared().setListeningForTesting(!c.listening);
         EXPECT_EQ(page.addToClaudeButton()->isEnabled(), !c.listening) << "follows the listener";
     }
-    CoworkInstaller::setRegisteredForTesting(false);
+}
+
+TEST_F(DevToolsSettingsTest, AddToClaudeWritesTheEntryEachTimeItIsPressed)
+{
+    installClaude();
+    defaults.setBool(key(DevToolsSettings::kCoworkConnectorKey), true);
+    CoworkConnector::shared().setListeningForTesting(true);
+    DevToolsSettings page;
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        QFile::remove(configPath());
+        page.addToClaudeButton()->click();
+        EXPECT_TRUE(CoworkInstaller::isRegistered());
+        ASSERT_TRUE(IslandNoticeService::shared().notice());
+        EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Wrenfold is ready for Claude"));
+    }
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
+#include "drawer/DrawerService.h"
+#include "drawer/widgets/DrawerContentView.h"
+#include "drawer/widgets/DrawerPanel.h"
 #include "drawer/widgets/DrawerPanelWindows.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
@@ -116,8 +119,15 @@ void AppMain::configure(QApplication &app)
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
-    // TODO(stand-in): the Drawer's content view goes in through DrawerPanel::setContentFactory()
-    // here once it exists; until then the panel shows an empty surface.
+    // The Drawer's panel shows its column, which says where it takes clicks.
+    DrawerPanel::setContentFactory([](DrawerService &drawer) {
+        auto *view = new DrawerView(drawer);
+        return DrawerPanelContent{view, [view] { return view->interactiveRegion(); },
+                                  [view](std::function<void()> changed) {
+                                      QObject::connect(view, &DrawerView::interactiveRegionChanged, view,
+                                                       [changed = std::move(changed)] { changed(); });
+                                  }};
+    });
     DrawerPanelWindows::install([](QWindow *panel) { AppDelegate::shared().raise(panel); },
                                 [] { return GlobalHotkeyService::shared().isAvailable(); });
     // Edited server files are opened, shown and their panes reloaded from above the services.

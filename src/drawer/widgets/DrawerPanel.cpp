@@ -111,6 +111,11 @@ DrawerPanel::DrawerPanel(DrawerService &service, QWidget *parent)
         m_opacity->setEnabled(false);
         m_root->setGraphicsEffect(m_opacity);
     }
+    if (m_content.followRegion)
+        m_content.followRegion([self = QPointer(this)] {
+            if (self)
+                self->updateShape();
+        });
     resize(400, 600);
 
     winId(); // the native window, to mark before it is first mapped

@@ -23,6 +23,9 @@ struct DrawerPanelContent {
     QWidget *widget = nullptr;
     /// None: the whole content.
     std::function<QRegion()> interactiveRegion;
+    /// Calls the function it is given whenever the interactive region changes (none: it never
+    /// changes but with the content's size).
+    std::function<void(std::function<void()> changed)> followRegion;
 };
 
 /// The Drawer's floating panel at a screen edge: a frameless tool window above the others, on

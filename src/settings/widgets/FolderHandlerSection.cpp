@@ -1,6 +1,8 @@
 #include "settings/widgets/FolderHandlerSection.h"
 
 #include "app/GlobalHotkeyService.h"
+#include "app/OpenInFileManagers.h"
+#include "platform/AlertService.h"
 #include "settings/FolderHandlerState.h"
 #include "settings/ShortcutSettings.h"
 #include "settings/widgets/SettingsGroup.h"
@@ -10,6 +12,7 @@
 #include "settings/widgets/SettingsToggle.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/PillButtonStyle.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -56,6 +59,11 @@ QString downloadSubtitle()
 
 } // namespace
 
+QString FolderHandlerSection::openWithSubtitle()
+{
+    return tr("In another file manager, right-click a folder and choose Open With \u203A Wrenfold.");
+}
+
 QString FolderHandlerSection::normalSubtitle()
 {
     return tr("Folders that other programs open, and their \u201CShow in folder\u201D requests, come to Wrenfold instead of your "
@@ -69,8 +77,10 @@ QString FolderHandlerSection::blockedSubtitle()
 }
 
 FolderHandlerSection::FolderHandlerSection(QWidget *parent)
-    : QWidget(parent), m_state(new FolderHandlerState(this)), m_toggle(new SettingsToggle(this)), m_chip(new ShortcutChip(this))
+    : QWidget(parent), m_state(new FolderHandlerState(this)), m_toggle(new SettingsToggle(this)), m_chip(new ShortcutChip(this)),
+      m_addToFileManagers(new PillStyleButton(tr("Add to File Managers"), PillButtonStyle{false, std::nullopt, true, false}, this))
 {
+    m_addToFileManagers->setObjectName(QStringLiteral("addToFileManagers"));
     m_toggle->setObjectName(QStringLiteral("folderHandler"));
     m_toggle->setCheckable(true);
     auto *layout = new QVBoxLayout(this);
@@ -79,10 +89,8 @@ FolderHandlerSection::FolderHandlerSection(QWidget *parent)
     layout->addWidget(new SettingsGroupLabel(tr("Your File Manager"), std::nullopt, this));
     m_rows = {
         new SettingsRow(tr("Open folders in Wrenfold"), normalSubtitle(), true, std::nullopt, m_toggle, this),
-        // TODO(stand-in): the button that adds Open in Wrenfold to other file managers
-        new SettingsRow(tr("Open in Wrenfold from other file managers"),
-                        tr("In another file manager, right-click a folder and choose Open With \u203A Wrenfold."), false, std::nullopt,
-                        nullptr, this),
+        new SettingsRow(tr("Open in Wrenfold from other file managers"), openWithSubtitle(), false, std::nullopt,
+                        m_addToFileManagers, this),
         new SettingsRow(tr("Show latest download"), downloadSubtitle(), false, std::nullopt, m_chip, this),
     };
     layout->addWidget(new SettingsGroup(m_rows, this));
@@ -90,9 +98,11 @@ FolderHandlerSection::FolderHandlerSection(QWidget *parent)
     // A flip by the person (not the state showing itself) asks the platform.
     connect(m_toggle, &QAbstractButton::clicked, this, [this](bool on) { m_state->setOpensFoldersByDefault(on); });
     connect(m_state, &FolderHandlerState::changed, this, &FolderHandlerSection::updateFromState);
+    connect(m_addToFileManagers, &QPushButton::clicked, this, &FolderHandlerSection::addToFileManagers);
     connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, this, &FolderHandlerSection::updateShortcut);
     updateFromState();
     updateShortcut();
+    updateOpenIn();
 }
 
 SettingsRow *FolderHandlerSection::row(const QString &title) const
@@ -109,6 +119,30 @@ void FolderHandlerSection::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_state->refresh();
     m_rows[2]->setSubtitle(downloadSubtitle());
+    updateOpenIn();
+}
+
+void FolderHandlerSection::updateOpenIn()
+{
+    // "Open With › Wrenfold" works in any case; the actions add a plainer way once they are there.
+    const bool available = OpenInFileManagers::isAvailable();
+    m_addToFileManagers->setVisible(!available);
+    m_rows[1]->setSubtitle(available ? tr("Right-click a file or folder in Dolphin, Nemo, GNOME Files and others and choose Open in "
+                                          "Wrenfold.")
+                                     : openWithSubtitle());
+}
+
+void FolderHandlerSection::addToFileManagers()
+{
+    if (const std::optional<QString> failure = OpenInFileManagers::installForUser()) {
+        platform::Alert alert;
+        alert.style = platform::Alert::Style::Warning;
+        alert.title = tr("Wrenfold couldn\u2019t add Open in Wrenfold to your file managers");
+        alert.message = *failure;
+        alert.window = window();
+        platform::AlertService::shared().show(alert, this, [](int) {});
+    }
+    updateOpenIn();
 }
 
 void FolderHandlerSection::updateFromState()

@@ -3,6 +3,7 @@
 #include <QtWidgets/QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace wf {
 
@@ -25,9 +26,12 @@ public:
     SettingsRow *row(const QString &title) const;
     /// The shortcut chip of "Show latest download"; hidden when there is no shortcut to show.
     QLabel *chip() const { return m_chip; }
+    /// "Add to File Managers", shown while no file manager offers Open in Wrenfold.
+    QPushButton *addToFileManagersButton() const { return m_addToFileManagers; }
 
     static QString normalSubtitle();
     static QString blockedSubtitle();
+    static QString openWithSubtitle();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -35,10 +39,13 @@ protected:
 private:
     void updateFromState();
     void updateShortcut();
+    void updateOpenIn();
+    void addToFileManagers();
 
     FolderHandlerState *m_state;
     SettingsToggle *m_toggle;
     QLabel *m_chip;
+    QPushButton *m_addToFileManagers;
     QList<SettingsRow *> m_rows;
 };
 

@@ -5,7 +5,12 @@
 #include "remote/widgets/ServersSettings.h"
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
+#include "app/UpdaterController.h"
+#include "settings/widgets/AboutSettings.h"
+#include "settings/widgets/BehaviorSettings.h"
 #include "settings/widgets/AppearanceSettings.h"
+#include "settings/widgets/CloudDrivesSettings.h"
+#include "settings/widgets/CustomizationsSettings.h"
 #include "settings/widgets/GeneralSettings.h"
 #include "settings/widgets/KeyboardSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
@@ -32,14 +37,14 @@ bool exists(SettingsSection section)
     switch (section) {
     case SettingsSection::general: return true;
     case SettingsSection::appearance: return true;
-    case SettingsSection::customizations: return false; // TODO(stand-in): the Toolbar page
+    case SettingsSection::customizations: return true;
     case SettingsSection::workspaces: return true;
-    case SettingsSection::behavior: return false; // TODO(stand-in): the Folder Rules page
+    case SettingsSection::behavior: return true;
     case SettingsSection::search: return true;
     case SettingsSection::mailAttachments: return platform::MailStore::shared().exists();
     case SettingsSection::keyboard: return true;
     case SettingsSection::servers: return true;
-    case SettingsSection::clouds: return false; // TODO(stand-in): the Cloud Drives page
+    case SettingsSection::clouds: return true;
     case SettingsSection::share: return false; // TODO(stand-in): the Links page
     case SettingsSection::devTools: return true;
     case SettingsSection::account: return false; // TODO(stand-in): the Account page
@@ -70,8 +75,10 @@ QWidget *make(SettingsSection section)
     case SettingsSection::devTools: page = new DevToolsSettings; break;
     case SettingsSection::keyboard: page = new KeyboardSettings; break;
     case SettingsSection::servers: page = new ServersSettings; break;
-    // TODO(stand-in): the About page
-    case SettingsSection::about: page = standIn(section); break;
+    case SettingsSection::customizations: page = new CustomizationsSettings; break;
+    case SettingsSection::clouds: page = new CloudSettings; break;
+    case SettingsSection::behavior: page = new BehaviorSettings; break;
+    case SettingsSection::about: page = new AboutSettings(UpdaterController::shared()); break;
     default: page = standIn(section); break;
     }
     if (page->objectName().isEmpty())

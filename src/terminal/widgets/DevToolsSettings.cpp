@@ -3,6 +3,7 @@
 #include "app/CommandID.h"
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
+#include "connector/CoworkInstaller.h"
 #include "platform/DefaultsStore.h"
 #include "settings/widgets/SettingsGroup.h"
 #include "settings/widgets/SettingsGroupLabel.h"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "terminal/DevApps.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace wf {
+
+namespace platform {
+class TimeSource;
+}
+
+/// Registers wrenfold-mcp with the Claude desktop app, which starts the MCP servers its
+/// configuration file names, and tells the person how it went in island notices. Claude reads
+/// the file only when it starts, so a running Claude is offered a restart.
+///
+/// Nothing is kept here: the registration lives in Claude's own file. GUI thread.
+class CoworkInstaller
+{
+public:
+    /// Claude as this computer has it.
+    struct Assistant {
+        /// Its desktop entry, when one was found (the restart starts it from there).
+        std::optional<DevApps::App> entry;
+        /// The program it runs: the first word of the entry's Exec=, else the one on PATH.
+        QString program;
+    };
+
+    /// The wrenfold-mcp this app ships, when it is there and executable.
+    static std::optional<QString> serverExecutable();
+    /// Whether Claude's configuration names exactly this app's wrenfold-mcp: an entry left by
+    /// a copy of Wrenfold that has since moved does not count.
+    static bool isRegistered();
+    /// The whole registration with its notices: the server, Claude, the file, then the
+    /// notice that finishes it.
+    static void addToAssistant();
+
+    /// Writes the "wrenfold" entry for `serverPath` into Claude's configuration, keeping every
+    /// other entry and key. A file that cannot be read or holds no JSON object is left byte for
+    /// byte as it was; an existing file is first copied aside ("….wrenfold-backup"), and keeps
+    /// its mode, and its link when it is one. An entry already right is not written at all.
+    /// Nothing on success, else what the person is told.
+    static std::optional<QString> writeConfig(const QString &serverPath);
+    /// After a write: the restart question while Claude runs, else the ready notice.
+    static void finishInstall();
+    static void askToRestartAssistant();
+    /// Asks Claude's processes to quit, waits up to 10 s on the time source, then starts it
+    /// again; returns at once.
+    static void restartAssistant();
+
+    /// "$XDG_CONFIG_HOME/Claude/claude_desktop_config.json".
+    static QString configPath();
+    /// Claude's desktop entry in the application folders ("claude-desktop.desktop", or one
+    /// whose StartupWMClass= is "Claude" or whose program is "claude-desktop"), else a
+    /// "claude-desktop" on PATH; none when neither is there. Reads the application folders.
+    static std::optional<Assistant> installedAssistant();
+    /// This user's processes running Claude's program (by executable or by command name).
+    static QList<pid_t> runningProcesses(const Assistant &assistant);
+
+    static void setTimeSourceForTesting(std::shared_ptr<platform::TimeSource> time);
+};
+
+} // namespace wf
