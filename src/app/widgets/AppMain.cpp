@@ -119,13 +119,19 @@ void AppMain::configure(QApplication &app)
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
-    // The Drawer's panel shows its column, which says where it takes clicks.
+    // The Drawer's panel shows its column, which says where it takes clicks. The column gives
+    // its region in window coordinates as it stood when laid out; the panel wants it in the
+    // column's own, as it slides the column sideways.
     DrawerPanel::setContentFactory([](DrawerService &drawer) {
         auto *view = new DrawerView(drawer);
-        return DrawerPanelContent{view, [view] { return view->interactiveRegion(); },
-                                  [view](std::function<void()> changed) {
+        auto local = std::make_shared<QRegion>(view->interactiveRegion());
+        return DrawerPanelContent{view, [local] { return *local; },
+                                  [view, local](std::function<void()> changed) {
                                       QObject::connect(view, &DrawerView::interactiveRegionChanged, view,
-                                                       [changed = std::move(changed)] { changed(); });
+                                                       [view, local, changed = std::move(changed)](const QRegion &region) {
+                                                           *local = region.translated(-view->mapTo(view->window(), QPoint()));
+                                                           changed();
+                                                       });
                                   }};
     });
     DrawerPanelWindows::install([](QWindow *panel) { AppDelegate::shared().raise(panel); },
