@@ -8,6 +8,7 @@
 #include "drawer/widgets/DrawerContentView.h"
 #include "drawer/widgets/DrawerPathBar.h"
 #include "drawer/widgets/DrawerRows.h"
+#include "support/RecordingDrawerWindows.h"
 #include "operations/PendingDrop.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -106,6 +107,10 @@ TEST(DrawerRealDrags, RowsDragOutTakeTheFirstClickAndTellTheShelfOfMoves)
     ShelfService &shelf = ShelfService::shared();
     shelf.clear();
     DrawerService drawer(defaults, std::make_shared<FixedDrawerScreens>());
+    // The Drawer's windows, a panel among them, to see what each drag tells the Drawer.
+    RecordingDrawerWindows windows;
+    windows.panel = QRect(0, 0, 400, 800);
+    drawer.setWindowsForTesting(&windows);
     TempTree tree;
     const QByteArray rawName = QFile::encodeName(tree.dir(QStringLiteral("give"))) + "/caf\xe9.txt";
     const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -155,18 +160,14 @@ TEST(DrawerRealDrags, RowsDragOutTakeTheFirstClickAndTellTheShelfOfMoves)
     XDisplay::stop(xterm);
 
     // A row of a file named with the byte 0xE9: the other side gets that exact URL, offered
-    // Copy, Move and Link; the drag is told to the Drawer once each way.
-    platform::StandInCalls::takeForTesting();
+    // Copy, Move and Link; the panel fades for the drag and stays away after the drop.
+    windows.take();
     dragWithTheMouse(rowCentre(), peerCentre);
     ASSERT_TRUE(waitUntil([&] { return peer.send(QStringLiteral("dropped")) != QLatin1String("none"); }, 20000));
     EXPECT_EQ(peer.send(QStringLiteral("dropped")), QStringLiteral("dropped copy ") + QString::fromLatin1(raw.toEncoded()));
     EXPECT_EQ(peer.send(QStringLiteral("offered")), QStringLiteral("offered copy,move,link"));
-    QStringList told;
-    ASSERT_TRUE(waitUntil([&] {
-        told += platform::StandInCalls::takeForTesting();
-        return told.size() >= 2;
-    }, 20000));
-    EXPECT_EQ(told, (QStringList{QStringLiteral("DrawerService::beginDrag()"), QStringLiteral("DrawerService::endDrag(true)")}));
+    ASSERT_TRUE(waitUntil([&] { return !drawer.isDragging() && !windows.calls.isEmpty(); }, 20000));
+    EXPECT_EQ(windows.take(), QStringList{QStringLiteral("fadeOut")});
     EXPECT_EQ(clicks, 1) << "a drag is no click";
 
     // The app's own views read Copy and Move only.
@@ -178,16 +179,12 @@ TEST(DrawerRealDrags, RowsDragOutTakeTheFirstClickAndTellTheShelfOfMoves)
     ASSERT_TRUE(waitUntil([&] { return target.allowed.has_value(); }, 20000));
     EXPECT_EQ(*target.allowed, Qt::CopyAction | Qt::MoveAction);
     target.hide();
-    platform::StandInCalls::takeForTesting();
+    windows.take();
 
-    // Dropped on nothing: refused.
-    QStringList calls;
+    // Dropped on nothing: refused, and the panel comes back.
     dragWithTheMouse(rowCentre(), QPoint(1200, 760));
-    ASSERT_TRUE(waitUntil([&] {
-        calls += platform::StandInCalls::takeForTesting();
-        return calls.size() >= 2;
-    }, 20000));
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("DrawerService::beginDrag()"), QStringLiteral("DrawerService::endDrag(false)")}));
+    ASSERT_TRUE(waitUntil([&] { return windows.calls.size() >= 2; }, 20000));
+    EXPECT_EQ(windows.take(), (QStringList{QStringLiteral("fadeOut"), QStringLiteral("restore")}));
 
     // The other side answers Move and moves the file: its Shelf item leaves. A copy stays.
     shelf.add({moved, copied});

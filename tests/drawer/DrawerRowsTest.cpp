@@ -14,6 +14,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/StandInCalls.h"
+#include "support/RecordingDrawerWindows.h"
 #include "platform/TimeSource.h"
 #include "search/SearchIndex.h"
 #include "ui/AppTheme.h"
@@ -149,6 +150,13 @@ protected:
     std::shared_ptr<platform::ManualTimeSource> clock = std::make_shared<platform::ManualTimeSource>();
     std::unique_ptr<DrawerService> drawer
         = std::make_unique<DrawerService>(store, std::make_shared<FixedDrawerScreens>(), clock);
+    /// The Drawer's windows, a panel among them, to see what a drag tells the Drawer.
+    RecordingDrawerWindows windows;
+    void recordWindows()
+    {
+        windows.panel = QRect(0, 0, 400, 800);
+        drawer->setWindowsForTesting(&windows);
+    }
 };
 
 // ---- Rows ---------------------------------------------------------------------------------------
@@ -247,6 +255,7 @@ TEST_F(DrawerRowsTest, ThreePixelsIsAClickAndMoreStartsOneDrag)
         return Qt::CopyAction;
     });
     QWidget *source = row->dragSource();
+    recordWindows();
 
     mouse(source, QEvent::MouseButtonPress, {10.0, 10.0}, Qt::LeftButton);
     mouse(source, QEvent::MouseMove, {13.0, 10.0}, Qt::LeftButton);
@@ -260,8 +269,7 @@ TEST_F(DrawerRowsTest, ThreePixelsIsAClickAndMoreStartsOneDrag)
     mouse(source, QEvent::MouseButtonRelease, {40.0, 20.0}, Qt::NoButton);
     EXPECT_EQ(clicks, 1) << "a drag never clicks";
     EXPECT_EQ(drags, 1) << "one drag per press";
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(),
-              (QStringList{QStringLiteral("DrawerService::beginDrag()"), QStringLiteral("DrawerService::endDrag(true)")}));
+    EXPECT_EQ(windows.take(), QStringList{QStringLiteral("fadeOut")}) << "faded for the drag, and not brought back after a drop";
     EXPECT_FALSE(drawer->isDragging());
 }
 
@@ -295,6 +303,7 @@ TEST_F(DrawerRowsTest, TheDragCarriesExactURLsOffersThreeActionsAndFansTheIcons)
         return Qt::IgnoreAction;
     });
     QWidget host;
+    recordWindows();
     const Qt::DropAction answered = DrawerDragSource::runDrag(*drawer, &host, {oddUrl, other, third});
     EXPECT_EQ(answered, Qt::IgnoreAction);
     EXPECT_TRUE(uriList.contains("caf%E9.txt")) << uriList.constData();
@@ -304,8 +313,7 @@ TEST_F(DrawerRowsTest, TheDragCarriesExactURLsOffersThreeActionsAndFansTheIcons)
     EXPECT_EQ(inApp, Qt::CopyAction | Qt::MoveAction) << "the app's own views read Copy and Move only";
     EXPECT_EQ(picture, QSize(32 + 8, 32 + 8)) << "three icons, 4 px apart";
     EXPECT_EQ(hotSpot, QPoint(16, 16)) << "the first icon centred under the pointer";
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(),
-              (QStringList{QStringLiteral("DrawerService::beginDrag()"), QStringLiteral("DrawerService::endDrag(false)")}));
+    EXPECT_EQ(windows.take(), (QStringList{QStringLiteral("fadeOut"), QStringLiteral("restore")})) << "refused: brought back";
 
     int drags = 0;
     DrawerDragSource::setDragRunnerForTesting([&](QDrag &, Qt::DropActions, Qt::DropAction) {
@@ -314,7 +322,7 @@ TEST_F(DrawerRowsTest, TheDragCarriesExactURLsOffersThreeActionsAndFansTheIcons)
     });
     EXPECT_EQ(DrawerDragSource::runDrag(*drawer, &host, {}), Qt::IgnoreAction);
     EXPECT_EQ(drags, 0) << "nothing to drag, no drag";
-    EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+    EXPECT_TRUE(windows.take().isEmpty());
     ::unlink(oddBytes.constData()); // the temporary folder cannot name it to remove it
 }
 

@@ -48,14 +48,15 @@ protected:
 
 } // namespace
 
-TEST_F(GeneralDrawerTest, WhileTheDrawerWaitsItsControlsAreDisabled)
+TEST_F(GeneralDrawerTest, WhereTheButtonCanShowItsControlsAreEnabled)
 {
+    ASSERT_TRUE(isReady(CommandID::toggleDrawerButton, nullptr)) << "the button is built and windows can be placed here";
     QWidget page;
     const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QStringLiteral("Ctrl+Alt+D"));
     for (const char *name : {"settings.drawerRail", "settings.drawerEdge", "settings.drawerButtonStyle", "settings.drawerButtonSize"}) {
         QWidget *control = page.findChild<QWidget *>(QLatin1String(name));
         ASSERT_NE(control, nullptr) << name;
-        EXPECT_FALSE(control->isEnabled()) << name;
+        EXPECT_TRUE(control->isEnabled()) << name;
     }
 }
 
