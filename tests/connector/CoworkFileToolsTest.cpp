@@ -8,6 +8,7 @@
 #include "app/CoworkToolFamilies.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
+#include "model/MountTable.h"
 #include "connector/CoworkApproval.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"
@@ -17,6 +18,7 @@
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 #include "platform/UserFolders.h"
+#include "sidebar/RecentsCache.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QCryptographicHash>
@@ -379,7 +381,11 @@ TEST_F(CoworkFileToolsTest, TrashMovesToTheTrashCountingRequestsAndUndoPutsBack)
 {
     const QString a = tree.file(QStringLiteral("old/a.log"), "a");
     const QString b = tree.file(QStringLiteral("old/b.log"), "b");
+    QList<QUrl> forgotten;
+    RecentsCache::setRemoveForTesting([&forgotten](const QList<QUrl> &urls) { forgotten += urls; });
     const CoworkValue::Object result = ok(QStringLiteral("trash"), {{QStringLiteral("paths"), list({a, b, a})}});
+    RecentsCache::setRemoveForTesting({});
+    EXPECT_TRUE(forgotten.contains(platform::fileUrl(a)) && forgotten.contains(platform::fileUrl(b))) << "every requested item leaves Recents";
     EXPECT_EQ(asked.last().title, QStringLiteral("Move 3 item(s) to the Trash?"));
     EXPECT_EQ(result.value(QStringLiteral("trashed")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(3));
@@ -427,6 +433,22 @@ TEST_F(CoworkFileToolsTest, TrashRefusesAnItemWhoseVolumeHasNoTrashAndNeverDelet
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(2));
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_TRUE(QFile::exists(stuck)) << "never deleted for good";
+}
+
+TEST_F(CoworkFileToolsTest, TrashRefusesEverythingWhenOneItemIsOnANetworkMount)
+{
+    const QString a = tree.file(QStringLiteral("a.txt"), "a");
+    const QString b = tree.file(QStringLiteral("b.txt"), "b");
+    const QString share = tree.dir(QStringLiteral("share"));
+    const QString remote = tree.file(QStringLiteral("share/remote.txt"), "r");
+    const QByteArray mountInfo = "28 1 254:0 / / rw - ext4 /dev/vda rw\n41 28 0:41 / " + share.toUtf8() + " rw - nfs4 nas:/export rw\n";
+    MountTable table(tree.file(QStringLiteral("mountinfo"), mountInfo));
+    MountTable::setShared(&table);
+    const CoworkResponse reply = runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), list({a, remote, b})}});
+    MountTable::setShared(nullptr);
+    EXPECT_EQ(reply.error, QStringLiteral("remote.txt is on a volume with no Trash, so it would be deleted for good. Ask the person to do that by hand."));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(QFile::exists(a) && QFile::exists(b) && QFile::exists(remote));
 }
 
 TEST_F(CoworkFileToolsTest, CreateFileWritesNewFilesOnly)
