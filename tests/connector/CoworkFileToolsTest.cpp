@@ -2,6 +2,7 @@
 // the test's own home, with the person's answer scripted: what lands on disk, what the Trash
 // and the tag attributes hold afterwards, what a refusal leaves, and the undo steps.
 
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
 
 #include "app/AppState.h"
@@ -743,6 +744,51 @@ TEST_F(CoworkFileToolsTest, NothingOutsideTheHomeFolderAndDrivesIsTouchedOrAsked
               QStringLiteral("etc-link is outside the person’s home folder and drives, so Wrenfold will not change it."));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+// Runs under runWithPrivateMounts(): the tmpfs mounts are this child's alone.
+TEST_F(CoworkFileToolsTest, DISABLED_OnOtherVolumes)
+{
+    // Named like a disk, so that the app counts it as a volume of its own.
+    const QString disk = tree.dir(QStringLiteral("disk"));
+    ASSERT_EQ(run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=4m"),
+                                            QStringLiteral("/dev/wf-cowork-disk"), disk}).exitCode, 0);
+    const QString a = tree.file(QStringLiteral("a.txt"), "to another volume");
+    const QString original = tree.file(QStringLiteral("original.txt"), "to another volume");
+    const CoworkValue::Object moved = ok(QStringLiteral("move"), {{QStringLiteral("paths"), CoworkValue(a)}, {QStringLiteral("destination"), disk}});
+    EXPECT_EQ(moved.value(QStringLiteral("moved")), CoworkValue(1));
+    EXPECT_EQ(moved.value(QStringLiteral("undoable")), CoworkValue(false)) << "a move across volumes is a copy and a deletion";
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    EXPECT_FALSE(IslandNoticeService::shared().notice()->primary);
+    const QString landed = disk + QStringLiteral("/a.txt");
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(a) && QFile::exists(landed) && sameBytes(original, landed); }, 60000));
+    EXPECT_NE(deviceAndInode(landed).section(u' ', 0, 0), deviceAndInode(original).section(u' ', 0, 0));
+
+    // A read-only volume has no Trash: its item is refused, never deleted.
+    const QString readOnly = tree.dir(QStringLiteral("ro"));
+    ASSERT_EQ(run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                            QStringLiteral("/dev/wf-cowork-ro"), readOnly}).exitCode, 0);
+    const QString stuck = tree.file(QStringLiteral("ro/stuck.txt"), "s");
+    ASSERT_EQ(run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), readOnly}).exitCode, 0);
+    EXPECT_EQ(runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), CoworkValue(stuck)}}).error,
+              QStringLiteral("stuck.txt is on a volume with no Trash, so it would be deleted for good. Ask the person to do that by hand."));
+    EXPECT_TRUE(QFile::exists(stuck));
+
+    // Tags on a volume that keeps no user attributes.
+    if (!userAttributesWork(disk)) {
+        const CoworkResponse tags = runTool(QStringLiteral("set_tags"), {{QStringLiteral("paths"), CoworkValue(landed)}, {QStringLiteral("add"), "Red"}});
+        ASSERT_FALSE(tags.ok);
+        EXPECT_TRUE(tags.error->startsWith(QStringLiteral("Wrenfold could not write tags on a.txt: "))) << qPrintable(*tags.error);
+    }
+    run(QStringLiteral("umount"), {readOnly});
+    run(QStringLiteral("umount"), {disk});
+}
+
+TEST(CoworkFileToolsVolumes, MovesAcrossVolumesAndVolumesWithoutATrash)
+{
+    const QString refused = runWithPrivateMounts(QStringLiteral("CoworkFileToolsTest.DISABLED_OnOtherVolumes"));
+    if (!refused.isEmpty())
+        GTEST_SKIP() << refused.toStdString();
 }
 
 } // namespace
