@@ -151,6 +151,8 @@ bool isDesktopMimeAppsList(const QString &path)
 
 } // namespace
 
+QString CoworkPaths::expandingTilde(const QString &text) { return wf::expandingTilde(text); }
+
 QStringList CoworkPaths::allowedRoots()
 {
     QStringList roots{platform::homeFolderPath(), QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};

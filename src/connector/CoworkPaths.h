@@ -43,6 +43,10 @@ public:
     /// The same checks on the calling thread; blocks on disk (never on the GUI thread).
     static CoworkExpected<QList<CoworkPath>> resolvePathsNow(const CoworkArguments &arguments, const QString &key, bool forChange);
 
+    /// "~" and "~user" at the start expanded as a shell expands them; anything else as it
+    /// stands. Reads the user database for "~user".
+    static QString expandingTilde(const QString &text);
+
     /// The name trimmed of white space; refused when empty, ".", ".." or holding "/".
     static CoworkExpected<QString> validName(const QString &text);
 

@@ -55,8 +55,8 @@ TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherName
                               "CoworkRuleTools", "CoworkServerTools", "CoworkLinkTools"};
     ASSERT_EQ(CoworkTools::table().size(), 46u);
     for (const CoworkToolSpec &tool : CoworkTools::table()) {
-        // The file family's real tools have tests of their own.
-        if (tool.family == CoworkFamily::file)
+        // The real families have tests of their own.
+        if (tool.family == CoworkFamily::file || tool.family == CoworkFamily::workspace)
             continue;
         const QString name = QLatin1StringView(tool.name);
         SCOPED_TRACE(tool.name);
