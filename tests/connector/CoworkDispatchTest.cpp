@@ -56,7 +56,7 @@ TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherName
     ASSERT_EQ(CoworkTools::table().size(), 46u);
     for (const CoworkToolSpec &tool : CoworkTools::table()) {
         // The real families have tests of their own.
-        if (tool.family == CoworkFamily::file || tool.family == CoworkFamily::workspace)
+        if (tool.family == CoworkFamily::file || tool.family == CoworkFamily::workspace || tool.family == CoworkFamily::rule)
             continue;
         const QString name = QLatin1StringView(tool.name);
         SCOPED_TRACE(tool.name);
