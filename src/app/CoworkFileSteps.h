@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connector/CoworkTools.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
@@ -44,7 +46,9 @@ public:
     /// still the newest of its undo manager; otherwise it beeps and undoes nothing, since a
     /// newer step is the person's own work.
     static void showChangeNotice(const QString &title, const QString &subtitle, std::shared_ptr<CoworkFileStep> step);
-
+    /// `perform`, run only while the folders the change writes into still hold no link, as
+    /// when the person was asked (the writes themselves, when `writesAreFolders`).
+    static CoworkTools::Perform checked(CoworkTools::Perform perform, bool writesAreFolders = false);
 };
 
 /// Installs set_tags, compress and extract (CoworkFileTagTools.cpp).

@@ -257,9 +257,9 @@ QCoro::Task<CoworkResult> performExtract(CoworkChange change, CoworkCall call)
 
 void installCoworkFileTagTools()
 {
-    CoworkTools::install(QStringLiteral("set_tags"), prepareSetTags, performSetTags);
-    CoworkTools::install(QStringLiteral("compress"), prepareCompress, performCompress);
-    CoworkTools::install(QStringLiteral("extract"), prepareExtract, performExtract);
+    CoworkTools::install(QStringLiteral("set_tags"), prepareSetTags, CoworkFileSteps::checked(performSetTags));
+    CoworkTools::install(QStringLiteral("compress"), prepareCompress, CoworkFileSteps::checked(performCompress));
+    CoworkTools::install(QStringLiteral("extract"), prepareExtract, CoworkFileSteps::checked(performExtract, true));
 }
 
 } // namespace wf

@@ -511,7 +511,20 @@ QCoro::Task<CoworkResult> performUndo(CoworkChange change, CoworkCall call)
 template<typename Prepare, typename Perform>
 void installSteps(const char *name, Prepare prepare, Perform perform)
 {
-    CoworkTools::install(QLatin1StringView(name), prepare, perform);
+    CoworkTools::install(QLatin1StringView(name), prepare, CoworkFileSteps::checked(perform));
+}
+
+QCoro::Task<CoworkResult> performChecked(CoworkTools::Perform perform, bool writesAreFolders, CoworkChange change, CoworkCall call)
+{
+    const QStringList writes = change.writes;
+    QCoro::Task<CoworkExpected<void>> checking =
+        writesAreFolders ? Rules::stillAsApproved(QStringList(), writes) : Rules::stillAsApproved(writes, QStringList());
+    CoworkExpected<void> still = co_await std::move(checking);
+    if (!still)
+        co_return std::unexpected(still.error());
+    QCoro::Task<CoworkResult> performing = ActivityContext::startedIn(call.activity, [&] { return perform(std::move(change), call); });
+    CoworkResult result = co_await std::move(performing);
+    co_return result;
 }
 
 } // namespace
@@ -551,6 +564,13 @@ void CoworkFileStep::settle()
 }
 
 bool CoworkFileStep::isNewest() const { return m_undo && m_step != 0 && m_undo->topUndoStepID() == m_step; }
+
+CoworkTools::Perform CoworkFileSteps::checked(CoworkTools::Perform perform, bool writesAreFolders)
+{
+    return [perform = std::move(perform), writesAreFolders](CoworkChange change, CoworkCall call) {
+        return performChecked(perform, writesAreFolders, std::move(change), std::move(call));
+    };
+}
 
 void CoworkFileSteps::reloadFrontPane()
 {

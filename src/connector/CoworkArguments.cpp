@@ -141,6 +141,22 @@ QStringList CoworkArgumentRules::realLocations(const QList<CoworkPath> &paths)
     return out;
 }
 
+QCoro::Task<CoworkExpected<void>> CoworkArgumentRules::stillAsApproved(QStringList realLocations, QStringList folders)
+{
+    QFuture<CoworkExpected<void>> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [realLocations, folders]() -> CoworkExpected<void> {
+        QStringList checked = folders;
+        for (const QString &location : realLocations)
+            checked.append(platform::deletingLastPathComponent(location));
+        for (const QString &folder : std::as_const(checked)) {
+            if (platform::resolvingSymlinks(folder) != folder)
+                return std::unexpected(CoworkError{nameOf(folder) + QStringLiteral(" changed while the person was asked, so nothing was changed.")});
+        }
+        return {};
+    });
+    CoworkExpected<void> still = co_await looking;
+    co_return still;
+}
+
 QString CoworkArgumentRules::nameOf(const QString &path) { return platform::displayText(platform::lastPathComponent(path)); }
 
 } // namespace wf

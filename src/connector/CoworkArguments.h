@@ -67,6 +67,12 @@ public:
     /// The paths where the change acts: their real locations.
     static QStringList realLocations(const QList<CoworkPath> &paths);
 
+    /// Whether the folders of `realLocations` (and `folders` themselves) still hold no link, as
+    /// when the person was asked: a folder swapped for a link meanwhile would take the change
+    /// elsewhere. The failure names the first that changed. Reads the disk on the
+    /// user-initiated pool. GUI thread.
+    static QCoro::Task<CoworkExpected<void>> stillAsApproved(QStringList realLocations, QStringList folders = {});
+
     /// The name of `path` as text (its last component).
     static QString nameOf(const QString &path);
 };

@@ -730,6 +730,22 @@ TEST_F(CoworkFileToolsTest, SensitivePlacesAreAskedAboutEvenWhenTheToolIsAllowed
     QFile::remove(archive);
 }
 
+TEST_F(CoworkFileToolsTest, AFolderSwappedForALinkWhileThePersonReadsTakesNothingElsewhere)
+{
+    QTemporaryDir outside(QStringLiteral("/tmp/wf-cowork-XXXXXX"));
+    ASSERT_TRUE(outside.isValid());
+    const QString a = tree.file(QStringLiteral("a.txt"), "a");
+    const QString out = tree.dir(QStringLiteral("out"));
+    whileAsking = [&] {
+        ASSERT_TRUE(QDir().rename(out, tree(QStringLiteral("out-before"))));
+        ASSERT_TRUE(QFile::link(outside.path(), out));
+    };
+    const CoworkResponse moved = runTool(QStringLiteral("move"), {{QStringLiteral("paths"), a}, {QStringLiteral("destination"), out}});
+    EXPECT_EQ(moved.error, QStringLiteral("out changed while the person was asked, so nothing was changed."));
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
 TEST_F(CoworkFileToolsTest, NothingOutsideTheHomeFolderAndDrivesIsTouchedOrAskedAbout)
 {
     QTemporaryDir outside(QStringLiteral("/tmp/wf-cowork-XXXXXX"));
