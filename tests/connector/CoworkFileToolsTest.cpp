@@ -11,8 +11,10 @@
 #include "browser/WindowRegistry.h"
 #include "model/MountTable.h"
 #include "connector/CoworkApproval.h"
+#include "connector/CoworkConnector.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"
+#include "platform/ConnectorPaths.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
@@ -26,6 +28,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QWidget>
 
@@ -760,6 +763,43 @@ TEST_F(CoworkFileToolsTest, NothingOutsideTheHomeFolderAndDrivesIsTouchedOrAsked
               QStringLiteral("etc-link is outside the person’s home folder and drives, so Wrenfold will not change it."));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+TEST_F(CoworkFileToolsTest, AMoveAndItsUndoThroughTheConnectorSocket)
+{
+    // The test's stand-in for wrenfold-mcp, put where the app expects it.
+    QDir().mkpath(tree(QStringLiteral("run")));
+    ::chmod(QFile::encodeName(tree(QStringLiteral("run"))).constData(), 0700);
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", tree(QStringLiteral("run")));
+    const QString shipped = tree(QStringLiteral("libexec/wrenfold/wrenfold-mcp"));
+    QDir().mkpath(platform::deletingLastPathComponent(shipped));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WF_BINARY_DIR "/bin/wf_cowork_peer"), shipped));
+    ::chmod(QFile::encodeName(shipped).constData(), 0755);
+    platform::setConnectorExecutableForTesting(shipped);
+    CoworkConnector connector;
+    connector.start();
+    ASSERT_TRUE(connector.isListening());
+
+    const QString a = tree.file(QStringLiteral("in/a.txt"), "a");
+    const QString out = tree.dir(QStringLiteral("out"));
+    QProcess peer;
+    peer.start(shipped, {connector.socketPath()});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    peer.write(QStringLiteral("{\"id\":\"1\",\"tool\":\"move\",\"arguments\":{\"paths\":[\"%1\"],\"destination\":\"%2\"}}\n").arg(a, out).toUtf8());
+    QByteArray replies;
+    ASSERT_TRUE(waitUntil([&] { replies += peer.readAllStandardOutput(); return replies.contains("\"id\":\"1\""); }, 30000));
+    peer.write("{\"id\":\"2\",\"tool\":\"undo\",\"arguments\":{}}\n");
+    peer.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { replies += peer.readAllStandardOutput(); return replies.contains("\"id\":\"2\""); }, 30000));
+    EXPECT_TRUE(replies.contains("{\"id\":\"1\",\"ok\":true,\"result\":{\"destination\":\"" + out.toUtf8() + "\",\"moved\":1,\"requested\":1,\"undoable\":true}}"))
+        << replies.constData();
+    EXPECT_TRUE(replies.contains("{\"id\":\"2\",\"ok\":true,\"result\":{\"undone\":\"Move\"}}")) << replies.constData();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(a); }, 20000)) << "moved back";
+    EXPECT_TRUE(waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 30000)) << "it ends once it has its replies";
+    connector.stop();
+    CoworkApproval::shared().forgetAnswers();
+    platform::setConnectorExecutableForTesting({});
 }
 
 // Runs under runWithPrivateMounts(): the tmpfs mounts are this child's alone.
