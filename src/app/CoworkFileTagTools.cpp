@@ -24,7 +24,9 @@ namespace {
 
 using Rules = CoworkArgumentRules;
 
-QString tr(const char *text, int n = -1) { return QCoreApplication::translate("CoworkFileTools", text, nullptr, n); }
+struct CoworkFileTexts {
+    Q_DECLARE_TR_FUNCTIONS(CoworkFileTools)
+};
 
 CoworkError failure(QString text) { return CoworkError{std::move(text)}; }
 
@@ -67,7 +69,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareSetTags(CoworkArguments argumen
         if (name.contains(QLatin1Char(',')))
             co_return std::unexpected(failure(QStringLiteral("A tag cannot hold a comma: ") + name + QStringLiteral(".")));
     }
-    CoworkChange change = Rules::change(tr("Change the tags of %n item(s)?", int(items->size())), Rules::namedPaths(*items),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Change the tags of %n item(s)?", nullptr, int(items->size())), Rules::namedPaths(*items),
                                         Rules::writesOf(*items));
     change.prepared = edit;
     co_return change;
@@ -117,7 +119,7 @@ QCoro::Task<CoworkResult> performSetTags(CoworkChange change, CoworkCall call)
         undo->registerStep(&UndoSentinel::shared(), [changed] {
             for (const auto &[url, before] : changed)
                 FileTags::writeStoredTags(before, url); // beeps when refused, and goes on
-        }, tr("Change Tags"));
+        }, CoworkFileTexts::tr("Change Tags"));
     }
     CoworkFileSteps::reloadFrontPane();
     CoworkValue::Object result;
@@ -199,7 +201,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCompress(CoworkArguments argume
     const CoworkExpected<CoworkTarget> target = co_await finding;
     if (!target)
         co_return std::unexpected(target.error());
-    CoworkChange change = Rules::change(tr("Compress %n item(s) into a %1 archive?", int(items->size())).arg(formatName),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Compress %n item(s) into a %1 archive?", nullptr, int(items->size())).arg(formatName),
                                         Rules::namedPaths(*items), Rules::writesOf(QList<CoworkTarget>{*target}));
     change.prepared = Compression{urls, *format, platform::fileUrl(target->realLocation())};
     co_return change;
@@ -234,7 +236,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareExtract(CoworkArguments argumen
     const CoworkExpected<CoworkTarget> beside = co_await finding;
     if (!beside)
         co_return std::unexpected(beside.error());
-    CoworkChange change = Rules::change(tr("Extract “%1” beside it?").arg(Rules::nameOf(archive)), {archive},
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Extract “%1” beside it?").arg(Rules::nameOf(archive)), {archive},
                                         {{beside->realFolder, beside->sensitive}});
     change.prepared = platform::fileUrl(platform::appendingPathComponent(beside->realFolder, platform::lastPathComponent(archive)));
     co_return change;

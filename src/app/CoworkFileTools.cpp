@@ -27,7 +27,9 @@ namespace {
 
 using Rules = CoworkArgumentRules;
 
-QString tr(const char *text, int n = -1) { return QCoreApplication::translate("CoworkFileTools", text, nullptr, n); }
+struct CoworkFileTexts {
+    Q_DECLARE_TR_FUNCTIONS(CoworkFileTools)
+};
 
 CoworkError failure(QString text) { return CoworkError{std::move(text)}; }
 
@@ -87,7 +89,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments argume
         writes = Rules::writesOf(*sources) + writes;
     const int n = int(sources->size());
     const QString name = Rules::nameOf(*folder);
-    CoworkChange change = Rules::change(move ? tr("Move %n item(s) to “%1”?", n).arg(name) : tr("Copy %n item(s) to “%1”?", n).arg(name),
+    CoworkChange change = Rules::change(move ? CoworkFileTexts::tr("Move %n item(s) to “%1”?", nullptr, n).arg(name) : CoworkFileTexts::tr("Copy %n item(s) to “%1”?", nullptr, n).arg(name),
                                         Rules::namedPaths(*sources), writes);
     const CoworkTarget destination = landing->isEmpty() ? CoworkTarget{} : CoworkTarget{landing->first().folder, landing->first().realFolder, {}, {}};
     change.prepared = Transfer{*sources, destination};
@@ -125,7 +127,7 @@ QCoro::Task<CoworkResult> performTransfer(CoworkChange change, CoworkCall call, 
 
     const bool undoable = step->undoManager() && count > 0 && (!move || sameVolume);
     if (count > 0) {
-        CoworkFileSteps::showChangeNotice(move ? tr("Claude moved %n items", count) : tr("Claude copied %n items", count),
+        CoworkFileSteps::showChangeNotice(move ? CoworkFileTexts::tr("Claude moved %n items", nullptr, count) : CoworkFileTexts::tr("Claude copied %n items", nullptr, count),
                                           Rules::nameOf(transfer.destination.folder), undoable ? step : nullptr);
     }
     CoworkValue::Object result;
@@ -180,7 +182,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareRename(CoworkArguments argument
     if (taken)
         co_return std::unexpected(failure(QStringLiteral("There is already an item called ") + name + QStringLiteral(" there.")));
 
-    CoworkChange change = Rules::change(tr("Rename “%1” to “%2”?").arg(Rules::nameOf(item.path), name), {item.path},
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Rename “%1” to “%2”?").arg(Rules::nameOf(item.path), name), {item.path},
                                         Rules::writesOf(QList<CoworkPath>{item}) + Rules::writesOf(*target));
     change.prepared = Rename{item, name};
     co_return change;
@@ -202,7 +204,7 @@ QCoro::Task<CoworkResult> performRename(CoworkChange change, CoworkCall call)
     step->settle();
     CoworkFileSteps::reloadFrontPane();
     const bool undoable = step->undoManager() != nullptr;
-    CoworkFileSteps::showChangeNotice(tr("Claude renamed an item"), rename.name, undoable ? step : nullptr);
+    CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude renamed an item"), rename.name, undoable ? step : nullptr);
     CoworkValue::Object result;
     result.insert(QStringLiteral("path"), platform::appendingPathComponent(platform::deletingLastPathComponent(rename.item.path), rename.name));
     result.insert(QStringLiteral("undoable"), undoable);
@@ -248,11 +250,11 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
         co_return std::unexpected(target.error());
 
     const QString parentName = Rules::nameOf(*parent);
-    QString sentence = tr("Make the folder “%1” in “%2”?").arg(name, parentName);
+    QString sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2”?").arg(name, parentName);
     QStringList named{target->first().path()};
     auto writes = Rules::writesOf(*target);
     if (items) {
-        sentence = tr("Make the folder “%1” in “%2” and move %n item(s) into it?", int(items->size())).arg(name, parentName);
+        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n item(s) into it?", nullptr, int(items->size())).arg(name, parentName);
         named = Rules::namedPaths(*items);
         writes += Rules::writesOf(*items);
     }
@@ -300,7 +302,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDuplicate(CoworkArguments argum
     CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
     if (!items)
         co_return std::unexpected(items.error());
-    CoworkChange change = Rules::change(tr("Duplicate %n item(s)?", int(items->size())), Rules::namedPaths(*items), Rules::writesOf(*items));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n item(s)?", nullptr, int(items->size())), Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
 }
@@ -368,7 +370,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTrash(CoworkArguments arguments
     const std::optional<QString> without = co_await looking;
     if (without)
         co_return std::unexpected(failure(noTrashText(*without)));
-    CoworkChange change = Rules::change(tr("Move %n item(s) to the Trash?", int(items->size())), Rules::namedPaths(*items), Rules::writesOf(*items));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n item(s) to the Trash?", nullptr, int(items->size())), Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
 }
@@ -385,7 +387,7 @@ QCoro::Task<CoworkResult> performTrash(CoworkChange change, CoworkCall call)
     std::optional<QCoro::Task<int>> running;
     {
         const ActivityContext::Scope scope(context);
-        running.emplace(FileOperations::moveToTrash(fileUrls(Rules::realLocations(items)), undo, tr("Move to Trash")));
+        running.emplace(FileOperations::moveToTrash(fileUrls(Rules::realLocations(items)), undo, CoworkFileTexts::tr("Move to Trash")));
     }
     const int count = co_await std::move(*running);
     step->settle();
@@ -402,7 +404,7 @@ QCoro::Task<CoworkResult> performTrash(CoworkChange change, CoworkCall call)
     CoworkFileSteps::reloadFrontPane();
     const bool undoable = step->undoManager() && count > 0;
     if (count > 0) {
-        CoworkFileSteps::showChangeNotice(tr("Claude moved %n items to the Trash", count), tr("They can be put back from the Trash."),
+        CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude moved %n items to the Trash", nullptr, count), CoworkFileTexts::tr("They can be put back from the Trash."),
                                           undoable ? step : nullptr);
     }
     CoworkValue::Object result;
@@ -434,7 +436,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFile(CoworkArguments argu
     CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*folder, names);
     if (!target)
         co_return std::unexpected(target.error());
-    CoworkChange change = Rules::change(tr("Write the new file “%1” in “%2”?").arg(*name, Rules::nameOf(*folder)),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Write the new file “%1” in “%2”?").arg(*name, Rules::nameOf(*folder)),
                                         {target->first().path()}, Rules::writesOf(*target));
     change.prepared = NewFile{target->first(), text->toUtf8()};
     co_return change;
@@ -484,7 +486,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareUndo(CoworkArguments, CoworkCal
     if (!found)
         co_return std::unexpected(found.error());
     platform::UndoManager *undo = *found;
-    CoworkChange change = Rules::change(tr("Undo “%1” in the front window?").arg(undo->undoActionName()), {}, {});
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Undo “%1” in the front window?").arg(undo->undoActionName()), {}, {});
     change.prepared = Undo{undo, undo->topUndoStepID()};
     co_return change;
 }
@@ -588,7 +590,7 @@ void CoworkFileSteps::showChangeNotice(const QString &title, const QString &subt
     notice.subtitle = subtitle;
     notice.autoDismiss = 8.0;
     if (step) {
-        notice.primary = IslandNoticeService::Action{tr("Undo"), [step] {
+        notice.primary = IslandNoticeService::Action{CoworkFileTexts::tr("Undo"), [step] {
                                                          if (!step->isNewest()) {
                                                              platform::beep();
                                                              return;

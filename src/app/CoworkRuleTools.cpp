@@ -35,7 +35,9 @@ constexpr std::chrono::seconds kPaneWait{3};
 
 CoworkError failure(QString text) { return CoworkError{std::move(text)}; }
 
-QString tr(const char *text) { return QCoreApplication::translate("CoworkRuleTools", text); }
+struct CoworkRuleTexts {
+    Q_DECLARE_TR_FUNCTIONS(CoworkRuleTools)
+};
 
 QString blanksTrimmed(const CoworkValue *value)
 {
@@ -350,8 +352,8 @@ QCoro::Task<CoworkResult> createRule(CoworkArguments arguments, CoworkCall call)
         writes.append({action->destination->realFolder, action->destination->sensitive});
     if (home->sensitive || (action->destination && action->destination->sensitive)) {
         const QString sentence = action->destination
-                                     ? tr("Add a rule that sends files from “%1” to “%2”?").arg(Rules::nameOf(*folder), Rules::nameOf(action->destination->folder))
-                                     : tr("Add a rule to “%1”?").arg(Rules::nameOf(*folder));
+                                     ? CoworkRuleTexts::tr("Add a rule that sends files from “%1” to “%2”?").arg(Rules::nameOf(*folder), Rules::nameOf(action->destination->folder))
+                                     : CoworkRuleTexts::tr("Add a rule to “%1”?").arg(Rules::nameOf(*folder));
         CoworkChange change = Rules::change(sentence, {*folder}, writes);
         change.tool = QStringLiteral("create_rule");
         QCoro::Task<CoworkExpected<void>> asking = CoworkApproval::approveChange(change, call);
