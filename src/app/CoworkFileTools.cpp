@@ -89,8 +89,9 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments argume
         writes = Rules::writesOf(*sources) + writes;
     const int n = int(sources->size());
     const QString name = Rules::nameOf(*folder);
-    CoworkChange change = Rules::change(move ? CoworkFileTexts::tr("Move %n item(s) to “%1”?", nullptr, n).arg(name) : CoworkFileTexts::tr("Copy %n item(s) to “%1”?", nullptr, n).arg(name),
-                                        Rules::namedPaths(*sources), writes);
+    const QString sentence = move ? CoworkFileTexts::tr("Move %n item(s) to “%1”?", nullptr, n).arg(name)
+                                  : CoworkFileTexts::tr("Copy %n item(s) to “%1”?", nullptr, n).arg(name);
+    CoworkChange change = Rules::change(sentence, Rules::namedPaths(*sources), writes);
     const CoworkTarget destination = landing->isEmpty() ? CoworkTarget{} : CoworkTarget{landing->first().folder, landing->first().realFolder, {}, {}};
     change.prepared = Transfer{*sources, destination};
     co_return change;
@@ -127,8 +128,9 @@ QCoro::Task<CoworkResult> performTransfer(CoworkChange change, CoworkCall call, 
 
     const bool undoable = step->undoManager() && count > 0 && (!move || sameVolume);
     if (count > 0) {
-        CoworkFileSteps::showChangeNotice(move ? CoworkFileTexts::tr("Claude moved %n items", nullptr, count) : CoworkFileTexts::tr("Claude copied %n items", nullptr, count),
-                                          Rules::nameOf(transfer.destination.folder), undoable ? step : nullptr);
+        const QString title = move ? CoworkFileTexts::tr("Claude moved %n items", nullptr, count)
+                                   : CoworkFileTexts::tr("Claude copied %n items", nullptr, count);
+        CoworkFileSteps::showChangeNotice(title, Rules::nameOf(transfer.destination.folder), undoable ? step : nullptr);
     }
     CoworkValue::Object result;
     result.insert(move ? QStringLiteral("moved") : QStringLiteral("copied"), count);
@@ -254,7 +256,8 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
     QStringList named{target->first().path()};
     auto writes = Rules::writesOf(*target);
     if (items) {
-        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n item(s) into it?", nullptr, int(items->size())).arg(name, parentName);
+        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n item(s) into it?", nullptr, int(items->size()))
+                       .arg(name, parentName);
         named = Rules::namedPaths(*items);
         writes += Rules::writesOf(*items);
     }
@@ -302,7 +305,8 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDuplicate(CoworkArguments argum
     CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
     if (!items)
         co_return std::unexpected(items.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n item(s)?", nullptr, int(items->size())), Rules::namedPaths(*items), Rules::writesOf(*items));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n item(s)?", nullptr, int(items->size())),
+                                        Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
 }
@@ -370,7 +374,8 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTrash(CoworkArguments arguments
     const std::optional<QString> without = co_await looking;
     if (without)
         co_return std::unexpected(failure(noTrashText(*without)));
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n item(s) to the Trash?", nullptr, int(items->size())), Rules::namedPaths(*items), Rules::writesOf(*items));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n item(s) to the Trash?", nullptr, int(items->size())),
+                                        Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
 }
@@ -404,7 +409,8 @@ QCoro::Task<CoworkResult> performTrash(CoworkChange change, CoworkCall call)
     CoworkFileSteps::reloadFrontPane();
     const bool undoable = step->undoManager() && count > 0;
     if (count > 0) {
-        CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude moved %n items to the Trash", nullptr, count), CoworkFileTexts::tr("They can be put back from the Trash."),
+        CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude moved %n items to the Trash", nullptr, count),
+                                          CoworkFileTexts::tr("They can be put back from the Trash."),
                                           undoable ? step : nullptr);
     }
     CoworkValue::Object result;
