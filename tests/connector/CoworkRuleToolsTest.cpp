@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "app/AppState.h"
+#include "activity/ActivityLog.h"
 #include "app/CoworkToolFamilies.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
@@ -305,6 +306,11 @@ TEST_F(CoworkRuleToolsTest, RunningLeavesThePassForThePersonInTheFrontWindow)
     ASSERT_TRUE(FolderRulesService::shared().pendingPass());
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/setup.iso")));
     FolderRulesService::shared().declinePass(*FolderRulesService::shared().pendingPass());
+
+    // A page of the app's own has no rules, even when the front pane shows it.
+    pane->navigate(ActivityLog::activityURL());
+    ASSERT_TRUE(waitUntil([&] { return pane->currentURL() == ActivityLog::activityURL(); }, 20000));
+    EXPECT_EQ(runTool(QStringLiteral("run_rules")).error, QStringLiteral("Rules do not run in Activity."));
 
     const QString empty = tree.dir(QStringLiteral("Empty"));
     const CoworkValue nothing = ok(QStringLiteral("run_rules"), {{QStringLiteral("folder"), empty}});
