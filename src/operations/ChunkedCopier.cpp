@@ -488,8 +488,10 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
                 break;
             }
             EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
+            // Drop behind: only what was read, so that the pages read ahead stay for the next
+            // chunk instead of being read from the device twice.
+            (void)::posix_fadvise(copy.get(), position, *got, POSIX_FADV_DONTNEED);
             position += *got;
-            (void)::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_DONTNEED);
             if (hooks.verifyProgress)
                 hooks.verifyProgress(*got);
             if (isCancelled(hooks))
@@ -556,6 +558,10 @@ std::expected<qint64, CopyError> copyStretch(const DataCopy &job, const Stretch 
             chunk += *got;
             ended = chunk < limit;
         }
+        // A copy that will be flushed starts its writeback chunk by chunk, so that the disk
+        // writes while the next chunk is read and the flush at the end waits for little.
+        if (chunk > 0 && (job.flush || job.verify))
+            (void)::sync_file_range(job.destination, position, chunk, SYNC_FILE_RANGE_WRITE);
         if (chunk > 0 && hooks.copyProgress)
             hooks.copyProgress(chunk);
         position += chunk;

@@ -92,6 +92,11 @@ bool islandHosted()
     return FileTransferService::shared().islandHosts() > 0;
 }
 
+bool isDiskFull(const RemoteError &error)
+{
+    return error.kind() == RemoteError::Kind::localFile && (error.number() == ENOSPC || error.number() == EDQUOT);
+}
+
 bool isLockedRefusal(const RemoteError &error)
 {
     return error.deviceError() && error.deviceError()->kind == DeviceError::Kind::locked;
@@ -698,7 +703,19 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
             if (photos)
                 photos->discardTemporaryCopy(path);
         } else {
-            transfers.updateItem(id, index, FileTransferItemStatus::failed, std::nullopt, RemoteFailure::oneLine(placed.error()));
+            const QString why = RemoteFailure::oneLine(placed.error());
+            transfers.updateItem(id, index, FileTransferItemStatus::failed, std::nullopt, why);
+            // A full disk takes no more photos: the rest are not fetched for nothing, and the
+            // person learns at once why the import stopped.
+            if (isDiskFull(placed.error())) {
+                for (int later = index + 1; later < items.size(); ++later)
+                    transfers.updateItem(id, later, FileTransferItemStatus::failed, std::nullopt, why);
+                //: Import New stopped on a full disk; the destination folder's name
+                tell(IslandNoticeService::Tone::warning, QStringLiteral("exclamationmark"),
+                     text("Import stopped: %1 is full").arg(folderName(destination)), why, pane,
+                     platform::Alert::Style::Warning);
+                break;
+            }
         }
     }
 

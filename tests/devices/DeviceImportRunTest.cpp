@@ -22,6 +22,7 @@
 #include "remote/RemoteSessionRegistry.h"
 #include "rules/FolderRulesService.h"
 #include "ui/IslandNoticeService.h"
+#include "support/ChildTest.h"
 #include "support/ScriptedCameraDevice.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -29,6 +30,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -841,4 +846,141 @@ TEST_F(DeviceImportRunTest, TheImportQuestionCarriesThePreviewInTheAlertAndTheIs
     ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
     EXPECT_EQ(importOperation(), nullptr);
     DeviceImport::setAccessoryViews({});
+}
+
+// ---- Places still being found ----------------------------------------------------------------
+
+namespace {
+
+// Names every place it is asked for, but only when the test lets its answers go.
+class HeldLookup final : public platform::PlaceLookup
+{
+public:
+    QString place;
+    QList<std::shared_ptr<QPromise<std::optional<QString>>>> held;
+
+    QFuture<std::optional<QString>> name(double, double) override
+    {
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        held.append(promise);
+        return promise->future();
+    }
+    void releaseAll()
+    {
+        for (const auto &promise : std::exchange(held, {})) {
+            promise->addResult(std::optional<QString>(place));
+            promise->finish();
+        }
+    }
+    bool namesPlaces() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(DeviceImportRunTest, ImportChosenWhilePlacesAreStillFoundCopiesOnlyOnceTheyAreKnown)
+{
+    for (const char *tool : {"convert", "exiftool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    // A cell of its own each time, so that no name the namer kept from an earlier run answers.
+    const double latitude = 10.0 + double(QRandomGenerator::global()->bounded(600)) / 10.0 + 0.05;
+    const double longitude = -150.0 + double(QRandomGenerator::global()->bounded(3000)) / 10.0 + 0.05;
+    TempTree tree;
+    const auto made = [](const QString &program, const QStringList &arguments) {
+        return wf::test::run(program, arguments, 60000).exitCode == 0;
+    };
+    ASSERT_TRUE(made("convert", {"-size", "32x24", "xc:orange", tree("placed.jpg")}));
+    ASSERT_TRUE(made("exiftool", {"-q", "-overwrite_original", QStringLiteral("-GPSLatitude=%1").arg(latitude), "-GPSLatitudeRef=N",
+                                  QStringLiteral("-GPSLongitude=%1").arg(std::abs(longitude)),
+                                  longitude < 0 ? "-GPSLongitudeRef=W" : "-GPSLongitudeRef=E", tree("placed.jpg")}));
+    ASSERT_TRUE(made("convert", {"-size", "32x24", "xc:blue", tree("plain.jpg")}));
+    for (const auto &[name, source] : {std::pair{"IMG_0001.JPG", "placed.jpg"}, std::pair{"IMG_0002.JPG", "plain.jpg"}}) {
+        const QByteArray bytes = readAll(tree(source));
+        platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), QString::fromLatin1(name), bytes.size(), QStringLiteral("image/jpeg"));
+        file.date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        camera->files.append(file);
+        camera->contents.insert(file.name, bytes);
+    }
+    open();
+    auto lookup = std::make_shared<HeldLookup>();
+    lookup->place = QStringLiteral("Harbour Town");
+    PhotoPlaceNamer::shared().setLookupForTesting(lookup);
+    const QString folder = folderFor("Dest");
+    rememberFolder(folder);
+    DeviceImport::setGrouping(DeviceImport::Grouping::place, kPhone, defaults);
+    answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; }; // Import at once, Keep
+
+    bool done = false;
+    auto drive = [&]() -> QCoro::Task<> {
+        QCoro::Task<> running = DeviceImport::runImportNew(pane.get(), &window, false);
+        co_await std::move(running);
+        done = true;
+    };
+    QCoro::Task<> driving = drive();
+    ASSERT_TRUE(waitUntil([&] { return !lookup->held.isEmpty(); }, 60000)) << "the place was never looked up";
+    ASSERT_EQ(alertTitles(), QStringList{"Import 2 photos"}) << "Import was answered while the place was still looked up";
+    // Answered, and still nothing copied: the folders are not known yet.
+    EXPECT_EQ(importOperation(), nullptr);
+    EXPECT_EQ(camera->count("download IMG_0001.JPG") + camera->count("download IMG_0002.JPG"), 0);
+    EXPECT_TRUE(filesBelow(folder).isEmpty());
+    EXPECT_FALSE(done);
+
+    lookup->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+    EXPECT_EQ(filesBelow(folder), (QStringList{"Harbour Town/IMG_0001.JPG", "No location/IMG_0002.JPG"}));
+    EXPECT_EQ(readAll(folder + "/Harbour Town/IMG_0001.JPG"), camera->contents.value("IMG_0001.JPG"));
+}
+
+// ---- A destination that fills up -------------------------------------------------------------
+
+// Runs in a private mount namespace (see ADestinationThatFillsUpStopsTheImportAndLeavesNothingPartial):
+// the destination is a tmpfs of 1 MiB, the second photo does not fit.
+TEST_F(DeviceImportRunTest, DISABLED_OnASmallTmpfs)
+{
+    const QString folder = folderFor("Small");
+    ASSERT_TRUE(mountTmpfs(folder, QStringLiteral("size=1m,mode=0700"))) << "tmpfs could not be mounted";
+    const auto unmount = qScopeGuard([&] { wf::test::run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); });
+    const qint64 sizes[] = {300 * 1024, 900 * 1024, 20 * 1024, 20 * 1024};
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0'));
+        platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), name, sizes[i], QStringLiteral("image/jpeg"));
+        file.date = QDateTime::fromSecsSinceEpoch(1700000000 + i * 60, Qt::UTC);
+        camera->files.append(file);
+        camera->contents.insert(name, bytesOf(i, sizes[i]));
+    }
+    open();
+    rememberFolder(folder);
+    answer = [](const platform::Alert &) { return 0; }; // Import, OK, Delete
+    run();
+
+    // The photo that fitted arrived whole; nothing of the others, no hidden partial name.
+    EXPECT_EQ(filesBelow(folder), QStringList{"IMG_0001.JPG"});
+    EXPECT_EQ(readAll(folder + "/IMG_0001.JPG"), camera->contents.value("IMG_0001.JPG"));
+    const FileTransferOperation *operation = importOperation();
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->status, FileTransferStatus::failed);
+    ASSERT_EQ(operation->items.size(), 4);
+    EXPECT_EQ(operation->items[0].status, FileTransferItemStatus::completed);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(operation->items[i].status, FileTransferItemStatus::failed) << i;
+        EXPECT_EQ(operation->items[i].error.value_or(QString()), "No space left on device. (WF-ERR-28)") << i;
+    }
+    // The third may have been fetched ahead while the second was copied; nothing after it.
+    EXPECT_EQ(camera->count("download IMG_0004.JPG"), 0) << "nothing more is fetched once the folder is full";
+    // The person is told why it stopped, then may free up only what arrived.
+    EXPECT_EQ(alertTitles(), (QStringList{"Import 4 photos", "Import stopped: Small is full", "Free up Studio Phone?"}));
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().value(1).message, "No space left on device. (WF-ERR-28)");
+    ASSERT_TRUE(waitUntil([&] { return camera->count("remove IMG_0001.JPG") == 1; }, 60000));
+    for (const char *kept : {"IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG"})
+        EXPECT_EQ(camera->count(QStringLiteral("remove ") + kept), 0) << kept;
+    ASSERT_TRUE(operation->receipt);
+    EXPECT_EQ(operation->receipt->verified, 1);
+}
+
+TEST(DeviceImportFull, ADestinationThatFillsUpStopsTheImportAndLeavesNothingPartial)
+{
+    const QString refused = runWithPrivateMounts(QStringLiteral("DeviceImportRunTest.DISABLED_OnASmallTmpfs"));
+    if (!refused.isEmpty())
+        GTEST_SKIP() << refused.toStdString();
 }
