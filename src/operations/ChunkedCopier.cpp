@@ -469,6 +469,7 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
     // The copy's holes are read as the zeros they stand for, without reading them.
     bool extents = true;
     qint64 position = 0;
+    qint64 dropped = 0;
     while (const std::optional<Stretch> stretch = nextStretch(copy.get(), position, extents)) {
         if (stretch->hole) {
             digestZeros(digest, stretch->end - stretch->start);
@@ -488,10 +489,13 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
                 break;
             }
             EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
-            // Drop behind: only what was read, so that the pages read ahead stay for the next
-            // chunk instead of being read from the device twice.
-            (void)::posix_fadvise(copy.get(), position, *got, POSIX_FADV_DONTNEED);
             position += *got;
+            // Drop behind, 8 MiB at a time (each call is costly): only what was read, so that
+            // the pages read ahead stay for the next chunk instead of being read twice.
+            if (position - dropped >= 8 * ChunkedCopier::kChunkSize) {
+                (void)::posix_fadvise(copy.get(), dropped, position - dropped, POSIX_FADV_DONTNEED);
+                dropped = position;
+            }
             if (hooks.verifyProgress)
                 hooks.verifyProgress(*got);
             if (isCancelled(hooks))
@@ -501,6 +505,8 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
         if (ended)
             break;
     }
+    if (position > dropped)
+        (void)::posix_fadvise(copy.get(), dropped, position - dropped, POSIX_FADV_DONTNEED);
     if (finish(digest) != written)
         return std::unexpected(CopyError::verificationFailed(job.sourceName));
     return {};

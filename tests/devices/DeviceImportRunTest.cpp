@@ -941,8 +941,10 @@ TEST_F(DeviceImportRunTest, DISABLED_OnASmallTmpfs)
     const QString folder = folderFor("Small");
     ASSERT_TRUE(mountTmpfs(folder, QStringLiteral("size=1m,mode=0700"))) << "tmpfs could not be mounted";
     const auto unmount = qScopeGuard([&] { wf::test::run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); });
-    const qint64 sizes[] = {300 * 1024, 900 * 1024, 20 * 1024, 20 * 1024};
-    for (int i = 0; i < 4; ++i) {
+    // The second and third each take more than what the first leaves; the small ones after
+    // them would fit, but an import that ran out of room goes no further.
+    const qint64 sizes[] = {300 * 1024, 900 * 1024, 900 * 1024, 20 * 1024, 20 * 1024};
+    for (int i = 0; i < 5; ++i) {
         const QString name = QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0'));
         platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), name, sizes[i], QStringLiteral("image/jpeg"));
         file.date = QDateTime::fromSecsSinceEpoch(1700000000 + i * 60, Qt::UTC);
@@ -960,19 +962,20 @@ TEST_F(DeviceImportRunTest, DISABLED_OnASmallTmpfs)
     const FileTransferOperation *operation = importOperation();
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ(operation->status, FileTransferStatus::failed);
-    ASSERT_EQ(operation->items.size(), 4);
+    ASSERT_EQ(operation->items.size(), 5);
     EXPECT_EQ(operation->items[0].status, FileTransferItemStatus::completed);
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 1; i < 5; ++i) {
         EXPECT_EQ(operation->items[i].status, FileTransferItemStatus::failed) << i;
         EXPECT_EQ(operation->items[i].error.value_or(QString()), "No space left on device. (WF-ERR-28)") << i;
     }
-    // The third may have been fetched ahead while the second was copied; nothing after it.
-    EXPECT_EQ(camera->count("download IMG_0004.JPG"), 0) << "nothing more is fetched once the folder is full";
+    // The third is copied while the second is read back, and the fourth fetched meanwhile;
+    // nothing after them.
+    EXPECT_EQ(camera->count("download IMG_0005.JPG"), 0) << "nothing more is fetched once the folder is full";
     // The person is told why it stopped, then may free up only what arrived.
-    EXPECT_EQ(alertTitles(), (QStringList{"Import 4 photos", "Import stopped: Small is full", "Free up Studio Phone?"}));
+    EXPECT_EQ(alertTitles(), (QStringList{"Import 5 photos", "Import stopped: Small is full", "Free up Studio Phone?"}));
     EXPECT_EQ(platform::AlertService::shared().shownAlerts().value(1).message, "No space left on device. (WF-ERR-28)");
     ASSERT_TRUE(waitUntil([&] { return camera->count("remove IMG_0001.JPG") == 1; }, 60000));
-    for (const char *kept : {"IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG"})
+    for (const char *kept : {"IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG", "IMG_0005.JPG"})
         EXPECT_EQ(camera->count(QStringLiteral("remove ") + kept), 0) << kept;
     ASSERT_TRUE(operation->receipt);
     EXPECT_EQ(operation->receipt->verified, 1);
