@@ -3,10 +3,13 @@
 // the device afterwards. A scripted camera decides where the hardware would; a Directory
 // Browse camera of libgphoto2 serves real files where the bytes matter.
 
+#include "FakeUsbmuxd.h"
+
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "devices/DeviceImport.h"
 #include "devices/DevicePhotosSession.h"
+#include "devices/MobileDeviceDiscovery.h"
 #include "devices/PhotoPlaceNamer.h"
 #include "devices/widgets/DeviceImportPreview.h"
 #include "model/MobileDeviceService.h"
@@ -986,4 +989,79 @@ TEST(DeviceImportFull, ADestinationThatFillsUpStopsTheImportAndLeavesNothingPart
     const QString refused = runWithPrivateMounts(QStringLiteral("DeviceImportRunTest.DISABLED_OnASmallTmpfs"));
     if (!refused.isEmpty())
         GTEST_SKIP() << refused.toStdString();
+}
+
+// ---- A phone on the cable ----------------------------------------------------------------------
+
+// The whole way a person meets it: the phone plugged in behind a USB daemon (the fake one, with
+// a real pair record and lockdown over TLS), its camera found by libgphoto2 (a Directory Browse
+// camera over real files, matched to the phone by its serial), then Import New from its pane.
+TEST_F(DeviceImportRunTest, APhonePluggedInBehindTheDaemonImportsItsRealPhotos)
+{
+    FakeUsbmuxd fake;
+    if (!fake.skipReason().isEmpty())
+        GTEST_SKIP() << fake.skipReason().toStdString();
+    TempTree roll;
+    const QString album = roll.dir("DCIM/100APPLE");
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(200 + i);
+        QFile out(album + u'/' + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytesOf(i, 150000 + i * 4099));
+        names << name;
+    }
+    ScopedEnvironment environment;
+    environment.set("WRENFOLD_DISK_CAMERAS", kSerial + u'=' + roll.path());
+    const std::shared_ptr<platform::CameraBrowser> browser = platform::CameraBrowser::gphoto(roll("no-sys"));
+    {
+        const QFuture<QList<platform::CameraInfo>> scan = browser->scan();
+        ASSERT_TRUE(waitUntil([&] { return scan.isFinished(); }, 60000));
+        const QList<platform::CameraInfo> found = scan.result();
+        if (std::none_of(found.cbegin(), found.cend(), [](const auto &c) { return c.port.startsWith("disk:"); }))
+            GTEST_SKIP() << "libgphoto2 has no Directory Browse camera here";
+    }
+    // The phone is known only from the daemon.
+    devices.resetForTesting();
+    MobileDeviceDiscovery &discovery = MobileDeviceDiscovery::shared();
+    discovery.resetForTesting();
+    discovery.setCameraBrowserForTesting(browser);
+    MobileDeviceDiscovery::installServiceHooks();
+    const auto reset = qScopeGuard([&] {
+        pane.reset();
+        discovery.resetForTesting();
+        discovery.setCameraBrowserForTesting(nullptr);
+    });
+    devices.start();
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<MobileDevice> phone = devices.device(kPhone);
+        const std::shared_ptr<DevicePhotosSession> photos = discovery.photosSession(kPhone);
+        return phone && phone->isConnected && phone->name == u"Test iPhone" && photos && photos->hasCamera();
+    }, 120000)) << "the phone and its camera never came";
+
+    pane = std::make_unique<BrowserState>(photosURL());
+    pane->load();
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 6; }, 60000)) << "the pane never listed";
+    const QString folder = folderFor("From the phone");
+    rememberFolder(folder);
+    answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; }; // Import, Keep
+    run();
+
+    names.sort();
+    EXPECT_EQ(filesBelow(folder), names);
+    for (const QString &name : std::as_const(names))
+        EXPECT_EQ(wf::test::run(QStringLiteral("cmp"), {folder + u'/' + name, album + u'/' + name}).exitCode, 0) << name.toStdString();
+    const FileTransferOperation *operation = importOperation();
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->status, FileTransferStatus::completed);
+    ASSERT_TRUE(operation->receipt);
+    EXPECT_EQ(operation->receipt->source, "Test iPhone") << "the name the phone gave over lockdown";
+    EXPECT_EQ(operation->receipt->verified, 6);
+    EXPECT_EQ(alertTitles().value(0), "Import 6 photos");
+    EXPECT_TRUE(waitUntil([&] { return filesBelow(discovery.photosSession(kPhone)->temporaryFolder()).isEmpty(); }, 60000));
+
+    // Unplugged: the phone stays known, no longer connected.
+    ASSERT_TRUE(fake.command("detach " + kPhone));
+    ASSERT_TRUE(waitUntil([&] { return devices.device(kPhone) && !devices.device(kPhone)->isConnected; }, 60000));
 }
