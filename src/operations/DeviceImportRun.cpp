@@ -38,8 +38,11 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
+#include <QtCore/QPromise>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -212,7 +215,8 @@ int makeFolders(const QString &path)
 std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &temporary, const QString &folder,
                                                                  const QString &name, const QUrl &itemURL,
                                                                  const QSet<QString> &promised,
-                                                                 std::optional<QDateTime> date)
+                                                                 std::optional<QDateTime> date,
+                                                                 const std::function<void()> &written)
 {
     if (const int error = makeFolders(folder); error != 0)
         return std::unexpected(RemoteError::localFile(error, folder));
@@ -229,6 +233,8 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
             return std::nullopt;
         return next->toLocalFile();
     };
+    // The first chunk read back means every byte is written and flushed.
+    hooks.verifyProgress = [&written](qint64) { written(); };
     const QString target = first->toLocalFile();
     const auto copied = ChunkedCopier::copy(temporary, target, true, hooks);
     if (!copied)
@@ -261,6 +267,16 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
     }
     return std::pair<QString, qint64>(landed, qint64(copy.st_size));
 }
+
+/// Said once from the copier's thread: a copy's bytes are all on the disk, or it ended.
+struct Written {
+    QPromise<void> promise;
+    std::once_flag once;
+    void finish()
+    {
+        std::call_once(once, [this] { promise.finish(); });
+    }
+};
 
 /// The names that other listed operations will take: a free name must not be one of them.
 QSet<QString> promisedByOthers(const QUuid &id)
@@ -672,6 +688,7 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
         int index = 0;
         QString target; ///< folder and name asked for: two of one name never run at once
         QFuture<Placed> placing;
+        QFuture<void> written; ///< finished once its bytes are on the disk (or it ended)
     };
     std::optional<InFlight> flight;
     QList<ImportedCopy> imported;
@@ -716,17 +733,26 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
             if (full)
                 break;
         }
+        // Only one copy writes at a time, so that on a disk running out of room the photos
+        // fail in their order and a later one never takes the room of an earlier one.
+        if (flight)
+            co_await QFuture<void>(flight->written);
         const std::optional<QDateTime> date = item.createdDate ? item.createdDate : item.modifiedDate;
+        auto written = std::make_shared<Written>();
+        written->promise.start();
+        QFuture<void> writtenFuture = written->promise.future();
         QFuture<Placed> placing = platform::ThreadPools::run(
-            platform::ThreadPools::userInitiated(),
-            [source = temporary->toLocalFile(), folder, name = item.name, url = item.url, promised = promisedByOthers(id), date] {
-                return placeCopy(source, folder, name, url, promised, date);
+            platform::ThreadPools::userInitiated(), [source = temporary->toLocalFile(), folder, name = item.name,
+                                                     url = item.url, promised = promisedByOthers(id), date, written] {
+                Placed placed = placeCopy(source, folder, name, url, promised, date, [written] { written->finish(); });
+                written->finish();
+                return placed;
             });
         if (flight) {
             co_await QFuture<void>(flight->placing);
             settle(flight->index, flight->placing.result());
         }
-        flight = InFlight{index, target, placing};
+        flight = InFlight{index, target, placing, writtenFuture};
     }
     if (flight) {
         co_await QFuture<void>(flight->placing);
