@@ -233,7 +233,16 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
             return std::nullopt;
         return next->toLocalFile();
     };
-    // The first chunk read back means every byte is written and flushed.
+    // Every byte handed to the disk has its room taken (a full disk refuses the write itself),
+    // so the next copy may start writing while this one is flushed and read back.
+    struct stat temporaryStatus {};
+    const qint64 size = ::stat(QFile::encodeName(temporary).constData(), &temporaryStatus) == 0 ? qint64(temporaryStatus.st_size) : -1;
+    qint64 handed = 0;
+    hooks.copyProgress = [&written, &handed, size](qint64 bytes) {
+        handed += bytes;
+        if (size >= 0 && handed >= size)
+            written();
+    };
     hooks.verifyProgress = [&written](qint64) { written(); };
     const QString target = first->toLocalFile();
     const auto copied = ChunkedCopier::copy(temporary, target, true, hooks);
@@ -268,7 +277,7 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
     return std::pair<QString, qint64>(landed, qint64(copy.st_size));
 }
 
-/// Said once from the copier's thread: a copy's bytes are all on the disk, or it ended.
+/// Said once from the copier's thread: a copy's bytes are all handed to the disk, or it ended.
 struct Written {
     QPromise<void> promise;
     std::once_flag once;
@@ -688,7 +697,7 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
         int index = 0;
         QString target; ///< folder and name asked for: two of one name never run at once
         QFuture<Placed> placing;
-        QFuture<void> written; ///< finished once its bytes are on the disk (or it ended)
+        QFuture<void> written; ///< finished once all its bytes are written (or it ended)
     };
     std::optional<InFlight> flight;
     QList<ImportedCopy> imported;
@@ -733,8 +742,9 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
             if (full)
                 break;
         }
-        // Only one copy writes at a time, so that on a disk running out of room the photos
-        // fail in their order and a later one never takes the room of an earlier one.
+        // Only one copy writes at a time (the one before may still be flushed and read back),
+        // so that on a disk running out of room the photos fail in their order and a later one
+        // never takes the room of an earlier one.
         if (flight)
             co_await QFuture<void>(flight->written);
         const std::optional<QDateTime> date = item.createdDate ? item.createdDate : item.modifiedDate;
