@@ -13,6 +13,7 @@
 #include "ui/widgets/ThemedRoot.h"
 #include "views/SymbolPixmap.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ClearButton.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
@@ -112,7 +113,7 @@ QWidget *SettingsRoot::makeSidebar()
     m_search->setObjectName(QStringLiteral("settings.search"));
     m_search->setPlaceholderText(tr("Search", "Placeholder for the settings search field"));
     m_search->setAccessibleName(tr("Search", "Placeholder for the settings search field"));
-    m_search->setClearButtonEnabled(true);
+    enableNamedClearButton(m_search);
     m_search->setFont(controlFont(12));
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &SettingsRoot::refilter);
