@@ -4,6 +4,7 @@
 #include "app/CoworkFront.h"
 #include "browser/BrowserState.h"
 #include "connector/CoworkArguments.h"
+#include "connector/CoworkNotice.h"
 #include "connector/CoworkPaths.h"
 #include "model/MountTable.h"
 #include "operations/FileOperations.h"
@@ -588,13 +589,7 @@ void CoworkFileSteps::reloadFrontPane()
 
 void CoworkFileSteps::showChangeNotice(const QString &title, const QString &subtitle, std::shared_ptr<CoworkFileStep> step)
 {
-    IslandNoticeService::Notice notice;
-    notice.id = QUuid::createUuid();
-    notice.tone = IslandNotices::Tone::accent;
-    notice.symbol = QStringLiteral("sparkles");
-    notice.title = title;
-    notice.subtitle = subtitle;
-    notice.autoDismiss = 8.0;
+    IslandNoticeService::Notice notice = coworkNotice(title, subtitle);
     if (step) {
         notice.primary = IslandNoticeService::Action{CoworkFileTexts::tr("Undo"), [step] {
                                                          if (!step->isNewest()) {
