@@ -179,7 +179,7 @@ void FileOperations::setWorkspaceOpenerForTesting(std::function<void(const QUrl 
     testOpener() = std::move(opener);
 }
 
-// ---- Copies, moves and the Trash (stand-ins) ------------------------------------------------
+// ---- Copies, moves and the Trash: tests' scripts ----------------------------------------------
 
 namespace {
 struct Scripts {

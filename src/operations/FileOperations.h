@@ -32,8 +32,8 @@ struct Alert;
 
 /// The file operations: what acts on files for the person. GUI thread unless a member says
 /// otherwise.
-// TODO(stand-in): copying, duplicating and deleting are recorders that tests script
-// (set…ForTesting); without a script they log and change nothing, or fail.
+// Tests may script copying, duplicating, the Trash and deleting (set…ForTesting); without a
+// script each acts on the real files.
 class FileOperations
 {
 public:
