@@ -10,6 +10,8 @@
 #include "mcp-server/McpClient.h"
 
 #include "app/CoworkToolFamilies.h"
+#include "sidebar/PinnedItemsService.h"
+#include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -97,6 +99,12 @@ protected:
         McpAppFixture::SetUp();
         CoworkTools::uninstallAllForTesting();
         installCoworkTools();
+        // The rows expect a person with no workspaces and no Favorites yet, also on a test's
+        // second run in the same process.
+        WorkspacesService::shared().removeAllForTesting();
+        PinnedItemsService &pinned = PinnedItemsService::shared();
+        for (const QUrl &url : QList<QUrl>(pinned.items()))
+            pinned.unpin(url);
         folder = QDir::homePath() + QStringLiteral("/Cowork fixture");
         QDir().mkpath(folder + QStringLiteral("/Sub"));
         for (const char *name : {"a.txt", "b.txt", "r.txt", "archive.zip"}) {
