@@ -62,68 +62,38 @@ def decode_escapes(body):
     return out.decode("utf-8", errors="replace")
 
 
+# Only what the check reads: literals, brackets, commas and the words that name a call or a
+# braced list. Comments and character literals are matched so that nothing inside them counts.
+TOKEN = re.compile(r"""
+    (?P<line>//[^\n]*)
+  | (?P<block>/\*.*?\*/)
+  | (?:u8|u|U|L)?R"(?P<delim>[^(\s"]*)\((?P<raw>.*?)\)(?P=delim)"
+  | (?:u8|u|U|L)?"(?P<str>(?:[^"\\\n]|\\.)*)"
+  | (?<=[0-9])'(?=[0-9A-Fa-f])
+  | (?:u8|u|U|L)?'(?:[^'\\\n]|\\.)+'
+  | (?<![A-Za-z_0-9])(?P<word>[A-Za-z_][A-Za-z_0-9]*)(?=\s*[({\[])
+  | (?P<punct>[(){}\[\],;])
+""", re.VERBOSE | re.DOTALL)
+
+
 def tokens(text):
-    """(kind, value, line) for the string literals and the other characters of a C++ file,
-    comments dropped; a literal's value is its decoded text."""
-    i = 0
+    """(kind, value, line) for the string literals, words and punctuation of a C++ file,
+    comments and character literals dropped; a literal's value is its decoded text."""
     line = 1
-    n = len(text)
-    while i < n:
-        c = text[i]
-        if c == "\n":
-            line += 1
-            i += 1
+    at = 0
+    for match in TOKEN.finditer(text):
+        if match.group("line") is not None or match.group("block") is not None:
             continue
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            i = n if end < 0 else end
-            continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            line += text.count("\n", i, end)
-            i = end
-            continue
-        raw = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 40])
-        if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            close = ")" + raw.group(1) + '"'
-            start = i + raw.end()
-            end = text.find(close, start)
-            yield ("str", text[start:end], line)
-            line += text.count("\n", i, end)
-            i = end + len(close)
-            continue
-        prefix = re.match(r'(?:u8|u|U|L)?"', text[i:i + 3])
-        if prefix and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            j = i + prefix.end()
-            while text[j] != '"':
-                j += 2 if text[j] == "\\" else 1
-            yield ("str", decode_escapes(text[i + prefix.end():j]), line)
-            i = j + 1
-            continue
-        if c == "'":
-            # A character literal, or a digit separator (1'000).
-            run = i
-            while run > 0 and (text[run - 1].isalnum() or text[run - 1] == "'"):
-                run -= 1
-            if run < i and text[run].isdigit():
-                i += 1
-                continue
-            j = i + 1
-            while text[j] != "'":
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1
-            continue
-        if c.isspace():
-            i += 1
-            continue
-        word = re.match(r"[A-Za-z_][A-Za-z_0-9]*", text[i:i + 200])
-        if word:
-            yield ("word", word.group(0), line)
-            i += word.end()
-            continue
-        yield ("punct", c, line)
-        i += 1
+        line += text.count("\n", at, match.start())
+        at = match.start()
+        if match.group("str") is not None:
+            yield ("str", decode_escapes(match.group("str")), line)
+        elif match.group("raw") is not None:
+            yield ("str", match.group("raw"), line)
+        elif match.group("word") is not None:
+            yield ("word", match.group("word"), line)
+        elif match.group("punct") is not None:
+            yield ("punct", match.group("punct"), line)
 
 
 # Qt's own translating calls and markers: a literal after the text in them is a comment for the
@@ -135,64 +105,46 @@ TRANSLATING_CALLS = NOOP_MACROS | {"tr", "translate", "trUtf8"}
 PLACEHOLDER_ONLY = re.compile(r"%L?n")
 
 
-def owner_index(toks, k):
-    """The index of the word naming the call or braced list that holds token k, or -1."""
-    depth = 0
-    for i in range(k - 1, -1, -1):
-        value = toks[i][1]
-        if toks[i][0] == "punct" and value in ")}]":
-            depth += 1
-        elif toks[i][0] == "punct" and value in "({[":
-            if depth == 0:
-                return i - 1 if i > 0 and toks[i - 1][0] == "word" else -1
-            depth -= 1
-        elif toks[i][0] == "punct" and value == ";" and depth == 0:
-            return -1
-    return -1
+class Nesting:
+    """For each token: the bracket that holds it, the argument it stands in and how many
+    arguments that bracket holds, found in one pass."""
 
+    def __init__(self, toks):
+        self.toks = toks
+        self.opener = [-1] * len(toks)
+        self.argument = [0] * len(toks)
+        self.arguments = {}
+        stack = []
+        for i, (kind, value, _) in enumerate(toks):
+            if stack:
+                self.opener[i], self.argument[i] = stack[-1][0], stack[-1][1]
+            if kind != "punct":
+                continue
+            if value in "({[":
+                stack.append([i, 0])
+            elif value in ")}]" and stack:
+                opened, commas = stack.pop()
+                self.arguments[opened] = commas + 1
+            elif value == "," and stack:
+                stack[-1][1] += 1
 
-def owner_of(toks, k):
-    i = owner_index(toks, k)
-    return toks[i][1] if i >= 0 else None
+    def owner_index(self, k):
+        """The index of the word naming the call or braced list that holds token k, or -1."""
+        i = self.opener[k]
+        return i - 1 if i > 0 and self.toks[i - 1][0] == "word" else -1
 
+    def owner(self, k):
+        i = self.owner_index(k)
+        return self.toks[i][1] if i >= 0 else None
 
-def argument_place(toks, k):
-    """(index of the argument token k stands in, number of arguments) of the call holding it."""
-    depth = 0
-    index = 0
-    for i in range(k - 1, -1, -1):
-        kind, value, _ = toks[i]
-        if kind == "punct" and value in ")}]":
-            depth += 1
-        elif kind == "punct" and value in "({[":
-            if depth == 0:
-                break
-            depth -= 1
-        elif kind == "punct" and value == "," and depth == 0:
-            index += 1
-    depth = 0
-    count = index + 1
-    for i in range(k + 1, len(toks)):
-        kind, value, _ = toks[i]
-        if kind == "punct" and value in "({[":
-            depth += 1
-        elif kind == "punct" and value in ")}]":
-            if depth == 0:
-                break
-            depth -= 1
-        elif kind == "punct" and value == "," and depth == 0:
-            count += 1
-    return index, count
-
-
-def counted_without_placeholder(toks, k):
-    """Whether literal k is looked up with a count although it holds no "%n"
-    (tr("%1 of %2 photos", nullptr, total)): its plural still needs an English singular."""
-    owner = owner_of(toks, k)
-    if owner not in ("tr", "translate"):
-        return False
-    index, count = argument_place(toks, k)
-    return (owner == "tr" and index == 0 and count >= 3) or (owner == "translate" and index == 1 and count >= 4)
+    def counted_without_placeholder(self, k):
+        """Whether literal k is looked up with a count although it holds no "%n"
+        (tr("%1 of %2 photos", nullptr, total)): its plural still needs an English singular."""
+        owner = self.owner(k)
+        if owner not in ("tr", "translate"):
+            return False
+        index, count = self.argument[k], self.arguments.get(self.opener[k], 0)
+        return (owner == "tr" and index == 0 and count >= 3) or (owner == "translate" and index == 1 and count >= 4)
 
 
 def literals(text):
@@ -213,19 +165,20 @@ def literals(text):
             parts.append(toks[k][1])
             k += 1
         joined.append(("str", "".join(parts), line))
+    nesting = Nesting(joined)
     found = []
     for k, (kind, value, line) in enumerate(joined):
         if kind != "str" or PLACEHOLDER_ONLY.fullmatch(value):
             continue
         if not COUNT.search(value):
-            if counted_without_placeholder(joined, k):
+            if nesting.counted_without_placeholder(k):
                 found.append((value, line, None))
             continue
         j = k + 1
-        owner = owner_of(joined, k)
+        owner = nesting.owner(k)
         if owner in NOOP_MACROS and j < len(joined) and joined[j][1] == ")":
             # {QT_TRANSLATE_NOOP(ctx, "%n items"), "1 item"}: the singular is the macro's neighbour.
-            owner = owner_of(joined, owner_index(joined, k))
+            owner = nesting.owner(nesting.owner_index(k))
             j += 1
         singular = None
         if (owner not in TRANSLATING_CALLS and j + 1 < len(joined) and joined[j][1] == ","
