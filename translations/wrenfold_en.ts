@@ -24,6 +24,20 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%1 of %n items</source>
+        <translation>
+            <numerusform>%1 of %n item</numerusform>
+            <numerusform>%1 of %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n shares connected</source>
+        <translation>
+            <numerusform>%1 of %n share connected</numerusform>
+            <numerusform>%1 of %n shares connected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%1, %n items, %2</source>
         <translation>
             <numerusform>%1, %n item, %2</numerusform>
@@ -42,6 +56,20 @@
         <translation>
             <numerusform>%Ln connected</numerusform>
             <numerusform>%Ln connected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files</source>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folders</source>
+        <translation>
+            <numerusform>%Ln folder</numerusform>
+            <numerusform>%Ln folders</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -591,6 +619,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n shortcuts · %1 unassigned</source>
+        <translation>
+            <numerusform>%n shortcut · %1 unassigned</numerusform>
+            <numerusform>%n shortcuts · %1 unassigned</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n tagged %1</source>
         <translation>
             <numerusform>%n tagged %1</numerusform>
@@ -840,6 +875,13 @@
         <translation>
             <numerusform>Copying %n item</numerusform>
             <numerusform>Copying %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Couldn’t change %1 of %Ln items.</source>
+        <translation>
+            <numerusform>Couldn’t change %1 of %Ln item.</numerusform>
+            <numerusform>Couldn’t change %1 of %Ln items.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
