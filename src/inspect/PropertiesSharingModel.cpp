@@ -358,9 +358,9 @@ QCoro::Task<> PropertiesSharingModel::enclosedStep(quint32 folderMode, QList<ACL
         QStringList lines;
         for (qsizetype i = 0; i < report.failures.size() && i < 10; ++i)
             lines.append(report.failures[i].first + QStringLiteral(": ") + report.failures[i].second);
-        //: Sharing tab banner after Apply to enclosed: %1 items of %2 reached could not be changed
-        setWriteError(tr("Couldn’t change %1 of %2 items.")
-                          .arg(locale.toString(qlonglong(report.failures.size())), locale.toString(qlonglong(report.reached))),
+        //: Sharing tab banner after Apply to enclosed: %1 items of those reached (plural-aware) could not be changed
+        setWriteError(tr("Couldn’t change %1 of %Ln items.", nullptr, int(report.reached))
+                          .arg(locale.toString(qlonglong(report.failures.size()))),
                       lines.join(u'\n'));
     } else {
         setWriteError(std::nullopt);

@@ -26,6 +26,12 @@ QString trCount(const char *key, const char *singular, qint64 count)
     return countedText("TransferText", key, singular, count);
 }
 
+/// "3 of 5 items", "0 of 1 item": the total picks the noun's form.
+QString itemsOf(qint64 some, qint64 total)
+{
+    return QCoreApplication::translate("TransferText", "%1 of %n items", nullptr, int(total)).arg(some);
+}
+
 QString joined(const QStringList &parts)
 {
     QStringList kept;
@@ -150,10 +156,8 @@ QString progress(const FileTransferOperation &operation)
         //: Transfer progress; bytes done of total
         return tr("%1 of %2")
             .arg(formattedByteCount(bytes.done), formattedByteCount(bytes.total));
-    //: Transfer progress by item count when the byte total is unknown
-    return tr("%1 of %2 items")
-        .arg(operation.completedCount())
-        .arg(operation.items.size());
+    //: Transfer progress by item count when the byte total is unknown; plural-aware
+    return itemsOf(operation.completedCount(), operation.items.size());
 }
 
 QString checking(double fraction)
@@ -266,9 +270,7 @@ QString detail(const FileTransferOperation &operation, const QDateTime &now)
             for (const FileTransferItem &item : operation.items)
                 failedCount += item.status == FileTransferItemStatus::failed ? 1 : 0;
             //: Transfer island detail for a partly failed transfer
-            parts.append(tr("%1 of %2 items")
-                             .arg(failedCount)
-                             .arg(operation.items.size()));
+            parts.append(itemsOf(failedCount, operation.items.size()));
         }
         break;
     }

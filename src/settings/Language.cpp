@@ -1,6 +1,7 @@
 #include "settings/Language.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/PluralsTranslator.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
@@ -184,6 +185,9 @@ QString LanguageManager::serviceLanguageCode(const QString &code)
 QList<QTranslator *> LanguageManager::applyTranslations(QCoreApplication *app) const
 {
     QList<QTranslator *> installed;
+    // First, so that it is asked last: a language's own file wins wherever it has the text.
+    if (QTranslator *english = platform::installEnglishPlurals(app))
+        installed.append(english);
     const std::optional<AppLanguage> matched = AppLanguage::matching(currentCode());
     if (!matched || matched->code == QStringLiteral("en"))
         return installed;

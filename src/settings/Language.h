@@ -57,9 +57,11 @@ public:
     /// one of the service's sixteen plain codes, else "en". Pure.
     static QString serviceLanguageCode(const QString &code);
 
-    /// Installs the translations of currentCode() into `app`: Wrenfold's texts and Qt's own.
-    /// English installs nothing. Before the first widget. The translators installed, owned by
-    /// `app`.
+    /// Installs the translations of currentCode() into `app`: the English singulars of the
+    /// counted texts first (every language, so that a text a translation lacks still reads
+    /// "1 item"), then Wrenfold's texts and Qt's own, which are asked before them. English
+    /// installs the singulars alone. Before the first widget. The translators installed, owned
+    /// by `app`.
     QList<QTranslator *> applyTranslations(QCoreApplication *app) const;
 
     /// The languages the desktop asks for (QLocale::system().uiLanguages()); tests hand their

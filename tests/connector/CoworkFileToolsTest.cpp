@@ -230,7 +230,7 @@ TEST_F(CoworkFileToolsTest, CopyLeavesTheSourcesAndMakesEqualFiles)
     const QString a = tree.file(QStringLiteral("in/a.bin"), QByteArray(70000, 'x'));
     const QString out = tree.dir(QStringLiteral("out"));
     const CoworkValue::Object result = ok(QStringLiteral("copy"), {{QStringLiteral("paths"), CoworkValue(a)}, {QStringLiteral("destination"), out}});
-    EXPECT_EQ(asked.first().title, QStringLiteral("Copy 1 item(s) to “out”?"));
+    EXPECT_EQ(asked.first().title, QStringLiteral("Copy 1 item to “out”?"));
     EXPECT_EQ(result.value(QStringLiteral("copied")), CoworkValue(1));
     EXPECT_EQ(result.value(QStringLiteral("undoable")), CoworkValue(true));
     const QString copy = out + QStringLiteral("/a.bin");
@@ -238,7 +238,7 @@ TEST_F(CoworkFileToolsTest, CopyLeavesTheSourcesAndMakesEqualFiles)
     EXPECT_NE(deviceAndInode(copy), deviceAndInode(a));
     EXPECT_TRUE(QFile::exists(a));
     ASSERT_TRUE(IslandNoticeService::shared().notice());
-    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Claude copied 1 items"));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Claude copied 1 item"));
 }
 
 TEST_F(CoworkFileToolsTest, MoveWithoutAWindowMovesAndOffersNoUndo)
@@ -375,7 +375,7 @@ TEST_F(CoworkFileToolsTest, DuplicateMakesCopiesBesideTheItems)
 {
     const QString a = tree.file(QStringLiteral("report.pdf"), "r");
     const CoworkValue::Object result = ok(QStringLiteral("duplicate"), {{QStringLiteral("paths"), CoworkValue(a)}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Duplicate 1 item(s)?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Duplicate 1 item?"));
     EXPECT_EQ(result.value(QStringLiteral("created")), list({tree(QStringLiteral("report copy.pdf"))}));
     EXPECT_EQ(result.value(QStringLiteral("undoable")), CoworkValue(true));
     EXPECT_TRUE(sameBytes(a, tree(QStringLiteral("report copy.pdf"))));

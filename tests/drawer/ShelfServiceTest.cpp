@@ -194,7 +194,7 @@ TEST_F(ShelfServiceTest, TheSummaryCountsAndAddsUpBytes)
     const QString b = tree.file(QStringLiteral("b.bin"), QByteArray(500, 'b'));
     const QString zero = tree.file(QStringLiteral("zero.bin"));
     ASSERT_TRUE(addAndWait({url(zero)}, 1));
-    EXPECT_EQ(shelf.summary(), QStringLiteral("1 items")) << "no \" · \" for a total of nothing";
+    EXPECT_EQ(shelf.summary(), QStringLiteral("1 item")) << "no \" · \" for a total of nothing";
     ASSERT_TRUE(addAndWait({url(a), url(b)}, 3));
     EXPECT_EQ(shelf.summary(), QStringLiteral("3 items \u00B7 ") + platform::formattedByteCount(1500));
 }

@@ -109,7 +109,7 @@ TEST(TransferSummary, FollowsTheFocusedOperationOrTheResult)
         {"a running delete: red, no sparkline",
          [] { return QList{operation(Kind::delete_, Status::running, {item(QStringLiteral("a"), 10, 5)}, 3)}; }, false, -1,
          [&](auto &ops) {
-             return Expected{.title = QStringLiteral("Deleting a"), .subtitle = QStringLiteral("0 of 1 items"),
+             return Expected{.title = QStringLiteral("Deleting a"), .subtitle = QStringLiteral("0 of 1 item"),
                              .progress = 0.5, .symbol = QStringLiteral("trash"), .tint = TransferTint::red,
                              .control = TransferSummary::Control{ops[0].id, false, true},
                              .speedLine = formattedByteCount(1000) + QStringLiteral("/s in total")};

@@ -83,7 +83,7 @@ TEST_F(SearchSettingsTest, TheStatusRowFollowsTheIndex)
         {State::catchingUp, 1234567, "1234567 items ready to search", true},
         {State::ready, 1234567, "1234567 items ready to search", true},
         {State::building, 1234567, "Getting ready…", false},
-        {State::ready, 1, "1 items ready to search", true},
+        {State::ready, 1, "1 item ready to search", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

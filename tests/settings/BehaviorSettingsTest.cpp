@@ -82,7 +82,7 @@ TEST_F(BehaviorSettingsTest, EachFolderWithRulesIsOneRowInTheOrderItFirstOccurs)
     const Case cases[] = {
         {"no rules", [] {}, {}},
         {"rules of A, B, A", [&] { addRule(QStringLiteral("A"), QStringLiteral("1")); addRule(QStringLiteral("B"), QStringLiteral("2")); addRule(QStringLiteral("A"), QStringLiteral("3")); },
-         {QStringLiteral("A | 2 rules, 2 on · %1").arg(parent), QStringLiteral("B | 1 rules, 1 on · %1").arg(parent)}},
+         {QStringLiteral("A | 2 rules, 2 on · %1").arg(parent), QStringLiteral("B | 1 rule, 1 on · %1").arg(parent)}},
         {"three rules, one paused", [&] {
              addRule(QStringLiteral("C"), QStringLiteral("1"));
              const FolderRule paused = addRule(QStringLiteral("C"), QStringLiteral("2"));
@@ -91,7 +91,7 @@ TEST_F(BehaviorSettingsTest, EachFolderWithRulesIsOneRowInTheOrderItFirstOccurs)
          },
          {QStringLiteral("C | 3 rules, 2 on · %1").arg(parent)}},
         {"a folder that is not there", [&] { addRule(QStringLiteral("Gone"), QStringLiteral("1"), false); },
-         {QStringLiteral("Gone | Folder not found · 1 rules | dimmed")}},
+         {QStringLiteral("Gone | Folder not found · 1 rule | dimmed")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,11 +115,11 @@ TEST(BehaviorFolderTexts, TheHomeFolderIsWrittenTildeOnlyAsTheWholeLeadingPart)
         const char *detail;
     };
     const Case cases[] = {
-        {"/home/al/Work/Inbox", "1 rules, 1 on · ~/Work"},
-        {"/home/al/Inbox", "1 rules, 1 on · ~"},
-        {"/home/alice/Work/Inbox", "1 rules, 1 on · /home/alice/Work"},
-        {"/srv/home/al/Inbox", "1 rules, 1 on · /srv/home/al"},
-        {"/Inbox", "1 rules, 1 on · /"},
+        {"/home/al/Work/Inbox", "1 rule, 1 on · ~/Work"},
+        {"/home/al/Inbox", "1 rule, 1 on · ~"},
+        {"/home/alice/Work/Inbox", "1 rule, 1 on · /home/alice/Work"},
+        {"/srv/home/al/Inbox", "1 rule, 1 on · /srv/home/al"},
+        {"/Inbox", "1 rule, 1 on · /"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -211,7 +211,7 @@ TEST_F(BehaviorSettingsTest, TheSheetOpensOnTheListFitsItsPagesAndClosesWithRetu
 
         // An edit through the sheet's list redraws the page's row.
         sheet->rulesList()->run(rulesList::MenuEntry::Command::pauseAll);
-        EXPECT_TRUE(waitUntil([&] { return page->folderRows().size() == 1 && page->folderRows()[0]->detail().startsWith(u"1 rules, 0 on"); }));
+        EXPECT_TRUE(waitUntil([&] { return page->folderRows().size() == 1 && page->folderRows()[0]->detail().startsWith(u"1 rule, 0 on"); }));
         FolderRulesService::shared().setRule(rule.id, true);
 
         // The keys as a person types them: to what holds the focus in the sheet.

@@ -3,6 +3,9 @@
 #include "settings/widgets/LanguagePicker.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/PluralsTranslator.h"
+#include "settings/BehaviorFolders.h"
+#include "window/StatusBarText.h"
 
 #include "support/TestSupport.h"
 
@@ -173,9 +176,10 @@ TEST_F(LanguageTest, ChoosingAShippedLanguageStoresItAndRestartsOnceAndItsTextsR
     item(picker, QStringLiteral("Deutsch"))->trigger();
     EXPECT_EQ(relaunches, 1) << "the checked language again restarts nothing";
 
-    // What the next start does: the app's texts and Qt's own in German.
+    // What the next start does: the English singulars, then the app's texts and Qt's own in
+    // German.
     const QList<QTranslator *> installed = LanguageManager::shared().applyTranslations(QCoreApplication::instance());
-    EXPECT_EQ(installed.size(), 2);
+    EXPECT_EQ(installed.size(), 3);
     EXPECT_EQ(GeneralSettings::tr("General"), QStringLiteral("Allgemein"));
     EXPECT_EQ(GeneralSettings::tr("Display language"), QStringLiteral("Anzeigesprache"));
     {
@@ -205,9 +209,57 @@ TEST_F(LanguageTest, AnOverrideInAnotherCaseShowsItsLanguageAndChecksNothing)
     EXPECT_FALSE(picker.accessibleName().contains(QStringLiteral("🇪🇸")));
 }
 
-TEST_F(LanguageTest, EnglishInstallsNoTranslation)
+TEST_F(LanguageTest, EnglishInstallsOnlyTheSingularsOfItsCountedTexts)
 {
     if (!installGerman())
         GTEST_SKIP() << "built without Qt's translation tools";
-    EXPECT_TRUE(LanguageManager::shared().applyTranslations(QCoreApplication::instance()).isEmpty());
+    const QList<QTranslator *> installed = LanguageManager::shared().applyTranslations(QCoreApplication::instance());
+    ASSERT_EQ(installed.size(), 1);
+    EXPECT_NE(qobject_cast<platform::PluralsTranslator *>(installed.first()), nullptr);
+    EXPECT_EQ(GeneralSettings::tr("General"), QStringLiteral("General"));
+    for (QTranslator *translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+TEST_F(LanguageTest, ALanguagesOwnCountedTextWinsAndTheEnglishSingularFillsWhatItLacks)
+{
+    if (!installGerman())
+        GTEST_SKIP() << "built without Qt's translation tools";
+    defaults.setString(QLatin1String(LanguageManager::kOverrideKey), QStringLiteral("de"));
+    LanguageManager::resetSharedForTesting();
+    // Without the test main's own English translator, so that only what the app installs is
+    // asked.
+    const QList<QTranslator *> mains = QCoreApplication::instance()->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly);
+    for (QTranslator *translator : mains)
+        QCoreApplication::removeTranslator(translator);
+    const auto itemCount = [](int n) {
+        StatusBarInputs in;
+        in.visibleItemCount = n;
+        return StatusBarText::statusText(in);
+    };
+    const auto rulesOf = [](int n) { return BehaviorFolders::detail({QStringLiteral("/srv/Inbox"), n, n, false}, QString()); };
+    EXPECT_EQ(rulesOf(1), QStringLiteral("Folder not found · 1 rules")) << "nothing installed: Qt only puts the number in";
+
+    const QList<QTranslator *> installed = LanguageManager::shared().applyTranslations(QCoreApplication::instance());
+    ASSERT_EQ(installed.size(), 3);
+    EXPECT_NE(qobject_cast<platform::PluralsTranslator *>(installed.first()), nullptr) << "the English singulars come first";
+    // German has this text: its own forms win over the English singular.
+    EXPECT_EQ(itemCount(0), QStringLiteral("0 Objekte"));
+    EXPECT_EQ(itemCount(1), QStringLiteral("1 Objekt"));
+    EXPECT_EQ(itemCount(2), QStringLiteral("2 Objekte"));
+    // German lacks this one: the English text, with its singular.
+    EXPECT_EQ(rulesOf(1), QStringLiteral("Folder not found · 1 rule"));
+    EXPECT_EQ(rulesOf(2), QStringLiteral("Folder not found · 2 rules"));
+    // A text without a count is never answered by the English singulars.
+    EXPECT_EQ(GeneralSettings::tr("General"), QStringLiteral("Allgemein"));
+
+    for (QTranslator *translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    for (QTranslator *translator : mains)
+        QCoreApplication::installTranslator(translator);
+    EXPECT_EQ(rulesOf(1), QStringLiteral("Folder not found · 1 rule"));
 }

@@ -6,6 +6,7 @@
 //
 // It prints "ready" first.
 
+#include "platform/PluralsTranslator.h"
 #include "browser/BrowserState.h"
 #include "platform/DefaultsStore.h"
 #include "support/StdinCommands.h"
@@ -17,6 +18,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Counted texts read as the app shows them ("1 item").
+    wf::platform::installEnglishPlurals(&app);
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
     QMenu menu;

@@ -28,6 +28,7 @@
 //
 // It prints "ready" first.
 
+#include "platform/PluralsTranslator.h"
 #include "app/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "drawer/DrawerService.h"
@@ -70,6 +71,8 @@ wf::DrawerPanelContent placeholder(wf::DrawerService &)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Counted texts read as the app shows them ("1 item").
+    wf::platform::installEnglishPlurals(&app);
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
     wf::DrawerPanel::setContentFactory(placeholder);

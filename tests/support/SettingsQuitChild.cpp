@@ -8,6 +8,7 @@
 //   wf_settings_child quit VALUE    the same, then quits the event loop by itself
 //   wf_settings_child read          prints Wrenfold.test.last as stored, or "(none)"
 
+#include "platform/PluralsTranslator.h"
 #include "app/widgets/AppMain.h"
 #include "platform/DefaultsStore.h"
 
@@ -19,6 +20,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Counted texts read as the app shows them ("1 item").
+    wf::platform::installEnglishPlurals(&app);
     wf::AppMain::quitOnTerminationSignals();
     const QStringList args = QCoreApplication::arguments();
     wf::platform::DefaultsStore &defaults = wf::platform::DefaultsStore::shared();

@@ -16,6 +16,7 @@
 //
 // It prints "ready" first.
 
+#include "platform/PluralsTranslator.h"
 #include "app/AppState.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
@@ -49,6 +50,8 @@ QString folderName(const QUrl &url)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Counted texts read as the app shows them ("1 item").
+    wf::platform::installEnglishPlurals(&app);
     QApplication::setQuitOnLastWindowClosed(false);
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);

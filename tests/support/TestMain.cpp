@@ -9,6 +9,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/MemoryPressureMonitor.h"
+#include "platform/PluralsTranslator.h"
 #include "ui/OnboardingState.h"
 
 #include <QtCore/QDir>
@@ -50,6 +51,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    // The texts read as a person reads them: the app installs the English singulars ("1 item",
+    // not "1 items") before anything else, and so do the tests.
+    wf::platform::installEnglishPlurals(&app);
     // Windows meet the tests as they meet a person who finished the onboarding; the
     // onboarding's own tests install a state of their own.
     wf::platform::MemoryDefaultsStore onboardedDefaults;

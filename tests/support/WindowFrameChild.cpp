@@ -10,6 +10,7 @@
 //
 // It prints "ready" first.
 
+#include "platform/PluralsTranslator.h"
 #include "app/AppState.h"
 #include "app/WindowFrame.h"
 #include "app/widgets/WindowAccessor.h"
@@ -39,6 +40,8 @@ struct Window {
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Counted texts read as the app shows them ("1 item").
+    wf::platform::installEnglishPlurals(&app);
     wf::platform::MemoryDefaultsStore defaults;
     wf::platform::DefaultsStore::setShared(&defaults);
     std::map<QString, Window> windows;

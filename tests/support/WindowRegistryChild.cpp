@@ -15,6 +15,7 @@
 //
 // It prints "ready" once all three windows are registered and stamped.
 
+#include "platform/PluralsTranslator.h"
 #include "app/AppState.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WindowAccessor.h"
@@ -49,6 +50,8 @@ struct Window {
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Counted texts read as the app shows them ("1 item").
+    wf::platform::installEnglishPlurals(&app);
     std::vector<std::unique_ptr<Window>> windows;
     const QStringList names{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     int x = 40;

@@ -123,8 +123,8 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setPen(ControlColors::primary());
         QString text = item->title;
         if (item->problems > 0)
-            //: Activity list: a section's problems; the placeholder is how many
-            text += QStringLiteral("  ·  ") + tr("%1 problems").arg(item->problems);
+            //: Activity list: a section's problems; plural-aware
+            text += QStringLiteral("  ·  ") + tr("%n problems", nullptr, item->problems);
         painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->setPen(ControlColors::secondary());
         painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(item->count));

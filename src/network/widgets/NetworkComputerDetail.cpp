@@ -81,8 +81,9 @@ QString NetworkComputerDetail::statusLine(const NetworkComputer &computer)
         return detailText("Not connected");
     case Kind::connected: break;
     }
-    //: Network page: mounted shares of all the computer's shares
-    return detailText("%1 of %2 shares connected").arg(computer.status.count).arg(computer.shares.size());
+    //: Network page: mounted shares of all the computer's shares (plural-aware)
+    return QCoreApplication::translate("NetworkComputerDetail", "%1 of %n shares connected", nullptr, int(computer.shares.size()))
+        .arg(computer.status.count);
 }
 
 std::pair<int, int> NetworkComputerDetail::tileColumns(int width)

@@ -458,9 +458,13 @@ void OrganizeSheet::showPlan()
     m_planRows->activate();
 
     const qsizetype files = OrganizeService::fileCount(m_plan);
-    //: Organize sheet plan summary
+    //: Organize sheet plan summary: the files count, then the folders count
     m_summary->setText(m_plan.isEmpty() ? QString()
-                                        : tr("%1 files → %2 folders").arg(QLocale().toString(files), QLocale().toString(m_plan.size())));
+                                        : tr("%1 → %2").arg(
+                                              //: Organize sheet plan summary, its files; plural-aware
+                                              tr("%Ln files", nullptr, int(files)),
+                                              //: Organize sheet plan summary, its folders; plural-aware
+                                              tr("%Ln folders", nullptr, int(m_plan.size()))));
     m_cardSubtitle->setText(platform::countedText("OrganizeSheet", "Adds %n rules, one per folder, so new files get sorted on their own.",
                                                   "Adds 1 rule, so new files get sorted on their own.", m_plan.size()));
     m_cardHolder->setVisible(offersRules());

@@ -174,8 +174,8 @@ QString KeyboardGroupCard::summary(const QList<CommandID> &visible)
     if (unassigned == 0)
         //: A keyboard group's summary: how many commands it shows.
         return tr("%n shortcuts", nullptr, n);
-    //: A keyboard group's summary: %1 the commands shown, %2 those without a shortcut.
-    return tr("%1 shortcuts · %2 unassigned").arg(n).arg(unassigned);
+    //: A keyboard group's summary: the commands shown (plural-aware), %1 those without a shortcut.
+    return tr("%n shortcuts · %1 unassigned", nullptr, n).arg(unassigned);
 }
 
 void KeyboardGroupCard::paintEvent(QPaintEvent *)
