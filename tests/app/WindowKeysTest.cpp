@@ -215,7 +215,7 @@ protected:
         });
         watch.start();
         open();
-        waitUntil([&] { return !watch.isActive(); });
+        waitUntil([&] { return !watch.isActive(); }, 20000);
         // The window is active again once the menu has gone.
         EXPECT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && window->isActiveWindow(); }));
         return titles;
@@ -345,6 +345,22 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
 TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
 {
     standAt(platform::fileUrl(files));
+    // The folder tree fills in after the window shows: its home line, then what its listing
+    // finds. The walk below is read against the rows as they stand once it has.
+    const auto treeSettled = [&] {
+        SidebarTree *folders = content()->sidebar()->tree();
+        if (!folders || !folders->isVisibleTo(window))
+            return false;
+        const FolderTreeModel &model = folders->folderModel();
+        bool homeShown = false;
+        for (QModelIndex line = model.index(0, 0); line.isValid(); line = folders->indexBelow(line)) {
+            if (model.isLoadingRow(line))
+                return false;
+            homeShown = homeShown || model.url(line) == platform::fileUrl(home());
+        }
+        return homeShown;
+    };
+    ASSERT_TRUE(waitUntil(treeSettled, 20000));
     press(Qt::Key_F6);
     ASSERT_TRUE(waitUntil([&] { return focused() == sidebar(); }));
     EXPECT_EQ(sidebar()->accessibleName(), QStringLiteral("Sidebar"));
@@ -358,6 +374,10 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
         return std::find_if(entries.begin(), entries.end(), [&](const auto &entry) { return entry.key == key; }) - entries.begin();
     };
     ASSERT_LT(at(QStringLiteral("row:places:home")), entries.size());
+    const auto currentKey = [&] {
+        const std::optional<SidebarKeyboard::Entry> entry = sidebar()->current();
+        return entry ? entry->key : QStringLiteral("(no row)");
+    };
     struct Case {
         const char *name;
         int key;
@@ -366,20 +386,21 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
     };
     const Case cases[] = {
         {"Down moves to the next row", Qt::Key_Down, Qt::NoModifier,
-         [&] { EXPECT_EQ(sidebar()->current()->key, entries.at(std::min(at(first->key) + 1, entries.size() - 1)).key); }},
-        {"Up moves back", Qt::Key_Up, Qt::NoModifier, [&] { EXPECT_EQ(sidebar()->current()->key, first->key); }},
+         [&] { EXPECT_EQ(currentKey(), entries.at(std::min(at(first->key) + 1, entries.size() - 1)).key); }},
+        {"Up moves back", Qt::Key_Up, Qt::NoModifier, [&] { EXPECT_EQ(currentKey(), first->key); }},
         {"End goes to the bottom", Qt::Key_End, Qt::NoModifier, [&] {
-             EXPECT_EQ(sidebar()->current()->key, entries.back().key);
+             EXPECT_EQ(currentKey(), entries.back().key);
              const QScrollArea *scroller = content()->sidebar()->scrollArea();
-             QWidget *last = entries.back().widget;
+             const QPointer<QWidget> last = entries.back().widget;
+             ASSERT_TRUE(last);
              const auto aroundLast = [&] {
-                 return sidebar()->ringRect().contains(QRect(last->mapTo(scroller->widget(), QPoint()), last->size()));
+                 return last && sidebar()->ringRect().contains(QRect(last->mapTo(scroller->widget(), QPoint()), last->size()));
              };
              EXPECT_TRUE(waitUntil(aroundLast)) << "around the last row";
              const QRect shown(scroller->widget()->mapFrom(scroller->viewport(), QPoint()), scroller->viewport()->size());
              EXPECT_TRUE(shown.contains(sidebar()->ringRect().center())) << "scrolled into view";
          }},
-        {"Home goes to the top", Qt::Key_Home, Qt::NoModifier, [&] { EXPECT_EQ(sidebar()->current()->key, entries.front().key); }},
+        {"Home goes to the top", Qt::Key_Home, Qt::NoModifier, [&] { EXPECT_EQ(currentKey(), entries.front().key); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
