@@ -43,9 +43,9 @@ QList<int> codes(Codes... values)
     return list;
 }
 
-QString tr(const char *text)
+QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
 {
-    return QCoreApplication::translate("FTPProvider", text);
+    return QCoreApplication::translate("FTPProvider", text, disambiguation, n);
 }
 
 enum ActivityKind { begins, notes, ends };
@@ -1307,7 +1307,7 @@ RemoteSession::Result<QList<FileItem>> FTPProvider::list(const QString &path)
             Outcome<QList<FileItem>> items = co_await fetchListing(listed);
             if (items) {
                 //: Server activity line: folder listed
-                activity(ends, tr("%1: %2 items").arg(listed, QString::number(items->size())));
+                activity(ends, tr("%1: %n items", nullptr, int(items->size())).arg(listed));
             } else {
                 //: Server activity line
                 activity(ends, tr("Couldn't list %1.").arg(listed), true);

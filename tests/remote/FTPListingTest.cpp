@@ -199,7 +199,7 @@ TEST_F(FTPProviderTest, AFailedListPassesItsErrorOnAndAnEmptyPathListsTheTop)
     EXPECT_EQ(platform::urlPath(top->first().url), QStringLiteral("/top-file"));
     EXPECT_EQ(awaitActivity(session.connection, 7).mid(3),
               (QStringList{QStringLiteral("Listing /gone…"), QStringLiteral("error: Couldn't list /gone."),
-                           QStringLiteral("Listing /…"), QStringLiteral("/: 1 items")}));
+                           QStringLiteral("Listing /…"), QStringLiteral("/: 1 item")}));
 }
 
 TEST_F(FTPProviderTest, ALinkWhoseCheckFailsStaysAFile)
