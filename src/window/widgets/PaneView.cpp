@@ -24,6 +24,7 @@
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -412,10 +413,21 @@ void PaneView::compose(bool moving)
         return bar;
     }, from(Edge::bottom));
     keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::bottom));
+    // In mini the panel is hidden, and comes and goes without moving.
     keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); },
-             wanted.terminalShown ? from(Edge::bottom) : std::nullopt, &m_terminalLeaving);
+             effectiveMode() != LayoutMode::mini ? from(Edge::bottom) : std::nullopt, &m_terminalLeaving);
     if (m_terminal)
         m_terminal->setVisible(wanted.terminalShown);
+    // The keyboard leaves a panel on its way out for the content, as it would a hidden one.
+    QWidget *focused = QApplication::focusWidget();
+    for (QWidget *leaving : {static_cast<QWidget *>(m_previewLeaving.data()), static_cast<QWidget *>(m_terminalLeaving.data())}) {
+        if (leaving && focused && leaving->isAncestorOf(focused)) {
+            if (QWidget *target = m_browser ? m_browser->keyboardTarget() : nullptr)
+                target->setFocus(Qt::OtherFocusReason);
+            else
+                focused->clearFocus();
+        }
+    }
     // The content gives up the room of the preview and the terminal, and takes it back, as they
     // move: each step of their move lays the pane out.
     for (QWidget *panel : {static_cast<QWidget *>(m_preview.data()), static_cast<QWidget *>(m_previewLeaving.data()),

@@ -9,12 +9,14 @@
 #include "sidebar/widgets/SidebarKeyboard.h"
 #include "sidebar/widgets/SidebarRailView.h"
 #include "sidebar/widgets/SidebarView.h"
+#include "ui/widgets/PartMotion.h"
 #include "views/widgets/PaneFileView.h"
 #include "window/FocusOrder.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/Breadcrumb.h"
 #include "window/widgets/CompactInfoBar.h"
 #include "window/widgets/ContentView.h"
+#include "window/widgets/EdgeTransition.h"
 #include "window/widgets/PaneView.h"
 
 #include <QtWidgets/QApplication>
@@ -99,11 +101,25 @@ bool inSight(const QWidget *widget)
     return true;
 }
 
+/// Whether `widget` lies in a part on its way out: still drawn, but hidden as far as the
+/// window's state goes.
+bool inLeavingPart(const ContentView *content, const QWidget *widget)
+{
+    for (const QWidget *part = widget; part && part != content; part = part->parentWidget()) {
+        if (const PartMotion *motion = PartMotion::of(part); motion && !motion->entering())
+            return true;
+        const auto *edge = part->findChild<EdgeTransition *>(QString(), Qt::FindDirectChildrenOnly);
+        if (edge && !edge->isShown())
+            return true;
+    }
+    return false;
+}
+
 /// Whether the walk stops at `widget`.
 bool isStop(const ContentView *content, QWidget *widget)
 {
     if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !widget->isEnabled() || widget->focusProxy()
-        || !widget->isVisibleTo(content->window()) || !content->isAncestorOf(widget))
+        || !widget->isVisibleTo(content->window()) || !content->isAncestorOf(widget) || inLeavingPart(content, widget))
         return false;
     // A stop scrolled out of sight (a crumb of a long trail) is none: Tab shows where it is.
     if (!inSight(widget))
