@@ -20,6 +20,7 @@
 #include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneArrangementMotion.h"
 #include "window/widgets/PaneView.h"
+#include "window/widgets/WindowFocusCycle.h"
 #include "workspaces/WorkspacesService.h"
 
 #include "support/TestSupport.h"
@@ -337,6 +338,60 @@ TEST_F(WindowMotionTest, PanesAskedBackMidWayTurnRoundWhereTheyAreAndEndWhereThe
 
     InstantTwin twin(folder(), app, view.size());
     expectSameLayout(view, twin.view);
+}
+
+/// The widgets Tab reaches in one walk round the window and more.
+QList<QWidget *> tabWalk(ContentView &view)
+{
+    QList<QWidget *> reached;
+    for (int i = 0; i < 80; ++i) {
+        if (!WindowFocusCycle::moveTab(&view, true))
+            break;
+        reached.append(QApplication::focusWidget());
+    }
+    return reached;
+}
+
+TEST_F(WindowMotionTest, TabReachesAPanelAsSoonAsItIsShownAndNeverOnceItIsHidden)
+{
+    AppState app(folder());
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(waitUntil([&] { return atRest(view); }, 10000));
+    PaneView &pane = *firstPane(view);
+    const CommandContext commands(&app);
+    const auto inside = [](const QWidget *part, const QList<QWidget *> &widgets) {
+        return std::ranges::any_of(widgets, [&](const QWidget *widget) { return widget && part->isAncestorOf(widget); });
+    };
+
+    commands.perform(CommandID::toggleTerminal);
+    const QPointer<TerminalPanel> terminal = pane.terminalPanel();
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(PartMotion::of(terminal));
+    // Held half-way for the walk.
+    PartMotion::of(terminal)->animation()->pause();
+    EXPECT_TRUE(inside(terminal, tabWalk(view))) << "reachable while it moves in";
+    PartMotion::of(terminal)->animation()->resume();
+
+    // The keyboard in the panel as it is hidden: it goes back to the folder content, and the
+    // walk never enters the panel on its way out.
+    ASSERT_TRUE(waitUntil([&] {
+        WindowFocusCycle::moveTab(&view, true);
+        return terminal->isAncestorOf(QApplication::focusWidget());
+    }, 10000));
+    commands.perform(CommandID::toggleTerminal);
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(PartMotion::of(terminal));
+    PartMotion::of(terminal)->animation()->pause();
+    EXPECT_FALSE(terminal->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(pane.isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(terminal->isVisible()) << "still on its way out";
+    EXPECT_FALSE(inside(terminal, tabWalk(view)));
+    PartMotion::of(terminal)->animation()->resume();
+    ASSERT_TRUE(waitUntil([&] { return atRest(view) && !terminal; }, 10000));
 }
 
 TEST_F(WindowMotionTest, ARestoredWindowAndAnAppliedWorkspaceTakeTheirPlacesAtOnce)

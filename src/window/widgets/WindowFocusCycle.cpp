@@ -22,6 +22,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace wf {
 
@@ -101,28 +102,32 @@ bool inSight(const QWidget *widget)
     return true;
 }
 
-/// Whether `widget` lies in a part on its way out: still drawn, but hidden as far as the
-/// window's state goes.
-bool inLeavingPart(const ContentView *content, const QWidget *widget)
+/// Whether `widget` lies in a part moving in (shown for the window's state, though maybe not
+/// yet in sight) or out (hidden for it, though still drawn); none when it rests.
+std::optional<bool> movingPart(const ContentView *content, const QWidget *widget)
 {
     for (const QWidget *part = widget; part && part != content; part = part->parentWidget()) {
-        if (const PartMotion *motion = PartMotion::of(part); motion && !motion->entering())
-            return true;
+        if (const PartMotion *motion = PartMotion::of(part))
+            return motion->entering();
         const auto *edge = part->findChild<EdgeTransition *>(QString(), Qt::FindDirectChildrenOnly);
-        if (edge && !edge->isShown())
-            return true;
+        if (edge && (edge->isMoving() || !edge->isShown()))
+            return edge->isShown();
     }
-    return false;
+    return std::nullopt;
 }
 
 /// Whether the walk stops at `widget`.
 bool isStop(const ContentView *content, QWidget *widget)
 {
     if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !widget->isEnabled() || widget->focusProxy()
-        || !widget->isVisibleTo(content->window()) || !content->isAncestorOf(widget) || inLeavingPart(content, widget))
+        || !widget->isVisibleTo(content->window()) || !content->isAncestorOf(widget))
+        return false;
+    const std::optional<bool> entering = movingPart(content, widget);
+    if (entering == false)
         return false;
     // A stop scrolled out of sight (a crumb of a long trail) is none: Tab shows where it is.
-    if (!inSight(widget))
+    // One in a part moving in is on its way into sight.
+    if (!entering && !inSight(widget))
         return false;
     // A Miller column other than the active one is reached with the arrows.
     if (const auto *view = dynamic_cast<const PaneFileView *>(widget); view && !view->takesPaneKeyboard())
