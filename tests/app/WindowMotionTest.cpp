@@ -17,7 +17,9 @@
 #include "window/PaneSlot.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/EdgeTransition.h"
+#include "window/widgets/MultiPaneSplitCoordinator.h"
 #include "window/widgets/MultiPaneSplitView.h"
+#include "window/widgets/PaneKnobs.h"
 #include "window/widgets/PaneArrangementMotion.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/WindowFocusCycle.h"
@@ -335,6 +337,35 @@ TEST_F(WindowMotionTest, PanesAskedBackMidWayTurnRoundWhereTheyAreAndEndWhereThe
     EXPECT_GT(paneRect(view, 0).width(), midway.width());
     ASSERT_TRUE(waitUntil([&] { return atRest(view); }, 10000));
     EXPECT_EQ(paneRect(view, 0), whole);
+
+    InstantTwin twin(folder(), app, view.size());
+    expectSameLayout(view, twin.view);
+}
+
+TEST_F(WindowMotionTest, TheDividerKnobMovesThePanesToTheOtherArrangement)
+{
+    AppState app(folder());
+    app.setPaneLayout(PaneLayout::row2);
+    ContentView view(&app);
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return atRest(view); }, 10000));
+    ASSERT_TRUE(view.splitView());
+    SplitDividerKnob *knob = view.splitView()->coordinator()->dividerKnob();
+    ASSERT_TRUE(knob);
+    const QRect before = paneRect(view, 1);
+
+    knob->onToggle();
+    EXPECT_EQ(app.paneLayout(), PaneLayout::stack2);
+    QVariantAnimation *animation = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (animation = paneMotionOf(view)) != nullptr; }, 10000));
+    EXPECT_EQ(animation->duration(), WindowMotion::durationMs);
+    animation->setCurrentTime(90);
+    const QRect midway = paneRect(view, 1);
+    ASSERT_TRUE(waitUntil([&] { return atRest(view); }, 10000));
+    const QRect after = paneRect(view, 1);
+    EXPECT_NEAR(midway.y(), (before.y() + after.y()) / 2.0, 1.5);
+    EXPECT_NEAR(midway.x(), (before.x() + after.x()) / 2.0, 1.5);
 
     InstantTwin twin(folder(), app, view.size());
     expectSameLayout(view, twin.view);
