@@ -26,6 +26,7 @@
 #include "window/PaneSlot.h"
 #include "window/PinnedTabsStore.h"
 #include "window/ToolbarLayoutStore.h"
+#include "ui/WindowMotion.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
@@ -157,6 +158,8 @@ bool AppState::applyWorkspaceFolders(const Workspace &workspace)
 
 void AppState::applyWorkspace(const Workspace &workspace)
 {
+    // A stored arrangement takes its place at once, whoever asked for it.
+    const WindowMotion::Scope jumping(false);
     if (!applyWorkspaceFolders(workspace)) {
         platform::beep();
         return;

@@ -5,6 +5,7 @@
 #include "browser/PreviewSettings.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
+#include "ui/WindowMotion.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -77,8 +78,8 @@ void WindowTabsObserver::applyPreviewPanelSetting()
     if (!m_defaults)
         return;
     const bool show = storedShowPreviewPanel(*m_defaults);
-    // TODO(stand-in): the panes show and hide their preview in one 0.18 s ease-in-out
-    // animation once the pane view animates it; today it shows at once.
+    // The panes seen show and hide their preview together, moving.
+    const WindowMotion::Scope moving;
     for (AppState *state : liveStates())
         state->setPreviewShownEverywhere(show);
 }

@@ -8,6 +8,7 @@
 #include "platform/DefaultsStore.h"
 #include "rules/FolderRulesService.h"
 #include "window/PaneSlot.h"
+#include "ui/WindowMotion.h"
 
 namespace wf::FolderActions {
 
@@ -76,6 +77,7 @@ void toggleTerminalPanel(AppState &app, const BrowserState &pane)
         return;
     TerminalDock dock = slot->terminal();
     dock.isVisible = !dock.isVisible;
+    const WindowMotion::Scope moving;
     slot->setTerminal(dock);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ThreadPools.h"
 #include "sidebar/SmartFolder.h"
 #include "window/PaneSlot.h"
+#include "ui/WindowMotion.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUuid>
@@ -328,6 +329,7 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
                                                    if (PaneSlot *slot = slotOf(appPointer, &pane)) {
                                                        TerminalDock dock = slot->terminal();
                                                        dock.isVisible = !dock.isVisible;
+                                                       const WindowMotion::Scope moving;
                                                        slot->setTerminal(dock);
                                                    }
                                                }),

@@ -6,6 +6,7 @@
 #include "ui/ControlColors.h"
 #include "window/PaneLayoutGlyph.h"
 #include "window/widgets/ContentView.h"
+#include "window/widgets/PaneArrangementMotion.h"
 #include "window/widgets/PaneLayoutPickerButton.h"
 #include "window/ToolbarLayoutStore.h"
 #include "window/widgets/TopToolbar.h"
@@ -303,7 +304,7 @@ TEST_F(PaneLayoutPickerTest, ThePopoverStaysOnTheScreenBelowTheButton)
     }
 }
 
-TEST_F(PaneLayoutPickerTest, APickInTheToolbarCrossFadesThePanesEvenForTheCurrentLayout)
+TEST_F(PaneLayoutPickerTest, APickInTheToolbarMovesThePanesAndCrossFadesTheCurrentLayout)
 {
     // The picker is a toolbar item the default list leaves out.
     ToolbarLayoutStore::shared().setItems({ToolbarItemID::split});
@@ -332,7 +333,16 @@ TEST_F(PaneLayoutPickerTest, APickInTheToolbarCrossFadesThePanesEvenForTheCurren
         EXPECT_FALSE(button->isOpen());
         EXPECT_EQ(app.paneLayout(), layout);
 
-        // The picture of the panes as they were lies over the new ones and fades away.
+        if (applied.size() == 1) {
+            // A new arrangement: the panes move to their places, with no fade over them.
+            auto *motion = PaneArrangementMotion::of(&view);
+            ASSERT_TRUE(motion);
+            EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("pane.layoutFade")));
+            EXPECT_TRUE(motion->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the new panes at once";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !PaneArrangementMotion::of(&view); }, 10000));
+            continue;
+        }
+        // The same one again: the picture of the panes lies over them and fades away.
         auto *fade = view.findChild<QWidget *>(QStringLiteral("pane.layoutFade"));
         ASSERT_TRUE(fade);
         EXPECT_EQ(fade->geometry(), area);

@@ -16,6 +16,7 @@
 #include "share/ShareLinkService.h"
 #include "window/PaneLayoutGlyph.h"
 #include "window/PaneSlot.h"
+#include "ui/WindowMotion.h"
 
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -158,8 +159,10 @@ void AppMenuBar::perform(const AppCommands::Item &item)
     case AppCommands::Action::submenu:
         return;
     case AppCommands::Action::paneLayout:
-        if (m_state)
+        if (m_state) {
+            const WindowMotion::Scope moving;
             m_state->setPaneLayout(*item.layout);
+        }
         // Choosing the checked layout unchecks its action and changes no layout: check it again.
         sync();
         return;

@@ -16,6 +16,7 @@
 #include "remote/ServerConnectRequest.h"
 #include "share/ShareLinkService.h"
 #include "terminal/TerminalSyncService.h"
+#include "ui/WindowMotion.h"
 #include "window/PaneSlot.h"
 
 #include <QtGui/QGuiApplication>
@@ -176,12 +177,16 @@ bool CommandContext::performWindowCommand(CommandID command) const
             state->closeAllTabs();
         return true;
     case CommandID::toggleSidebar:
-        if (state)
+        if (state) {
+            const WindowMotion::Scope moving;
             state->setSidebarVisible(!state->sidebarVisible());
+        }
         return true;
     case CommandID::togglePreview:
-        if (BrowserState *pane = state ? state->activeBrowser() : nullptr)
+        if (BrowserState *pane = state ? state->activeBrowser() : nullptr) {
+            const WindowMotion::Scope moving;
             pane->setShowPreview(!pane->showPreview());
+        }
         return true;
     case CommandID::switchPane:
     case CommandID::switchPaneBackward:
@@ -191,9 +196,10 @@ bool CommandContext::performWindowCommand(CommandID command) const
             platform::beep();
         return true;
     case CommandID::cyclePaneLayout:
-        if (hasSeveralPanes(state))
+        if (hasSeveralPanes(state)) {
+            const WindowMotion::Scope moving;
             state->cyclePaneLayout();
-        else
+        } else
             platform::beep();
         return true;
     case CommandID::connectToServer:
@@ -217,6 +223,7 @@ bool CommandContext::performWindowCommand(CommandID command) const
         if (PaneSlot *pane = state ? state->focusedPane() : nullptr; pane && settingIsOn(kEmbeddedTerminalKey)) {
             TerminalDock dock = pane->terminal();
             dock.isVisible = !dock.isVisible; // the height stays
+            const WindowMotion::Scope moving;
             pane->setTerminal(dock);
         }
         return true;
@@ -228,8 +235,10 @@ bool CommandContext::performWindowCommand(CommandID command) const
         return true;
     default:
         if (const std::optional<int> count = paneCount(command)) {
-            if (state)
+            if (state) {
+                const WindowMotion::Scope moving;
                 state->choosePaneCount(*count);
+            }
             return true;
         }
         return false;

@@ -26,6 +26,7 @@
 #include "platform/UndoManager.h"
 #include "operations/RemoteOperations.h"
 #include "share/ShareLinkService.h"
+#include "ui/WindowMotion.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -358,9 +359,10 @@ void CommandContext::performPaneCommand(CommandID command) const
         });
         return;
     case CommandID::getInfo:
-        if (ActivityLog::isActivityURL(pane->currentURL()))
-            pane->setShowPreview(!pane->showPreview()); // TODO(stand-in): the 0.18 s ease-in-out
-        else
+        if (ActivityLog::isActivityURL(pane->currentURL())) {
+            const WindowMotion::Scope moving;
+            pane->setShowPreview(!pane->showPreview());
+        } else
             pane->showInfoForSelection();
         return;
     case CommandID::showActivity: {

@@ -67,7 +67,11 @@ PartMotion::PartMotion(QWidget *part, Edge edge, bool entering, bool fades, qrea
     }
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Setting the ends or the length of a stopped animation reports a value too: only a
+    // running one moves the part (a move turned round goes on from where it was).
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_animation->state() != QAbstractAnimation::Running)
+            return;
         m_presence = value.toDouble();
         apply();
     });

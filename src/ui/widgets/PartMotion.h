@@ -34,6 +34,10 @@ public:
 
     /// Its animation: what waits for its end waits on finished().
     QVariantAnimation *animation() const { return m_animation; }
+    /// How much of the part shows now: 0 away at its edge, 1 at rest in its place.
+    qreal presence() const { return m_presence; }
+    /// Whether it is on its way in.
+    bool entering() const { return m_entering; }
 
 private:
     PartMotion(QWidget *part, Edge edge, bool entering, bool fades, qreal presence);

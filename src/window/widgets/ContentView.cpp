@@ -15,12 +15,15 @@
 #include "sidebar/widgets/SidebarView.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/Divider.h"
+#include "ui/WindowMotion.h"
 #include "ui/widgets/FadeOutSnapshot.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/EdgeTransition.h"
 #include "window/widgets/EnvironmentValues.h"
 #include "window/widgets/KeyboardFocusRing.h"
+#include "window/widgets/MultiPaneSplitCoordinator.h"
 #include "window/widgets/MultiPaneSplitView.h"
+#include "window/widgets/PaneArrangementMotion.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
 #include "window/widgets/TabBar.h"
@@ -34,6 +37,7 @@
 #include "workspaces/widgets/WorkspaceToastView.h"
 
 #include <QtCore/QScopedValueRollback>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -177,7 +181,17 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     connect(&WorkspacesService::shared(), &WorkspacesService::workspacesChanged, this, &ContentView::applyTint);
     connect(app, &AppState::workspaceToastChanged, this, &ContentView::showToast);
     const auto panesChanged = [this] {
+        // A command's new arrangement moves into place; the panes stand there at once.
+        // One change sends several signals: the panes are pictured where they were at the first.
+        PaneArrangementMotion *motion = PaneArrangementMotion::of(this);
+        if (isVisible() && WindowMotion::moves(false) && !m_comparison && !(motion && motion->departing())) {
+            PaneArrangementMotion::depart(this, paneArea()->geometry(), motion ? QList<PaneArrangementMotion::Pane>() : shownPanes());
+            // Once every step of the change is made.
+            QTimer::singleShot(0, this, &ContentView::panesArrived);
+        }
         buildPaneArea();
+        if (PaneArrangementMotion *motion = PaneArrangementMotion::of(this))
+            motion->raise();
         layOut();
     };
     connect(app, &AppState::panesChanged, this, panesChanged);
@@ -372,6 +386,32 @@ void ContentView::buildPaneArea()
         fading->raise();
 }
 
+QList<PaneArrangementMotion::Pane> ContentView::shownPanes() const
+{
+    QList<PaneArrangementMotion::Pane> panes;
+    const auto add = [&](const void *key, QWidget *pane) {
+        panes.append({key, QRect(pane->mapTo(this, QPoint(0, 0)), pane->size()), pane->grab()});
+    };
+    if (m_comparison)
+        return panes;
+    if (m_split) {
+        for (const MultiPaneSplitCoordinator::Leaf &leaf : m_split->coordinator()->leaves()) {
+            if (leaf.container->isVisibleTo(this))
+                add(leaf.slot.data(), leaf.container);
+        }
+    } else if (m_pane->isVisibleTo(this)) {
+        add(m_pane->slot(), m_pane);
+    }
+    return panes;
+}
+
+void ContentView::panesArrived()
+{
+    PaneArrangementMotion *motion = PaneArrangementMotion::of(this);
+    if (motion && motion->departing())
+        motion->arrive(paneArea()->geometry(), shownPanes());
+}
+
 void ContentView::showToast()
 {
     const std::optional<AppState::WorkspaceToast> toast = m_app ? m_app->workspaceToast() : std::nullopt;
@@ -482,8 +522,9 @@ void ContentView::layOut()
     buildTitleRow();
 
     // The furniture moves in and out from its edge, but holds still while the window is being
-    // resized through the modes, and the docked sidebar follows a drag that collapses it.
-    const bool animated = isVisible() && m_laidOutMode == mode && m_laidOutCollapsed == collapsed;
+    // resized through the modes or a stored arrangement is applied, and the docked sidebar
+    // follows a drag that collapses it.
+    const bool animated = isVisible() && m_laidOutMode == mode && m_laidOutCollapsed == collapsed && WindowMotion::moves(true);
     m_laidOutMode = mode;
     m_laidOutCollapsed = collapsed;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/LayoutMode.h"
+#include "window/widgets/PaneArrangementMotion.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -38,7 +39,9 @@ class WorkspaceToastView;
 /// everything the workspace toast; these are raised
 /// children sized to what they show, so clicks beside them reach the panes. The sidebar, rail,
 /// floating sidebar and Shelf rail move in from their edge with a fade, or jump when the
-/// window's layout mode changes with them. Everything in it lies on the window's backdrop. It
+/// window's layout mode changes with them or a stored arrangement is applied (WindowMotion).
+/// A command's change of the pane count or layout moves the panes to their new places
+/// (PaneArrangementMotion) while they stand there at once. Everything in it lies on the window's backdrop. It
 /// opens the window's sheets (WindowSheets). GUI thread only.
 class ContentView : public QWidget
 {
@@ -106,6 +109,10 @@ private:
     void buildPaneArea();
     void refreshLayout();
     void showFocusedPane();
+    /// Where the panes are shown now, with their pictures, keyed by their slots.
+    QList<PaneArrangementMotion::Pane> shownPanes() const;
+    /// The panes' new places are laid out: their move runs to them.
+    void panesArrived();
     void copyForceCompact();
     /// The window's workspace colour over the title row.
     void applyTint();

@@ -10,6 +10,7 @@
 #include "window/FolderMenuRules.h"
 #include "window/widgets/MiniBarButton.h"
 #include "window/widgets/SortMenuItems.h"
+#include "ui/WindowMotion.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -72,8 +73,10 @@ void MiniMoreMenu::fill(QMenu *menu, AppState *app, BrowserState *state)
     QAction *sidebarItem = menu->addAction(menuSymbol(QStringLiteral("sidebar.left")),
                                            sidebar ? QObject::tr("Hide Sidebar When Wider") : QObject::tr("Show Sidebar When Wider"));
     QObject::connect(sidebarItem, &QAction::triggered, menu, [window] {
-        if (window)
+        if (window) {
+            const WindowMotion::Scope moving;
             window->setSidebarVisible(!window->sidebarVisible());
+        }
     });
 }
 

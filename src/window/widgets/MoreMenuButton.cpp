@@ -17,6 +17,7 @@
 #include "window/widgets/SortMenuItems.h"
 #include "window/widgets/ToolbarRoundButtons.h"
 #include "window/widgets/ToolbarUtilityIcon.h"
+#include "ui/WindowMotion.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -120,8 +121,10 @@ void MoreMenuButton::fillMenu(QMenu *menu)
                     ToolbarUtilityIcon::shareSelection(pane);
                     return;
                 case Item::preview:
-                    if (pane)
+                    if (pane) {
+                        const WindowMotion::Scope moving;
                         pane->setShowPreview(!pane->showPreview());
+                    }
                     return;
                 case Item::compare:
                     if (window)

@@ -3,10 +3,10 @@
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
 #include "platform/LiveResizeTracker.h"
+#include "ui/WindowMotion.h"
 #include "window/PaneSlot.h"
 #include "window/PaneSplitSizing.h"
 #include "window/widgets/ActivePaneOutline.h"
-#include "window/widgets/LayoutCrossFade.h"
 #include "window/widgets/MultiPaneSplitView.h"
 #include "window/widgets/PaneKnobs.h"
 #include "window/widgets/PaneSplitView.h"
@@ -316,12 +316,9 @@ void MultiPaneSplitCoordinator::toggleLayout()
 {
     if (!m_app)
         return;
-    // The old arrangement fades out over the new one.
-    QPointer<AppState> app(m_app);
-    crossFadeLayout(m_container, m_container, toggleFadeMs, QEasingCurve::InOutCubic, [app] {
-        if (app)
-            app->setPaneLayout(paneLayouts::nextWithSamePaneCount(app->paneLayout()));
-    });
+    // The panes move to their places in the other arrangement, as for the layout commands.
+    const WindowMotion::Scope moving;
+    m_app->setPaneLayout(paneLayouts::nextWithSamePaneCount(m_app->paneLayout()));
 }
 
 void MultiPaneSplitCoordinator::installDividerKnob(PaneSplitView *root)

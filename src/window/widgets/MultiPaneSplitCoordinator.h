@@ -70,14 +70,13 @@ public:
     void dragCorner(int row, int column, QPointF point);
     /// The divider knob was dragged to `point` (root's coordinates).
     void dragDivider(QPointF point);
-    /// The divider knob was clicked: the other arrangement of two panes, cross-faded.
+    /// The divider knob was clicked: the other arrangement of two panes, the panes moving to it.
     void toggleLayout();
     void positionDividerKnob();
     void layoutCornerKnobs();
     /// The window's live resize ended: the stored proportions come back.
     void endLiveResize();
 
-    static constexpr int toggleFadeMs = 180;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,12 +3,15 @@
 #include "app/AppState.h"
 #include "model/RawValue.h"
 #include "ui/ControlColors.h"
+#include "ui/WindowMotion.h"
 #include "ui/widgets/PopupPlacing.h"
 #include "window/PaneLayoutGlyph.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/LayoutCrossFade.h"
+#include "window/widgets/PaneArrangementMotion.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -210,11 +213,17 @@ bool PaneLayoutPickerButton::eventFilter(QObject *watched, QEvent *event)
 
 void PaneLayoutPickerButton::crossFadePanes(QWidget *inside, const std::function<void()> &change)
 {
-    // The window's panes cross-fade from the old arrangement to the new one.
+    // The window's panes move to their places in the new arrangement; the same arrangement
+    // picked again, where nothing moves, cross-fades over itself.
     ContentView *content = nullptr;
     for (QWidget *up = inside; up && !content; up = up->parentWidget())
         content = qobject_cast<ContentView *>(up);
-    crossFadeLayout(content ? content->paneArea() : nullptr, content, layoutChangeMs, QEasingCurve::InOutQuad, change);
+    const QPointer<QWidget> fade = crossFadeLayout(content ? content->paneArea() : nullptr, content, layoutChangeMs, QEasingCurve::InOutQuad, [&] {
+        const WindowMotion::Scope moving;
+        change();
+    });
+    if (fade && PaneArrangementMotion::of(content))
+        delete fade.data();
 }
 
 void PaneLayoutPickerButton::pick(PaneLayout layout)

@@ -52,8 +52,10 @@ public:
 
     /// The button's symbol for a layout.
     static QString symbolFor(PaneLayout layout);
-    /// Runs `change` under a cross-fade of the panes of the window `inside` lies in, over
-    /// layoutChangeMs (the picker's pick, the More menu's Pane Layout rows).
+    /// Runs `change` as a command's change of the panes of the window `inside` lies in: they
+    /// move to their new places over layoutChangeMs, or, where nothing moves (the layout shown
+    /// picked again), cross-fade over themselves (the picker's pick, the More menu's Pane
+    /// Layout rows).
     static void crossFadePanes(QWidget *inside, const std::function<void()> &change);
 
     bool isOpen() const { return m_open; }

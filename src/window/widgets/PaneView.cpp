@@ -12,6 +12,7 @@
 #include "remote/widgets/ServerSplitView.h"
 #include "search/widgets/SearchOptionsPanel.h"
 #include "terminal/widgets/TerminalPanel.h"
+#include "ui/WindowMotion.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/PartMotion.h"
 #include "window/PaneSlot.h"
@@ -21,7 +22,9 @@
 #include "window/widgets/MiniActionBar.h"
 #include "window/widgets/MiniSearchRow.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <algorithm>
@@ -44,13 +47,27 @@ Divider *faintDivider(Qt::Orientation orientation, QWidget *parent)
 
 using Edge = PartMotion::Edge;
 
+/// Whether `part` is still on its way out, and can turn round.
+bool stillLeaving(const QWidget *part)
+{
+    const PartMotion *motion = PartMotion::of(part);
+    return part && !part->isHidden() && motion && !motion->entering();
+}
+
 /// Makes the part when it is wanted and missing, lets it go when it is there and not wanted:
 /// with a move from or to `edge`, or at once without one. A part that leaves is no longer the
-/// pane's (the pointer is cleared) while it moves out.
+/// pane's (the pointer is cleared) while it moves out; given `leaving`, it is kept there, and
+/// wanted again before it is gone it turns round where it is instead of starting over.
 template<typename Part, typename Make>
-void keepPart(QPointer<Part> &part, bool wanted, Make make, std::optional<Edge> edge)
+void keepPart(QPointer<Part> &part, bool wanted, Make make, std::optional<Edge> edge, QPointer<Part> *leaving = nullptr)
 {
     if (wanted && !part) {
+        if (leaving && edge && stillLeaving(*leaving)) {
+            part = leaving->data();
+            leaving->clear();
+            PartMotion::start(part, *edge, true);
+            return;
+        }
         part = make();
         part->show();
         if (edge)
@@ -58,11 +75,26 @@ void keepPart(QPointer<Part> &part, bool wanted, Make make, std::optional<Edge> 
     } else if (!wanted && part) {
         if (edge) {
             PartMotion::start(part, *edge, false);
+            if (leaving) {
+                // One already leaving that never turned round goes at once.
+                if (*leaving)
+                    delete leaving->data();
+                *leaving = part.data();
+            }
             part = nullptr;
         } else {
             delete part.data();
         }
     }
+}
+
+/// How much of `part` shows: its move's share while it moves, all of it at rest, none without it.
+double shownShare(const QWidget *part)
+{
+    if (!part)
+        return 0;
+    const PartMotion *motion = PartMotion::of(part);
+    return motion ? motion->presence() : 1;
 }
 
 /// The part without its widget.
@@ -247,8 +279,10 @@ void PaneView::rebind()
     dropPart(m_miniSearch);
     dropPart(m_filters);
     dropPart(m_preview);
+    dropPart(m_previewLeaving);
     dropPart(m_previewHandle);
     dropPart(m_infoBar);
+    dropPart(m_terminalLeaving);
     // The terminal's shell outlives a tab switch: the panel follows the new tab instead.
     if (m_terminal) {
         if (BrowserState *next = this->state())
@@ -340,8 +374,9 @@ bool PaneView::inspectorColumnFits() const
 
 void PaneView::recompose()
 {
-    // What the model, the window or the settings toggle moves in and out where it is seen.
-    compose(isVisible());
+    // What the model, the window or the settings toggle moves in and out where it is seen,
+    // unless a stored arrangement is being applied.
+    compose(isVisible() && WindowMotion::moves(true));
 }
 
 void PaneView::compose(bool moving)
@@ -358,9 +393,10 @@ void PaneView::compose(bool moving)
     keepPart(m_miniSearchDivider, wanted.miniSearch, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::top));
     keepPart(m_filters, wanted.filters, [&] { return new SearchOptionsPanel(state, m_stack); }, from(Edge::trailing));
     keepPart(m_filtersDivider, wanted.filters, [&] { return faintDivider(Qt::Vertical, m_stack); }, from(Edge::trailing));
-    keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); }, from(Edge::trailing));
+    keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); }, from(Edge::trailing), &m_previewLeaving);
     if (m_preview)
         m_preview->setState(state);
+    // The handle stands at the content's edge wherever the preview is on its way.
     keepPart(m_previewHandle, wanted.sidePreview, [&] {
         QPointer<BrowserState> bound(state);
         return new PreviewResizeHandle([bound] { return bound ? bound->previewWidth() : previewMinimumWidth; },
@@ -369,7 +405,7 @@ void PaneView::compose(bool moving)
                                                bound->setPreviewWidth(width);
                                        },
                                        {previewMinimumWidth, previewMaximumWidth}, true, [this] { previewDragEnded(); }, m_stack);
-    }, from(Edge::trailing));
+    }, std::nullopt);
     keepPart(m_infoBar, wanted.infoBar, [&] {
         auto *bar = new CompactInfoBar(state, m_stack);
         // A bar with nothing to describe gives its room back.
@@ -377,10 +413,28 @@ void PaneView::compose(bool moving)
         return bar;
     }, from(Edge::bottom));
     keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::bottom));
+    // In mini the panel is hidden, and comes and goes without moving.
     keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); },
-             wanted.terminalShown ? from(Edge::bottom) : std::nullopt);
+             effectiveMode() != LayoutMode::mini ? from(Edge::bottom) : std::nullopt, &m_terminalLeaving);
     if (m_terminal)
         m_terminal->setVisible(wanted.terminalShown);
+    // The keyboard leaves a panel on its way out for the content, as it would a hidden one.
+    QWidget *focused = QApplication::focusWidget();
+    for (QWidget *leaving : {static_cast<QWidget *>(m_previewLeaving.data()), static_cast<QWidget *>(m_terminalLeaving.data())}) {
+        if (leaving && focused && leaving->isAncestorOf(focused)) {
+            if (QWidget *target = m_browser ? m_browser->keyboardTarget() : nullptr)
+                target->setFocus(Qt::OtherFocusReason);
+            else
+                focused->clearFocus();
+        }
+    }
+    // The content gives up the room of the preview and the terminal, and takes it back, as they
+    // move: each step of their move lays the pane out.
+    for (QWidget *panel : {static_cast<QWidget *>(m_preview.data()), static_cast<QWidget *>(m_previewLeaving.data()),
+                           static_cast<QWidget *>(m_terminal.data()), static_cast<QWidget *>(m_terminalLeaving.data())}) {
+        if (const PartMotion *motion = PartMotion::of(panel))
+            connect(motion->animation(), &QVariantAnimation::valueChanged, this, &PaneView::layOut, Qt::UniqueConnection);
+    }
     // The overlays lie outside the stack and keep the chrome of the pane's host.
     keepPart(m_inspector, wanted.inspector, [&] {
         QPointer<BrowserState> bound(state);
@@ -485,10 +539,12 @@ void PaneView::layOut()
         top = MiniSearchRow::rowHeight + 1;
     }
     int bottom = h;
-    if (m_terminal && m_terminal->isVisibleTo(this)) {
-        const int terminalHeight = int(std::lround(m_terminal->panelHeight()));
-        bottom -= terminalHeight;
-        PartMotion::place(m_terminal, QRect(0, bottom, w, terminalHeight));
+    for (TerminalPanel *terminal : {m_terminal.data(), m_terminalLeaving.data()}) {
+        if (!terminal || !terminal->isVisibleTo(this))
+            continue;
+        const int terminalHeight = int(std::lround(terminal->panelHeight()));
+        PartMotion::place(terminal, QRect(0, h - terminalHeight, w, terminalHeight));
+        bottom = std::min(bottom, h - int(std::lround(terminalHeight * shownShare(terminal))));
     }
     if (m_infoBar) {
         m_infoBar->setVisible(!m_infoBar->isEmpty());
@@ -507,15 +563,24 @@ void PaneView::layOut()
         contentWidth = std::max(0, w - 1 - SearchOptionsPanel::panelWidth);
         PartMotion::place(m_filtersDivider, QRect(contentWidth, row.y(), 1, row.height()));
         PartMotion::place(m_filters, QRect(contentWidth + 1, row.y(), SearchOptionsPanel::panelWidth, row.height()));
-    } else if (m_preview) {
+    } else if (m_preview || m_previewLeaving) {
         const BrowserState *state = this->state();
         const int previewWidth = int(std::lround(state ? state->previewWidth() : previewMinimumWidth));
-        contentWidth = std::max(0, w - 1 - previewWidth);
-        PartMotion::place(m_preview, QRect(contentWidth + 1, row.y(), previewWidth, row.height()));
+        // The preview keeps its width while it moves: only the content beside it is laid out
+        // again, the column with its divider that the preview shows.
+        for (PreviewPanel *preview : {m_preview.data(), m_previewLeaving.data()}) {
+            if (!preview)
+                continue;
+            PartMotion::place(preview, QRect(w - previewWidth, row.y(), previewWidth, row.height()));
+            contentWidth = std::min(contentWidth, w - int(std::lround((previewWidth + 1) * shownShare(preview))));
+        }
+        contentWidth = std::max(0, contentWidth);
         // The handle reaches over both neighbours; its divider is the column between them.
-        PartMotion::place(m_previewHandle, QRect(contentWidth - PreviewResizeHandle::handleWidth / 2, row.y(),
-                                                 PreviewResizeHandle::handleWidth, row.height()));
-        m_previewHandle->raise();
+        if (m_previewHandle) {
+            m_previewHandle->setGeometry(QRect(contentWidth - PreviewResizeHandle::handleWidth / 2, row.y(),
+                                               PreviewResizeHandle::handleWidth, row.height()));
+            m_previewHandle->raise();
+        }
     }
     if (m_inspector)
         contentWidth = std::max(0, w - FloatingInspector::totalWidth);

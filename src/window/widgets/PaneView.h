@@ -46,7 +46,10 @@ class TerminalPanel;
 /// deleted when they go. The parts a change of the model, the window, the dock or the settings
 /// toggles (preview forms, Filters panel, terminal dock, mini search row) move in from their edge
 /// with a fade over 0.18 s, ease-in-out, while the pane is seen; a change of mode, of the width
-/// or of the model shown makes them jump. GUI thread only.
+/// or of the model shown, or one made while a stored arrangement is applied (WindowMotion),
+/// makes them jump. The content gives up the side preview's and the terminal's room, and takes
+/// it back, step by step as they move, and either turns round where it is when asked again
+/// mid-way; the panels themselves keep their size. GUI thread only.
 class PaneView : public QWidget
 {
     Q_OBJECT
@@ -170,9 +173,12 @@ private:
     QPointer<SearchOptionsPanel> m_filters;
     QPointer<PreviewResizeHandle> m_previewHandle;
     QPointer<PreviewPanel> m_preview;
+    /// The side preview and the terminal panel on their way out, until gone.
+    QPointer<PreviewPanel> m_previewLeaving;
     QPointer<Divider> m_infoBarDivider;
     QPointer<CompactInfoBar> m_infoBar;
     QPointer<TerminalPanel> m_terminal;
+    QPointer<TerminalPanel> m_terminalLeaving;
     QPointer<FloatingInspector> m_inspector;
     QPointer<MiniActionBar> m_miniActions;
 };

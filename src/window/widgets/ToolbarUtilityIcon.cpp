@@ -17,6 +17,7 @@
 #include "window/widgets/CompareToolbarButton.h"
 #include "window/widgets/PaneLayoutPickerButton.h"
 #include "window/widgets/ToolbarRoundButtons.h"
+#include "ui/WindowMotion.h"
 
 #include <QtCore/QUuid>
 #include <QtGui/QPainter>
@@ -212,8 +213,10 @@ void ToolbarUtilityIcon::act()
         shareSelection(state);
         return;
     case ToolbarItemID::preview:
-        if (state)
+        if (state) {
+            const WindowMotion::Scope moving;
             state->setShowPreview(!state->showPreview());
+        }
         return;
     case ToolbarItemID::shelf:
         // The rail's own edge transition animates the change.

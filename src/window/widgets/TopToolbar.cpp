@@ -24,6 +24,7 @@
 #include "window/widgets/ToolbarUtilityIcon.h"
 #include "workspaces/widgets/WorkspaceChip.h"
 #include "ui/widgets/RetireWidget.h"
+#include "ui/WindowMotion.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -101,12 +102,15 @@ TopToolbar::TopToolbar(AppState *app, bool titleAccessories, QWidget *parent)
             return;
         // A pending reveal is cancelled and the floating sidebar hides, then the sidebar
         // undocks; the window content animates both.
+        const WindowMotion::Scope moving;
         m_app->hideCompactSidebarNow();
         m_app->setCompactSidebarDocked(false);
     }, this);
     m_showSidebar = new SidebarDockButton(SidebarDockButton::Role::show, [this] {
-        if (m_app)
+        if (m_app) {
+            const WindowMotion::Scope moving;
             m_app->setSidebarVisible(true);
+        }
     }, this);
     m_indicator = new TerminalLinkIndicator(app, this);
     if (titleAccessories) {

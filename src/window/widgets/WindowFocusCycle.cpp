@@ -9,17 +9,20 @@
 #include "sidebar/widgets/SidebarKeyboard.h"
 #include "sidebar/widgets/SidebarRailView.h"
 #include "sidebar/widgets/SidebarView.h"
+#include "ui/widgets/PartMotion.h"
 #include "views/widgets/PaneFileView.h"
 #include "window/FocusOrder.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/Breadcrumb.h"
 #include "window/widgets/CompactInfoBar.h"
 #include "window/widgets/ContentView.h"
+#include "window/widgets/EdgeTransition.h"
 #include "window/widgets/PaneView.h"
 
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace wf {
 
@@ -99,14 +102,32 @@ bool inSight(const QWidget *widget)
     return true;
 }
 
+/// Whether `widget` lies in a part moving in (shown for the window's state, though maybe not
+/// yet in sight) or out (hidden for it, though still drawn); none when it rests.
+std::optional<bool> movingPart(const ContentView *content, const QWidget *widget)
+{
+    for (const QWidget *part = widget; part && part != content; part = part->parentWidget()) {
+        if (const PartMotion *motion = PartMotion::of(part))
+            return motion->entering();
+        const auto *edge = part->findChild<EdgeTransition *>(QString(), Qt::FindDirectChildrenOnly);
+        if (edge && (edge->isMoving() || !edge->isShown()))
+            return edge->isShown();
+    }
+    return std::nullopt;
+}
+
 /// Whether the walk stops at `widget`.
 bool isStop(const ContentView *content, QWidget *widget)
 {
     if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !widget->isEnabled() || widget->focusProxy()
         || !widget->isVisibleTo(content->window()) || !content->isAncestorOf(widget))
         return false;
+    const std::optional<bool> entering = movingPart(content, widget);
+    if (entering == false)
+        return false;
     // A stop scrolled out of sight (a crumb of a long trail) is none: Tab shows where it is.
-    if (!inSight(widget))
+    // One in a part moving in is on its way into sight.
+    if (!entering && !inSight(widget))
         return false;
     // A Miller column other than the active one is reached with the arrows.
     if (const auto *view = dynamic_cast<const PaneFileView *>(widget); view && !view->takesPaneKeyboard())

@@ -13,7 +13,8 @@ class ContentView;
 /// preview, and last whatever lies over the panes (status bar, island). Inside a part the
 /// stops come in reading order (FocusOrder::walkOrder()); the walk wraps around. A file view that does not take
 /// its pane's keyboard (a Miller column other than the active one) is no stop, and neither is
-/// the address bar's capsule while its field is shown.
+/// the address bar's capsule while its field is shown, nor anything in a part still moving out
+/// (hidden for the window's state, only not yet out of sight).
 ///
 /// F6 and Shift+F6 go from part to part among the panes and the sidebar only, each pane's
 /// file view (else the rest of its content) and the sidebar's own stop; from elsewhere F6
