@@ -12,9 +12,12 @@
 #include "remote/RemoteUpload.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPromise>
 #include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
+
+#include <optional>
 
 namespace wf {
 
@@ -56,7 +59,8 @@ void forgetCancelledUpload(const RemoteError &error, const TransferOptions &opti
 }
 
 QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl into, std::shared_ptr<RemoteSession> session,
-                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace)
+                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace,
+                                     std::function<void()> bytesSent)
 {
     // Uploaded by an earlier attempt of the same paste, even if the file changed since.
     const QString key = QStringLiteral("upload:") + remotePath;
@@ -89,6 +93,7 @@ QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl
     placement.modificationDate = facts->modified;
     placement.options = options;
     placement.options.throttled = true;
+    placement.bytesSent = std::move(bytesSent);
     const QUrl file = QUrl::fromLocalFile(localPath);
     QCoro::Task<Outcome> sending = uploadViaTemporaryName(session, file, remotePath, placement);
     Outcome sent = co_await std::move(sending);
@@ -111,6 +116,19 @@ QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl
 namespace {
 
 using namespace remote_steps;
+
+// A file met by a folder's walk: uploadTree() for a file, telling when its bytes are sent.
+QCoro::Task<Outcome> uploadFileOfTree(QString localPath, QUrl into, std::shared_ptr<RemoteSession> session, std::shared_ptr<TransferLedger> ledger,
+                                      TransferOptions options, QString name, QString token, bool mayReplace, std::function<void()> bytesSent)
+{
+    if (options.cancel.isCancelled())
+        co_return std::unexpected(RemoteError::cancelled());
+    if (Outcome safe = checkChildName(name); !safe)
+        co_return safe;
+    const QString remotePath = platform::appendingPathComponent(serverPath(into), name);
+    QCoro::Task<Outcome> sending = uploadLocalFile(localPath, remotePath, into, session, ledger, options, token, mayReplace, std::move(bytesSent));
+    co_return co_await std::move(sending);
+}
 
 // `isFolder`: what the parent's listing said, or none for the item the walk starts with.
 QCoro::Task<Outcome> uploadTree(QString localPath, QUrl into, std::shared_ptr<RemoteSession> session, std::shared_ptr<TransferLedger> ledger,
@@ -143,13 +161,75 @@ QCoro::Task<Outcome> uploadTree(QString localPath, QUrl into, std::shared_ptr<Re
         co_return std::unexpected(entries.error());
     QUrl folder = into;
     folder.setPath(remotePath, QUrl::DecodedMode);
+    // A file waits on the server for its date and its rename after its bytes are sent: the
+    // next file of the folder starts then, so that the session has a request to send meanwhile.
+    // Never more than two files are in hand, and a file whose bytes did not all go stops the
+    // walk before the next one starts, as one file at a time would. A folder first lets the
+    // files in hand end.
+    struct InHand {
+        QCoro::Task<Outcome> task;
+        QFuture<bool> sent; // true once the bytes are sent, false when the file ended before that
+    };
+    std::optional<InHand> sending;   // the last file started
+    std::optional<InHand> finishing; // the one before it, past its bytes
+    const auto endAll = [](std::optional<InHand> &earlier, std::optional<InHand> &later) -> QCoro::Task<Outcome> {
+        Outcome first;
+        for (std::optional<InHand> *hand : {&earlier, &later}) {
+            if (!*hand)
+                continue;
+            Outcome ended = co_await std::move((*hand)->task);
+            hand->reset();
+            if (first && !ended)
+                first = std::move(ended);
+        }
+        co_return first;
+    };
     for (const LocalEntry &entry : *entries) {
-        QCoro::Task<Outcome> child = uploadTree(platform::appendingPathComponent(localPath, entry.name), folder, session, ledger, options,
-                                                entry.name, token, mayReplace, depth + 1, entry.isFolder);
-        if (Outcome sent = co_await std::move(child); !sent)
-            co_return sent;
+        const QString childPath = platform::appendingPathComponent(localPath, entry.name);
+        if (entry.isFolder) {
+            QCoro::Task<Outcome> ending = endAll(finishing, sending);
+            if (Outcome ended = co_await std::move(ending); !ended)
+                co_return ended;
+            QCoro::Task<Outcome> child = uploadTree(childPath, folder, session, ledger, options, entry.name, token, mayReplace, depth + 1, true);
+            if (Outcome sent = co_await std::move(child); !sent)
+                co_return sent;
+            continue;
+        }
+        if (sending) {
+            const bool sentAll = co_await sending->sent;
+            if (!sentAll || finishing) {
+                // Ended without sending (or a third would be in hand): the earlier ones end first.
+                std::optional<InHand> none;
+                QCoro::Task<Outcome> ending = sentAll ? endAll(finishing, none) : endAll(finishing, sending);
+                if (Outcome ended = co_await std::move(ending); !ended) {
+                    QCoro::Task<Outcome> rest = endAll(none, sending);
+                    (void)co_await std::move(rest);
+                    co_return ended;
+                }
+            }
+            if (sending) {
+                finishing = std::move(sending);
+                sending.reset();
+            }
+        }
+        auto signal = std::make_shared<QPromise<bool>>();
+        signal->start();
+        const auto tell = [signal](bool sentAll) {
+            if (!signal->future().isFinished()) {
+                signal->addResult(sentAll);
+                signal->finish();
+            }
+        };
+        QFuture<bool> sent = signal->future();
+        QCoro::Task<Outcome> child = [](QCoro::Task<Outcome> upload, std::function<void(bool)> tell) -> QCoro::Task<Outcome> {
+            Outcome ended = co_await std::move(upload);
+            tell(false);
+            co_return ended;
+        }(uploadFileOfTree(childPath, folder, session, ledger, options, entry.name, token, mayReplace, [tell] { tell(true); }), tell);
+        sending.emplace(InHand{std::move(child), std::move(sent)});
     }
-    co_return Outcome();
+    QCoro::Task<Outcome> ending = endAll(finishing, sending);
+    co_return co_await std::move(ending);
 }
 
 } // namespace
