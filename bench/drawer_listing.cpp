@@ -2,11 +2,13 @@
 // loadFolder() until folderItems is set, and times it against `ls -1 --group-directories-first`
 // on the same folder, which also reads every entry's kind and sorts folders first. Each runs
 // once to warm the caches, then the median of five runs counts. Target: at most 2 times ls.
+// The shared listing and the Drawer's sort are also timed alone, to show where the time goes.
 //
 //   bench_drawer_listing
 
 #include "BenchTiming.h"
 #include "drawer/DrawerService.h"
+#include "model/FileItemReader.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
@@ -65,6 +67,18 @@ double showOnce(const QUrl &folder, qsizetype &items)
     return ms;
 }
 
+/// The two halves of a showing, each alone: the shared listing, then the Drawer's sort.
+std::pair<double, double> halves(const QUrl &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FileItemReader::Listing listing = FileItemReader::listFolderNow(folder, false, false, platform::CancelToken());
+    const double listed = bench::msSince(timer);
+    timer.restart();
+    const QList<FileItem> sorted = DrawerService::sortedForFolder(std::move(listing).value_or(QList<FileItem>()));
+    return {listed, bench::msSince(timer)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,17 +92,23 @@ int main(int argc, char **argv)
     qsizetype items = 0;
     std::vector<double> ours;
     std::vector<double> ls;
+    std::vector<double> listings;
+    std::vector<double> sorts;
     showOnce(folder, items);
     bench::timeShell(command);
     for (int run = 0; run < 5; ++run) {
         ours.push_back(showOnce(folder, items));
         ls.push_back(bench::timeShell(command));
+        const auto [listed, sorted] = halves(folder);
+        listings.push_back(listed);
+        sorts.push_back(sorted);
     }
     const double mine = bench::median(ours);
     const double peer = bench::median(ls);
     std::printf("%lld items in %s\n", static_cast<long long>(items), qPrintable(dir));
     std::printf("  loadFolder until folderItems   %8.1f ms\n", mine);
     std::printf("  ls -1 --group-directories-first %7.1f ms\n", peer);
+    std::printf("    of ours: the listing alone    %8.1f ms, the sort alone %.1f ms\n", bench::median(listings), bench::median(sorts));
     std::printf("  ratio %.2f (target <= 2)\n", mine / peer);
     bench::verdict("at most 2x ls", mine <= 2 * peer);
     return 0;

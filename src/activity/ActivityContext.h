@@ -36,6 +36,9 @@ struct ActivityContext {
     /// Where a folder-rules pass notes each move just before it is tried, so that a pass cut
     /// short still says what it moved; none outside a pass.
     std::shared_ptr<RulesPassJournal> currentPassJournal{};
+    /// Set while the assistant's Trash runs: an item whose volume has no Trash stays where it
+    /// is instead of being offered for deletion. Locked items are still asked about.
+    bool neverDeletes = false;
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,
     /// no reason, nothing undone) where none is open. Any thread.

@@ -231,6 +231,9 @@ public:
     /// Opens a browser window at the start folder when the opener bridge cannot yet; the UI
     /// layer installs it.
     void setWindowFactory(std::function<void()> factory) { m_windowFactory = std::move(factory); }
+    /// Raises the window with the activation token of the request being handled, so that a
+    /// window an outside request shows may take the focus.
+    void raise(QWindow *window);
 
 private:
     AppDelegate();
@@ -238,8 +241,6 @@ private:
     std::chrono::nanoseconds scaled(std::chrono::nanoseconds wait) const;
     std::chrono::nanoseconds now() const;
     void startTimer(std::chrono::nanoseconds wait, std::function<void()> fire);
-    /// Raises the window with the activation token of the request being handled.
-    void raise(QWindow *window);
     PaneHost *mostRecentVisibleWindow() const;
 
     struct UploadResult;

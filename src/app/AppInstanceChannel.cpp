@@ -167,6 +167,11 @@ OpenRequest AppInstanceChannel::fromPlatformData(const QStringList &uris, const 
     return request;
 }
 
+bool AppInstanceChannel::isBackgroundStart(const OpenRequest &request)
+{
+    return request.arguments.contains(QStringLiteral("--background"));
+}
+
 AppInstanceChannel::Role AppInstanceChannel::claim(const OpenRequest &request)
 {
     if (QDBusConnection::sessionBus().isConnected())
@@ -184,6 +189,10 @@ AppInstanceChannel::Role AppInstanceChannel::claimOnBus(const OpenRequest &reque
         return Role::first;
     }
     bus.unregisterObject(kAppPath);
+    if (isBackgroundStart(request)) {
+        qCInfo(lcInstance) << "the app runs already; a background start ends";
+        return Role::handedOver;
+    }
     QDBusMessage call;
     if (request.arguments.contains(QLatin1String("--") + AppDelegate::newWindowActionName())) {
         // The desktop file's action, as a launcher that speaks the interface would ask for it.
@@ -211,6 +220,10 @@ AppInstanceChannel::Role AppInstanceChannel::claimOnSocket(const OpenRequest &re
     QLocalSocket socket;
     socket.connectToServer(path);
     if (socket.waitForConnected(kAnswerTimeoutMs)) {
+        if (isBackgroundStart(request)) {
+            qCInfo(lcInstance) << "the app runs already; a background start ends";
+            return Role::handedOver;
+        }
         socket.write(encodeRequest(request));
         socket.flush();
         while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerTimeoutMs)) { }

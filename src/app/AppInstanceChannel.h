@@ -26,8 +26,11 @@ public:
         handedOver, ///< the running app took the request; this start ends with status 0
         failed,     ///< the running app did not answer; this start ends with a failure
     };
-    /// Takes the channel, or hands `request` to the app that holds it.
+    /// Takes the channel, or hands `request` to the app that holds it. A start with
+    /// "--background" (wrenfold-mcp's, which only needs the app running) hands nothing over:
+    /// when the channel is held it ends as handedOver, and the running app opens no window.
     Role claim(const OpenRequest &request);
+    static bool isBackgroundStart(const OpenRequest &request);
 
     /// Offers org.freedesktop.FileManager1 (ShowItems, ShowFolders) on the session bus when
     /// no other process owns that name; never replaces another file manager. Whether the name

@@ -8,6 +8,7 @@
 #include "browser/InspectorBridge.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "platform/WindowSystem.h"
 
 #include <QtCore/QSet>
 
@@ -82,8 +83,11 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!pane)
             return QStringLiteral("a pane");
         return std::nullopt;
-    case CommandID::toggleDrawerButton: return QStringLiteral("the Drawer's button at the screen edge");
-    case CommandID::globalDrawer: return QStringLiteral("the Drawer panel");
+    case CommandID::toggleDrawerButton:
+        // Native Wayland lets no program put a window at a screen edge.
+        if (!platform::canPlaceWindows())
+            return QStringLiteral("the Drawer's button (it needs X11)");
+        return std::nullopt;
     case CommandID::airDrop: return QStringLiteral("nearby sharing (no Linux counterpart)");
     case CommandID::goUtilities: return QStringLiteral("a Utilities folder (no Linux counterpart)");
     default:

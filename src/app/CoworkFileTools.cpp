@@ -1,12 +1,621 @@
 #include "app/CoworkToolFamilies.h"
 
+#include "app/CoworkFileSteps.h"
+#include "app/CoworkFront.h"
+#include "browser/BrowserState.h"
+#include "connector/CoworkArguments.h"
+#include "connector/CoworkNotice.h"
+#include "connector/CoworkPaths.h"
+#include "model/MountTable.h"
+#include "operations/FileOperations.h"
+#include "operations/TrashFolders.h"
+#include "platform/Beep.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "platform/UndoManager.h"
+#include "sidebar/RecentsCache.h"
+#include "ui/IslandNoticeService.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
+#include <QCoro/QCoroFuture>
+
+#include <sys/stat.h>
 
 namespace wf {
 
+namespace {
+
+using Rules = CoworkArgumentRules;
+
+struct CoworkFileTexts {
+    Q_DECLARE_TR_FUNCTIONS(CoworkFileTools)
+};
+
+CoworkError failure(QString text) { return CoworkError{std::move(text)}; }
+
+QList<QUrl> fileUrls(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(platform::fileUrl(path));
+    return urls;
+}
+
+std::optional<dev_t> deviceOf(const QString &path, bool followLinks)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat status {};
+    if (!native || (followLinks ? ::stat(native->constData(), &status) : ::lstat(native->constData(), &status)) != 0)
+        return std::nullopt;
+    return status.st_dev;
+}
+
+/// Whether every source lies on the destination's volume; a device that cannot be read
+/// counts as none, and two nones are alike. Blocks on the disk.
+bool allOnVolumeOf(const QStringList &sources, const QString &destination)
+{
+    const std::optional<dev_t> target = deviceOf(destination, true);
+    for (const QString &source : sources) {
+        if (deviceOf(source, false) != target)
+            return false;
+    }
+    return true;
+}
+
+// ---- move and copy ----------------------------------------------------------------------
+
+struct Transfer {
+    QList<CoworkPath> sources;
+    CoworkTarget destination; ///< the folder itself; `name` is empty
+};
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments arguments, bool move)
+{
+    CoworkExpected<QList<CoworkPath>> sources = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
+    if (!sources)
+        co_return std::unexpected(sources.error());
+    CoworkExpected<QString> folder = co_await CoworkPaths::folderArgument(arguments, QStringLiteral("destination"));
+    if (!folder)
+        co_return std::unexpected(folder.error());
+    QStringList names;
+    for (const CoworkPath &source : std::as_const(*sources))
+        names.append(platform::lastPathComponent(source.path));
+    CoworkExpected<QList<CoworkTarget>> landing = co_await Rules::targetsIn(*folder, names);
+    if (!landing)
+        co_return std::unexpected(landing.error());
+
+    auto writes = Rules::writesOf(*landing);
+    if (move)
+        writes = Rules::writesOf(*sources) + writes;
+    const int n = int(sources->size());
+    const QString name = Rules::nameOf(*folder);
+    const QString sentence = move ? CoworkFileTexts::tr("Move %n item(s) to “%1”?", nullptr, n).arg(name)
+                                  : CoworkFileTexts::tr("Copy %n item(s) to “%1”?", nullptr, n).arg(name);
+    CoworkChange change = Rules::change(sentence, Rules::namedPaths(*sources), writes);
+    const CoworkTarget destination = landing->isEmpty() ? CoworkTarget{} : CoworkTarget{landing->first().folder, landing->first().realFolder, {}, {}};
+    change.prepared = Transfer{*sources, destination};
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performTransfer(CoworkChange change, CoworkCall call, bool move)
+{
+    const Transfer transfer = std::any_cast<Transfer>(change.prepared);
+    const QStringList sources = Rules::realLocations(transfer.sources);
+    const QString destination = transfer.destination.realFolder;
+    QFuture<bool> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [sources, destination] {
+        return allOnVolumeOf(sources, destination);
+    });
+    const bool sameVolume = co_await looking;
+
+    platform::UndoManager *undo = CoworkFront::undoManager();
+    const std::shared_ptr<CoworkFileStep> step = CoworkFileStep::before(undo);
+    const auto landings = std::make_shared<FileOperations::Landings>();
+    std::optional<QCoro::Task<int>> running;
+    {
+        const ActivityContext::Scope scope(call.activity);
+        if (move)
+            running.emplace(FileOperations::transfer(fileUrls(sources), platform::fileUrl(destination), undo, FileTransferKind::move));
+        else
+            running.emplace(FileOperations::copy(fileUrls(sources), platform::fileUrl(destination), undo, landings));
+    }
+    int count = co_await std::move(*running);
+    // A copy answers only what it placed at once; what it handed to the transfer queue is
+    // being copied too.
+    if (!move)
+        count = std::max(count, int(landings->size()));
+    step->settle();
+    CoworkFileSteps::reloadFrontPane();
+
+    const bool undoable = step->undoManager() && count > 0 && (!move || sameVolume);
+    if (count > 0) {
+        const QString title = move ? CoworkFileTexts::tr("Claude moved %n items", nullptr, count)
+                                   : CoworkFileTexts::tr("Claude copied %n items", nullptr, count);
+        CoworkFileSteps::showChangeNotice(title, Rules::nameOf(transfer.destination.folder), undoable ? step : nullptr);
+    }
+    CoworkValue::Object result;
+    result.insert(move ? QStringLiteral("moved") : QStringLiteral("copied"), count);
+    result.insert(QStringLiteral("requested"), int(transfer.sources.size()));
+    result.insert(QStringLiteral("destination"), transfer.destination.folder);
+    result.insert(QStringLiteral("undoable"), undoable);
+    co_return CoworkValue(std::move(result));
+}
+
+// ---- rename -----------------------------------------------------------------------------
+
+struct Rename {
+    CoworkPath item;
+    QString name;
+};
+
+/// Whether an item at `target` stops the rename: anything there but the item itself under a
+/// name that differs only in letter case. A file system that tells letter cases apart may hold
+/// another file under that name, so the same file (device and inode) is what lets it pass.
+bool takenByAnother(const QString &item, const QString &target)
+{
+    const bool caseOnly = platform::lastPathComponent(item).compare(platform::lastPathComponent(target), Qt::CaseInsensitive) == 0;
+    const std::optional<QByteArray> itemPath = platform::nativePath(item);
+    const std::optional<QByteArray> targetPath = platform::nativePath(target);
+    struct stat there {};
+    if (!targetPath || ::lstat(targetPath->constData(), &there) != 0)
+        return false;
+    struct stat self {};
+    if (!itemPath || ::lstat(itemPath->constData(), &self) != 0)
+        return true;
+    return !caseOnly || self.st_dev != there.st_dev || self.st_ino != there.st_ino;
+}
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareRename(CoworkArguments arguments, CoworkCall)
+{
+    CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("path"), true);
+    if (!items)
+        co_return std::unexpected(items.error());
+    const CoworkPath item = items->first();
+    const QString name = CoworkPaths::stringArgument(arguments, QStringLiteral("new_name")).value_or(QString()).trimmed();
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+        co_return std::unexpected(failure(QStringLiteral("That is not a name a file can have.")));
+    const QStringList names{name};
+    CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(platform::deletingLastPathComponent(item.path), names);
+    if (!target)
+        co_return std::unexpected(target.error());
+    const QString from = item.realLocation;
+    const QString to = target->first().realLocation();
+    QFuture<bool> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [from, to] { return takenByAnother(from, to); });
+    const bool taken = co_await looking;
+    if (taken)
+        co_return std::unexpected(failure(QStringLiteral("There is already an item called ") + name + QStringLiteral(" there.")));
+
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Rename “%1” to “%2”?").arg(Rules::nameOf(item.path), name), {item.path},
+                                        Rules::writesOf(QList<CoworkPath>{item}) + Rules::writesOf(*target));
+    change.prepared = Rename{item, name};
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performRename(CoworkChange change, CoworkCall call)
+{
+    const Rename rename = std::any_cast<Rename>(change.prepared);
+    platform::UndoManager *undo = CoworkFront::undoManager();
+    const std::shared_ptr<CoworkFileStep> step = CoworkFileStep::before(undo);
+    std::optional<QCoro::Task<std::expected<QUrl, platform::PosixError>>> running;
+    {
+        const ActivityContext::Scope scope(call.activity);
+        running.emplace(FileOperations::rename(platform::fileUrl(rename.item.realLocation), rename.name, undo));
+    }
+    const std::expected<QUrl, platform::PosixError> renamed = co_await std::move(*running);
+    if (!renamed)
+        co_return std::unexpected(CoworkError::from(renamed.error()));
+    step->settle();
+    CoworkFileSteps::reloadFrontPane();
+    const bool undoable = step->undoManager() != nullptr;
+    CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude renamed an item"), rename.name, undoable ? step : nullptr);
+    CoworkValue::Object result;
+    result.insert(QStringLiteral("path"), platform::appendingPathComponent(platform::deletingLastPathComponent(rename.item.path), rename.name));
+    result.insert(QStringLiteral("undoable"), undoable);
+    co_return CoworkValue(std::move(result));
+}
+
+// ---- create_folder ------------------------------------------------------------------------
+
+struct NewFolder {
+    CoworkTarget folder;
+    std::optional<QList<CoworkPath>> items;
+};
+
+/// The folder a tool writes into: its argument when the key is there (a null included),
+/// else the front pane's folder.
+QCoro::Task<CoworkExpected<QString>> folderOrFront(CoworkArguments arguments, QString key)
+{
+    if (Rules::has(arguments, key)) {
+        CoworkExpected<QString> folder = co_await CoworkPaths::folderArgument(arguments, key);
+        co_return folder;
+    }
+    co_return CoworkFront::frontFolder();
+}
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments arguments, CoworkCall)
+{
+    CoworkExpected<QString> parent = co_await folderOrFront(arguments, QStringLiteral("parent"));
+    if (!parent)
+        co_return std::unexpected(parent.error());
+    const QString name = CoworkPaths::stringArgument(arguments, QStringLiteral("name")).value_or(QString()).trimmed();
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+        co_return std::unexpected(failure(QStringLiteral("That is not a name a folder can have.")));
+    std::optional<QList<CoworkPath>> items;
+    if (Rules::has(arguments, QStringLiteral("items"))) {
+        CoworkExpected<QList<CoworkPath>> resolved = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("items"), true);
+        if (!resolved)
+            co_return std::unexpected(resolved.error());
+        items = *resolved;
+    }
+    const QStringList names{name};
+    CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*parent, names);
+    if (!target)
+        co_return std::unexpected(target.error());
+
+    const QString parentName = Rules::nameOf(*parent);
+    QString sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2”?").arg(name, parentName);
+    QStringList named{target->first().path()};
+    auto writes = Rules::writesOf(*target);
+    if (items) {
+        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n item(s) into it?", nullptr, int(items->size()))
+                       .arg(name, parentName);
+        named = Rules::namedPaths(*items);
+        writes += Rules::writesOf(*items);
+    }
+    CoworkChange change = Rules::change(sentence, named, writes);
+    change.prepared = NewFolder{target->first(), items};
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performCreateFolder(CoworkChange change, CoworkCall call)
+{
+    const NewFolder made = std::any_cast<NewFolder>(change.prepared);
+    std::expected<QUrl, platform::PosixError> folder;
+    {
+        const ActivityContext::Scope scope(call.activity);
+        folder = FileOperations::newFolder(platform::fileUrl(made.folder.realFolder), made.folder.name);
+    }
+    if (!folder)
+        co_return std::unexpected(CoworkError::from(folder.error()));
+    const QString path = platform::appendingPathComponent(made.folder.folder, platform::lastPathComponent(platform::localPathOrEmpty(*folder)));
+    CoworkValue::Object result;
+    result.insert(QStringLiteral("path"), path);
+    if (!made.items) {
+        CoworkFileSteps::reloadFrontPane();
+        result.insert(QStringLiteral("moved"), 0);
+        result.insert(QStringLiteral("undoable"), false);
+        co_return CoworkValue(std::move(result));
+    }
+    platform::UndoManager *undo = CoworkFront::undoManager();
+    std::optional<QCoro::Task<int>> running;
+    {
+        const ActivityContext::Scope scope(call.activity);
+        running.emplace(FileOperations::transfer(fileUrls(Rules::realLocations(*made.items)), *folder, undo, FileTransferKind::move));
+    }
+    const int count = co_await std::move(*running);
+    CoworkFileSteps::reloadFrontPane();
+    result.insert(QStringLiteral("moved"), count);
+    result.insert(QStringLiteral("undoable"), undo != nullptr && count > 0);
+    co_return CoworkValue(std::move(result));
+}
+
+// ---- duplicate ----------------------------------------------------------------------------
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareDuplicate(CoworkArguments arguments, CoworkCall)
+{
+    CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
+    if (!items)
+        co_return std::unexpected(items.error());
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n item(s)?", nullptr, int(items->size())),
+                                        Rules::namedPaths(*items), Rules::writesOf(*items));
+    change.prepared = *items;
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performDuplicate(CoworkChange change, CoworkCall call)
+{
+    const QList<CoworkPath> items = std::any_cast<QList<CoworkPath>>(change.prepared);
+    QPointer<platform::UndoManager> undo = CoworkFront::undoManager();
+    QStringList created;
+    for (const CoworkPath &item : items) {
+        std::optional<QCoro::Task<std::expected<QUrl, QString>>> running;
+        {
+            const ActivityContext::Scope scope(call.activity);
+            running.emplace(FileOperations::duplicate(platform::fileUrl(item.realLocation), undo.data()));
+        }
+        const std::expected<QUrl, QString> copy = co_await std::move(*running);
+        // An item that cannot be copied is passed over: the others still are.
+        if (copy)
+            created.append(platform::appendingPathComponent(platform::deletingLastPathComponent(item.path),
+                                                            platform::lastPathComponent(platform::localPathOrEmpty(*copy))));
+    }
+    CoworkFileSteps::reloadFrontPane();
+    CoworkValue::Object result;
+    result.insert(QStringLiteral("created"), CoworkValue(created));
+    result.insert(QStringLiteral("undoable"), undo && !created.isEmpty());
+    co_return CoworkValue(std::move(result));
+}
+
+// ---- trash --------------------------------------------------------------------------------
+
+QString noTrashText(const QString &path)
+{
+    return Rules::nameOf(path) + QStringLiteral(" is on a volume with no Trash, so it would be deleted for good. Ask the person to do that by hand.");
+}
+
+/// The first item whose Trash would delete it for good: on a network mount, or on a volume
+/// where no usable Trash can be found. Reads the disk.
+std::optional<QString> firstWithoutTrash(const QList<CoworkPath> &items)
+{
+    const QStringList mounts = MountTable::shared().networkMountPoints();
+    for (const CoworkPath &item : items) {
+        for (const QString &path : {item.path, item.realLocation}) {
+            const QString normalized = MountTable::normalizedPath(path);
+            for (const QString &mount : mounts) {
+                if (normalized == mount || normalized.startsWith(mount + QLatin1Char('/')))
+                    return item.path;
+            }
+        }
+    }
+    TrashChooser chooser;
+    for (const CoworkPath &item : items) {
+        if (!chooser.trashFor(item.realLocation))
+            return item.path;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareTrash(CoworkArguments arguments, CoworkCall)
+{
+    CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
+    if (!items)
+        co_return std::unexpected(items.error());
+    QFuture<std::optional<QString>> looking =
+        QtConcurrent::run(platform::ThreadPools::userInitiated(), [items = *items] { return firstWithoutTrash(items); });
+    const std::optional<QString> without = co_await looking;
+    if (without)
+        co_return std::unexpected(failure(noTrashText(*without)));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n item(s) to the Trash?", nullptr, int(items->size())),
+                                        Rules::namedPaths(*items), Rules::writesOf(*items));
+    change.prepared = *items;
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performTrash(CoworkChange change, CoworkCall call)
+{
+    const QList<CoworkPath> items = std::any_cast<QList<CoworkPath>>(change.prepared);
+    platform::UndoManager *undo = CoworkFront::undoManager();
+    const std::shared_ptr<CoworkFileStep> step = CoworkFileStep::before(undo);
+    // The assistant never deletes for good: an item whose Trash went away since it was asked
+    // about stays where it is.
+    ActivityContext context = call.activity;
+    context.neverDeletes = true;
+    std::optional<QCoro::Task<int>> running;
+    {
+        const ActivityContext::Scope scope(context);
+        running.emplace(FileOperations::moveToTrash(fileUrls(Rules::realLocations(items)), undo, CoworkFileTexts::tr("Move to Trash")));
+    }
+    const int count = co_await std::move(*running);
+    step->settle();
+
+    QList<QUrl> requested;
+    for (const CoworkPath &item : items) {
+        for (const QString &path : {item.path, item.realLocation}) {
+            const QUrl url = platform::fileUrl(path);
+            if (!requested.contains(url))
+                requested.append(url);
+        }
+    }
+    RecentsCache::shared().remove(requested);
+    CoworkFileSteps::reloadFrontPane();
+    const bool undoable = step->undoManager() && count > 0;
+    if (count > 0) {
+        CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude moved %n items to the Trash", nullptr, count),
+                                          CoworkFileTexts::tr("They can be put back from the Trash."),
+                                          undoable ? step : nullptr);
+    }
+    CoworkValue::Object result;
+    result.insert(QStringLiteral("trashed"), count);
+    result.insert(QStringLiteral("requested"), int(items.size()));
+    result.insert(QStringLiteral("undoable"), undoable);
+    co_return CoworkValue(std::move(result));
+}
+
+// ---- create_file --------------------------------------------------------------------------
+
+struct NewFile {
+    CoworkTarget file;
+    QByteArray bytes;
+};
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFile(CoworkArguments arguments, CoworkCall)
+{
+    CoworkExpected<QString> folder = co_await folderOrFront(arguments, QStringLiteral("folder"));
+    if (!folder)
+        co_return std::unexpected(folder.error());
+    const CoworkExpected<QString> name = CoworkPaths::validName(CoworkPaths::stringArgument(arguments, QStringLiteral("name")).value_or(QString()));
+    if (!name)
+        co_return std::unexpected(name.error());
+    const std::optional<QString> text = CoworkPaths::stringArgument(arguments, QStringLiteral("text"));
+    if (name->contains(QLatin1Char(':')) || !text)
+        co_return std::unexpected(failure(QStringLiteral("Say the file's name and its text.")));
+    const QStringList names{*name};
+    CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*folder, names);
+    if (!target)
+        co_return std::unexpected(target.error());
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Write the new file “%1” in “%2”?").arg(*name, Rules::nameOf(*folder)),
+                                        {target->first().path()}, Rules::writesOf(*target));
+    change.prepared = NewFile{target->first(), text->toUtf8()};
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performCreateFile(CoworkChange change, CoworkCall)
+{
+    const NewFile file = std::any_cast<NewFile>(change.prepared);
+    const QString path = file.file.realLocation();
+    QFuture<std::expected<void, platform::PosixError>> writing =
+        QtConcurrent::run(platform::ThreadPools::userInitiated(), [path, bytes = file.bytes] { return platform::createFileExclusively(path, bytes); });
+    const std::expected<void, platform::PosixError> written = co_await writing;
+    if (!written && written.error().code == EEXIST)
+        co_return std::unexpected(failure(QStringLiteral("There is already an item called ") + file.file.name + QStringLiteral(" there. Pick another name.")));
+    if (!written)
+        co_return std::unexpected(CoworkError::from(written.error()));
+    CoworkFileSteps::reloadFrontPane();
+    CoworkValue::Object result;
+    result.insert(QStringLiteral("path"), file.file.path());
+    result.insert(QStringLiteral("bytes"), qint64(file.bytes.size()));
+    result.insert(QStringLiteral("undoable"), false);
+    co_return CoworkValue(std::move(result));
+}
+
+// ---- undo ---------------------------------------------------------------------------------
+
+struct Undo {
+    QPointer<platform::UndoManager> manager;
+    quint64 step = 0;
+};
+
+/// The undo manager of changing tools, with the step of this turn closed, when it has one to undo.
+CoworkExpected<platform::UndoManager *> frontUndoManagerWithAStep()
+{
+    platform::UndoManager *undo = CoworkFront::undoManager();
+    if (!undo)
+        return std::unexpected(failure(QStringLiteral("Wrenfold has no window open.")));
+    undo->closeTurnGroup();
+    if (!undo->canUndo())
+        return std::unexpected(failure(QStringLiteral("There is nothing to undo in the front window.")));
+    return undo;
+}
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareUndo(CoworkArguments, CoworkCall)
+{
+    const CoworkExpected<platform::UndoManager *> found = frontUndoManagerWithAStep();
+    if (!found)
+        co_return std::unexpected(found.error());
+    platform::UndoManager *undo = *found;
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Undo “%1” in the front window?").arg(undo->undoActionName()), {}, {});
+    change.prepared = Undo{undo, undo->topUndoStepID()};
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performUndo(CoworkChange change, CoworkCall call)
+{
+    const Undo approved = std::any_cast<Undo>(change.prepared);
+    const CoworkExpected<platform::UndoManager *> found = frontUndoManagerWithAStep();
+    if (!found)
+        co_return std::unexpected(found.error());
+    platform::UndoManager *undo = *found;
+    // The person was asked about one step: a step made while they read the question is not it.
+    if (undo != approved.manager || undo->topUndoStepID() != approved.step)
+        co_return std::unexpected(failure(QStringLiteral("The front window's newest step changed while the person was asked, so nothing was undone.")));
+    const QString name = undo->undoActionName();
+    {
+        const ActivityContext::Scope scope(call.activity);
+        undo->undo();
+    }
+    CoworkFileSteps::reloadFrontPane();
+    co_return CoworkValue(CoworkValue::Object{{QStringLiteral("undone"), name}});
+}
+
+template<typename Prepare, typename Perform>
+void installSteps(const char *name, Prepare prepare, Perform perform)
+{
+    CoworkTools::install(QLatin1StringView(name), prepare, CoworkFileSteps::checked(perform));
+}
+
+QCoro::Task<CoworkResult> performChecked(CoworkTools::Perform perform, bool writesAreFolders, CoworkChange change, CoworkCall call)
+{
+    const QStringList writes = change.writes;
+    QCoro::Task<CoworkExpected<void>> checking =
+        writesAreFolders ? Rules::stillAsApproved(QStringList(), writes) : Rules::stillAsApproved(writes, QStringList());
+    CoworkExpected<void> still = co_await std::move(checking);
+    if (!still)
+        co_return std::unexpected(still.error());
+    QCoro::Task<CoworkResult> performing = ActivityContext::startedIn(call.activity, [&] { return perform(std::move(change), call); });
+    CoworkResult result = co_await std::move(performing);
+    co_return result;
+}
+
+} // namespace
+
+std::shared_ptr<CoworkFileStep> CoworkFileStep::before(platform::UndoManager *undoManager)
+{
+    auto step = std::make_shared<CoworkFileStep>();
+    step->m_undo = undoManager;
+    step->m_before = undoManager ? undoManager->topUndoStepID() : 0;
+    return step;
+}
+
+void CoworkFileStep::settle()
+{
+    if (!m_undo)
+        return;
+    // Step ids only grow: the first id above the one on top before is the tool's own step.
+    const quint64 top = m_undo->topUndoStepID();
+    if (top > m_before) {
+        m_step = top;
+        return;
+    }
+    auto watching = std::make_shared<QMetaObject::Connection>();
+    *watching = QObject::connect(m_undo.data(), &platform::UndoManager::changed, m_undo.data(),
+                                 [self = weak_from_this(), watching] {
+                                     const std::shared_ptr<CoworkFileStep> step = self.lock();
+                                     if (!step) {
+                                         QObject::disconnect(*watching);
+                                         return;
+                                     }
+                                     const quint64 now = step->m_undo ? step->m_undo->topUndoStepID() : 0;
+                                     if (now > step->m_before) {
+                                         step->m_step = now;
+                                         QObject::disconnect(*watching);
+                                     }
+                                 });
+}
+
+bool CoworkFileStep::isNewest() const { return m_undo && m_step != 0 && m_undo->topUndoStepID() == m_step; }
+
+CoworkTools::Perform CoworkFileSteps::checked(CoworkTools::Perform perform, bool writesAreFolders)
+{
+    return [perform = std::move(perform), writesAreFolders](CoworkChange change, CoworkCall call) {
+        return performChecked(perform, writesAreFolders, std::move(change), std::move(call));
+    };
+}
+
+void CoworkFileSteps::reloadFrontPane()
+{
+    if (BrowserState *pane = CoworkFront::pane())
+        pane->reload();
+}
+
+void CoworkFileSteps::showChangeNotice(const QString &title, const QString &subtitle, std::shared_ptr<CoworkFileStep> step)
+{
+    IslandNoticeService::Notice notice = coworkNotice(title, subtitle);
+    if (step) {
+        notice.primary = IslandNoticeService::Action{CoworkFileTexts::tr("Undo"), [step] {
+                                                         if (!step->isNewest()) {
+                                                             platform::beep();
+                                                             return;
+                                                         }
+                                                         step->undoManager()->undo();
+                                                         reloadFrontPane();
+                                                     }};
+    }
+    IslandNoticeService::shared().show(notice);
+}
+
 void installCoworkFileTools()
 {
-    // TODO(stand-in): the file tools; every one answers that Wrenfold cannot do that yet.
-    installCoworkStandIns(CoworkFamily::file, "CoworkFileTools");
+    installSteps("move", [](CoworkArguments arguments, CoworkCall) { return prepareTransfer(std::move(arguments), true); },
+                 [](CoworkChange change, CoworkCall call) { return performTransfer(std::move(change), std::move(call), true); });
+    installSteps("copy", [](CoworkArguments arguments, CoworkCall) { return prepareTransfer(std::move(arguments), false); },
+                 [](CoworkChange change, CoworkCall call) { return performTransfer(std::move(change), std::move(call), false); });
+    installSteps("rename", prepareRename, performRename);
+    installSteps("create_folder", prepareCreateFolder, performCreateFolder);
+    installSteps("duplicate", prepareDuplicate, performDuplicate);
+    installSteps("trash", prepareTrash, performTrash);
+    installSteps("create_file", prepareCreateFile, performCreateFile);
+    installSteps("undo", prepareUndo, performUndo);
+    installCoworkFileTagTools();
 }
 
 } // namespace wf

@@ -96,15 +96,33 @@ mode_t modeOf(const QString &path)
     return native && ::stat(native->constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-/// The actions the person needs a copy of.
-QList<OpenInFileManagers::Action> neededForUser(const QString &helper)
+/// The actions, each with whether a system-wide copy names `helper`: those files are read once
+/// per question.
+QList<std::pair<OpenInFileManagers::Action, bool>> withSystemCoverage(const QString &helper)
 {
-    QList<OpenInFileManagers::Action> needed;
-    for (const OpenInFileManagers::Action &action : OpenInFileManagers::actions()) {
-        if (action.perUserOnly || !coveredSystemWide(action, helper))
-            needed.append(action);
-    }
-    return needed;
+    QList<std::pair<OpenInFileManagers::Action, bool>> actions;
+    for (const OpenInFileManagers::Action &action : OpenInFileManagers::actions())
+        actions.append({action, !action.perUserOnly && coveredSystemWide(action, helper)});
+    return actions;
+}
+
+bool allCoveredSystemWide(const QList<std::pair<OpenInFileManagers::Action, bool>> &actions)
+{
+    return std::all_of(actions.cbegin(), actions.cend(), [](const auto &entry) { return entry.first.perUserOnly || entry.second; });
+}
+
+/// Whether the person's folder holds a right copy of every action no system copy covers.
+bool userCopiesInPlace(const QList<std::pair<OpenInFileManagers::Action, bool>> &actions, const QString &helper)
+{
+    const QString folder = userDataFolder();
+    if (folder.isEmpty())
+        return false;
+    return std::all_of(actions.cbegin(), actions.cend(), [&](const auto &entry) {
+        if (entry.second)
+            return true;
+        const QString path = folder + u'/' + entry.first.relativePath;
+        return readFile(path) == OpenInFileManagers::actionText(entry.first, helper) && modeOf(path) == entry.first.mode;
+    });
 }
 
 } // namespace
@@ -146,24 +164,22 @@ QByteArray OpenInFileManagers::actionText(const Action &action, const QString &h
 bool OpenInFileManagers::isInstalledSystemWide()
 {
     const QString helper = helperPath();
-    if (helper.isEmpty())
-        return false;
-    const QList<Action> all = actions();
-    return std::all_of(all.cbegin(), all.cend(),
-                       [&](const Action &action) { return action.perUserOnly || coveredSystemWide(action, helper); });
+    return !helper.isEmpty() && allCoveredSystemWide(withSystemCoverage(helper));
 }
 
 bool OpenInFileManagers::isInstalledForUser()
 {
     const QString helper = helperPath();
-    const QString folder = userDataFolder();
-    if (helper.isEmpty() || folder.isEmpty())
+    return !helper.isEmpty() && userCopiesInPlace(withSystemCoverage(helper), helper);
+}
+
+bool OpenInFileManagers::isAvailable()
+{
+    const QString helper = helperPath();
+    if (helper.isEmpty())
         return false;
-    const QList<Action> needed = neededForUser(helper);
-    return std::all_of(needed.cbegin(), needed.cend(), [&](const Action &action) {
-        const QString path = folder + u'/' + action.relativePath;
-        return readFile(path) == actionText(action, helper) && modeOf(path) == action.mode;
-    });
+    const QList<std::pair<Action, bool>> actions = withSystemCoverage(helper);
+    return allCoveredSystemWide(actions) || userCopiesInPlace(actions, helper);
 }
 
 std::optional<QString> OpenInFileManagers::installForUser()
@@ -172,7 +188,9 @@ std::optional<QString> OpenInFileManagers::installForUser()
     const QString folder = userDataFolder();
     if (helper.isEmpty() || folder.isEmpty())
         return platform::PosixError::fromErrno(ENOENT).description;
-    for (const Action &action : neededForUser(helper)) {
+    for (const auto &[action, covered] : withSystemCoverage(helper)) {
+        if (covered)
+            continue;
         const QString path = folder + u'/' + action.relativePath;
         const QByteArray text = actionText(action, helper);
         if (readFile(path) != text) {

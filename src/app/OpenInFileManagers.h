@@ -40,7 +40,7 @@ public:
     /// the others where no system-wide copy names this helper.
     static bool isInstalledForUser();
     /// Whether a file manager offers "Open in Wrenfold" now, by either route.
-    static bool isAvailable() { return isInstalledSystemWide() || isInstalledForUser(); }
+    static bool isAvailable();
 
     /// Writes the person's copies (a file already right is left as it is). Nothing on success,
     /// else what went wrong, in the system's words.

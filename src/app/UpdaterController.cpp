@@ -41,13 +41,20 @@ bool isAllowedFeedURL(const QUrl &url)
 
 UpdaterController &UpdaterController::shared()
 {
-    static UpdaterController *controller = new UpdaterController(platform::DefaultsStore::shared());
+    // Bound to no store: each use reads the process's store then in force, so a store that a
+    // test installed and destroyed is never reached through this one.
+    static UpdaterController *controller = new UpdaterController(nullptr, nullptr);
     return *controller;
 }
 
 UpdaterController::UpdaterController(platform::DefaultsStore &defaults, QObject *parent)
+    : UpdaterController(&defaults, parent)
+{
+}
+
+UpdaterController::UpdaterController(platform::DefaultsStore *defaults, QObject *parent)
     : QObject(parent)
-    , m_defaults(defaults)
+    , m_ownDefaults(defaults)
     , m_schedule(new QTimer(this))
 {
     m_schedule->setSingleShot(false);
@@ -59,6 +66,11 @@ UpdaterController::UpdaterController(platform::DefaultsStore &defaults, QObject 
 }
 
 UpdaterController::~UpdaterController() = default;
+
+platform::DefaultsStore &UpdaterController::defaults() const
+{
+    return m_ownDefaults ? *m_ownDefaults : platform::DefaultsStore::shared();
+}
 
 std::expected<std::optional<UpdaterController::Offer>, QString>
 UpdaterController::parseFeed(const QByteArray &body, const QString &runningVersion)
@@ -90,7 +102,7 @@ QUrl UpdaterController::productSiteURL(const QString &path)
 
 QUrl UpdaterController::feedURL() const
 {
-    const std::optional<QString> stored = m_defaults.stringValue(kFeedURLKey);
+    const std::optional<QString> stored = defaults().stringValue(kFeedURLKey);
     const QUrl url = stored ? QUrl(*stored, QUrl::StrictMode) : productSiteURL(QStringLiteral("/wrenfold/update.json"));
     return isAllowedFeedURL(url) ? url : QUrl();
 }
@@ -184,7 +196,7 @@ std::optional<QString> UpdaterController::bannerVersion() const
 {
     if (!m_pendingUpdateVersion)
         return std::nullopt;
-    if (m_defaults.stringValue(kDismissedVersionKey) == m_pendingUpdateVersion)
+    if (defaults().stringValue(kDismissedVersionKey) == m_pendingUpdateVersion)
         return std::nullopt;
     return m_pendingUpdateVersion;
 }
@@ -193,19 +205,19 @@ void UpdaterController::dismissBannerVersion()
 {
     if (!m_pendingUpdateVersion)
         return;
-    m_defaults.set(kDismissedVersionKey, *m_pendingUpdateVersion);
+    defaults().set(kDismissedVersionKey, *m_pendingUpdateVersion);
     Q_EMIT bannerVersionChanged();
 }
 
 bool UpdaterController::automaticUpdates() const
 {
-    return m_defaults.boolValue(kAutomaticCheckKey).value_or(false);
+    return defaults().boolValue(kAutomaticCheckKey).value_or(false);
 }
 
 void UpdaterController::setAutomaticUpdates(bool on)
 {
     const bool was = automaticUpdates();
-    m_defaults.setBool(kAutomaticCheckKey, on);
+    defaults().setBool(kAutomaticCheckKey, on);
     armScheduler();
     if (was != on)
         Q_EMIT automaticUpdatesChanged();

@@ -27,6 +27,8 @@ class UpdaterController : public QObject
 {
     Q_OBJECT
 public:
+    /// The app's controller: it reads and writes the process's defaults store in force at each
+    /// use (DefaultsStore::shared()), never one it kept from its first use.
     static UpdaterController &shared();
     /// A controller over `defaults` (not owned); arms the schedule when the switch is on.
     explicit UpdaterController(platform::DefaultsStore &defaults, QObject *parent = nullptr);
@@ -85,13 +87,17 @@ Q_SIGNALS:
     void checkFinished();
 
 private:
+    UpdaterController(platform::DefaultsStore *defaults, QObject *parent);
+    platform::DefaultsStore &defaults() const;
     using FeedResult = std::expected<std::optional<Offer>, QString>;
     void fetch(std::function<void(const FeedResult &)> done);
     void setPendingUpdateVersion(std::optional<QString> version);
     void setChecking(bool checking);
     void armScheduler();
 
-    platform::DefaultsStore &m_defaults;
+    /// The store given at creation; null for the shared controller, which uses the process's
+    /// store in force at each read and write.
+    platform::DefaultsStore *m_ownDefaults;
     QNetworkAccessManager *m_network = nullptr;
     QTimer *m_schedule = nullptr;
     std::optional<QString> m_pendingUpdateVersion;

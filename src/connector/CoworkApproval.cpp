@@ -86,6 +86,28 @@ struct OneAnswer {
 
 } // namespace
 
+/// Shows one window of a change or a tool's own question and waits for the first of the
+/// person's answer, the deadline (nothing) and the connection closing (no). GUI thread, with a
+/// presenter installed.
+QCoro::Task<std::optional<CoworkPromptAnswer>> CoworkApproval::presented(CoworkPrompt prompt, CoworkCall call)
+{
+    auto answer = std::make_shared<OneAnswer>();
+    answer->promise.start();
+    std::unique_ptr<platform::Timer> deadline = shared().timeSource()->makeTimer();
+    deadline->start(kWait, [answer] { answer->settle(std::nullopt); });
+    QPointer<QObject> window = presenter()(prompt, [answer](CoworkPromptAnswer given) { answer->settle(given); });
+    // A connection that closes takes its window with it.
+    QMetaObject::Connection closing;
+    if (auto *socket = qobject_cast<QLocalSocket *>(call.connection.data()))
+        closing = QObject::connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer->settle(CoworkPromptAnswer{}); });
+    QFuture<std::optional<CoworkPromptAnswer>> answered = answer->promise.future();
+    const std::optional<CoworkPromptAnswer> result = co_await answered;
+    QObject::disconnect(closing);
+    // Resumed from the event loop, never from inside the window's own handler.
+    delete window.data();
+    co_return result;
+}
+
 CoworkApproval &CoworkApproval::shared()
 {
     static CoworkApproval *instance = new CoworkApproval;
@@ -230,26 +252,38 @@ QStringList CoworkApproval::allowedTools()
 
 QString CoworkApproval::toolTitle(const QString &tool)
 {
+    // The titles wrenfold-mcp's catalogue gives these tools, so that the person reads the
+    // same name the assistant does (a test holds the two together).
     static const QHash<QString, const char *> titles{
         {QStringLiteral("move"), QT_TRANSLATE_NOOP("CoworkApproval", "Move files")},
         {QStringLiteral("copy"), QT_TRANSLATE_NOOP("CoworkApproval", "Copy files")},
-        {QStringLiteral("rename"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename files")},
-        {QStringLiteral("create_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "Create folders")},
-        {QStringLiteral("duplicate"), QT_TRANSLATE_NOOP("CoworkApproval", "Duplicate files")},
+        {QStringLiteral("rename"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename")},
+        {QStringLiteral("create_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "New folder")},
+        {QStringLiteral("duplicate"), QT_TRANSLATE_NOOP("CoworkApproval", "Duplicate")},
         {QStringLiteral("set_tags"), QT_TRANSLATE_NOOP("CoworkApproval", "Tag files")},
-        {QStringLiteral("compress"), QT_TRANSLATE_NOOP("CoworkApproval", "Compress files")},
-        {QStringLiteral("extract"), QT_TRANSLATE_NOOP("CoworkApproval", "Extract archives")},
-        {QStringLiteral("undo"), QT_TRANSLATE_NOOP("CoworkApproval", "Undo changes")},
-        {QStringLiteral("trash"), QT_TRANSLATE_NOOP("CoworkApproval", "Move files to the Trash")},
-        {QStringLiteral("create_file"), QT_TRANSLATE_NOOP("CoworkApproval", "Create files")},
-        {QStringLiteral("create_shared_link"), QT_TRANSLATE_NOOP("CoworkApproval", "Create shared links")},
-        {QStringLiteral("upload"), QT_TRANSLATE_NOOP("CoworkApproval", "Upload files")},
-        {QStringLiteral("download"), QT_TRANSLATE_NOOP("CoworkApproval", "Download files")},
-        {QStringLiteral("create_server_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "Create folders on servers")},
-        {QStringLiteral("rename_on_server"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename files on servers")},
+        {QStringLiteral("compress"), QT_TRANSLATE_NOOP("CoworkApproval", "Compress")},
+        {QStringLiteral("extract"), QT_TRANSLATE_NOOP("CoworkApproval", "Extract an archive")},
+        {QStringLiteral("undo"), QT_TRANSLATE_NOOP("CoworkApproval", "Undo")},
+        {QStringLiteral("trash"), QT_TRANSLATE_NOOP("CoworkApproval", "Move to Trash")},
+        {QStringLiteral("create_file"), QT_TRANSLATE_NOOP("CoworkApproval", "New text file")},
+        {QStringLiteral("create_shared_link"), QT_TRANSLATE_NOOP("CoworkApproval", "Share files as a link")},
+        {QStringLiteral("upload"), QT_TRANSLATE_NOOP("CoworkApproval", "Upload to a server")},
+        {QStringLiteral("download"), QT_TRANSLATE_NOOP("CoworkApproval", "Download from a server")},
+        {QStringLiteral("create_server_folder"), QT_TRANSLATE_NOOP("CoworkApproval", "New folder on a server")},
+        {QStringLiteral("rename_on_server"), QT_TRANSLATE_NOOP("CoworkApproval", "Rename on a server")},
     };
     const auto found = titles.constFind(tool);
     return found == titles.cend() ? tool : tr(*found);
+}
+
+QCoro::Task<bool> CoworkApproval::confirm(CoworkPrompt prompt, CoworkCall call)
+{
+    if (!presenter())
+        co_return false;
+    prompt.dontAskAgain.reset();
+    QCoro::Task<std::optional<CoworkPromptAnswer>> asking = presented(std::move(prompt), std::move(call));
+    const std::optional<CoworkPromptAnswer> result = co_await asking;
+    co_return result && result->allowed;
 }
 
 QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call)
@@ -274,20 +308,8 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
     prompt.detail = tr("%1, %2").arg(lastComponent(call.peer.path), change.tool);
     prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(call.peer.launcher.value_or(tr("A program")));
 
-    auto answer = std::make_shared<OneAnswer>();
-    answer->promise.start();
-    std::unique_ptr<platform::Timer> deadline = shared().timeSource()->makeTimer();
-    deadline->start(kWait, [answer] { answer->settle(std::nullopt); });
-    QPointer<QObject> window = presenter()(prompt, [answer](CoworkPromptAnswer given) { answer->settle(given); });
-    // A connection that closes takes its window with it.
-    QMetaObject::Connection closing;
-    if (auto *socket = qobject_cast<QLocalSocket *>(call.connection.data()))
-        closing = QObject::connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer->settle(CoworkPromptAnswer{}); });
-    QFuture<std::optional<CoworkPromptAnswer>> answered = answer->promise.future();
-    const std::optional<CoworkPromptAnswer> result = co_await answered;
-    QObject::disconnect(closing);
-    // Resumed from the event loop, never from inside the window's own handler.
-    delete window.data();
+    QCoro::Task<std::optional<CoworkPromptAnswer>> asking = presented(prompt, call);
+    const std::optional<CoworkPromptAnswer> result = co_await asking;
     if (!result)
         co_return std::unexpected(CoworkError{changeUnansweredText()});
     if (!result->allowed)

@@ -33,6 +33,9 @@ struct CoworkPrompt {
     std::optional<QString> dontAskAgain; ///< the check box's text, when there is one
     QString waitingText;         ///< the notification when the window goes unanswered
     QString symbol = QStringLiteral("sparkles");
+    QString allowText;           ///< the yes button; empty: "Allow"
+    QString declineText;         ///< the no button; empty: "Don’t Allow"
+    bool destructive = false;    ///< the yes button in the destructive tone
 };
 
 struct CoworkPromptAnswer {
@@ -80,6 +83,10 @@ public:
     /// not.
     static QCoro::Task<CoworkExpected<void>> approveChange(CoworkChange change, CoworkCall call);
 
+    /// Asks the person one question of a tool's own, every time (no check box, no memory):
+    /// yes only when the person answers yes within kWait; no without a presenter, when the
+    /// window is closed or the connection of `call` closes.
+    static QCoro::Task<bool> confirm(CoworkPrompt prompt, CoworkCall call);
     /// The tools the person allowed to change things without asking, and their titles.
     static QStringList allowedTools();
     static QString toolTitle(const QString &tool);
@@ -92,6 +99,7 @@ public:
 
 private:
     CoworkApproval() = default;
+    static QCoro::Task<std::optional<CoworkPromptAnswer>> presented(CoworkPrompt prompt, CoworkCall call);
     struct Pending {
         QList<std::function<void(bool)>> completions;
         QPointer<QObject> window;

@@ -1,5 +1,6 @@
 #include "connector/CoworkInstaller.h"
 
+#include "connector/CoworkNotice.h"
 #include "platform/ConnectorPaths.h"
 #include "platform/KeyFile.h"
 #include "platform/Log.h"
@@ -9,7 +10,6 @@
 #include "platform/ProcessTable.h"
 #include "platform/SettingsFileWrite.h"
 #include "platform/TimeSource.h"
-#include "ui/IslandNoticeService.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -60,14 +60,7 @@ std::shared_ptr<platform::TimeSource> timeSource()
 
 void showNotice(const QString &title, const QString &detail)
 {
-    IslandNoticeService::Notice notice;
-    notice.id = QUuid::createUuid();
-    notice.tone = IslandNoticeService::Tone::accent;
-    notice.symbol = QStringLiteral("sparkles");
-    notice.title = title;
-    notice.subtitle = detail;
-    notice.autoDismiss = 8.0;
-    IslandNoticeService::shared().show(notice);
+    IslandNoticeService::shared().show(coworkNotice(title, detail));
 }
 
 QString unreadableMessage()
@@ -251,11 +244,12 @@ void CoworkInstaller::addToAssistant()
     const std::optional<QString> server = serverExecutable();
     if (!server)
         return showNotice(tr("The connector is missing from Wrenfold"), tr("Reinstall Wrenfold and try again."));
-    if (!installedAssistant())
+    const std::optional<Assistant> assistant = installedAssistant();
+    if (!assistant)
         return showNotice(tr("Claude is not installed"), tr("Install the Claude app first, then come back here."));
     if (const std::optional<QString> failure = writeConfig(*server))
         return showNotice(tr("Couldn\u2019t add Wrenfold to Claude"), *failure);
-    finishInstall();
+    finishInstall(*assistant);
 }
 
 std::optional<QString> CoworkInstaller::writeConfig(const QString &serverPath)
@@ -299,20 +293,24 @@ std::optional<QString> CoworkInstaller::writeConfig(const QString &serverPath)
 
 void CoworkInstaller::finishInstall()
 {
-    const std::optional<Assistant> assistant = installedAssistant();
-    if (assistant && !runningProcesses(*assistant).isEmpty())
+    if (const std::optional<Assistant> assistant = installedAssistant())
+        return finishInstall(*assistant);
+    showNotice(tr("Wrenfold is ready for Claude"), tr("Open Claude and ask it to open a folder."));
+}
+
+void CoworkInstaller::finishInstall(const Assistant &assistant)
+{
+    if (!runningProcesses(assistant).isEmpty())
         return askToRestartAssistant();
     showNotice(tr("Wrenfold is ready for Claude"), tr("Open Claude and ask it to open a folder."));
 }
 
 void CoworkInstaller::askToRestartAssistant()
 {
-    IslandNoticeService::Notice notice;
-    notice.id = QUuid::createUuid();
-    notice.tone = IslandNoticeService::Tone::accent;
-    notice.symbol = QStringLiteral("sparkles");
-    notice.title = tr("Restart Claude to finish");
-    notice.subtitle = tr("Claude only notices Wrenfold when it starts.");
+    IslandNoticeService::Notice notice =
+        coworkNotice(tr("Restart Claude to finish"), tr("Claude only notices Wrenfold when it starts."));
+    // A question: it stays until answered.
+    notice.autoDismiss.reset();
     notice.primary = IslandNoticeService::Action{tr("Restart Claude"), [] { restartAssistant(); }};
     notice.secondary = IslandNoticeService::Action{tr("Later"), [] {}};
     IslandNoticeService::shared().show(notice);

@@ -49,6 +49,8 @@ public:
     static std::optional<QString> writeConfig(const QString &serverPath);
     /// After a write: the restart question while Claude runs, else the ready notice.
     static void finishInstall();
+    /// The same for Claude as found already.
+    static void finishInstall(const Assistant &assistant);
     static void askToRestartAssistant();
     /// Asks Claude's processes to quit, waits up to 10 s on the time source, then starts it
     /// again; returns at once.

@@ -151,6 +151,8 @@ bool isDesktopMimeAppsList(const QString &path)
 
 } // namespace
 
+QString CoworkPaths::expandingTilde(const QString &text) { return wf::expandingTilde(text); }
+
 QStringList CoworkPaths::allowedRoots()
 {
     QStringList roots{platform::homeFolderPath(), QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
@@ -227,6 +229,16 @@ CoworkExpected<QList<CoworkPath>> CoworkPaths::resolvePathsNow(const CoworkArgum
         if (isInAnyTrash(path.path) || isInAnyTrash(path.realLocation))
             return std::unexpected(failure(nameOf(path.path) + QStringLiteral(" is in the Trash.")));
     }
+    for (CoworkPath &path : paths) {
+        if (!isInsideAllowedRoots(path.realLocation))
+            return std::unexpected(outsideFailure(nameOf(path.path)));
+        path.sensitive = sensitivePlace(path.realLocation);
+    }
+    return paths;
+}
+
+bool CoworkPaths::isInsideAllowedRoots(const QString &path)
+{
     QStringList roots = allowedRoots();
     // A root reached through a link (a home folder under a linked /home) holds what lies in its target.
     for (const QString &root : QStringList(roots)) {
@@ -234,14 +246,15 @@ CoworkExpected<QList<CoworkPath>> CoworkPaths::resolvePathsNow(const CoworkArgum
         if (resolved != root)
             roots.append(resolved);
     }
-    for (CoworkPath &path : paths) {
-        const bool inside = std::any_of(roots.cbegin(), roots.cend(), [&](const QString &root) { return isStrictlyInside(path.realLocation, root); });
-        if (!inside)
-            return std::unexpected(failure(nameOf(path.path) + QStringLiteral(" is outside the person’s home folder and drives, so Wrenfold will not change it.")));
-        path.sensitive = sensitivePlace(path.realLocation);
-    }
-    return paths;
+    return std::any_of(roots.cbegin(), roots.cend(), [&](const QString &root) { return isStrictlyInside(path, root); });
 }
+
+CoworkError CoworkPaths::outsideFailure(const QString &name)
+{
+    return failure(name + QStringLiteral(" is outside the person’s home folder and drives, so Wrenfold will not change it."));
+}
+
+bool CoworkPaths::isInTrash(const QString &path) { return isInAnyTrash(path); }
 
 QCoro::Task<CoworkExpected<QList<CoworkPath>>> CoworkPaths::resolvePaths(CoworkArguments arguments, QString key, bool forChange)
 {

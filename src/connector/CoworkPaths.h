@@ -43,6 +43,10 @@ public:
     /// The same checks on the calling thread; blocks on disk (never on the GUI thread).
     static CoworkExpected<QList<CoworkPath>> resolvePathsNow(const CoworkArguments &arguments, const QString &key, bool forChange);
 
+    /// "~" and "~user" at the start expanded as a shell expands them; anything else as it
+    /// stands. Reads the user database for "~user".
+    static QString expandingTilde(const QString &text);
+
     /// The name trimmed of white space; refused when empty, ".", ".." or holding "/".
     static CoworkExpected<QString> validName(const QString &text);
 
@@ -54,6 +58,13 @@ public:
     /// Where a change may act: inside the home folder (not the folder itself), /media,
     /// /run/media, /mnt and the GVfs mounts of this session. Canonical. Any thread.
     static QStringList allowedRoots();
+    /// Whether the real location `path` lies strictly inside one of allowedRoots(), a root
+    /// reached through a link counting as its target too. Reads the disk (the roots' links).
+    static bool isInsideAllowedRoots(const QString &path);
+    /// The failure of a change whose real location lies outside them, naming `name`.
+    static CoworkError outsideFailure(const QString &name);
+    /// Whether `path`, or a folder above it, is a Trash folder. Pure.
+    static bool isInTrash(const QString &path);
 
     // ---- scalars: a value of another JSON type counts as absent ----------------------------
     static std::optional<QString> stringArgument(const CoworkArguments &arguments, const QString &key);

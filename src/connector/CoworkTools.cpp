@@ -44,7 +44,6 @@ constexpr auto kTools = std::to_array<CoworkToolSpec>({
     {"clear_shelf", F::view, false},
     {"add_favorite", F::view, false},
     {"undo", F::file, true},
-    {"trash", F::file, true},
     {"create_file", F::file, true},
     {"list_shared_links", F::link, false},
     {"get_shared_link", F::link, false},
@@ -65,6 +64,7 @@ constexpr auto kTools = std::to_array<CoworkToolSpec>({
     {"create_server_folder", F::server, true},
     {"rename_on_server", F::server, true},
     {"delete_on_server", F::server, false},
+    {"trash", F::file, true},
 });
 static_assert(kTools.size() == 46);
 

@@ -96,14 +96,17 @@ bool DrawerService::folderOrder(const FileItem &a, const FileItem &b)
 QList<FileItem> DrawerService::sortedForFolder(QList<FileItem> items)
 {
     // folderOrder(), with each name collated once (on several threads for a long list) rather
-    // than once per comparison.
-    std::vector<qsizetype> order(std::size_t(items.size()));
-    std::iota(order.begin(), order.end(), 0);
+    // than once per comparison; the comparisons touch only the keys and a byte per item, never
+    // the large records.
+    std::vector<char> folders(std::size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        folders[std::size_t(i)] = items[i].isDirectory;
+    std::vector<qsizetype> order;
     {
         const SortKeyValues names(SortKey::name, items, {});
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            if (items[a].isDirectory != items[b].isDirectory)
-                return items[a].isDirectory;
+        order = stableSortedIndexes(items.size(), [&](qsizetype a, qsizetype b) {
+            if (folders[std::size_t(a)] != folders[std::size_t(b)])
+                return folders[std::size_t(a)] > folders[std::size_t(b)];
             return names.compare(a, b) < 0;
         });
     }

@@ -4,11 +4,8 @@
 #include "model/DirectoryWatcher.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
-#include "settings/ShortcutSettings.h"
-#include "ui/IslandNoticeService.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
@@ -21,11 +18,6 @@
 namespace wf {
 
 namespace {
-
-const QString kMentionedKey = QStringLiteral("Wrenfold.drawer.mentioned");
-const QString kDragsOutKey = QStringLiteral("Wrenfold.drawer.dragsOut");
-/// Drags out of the app before the Drawer introduces itself.
-constexpr qint64 kDragsBeforeMention = 3;
 
 /// The shared Drawer. It lives as long as the process and is never destroyed at exit, after
 /// the application object it watches is gone; only a test drops it.
@@ -303,14 +295,7 @@ void DrawerService::setIsOpen(bool open)
 {
     if (assign(m_isOpen, open))
         Q_EMIT isOpenChanged(open);
-}
-
-void DrawerService::unpin()
-{
-    // TODO(stand-in): the panel's way back to its edge comes with the panel; only the frame the
-    // person gave it is forgotten.
-    pinnedFrame.reset();
-    setPinnedTop(std::nullopt);
+    updatePointerPoll();
 }
 
 // ---- Entry points ---------------------------------------------------------------------------
@@ -363,8 +348,7 @@ void DrawerService::start()
         for (QScreen *screen : QGuiApplication::screens())
             watchScreen(screen);
     }
-    // TODO(stand-in): the pointer poll that follows the pointer between screens (and calls
-    // pointerMoved()) comes with the panel, running only while the button needs it.
+    updatePointerPoll();
 }
 
 void DrawerService::watchScreen(QScreen *screen)
@@ -411,70 +395,6 @@ void DrawerService::notePopupGone(QWindow *popup)
         return;
     disconnect(*found);
     m_openPopups.erase(found);
-}
-
-void DrawerService::open(QScreen *screen)
-{
-    platform::StandInCalls::record(screen ? QStringLiteral("DrawerService::open(screen)") : QStringLiteral("DrawerService::open()"));
-    setIsOpen(true);
-}
-
-void DrawerService::close()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::close()"));
-    setIsOpen(false);
-    // Nothing is watched while the Drawer is away.
-    m_watcher.reset();
-}
-
-void DrawerService::updateRail()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::updateRail()"));
-}
-
-void DrawerService::screensChanged()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::screensChanged()"));
-}
-
-void DrawerService::pointerMoved()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::pointerMoved()"));
-}
-
-void DrawerService::hideHint()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::hideHint()"));
-}
-
-void DrawerService::noteDragOut()
-{
-    platform::DefaultsStore &store = defaults();
-    if (store.boolValue(kMentionedKey).value_or(false))
-        return;
-    const qint64 count = store.intValue(kDragsOutKey).value_or(0) + 1;
-    store.setInt(kDragsOutKey, count);
-    if (count < kDragsBeforeMention)
-        return;
-    store.setBool(kMentionedKey, true);
-
-    QString shortcut;
-    if (const std::optional<KeyboardShortcutBinding> binding = ShortcutSettings::shared().binding(CommandID::globalDrawer))
-        shortcut = binding->displayString();
-    IslandNoticeService::Notice notice;
-    notice.id = QUuid::createUuid();
-    notice.tone = IslandNoticeService::Tone::accent;
-    notice.symbol = QStringLiteral("sidebar.right");
-    notice.title = QCoreApplication::translate("DrawerService", "Grab files without leaving the app you are in",
-                                               "Island notice introducing the Drawer");
-    notice.subtitle = QCoreApplication::translate("DrawerService", "Press %1 in any app to slide in your recent files.",
-                                                  "Island notice introducing the Drawer; the placeholder is its shortcut")
-                          .arg(shortcut);
-    notice.secondary = IslandNoticeService::Action{
-        QCoreApplication::translate("DrawerService", "Got It", "Island notice button: dismiss"),
-        [id = notice.id] { IslandNoticeService::shared().dismissNotice(id); }};
-    notice.autoDismiss = 20;
-    IslandNoticeService::shared().show(notice);
 }
 
 } // namespace wf

@@ -14,6 +14,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ class UndoManager;
 
 class DirectoryWatcher;
 class DrawerTree;
+class DrawerWindows;
 struct FileIndex;
 
 /// The keys the Drawer's panel hands to its service: the arrows, Return (or Enter) and Space.
@@ -195,26 +197,85 @@ public:
     /// The first screen whose frame holds the pointer, else the primary screen, else none.
     std::optional<DrawerScreen> screenUnderPointer() const;
 
-    /// Opens the Drawer on `screen`; with none, on the screen under the pointer.
-    // TODO(stand-in): the panel itself; open() and close() only record the call and flip isOpen.
+    /// Opens the Drawer on `screen`, taking the keyboard; with none, on the screen under the
+    /// pointer.
     void open(QScreen *screen);
+    /// Opens the Drawer on `screen` (none: the screen under the pointer). Nothing while it is
+    /// open. Without `takesKeyboard` the panel shows without taking the keys from the program
+    /// in front, until the person clicks into it; an untouched one closes once the pointer has
+    /// been away from the panel and the button for 0.6 s.
+    void openOn(const std::optional<DrawerScreen> &screen, bool takesKeyboard = true);
     /// Closes the Drawer when it is open; nothing otherwise.
     void close();
+    /// Closes the Drawer unless it is pinned.
+    void closeUnlessPinned();
+
+    /// A drag of files out of the Drawer began: an unpinned panel fades away and lets the
+    /// pointer through, so that the drop lands on what lies beneath. Drawer drags never count
+    /// toward the Drawer's introduction.
+    void beginDrag();
+    /// The drag ended; `accepted` when a drop took the files. An unpinned Drawer closes after
+    /// an accepted drop and comes back otherwise.
+    void endDrag(bool accepted);
+
+    /// The screen the button belongs on: the one it was last placed on while that is still
+    /// attached, else the primary screen; none without screens.
+    std::optional<DrawerScreen> railScreen() const;
+    /// The panel's frame when it is not pinned: against the edge of `screen`'s visible frame.
+    QRect dockedFrame(const DrawerScreen &screen) const;
+    /// The button window's frame on `screen`.
+    QRect buttonFrame(const DrawerScreen &screen) const;
+    /// The pinned frame while it meets some screen by 120 × 120; otherwise it is forgotten
+    /// with the pinned top, and none is returned.
+    std::optional<QRectF> validPinnedFrame();
 
     /// Counts one drag of files out of the app that ended outside its windows. Until the
     /// Drawer has been mentioned ("Wrenfold.drawer.mentioned"), each adds one to
     /// "Wrenfold.drawer.dragsOut"; the third marks it mentioned and posts the island notice
     /// that introduces the Drawer ("Grab files without leaving the app you are in").
-    // TODO(stand-in): the rail counts as not shown until the Drawer's button exists; then a
-    // shown rail stops the count, and the notice offers "Keep at Edge".
+    /// A shown button stops the count; the notice offers "Keep at Edge" where the button can
+    /// show, and names the hotkey, or how to bind one where global hotkeys are unavailable.
     void noteDragOut();
+    /// The notice's "Keep at Edge": shows the button and removes the notice.
+    void keepButtonAtEdge();
 
-    // TODO(stand-in): placing the button, following the screens and the pointer, and the hint
-    // come with the panel; until then each call is only recorded.
+    /// Places the button on railScreen() while showsRail is on (where windows can be placed),
+    /// else withdraws it.
     void updateRail();
+    /// After the screens changed: places the button again, and docks an open panel that no
+    /// longer shows 120 × 120 on any screen on the button's screen, forgetting its pinned frame.
     void screensChanged();
+    /// One reading of the pointer: the button follows it to another screen once it has stayed
+    /// there 0.4 s, while the button shows, the Drawer is closed and there are two screens.
     void pointerMoved();
+    /// The pointer entered (or left) the round button: the hint shows after 0.6 s of rest while
+    /// the Drawer is closed, no menu is open and the button shows.
+    void hoverNormalButton(bool inside);
+    /// Whether a rest on the round button is being waited for.
+    bool hintPending() const;
+    /// The pointer entered (or left) the slim tab: after 0.4 s with no mouse button down, the
+    /// Drawer closed and no menu open, runs `action`, else opens without taking the keyboard.
+    void hoverSlimTab(bool inside, std::function<void()> action = {});
     void hideHint();
+
+    // ---- The windows ------------------------------------------------------------------------------
+
+    /// The windows the shared Drawer drives; installed by the UI at start. The service does not
+    /// own them.
+    static void installWindows(DrawerWindows *windows);
+    /// Whether global hotkeys work here, asked when the introduction is posted; until one is
+    /// installed: unavailable.
+    static void setHotkeysAvailable(std::function<bool()> available);
+    /// What the installed function answers; false without one.
+    static bool hotkeysAvailable();
+    /// Why the button cannot show here (native Wayland), for the settings page.
+    static QString railUnavailableText();
+    /// Lets an instance that is not the shared one drive `windows` (tests).
+    void setWindowsForTesting(DrawerWindows *windows) { m_windowsForTesting = windows; }
+    /// The windows this instance drives; none for an instance other than the shared one.
+    DrawerWindows *windows() const;
+    /// Whether the panel was opened without the keyboard and has not been clicked into.
+    bool opensWithoutKeyboard() const { return m_withoutKeyboard; }
 
     // ---- What the Drawer shows ------------------------------------------------------------------
 
@@ -237,9 +298,8 @@ public:
     /// Previews one URL in Quick Look; when that window closes while the Drawer is open, the
     /// panel has the keyboard again.
     void quickLook(const QUrl &url);
-    /// The undo manager of the panel; none without a panel.
-    // TODO(stand-in): the panel and its undo manager come with the panel; until then none.
-    platform::UndoManager *undoManager() const { return nullptr; }
+    /// The undo manager of the panel; none before the panel exists.
+    platform::UndoManager *undoManager() const;
 
     /// The index search of one text over `index`: 60 matches by best match, ordered by score
     /// and then by name, split into at most 8 files and 4 folders whose items still exist.
@@ -276,9 +336,9 @@ public:
     /// Shows the parent of the shown folder and highlights the folder left once it is listed.
     bool openParent();
 
-    // TODO(stand-in): the panel takes the keyboard back once it exists; until then the call is
-    // only recorded.
+    /// Gives the open panel the keyboard again (after Quick Look closed).
     void makePanelKey();
+
 
 Q_SIGNALS:
     void isOpenChanged(bool isOpen);
@@ -316,6 +376,14 @@ private:
     void dropTree();
     void unpin();
     void setIsOpen(bool open);
+    void setRailAnchor(const std::optional<double> &anchor);
+    void forgetPinnedFrame();
+    void placeRail(const DrawerScreen &screen);
+    /// Runs the pointer poll while there is something to follow, stops it otherwise.
+    void updatePointerPoll();
+    void pollPointer();
+    bool needsPointerPoll() const;
+    bool canPlaceWindows() const;
     void notePopupShown(QWindow *popup);
     void notePopupGone(QWindow *popup);
     void watchScreen(QScreen *screen);
@@ -368,6 +436,17 @@ private:
     platform::CancelToken m_listingToken;
     std::unique_ptr<DirectoryWatcher> m_watcher;
     QMetaObject::Connection m_quickLookClosed;
+
+    DrawerWindows *m_windowsForTesting = nullptr;
+    /// The panel shows without having been given the keyboard.
+    bool m_withoutKeyboard = false;
+    std::unique_ptr<platform::Timer> m_pointerPoll;
+    std::unique_ptr<platform::Timer> m_railMove;
+    std::optional<QString> m_railMoveScreen;
+    std::unique_ptr<platform::Timer> m_hintDelay;
+    std::unique_ptr<platform::Timer> m_slimRest;
+    /// When the pointer was first seen away from an untouched hover-opened panel.
+    std::optional<std::chrono::nanoseconds> m_awaySince;
 };
 
 template<>

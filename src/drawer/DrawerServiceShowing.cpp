@@ -4,13 +4,13 @@
 #include "drawer/DrawerService.h"
 
 #include "drawer/DrawerTree.h"
+#include "drawer/DrawerWindows.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/DirectoryWatcher.h"
 #include "model/FileItemReader.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "search/IndexStore.h"
@@ -226,6 +226,8 @@ void DrawerService::dropTree()
 void DrawerService::quickLook(const QUrl &url)
 {
     QuickLookCoordinator &coordinator = QuickLookCoordinator::shared();
+    if (DrawerWindows *drawn = windows(); drawn && m_isOpen)
+        drawn->previewWillShow();
     coordinator.show({url});
     if (!isShared())
         return;
@@ -236,11 +238,6 @@ void DrawerService::quickLook(const QUrl &url)
         if (m_isOpen)
             makePanelKey();
     });
-}
-
-void DrawerService::makePanelKey()
-{
-    platform::StandInCalls::record(QStringLiteral("DrawerService::makePanelKey()"));
 }
 
 // ---- Fields set here ------------------------------------------------------------------------------

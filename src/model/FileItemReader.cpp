@@ -11,6 +11,10 @@
 #include "platform/TagAttribute.h"
 #include "platform/ThreadPools.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +35,9 @@ namespace {
 
 // How many records a listing makes between two looks at its cancel token.
 constexpr qsizetype kCancelCheckInterval = 256;
+// From this many entries on, a listing's records are made on several threads: each costs a
+// few system calls, and a big folder's hundred thousand of them add up to most of its time.
+constexpr std::size_t kParallelRecordsFrom = 4096;
 
 // Written only while no listing runs (see setListingFaultForTesting), read by the listers.
 FileItemReader::ListingFault &listingFault()
@@ -351,19 +358,37 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
         return std::unexpected(PosixError::cancelled());
     }
 
-    QList<FileItem> items;
-    items.reserve(qsizetype(entries->size()));
-    SharedTypeNames typeNames;
-    for (const Entry &entry : *entries) {
-        // Each record costs a stat: a listing of a big folder that nobody waits for any more
-        // stops within a few hundred of them.
-        if (items.size() % kCancelCheckInterval == 0 && !items.isEmpty() && token.isCancelled()) {
-            ::close(dirfd);
-            return std::unexpected(PosixError::cancelled());
+    QList<FileItem> items(qsizetype(entries->size()));
+    FileItem *records = items.data();
+    // Each record costs a stat: a listing of a big folder that nobody waits for any more stops
+    // within a few hundred of them on each thread.
+    std::atomic<bool> cancelled = false;
+    const auto makeRecords = [&](const std::pair<std::size_t, std::size_t> &range) {
+        SharedTypeNames typeNames;
+        for (std::size_t i = range.first; i < range.second; ++i) {
+            if ((i - range.first) % kCancelCheckInterval == 0 && i != range.first && (cancelled || token.isCancelled())) {
+                cancelled = true;
+                return;
+            }
+            const Entry &entry = (*entries)[i];
+            records[i] = childRecord(folder, dirfd, entry.name.c_str(), entry.type, typeNames);
         }
-        items.append(childRecord(folder, dirfd, entry.name.c_str(), entry.type, typeNames));
+    };
+    QThreadPool *pool = platform::ThreadPools::userInitiated();
+    const std::size_t parts = entries->size() < kParallelRecordsFrom ? 1 : std::size_t(std::max(1, pool->maxThreadCount()));
+    if (parts < 2) {
+        makeRecords({0, entries->size()});
+    } else {
+        // Records in their own slots, so the order is the kernel's as on one thread.
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        const std::size_t step = (entries->size() + parts - 1) / parts;
+        for (std::size_t begin = 0; begin < entries->size(); begin += step)
+            ranges.emplace_back(begin, std::min(entries->size(), begin + step));
+        QtConcurrent::blockingMap(pool, ranges, makeRecords);
     }
     ::close(dirfd);
+    if (cancelled)
+        return std::unexpected(PosixError::cancelled());
 
     if (folder.isContainer) {
         QList<FileItem> resolved;

@@ -469,6 +469,7 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
     // The copy's holes are read as the zeros they stand for, without reading them.
     bool extents = true;
     qint64 position = 0;
+    qint64 dropped = 0;
     while (const std::optional<Stretch> stretch = nextStretch(copy.get(), position, extents)) {
         if (stretch->hole) {
             digestZeros(digest, stretch->end - stretch->start);
@@ -489,7 +490,12 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
             }
             EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
             position += *got;
-            (void)::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_DONTNEED);
+            // Drop behind, 8 MiB at a time (each call is costly): only what was read, so that
+            // the pages read ahead stay for the next chunk instead of being read twice.
+            if (position - dropped >= 8 * ChunkedCopier::kChunkSize) {
+                (void)::posix_fadvise(copy.get(), dropped, position - dropped, POSIX_FADV_DONTNEED);
+                dropped = position;
+            }
             if (hooks.verifyProgress)
                 hooks.verifyProgress(*got);
             if (isCancelled(hooks))
@@ -499,6 +505,8 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
         if (ended)
             break;
     }
+    if (position > dropped)
+        (void)::posix_fadvise(copy.get(), dropped, position - dropped, POSIX_FADV_DONTNEED);
     if (finish(digest) != written)
         return std::unexpected(CopyError::verificationFailed(job.sourceName));
     return {};
@@ -556,6 +564,10 @@ std::expected<qint64, CopyError> copyStretch(const DataCopy &job, const Stretch 
             chunk += *got;
             ended = chunk < limit;
         }
+        // A copy that will be flushed starts its writeback chunk by chunk, so that the disk
+        // writes while the next chunk is read and the flush at the end waits for little.
+        if (chunk > 0 && (job.flush || job.verify))
+            (void)::sync_file_range(job.destination, position, chunk, SYNC_FILE_RANGE_WRITE);
         if (chunk > 0 && hooks.copyProgress)
             hooks.copyProgress(chunk);
         position += chunk;

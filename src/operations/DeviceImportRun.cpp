@@ -38,8 +38,11 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
+#include <QtCore/QPromise>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -90,6 +93,11 @@ QString folderName(const QUrl &folder)
 bool islandHosted()
 {
     return FileTransferService::shared().islandHosts() > 0;
+}
+
+bool isDiskFull(const RemoteError &error)
+{
+    return error.kind() == RemoteError::Kind::localFile && (error.number() == ENOSPC || error.number() == EDQUOT);
 }
 
 bool isLockedRefusal(const RemoteError &error)
@@ -207,7 +215,8 @@ int makeFolders(const QString &path)
 std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &temporary, const QString &folder,
                                                                  const QString &name, const QUrl &itemURL,
                                                                  const QSet<QString> &promised,
-                                                                 std::optional<QDateTime> date)
+                                                                 std::optional<QDateTime> date,
+                                                                 const std::function<void()> &written)
 {
     if (const int error = makeFolders(folder); error != 0)
         return std::unexpected(RemoteError::localFile(error, folder));
@@ -224,6 +233,17 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
             return std::nullopt;
         return next->toLocalFile();
     };
+    // Every byte handed to the disk has its room taken (a full disk refuses the write itself),
+    // so the next copy may start writing while this one is flushed and read back.
+    struct stat temporaryStatus {};
+    const qint64 size = ::stat(QFile::encodeName(temporary).constData(), &temporaryStatus) == 0 ? qint64(temporaryStatus.st_size) : -1;
+    qint64 handed = 0;
+    hooks.copyProgress = [&written, &handed, size](qint64 bytes) {
+        handed += bytes;
+        if (size >= 0 && handed >= size)
+            written();
+    };
+    hooks.verifyProgress = [&written](qint64) { written(); };
     const QString target = first->toLocalFile();
     const auto copied = ChunkedCopier::copy(temporary, target, true, hooks);
     if (!copied)
@@ -256,6 +276,16 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
     }
     return std::pair<QString, qint64>(landed, qint64(copy.st_size));
 }
+
+/// Said once from the copier's thread: a copy's bytes are all handed to the disk, or it ended.
+struct Written {
+    QPromise<void> promise;
+    std::once_flag once;
+    void finish()
+    {
+        std::call_once(once, [this] { promise.finish(); });
+    }
+};
 
 /// The names that other listed operations will take: a free name must not be one of them.
 QSet<QString> promisedByOthers(const QUuid &id)
@@ -660,46 +690,98 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
     auto watch = std::make_shared<LockWatch>();
     watchLockInto(device, pane, stopWatching, watch);
 
+    using Placed = std::expected<std::pair<QString, qint64>, RemoteError>;
+    // One photo being copied and read back on the pool while the next one is fetched and
+    // started: the disk and the camera both keep working. Photos are settled in order.
+    struct InFlight {
+        int index = 0;
+        QString target; ///< folder and name asked for: two of one name never run at once
+        QFuture<Placed> placing;
+        QFuture<void> written; ///< finished once all its bytes are written (or it ended)
+    };
+    std::optional<InFlight> flight;
     QList<ImportedCopy> imported;
-    for (int index = 0; index < items.size(); ++index) {
-        if (transfers.isCancelled(id)) {
-            for (int later = index; later < items.size(); ++later)
-                transfers.updateItem(id, later, FileTransferItemStatus::cancelled);
-            if (photos)
-                photos->discardTemporaryCopy(items[index].url.path());
-            break;
-        }
-        const FileItem item = items[index];
-        transfers.updateItem(id, index, FileTransferItemStatus::copying);
-        const QString path = item.url.path();
-        QCoro::Task<std::expected<QUrl, RemoteError>> downloading = download(session, path, id, device.id);
-        const std::expected<QUrl, RemoteError> temporary = co_await std::move(downloading);
-        std::expected<std::pair<QString, qint64>, RemoteError> placed = std::unexpected(RemoteError::cancelled());
-        // The camera fetches the next photo while this one is copied and read back; asking
-        // for it then joins that fetch or finds its temporary copy.
-        if (temporary && photos && index + 1 < items.size() && !transfers.isCancelled(id))
-            photos->download(items[index + 1].url.path(), TransferOptions());
-        if (temporary) {
-            const std::optional<QDateTime> date = item.createdDate ? item.createdDate : item.modifiedDate;
-            QCoro::Task<std::expected<std::pair<QString, qint64>, RemoteError>> placing =
-                onPool<std::expected<std::pair<QString, qint64>, RemoteError>>(
-                    [source = temporary->toLocalFile(), folder = plannedFolder(destinationPath, folders, item),
-                     name = item.name, url = item.url, promised = promisedByOthers(id), date] {
-                        return placeCopy(source, folder, name, url, promised, date);
-                    });
-            placed = co_await std::move(placing);
-        } else {
-            placed = std::unexpected(temporary.error());
-        }
+    std::optional<RemoteError> full;
+    const auto settle = [&](int index, const Placed &placed) {
+        const FileItem &item = items[index];
         if (placed) {
             imported.append({item, QUrl::fromLocalFile(placed->first), placed->second});
             transfers.updateItem(id, index, FileTransferItemStatus::completed, placed->second);
             // The copy is safe in the folder: the session need not keep its own any longer.
             if (photos)
-                photos->discardTemporaryCopy(path);
-        } else {
-            transfers.updateItem(id, index, FileTransferItemStatus::failed, std::nullopt, RemoteFailure::oneLine(placed.error()));
+                photos->discardTemporaryCopy(item.url.path());
+            return;
         }
+        transfers.updateItem(id, index, FileTransferItemStatus::failed, std::nullopt, RemoteFailure::oneLine(placed.error()));
+        if (!full && isDiskFull(placed.error()))
+            full = placed.error();
+    };
+    int next = 0;
+    for (; next < items.size() && !full; ++next) {
+        const int index = next;
+        if (transfers.isCancelled(id))
+            break;
+        const FileItem item = items[index];
+        transfers.updateItem(id, index, FileTransferItemStatus::copying);
+        QCoro::Task<std::expected<QUrl, RemoteError>> downloading = download(session, item.url.path(), id, device.id);
+        const std::expected<QUrl, RemoteError> temporary = co_await std::move(downloading);
+        if (!temporary) {
+            transfers.updateItem(id, index, FileTransferItemStatus::failed, std::nullopt, RemoteFailure::oneLine(temporary.error()));
+            continue;
+        }
+        // The camera fetches the next photo meanwhile; asking for it then joins that fetch or
+        // finds its temporary copy.
+        if (photos && index + 1 < items.size() && !transfers.isCancelled(id))
+            photos->download(items[index + 1].url.path(), TransferOptions());
+        const QString folder = plannedFolder(destinationPath, folders, item);
+        const QString target = folder + u'/' + item.name;
+        if (flight && flight->target == target) {
+            co_await QFuture<void>(flight->placing);
+            settle(flight->index, flight->placing.result());
+            flight.reset();
+            if (full)
+                break;
+        }
+        // Only one copy writes at a time (the one before may still be flushed and read back),
+        // so that on a disk running out of room the photos fail in their order and a later one
+        // never takes the room of an earlier one.
+        if (flight)
+            co_await QFuture<void>(flight->written);
+        const std::optional<QDateTime> date = item.createdDate ? item.createdDate : item.modifiedDate;
+        auto written = std::make_shared<Written>();
+        written->promise.start();
+        QFuture<void> writtenFuture = written->promise.future();
+        QFuture<Placed> placing = platform::ThreadPools::run(
+            platform::ThreadPools::userInitiated(), [source = temporary->toLocalFile(), folder, name = item.name,
+                                                     url = item.url, promised = promisedByOthers(id), date, written] {
+                Placed placed = placeCopy(source, folder, name, url, promised, date, [written] { written->finish(); });
+                written->finish();
+                return placed;
+            });
+        if (flight) {
+            co_await QFuture<void>(flight->placing);
+            settle(flight->index, flight->placing.result());
+        }
+        flight = InFlight{index, target, placing, writtenFuture};
+    }
+    if (flight) {
+        co_await QFuture<void>(flight->placing);
+        settle(flight->index, flight->placing.result());
+    }
+    if (full) {
+        // A full disk takes no more photos: the rest are not fetched for nothing, and the
+        // person learns at once why the import stopped.
+        const QString why = RemoteFailure::oneLine(*full);
+        for (int later = next; later < items.size(); ++later)
+            transfers.updateItem(id, later, FileTransferItemStatus::failed, std::nullopt, why);
+        //: Import New stopped on a full disk; the destination folder's name
+        tell(IslandNoticeService::Tone::warning, QStringLiteral("exclamationmark"),
+             text("Import stopped: %1 is full").arg(folderName(destination)), why, pane, platform::Alert::Style::Warning);
+    } else if (next < items.size()) {
+        for (int later = next; later < items.size(); ++later)
+            transfers.updateItem(id, later, FileTransferItemStatus::cancelled);
+        if (photos)
+            photos->discardTemporaryCopy(items[next].url.path());
     }
 
     ActivityReceipt receipt;

@@ -189,8 +189,8 @@ public:
     /// Moves `urls` to the freedesktop Trash of their volume, one after the other in one job on
     /// the user-initiated pool, and answers how many were trashed plus how many were deleted
     /// instead. Mail storage is left out silently; locked items are asked about first. Items on
-    /// a volume without a Trash get one deletion question (none in a folder-rules pass, where
-    /// they stay); other failures one report (none in a rules pass). Each (where it was, where
+    /// a volume without a Trash get one deletion question (none in a folder-rules pass or with
+    /// ActivityContext::neverDeletes, where they stay); other failures one report (none in a rules pass). Each (where it was, where
     /// it is in the Trash) is added to the context's trash journal. What was trashed makes one
     /// `trash` entry, one finished `delete` operation in the island and one undo step named
     /// `actionName` that puts the items back (its redo trashes them again); nothing of these

@@ -220,7 +220,7 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
             others.append(failure);
     }
     int deleted = 0;
-    if (!withoutTrash.isEmpty() && !context.inRulesPass) {
+    if (!withoutTrash.isEmpty() && !context.inRulesPass && !context.neverDeletes) {
         QCoro::Task<bool> asking = confirmDeletion(withoutTrash);
         const bool confirmed = co_await std::move(asking);
         if (confirmed) {

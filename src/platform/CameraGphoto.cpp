@@ -342,20 +342,23 @@ public:
                 const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
                 if (fd < 0)
                     return std::unexpected(CameraError::failed(QString::fromLocal8Bit(strerror(errno))));
-                // libgphoto2 closes the descriptor it is given; ours stays open for the flush.
+                // libgphoto2 closes the descriptor it is given; ours stays open to see the
+                // close's own error.
                 ::CameraFile *target = nullptr;
                 gp_file_new_from_fd(&target, ::dup(fd));
                 const int status = gp_camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
                                                       GP_FILE_TYPE_NORMAL, target, s.context);
                 gp_file_unref(target);
-                const bool flushed = status >= GP_OK && ::fsync(fd) == 0;
-                const int flushError = errno;
-                ::close(fd);
-                if (status < GP_OK || !flushed) {
+                // Not flushed: a temporary copy is read again at once and dropped soon after,
+                // and whoever keeps its bytes flushes their own copy. Flushing it too would
+                // write every photo to the disk twice.
+                const bool closed = ::close(fd) == 0;
+                const int closeError = errno;
+                if (status < GP_OK || !closed) {
                     ::unlink(local.constData());
                     if (status < GP_OK)
                         return std::unexpected(s.failure(status));
-                    return std::unexpected(CameraError::failed(QString::fromLocal8Bit(strerror(flushError))));
+                    return std::unexpected(CameraError::failed(QString::fromLocal8Bit(strerror(closeError))));
                 }
                 return {};
             },

@@ -4,6 +4,7 @@
 
 #include <unicode/ucol.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -15,17 +16,24 @@ struct CollatorClose {
     void operator()(UCollator *collator) const { ucol_close(collator); }
 };
 
+// Every thread collator ever made has its own number, so that a list of keys can tell whether
+// the one it holds is still the thread's (a new thread, or a new locale, makes a new one).
+std::atomic<std::uint64_t> g_collatorSerials{0};
+
+struct CachedCollator {
+    QLocale locale;
+    std::unique_ptr<UCollator, CollatorClose> collator;
+    std::uint64_t serial = 0;
+};
+
+thread_local std::optional<CachedCollator> t_collator;
+
 // The thread's collator for the current default locale: case folded away (secondary
 // strength keeps accents apart) and digit runs read as numbers.
 UCollator *threadCollator()
 {
-    struct Cached {
-        QLocale locale;
-        std::unique_ptr<UCollator, CollatorClose> collator;
-    };
-    thread_local std::optional<Cached> cached;
     const QLocale current;
-    if (!cached || cached->locale != current) {
+    if (!t_collator || t_collator->locale != current) {
         const QByteArray id = current.language() == QLocale::C ? QByteArray("en") : current.name().toLatin1();
         UErrorCode status = U_ZERO_ERROR;
         UCollator *collator = ucol_open(id.constData(), &status);
@@ -36,9 +44,9 @@ UCollator *threadCollator()
         ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
         ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
         ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        cached.emplace(Cached{current, std::unique_ptr<UCollator, CollatorClose>(collator)});
+        t_collator.emplace(CachedCollator{current, std::unique_ptr<UCollator, CollatorClose>(collator), ++g_collatorSerials});
     }
-    return cached->collator.get();
+    return t_collator->collator.get();
 }
 
 const UChar *utf16(QStringView text)
@@ -56,7 +64,14 @@ std::weak_ordering localizedStandardCompare(QStringView a, QStringView b)
 
 void CollationKeys::append(QStringView text)
 {
-    UCollator *collator = threadCollator();
+    // Reading the default locale for every text costs more than the key when many threads
+    // key their lists at once: the list keeps its first collator while it is still this
+    // thread's own.
+    if (!m_collator || !t_collator || t_collator->serial != m_collatorSerial) {
+        m_collator = threadCollator();
+        m_collatorSerial = t_collator->serial;
+    }
+    UCollator *collator = m_collator;
     const std::size_t start = m_bytes.size();
     // Most keys fit in a little over a byte per character; the rare longer one is asked again.
     std::size_t room = std::size_t(text.size()) * 2 + 16;

@@ -4,8 +4,11 @@
 #include <QtCore/QStringView>
 
 #include <compare>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct UCollator;
 
 namespace wf::platform {
 
@@ -28,7 +31,9 @@ std::weak_ordering localizedStandardCompare(QStringView a, QStringView b);
 /// where an object per key would cost a few allocations each: sorting a hundred thousand
 /// names holds all their keys at once.
 ///
-/// Filled on one thread; read from any once filled.
+/// Filled on one thread; read from any once filled. Every key of one list is made by the
+/// collator its first key was made with (the thread's at that time), so the locale is looked
+/// up once per list, not once per text.
 class CollationKeys
 {
 public:
@@ -51,6 +56,9 @@ private:
 
     std::string m_bytes;
     std::vector<quint32> m_ends;
+    UCollator *m_collator = nullptr;
+    /// The thread collator m_collator is: its unique number; 0 before the first key.
+    std::uint64_t m_collatorSerial = 0;
 };
 
 /// An int three-way result (<0, 0, >0) as an ordering.

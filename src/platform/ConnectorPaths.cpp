@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wf::platform {
 
 namespace {
@@ -23,6 +26,17 @@ QString &testExecutable()
 {
     static QString path;
     return path;
+}
+
+/// The folder of the running executable, links resolved; empty when it cannot be read.
+QString ownFolder()
+{
+    char *real = ::realpath("/proc/self/exe", nullptr);
+    if (!real)
+        return QString();
+    const QString self = QFile::decodeName(real);
+    std::free(real);
+    return self.left(self.lastIndexOf(u'/'));
 }
 
 } // namespace
@@ -40,13 +54,21 @@ QString connectorExecutablePath()
         if (!testExecutable().isEmpty())
             return testExecutable();
     }
-    char *real = ::realpath("/proc/self/exe", nullptr);
-    if (!real)
+    const QString folder = ownFolder();
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + u'/' + QString::fromUtf8(kConnectorRelativePath));
+}
+
+QString appExecutablePath()
+{
+    const QString folder = ownFolder();
+    if (folder.isEmpty())
         return QString();
-    const QString self = QFile::decodeName(real);
-    std::free(real);
-    const QString folder = self.left(self.lastIndexOf(u'/'));
-    return QDir::cleanPath(folder + u'/' + QString::fromUtf8(kConnectorRelativePath));
+    const QString app = QDir::cleanPath(folder + u'/' + QString::fromUtf8(kAppRelativePath));
+    struct stat info {};
+    if (::stat(QFile::encodeName(app).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || ::access(QFile::encodeName(app).constData(), X_OK) != 0)
+        return QString();
+    return app;
 }
 
 void setConnectorExecutableForTesting(const QString &path)

@@ -4,7 +4,7 @@
 
 namespace wf::platform {
 
-// The two places the app and wrenfold-mcp agree on. QtCore only: wrenfold-mcp builds this
+// The places the app and wrenfold-mcp agree on. QtCore only: wrenfold-mcp builds this
 // file too.
 
 /// The connector's socket: "cowork.sock" in the private run-time folder
@@ -16,5 +16,10 @@ QString connectorSocketPath();
 /// the real path of the running executable, unless a test set another (empty goes back).
 QString connectorExecutablePath();
 void setConnectorExecutableForTesting(const QString &path);
+
+/// The app wrenfold-mcp starts when nobody answers: "<folder of wrenfold-mcp>/../../bin/wrenfold"
+/// from the real path of the running executable, so that a start through a link finds it too.
+/// Empty when no executable file is there (a copy outside an install tree).
+QString appExecutablePath();
 
 } // namespace wf::platform

@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
@@ -27,6 +29,19 @@
 namespace wf::platform {
 
 namespace {
+
+/// The threads that list a theme's folders; nothing else runs there.
+QThreadPool &listingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("iconThemeListings"));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return *pool;
+}
 
 const QString kHicolor = QStringLiteral("hicolor");
 
@@ -303,7 +318,10 @@ struct IconThemeLookup::Theme {
             }
             directories.push_back(std::move(directory));
         }
-        QtConcurrent::blockingMap(ThreadPools::userInitiated(), listings,
+        // The listings run on a pool of their own: the lookup waits for them holding its
+        // mutex, and every thread of a shared pool may be a lookup waiting for that mutex
+        // (a folder of thousands asking for icons at once), which would leave none to list.
+        QtConcurrent::blockingMap(&listingPool(), listings,
                                   [](Listing &listing) { listing.names = listIconNames(listing.folder); });
         for (const Found &one : found) {
             const std::optional<IconNames> &names = listings.at(one.listing).names;

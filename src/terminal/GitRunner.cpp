@@ -5,6 +5,7 @@
 #include "terminal/GitWorkingTree.h"
 
 #include "platform/ChildReaper.h"
+#include "platform/SpawnAttributes.h"
 #include "platform/Paths.h"
 #include "platform/ProcessEnvironment.h"
 
@@ -154,15 +155,7 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const platform::SpawnAttributes attributes;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory->constData());
@@ -171,9 +164,8 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, program->constData(), &actions, &attributes, argv.data(), envp.data());
+    const int failed = ::posix_spawn(&pid, program->constData(), &actions, attributes.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     ::close(pipeFds[1]);
     if (failed != 0) {
         ::close(pipeFds[0]);

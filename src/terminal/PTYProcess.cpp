@@ -31,6 +31,7 @@ extern "C" {
 #include <unistd.h>
 
 #include "platform/ChildReaper.h"
+#include "platform/SpawnAttributes.h"
 #include "platform/ProcessEnvironment.h"
 
 #ifndef P_PIDFD
@@ -320,15 +321,7 @@ bool PTYProcess::spawn(int cols, int rows, const QString &folder, const std::map
     ::ioctl(master, TIOCSWINSZ, &size);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const platform::SpawnAttributes attributes(POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!directory.isEmpty())
@@ -340,9 +333,8 @@ bool PTYProcess::spawn(int cols, int rows, const QString &folder, const std::map
     posix_spawn_file_actions_adddup2(&actions, 0, 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, shell.constData(), &actions, &attributes, argv, envp.data());
+    const int failed = ::posix_spawn(&pid, shell.constData(), &actions, attributes.get(), argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (failed != 0) {
         ::close(master);
         return false;

@@ -306,7 +306,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
           {"view.toggleHiddenFiles", "Hide Hidden Files <Ctrl+Shift+., Ctrl+H>"},
           {"view.groupByKind", "Don’t Group <Ctrl+Alt+0>"},
           {"view.keepFoldersOnTop", "Don’t Keep Folders on Top"},
-          {"view.drawerButton", "Hide Drawer Button [off] <Ctrl+Alt+Shift+D>"},
+          {"view.drawerButton", "Hide Drawer Button <Ctrl+Alt+Shift+D>"},
           {"app.checkForUpdates", "Check for Updates…"}}},
         {"no display name and no application name",
          [](AppCommandsTest &, AppCommands::Inputs &in) { in.appName = AppCommands::appName({}, {}); },

@@ -1,6 +1,7 @@
 // Every command of the catalogue is either offered and does something a person can see, or is
 // disabled because the feature it needs is not built yet.
 
+#include "drawer/DrawerService.h"
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
 #include "archives/ArchiveJobTracker.h"
@@ -180,6 +181,7 @@ protected:
                 .arg(FileClipboard::shared().isCut(FileClipboard::shared().urls().value(0))),
             QStringLiteral("loads %1").arg(loads),
             QStringLiteral("entries %1").arg(QDir(tree(QStringLiteral("start"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',')),
+            QStringLiteral("drawer open %1, button %2").arg(DrawerService::shared().isOpen()).arg(DrawerService::shared().showsRail()),
         };
         facts << recorded;
         return facts;

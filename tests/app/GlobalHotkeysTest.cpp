@@ -8,6 +8,7 @@
 #include "platform/StandInCalls.h"
 #include "settings/ShortcutSettings.h"
 
+#include "support/RecordingDrawerWindows.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "support/XvfbChild.h"
@@ -19,6 +20,8 @@
 #include <QtGui/QGuiApplication>
 
 #include <xcb/xcb.h>
+
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -251,13 +254,19 @@ TEST_F(GlobalHotkeysTest, WhatEachCommandDoes)
     EXPECT_EQ(WindowOpenerBridge::shared().pendingReveal(), QUrl::fromLocalFile(report));
     EXPECT_EQ(opened.size(), 1);
 
-    // The Drawer toggles.
+    // The Drawer toggles: its panel slides in, taking the keyboard, and out again.
+    test::RecordingDrawerWindows windows;
+    DrawerService::installWindows(&windows);
+    const auto uninstall = qScopeGuard([] { DrawerService::installWindows(nullptr); });
     service.perform(CommandID::globalDrawer);
     EXPECT_TRUE(DrawerService::shared().isOpen());
     service.perform(CommandID::globalDrawer);
     EXPECT_FALSE(DrawerService::shared().isOpen());
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(),
-              (QStringList{QStringLiteral("DrawerService::open()"), QStringLiteral("DrawerService::close()")}));
+    const QStringList calls = windows.take();
+    ASSERT_EQ(calls.size(), 3) << qPrintable(calls.join(u'|'));
+    EXPECT_EQ(calls.at(0), QStringLiteral("hideHint"));
+    EXPECT_TRUE(calls.at(1).startsWith(u"showPanel") && calls.at(1).endsWith(u" key")) << qPrintable(calls.at(1));
+    EXPECT_EQ(calls.at(2), QStringLiteral("slideOut"));
 
     // Any other command does nothing.
     opened.clear();

@@ -199,13 +199,18 @@ TEST(InstanceChannelCommandsOnBus, DISABLED_Relay)
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("unknown command \"nope\"")) << unknown.err.constData();
 
+    // wrenfold-mcp's start of an app that runs already: it ends at once and opens nothing.
+    const ProcessResult background = app.startAgain({QStringLiteral("--background")});
+    EXPECT_EQ(background.exitCode, 0) << background.err.constData();
+    EXPECT_TRUE(background.err.contains("a background start ends")) << background.err.constData();
+
     const ProcessResult relayed = app.startAgain({QStringLiteral("--command"), QStringLiteral("global.newWindow")});
     EXPECT_EQ(relayed.exitCode, 0) << relayed.err.constData();
     EXPECT_TRUE(app.waitFor(QStringLiteral("running global command global.newWindow"))) << qPrintable(app.log());
     EXPECT_TRUE(app.waitFor(QStringLiteral("opened window"), 2)) << "a second window\n" << qPrintable(app.log());
 
     EXPECT_EQ(app.stop(), 0);
-    EXPECT_EQ(app.count(QStringLiteral("opened window")), 2) << "the unknown command opened nothing";
+    EXPECT_EQ(app.count(QStringLiteral("opened window")), 2) << "the unknown command and the background start opened nothing";
     EXPECT_EQ(app.count(QStringLiteral("running global command")), 1);
 }
 
@@ -226,7 +231,14 @@ TEST(InstanceChannel, WithoutASessionBusAPrivateSocketTakesTheRequest)
     EXPECT_EQ(second.exitCode, 0) << second.err.constData();
     EXPECT_TRUE(second.err.contains("handed the request to the running app")) << second.err.constData();
     EXPECT_TRUE(app.waitFor(x)) << "the relative path, taken in the second start's folder\n" << qPrintable(app.log());
+
+    const int windows = app.count(QStringLiteral("opened window"));
+    const ProcessResult background = app.startAgain({QStringLiteral("--background")}, tree.path());
+    EXPECT_EQ(background.exitCode, 0) << background.err.constData();
+    EXPECT_TRUE(background.err.contains("a background start ends")) << background.err.constData();
+    EXPECT_FALSE(background.err.contains("handed the request")) << background.err.constData();
     EXPECT_EQ(app.stop(), 0);
+    EXPECT_EQ(app.count(QStringLiteral("opened window")), windows) << "the background start opened nothing\n" << qPrintable(app.log());
 }
 
 TEST(InstanceChannel, OpenInWrenfoldFromAnotherFileManagerShowsTheItemsFolder)

@@ -218,7 +218,6 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_EQ(calls, (QStringList{
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",
-                         "DrawerService::updateRail()",
                          "LowSpaceMonitor::start()",
                      }));
     EXPECT_FALSE(CoworkConnector::shared().isListening()) << "the connector's setting is off";

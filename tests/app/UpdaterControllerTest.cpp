@@ -222,3 +222,38 @@ TEST(UpdaterControllerTest, OnlySecureFeedAddressesAreUsed)
 
 } // namespace
 } // namespace wf::test
+
+namespace wf::test {
+namespace {
+
+// The app's one controller reads and writes the store in force at each use: a store a test
+// installed and then destroyed is never reached through it, and the next store is the one
+// read and written.
+TEST(UpdaterControllerSharedTest, FollowsTheStoreInForceAndNeverTouchesADestroyedOne)
+{
+    auto first = std::make_unique<platform::MemoryDefaultsStore>();
+    platform::DefaultsStore::setShared(first.get());
+    UpdaterController &controller = UpdaterController::shared();
+    controller.setAutomaticUpdates(true);
+    EXPECT_EQ(first->boolValue(UpdaterController::kAutomaticCheckKey), true);
+    controller.setAutomaticUpdates(false);
+    platform::DefaultsStore::setShared(nullptr);
+    first.reset();
+
+    platform::MemoryDefaultsStore second;
+    second.setBool(UpdaterController::kAutomaticCheckKey, true);
+    platform::DefaultsStore::setShared(&second);
+    EXPECT_TRUE(controller.automaticUpdates()) << "read from the store now in force";
+    controller.setPendingUpdateVersionForTesting(QStringLiteral("9.0"));
+    controller.dismissBannerVersion();
+    EXPECT_EQ(second.stringValue(UpdaterController::kDismissedVersionKey), QStringLiteral("9.0"));
+    EXPECT_FALSE(controller.bannerVersion());
+    controller.setAutomaticUpdates(false);
+    EXPECT_EQ(second.boolValue(UpdaterController::kAutomaticCheckKey), false);
+    EXPECT_FALSE(controller.isSchedulerArmed());
+    controller.setPendingUpdateVersionForTesting(std::nullopt);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+} // namespace
+} // namespace wf::test

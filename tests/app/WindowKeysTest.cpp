@@ -7,6 +7,7 @@
 
 #include "activity/widgets/ActivityView.h"
 #include "activity/ActivityLog.h"
+#include "app/WindowTabsObserver.h"
 #include "app/AppState.h"
 #include "app/widgets/AppMenuBar.h"
 #include "app/widgets/WindowOpener.h"
@@ -78,10 +79,13 @@ protected:
     QString other;
     WrenfoldWindow *window = nullptr;
     AppState *state = nullptr;
+    // As the app has it: the hidden-files key reloads every pane.
+    std::optional<WindowTabsObserver> settingsObserver;
 
     void SetUp() override
     {
         BrowserWindowsTest::SetUp();
+        settingsObserver.emplace(defaults);
         tree.file(QStringLiteral("files/a.txt"), "a");
         tree.file(QStringLiteral("files/b.txt"), "b");
         tree.file(QStringLiteral("files/Sub/inner.txt"), "i");

@@ -55,6 +55,7 @@ protected:
         IslandNoticeService::shared().dismissNotice();
         FakeClaude::TearDown();
     }
+    QString claudeProgram() const { return tree(QStringLiteral("bin/claude-%1").arg(::getpid())); }
     QString backupPath() const { return configPath() + QStringLiteral(".wrenfold-backup"); }
     QJsonObject ours() const { return QJsonObject{{"wrenfold", QJsonObject{{"command", server}}}}; }
     QString noticeTitle() const
@@ -251,7 +252,7 @@ TEST_F(CoworkInstallerTest, ARunningClaudeIsAskedToRestartAndStartsAgain)
     installClaude();
     auto clock = std::make_shared<platform::ManualTimeSource>();
     CoworkInstaller::setTimeSourceForTesting(clock);
-    const pid_t first = startClaude(tree("bin/claude-desktop"), [&] { return startedPids(); });
+    const pid_t first = startClaude(claudeProgram(), [&] { return startedPids(); });
     ASSERT_GT(first, 0);
 
     CoworkInstaller::addToAssistant();
@@ -280,7 +281,7 @@ TEST_F(CoworkInstallerTest, AClaudeThatWillNotQuitIsLeftOpen)
     installClaude(/*ignoreQuit=*/true);
     auto clock = std::make_shared<platform::ManualTimeSource>();
     CoworkInstaller::setTimeSourceForTesting(clock);
-    const pid_t first = startClaude(tree("bin/claude-desktop"), [&] { return startedPids(); });
+    const pid_t first = startClaude(claudeProgram(), [&] { return startedPids(); });
     ASSERT_GT(first, 0);
 
     CoworkInstaller::restartAssistant();

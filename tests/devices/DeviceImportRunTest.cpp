@@ -3,10 +3,13 @@
 // the device afterwards. A scripted camera decides where the hardware would; a Directory
 // Browse camera of libgphoto2 serves real files where the bytes matter.
 
+#include "FakeUsbmuxd.h"
+
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "devices/DeviceImport.h"
 #include "devices/DevicePhotosSession.h"
+#include "devices/MobileDeviceDiscovery.h"
 #include "devices/PhotoPlaceNamer.h"
 #include "devices/widgets/DeviceImportPreview.h"
 #include "model/MobileDeviceService.h"
@@ -22,6 +25,7 @@
 #include "remote/RemoteSessionRegistry.h"
 #include "rules/FolderRulesService.h"
 #include "ui/IslandNoticeService.h"
+#include "support/ChildTest.h"
 #include "support/ScriptedCameraDevice.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -29,6 +33,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -841,4 +849,219 @@ TEST_F(DeviceImportRunTest, TheImportQuestionCarriesThePreviewInTheAlertAndTheIs
     ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
     EXPECT_EQ(importOperation(), nullptr);
     DeviceImport::setAccessoryViews({});
+}
+
+// ---- Places still being found ----------------------------------------------------------------
+
+namespace {
+
+// Names every place it is asked for, but only when the test lets its answers go.
+class HeldLookup final : public platform::PlaceLookup
+{
+public:
+    QString place;
+    QList<std::shared_ptr<QPromise<std::optional<QString>>>> held;
+
+    QFuture<std::optional<QString>> name(double, double) override
+    {
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        held.append(promise);
+        return promise->future();
+    }
+    void releaseAll()
+    {
+        for (const auto &promise : std::exchange(held, {})) {
+            promise->addResult(std::optional<QString>(place));
+            promise->finish();
+        }
+    }
+    bool namesPlaces() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(DeviceImportRunTest, ImportChosenWhilePlacesAreStillFoundCopiesOnlyOnceTheyAreKnown)
+{
+    for (const char *tool : {"convert", "exiftool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    // A cell of its own each time, so that no name the namer kept from an earlier run answers.
+    const double latitude = 10.0 + double(QRandomGenerator::global()->bounded(600)) / 10.0 + 0.05;
+    const double longitude = -150.0 + double(QRandomGenerator::global()->bounded(3000)) / 10.0 + 0.05;
+    TempTree tree;
+    const auto made = [](const QString &program, const QStringList &arguments) {
+        return wf::test::run(program, arguments, 60000).exitCode == 0;
+    };
+    ASSERT_TRUE(made("convert", {"-size", "32x24", "xc:orange", tree("placed.jpg")}));
+    ASSERT_TRUE(made("exiftool", {"-q", "-overwrite_original", QStringLiteral("-GPSLatitude=%1").arg(latitude), "-GPSLatitudeRef=N",
+                                  QStringLiteral("-GPSLongitude=%1").arg(std::abs(longitude)),
+                                  longitude < 0 ? "-GPSLongitudeRef=W" : "-GPSLongitudeRef=E", tree("placed.jpg")}));
+    ASSERT_TRUE(made("convert", {"-size", "32x24", "xc:blue", tree("plain.jpg")}));
+    for (const auto &[name, source] : {std::pair{"IMG_0001.JPG", "placed.jpg"}, std::pair{"IMG_0002.JPG", "plain.jpg"}}) {
+        const QByteArray bytes = readAll(tree(source));
+        platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), QString::fromLatin1(name), bytes.size(), QStringLiteral("image/jpeg"));
+        file.date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        camera->files.append(file);
+        camera->contents.insert(file.name, bytes);
+    }
+    open();
+    auto lookup = std::make_shared<HeldLookup>();
+    lookup->place = QStringLiteral("Harbour Town");
+    PhotoPlaceNamer::shared().setLookupForTesting(lookup);
+    const QString folder = folderFor("Dest");
+    rememberFolder(folder);
+    DeviceImport::setGrouping(DeviceImport::Grouping::place, kPhone, defaults);
+    answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; }; // Import at once, Keep
+
+    bool done = false;
+    auto drive = [&]() -> QCoro::Task<> {
+        QCoro::Task<> running = DeviceImport::runImportNew(pane.get(), &window, false);
+        co_await std::move(running);
+        done = true;
+    };
+    QCoro::Task<> driving = drive();
+    ASSERT_TRUE(waitUntil([&] { return !lookup->held.isEmpty(); }, 60000)) << "the place was never looked up";
+    ASSERT_EQ(alertTitles(), QStringList{"Import 2 photos"}) << "Import was answered while the place was still looked up";
+    // Answered, and still nothing copied: the folders are not known yet.
+    EXPECT_EQ(importOperation(), nullptr);
+    EXPECT_EQ(camera->count("download IMG_0001.JPG") + camera->count("download IMG_0002.JPG"), 0);
+    EXPECT_TRUE(filesBelow(folder).isEmpty());
+    EXPECT_FALSE(done);
+
+    lookup->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+    EXPECT_EQ(filesBelow(folder), (QStringList{"Harbour Town/IMG_0001.JPG", "No location/IMG_0002.JPG"}));
+    EXPECT_EQ(readAll(folder + "/Harbour Town/IMG_0001.JPG"), camera->contents.value("IMG_0001.JPG"));
+}
+
+// ---- A destination that fills up -------------------------------------------------------------
+
+// Runs in a private mount namespace (see ADestinationThatFillsUpStopsTheImportAndLeavesNothingPartial):
+// the destination is a tmpfs of 1 MiB, the second photo does not fit.
+TEST_F(DeviceImportRunTest, DISABLED_OnASmallTmpfs)
+{
+    const QString folder = folderFor("Small");
+    ASSERT_TRUE(mountTmpfs(folder, QStringLiteral("size=1m,mode=0700"))) << "tmpfs could not be mounted";
+    const auto unmount = qScopeGuard([&] { wf::test::run(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); });
+    // The second and third each take more than what the first leaves; the small ones after
+    // them would fit, but an import that ran out of room goes no further.
+    const qint64 sizes[] = {300 * 1024, 900 * 1024, 900 * 1024, 20 * 1024, 20 * 1024};
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0'));
+        platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), name, sizes[i], QStringLiteral("image/jpeg"));
+        file.date = QDateTime::fromSecsSinceEpoch(1700000000 + i * 60, Qt::UTC);
+        camera->files.append(file);
+        camera->contents.insert(name, bytesOf(i, sizes[i]));
+    }
+    open();
+    rememberFolder(folder);
+    answer = [](const platform::Alert &) { return 0; }; // Import, OK, Delete
+    run();
+
+    // The photo that fitted arrived whole; nothing of the others, no hidden partial name.
+    EXPECT_EQ(filesBelow(folder), QStringList{"IMG_0001.JPG"});
+    EXPECT_EQ(readAll(folder + "/IMG_0001.JPG"), camera->contents.value("IMG_0001.JPG"));
+    const FileTransferOperation *operation = importOperation();
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->status, FileTransferStatus::failed);
+    ASSERT_EQ(operation->items.size(), 5);
+    EXPECT_EQ(operation->items[0].status, FileTransferItemStatus::completed);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_EQ(operation->items[i].status, FileTransferItemStatus::failed) << i;
+        EXPECT_EQ(operation->items[i].error.value_or(QString()), "No space left on device. (WF-ERR-28)") << i;
+    }
+    // The third is copied while the second is read back, and the fourth fetched meanwhile;
+    // nothing after them.
+    EXPECT_EQ(camera->count("download IMG_0005.JPG"), 0) << "nothing more is fetched once the folder is full";
+    // The person is told why it stopped, then may free up only what arrived.
+    EXPECT_EQ(alertTitles(), (QStringList{"Import 5 photos", "Import stopped: Small is full", "Free up Studio Phone?"}));
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().value(1).message, "No space left on device. (WF-ERR-28)");
+    ASSERT_TRUE(waitUntil([&] { return camera->count("remove IMG_0001.JPG") == 1; }, 60000));
+    for (const char *kept : {"IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG", "IMG_0005.JPG"})
+        EXPECT_EQ(camera->count(QStringLiteral("remove ") + kept), 0) << kept;
+    ASSERT_TRUE(operation->receipt);
+    EXPECT_EQ(operation->receipt->verified, 1);
+}
+
+TEST(DeviceImportFull, ADestinationThatFillsUpStopsTheImportAndLeavesNothingPartial)
+{
+    const QString refused = runWithPrivateMounts(QStringLiteral("DeviceImportRunTest.DISABLED_OnASmallTmpfs"));
+    if (!refused.isEmpty())
+        GTEST_SKIP() << refused.toStdString();
+}
+
+// ---- A phone on the cable ----------------------------------------------------------------------
+
+// The whole way a person meets it: the phone plugged in behind a USB daemon (the fake one, with
+// a real pair record and lockdown over TLS), its camera found by libgphoto2 (a Directory Browse
+// camera over real files, matched to the phone by its serial), then Import New from its pane.
+TEST_F(DeviceImportRunTest, APhonePluggedInBehindTheDaemonImportsItsRealPhotos)
+{
+    FakeUsbmuxd fake;
+    if (!fake.skipReason().isEmpty())
+        GTEST_SKIP() << fake.skipReason().toStdString();
+    TempTree roll;
+    const QString album = roll.dir("DCIM/100APPLE");
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(200 + i);
+        QFile out(album + u'/' + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytesOf(i, 150000 + i * 4099));
+        names << name;
+    }
+    ScopedEnvironment environment;
+    environment.set("WRENFOLD_DISK_CAMERAS", kSerial + u'=' + roll.path());
+    const std::shared_ptr<platform::CameraBrowser> browser = platform::CameraBrowser::gphoto(roll("no-sys"));
+    {
+        const QFuture<QList<platform::CameraInfo>> scan = browser->scan();
+        ASSERT_TRUE(waitUntil([&] { return scan.isFinished(); }, 60000));
+        const QList<platform::CameraInfo> found = scan.result();
+        if (std::none_of(found.cbegin(), found.cend(), [](const auto &c) { return c.port.startsWith("disk:"); }))
+            GTEST_SKIP() << "libgphoto2 has no Directory Browse camera here";
+    }
+    // The phone is known only from the daemon.
+    devices.resetForTesting();
+    MobileDeviceDiscovery &discovery = MobileDeviceDiscovery::shared();
+    discovery.resetForTesting();
+    discovery.setCameraBrowserForTesting(browser);
+    MobileDeviceDiscovery::installServiceHooks();
+    const auto reset = qScopeGuard([&] {
+        pane.reset();
+        discovery.resetForTesting();
+        discovery.setCameraBrowserForTesting(nullptr);
+    });
+    devices.start();
+    ASSERT_TRUE(fake.attachPaired(kPhone));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<MobileDevice> phone = devices.device(kPhone);
+        const std::shared_ptr<DevicePhotosSession> photos = discovery.photosSession(kPhone);
+        return phone && phone->isConnected && phone->name == u"Test iPhone" && photos && photos->hasCamera();
+    }, 120000)) << "the phone and its camera never came";
+
+    pane = std::make_unique<BrowserState>(photosURL());
+    pane->load();
+    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() == 6; }, 60000)) << "the pane never listed";
+    const QString folder = folderFor("From the phone");
+    rememberFolder(folder);
+    answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; }; // Import, Keep
+    run();
+
+    names.sort();
+    EXPECT_EQ(filesBelow(folder), names);
+    for (const QString &name : std::as_const(names))
+        EXPECT_EQ(wf::test::run(QStringLiteral("cmp"), {folder + u'/' + name, album + u'/' + name}).exitCode, 0) << name.toStdString();
+    const FileTransferOperation *operation = importOperation();
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->status, FileTransferStatus::completed);
+    ASSERT_TRUE(operation->receipt);
+    EXPECT_EQ(operation->receipt->source, "Test iPhone") << "the name the phone gave over lockdown";
+    EXPECT_EQ(operation->receipt->verified, 6);
+    EXPECT_EQ(alertTitles().value(0), "Import 6 photos");
+    EXPECT_TRUE(waitUntil([&] { return filesBelow(discovery.photosSession(kPhone)->temporaryFolder()).isEmpty(); }, 60000));
+
+    // Unplugged: the phone stays known, no longer connected.
+    ASSERT_TRUE(fake.command("detach " + kPhone));
+    ASSERT_TRUE(waitUntil([&] { return devices.device(kPhone) && !devices.device(kPhone)->isConnected; }, 60000));
 }

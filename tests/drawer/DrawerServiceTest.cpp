@@ -2,9 +2,9 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
 #include "platform/TimeSource.h"
 #include "support/CountingDefaultsStore.h"
+#include "support/RecordingDrawerWindows.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -26,14 +26,6 @@ namespace {
 
 using Edge = DrawerService::Edge;
 using ButtonStyle = DrawerService::ButtonStyle;
-
-/// The Drawer's own stand-in calls since the last take.
-QStringList drawerCalls()
-{
-    QStringList calls = platform::StandInCalls::takeForTesting();
-    calls.removeIf([](const QString &call) { return !call.startsWith(QStringLiteral("DrawerService::")); });
-    return calls;
-}
 
 /// Every key and value of a store, to compare before and after.
 QVariantMap contents(const platform::DefaultsStore &store)
@@ -64,17 +56,22 @@ class DrawerServiceTest : public ::testing::Test
 protected:
     std::shared_ptr<FixedDrawerScreens> screens = std::make_shared<FixedDrawerScreens>();
     std::shared_ptr<platform::ManualTimeSource> clock = std::make_shared<platform::ManualTimeSource>();
+    RecordingDrawerWindows windows;
+
+    /// What the service asked of its windows since the last take.
+    QStringList drawerCalls() { return windows.take(); }
 
     void SetUp() override
     {
         screens->list = {{QStringLiteral("Left"), QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)},
                          {QStringLiteral("Right"), QRect(1920, 0, 1280, 720), QRect(1920, 0, 1280, 690)}};
-        platform::StandInCalls::takeForTesting();
     }
 
     std::unique_ptr<DrawerService> make(platform::DefaultsStore &store)
     {
-        return std::make_unique<DrawerService>(store, screens, clock);
+        auto drawer = std::make_unique<DrawerService>(store, screens, clock);
+        drawer->setWindowsForTesting(&windows);
+        return drawer;
     }
 };
 
@@ -232,7 +229,7 @@ TEST_F(DrawerServiceTest, AssignmentsStoreTheirSettings)
     drawer->setShowsRail(false);
     EXPECT_EQ(store.writesOf(railKey), railWrites + 1);
     EXPECT_EQ(store.boolValue(railKey), false);
-    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("DrawerService::updateRail()")});
+    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("hideRail")});
     EXPECT_EQ(rails.count(), 0);
     const int widthWrites = store.writesOf(widthKey);
     drawer->setWidth(900);
@@ -289,7 +286,7 @@ TEST_F(DrawerServiceTest, ShowingTheButtonTakesTheScreenUnderThePointer)
     EXPECT_TRUE(drawer->showsRail());
     EXPECT_EQ(store.typeOf(railKey), platform::DefaultsStore::Type::Bool);
     EXPECT_EQ(store.boolValue(railKey), true);
-    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("DrawerService::updateRail()")});
+    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("showRail 3124,307 76x76")}) << "centred at the right edge of Right";
 
     // Hiding it keeps the screen it was on.
     screens->at = QPoint(100, 100);
@@ -334,7 +331,7 @@ TEST_F(DrawerServiceTest, StartFollowsTheAppsPopupsAndTheScreens)
     platform::MemoryDefaultsStore store;
     const std::unique_ptr<DrawerService> drawer = make(store);
     drawer->start();
-    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("DrawerService::updateRail()")});
+    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("hideRail")});
     EXPECT_FALSE(drawer->menuIsOpen());
 
     // A menu and its submenu are one opening.
@@ -349,7 +346,7 @@ TEST_F(DrawerServiceTest, StartFollowsTheAppsPopupsAndTheScreens)
     EXPECT_TRUE(drawer->menuIsOpen());
     menu.hide();
     EXPECT_TRUE(waitUntil([&] { return !drawer->menuIsOpen(); }));
-    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("DrawerService::hideHint()")});
+    EXPECT_EQ(drawerCalls(), QStringList{QStringLiteral("hideHint")});
 
     // Any popup window counts, and each opening hides the hint once.
     {
@@ -363,7 +360,7 @@ TEST_F(DrawerServiceTest, StartFollowsTheAppsPopupsAndTheScreens)
         ASSERT_TRUE(waitUntil([&] { return drawer->menuIsOpen(); }));
     }
     EXPECT_TRUE(waitUntil([&] { return !drawer->menuIsOpen(); })) << "a popup destroyed while it shows";
-    EXPECT_EQ(drawerCalls(), (QStringList{QStringLiteral("DrawerService::hideHint()"), QStringLiteral("DrawerService::hideHint()")}));
+    EXPECT_EQ(drawerCalls(), (QStringList{QStringLiteral("hideHint"), QStringLiteral("hideHint")}));
 
     // A tool tip is no menu.
     {
@@ -390,7 +387,7 @@ TEST_F(DrawerServiceTest, StartFollowsTheAppsPopupsAndTheScreens)
         calls += drawerCalls();
         return calls.size() >= 3;
     }));
-    EXPECT_EQ(calls, QStringList(3, QStringLiteral("DrawerService::screensChanged()")));
+    EXPECT_EQ(calls, QStringList(3, QStringLiteral("hideRail")));
 
     // Starting again adds no second set of observers.
     drawer->start();

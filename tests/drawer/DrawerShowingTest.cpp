@@ -8,6 +8,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/StandInCalls.h"
+#include "support/RecordingDrawerWindows.h"
 #include "platform/TimeSource.h"
 #include "search/IndexCrawler.h"
 #include "search/IndexStore.h"
@@ -664,6 +665,9 @@ TEST_F(DrawerShowingTest, ClosingQuickLookGivesTheOpenDrawerTheKeyboard)
                                                      visible = true;
                                                  }});
     EXPECT_FALSE(QuickLookCoordinator::shared().isVisible());
+    RecordingDrawerWindows windows;
+    DrawerService::installWindows(&windows);
+    const auto uninstall = qScopeGuard([] { DrawerService::installWindows(nullptr); });
     DrawerService &drawer = DrawerService::shared();
     drawer.open(nullptr);
     drawer.showFolder(url(folder));
@@ -672,28 +676,28 @@ TEST_F(DrawerShowingTest, ClosingQuickLookGivesTheOpenDrawerTheKeyboard)
     EXPECT_TRUE(drawer.handleKey(DrawerKey::return_));
     EXPECT_EQ(shown, QList<QList<QUrl>>{{url(file)}});
     EXPECT_TRUE(QuickLookCoordinator::shared().isVisible());
-    platform::StandInCalls::takeForTesting();
+    windows.take();
 
     visible = false;
     QuickLookCoordinator::shared().noteClosed();
-    EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{QStringLiteral("DrawerService::makePanelKey()")});
+    EXPECT_EQ(windows.take(), QStringList{QStringLiteral("makeKey")});
     QuickLookCoordinator::shared().noteClosed();
-    EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty()) << "the watch ends with the window";
+    EXPECT_TRUE(windows.take().isEmpty()) << "the watch ends with the window";
 
     // Closed after the Drawer went away: nothing to give the keyboard to.
     drawer.quickLook(url(file));
     drawer.close();
-    platform::StandInCalls::takeForTesting();
+    windows.take();
     QuickLookCoordinator::shared().noteClosed();
-    EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+    EXPECT_TRUE(windows.take().isEmpty());
 
     // Another instance previews without watching.
     const std::unique_ptr<DrawerService> other = make();
     other->open(nullptr);
     other->quickLook(url(file));
-    platform::StandInCalls::takeForTesting();
+    windows.take();
     QuickLookCoordinator::shared().noteClosed();
-    EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+    EXPECT_TRUE(windows.take().isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 
+#include "support/PointerDrags.h"
 #include "support/StdinCommands.h"
 #include "support/TestSupport.h"
 #include "support/XDisplay.h"
@@ -23,21 +24,6 @@
 
 namespace wf::test {
 namespace {
-
-/// Presses at `from`, moves to `to` in small steps and lets go, as a hand would.
-void dragWithTheMouse(QPoint from, QPoint to)
-{
-    const QString script = QStringLiteral(
-        "xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.2;"
-        "for i in $(seq 1 30); do xdotool mousemove $((%1 + (%3 - %1) * i / 30)) $((%2 + (%4 - %2) * i / 30)); sleep 0.05; done;"
-        "sleep 0.5; xdotool mouseup 1")
-                               .arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
-    QProcess pointer;
-    pointer.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-    ASSERT_TRUE(pointer.waitForStarted(10000));
-    // The events keep flowing while the pointer moves: both ends of the drag live on them.
-    ASSERT_TRUE(waitUntil([&] { return pointer.state() == QProcess::NotRunning; }, 60000));
-}
 
 QPoint centreOf(const QString &at)
 {

@@ -518,3 +518,45 @@ TEST(FolderListing, NamesThatAreNotUtf8AreItemsOfTheirOwn)
     EXPECT_EQ(readThroughUrl(platform::fileUrl(dir + QStringLiteral("/x-\uFFFD"))), names[2].contents);
     EXPECT_FALSE(FileItemReader::fromUrl(first).has_value());
 }
+
+TEST(FolderListing, ABigFolderListsInTheKernelsOrderAsFindReadsIt)
+{
+    if (!hasProgram(QStringLiteral("find")))
+        GTEST_SKIP() << "find is the oracle";
+    // Enough entries that the records are made on several threads.
+    TempTree tree;
+    const QString dir = platform::canonicalPath(tree.dir(QStringLiteral("big")));
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray path = QFile::encodeName(dir + QStringLiteral("/%1 %2").arg(i % 50 == 0 ? QStringLiteral(".dot") : QStringLiteral("entry")).arg(i));
+        if (i % 7 == 0) {
+            ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+        } else {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            const QByteArray bytes(i % 97, 'x');
+            ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+            ::close(fd);
+        }
+    }
+    const ProcessResult found = run(QStringLiteral("find"), {dir, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-maxdepth"),
+                                                            QStringLiteral("1"), QStringLiteral("-printf"), QStringLiteral("%f\t%y\t%s\n")});
+    ASSERT_EQ(found.exitCode, 0);
+    for (const bool includeHidden : {false, true}) {
+        SCOPED_TRACE(includeHidden ? "with hidden" : "without hidden");
+        QStringList expected;
+        for (const QByteArray &line : found.out.split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 3 || (!includeHidden && fields.at(0).startsWith('.')))
+                continue;
+            expected << QString::fromUtf8(fields.at(0)) + u' ' + QChar::fromLatin1(fields.at(1).at(0))
+                            + (fields.at(1) == "d" ? QString() : u' ' + QString::fromLatin1(fields.at(2)));
+        }
+        const FileItemReader::Listing listing = listNow(dir, includeHidden);
+        ASSERT_TRUE(listing.has_value());
+        QStringList listed;
+        for (const FileItem &item : *listing)
+            listed << item.name + (item.isDirectory ? QStringLiteral(" d") : QStringLiteral(" f ") + QString::number(item.size.value_or(-1)));
+        EXPECT_EQ(listed.size(), includeHidden ? 6000 : 6000 - 120);
+        EXPECT_EQ(listed, expected);
+    }
+}

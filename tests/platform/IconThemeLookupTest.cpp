@@ -1,10 +1,15 @@
 #include "platform/IconThemeLookup.h"
+#include "platform/ThreadPools.h"
 
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +238,25 @@ TEST_F(IconThemeLookupTest, WorksFromManyThreadsAtOnce)
         return !icons.image(QStringLiteral("icon-%1").arg(n), 32).isNull();
     });
     EXPECT_FALSE(found.contains(false));
+}
+
+TEST_F(IconThemeLookupTest, AFirstLookupFromEveryThreadOfTheUserPoolEnds)
+{
+    // A folder of thousands asks for icons at once: every thread of the user-initiated pool
+    // makes the first lookup of a theme not read yet, and all but one wait for that read.
+    for (int n = 0; n < 20; ++n)
+        png(m_base, QStringLiteral("first/48/actions/icon-%1.png").arg(n));
+    const IconThemeLookup icons = lookup();
+    QThreadPool *pool = platform::ThreadPools::userInitiated();
+    const int threads = pool->maxThreadCount();
+    auto done = std::make_shared<std::atomic_int>(0);
+    for (int n = 0; n < threads; ++n)
+        pool->start([&icons, done, n] {
+            if (!icons.iconPath(QStringLiteral("icon-%1").arg(n % 20), 48).isEmpty())
+                ++*done;
+        });
+    EXPECT_TRUE(test::waitUntil([&] { return done->load() == threads; }, 30000)) << done->load() << " of " << threads;
+    pool->waitForDone();
 }
 
 TEST(IconThemeLookupInstalled, FindsTheFolderIconOfTheInstalledThemes)

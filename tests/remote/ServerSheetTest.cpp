@@ -1,13 +1,16 @@
 #include "app/ServerSheetModel.h"
 #include "remote/RemoteError.h"
+#include "operations/widgets/TransferGauges.h"
 #include "remote/ServerConnectRequest.h"
 #include "remote/widgets/ServerFailureCard.h"
 #include "remote/widgets/ServerSheet.h"
 #include "remote/widgets/ServerStatusCard.h"
+#include "ui/ControlColors.h"
 
 #include "platform/DefaultsStore.h"
 
 #include "support/QtPrinters.h"
+#include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
@@ -126,4 +129,33 @@ TEST_F(ServerSheetLook, AReconnectShowsItsFailureAboveTheRows)
     EXPECT_EQ(static_cast<QBoxLayout *>(idle->layout())->indexOf(failure), 0);
     EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Couldn't connect"));
     shootSheet(sheet, QStringLiteral("sheet-reconnect"));
+}
+
+// The busy button is filled with the accent: its spinner turns in the button's text colour,
+// light on the fill, as its label is, not in the grey it takes elsewhere.
+TEST_F(ServerSheetLook, TheConnectingSpinnerIsDrawnInTheButtonsTextColour)
+{
+    ServerConnectRequest request = ServerConnectRequest::forNewServer(RemoteScheme::sftp);
+    request.connection.host = QStringLiteral("files.example");
+    ServerSheet sheet(request, nullptr);
+    sheet.show();
+    sheet.model().setPhase(ServerSheetModel::Phase::connecting());
+    auto *button = sheet.findChild<QWidget *>(QStringLiteral("server.connectingButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible() && button->width() > 0; }));
+    auto *spinner = button->findChild<SmallSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+
+    // The arc's most opaque pixel, drawn alone: the label's colour on the fill, not grey.
+    const QImage image = spinner->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > strongest.alpha())
+                strongest = image.pixelColor(x, y);
+    ASSERT_GT(strongest.alpha(), 60) << "the arc is drawn (faded a little): " << qPrintable(strongest.name(QColor::HexArgb));
+    const QColor label = ControlColors::onAccent();
+    EXPECT_LE(std::abs(strongest.lightness() - label.lightness()), 12)
+        << "drawn " << qPrintable(strongest.name()) << ", the label " << qPrintable(label.name());
 }

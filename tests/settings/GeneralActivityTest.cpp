@@ -4,11 +4,16 @@
 #include "activity/ActivityStore.h"
 #include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DistributedNotices.h"
 #include "settings/widgets/SettingsRow.h"
 #include "ui/widgets/PillButtonStyle.h"
 
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -141,5 +146,88 @@ TEST_F(GeneralActivityTest, ClearingAsksFirstAndCancelKeepsTheHistory)
     answer = 1;
     QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
     ASSERT_TRUE(test::waitUntil([&] { return ActivityLog::shared().revision() > revision; }, 20000));
+    EXPECT_EQ(count(), QByteArray("0"));
+}
+
+// --- another process hears the clearing ----------------------------------------------------------
+
+namespace {
+
+constexpr char kDatabaseVariable[] = "WF_CLEAR_ACTIVITY_DATABASE";
+constexpr char kReadyVariable[] = "WF_CLEAR_ACTIVITY_READY";
+const QString kProbeNotice = QStringLiteral("com.fenwickery.wrenfold.test.clearProbe");
+const QString kLaterProbeNotice = QStringLiteral("com.fenwickery.wrenfold.test.clearProbeLater");
+
+/// Posts `notice` a few times a second until `marker` exists or the child has ended.
+bool probeUntilAnswered(const QString &notice, const QString &marker, const QProcess &child)
+{
+    QElapsedTimer sincePost;
+    return test::waitUntil([&] {
+        if (!sincePost.isValid() || sincePost.elapsed() > 200) {
+            platform::DistributedNotices::shared().post(notice, QStringLiteral("probe"));
+            sincePost.start();
+        }
+        return QFile::exists(marker) || child.state() == QProcess::NotRunning;
+    }, 60000);
+}
+
+} // namespace
+
+// The background agent's part: it listens for the history's notice and, the moment one
+// arrives, counts what the database holds, as a reload would read it.
+TEST(GeneralActivityChild, DISABLED_CountsTheRowsWhenTheNoticeArrives)
+{
+    test::useParentFolders();
+    const QString database = qEnvironmentVariable(kDatabaseVariable);
+    const QString ready = qEnvironmentVariable(kReadyVariable);
+    ASSERT_FALSE(database.isEmpty());
+    QObject context;
+    std::optional<QByteArray> rowsWhenHeard;
+    platform::DistributedNotices::shared().observe(ActivityLog::kChangeNotice, &context, [&](const std::optional<QString> &) {
+        if (!rowsWhenHeard)
+            rowsWhenHeard = test::run(QStringLiteral("sqlite3"), {database, QStringLiteral("SELECT count(*) FROM actions;")}).out.trimmed();
+    });
+    // Hearing the parent's probes proves this process hears its notices: then it says so.
+    for (const auto &[notice, marker] : {std::pair(kProbeNotice, ready), std::pair(kLaterProbeNotice, ready + u'2')}) {
+        platform::DistributedNotices::shared().observe(notice, &context, [marker](const std::optional<QString> &) {
+            QFile file(marker);
+            if (!file.exists() && file.open(QIODevice::WriteOnly))
+                file.close();
+        });
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return rowsWhenHeard.has_value(); }, 60000)) << "no notice came";
+    EXPECT_EQ(*rowsWhenHeard, QByteArray("0")) << "the notice went out before the deletion was written";
+}
+
+TEST_F(GeneralActivityTest, AnotherProcessHearsTheClearingOnlyOnceTheDeletionIsWritten)
+{
+    if (!test::hasProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "needs sqlite3";
+    recordOldAndRecent();
+
+    test::TempTree folder;
+    const QString ready = folder.path() + QStringLiteral("/listening");
+    test::shareFoldersWithChildren();
+    test::ScopedEnvironment env;
+    env.set(kDatabaseVariable, ActivityLog::shared().store().path());
+    env.set(kReadyVariable, ready);
+    QProcess child;
+    test::startChildTest(child, QStringLiteral("GeneralActivityChild.DISABLED_CountsTheRowsWhenTheNoticeArrives"));
+    ASSERT_TRUE(probeUntilAnswered(kProbeNotice, ready, child));
+
+    // The deletion is asked for while the writer is held: a notice sent now would reach the
+    // child before the rows go. Once the child has heard a later probe, the writer goes on.
+    ActivityStore &store = ActivityLog::shared().store();
+    store.setWriterHeldForTesting(true);
+    const auto release = qScopeGuard([&store] { store.setWriterHeldForTesting(false); });
+    SettingsRow *row = makeGeneralActivityRow(&page);
+    auto *clear = row->findChild<PillStyleButton *>(QStringLiteral("settings.clearActivity"));
+    platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return 1; });
+    clear->click();
+    ASSERT_TRUE(probeUntilAnswered(kLaterProbeNotice, ready + u'2', child));
+    store.setWriterHeldForTesting(false);
+    // The notice goes from this event loop, once the deletion is written.
+    EXPECT_TRUE(test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 90000));
+    EXPECT_TRUE(test::childTestPassed(child));
     EXPECT_EQ(count(), QByteArray("0"));
 }

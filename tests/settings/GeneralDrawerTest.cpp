@@ -3,6 +3,7 @@
 #include "app/CommandReadiness.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/WindowSystem.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsToggle.h"
 #include "ui/widgets/CapsuleSegments.h"
@@ -11,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QVBoxLayout>
 
@@ -46,14 +48,15 @@ protected:
 
 } // namespace
 
-TEST_F(GeneralDrawerTest, WhileTheDrawerWaitsItsControlsAreDisabled)
+TEST_F(GeneralDrawerTest, WhereTheButtonCanShowItsControlsAreEnabled)
 {
+    ASSERT_TRUE(isReady(CommandID::toggleDrawerButton, nullptr)) << "the button is built and windows can be placed here";
     QWidget page;
     const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QStringLiteral("Ctrl+Alt+D"));
     for (const char *name : {"settings.drawerRail", "settings.drawerEdge", "settings.drawerButtonStyle", "settings.drawerButtonSize"}) {
         QWidget *control = page.findChild<QWidget *>(QLatin1String(name));
         ASSERT_NE(control, nullptr) << name;
-        EXPECT_FALSE(control->isEnabled()) << name;
+        EXPECT_TRUE(control->isEnabled()) << name;
     }
 }
 
@@ -112,4 +115,46 @@ TEST_F(GeneralDrawerTest, WithoutAShortcutTheSubtitleNamesNone)
     const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QString());
     EXPECT_EQ(rows.at(0)->subtitle(), QStringLiteral("A button at the edge of the screen brings your recent files and the Shelf over any app. "
                                                      "Without it,  opens the Drawer from anywhere."));
+}
+
+TEST_F(GeneralDrawerTest, WhereWindowsCannotBePlacedTheRowSaysWhyAndTheControlsKeepTheirValues)
+{
+    // The offscreen platform places windows, as X11 does.
+    EXPECT_TRUE(platform::canPlaceWindows());
+    setBuiltForTesting(CommandID::toggleDrawerButton, true);
+    platform::setCanPlaceWindowsForTesting(false);
+    const auto restore = qScopeGuard([] {
+        setBuiltForTesting(CommandID::toggleDrawerButton, false);
+        platform::setCanPlaceWindowsForTesting(std::nullopt);
+    });
+    defaults.setBool(QStringLiteral("Wrenfold.settings.drawer.showsRail"), true);
+    defaults.setString(QStringLiteral("Wrenfold.settings.drawer.edge"), QStringLiteral("left"));
+    defaults.setDouble(QStringLiteral("Wrenfold.settings.drawer.buttonSize"), 52);
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    const QList<SettingsRow *> rows = makeGeneralDrawerRows(&page, QStringLiteral("Ctrl+Alt+D"));
+    for (SettingsRow *row : rows)
+        layout->addWidget(row);
+    page.show();
+    QSignalSpy writes(&defaults, &DefaultsStore::valueChanged);
+    EXPECT_EQ(rows.at(0)->subtitle(), QStringLiteral("The Drawer’s button needs an X11 desktop. Bind “wrenfold --command global.drawer” to a "
+                                                     "key in your desktop’s keyboard settings to open the Drawer."));
+    auto *rail = page.findChild<SettingsToggle *>(QStringLiteral("settings.drawerRail"));
+    auto *edge = page.findChild<CapsuleSegments *>(QStringLiteral("settings.drawerEdge"));
+    auto *style = page.findChild<CapsuleSegments *>(QStringLiteral("settings.drawerButtonStyle"));
+    auto *size = page.findChild<TickSlider *>(QStringLiteral("settings.drawerButtonSize"));
+    ASSERT_TRUE(rail && edge && style && size);
+    for (QWidget *control : std::initializer_list<QWidget *>{rail, edge, style, size})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_TRUE(rail->isChecked());
+    EXPECT_EQ(edge->selection(), QStringLiteral("left"));
+    EXPECT_EQ(size->value(), 52);
+
+    // A click reaches nothing, and the choices stay stored for an X11 session.
+    QTest::mouseClick(rail, Qt::LeftButton, {}, rail->rect().center());
+    pick(edge, 0);
+    EXPECT_TRUE(rail->isChecked());
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("Wrenfold.settings.drawer.showsRail")), true);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("Wrenfold.settings.drawer.edge")), QStringLiteral("left"));
+    EXPECT_TRUE(writes.isEmpty());
 }

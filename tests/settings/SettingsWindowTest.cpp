@@ -1,3 +1,4 @@
+#include "app/UpdaterController.h"
 #include "app/widgets/WindowOpener.h"
 #include "settings/SettingsRouter.h"
 #include "settings/widgets/BrandCard.h"
@@ -31,6 +32,9 @@ class SettingsWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The About page uses the app's one updater: made over the process's own store, never
+        // over a test's store that goes with the test.
+        UpdaterController::shared();
         platform::DefaultsStore::setShared(&defaults);
         SettingsRouter::shared().setRequested(std::nullopt);
     }
@@ -81,8 +85,9 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     SettingsRoot root;
     QAbstractItemModelTester tester(root.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::appearance, SettingsSection::customizations,
-                                             SettingsSection::workspaces, SettingsSection::search, SettingsSection::keyboard,
-                                             SettingsSection::servers, SettingsSection::clouds, SettingsSection::devTools};
+                                             SettingsSection::workspaces, SettingsSection::behavior, SettingsSection::search,
+                                             SettingsSection::keyboard, SettingsSection::servers, SettingsSection::clouds,
+                                             SettingsSection::devTools};
     EXPECT_EQ(root.shownSections(), withoutMail);
     EXPECT_FALSE(SettingsPages::exists(SettingsSection::share)) << "not built yet";
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
@@ -94,9 +99,10 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     QAbstractItemModelTester mailTester(withMail.sectionList()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(withMail.shownSections(), (QList<SettingsSection>{SettingsSection::general, SettingsSection::appearance,
                                                                 SettingsSection::customizations, SettingsSection::workspaces,
-                                                                SettingsSection::search, SettingsSection::mailAttachments,
-                                                                SettingsSection::keyboard, SettingsSection::servers,
-                                                                SettingsSection::clouds, SettingsSection::devTools}));
+                                                                SettingsSection::behavior, SettingsSection::search,
+                                                                SettingsSection::mailAttachments, SettingsSection::keyboard,
+                                                                SettingsSection::servers, SettingsSection::clouds,
+                                                                SettingsSection::devTools}));
     withMail.setSearchQuery(QStringLiteral("s"));
     withMail.setSearchQuery(QStringLiteral("mail"));
     EXPECT_EQ(withMail.shownSections(), QList<SettingsSection>{SettingsSection::mailAttachments});

@@ -8,6 +8,9 @@
 //   dragged                  how the last drag it started ended; "dragged copy|move|link|none|pending"
 //   dropped                  the last drop it took; "dropped ACTION URL…" (URLs encoded), or "none"
 //   mv FROM TO               renames a local file (paths as encoded file URLs); "ok" or "failed"
+//   answer ACTION            later drops answer ACTION (copy, move, link) rather than the
+//                            proposed one, when the source offers it; "ok"
+//   offered                  the actions the last drop was offered; "offered copy,move,link"
 //
 // It prints "ready" once its window is shown.
 
@@ -50,6 +53,8 @@ public:
     QList<QUrl> armedURLs;
     QString lastDrag = QStringLiteral("none");
     QString lastDrop = QStringLiteral("none");
+    Qt::DropAction answer = Qt::IgnoreAction; ///< none: the proposed action
+    QString lastOffered = QStringLiteral("none");
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0xdd, 0xee, 0xff)); }
@@ -66,22 +71,38 @@ protected:
         const Qt::DropAction preferred = armedActions.testFlag(Qt::CopyAction) ? Qt::CopyAction : Qt::MoveAction;
         lastDrag = actionName(drag->exec(armedActions, preferred));
     }
-    void dragEnterEvent(QDragEnterEvent *event) override
+    /// Takes a hovering drag with the answer when one is set and offered, else as proposed:
+    /// the source hears the action of the last answer before the drop.
+    void acceptHover(QDragMoveEvent *event)
     {
-        if (event->mimeData()->hasUrls())
+        if (!event->mimeData()->hasUrls())
+            return;
+        if (answer != Qt::IgnoreAction && event->possibleActions().testFlag(answer)) {
+            event->setDropAction(answer);
+            event->accept();
+        } else {
             event->acceptProposedAction();
+        }
     }
-    void dragMoveEvent(QDragMoveEvent *event) override
-    {
-        if (event->mimeData()->hasUrls())
-            event->acceptProposedAction();
-    }
+    void dragEnterEvent(QDragEnterEvent *event) override { acceptHover(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { acceptHover(event); }
     void dropEvent(QDropEvent *event) override
     {
         QStringList urls;
         for (const QUrl &url : event->mimeData()->urls())
             urls << QString::fromLatin1(url.toEncoded());
-        event->acceptProposedAction();
+        QStringList offered;
+        for (const Qt::DropAction action : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction}) {
+            if (event->possibleActions().testFlag(action))
+                offered << actionName(action);
+        }
+        lastOffered = offered.isEmpty() ? QStringLiteral("none") : offered.join(u',');
+        if (answer != Qt::IgnoreAction && event->possibleActions().testFlag(answer)) {
+            event->setDropAction(answer);
+            event->accept();
+        } else {
+            event->acceptProposedAction();
+        }
         lastDrop = actionName(event->dropAction()) + u' ' + urls.join(u' ');
     }
 };
@@ -117,6 +138,13 @@ int main(int argc, char **argv)
             const QByteArray fromPath = QByteArray::fromPercentEncoding(from);
             const QByteArray toPath = QByteArray::fromPercentEncoding(to);
             reply(std::rename(fromPath.constData(), toPath.constData()) == 0 ? QStringLiteral("ok") : QStringLiteral("failed"));
+        } else if (command == QLatin1String("answer")) {
+            const QString name = words.value(1);
+            peer.answer = name == QLatin1String("copy") ? Qt::CopyAction : name == QLatin1String("move") ? Qt::MoveAction
+                        : name == QLatin1String("link") ? Qt::LinkAction : Qt::IgnoreAction;
+            reply(QStringLiteral("ok"));
+        } else if (command == QLatin1String("offered")) {
+            reply(QStringLiteral("offered ") + peer.lastOffered);
         } else {
             reply(QStringLiteral("unknown"));
         }

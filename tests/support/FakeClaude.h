@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace wf::test {
 
@@ -48,19 +49,22 @@ protected:
     }
 
     /// Claude's program, in `bin`, which becomes the whole PATH; with `ignoreQuit`, one that
-    /// shrugs off SIGTERM. Each start appends its pid to the record "claude-pids".
-    QString installProgram(bool ignoreQuit = false)
+    /// shrugs off SIGTERM. Each start appends its pid to the record "claude-pids". Named
+    /// "claude-desktop" it is found on PATH; tests that run it give it a name of this process's
+    /// own, so that tests running side by side never see (or stop) each other's Claude.
+    QString installProgram(bool ignoreQuit = false, const QString &name = QStringLiteral("claude-desktop"))
     {
         env.set("PATH", bin);
         const QByteArray trap = ignoreQuit ? "trap '' TERM\n" : "";
-        return executable(QStringLiteral("bin/claude-desktop"),
+        return executable(QStringLiteral("bin/") + name,
                           "#!/bin/sh\n" + trap + "echo $$ >> '" + QFile::encodeName(records) + "/claude-pids'\n"
                               + "while :; do /bin/sleep 0.05; done\n");
     }
-    /// The program and a desktop entry that names it.
+    /// A program of this process's own name and a desktop entry that names it Claude's (by its
+    /// window class).
     void installClaude(bool ignoreQuit = false)
     {
-        const QString program = installProgram(ignoreQuit);
+        const QString program = installProgram(ignoreQuit, QStringLiteral("claude-%1").arg(::getpid()));
         tree.file(QStringLiteral("data/applications/claude-desktop.desktop"),
                   QStringLiteral("[Desktop Entry]\nType=Application\nName=Claude\nExec=\"%1\" %U\nStartupWMClass=Claude\n")
                       .arg(program)

@@ -1,3 +1,4 @@
+#include "PixelTestSupport.h"
 #include "ThemeTestSupport.h"
 
 #include "ui/widgets/CapsuleSegments.h"
@@ -188,6 +189,54 @@ TEST_F(CapsuleSegmentsTest, InactiveTextIsFainterUntilHovered)
     EXPECT_LT(hovered, resting) << "full opacity on hover";
     QCoreApplication::sendEvent(inactive, &leave);
     EXPECT_EQ(darkest(), resting);
+}
+
+// A disabled control, here inside a disabled row, is drawn faded whole over what lies behind
+// it, answers no hover, and says so to assistive tools.
+TEST_F(CapsuleSegmentsTest, ADisabledControlIsDrawnFadedAndReadsAsDisabled)
+{
+    QWidget row;
+    auto *layout = new QVBoxLayout(&row);
+    auto *segments = new CapsuleSegments(QVariantList{QStringLiteral("list"), QStringLiteral("grid")},
+                                         QStringLiteral("list"), labelOf, {}, false, false, &row);
+    layout->addWidget(segments);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    CapsuleSegment *inactive = segments->segments()[1];
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(inactive, &enter);
+    // No focus ring over the pixel read: disabling takes the focus away.
+    if (QWidget *focused = row.focusWidget())
+        focused->clearFocus();
+
+    // Inside the highlight, clear of its text; and a corner outside the rounded track.
+    const auto pixels = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRectF highlight = segments->highlightRect();
+        const QPoint inside(int(highlight.left()) + 3, int(highlight.center().y()));
+        const QImage image = segments->grab().toImage();
+        return std::pair{image.pixelColor(inside), image.pixelColor(0, 0)};
+    };
+    const auto [enabledFill, enabledBehind] = pixels();
+    EXPECT_TRUE(test::near(enabledFill, ThemeService::shared().colors()->selection, 3));
+    const QImage enabledHover = inactive->grab().toImage();
+
+    row.setEnabled(false);
+    const auto [disabledFill, disabledBehind] = pixels();
+    EXPECT_TRUE(test::near(disabledBehind, enabledBehind));
+    QColor faded = enabledFill;
+    faded.setAlphaF(0.4);
+    EXPECT_TRUE(test::near(disabledFill, test::over(faded, disabledBehind), 4)) << "the highlight at 0.4";
+    EXPECT_NE(inactive->grab().toImage(), enabledHover);
+
+    for (QWidget *widget : {static_cast<QWidget *>(segments->segments()[0]), static_cast<QWidget *>(inactive)}) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(accessible);
+        EXPECT_TRUE(accessible->state().disabled);
+    }
+    row.setEnabled(true);
+    EXPECT_TRUE(test::near(pixels().first, enabledFill)) << "enabled again, drawn as before";
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(inactive)->state().disabled);
 }
 
 TEST(CapsuleSpringTest, TheSpringStartsAtRestOvershootsAndSettlesWithinTheSlide)

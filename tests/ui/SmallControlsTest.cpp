@@ -1,3 +1,4 @@
+#include "PixelTestSupport.h"
 #include "ThemeTestSupport.h"
 
 #include "ui/widgets/ResizeDragStrip.h"
@@ -12,6 +13,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QVBoxLayout>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -72,6 +74,46 @@ TEST_F(ThemeServiceTest, ATickSliderSnapsItsKnobAndKeepsItsTicksAndLabel)
     EXPECT_EQ(knob->palette().color(QPalette::Highlight), ThemeService::shared().colors()->accent);
     ThemeService::shared().apply(std::nullopt);
     EXPECT_EQ(knob->palette().color(QPalette::Highlight), slider.palette().color(QPalette::Highlight));
+}
+
+// Disabled inside a disabled row, the slider is drawn faded: its accent fill goes, and it
+// reads as disabled; enabled again it is drawn as before.
+TEST_F(ThemeServiceTest, ADisabledTickSliderIsDrawnFadedAndReadsAsDisabled)
+{
+    ThemeService::shared().apply(theme("nightshade"));
+    const QColor accent = ThemeService::shared().colors()->accent;
+    QWidget row;
+    auto *layout = new QVBoxLayout(&row);
+    auto *slider = new TickSlider(60, 0, 100, 10, QStringLiteral("Icon size"), 11, &row);
+    layout->addWidget(slider);
+    row.resize(240, 60);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    // The strongest colour drawn: the accent of the filled part, against the grey groove,
+    // knob and ticks.
+    const auto strongest = [&] {
+        const QImage image = slider->grab().toImage();
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                most = std::max(most, image.pixelColor(x, y).hslSaturation());
+        return most;
+    };
+    Q_UNUSED(accent);
+    const int enabled = strongest();
+    ASSERT_GT(enabled, 120) << "the filled part is drawn in the accent";
+    const QImage enabledImage = slider->grab().toImage();
+
+    row.setEnabled(false);
+    EXPECT_LT(strongest(), enabled * 3 / 4) << "faded, the fill is no longer the full accent";
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(slider->slider());
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Slider);
+    EXPECT_TRUE(accessible->state().disabled);
+
+    row.setEnabled(true);
+    EXPECT_EQ(slider->grab().toImage(), enabledImage);
+    EXPECT_FALSE(accessible->state().disabled);
 }
 
 // One key press is one mark: the fine steps underneath would snap straight back. Assistive

@@ -265,6 +265,10 @@ TEST_F(ColumnListUpdate, AListingChangedOnlyInTheMiddleRefreshesAtOnce)
 
 TEST_F(ColumnListUpdate, AnUnchangedUpdateResetsNothingAndRepaintsNoRow)
 {
+    // Icons asked for by the first paint never come: a late one would repaint its row, under
+    // load after the count below is taken, which is no doing of the update's.
+    ColumnNameCell::setIconLoaderForTesting([](const QUrl &, std::function<void(const IconImage &)>) {});
+    const auto restoreIcons = qScopeGuard([] { ColumnNameCell::setIconLoaderForTesting({}); });
     ColumnList column(*items);
     column.select({4});
     (void)column.paint();

@@ -4,6 +4,7 @@
 
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "app/WindowTabsObserver.h"
 #include "app/AppDelegate.h"
 #include "app/AppInstanceChannel.h"
 #include "app/AppState.h"
@@ -16,6 +17,10 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
+#include "drawer/DrawerService.h"
+#include "drawer/widgets/DrawerContentView.h"
+#include "drawer/widgets/DrawerPanel.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
@@ -115,6 +120,23 @@ void AppMain::configure(QApplication &app)
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
+    // The Drawer's panel shows its column, which says where it takes clicks. The column gives
+    // its region in window coordinates as it stood when laid out; the panel wants it in the
+    // column's own, as it slides the column sideways.
+    DrawerPanel::setContentFactory([](DrawerService &drawer) {
+        auto *view = new DrawerView(drawer);
+        auto local = std::make_shared<QRegion>(view->interactiveRegion());
+        return DrawerPanelContent{view, [local] { return *local; },
+                                  [view, local](std::function<void()> changed) {
+                                      QObject::connect(view, &DrawerView::interactiveRegionChanged, view,
+                                                       [view, local, changed = std::move(changed)](const QRegion &region) {
+                                                           *local = region.translated(-view->mapTo(view->window(), QPoint()));
+                                                           changed();
+                                                       });
+                                  }};
+    });
+    DrawerPanelWindows::install([](QWindow *panel) { AppDelegate::shared().raise(panel); },
+                                [] { return GlobalHotkeyService::shared().isAvailable(); });
     // Edited server files are opened, shown and their panes reloaded from above the services.
     RemoteEditService::shared().openLocally = [](const QUrl &url) { FileOperations::open(url); };
     RemoteEditService::shared().revealCopy = [](const QUrl &url) { FileManagerReveal::showItems({url}); };
@@ -133,6 +155,8 @@ void AppMain::configure(QApplication &app)
     // A file the media backend cannot open is previewed by its card, not a dead player.
     MediaFormats::chooseBackend();
     MediaFormats::installPlayableTypesFilter();
+    // Tab groups, hidden files and the preview panel act in every open window when changed.
+    WindowTabsObserver::installShared();
 
     // The last window closing quits through the delegate, which knows when the app stays.
     QApplication::setQuitOnLastWindowClosed(false);

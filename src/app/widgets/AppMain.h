@@ -32,7 +32,8 @@ public:
     /// event loop ends with status 0 unless edited server files are still uploading.
     static void quitOnTerminationSignals();
     /// configure(); then, when another start of the app runs, hands `arguments` (the program's
-    /// arguments without its name) over to it and ends with status 0; otherwise
+    /// arguments without its name) over to it and ends with status 0 (a "--background" start
+    /// hands nothing over, so the running app opens no window); otherwise
     /// quitOnTerminationSignals(), prepareApplication(), the second half of the launch,
     /// openFirstWindow(), the arguments' request for when that window is shown, then the
     /// event loop.

@@ -6,6 +6,7 @@
 #include "app/CommandButton.h"
 #include "app/UpdaterController.h"
 #include "app/widgets/CommandContext.h"
+#include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "drawer/DrawerService.h"
@@ -19,7 +20,6 @@
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 
 namespace wf {
 
@@ -31,28 +31,6 @@ const QString kSeparatorPrefix = QStringLiteral("separator:");
 bool changesItems(const QString &key)
 {
     return key == u"Wrenfold.settings.devtools.terminalSync" || key == u"Wrenfold.settings.devtools.embeddedTerminal";
-}
-
-void showAbout(QWidget *window)
-{
-    const QString name = AppCommands::appName();
-    // The icon in force once the launch has applied it; before that, the installed one.
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QLatin1String(platform::kBundleIdentifier));
-    auto *box = new QMessageBox(window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    //: Title of the about box; the argument is the app's name.
-    box->setWindowTitle(AppMenuBar::tr("About %1").arg(name));
-    box->setTextFormat(Qt::RichText);
-    box->setText(QStringLiteral("<h3>%1</h3>").arg(name.toHtmlEscaped()));
-    //: About box line under the app's name; the argument is its version.
-    box->setInformativeText(AppMenuBar::tr("Version %1").arg(QCoreApplication::applicationVersion()).toHtmlEscaped());
-    if (!icon.isNull())
-        box->setIconPixmap(icon.pixmap(64, 64));
-    box->setStandardButtons(QMessageBox::Ok);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
 }
 
 } // namespace
@@ -207,7 +185,7 @@ void AppMenuBar::perform(const AppCommands::Item &item)
         UpdaterController::shared().checkForUpdates();
         return;
     case AppCommands::Action::about:
-        showAbout(window());
+        WindowOpener::openSettings(SettingsSection::about);
         return;
     }
 }

@@ -210,9 +210,8 @@ void CommandContext::performPaneCommand(CommandID command) const
     }
     case CommandID::toggleHiddenFiles: {
         platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
+        // Every window's panes reload through the settings' observer.
         defaults.setBool(kShowHiddenFilesKey, !defaults.boolValue(kShowHiddenFilesKey).value_or(false));
-        if (pane)
-            pane->reload();
         return;
     }
     case CommandID::emptyTrash:

@@ -94,6 +94,15 @@ CoworkApprovalWindow::CoworkApprovalWindow(const CoworkPrompt &prompt, std::func
         button->setDefault(false);
         buttons->addWidget(button);
     }
+    if (!prompt.allowText.isEmpty())
+        m_allow->setText(prompt.allowText);
+    if (!prompt.declineText.isEmpty())
+        m_decline->setText(prompt.declineText);
+    if (prompt.destructive) {
+        QPalette palette = m_allow->palette();
+        palette.setColor(QPalette::ButtonText, ControlColors::error());
+        m_allow->setPalette(palette);
+    }
     m_allow->setObjectName(QStringLiteral("allow"));
     m_decline->setObjectName(QStringLiteral("decline"));
     layout->addLayout(buttons);

@@ -4,12 +4,12 @@
 #include "drawer/widgets/ShelfIsland.h"
 #include "operations/ShelfDrop.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ListItemAccessibility.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QAccessibleWidget>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QApplication>
 #include <QtCore/QVariantAnimation>
@@ -25,36 +25,9 @@ namespace wf {
 namespace {
 
 /// A row reads as a selectable list item, selected while its item is.
-class RowAccessible : public QAccessibleWidget
-{
-public:
-    explicit RowAccessible(ShelfRow *row)
-        : QAccessibleWidget(row, QAccessible::ListItem)
-    {
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = static_cast<ShelfRow *>(widget())->isSelected();
-        return state;
-    }
-};
-
-QAccessibleInterface *rowAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("wf::ShelfRow") && object && object->isWidgetType())
-        return new RowAccessible(static_cast<ShelfRow *>(object));
-    return nullptr;
-}
-
 void installRowAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(rowAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installListItemAccessibility("wf::ShelfRow", [](const QWidget *row) { return static_cast<const ShelfRow *>(row)->isSelected(); });
 }
 
 /// "Take off the Shelf" on a row or a file slot: shown while hovered (or focused), fading in and

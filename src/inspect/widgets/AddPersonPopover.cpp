@@ -6,6 +6,7 @@
 #include "platform/ThreadPools.h"
 #include "ui/widgets/MenuKeyboard.h"
 #include "ui/widgets/PopupPlacing.h"
+#include "ui/widgets/ClearButton.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -40,7 +41,7 @@ AddPersonPopover::AddPersonPopover(QWidget *parent)
     column->setSpacing(6);
     m_search->setPlaceholderText(tr("Search users"));
     m_search->setAccessibleName(m_search->placeholderText());
-    m_search->setClearButtonEnabled(true);
+    enableNamedClearButton(m_search);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -86,6 +86,15 @@ void FileTags::setTagNames(const QStringList &names, const QUrl &url)
     reportRefusal(path ? platform::TagAttribute::write(*path, names) : std::unexpected(EINVAL), url);
 }
 
+std::expected<void, platform::PosixError> FileTags::trySetTagNames(const QStringList &names, const QUrl &url)
+{
+    const std::optional<QByteArray> path = nativePathOf(url);
+    const std::expected<void, int> written = path ? platform::TagAttribute::write(*path, names) : std::unexpected(EINVAL);
+    if (!written)
+        return std::unexpected(platform::PosixError::fromErrno(written.error()));
+    return {};
+}
+
 void FileTags::writeTagNames(const QStringList &names, const QUrl &url)
 {
     setTagNames(names, url);

@@ -2,6 +2,7 @@
 
 #include "model/ActivityItem.h"
 #include "model/TagColor.h"
+#include "platform/PosixError.h"
 
 #include <QtCore/QByteArrayList>
 #include <QtCore/QLatin1StringView>
@@ -10,6 +11,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -51,6 +53,9 @@ public:
     /// attributes, no permission, a name holding ",") beeps and is otherwise ignored: the
     /// caller goes on.
     static void setTagNames(const QStringList &names, const QUrl &url);
+    /// The write of setTagNames() without the beep, answering the system's refusal, for a
+    /// caller that reports it itself.
+    static std::expected<void, platform::PosixError> trySetTagNames(const QStringList &names, const QUrl &url);
 
     /// The tag write protocol: setTagNames(), then FileIcons::invalidate(), then
     /// kFileTagsDidChange posted with `url`, the last two even after a refused write.

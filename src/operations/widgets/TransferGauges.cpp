@@ -73,11 +73,17 @@ SmallSpinner::SmallSpinner(QWidget *parent)
     m_turn->start();
 }
 
+void SmallSpinner::setColor(std::function<QColor()> color)
+{
+    m_color = std::move(color);
+    update();
+}
+
 void SmallSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ControlColors::secondary(), 2);
+    QPen pen(m_color ? m_color() : ControlColors::secondary(), 2);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);

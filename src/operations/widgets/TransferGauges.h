@@ -6,6 +6,7 @@
 #include "ui/widgets/RoundButton.h"
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVariantAnimation;
@@ -15,6 +16,7 @@ namespace wf {
 // The small progress shapes of the transfer island and its rows. GUI thread.
 
 /// A painted arc, 16 px, turning once a second while shown: the small indeterminate spinner.
+/// It draws in the secondary text colour unless its owner gives it a colour of its own.
 class SmallSpinner : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,9 @@ public:
 
     explicit SmallSpinner(QWidget *parent = nullptr);
     QSize sizeHint() const override { return {kSize, kSize}; }
+    /// The colour to draw in, asked at every paint so that it follows a change of theme (on a
+    /// filled button: the button's text colour); empty for the secondary text colour.
+    void setColor(std::function<QColor()> color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,6 +35,7 @@ protected:
 private:
     QVariantAnimation *m_turn;
     double m_angle = 0;
+    std::function<QColor()> m_color;
 };
 
 /// A row's progress bar: full width, 3 px high under a 3 px gap. The fill is never narrower

@@ -66,6 +66,8 @@ ServerSheetFooter::ServerSheetFooter(ServerSheetModel &model, QWidget *parent)
     m_spinner = new SmallSpinner(m_connecting);
     m_spinner->setFixedSize(12, 12);
     m_spinner->move(10, 0);
+    // On the filled button the spinner is drawn as its label is, white on the accent.
+    m_spinner->setColor([style = m_connecting->pillStyle()] { return pillTextColor(style); });
     auto *dim = new QGraphicsOpacityEffect(m_spinner);
     dim->setOpacity(0.6);
     m_spinner->setGraphicsEffect(dim);

@@ -59,6 +59,8 @@ QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, std::fu
 QScrollArea *scrolling(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    // The rows inside take the focus; the area itself is no stop of its own for Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,8 +1,8 @@
 #include "CustomizationsSettings.h"
 
 #include "ActionLayoutEditor.h"
+#include "SettingsAsk.h"
 #include "SettingsPageHeader.h"
-#include "platform/AlertService.h"
 #include "settings/CustomizationsLayout.h"
 #include "window/PillLayoutStore.h"
 #include "window/ToolbarLayoutStore.h"
@@ -63,23 +63,6 @@ ActionLayoutEditor::Inputs inputsFor(Store &store, QString (*name)(E), std::func
     return inputs;
 }
 
-/// Asks first; runs `confirmed` only when the person chose the second button. Cancel comes
-/// first and is the default, so Return or Escape alone changes nothing.
-void askFirst(QWidget *page, const QString &title, const QString &message, const QString &action,
-              std::function<void()> confirmed)
-{
-    platform::Alert alert;
-    alert.style = platform::Alert::Style::Warning;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = {CustomizationsSettings::tr("Cancel"), action};
-    alert.cancelButton = 0;
-    alert.window = page->window();
-    platform::AlertService::shared().show(alert, page, [confirmed = std::move(confirmed)](int button) {
-        if (button == 1)
-            confirmed();
-    });
-}
 
 } // namespace
 

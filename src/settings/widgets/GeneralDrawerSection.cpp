@@ -3,6 +3,7 @@
 #include "app/CommandReadiness.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/WindowSystem.h"
 #include "settings/widgets/SettingsBinding.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsStyle.h"
@@ -30,6 +31,14 @@ QString text(const char *source, const char *comment = nullptr)
     return QCoreApplication::translate("GeneralSettings", source, comment);
 }
 
+// TODO(stand-in): the Drawer's own reason, DrawerService::railUnavailableText(), comes with its
+// edge button; until then the same words live here.
+QString railUnavailableText()
+{
+    return text("The Drawer’s button needs an X11 desktop. Bind “wrenfold --command global.drawer” to a key in your "
+                "desktop’s keyboard settings to open the Drawer.");
+}
+
 bool isSlim()
 {
     return platform::DefaultsStore::shared().stringValue(QLatin1String(kButtonStyleKey)) == QStringLiteral("slim");
@@ -52,12 +61,14 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
         if (rail->isChecked() != on)
             rail->setChecked(on);
     });
+    // Where the desktop places every window itself (native Wayland) there is no edge button:
+    // the row says why, and the controls keep their values for an X11 session.
+    const bool placeable = platform::canPlaceWindows();
     //: The Drawer row; %1 is the Drawer command's global shortcut, empty when there is none
-    const QString subtitle = text("A button at the edge of the screen brings your recent files and the Shelf over any app. "
-                                  "Without it, %1 opens the Drawer from anywhere.")
-                                 .arg(shortcutText);
-    // TODO(stand-in): where the desktop does not let windows be placed (native Wayland), the
-    // rail's unavailable text and the four controls disabled.
+    const QString subtitle = placeable ? text("A button at the edge of the screen brings your recent files and the Shelf over any app. "
+                                              "Without it, %1 opens the Drawer from anywhere.")
+                                             .arg(shortcutText)
+                                       : railUnavailableText();
 
     auto *edge = new CapsuleSegments({QStringLiteral("right"), QStringLiteral("left")}, QStringLiteral("right"), [](const QVariant &value) {
         return value.toString() == u"left" ? text("Left Edge") : text("Right Edge");
@@ -95,7 +106,7 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
                     Qt::AlignVCenter);
 
     // The Drawer's controls wait, disabled, for its button and panel, as its commands do.
-    if (!isReady(CommandID::toggleDrawerButton, nullptr)) {
+    if (!placeable || !isReady(CommandID::toggleDrawerButton, nullptr)) {
         for (QWidget *control : std::initializer_list<QWidget *>{rail, edge, style, slider})
             control->setEnabled(false);
     }

@@ -19,6 +19,7 @@
 #include "settings/widgets/SettingsPageHeader.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsToggle.h"
+#include "settings/widgets/WindowTabsSection.h"
 #include "ui/widgets/PillButtonStyle.h"
 
 #include <QtCore/QPointer>
@@ -111,7 +112,7 @@ GeneralSettings::GeneralSettings(QWidget *parent)
             {m_loginRow, makeRow(tr("Reopen last windows"), tr("Reopen the tabs and folders you had last time."), false, restore),
              folderRow, trayRow});
 
-    // TODO(stand-in): the Window & Tabs section
+    section(tr("Window & Tabs"), windowAndTabsRows());
     const std::optional<KeyboardShortcutBinding> drawerKeys = ShortcutSettings::shared().binding(CommandID::globalDrawer);
     section(tr("Drawer"), makeGeneralDrawerRows(this, drawerKeys ? drawerKeys->displayString() : QString()));
     section(tr("Activity"), {makeGeneralActivityRow(this)});
@@ -137,6 +138,13 @@ SettingsRow *GeneralSettings::makeRow(const QString &title, const QString &subti
     auto *row = new SettingsRow(title, subtitle, isFirst, symbol, trailing, this);
     m_rows.append(row);
     return row;
+}
+
+QList<SettingsRow *> GeneralSettings::windowAndTabsRows()
+{
+    const QList<SettingsRow *> rows = makeWindowTabsRows(this);
+    m_rows << rows;
+    return rows;
 }
 
 SettingsRow *GeneralSettings::row(const QString &title) const

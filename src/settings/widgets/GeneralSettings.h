@@ -49,6 +49,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    /// The Window & Tabs rows, in order.
+    QList<SettingsRow *> windowAndTabsRows();
     void showDevices(const QList<DeviceImport::Remembered> &devices);
     SettingsRow *makeRow(const QString &title, const QString &subtitle, bool isFirst, QWidget *trailing,
                          const std::optional<QString> &symbol = std::nullopt);

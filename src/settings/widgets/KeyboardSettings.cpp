@@ -4,6 +4,7 @@
 #include "KeyboardGroupCard.h"
 #include "SettingsGroup.h"
 #include "SettingsGroupLabel.h"
+#include "SettingsAsk.h"
 #include "SettingsPageHeader.h"
 #include "SettingsRow.h"
 #include "SettingsStyle.h"
@@ -12,7 +13,6 @@
 #include "ShortcutRow.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/KeyboardGroup.h"
-#include "platform/AlertService.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
@@ -47,23 +47,6 @@ bool isKeyboardReason(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
-/// Asks first; runs `confirmed` only when the person chose the second button. Cancel comes
-/// first and is the default, so Return or Escape alone changes nothing.
-void askFirst(QWidget *page, const QString &title, const QString &message, const QString &action,
-              std::function<void()> confirmed)
-{
-    platform::Alert alert;
-    alert.style = platform::Alert::Style::Warning;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = {KeyboardSettings::tr("Cancel"), action};
-    alert.cancelButton = 0;
-    alert.window = page->window();
-    platform::AlertService::shared().show(alert, page, [confirmed = std::move(confirmed)](int button) {
-        if (button == 1)
-            confirmed();
-    });
-}
 
 } // namespace
 

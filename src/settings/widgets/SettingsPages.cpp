@@ -5,6 +5,9 @@
 #include "remote/widgets/ServersSettings.h"
 #include "search/SearchIndex.h"
 #include "search/widgets/SearchSettings.h"
+#include "app/UpdaterController.h"
+#include "settings/widgets/AboutSettings.h"
+#include "settings/widgets/BehaviorSettings.h"
 #include "settings/widgets/AppearanceSettings.h"
 #include "settings/widgets/CloudDrivesSettings.h"
 #include "settings/widgets/CustomizationsSettings.h"
@@ -36,7 +39,7 @@ bool exists(SettingsSection section)
     case SettingsSection::appearance: return true;
     case SettingsSection::customizations: return true;
     case SettingsSection::workspaces: return true;
-    case SettingsSection::behavior: return false; // TODO(stand-in): the Folder Rules page
+    case SettingsSection::behavior: return true;
     case SettingsSection::search: return true;
     case SettingsSection::mailAttachments: return platform::MailStore::shared().exists();
     case SettingsSection::keyboard: return true;
@@ -74,8 +77,8 @@ QWidget *make(SettingsSection section)
     case SettingsSection::servers: page = new ServersSettings; break;
     case SettingsSection::customizations: page = new CustomizationsSettings; break;
     case SettingsSection::clouds: page = new CloudSettings; break;
-    // TODO(stand-in): the About page
-    case SettingsSection::about: page = standIn(section); break;
+    case SettingsSection::behavior: page = new BehaviorSettings; break;
+    case SettingsSection::about: page = new AboutSettings(UpdaterController::shared()); break;
     default: page = standIn(section); break;
     }
     if (page->objectName().isEmpty())

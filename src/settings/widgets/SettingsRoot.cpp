@@ -13,6 +13,7 @@
 #include "ui/widgets/ThemedRoot.h"
 #include "views/SymbolPixmap.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ClearButton.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
@@ -112,7 +113,7 @@ QWidget *SettingsRoot::makeSidebar()
     m_search->setObjectName(QStringLiteral("settings.search"));
     m_search->setPlaceholderText(tr("Search", "Placeholder for the settings search field"));
     m_search->setAccessibleName(tr("Search", "Placeholder for the settings search field"));
-    m_search->setClearButtonEnabled(true);
+    enableNamedClearButton(m_search);
     m_search->setFont(controlFont(12));
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &SettingsRoot::refilter);
@@ -138,13 +139,15 @@ QWidget *SettingsRoot::makeSidebar()
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { listCurrentChanged(current); });
+    // The current row may be selected after it became current (the search's Down key).
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { listCurrentChanged(m_list->currentIndex()); });
     auto *listRow = new QHBoxLayout;
     listRow->setContentsMargins(10, 6, 10, 0);
     listRow->addWidget(m_list);
     column->addLayout(listRow, 1);
 
-    // TODO(stand-in): the About page; until it exists the card only shows About's state.
-    m_brand = new BrandCard({}, card);
+    m_brand = new BrandCard([this] { setSelection(SettingsSection::about); }, card);
     auto *brandRow = new QHBoxLayout;
     brandRow->setContentsMargins(10, 8, 10, 8);
     brandRow->addWidget(m_brand);
@@ -242,7 +245,9 @@ void SettingsRoot::showSelectionInList()
 
 void SettingsRoot::listCurrentChanged(const QModelIndex &current)
 {
-    if (m_syncingList || !current.isValid())
+    // Only a row the person chose: the list makes its first row current, unselected, when it
+    // takes the focus with none (About shown), and that must not leave About.
+    if (m_syncingList || !current.isValid() || !m_list->selectionModel()->isSelected(current))
         return;
     setSelection(m_model->section(current.row()));
 }

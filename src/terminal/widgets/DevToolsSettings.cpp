@@ -11,6 +11,7 @@
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsStyle.h"
 #include "settings/widgets/SettingsToggle.h"
+#include "settings/widgets/WindowTabsSection.h"
 #include "terminal/DevApps.h"
 #include "terminal/TerminalApp.h"
 #include "terminal/TerminalSyncService.h"
@@ -89,16 +90,8 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
     // The terminal picker binds the one terminal setting every way of opening a terminal reads.
     m_terminalPicker = smallPicker(this);
     m_terminalPicker->setObjectName(key(TerminalApp::kSettingKey));
-    const QString chosen = DefaultsStore::shared().stringValue(key(TerminalApp::kSettingKey)).value_or(key(TerminalApp::kDefaultId));
-    // "Default Terminal" is always offered: it is what an absent or stale choice opens.
-    for (const TerminalApp::Entry &entry : TerminalApp::all()) {
-        if (entry.isInstalled || entry.route == TerminalApp::Entry::Route::defaultTerminal)
-            m_terminalPicker->addItem(entry.name, entry.id);
-    }
-    if (m_terminalPicker->findData(chosen) < 0)
-        //: Dev Tools terminal picker: a chosen terminal that is no longer installed
-        m_terminalPicker->addItem(tr("%1 (not installed)").arg(chosen), chosen);
-    m_terminalPicker->setCurrentIndex(m_terminalPicker->findData(chosen));
+    // The same choices as the General page's Terminal row.
+    fillTerminalMenu(m_terminalPicker);
     connect(m_terminalPicker, &QComboBox::activated, this, [this](int index) {
         DefaultsStore::shared().setString(key(TerminalApp::kSettingKey), m_terminalPicker->itemData(index).toString());
     });

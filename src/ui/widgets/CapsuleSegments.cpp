@@ -25,6 +25,9 @@ constexpr int kBadgeMinimum = 16;
 constexpr int kSegmentSpacing = 2;
 constexpr double kInactiveTextOpacity = 0.8;
 constexpr double kFaintOpacity = 0.06;
+/// A disabled control (or one inside a disabled row) is drawn faded whole, as the app's
+/// switches and pills are.
+constexpr double kDisabledOpacity = 0.4;
 
 QColor primaryText()
 {
@@ -121,8 +124,11 @@ void CapsuleSegment::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(kDisabledOpacity);
     const QRectF area = rect();
-    if (m_hovered && !m_active) {
+    const bool hovered = m_hovered && isEnabled(); // a disabled segment answers no pointer
+    if (hovered && !m_active) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(primaryText(), kFaintOpacity));
         painter.drawRoundedRect(area, area.height() / 2, area.height() / 2);
@@ -135,7 +141,7 @@ void CapsuleSegment::paintEvent(QPaintEvent *)
     const qreal left = area.left() + (area.width() - rowWidth) / 2;
 
     QColor textColor = m_active ? themedColor(&ThemeColors::onAccent, SystemColors::alternateSelectedText)
-                                : withOpacity(primaryText(), m_hovered ? 1.0 : kInactiveTextOpacity);
+                                : withOpacity(primaryText(), hovered ? 1.0 : kInactiveTextOpacity);
     painter.setFont(font);
     painter.setPen(textColor);
     painter.drawText(QRectF(left, area.top(), textWidth, area.height()), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -305,6 +311,8 @@ void CapsuleSegments::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(kDisabledOpacity);
     const QColor faint = withOpacity(primaryText(), kFaintOpacity);
     const QRectF track = rect();
     painter.setPen(Qt::NoPen);

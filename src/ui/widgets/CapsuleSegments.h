@@ -59,7 +59,8 @@ private:
 /// replaced it, so quick successive picks write the last value once. Picking the highlighted
 /// segment does nothing. setSelection() from outside moves the highlight without the spring.
 /// Values are compared as QVariants; each occurs once in `options`. Colours come from the
-/// theme, else the system look, read at every paint. GUI thread.
+/// theme, else the system look, read at every paint; disabled, the whole control is drawn
+/// faded and no segment shows a hover. GUI thread.
 class CapsuleSegments : public QWidget
 {
     Q_OBJECT

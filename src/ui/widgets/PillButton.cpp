@@ -3,8 +3,10 @@
 #include "ui/AnyInsettableShape.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "window/widgets/KeyboardFocusRing.h"
 
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 
 namespace wf {
@@ -52,6 +54,8 @@ PillButton::PillButton(const QString &title, Style style, QWidget *parent)
     setFont(controlFont(13, QFont::DemiBold));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its outline shows the focus: the window's ring stays away.
+    setProperty(KeyboardFocusRing::kDrawsOwnFocusProperty, true);
     m_fade->setDuration(120);
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -116,6 +120,26 @@ void PillButton::paintEvent(QPaintEvent *)
     painter.drawPath(shape.path(bounds));
     painter.setPen(look.text);
     painter.drawText(rect().adjusted(kPadX, kPadY, -kPadX, -kPadY), kTextFlags, text());
+    if (hasFocus() && m_keyboardFocus) {
+        painter.setPen(QPen(ControlColors::withOpacity(ControlColors::accent(), 0.6), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const AnyInsettableShape ring = AnyInsettableShape::capsule().inset(0.75);
+        painter.drawPath(ring.path(bounds));
+    }
+}
+
+void PillButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void PillButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace wf

@@ -42,6 +42,15 @@ QSize pillSize(const PillButtonStyle &style, const QString &text, bool hasIcon)
     return {width + 2 * pad, pillHeight(style) + (style.inRow ? kRowShadowRoom : 0)};
 }
 
+QColor pillTextColor(const PillButtonStyle &style)
+{
+    if (style.prominent && !style.inRow)
+        // A caller's colour may be anything: white reads on it; the theme's own fill has its
+        // own text colour.
+        return style.color ? QColor(Qt::white) : ControlColors::onAccent();
+    return ControlColors::primary();
+}
+
 void paintPill(QPainter &painter, const QRectF &rect, const PillButtonStyle &style, const QString &text, const QIcon &icon, double opacity,
                bool enabled)
 {
@@ -50,22 +59,17 @@ void paintPill(QPainter &painter, const QRectF &rect, const PillButtonStyle &sty
     painter.setOpacity(painter.opacity() * opacity);
     const QRectF pill(rect.x(), rect.y(), rect.width(), pillHeight(style));
     const AnyInsettableShape capsule = AnyInsettableShape::capsule();
-    QColor textColor;
+    const QColor textColor = pillTextColor(style);
 
     if (style.inRow) {
         painter.fillPath(capsule.path(pill.translated(0, 1)), QColor(0, 0, 0, qRound(255 * 0.06)));
         painter.fillPath(capsule.path(pill), ControlColors::content());
         painter.setPen(QPen(ControlColors::controlBorder(), 0.5));
         painter.drawPath(capsule.inset(0.25).path(pill));
-        textColor = ControlColors::primary();
     } else if (style.prominent) {
         painter.fillPath(capsule.path(pill), style.color.value_or(ControlColors::selection()));
-        // A caller's colour may be anything: white reads on it; the theme's own fill has its
-        // own text colour.
-        textColor = style.color ? QColor(Qt::white) : ControlColors::onAccent();
     } else {
         GlassChip{.tint = 0.12}.paint(painter, pill);
-        textColor = ControlColors::primary();
     }
 
     const QFont font = pillLabelFont(style);

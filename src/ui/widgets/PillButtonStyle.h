@@ -25,6 +25,9 @@ QFont pillLabelFont(const PillButtonStyle &style);
 int pillHeight(const PillButtonStyle &style);
 /// The size a pill takes for `text` (and an icon): PillStyleButton's size hint.
 QSize pillSize(const PillButtonStyle &style, const QString &text, bool hasIcon = false);
+/// The colour of a pill's text in `style`, from the theme in force: what sits on the pill
+/// (a spinner in place of its icon) takes it too.
+QColor pillTextColor(const PillButtonStyle &style);
 /// Paints the pill PillStyleButton draws, at `rect`'s top-left and width, for views that paint
 /// their buttons themselves (the rows of a list, which have no widget per button).
 void paintPill(QPainter &painter, const QRectF &rect, const PillButtonStyle &style, const QString &text, const QIcon &icon,

@@ -5,6 +5,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
 
@@ -14,6 +15,10 @@
 namespace wf {
 
 namespace {
+
+/// Disabled (itself or inside a disabled row), the slider is drawn faded whole, as the app's
+/// switches and pills are: the style alone keeps the accent fill of a disabled bar.
+constexpr double kDisabledOpacity = 0.4;
 
 /// The bar of a TickSlider as assistive tools see it: the snapped value, not the fine position
 /// of the QSlider underneath.
@@ -106,6 +111,27 @@ TickSlider::TickSlider(double value, double lower, double upper, double step, co
     connect(m_slider, &QSlider::valueChanged, this, &TickSlider::knobMoved);
     takeAccent();
     followTheme(this, [this] { takeAccent(); });
+    showEnabled();
+}
+
+void TickSlider::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        showEnabled();
+}
+
+void TickSlider::showEnabled()
+{
+    if (isEnabled()) {
+        m_slider->setGraphicsEffect(nullptr); // deletes the fade
+        return;
+    }
+    if (m_slider->graphicsEffect())
+        return;
+    auto *fade = new QGraphicsOpacityEffect(m_slider);
+    fade->setOpacity(kDisabledOpacity);
+    m_slider->setGraphicsEffect(fade);
 }
 
 double TickSlider::snapped(double value, double lower, double upper, double step)

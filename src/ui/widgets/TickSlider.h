@@ -14,7 +14,8 @@ namespace wf {
 /// the underlying QSlider. The range, the tick count and the accessible label are fixed at
 /// creation. An arrow key moves the knob one mark, Page Up and Down two. Assistive tools see a
 /// slider whose value is the snapped one, in words where the owner gives them. The filled part
-/// of the bar takes the theme's accent, else the palette's highlight. GUI thread.
+/// of the bar takes the theme's accent, else the palette's highlight; disabled, the whole
+/// slider is drawn faded. GUI thread.
 class TickSlider : public QWidget
 {
     Q_OBJECT
@@ -47,7 +48,11 @@ public:
 Q_SIGNALS:
     void valueChanged(double value);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void showEnabled();
     void knobMoved(int position);
     void placeKnob();
     int positionFor(double value) const;

@@ -1,6 +1,7 @@
 #include "window/widgets/ApplicationChooserDialog.h"
 
 #include "model/icons/FileIcons.h"
+#include "ui/widgets/ClearButton.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
@@ -27,7 +28,7 @@ ApplicationChooserDialog::ApplicationChooserDialog(const OpenWithService::Choose
     m_filter->setObjectName(QStringLiteral("filter"));
     //: Application chooser: the filter field's placeholder
     m_filter->setPlaceholderText(tr("Search"));
-    m_filter->setClearButtonEnabled(true);
+    enableNamedClearButton(m_filter);
     layout->addWidget(m_filter);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("applications"));

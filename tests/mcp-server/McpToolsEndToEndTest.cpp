@@ -1,0 +1,145 @@
+// Every tool of the catalogue called as the assistant calls it: a tools/call through the built
+// wrenfold-mcp, over the real socket, to the app's dispatcher with the handlers the app itself
+// installs, on a fixture folder in the sandbox home. A row holds valid arguments, what the
+// person answers when asked, and the answer the assistant must read: its error flag, its text
+// and the keys of its result. A family that builds its tools changes its rows to their real
+// answers.
+
+#include "mcp-server/CoworkCatalog.h"
+#include "mcp-server/McpAppFixture.h"
+#include "mcp-server/McpClient.h"
+
+#include "app/CoworkToolFamilies.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+struct Row {
+    const char *tool;
+    /// The arguments as JSON; "@" stands for the fixture folder.
+    const char *arguments;
+    /// What the person answers when the app asks about the change.
+    bool allow = true;
+    bool isError = false;
+    const char *text = nullptr;
+    /// The keys of an object result (structuredContent); empty when there is none.
+    QStringList resultKeys;
+};
+
+const char *const kNotYet = "Wrenfold cannot do that yet.";
+/// What a server tool answers for the fixture's server, which nothing listens for.
+const char *const kLost = "The connection to the server was lost. Reconnect from the sidebar to continue.";
+
+// TODO(stand-in): the shared-link tools answer the stand-in's text until their family is built.
+const Row kRows[] = {
+    {"get_current_view", "{}", true, false, nullptr, {"window"}},
+    {"list_folder", R"({"path":"@","include_hidden":true,"limit":100})", true, false, nullptr, {"folder", "items", "total", "truncated"}},
+    {"get_info", R"({"paths":["@/a.txt"]})", true, false, nullptr, {}},
+    {"list_workspaces", "{}", true, false, "[]", {}},
+    {"list_shelf", "{}", true, false, "[]", {}},
+    {"list_favorites", "{}", true, false, "[]", {}},
+    {"open_folder", R"({"path":"@/Sub","where":"current"})", true, false, nullptr, {"folder"}},
+    {"reveal", R"({"path":"@/a.txt"})", true, false, nullptr, {"path"}},
+    {"select", R"({"paths":["@/a.txt","@/b.txt"]})", true, true, "Wrenfold has no window open.", {}},
+    {"set_view", R"({"mode":"list","sort_by":"size","ascending":false})", true, true, "Wrenfold has no window open.", {}},
+    {"open_workspace", R"({"name":"Fixture"})", true, true, "There is no workspace called Fixture.", {}},
+    {"create_workspace", R"({"name":"Fixture","tabs":["@","@/Sub"],"open":false})", true, false, nullptr, {"color", "id", "name", "open_now", "panes", "servers", "tabs"}},
+    {"update_workspace", R"({"workspace":"Fixture","rename":"Fixture 2"})", true, false, nullptr, {"color", "id", "name", "open_now", "panes", "servers", "tabs"}},
+    {"move", R"({"paths":["@/a.txt"],"destination":"@/Sub"})", true, false, nullptr, {"destination", "moved", "requested", "undoable"}},
+    {"copy", R"({"paths":["@/b.txt"],"destination":"@/Sub"})", true, false, nullptr, {"copied", "destination", "requested", "undoable"}},
+    {"rename", R"({"path":"@/r.txt","new_name":"c.txt"})", true, false, nullptr, {"path", "undoable"}},
+    {"create_folder", R"({"parent":"@","name":"New"})", true, false, nullptr, {"moved", "path", "undoable"}},
+    {"duplicate", R"({"paths":["@/b.txt"]})", true, false, nullptr, {"created", "undoable"}},
+    {"set_tags", R"({"paths":["@/b.txt"],"add":["Red"]})", true, false, nullptr, {"changed", "undoable"}},
+    {"compress", R"({"paths":["@/b.txt"],"format":"zip"})", true, false, nullptr, {"path", "undoable"}},
+    {"extract", R"({"path":"@/archive.zip"})", true, true, "Wrenfold can\u2019t read this archive. It may be damaged or in a format this computer doesn\u2019t open.\n\nUnrecognized archive format", {}},
+    {"add_to_shelf", R"({"paths":["@/b.txt"]})", true, false, nullptr, {"on_shelf"}},
+    {"clear_shelf", "{}", true, false, nullptr, {"removed"}},
+    {"add_favorite", R"({"path":"@/Sub"})", true, false, nullptr, {"favorite", "path"}},
+    {"undo", "{}", true, true, "Wrenfold has no window open.", {}},
+    {"create_file", R"({"folder":"@","name":"notes.md","text":"# Notes\n"})", true, false, nullptr, {"bytes", "path", "undoable"}},
+    {"list_shared_links", "{}", true, true, kNotYet, {}},
+    {"get_shared_link", R"({"id":"none"})", true, true, kNotYet, {}},
+    {"create_shared_link", R"({"paths":["@/b.txt"],"expires":"24h"})", false, true, kNotYet, {}},
+    {"list_clouds", "{}", true, false, "[]", {}},
+    {"download_from_cloud", R"({"paths":["@/b.txt"]})", true, true, "b.txt is not in a cloud folder.", {}},
+    {"remove_cloud_download", R"({"paths":["@/b.txt"]})", true, true, "b.txt is not in a cloud folder.", {}},
+    {"list_rules", R"({"folder":"@"})", true, false, "[]", {}},
+    {"preview_rules", R"({"folder":"@"})", true, false, nullptr, {"folder", "matches", "rules"}},
+    {"run_rules", R"({"folder":"@"})", true, true, "Wrenfold has no window open.", {}},
+    {"create_rule", R"({"folder":"@","conditions":[{"type":"extension","value":"txt"}],"action":{"type":"move_to_subfolder","name":"Text"}})", true, false, nullptr, {"created", "id", "note", "rule"}},
+    {"set_rule_enabled", R"({"id":"none","enabled":false})", true, true, "There is no rule with that id; list_rules has them.", {}},
+    {"list_servers", "{}", true, false, "[]", {}},
+    {"connect_server", R"({"server":"Nowhere"})", true, true, "Wrenfold has no saved server called Nowhere. The person adds servers themselves, with their password.", {}},
+    {"list_server_folder", R"({"url":"sftp://me@127.0.0.1:1/srv","limit":10})", true, true, kLost, {}},
+    {"upload", R"({"paths":["@/b.txt"],"destination":"sftp://me@127.0.0.1:1/srv"})", true, true, "Wrenfold has no window open.", {}},
+    {"download", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"],"destination":"@/Sub"})", true, true, "Wrenfold has no window open.", {}},
+    {"create_server_folder", R"({"parent":"sftp://me@127.0.0.1:1/srv","name":"new"})", true, true, kLost, {}},
+    {"rename_on_server", R"({"url":"sftp://me@127.0.0.1:1/srv/a","new_name":"b"})", true, true, kLost, {}},
+    {"delete_on_server", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"]})", false, true, kLost, {}},
+    {"trash", R"({"paths":["@/b.txt"]})", true, false, nullptr, {"requested", "trashed", "undoable"}},
+};
+
+class McpToolsEndToEndTest : public McpAppFixture
+{
+protected:
+    QString folder;
+
+    void SetUp() override
+    {
+        McpAppFixture::SetUp();
+        CoworkTools::uninstallAllForTesting();
+        installCoworkTools();
+        folder = QDir::homePath() + QStringLiteral("/Cowork fixture");
+        QDir().mkpath(folder + QStringLiteral("/Sub"));
+        for (const char *name : {"a.txt", "b.txt", "r.txt", "archive.zip"}) {
+            QFile file(folder + u'/' + QLatin1StringView(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+    }
+    void TearDown() override
+    {
+        QDir(folder).removeRecursively();
+        McpAppFixture::TearDown();
+    }
+};
+
+TEST_F(McpToolsEndToEndTest, EveryToolAnswersThroughTheClient)
+{
+    QStringList covered;
+    for (const Row &row : kRows)
+        covered << QString::fromLatin1(row.tool);
+    QStringList listed;
+    for (const CoworkCatalog::Tool &tool : CoworkCatalog::tools())
+        listed << tool.name;
+    ASSERT_EQ(covered, listed) << "one row per tool, in catalogue order";
+
+    McpClient client(kServer);
+    int id = 0;
+    for (const Row &row : kRows) {
+        SCOPED_TRACE(row.tool);
+        allowChanges = row.allow;
+        const QByteArray json = QByteArray(row.arguments).replace("@", folder.toUtf8());
+        const QJsonObject arguments = QJsonDocument::fromJson(json).object();
+        ASSERT_FALSE(arguments.isEmpty() && json != "{}") << "the row's arguments are JSON";
+        const QJsonObject result = client.callTool(++id, QString::fromLatin1(row.tool), arguments);
+        ASSERT_TRUE(result.value(QStringLiteral("isError")).isBool()) << "no answer";
+        EXPECT_EQ(result.value(QStringLiteral("isError")).toBool(), row.isError);
+        if (row.text) {
+            EXPECT_EQ(textOf(result), QString::fromUtf8(row.text));
+        }
+        EXPECT_EQ(result.value(QStringLiteral("structuredContent")).toObject().keys(), row.resultKeys);
+    }
+    EXPECT_EQ(connector->recent().size(), qMin<qsizetype>(46, CoworkConnector::kRecentCount)) << "every call reached the app";
+}
+
+} // namespace
+} // namespace wf::test
