@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <deque>
 #include <optional>
 
 namespace wf {
@@ -117,6 +118,10 @@ namespace {
 
 using namespace remote_steps;
 
+// How many files of a folder may wait on the server for their date and name while the next
+// one sends its bytes.
+constexpr std::size_t kMostFilesFinishing = 3;
+
 // A file met by a folder's walk: uploadTree() for a file, telling when its bytes are sent.
 QCoro::Task<Outcome> uploadFileOfTree(QString localPath, QUrl into, std::shared_ptr<RemoteSession> session, std::shared_ptr<TransferLedger> ledger,
                                       TransferOptions options, QString name, QString token, bool mayReplace, std::function<void()> bytesSent)
@@ -162,23 +167,28 @@ QCoro::Task<Outcome> uploadTree(QString localPath, QUrl into, std::shared_ptr<Re
     QUrl folder = into;
     folder.setPath(remotePath, QUrl::DecodedMode);
     // A file waits on the server for its date and its rename after its bytes are sent: the
-    // next file of the folder starts then, so that the session has a request to send meanwhile.
-    // Never more than two files are in hand, and a file whose bytes did not all go stops the
-    // walk before the next one starts, as one file at a time would. A folder first lets the
-    // files in hand end.
+    // next file of the folder starts then, so that the session always has requests to send
+    // while earlier files wait. One file at a time sends bytes, and a file whose bytes did not
+    // all go stops the walk before the next one starts, as one file at a time would; a few
+    // earlier ones may still be waiting for their date and name meanwhile, and a failure among
+    // them stops the walk once the files in hand have ended. A folder first lets them all end.
     struct InHand {
         QCoro::Task<Outcome> task;
         QFuture<bool> sent; // true once the bytes are sent, false when the file ended before that
     };
-    std::optional<InHand> sending;   // the last file started
-    std::optional<InHand> finishing; // the one before it, past its bytes
-    const auto endAll = [](std::optional<InHand> &earlier, std::optional<InHand> &later) -> QCoro::Task<Outcome> {
+    std::optional<InHand> sending; // the last file started
+    std::deque<InHand> finishing;  // the ones before it, past their bytes, oldest first
+    // Ends every file in hand, oldest first: the first failure.
+    const auto endAll = [](std::deque<InHand> &finishing, std::optional<InHand> &sending) -> QCoro::Task<Outcome> {
+        if (sending) {
+            finishing.push_back(std::move(*sending));
+            sending.reset();
+        }
         Outcome first;
-        for (std::optional<InHand> *hand : {&earlier, &later}) {
-            if (!*hand)
-                continue;
-            Outcome ended = co_await std::move((*hand)->task);
-            hand->reset();
+        while (!finishing.empty()) {
+            InHand hand = std::move(finishing.front());
+            finishing.pop_front();
+            Outcome ended = co_await std::move(hand.task);
             if (first && !ended)
                 first = std::move(ended);
         }
@@ -197,19 +207,24 @@ QCoro::Task<Outcome> uploadTree(QString localPath, QUrl into, std::shared_ptr<Re
         }
         if (sending) {
             const bool sentAll = co_await sending->sent;
-            if (!sentAll || finishing) {
-                // Ended without sending (or a third would be in hand): the earlier ones end first.
-                std::optional<InHand> none;
-                QCoro::Task<Outcome> ending = sentAll ? endAll(finishing, none) : endAll(finishing, sending);
-                if (Outcome ended = co_await std::move(ending); !ended) {
-                    QCoro::Task<Outcome> rest = endAll(none, sending);
+            if (!sentAll) {
+                // Ended without sending its bytes (done before, or failed): its outcome, and
+                // those of the files before it, decide before the next one starts.
+                QCoro::Task<Outcome> ending = endAll(finishing, sending);
+                if (Outcome ended = co_await std::move(ending); !ended)
+                    co_return ended;
+            } else {
+                finishing.push_back(std::move(*sending));
+                sending.reset();
+            }
+            if (finishing.size() > kMostFilesFinishing) {
+                InHand oldest = std::move(finishing.front());
+                finishing.pop_front();
+                if (Outcome ended = co_await std::move(oldest.task); !ended) {
+                    QCoro::Task<Outcome> rest = endAll(finishing, sending);
                     (void)co_await std::move(rest);
                     co_return ended;
                 }
-            }
-            if (sending) {
-                finishing = std::move(sending);
-                sending.reset();
             }
         }
         auto signal = std::make_shared<QPromise<bool>>();
