@@ -168,6 +168,7 @@ int main(int argc, char **argv)
         const double mine = median(ours);
         const double byCp = median(cp);
         const char *way = downloading ? "download" : "upload";
+        std::printf("%s rounds: queue %.0f, %.0f, %.0f ms; cp %.0f, %.0f, %.0f ms\n", way, ours[0], ours[1], ours[2], cp[0], cp[1], cp[2]);
         std::printf("%s of %lld MiB: queue %.0f ms (%.0f MiB/s), cp %.0f ms; ratio %.2f (target: at most 1.15)\n", way, qlonglong(mebibytes),
                     mine, double(mebibytes) * 1000.0 / mine, byCp, mine / byCp);
         verdict(way, mine <= 1.15 * byCp);

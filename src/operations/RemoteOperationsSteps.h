@@ -91,9 +91,10 @@ std::expected<LocalFileFacts, RemoteError> localFileFacts(const QString &path);
 
 /// One file of this computer uploaded to `remotePath` over `session`, by the rules of
 /// RemoteOperations::uploadItem() for a file; `into` is the server folder, whose registered
-/// session removes a cancelled upload's temporary file. GUI thread.
+/// session removes a cancelled upload's temporary file; `bytesSent` as UploadPlacement's. GUI thread.
 QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl into, std::shared_ptr<RemoteSession> session,
-                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace);
+                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace,
+                                     std::function<void()> bytesSent = {});
 
 /// After a failed upload of a cancelled transfer: removes the temporary file in the
 /// background, unless the session did so when it reported the cancel.

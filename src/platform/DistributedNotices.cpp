@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -32,6 +33,22 @@ constexpr qint64 kMostObjectBytes = 4096;
 QString noticeFolder() { return runtimeDir() + QStringLiteral("/notices"); }
 // Beside the watched folder, not in it: the watch hears one change per notice, the rename.
 QString stagingFolder() { return runtimeDir() + QStringLiteral("/notices-staging"); }
+
+// One thread, living until the process ends, when it lets the notices still queued be written.
+struct NoticeWriter {
+    NoticeWriter()
+    {
+        pool.setObjectName(QStringLiteral("noticeFiles"));
+        pool.setMaxThreadCount(1);
+    }
+    QThreadPool pool;
+};
+
+QThreadPool *noticeWriter()
+{
+    static NoticeWriter writer;
+    return &writer.pool;
+}
 
 } // namespace
 
@@ -129,20 +146,24 @@ void DistributedNotices::writeNoticeFile(const QString &name, const QString &obj
     const QString staging = m_files.contains(name) ? deletingLastPathComponent(target) + QStringLiteral("-staging") : stagingFolder();
     if (!isSafeChildName(name) || !QDir().mkpath(staging) || !QDir().mkpath(deletingLastPathComponent(target)))
         return;
-    QByteArray staged = QFile::encodeName(staging + QStringLiteral("/notice-XXXXXX"));
-    const int fd = ::mkstemp(staged.data());
-    if (fd < 0) {
-        qCWarning(lcNotices) << "cannot post" << name << ":" << std::strerror(errno);
-        return;
-    }
-    const QByteArray text = object.toUtf8();
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
-    // Replacing is the point: the notice file is ours and holds only the newest notice.
-    if (!written || ::rename(staged.constData(), QFile::encodeName(target).constData()) != 0) {
-        qCWarning(lcNotices) << "cannot post" << name << ":" << std::strerror(errno);
-        ::unlink(staged.constData());
-    }
+    // Off the GUI thread: replacing the file frees the old one's blocks, and a disk busy with
+    // a big copy can hold that up for a second. One thread writes them all, in the order they
+    // were posted, so that the newest notice is the one that stays.
+    (void)ThreadPools::run(noticeWriter(), [name, target, staging, text = object.toUtf8()] {
+        QByteArray staged = QFile::encodeName(staging + QStringLiteral("/notice-XXXXXX"));
+        const int fd = ::mkstemp(staged.data());
+        if (fd < 0) {
+            qCWarning(lcNotices) << "cannot post" << name << ":" << std::strerror(errno);
+            return;
+        }
+        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        ::close(fd);
+        // Replacing is the point: the notice file is ours and holds only the newest notice.
+        if (!written || ::rename(staged.constData(), QFile::encodeName(target).constData()) != 0) {
+            qCWarning(lcNotices) << "cannot post" << name << ":" << std::strerror(errno);
+            ::unlink(staged.constData());
+        }
+    });
 }
 
 void DistributedNotices::observe(const QString &name, QObject *context, Handler handler)

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -94,6 +96,35 @@ std::expected<void, PosixError> renameFileWithoutFlag(const char *from, const ch
     return {};
 }
 
+// The file systems (by device) that refused the flag for a file that could then be linked: on a
+// FUSE mount every refusal is a round trip to its daemon, which a folder of small files pays
+// once per file. A device number reused by another mount only costs that one the link path,
+// which never replaces either.
+struct RefusingDevices {
+    std::mutex mutex;
+    std::unordered_set<dev_t> devices;
+};
+
+RefusingDevices &refusingDevices()
+{
+    static RefusingDevices known;
+    return known;
+}
+
+bool refusesFlag(dev_t device)
+{
+    RefusingDevices &known = refusingDevices();
+    const std::lock_guard lock(known.mutex);
+    return known.devices.contains(device);
+}
+
+void noteRefusal(dev_t device)
+{
+    RefusingDevices &known = refusingDevices();
+    const std::lock_guard lock(known.mutex);
+    known.devices.insert(device);
+}
+
 } // namespace
 
 std::expected<void, PosixError> renameNoReplace(const QString &from, const QString &to)
@@ -102,6 +133,15 @@ std::expected<void, PosixError> renameNoReplace(const QString &from, const QStri
     const std::optional<QByteArray> toBytes = nativePath(to);
     if (!fromBytes || !toBytes)
         return failure(EINVAL);
+    struct stat known {};
+    if (::lstat(fromBytes->constData(), &known) == 0 && !S_ISDIR(known.st_mode) && refusesFlag(known.st_dev)) {
+        if (isCaseChangeOfSameItem(from, to, *fromBytes, *toBytes)) {
+            if (::rename(fromBytes->constData(), toBytes->constData()) != 0)
+                return failure(errno);
+            return {};
+        }
+        return renameFileWithoutFlag(fromBytes->constData(), toBytes->constData());
+    }
     if (::renameat2(AT_FDCWD, fromBytes->constData(), AT_FDCWD, toBytes->constData(), RENAME_NOREPLACE) == 0)
         return {};
     const int code = errno;
@@ -117,7 +157,10 @@ std::expected<void, PosixError> renameNoReplace(const QString &from, const QStri
         return failure(errno);
     if (S_ISDIR(status.st_mode))
         return renameFolderOverClaim(fromBytes->constData(), toBytes->constData());
-    return renameFileWithoutFlag(fromBytes->constData(), toBytes->constData());
+    std::expected<void, PosixError> renamed = renameFileWithoutFlag(fromBytes->constData(), toBytes->constData());
+    if (renamed)
+        noteRefusal(status.st_dev);
+    return renamed;
 }
 
 } // namespace wf::platform

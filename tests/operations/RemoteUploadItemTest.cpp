@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,116 @@ TEST_F(RemoteUploadItemTest, AFinishedFileIsNotSentAgainEvenWhenItChanged)
     ASSERT_EQ(codeOf(upload(QStringLiteral("a.txt"))), "ok");
     EXPECT_TRUE(server->calls.isEmpty()) << server->calls.join(u',').toStdString();
     EXPECT_EQ(onServer(QStringLiteral("/up/a.txt")), "first");
+}
+
+namespace {
+
+// "f00.txt" … in the tree's `folder`, each with bytes of its own and a date of its own.
+QStringList writeFiles(TempTree &tree, const QString &folder, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        tree.file(folder + u'/' + name, bytes(100 + i, char('a' + i)));
+        setMtime(tree(folder + u'/' + name), 1500000000 + i);
+        names << name;
+    }
+    return names;
+}
+
+int callsOf(const FakeServer &server, const QString &call)
+{
+    return int(server.calls.filter(QRegularExpression(QStringLiteral("^") + call + QStringLiteral(" "))).size());
+}
+
+} // namespace
+
+TEST_F(RemoteUploadItemTest, AFolderSendsTheNextFileWhileAFewEarlierOnesWaitForTheirNames)
+{
+    const QStringList names = writeFiles(tree, QStringLiteral("many"), 10);
+    auto clock = std::make_shared<platform::ManualTimeSource>();
+    server->clock = clock;
+    server->delays.insert(QStringLiteral("rename"), 1s);
+    std::optional<Outcome> outcome;
+    auto driving = [&](QCoro::Task<Outcome> task) -> QCoro::Task<> { outcome = co_await std::move(task); };
+    QCoro::Task<> running = driving(start(QStringLiteral("many")));
+
+    // While the server holds every rename, a few files are in hand, never the whole folder.
+    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("rename")) >= 4; }, 20000));
+    EXPECT_EQ(callsOf(*server, QStringLiteral("upload")), 4);
+    EXPECT_FALSE(outcome);
+    // Every second on the server's clock lets the renames asked so far answer.
+    while (!outcome) {
+        const int renamesBefore = callsOf(*server, QStringLiteral("rename"));
+        clock->advanceBy(1s);
+        ASSERT_TRUE(waitUntil([&] { return outcome || callsOf(*server, QStringLiteral("rename")) > renamesBefore; }, 20000));
+    }
+    ASSERT_EQ(codeOf(*outcome), "ok");
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = QStringLiteral("/up/many/") + names.at(i);
+        EXPECT_EQ(onServer(path), bytes(100 + i, char('a' + i))) << path.toStdString();
+        EXPECT_EQ(server->nodes.value(path).modified.toSecsSinceEpoch(), 1500000000 + i) << path.toStdString();
+    }
+    EXPECT_EQ(callsOf(*server, QStringLiteral("upload")), names.size()) << "every file sent once";
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(RemoteUploadItemTest, AFailedRenameInAFolderStopsTheWalkOnceTheFilesInHandHaveEnded)
+{
+    const QStringList names = writeFiles(tree, QStringLiteral("many"), 10);
+    const QString failing = QStringLiteral("/up/many/.f01.txt.wrenfold-upload-") + kToken;
+    server->failNext(QStringLiteral("rename"), failing, RemoteError::sftpStatus(4, QStringLiteral("Failure")));
+
+    const Outcome outcome = upload(QStringLiteral("many"));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), RemoteError::sftpStatus(4, QStringLiteral("Failure")));
+    EXPECT_EQ(onServer(QStringLiteral("/up/many/f00.txt")), bytes(100, 'a'));
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/many/f01.txt")));
+    EXPECT_FALSE(server->calls.contains(QStringLiteral("upload /up/many/.f09.txt.wrenfold-upload-") + kToken)) << "the walk stopped";
+    // What was sent besides is whole at its name; only the failed file's bytes wait, for the
+    // next attempt of the paste.
+    for (int i = 2; i < names.size(); ++i) {
+        const QString path = QStringLiteral("/up/many/") + names.at(i);
+        if (server->nodes.contains(path))
+            EXPECT_EQ(onServer(path), bytes(100 + i, char('a' + i))) << path.toStdString();
+    }
+    EXPECT_EQ(temporaryFiles(), QStringList{failing});
+
+    // The retry sends what is missing, and nothing twice.
+    server->calls.clear();
+    ASSERT_EQ(codeOf(upload(QStringLiteral("many"))), "ok");
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(onServer(QStringLiteral("/up/many/") + names.at(i)), bytes(100 + i, char('a' + i)));
+    EXPECT_FALSE(server->calls.contains(QStringLiteral("upload /up/many/.f00.txt.wrenfold-upload-") + kToken));
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(RemoteUploadItemTest, ACancelAmongTheFilesInHandPlacesWhatWasSentAndStartsNoMore)
+{
+    const QStringList names = writeFiles(tree, QStringLiteral("many"), 10);
+    auto clock = std::make_shared<platform::ManualTimeSource>();
+    server->clock = clock;
+    server->delays.insert(QStringLiteral("rename"), 1s);
+    TransferOptions options;
+    std::optional<Outcome> outcome;
+    auto driving = [&](QCoro::Task<Outcome> task) -> QCoro::Task<> { outcome = co_await std::move(task); };
+    QCoro::Task<> running = driving(start(QStringLiteral("many"), options));
+    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("rename")) >= 4; }, 20000));
+    const int sent = callsOf(*server, QStringLiteral("upload"));
+
+    options.cancel.cancel();
+    clock->advanceBy(1s);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000));
+    EXPECT_EQ(codeOf(*outcome), "WF-ERR-89");
+    EXPECT_EQ(callsOf(*server, QStringLiteral("upload")), sent) << "no file started after the cancel";
+    // The files whose bytes had all gone are whole at their names, with their dates.
+    for (int i = 0; i < sent; ++i) {
+        const QString path = QStringLiteral("/up/many/") + names.at(i);
+        EXPECT_EQ(onServer(path), bytes(100 + i, char('a' + i))) << path.toStdString();
+        EXPECT_EQ(server->nodes.value(path).modified.toSecsSinceEpoch(), 1500000000 + i) << path.toStdString();
+    }
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/many/") + names.at(sent)));
+    EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
 } // namespace wf::test

@@ -78,6 +78,11 @@ TEST(RenameNoReplace, neverReplacesWhereTheFlagIsRefused)
     if (!fat.skipReason().isEmpty())
         GTEST_SKIP() << fat.skipReason().toStdString();
     checkRenames(fat.path(QStringLiteral("root")).chopped(5));
+    // Once the volume is known to refuse the flag, later renames go straight to the link path
+    // and must still never replace.
+    const QString again = fat.path(QStringLiteral("again"));
+    ASSERT_TRUE(QDir().mkpath(again));
+    checkRenames(again);
 }
 
 TEST(RenameNoReplace, allowsChangingOnlyTheLetterCaseOfOneItem)

@@ -239,6 +239,9 @@ private:
         const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return std::unexpected(sftpErrorOf(errno, path));
+        // Read ahead as cp does: over FUSE the wider window keeps more reads in flight on the
+        // connection, and the benchmark compares the queue with cp, not two reading styles.
+        (void)::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
         const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? 0 : O_TRUNC), 0644);
         if (out < 0) {
             const int error = errno;
