@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace wf {
@@ -472,8 +473,15 @@ public:
     {
         for (std::size_t index = 0; index < m_buffers.size(); ++index)
             m_free.push_back(index);
-        if (m_buffers.size() > 1)
-            m_thread = std::thread([this] { hashHandedOver(); });
+        if (m_buffers.size() > 1) {
+            try {
+                m_thread = std::thread([this] { hashHandedOver(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: hashed at once, as a small file is.
+                m_buffers.resize(1);
+                m_free = {0};
+            }
+        }
     }
     ~DigestPipe()
     {
@@ -543,7 +551,7 @@ private:
     char *buffer(std::size_t index)
     {
         if (!m_buffers[index])
-            m_buffers[index] = std::make_unique<char[]>(std::size_t(ChunkedCopier::kChunkSize));
+            m_buffers[index] = std::make_unique_for_overwrite<char[]>(std::size_t(ChunkedCopier::kChunkSize));
         return m_buffers[index].get();
     }
     void hand(Part part)
