@@ -755,7 +755,8 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks,
         }
         if (::lseek(job.destination, written, SEEK_SET) != written && written > 0)
             return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
-        const std::expected<qint64, CopyError> reached = copyStretch(job, *stretch, kernelCopy, buffer, digest ? &*digest : nullptr, hooks);
+        const std::expected<qint64, CopyError> reached =
+            copyStretch(job, *stretch, kernelCopy, buffer, digest ? &*digest : nullptr, hooks);
         if (!reached)
             return std::unexpected(reached.error());
         const bool ended = stretch->end < 0 || *reached < stretch->end;
