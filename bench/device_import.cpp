@@ -135,6 +135,8 @@ int main(int argc, char **argv)
         peer.push_back(wf::bench::timeShell(
             QStringLiteral("cd %1 && gphoto2 --camera 'Directory Browse' --port %2 --get-all-files >/dev/null && sync")
                 .arg(wf::bench::shellQuoted(theirs), wf::bench::shellQuoted(QStringLiteral("disk:") + root))));
+        std::printf("  run %d: copy step %.0f ms, gphoto2 %.0f ms (%.2f×)\n", run + 1, ours.back(), peer.back(),
+                    ours.back() / peer.back());
     }
     QDir(work).removeRecursively();
     const double mine = wf::bench::median(ours);

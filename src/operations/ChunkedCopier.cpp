@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <limits>
 #include <map>
 #include <cstring>
@@ -22,10 +24,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace wf {
@@ -455,24 +460,160 @@ void digestZeros(const Digest &digest, qint64 size)
     }
 }
 
+/// The SHA-256 of a stream of chunks, each hashed while the next one is read or written. A
+/// large file's chunks go to a thread of the pipe's own, in the order handed over, and come
+/// back for reuse once hashed (hashing costs about what reading and writing a chunk do); a
+/// small file's are hashed at once, where a thread would cost more than it saves.
+class DigestPipe
+{
+public:
+    explicit DigestPipe(qint64 expectedSize)
+        : m_digest(newDigest()),
+          m_buffers(expectedSize >= kThreadedFrom ? kBuffers : 1)
+    {
+        for (std::size_t index = 0; index < m_buffers.size(); ++index)
+            m_free.push_back(index);
+        if (m_buffers.size() > 1) {
+            try {
+                m_thread = std::thread([this] { hashHandedOver(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: hashed at once, as a small file is.
+                m_buffers.resize(1);
+                m_free = {0};
+            }
+        }
+    }
+    ~DigestPipe()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    DigestPipe(const DigestPipe &) = delete;
+    DigestPipe &operator=(const DigestPipe &) = delete;
+
+    /// A buffer of one chunk to fill; the same one until it is handed over.
+    char *buffer()
+    {
+        if (!m_current) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_free.empty(); });
+            m_current = m_free.front();
+            m_free.pop_front();
+        }
+        return buffer(*m_current);
+    }
+    /// Hands over the first `size` bytes of the last buffer(). The caller may go on reading
+    /// them (writing them out) but never changes them.
+    void hash(qsizetype size)
+    {
+        const std::size_t index = *std::exchange(m_current, std::nullopt);
+        if (!m_thread.joinable()) {
+            EVP_DigestUpdate(m_digest.get(), buffer(index), std::size_t(size));
+            m_free.push_back(index);
+            return;
+        }
+        hand({index, size});
+    }
+    /// A hole's zeros, in their place in the stream.
+    void zeros(qint64 size)
+    {
+        if (!m_thread.joinable()) {
+            digestZeros(m_digest, size);
+            return;
+        }
+        hand({std::nullopt, size});
+    }
+    /// The digest of everything handed over.
+    QByteArray finish()
+    {
+        if (m_thread.joinable()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_handed.empty() && !m_hashing; });
+        }
+        return wf::finish(m_digest);
+    }
+
+private:
+    static constexpr qint64 kThreadedFrom = 4 * ChunkedCopier::kChunkSize;
+    static constexpr std::size_t kBuffers = 3;
+
+    struct Part {
+        std::optional<std::size_t> buffer; ///< none: `size` zeros
+        qint64 size = 0;
+    };
+
+    char *buffer(std::size_t index)
+    {
+        if (!m_buffers[index])
+            m_buffers[index] = std::make_unique_for_overwrite<char[]>(std::size_t(ChunkedCopier::kChunkSize));
+        return m_buffers[index].get();
+    }
+    void hand(Part part)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_handed.push_back(part);
+        }
+        m_changed.notify_all();
+    }
+    void hashHandedOver()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || !m_handed.empty(); });
+            if (m_stopping)
+                return;
+            const Part part = m_handed.front();
+            m_handed.pop_front();
+            m_hashing = true;
+            lock.unlock();
+            if (part.buffer)
+                EVP_DigestUpdate(m_digest.get(), m_buffers[*part.buffer].get(), std::size_t(part.size));
+            else
+                digestZeros(m_digest, part.size);
+            lock.lock();
+            m_hashing = false;
+            if (part.buffer)
+                m_free.push_back(*part.buffer);
+            m_changed.notify_all();
+        }
+    }
+
+    Digest m_digest;
+    std::vector<std::unique_ptr<char[]>> m_buffers;
+    std::optional<std::size_t> m_current;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::size_t> m_free;
+    std::deque<Part> m_handed;
+    bool m_hashing = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &written, const Hooks &hooks)
 {
     Fd copy(::open(procPath(job.destination).constData(), O_RDONLY | O_CLOEXEC));
     if (!copy.valid())
         return std::unexpected(CopyError::verificationFailed(job.destinationName));
     (void)::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_DONTNEED);
-    Digest digest = newDigest();
+    DigestPipe digest(job.expectedSize);
     if (isCancelled(hooks))
         return std::unexpected(CopyError::cancelledError());
     pause(hooks);
-    QByteArray buffer(ChunkedCopier::kChunkSize, Qt::Uninitialized);
     // The copy's holes are read as the zeros they stand for, without reading them.
     bool extents = true;
     qint64 position = 0;
     qint64 dropped = 0;
     while (const std::optional<Stretch> stretch = nextStretch(copy.get(), position, extents)) {
         if (stretch->hole) {
-            digestZeros(digest, stretch->end - stretch->start);
+            digest.zeros(stretch->end - stretch->start);
             if (hooks.verifyProgress)
                 hooks.verifyProgress(stretch->end - stretch->start);
             position = stretch->end;
@@ -480,15 +621,17 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
         }
         bool ended = false;
         while (stretch->end < 0 || position < stretch->end) {
-            const qint64 want = stretch->end < 0 ? buffer.size() : std::min<qint64>(buffer.size(), stretch->end - position);
-            const auto got = readChunk(copy.get(), buffer.data(), want);
+            const qint64 want = stretch->end < 0 ? ChunkedCopier::kChunkSize
+                                                 : std::min<qint64>(ChunkedCopier::kChunkSize, stretch->end - position);
+            const auto got = readChunk(copy.get(), digest.buffer(), want);
             if (!got)
                 return std::unexpected(CopyError::verificationFailed(job.destinationName));
             if (*got == 0) {
                 ended = true;
                 break;
             }
-            EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
+            // Hashed while the next chunk is read.
+            digest.hash(*got);
             position += *got;
             // Drop behind, 8 MiB at a time (each call is costly): only what was read, so that
             // the pages read ahead stay for the next chunk instead of being read twice.
@@ -507,7 +650,7 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
     }
     if (position > dropped)
         (void)::posix_fadvise(copy.get(), dropped, position - dropped, POSIX_FADV_DONTNEED);
-    if (finish(digest) != written)
+    if (digest.finish() != written)
         return std::unexpected(CopyError::verificationFailed(job.sourceName));
     return {};
 }
@@ -515,7 +658,7 @@ std::expected<void, CopyError> readBack(const DataCopy &job, const QByteArray &w
 /// The copy of one stretch of data, in chunks, from the source's offset to the destination's.
 /// Answers how far it got; short of the stretch's end only where the source ended.
 std::expected<qint64, CopyError> copyStretch(const DataCopy &job, const Stretch &stretch, bool &kernelCopy,
-                                             QByteArray &buffer, const Digest &digest, const Hooks &hooks)
+                                             QByteArray &buffer, DigestPipe *digest, const Hooks &hooks)
 {
     auto &calls = ChunkedCopier::Calls::shared();
     qint64 position = stretch.start;
@@ -552,14 +695,16 @@ std::expected<qint64, CopyError> copyStretch(const DataCopy &job, const Stretch 
             }
         }
         if (!kernelCopy && !ended && chunk < limit) {
-            if (buffer.isEmpty())
+            if (!digest && buffer.isEmpty())
                 buffer.resize(ChunkedCopier::kChunkSize);
-            const auto got = readChunk(job.source, buffer.data(), limit - chunk);
+            char *data = digest ? digest->buffer() : buffer.data();
+            const auto got = readChunk(job.source, data, limit - chunk);
             if (!got)
                 return std::unexpected(CopyError::system(got.error()));
-            if (digest)
-                EVP_DigestUpdate(digest.get(), buffer.constData(), std::size_t(*got));
-            if (auto wrote = writeAll(job.destination, buffer.constData(), *got); !wrote)
+            // Hashed while it is written.
+            if (digest && *got > 0)
+                digest->hash(*got);
+            if (auto wrote = writeAll(job.destination, data, *got); !wrote)
                 return std::unexpected(wrote.error());
             chunk += *got;
             ended = chunk < limit;
@@ -586,7 +731,9 @@ std::expected<qint64, CopyError> copyStretch(const DataCopy &job, const Stretch 
 std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks, QByteArray *digestOut = nullptr)
 {
     auto &calls = ChunkedCopier::Calls::shared();
-    Digest digest = job.verify ? newDigest() : Digest();
+    std::optional<DigestPipe> digest;
+    if (job.verify)
+        digest.emplace(job.expectedSize);
     if (isCancelled(hooks))
         return std::unexpected(CopyError::cancelledError());
     pause(hooks);
@@ -598,7 +745,7 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks,
     while (const std::optional<Stretch> stretch = nextStretch(job.source, written, extents)) {
         if (stretch->hole) {
             if (digest)
-                digestZeros(digest, stretch->end - stretch->start);
+                digest->zeros(stretch->end - stretch->start);
             if (hooks.copyProgress)
                 hooks.copyProgress(stretch->end - stretch->start);
             written = stretch->end;
@@ -608,7 +755,8 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks,
         }
         if (::lseek(job.destination, written, SEEK_SET) != written && written > 0)
             return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
-        const std::expected<qint64, CopyError> reached = copyStretch(job, *stretch, kernelCopy, buffer, digest, hooks);
+        const std::expected<qint64, CopyError> reached =
+            copyStretch(job, *stretch, kernelCopy, buffer, digest ? &*digest : nullptr, hooks);
         if (!reached)
             return std::unexpected(reached.error());
         const bool ended = stretch->end < 0 || *reached < stretch->end;
@@ -633,10 +781,10 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks,
                  .arg(job.expectedSize)}));
     }
     if (job.verify) {
-        buffer = QByteArray(); // about one chunk per call: the read-back has its own
         // Drop the cached pages so that the read-back comes from the device.
         (void)::posix_fadvise(job.destination, 0, 0, POSIX_FADV_DONTNEED);
-        const QByteArray sum = finish(digest);
+        const QByteArray sum = digest->finish();
+        digest.reset(); // its buffers go before the read-back makes its own
         if (auto checked = readBack(job, sum, hooks); !checked)
             return std::unexpected(checked.error());
         if (digestOut)

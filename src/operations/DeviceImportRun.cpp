@@ -40,7 +40,9 @@
 
 #include <QtCore/QPromise>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -55,6 +57,8 @@ constexpr char kContext[] = "DeviceImport";
 constexpr auto kLockPoll = 500ms;
 // A camera that keeps saying "locked" while the device says it is not gets this many tries.
 constexpr int kLockedRefusals = 20;
+// Copies on the pool at once at most: one writing, the others flushed and read back.
+constexpr std::size_t kMostCopiesInFlight = 6;
 
 QString text(const char *source, const char *comment = nullptr)
 {
@@ -281,9 +285,14 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
 struct Written {
     QPromise<void> promise;
     std::once_flag once;
-    void finish()
+    /// Whether every byte was handed over (read after the promise finished).
+    bool handedAll = false;
+    void finish(bool all)
     {
-        std::call_once(once, [this] { promise.finish(); });
+        std::call_once(once, [this, all] {
+            handedAll = all;
+            promise.finish();
+        });
     }
 };
 
@@ -691,15 +700,19 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
     watchLockInto(device, pane, stopWatching, watch);
 
     using Placed = std::expected<std::pair<QString, qint64>, RemoteError>;
-    // One photo being copied and read back on the pool while the next one is fetched and
-    // started: the disk and the camera both keep working. Photos are settled in order.
+    // One photo written on the pool while those before it are flushed and read back and the
+    // next one is fetched: the disk, which answers several requests at once far faster than
+    // one after another, and the camera both keep working. Photos are settled in order.
     struct InFlight {
         int index = 0;
         QString target; ///< folder and name asked for: two of one name never run at once
         QFuture<Placed> placing;
         QFuture<void> written; ///< finished once all its bytes are written (or it ended)
+        std::shared_ptr<Written> state;
     };
-    std::optional<InFlight> flight;
+    std::deque<InFlight> flights;
+    const std::size_t inFlight = std::size_t(
+        std::clamp<int>(platform::ThreadPools::userInitiated()->maxThreadCount() - 2, 2, int(kMostCopiesInFlight)));
     QList<ImportedCopy> imported;
     std::optional<RemoteError> full;
     const auto settle = [&](int index, const Placed &placed) {
@@ -715,6 +728,12 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
         transfers.updateItem(id, index, FileTransferItemStatus::failed, std::nullopt, RemoteFailure::oneLine(placed.error()));
         if (!full && isDiskFull(placed.error()))
             full = placed.error();
+    };
+    // Awaited at once, so the lambda outlives every run of it.
+    const auto settleOldest = [&]() -> QCoro::Task<> {
+        co_await QFuture<void>(flights.front().placing);
+        settle(flights.front().index, flights.front().placing.result());
+        flights.pop_front();
     };
     int next = 0;
     for (; next < items.size() && !full; ++next) {
@@ -735,18 +754,27 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
             photos->download(items[index + 1].url.path(), TransferOptions());
         const QString folder = plannedFolder(destinationPath, folders, item);
         const QString target = folder + u'/' + item.name;
-        if (flight && flight->target == target) {
-            co_await QFuture<void>(flight->placing);
-            settle(flight->index, flight->placing.result());
-            flight.reset();
-            if (full)
-                break;
-        }
-        // Only one copy writes at a time (the one before may still be flushed and read back),
+        // A copy of the same name still on its way is settled first (with all before it), so
+        // that this one takes the next free name.
+        const auto sameName = std::find_if(flights.cbegin(), flights.cend(),
+                                           [&](const InFlight &flight) { return flight.target == target; });
+        for (qsizetype waiting = sameName == flights.cend() ? 0 : (sameName - flights.cbegin()) + 1; waiting > 0; --waiting)
+            co_await settleOldest();
+        if (full)
+            break;
+        // Only one copy writes at a time (those before may still be flushed and read back),
         // so that on a disk running out of room the photos fail in their order and a later one
-        // never takes the room of an earlier one.
-        if (flight)
-            co_await QFuture<void>(flight->written);
+        // never takes the room of an earlier one. One that stopped before handing over all its
+        // bytes is settled first: it may have stopped on a full disk.
+        if (!flights.empty()) {
+            co_await QFuture<void>(flights.back().written);
+            if (!flights.back().state->handedAll) {
+                while (!flights.empty())
+                    co_await settleOldest();
+                if (full)
+                    break;
+            }
+        }
         const std::optional<QDateTime> date = item.createdDate ? item.createdDate : item.modifiedDate;
         auto written = std::make_shared<Written>();
         written->promise.start();
@@ -754,20 +782,18 @@ QCoro::Task<QList<ImportedCopy>> copyNew(QList<FileItem> items, std::shared_ptr<
         QFuture<Placed> placing = platform::ThreadPools::run(
             platform::ThreadPools::userInitiated(), [source = temporary->toLocalFile(), folder, name = item.name,
                                                      url = item.url, promised = promisedByOthers(id), date, written] {
-                Placed placed = placeCopy(source, folder, name, url, promised, date, [written] { written->finish(); });
-                written->finish();
+                Placed placed = placeCopy(source, folder, name, url, promised, date, [written] { written->finish(true); });
+                written->finish(false);
                 return placed;
             });
-        if (flight) {
-            co_await QFuture<void>(flight->placing);
-            settle(flight->index, flight->placing.result());
-        }
-        flight = InFlight{index, target, placing, writtenFuture};
+        flights.push_back(InFlight{index, target, placing, writtenFuture, written});
+        // The oldest are settled as they end, and a few copies at a time, each holding a thread
+        // of a pool that must still list the folders a person opens meanwhile.
+        while (!flights.empty() && (flights.size() > inFlight || flights.front().placing.isFinished()))
+            co_await settleOldest();
     }
-    if (flight) {
-        co_await QFuture<void>(flight->placing);
-        settle(flight->index, flight->placing.result());
-    }
+    while (!flights.empty())
+        co_await settleOldest();
     if (full) {
         // A full disk takes no more photos: the rest are not fetched for nothing, and the
         // person learns at once why the import stopped.

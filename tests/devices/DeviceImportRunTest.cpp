@@ -13,6 +13,7 @@
 #include "devices/PhotoPlaceNamer.h"
 #include "devices/widgets/DeviceImportPreview.h"
 #include "model/MobileDeviceService.h"
+#include "operations/ChunkedCopier.h"
 #include "operations/DeviceImportRun.h"
 #include "operations/FileTransferService.h"
 #include "platform/AlertService.h"
@@ -21,6 +22,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/FileChooser.h"
 #include "platform/PlaceLookup.h"
+#include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "rules/FolderRulesService.h"
@@ -39,6 +41,10 @@
 #include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -578,6 +584,103 @@ TEST_F(DeviceImportRunTest, TheCopyStepNamesCopiesFreelyDatesThemAndWritesItsRec
         const QStringList kept = filesBelow(session->temporaryFolder());
         return kept.size() == 1 && kept.first().endsWith("IMG_0004.MOV");
     }, 60000)) << filesBelow(session->temporaryFolder()).join(", ").toStdString();
+}
+
+/// Holds the flush of the first copy of one size until the test lets it go, and counts the
+/// flushes of all others.
+class HeldFlush : public ChunkedCopier::Calls
+{
+public:
+    explicit HeldFlush(qint64 size) : m_size(size) { setShared(this); }
+    ~HeldFlush() override
+    {
+        letGo();
+        setShared(nullptr);
+    }
+    int fsync(int fd) override
+    {
+        struct stat status {};
+        std::unique_lock lock(m_mutex);
+        if (!m_holding && ::fstat(fd, &status) == 0 && status.st_size == m_size) {
+            m_holding = true;
+            m_changed.wait(lock, [this] { return m_released; });
+        } else {
+            ++m_others;
+        }
+        lock.unlock();
+        return Calls::fsync(fd);
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    int others()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_others;
+    }
+
+private:
+    qint64 m_size = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+    int m_others = 0;
+};
+
+// While the first copy is still being flushed, the next ones are written and flushed beside
+// it; a later photo of the same name waits for it, so the earlier photo keeps the plain name.
+TEST_F(DeviceImportRunTest, CopiesAreFlushedSeveralAtOnceAndALaterPhotoOfTheSameNameWaits)
+{
+    // Threads enough for several copies at once, whatever the machine.
+    QThreadPool *pool = platform::ThreadPools::userInitiated();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(16);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    script(6);
+    camera->files[5].folderName = QStringLiteral("101APPLE");
+    camera->files[5].folder = QStringLiteral("/DCIM/101APPLE");
+    camera->files[5].name = camera->files[0].name;
+    camera->files[5].size = camera->files[0].size;
+    open();
+    const QString folder = folderFor("Dest");
+    // In roll order, the namesake last.
+    QList<FileItem> items = pane->items();
+    ASSERT_EQ(items.size(), 6);
+    std::stable_sort(items.begin(), items.end(), [](const FileItem &a, const FileItem &b) {
+        return a.url.path().contains(QStringLiteral("100APPLE")) && !b.url.path().contains(QStringLiteral("100APPLE"));
+    });
+    ASSERT_TRUE(items.last().url.path().contains(QStringLiteral("101APPLE")));
+
+    HeldFlush flush(camera->files[0].size);
+    QList<DeviceImport::ImportedCopy> imported;
+    bool done = false;
+    auto drive = [&]() -> QCoro::Task<> {
+        QCoro::Task<QList<DeviceImport::ImportedCopy>> copying =
+            DeviceImport::copyNew(items, session, QUrl::fromLocalFile(folder), {}, *devices.device(kPhone), pane.get(), 0);
+        imported = co_await std::move(copying);
+        done = true;
+    };
+    QCoro::Task<> driving = drive();
+    // The four between are flushed while the first is held, and the namesake is fetched.
+    const bool besides = waitUntil([&] { return flush.others() >= 4 && session->hasTemporaryCopy(items.last().url.path()); }, 60000);
+    const int flushedBesides = flush.others();
+    flush.letGo();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000)) << "the copy step hung";
+    EXPECT_TRUE(besides) << "only " << flushedBesides << " other copies were flushed while the first one was";
+
+    ASSERT_EQ(imported.size(), 6);
+    EXPECT_EQ(imported.first().item.url, items.first().url) << "settled in order";
+    EXPECT_EQ(QFileInfo(imported.first().copy.toLocalFile()).fileName(), "IMG_0001.JPG");
+    EXPECT_EQ(imported.last().item.url, items.last().url);
+    EXPECT_EQ(QFileInfo(imported.last().copy.toLocalFile()).fileName(), "IMG_0001 copy.JPG");
+    for (const DeviceImport::ImportedCopy &pair : imported)
+        EXPECT_EQ(readAll(pair.copy.toLocalFile()), camera->contents.value(pair.item.name)) << pair.item.name.toStdString();
 }
 
 TEST_F(DeviceImportRunTest, ACancelBeforeTheFirstDownloadCancelsEveryItemAndStillWritesTheReceipt)

@@ -128,6 +128,9 @@ TEST_P(FileTable, copiesBytesAndReportsEveryChunk)
     ASSERT_TRUE(result) << result.error().description().toStdString();
     EXPECT_EQ(result->landedAt, destination);
     EXPECT_EQ(run(QStringLiteral("cmp"), {source, destination}).exitCode, 0);
+    if (verify) {
+        EXPECT_EQ(result->digest.toHex(), out(QStringLiteral("sha256sum"), {source}).left(64));
+    }
     EXPECT_EQ(sum(recorder.copied), fileCase.size);
     EXPECT_EQ(qint64(recorder.copied.size()), (fileCase.size + kMiB - 1) / kMiB);
     for (std::size_t i = 0; i + 1 < recorder.copied.size(); ++i)
@@ -144,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileTable,
                          ::testing::Combine(::testing::Values(FileCase{"empty", 0}, FileCase{"oneByte", 1},
                                                               FileCase{"oneChunk", kMiB},
                                                               FileCase{"chunkAndOne", kMiB + 1},
-                                                              FileCase{"fiveChunks", 5 * kMiB}),
+                                                              FileCase{"fiveChunks", 5 * kMiB},
+                                                              FileCase{"elevenChunksAndOne", 11 * kMiB + 1}),
                                             ::testing::Bool()),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name)
@@ -396,6 +400,7 @@ struct FaultCase {
     std::function<void(FaultyCalls &, ChunkedCopier::Hooks &, const QString &source)> arrange;
     CopyError::Kind kind;
     QString text; ///< a prefix of the description
+    qint64 size = 3 * kMiB; ///< large enough, a verified file is hashed beside its reads and writes
 };
 
 TEST(ChunkedCopier, aFailedCopyLeavesNothingAndNamesTheFault)
@@ -432,6 +437,23 @@ TEST(ChunkedCopier, aFailedCopyLeavesNothingAndNamesTheFault)
              };
          },
          CopyError::Kind::writeFailed, QStringLiteral("Copy ended early: wrote %1 of %2 bytes.").arg(3 * kMiB + 4).arg(3 * kMiB)},
+        {"mismatchInALargeFile", false, true, [](FaultyCalls &c, auto &, auto &) { c.flipWriteNumber = 7; },
+         CopyError::Kind::verificationFailed,
+         QStringLiteral("The copy of “data.bin” did not match the original, so it was removed. The original is untouched."),
+         9 * kMiB},
+        {"readErrorInALargeVerifiedFile", false, true, [](FaultyCalls &c, auto &, auto &) { c.failReadNumber = 5; },
+         CopyError::Kind::system, QStringLiteral("Input/output error"), 9 * kMiB},
+        // Nine reads copy it; the twelfth is the read-back's third.
+        {"readBackFailsInALargeFile", false, true, [](FaultyCalls &c, auto &, auto &) { c.failReadNumber = 12; },
+         CopyError::Kind::verificationFailed, QString(), 9 * kMiB},
+        {"cancelInALargeVerifiedFile", false, true,
+         [](FaultyCalls &, ChunkedCopier::Hooks &h, auto &) {
+             h.copyProgress = [n = std::make_shared<int>(0), cancel = h.cancel](qint64) {
+                 if (++*n == 2)
+                     cancel.cancel();
+             };
+         },
+         CopyError::Kind::cancelled, QString(), 9 * kMiB},
         {"flushFails", false, false, [](FaultyCalls &c, auto &, auto &) { c.fsyncError = EIO; },
          CopyError::Kind::writeFailed, QStringLiteral("Input/output error")},
         {"flushFailsVerified", false, true, [](FaultyCalls &c, auto &, auto &) { c.fsyncError = EIO; },
@@ -443,7 +465,7 @@ TEST(ChunkedCopier, aFailedCopyLeavesNothingAndNamesTheFault)
         SCOPED_TRACE(c.name);
         TempTree tree;
         const QString source = tree.file(c.folder ? QStringLiteral("src/item/data.bin") : QStringLiteral("src/data.bin"),
-                                         randomBytes(3 * kMiB));
+                                         randomBytes(c.size));
         const QByteArray before = out(QStringLiteral("sha256sum"), {source});
         const QString item = c.folder ? tree(QStringLiteral("src/item")) : source;
         const QString destination = tree(c.folder ? QStringLiteral("out/new/item") : QStringLiteral("out/new/data.bin"));

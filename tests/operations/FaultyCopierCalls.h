@@ -22,6 +22,7 @@ public:
     int failReadNumber = 0;  ///< the n-th read fails with EIO (1-based); 0 never
     bool kernelCopy = true;  ///< false: copy_file_range is refused, so the bytes go by read/write
     bool flipAByte = false;  ///< the first write has one byte changed on its way to the disk
+    int flipWriteNumber = 0; ///< the n-th write (1-based) has one byte changed; 0 never
     int fsyncError = 0;
     int syncfsError = 0;
     ino_t unreadableInode = 0; ///< reads and kernel copies of this file fail with EIO; 0 none
@@ -37,7 +38,8 @@ public:
     }
     ssize_t write(int fd, const void *buffer, std::size_t size) override
     {
-        if (flipAByte && size > 0) {
+        const int number = ++m_writes;
+        if (size > 0 && (flipAByte || number == flipWriteNumber)) {
             flipAByte = false;
             QByteArray changed(static_cast<const char *>(buffer), qsizetype(size));
             changed[0] = char(changed[0] ^ 0x55);
@@ -87,6 +89,7 @@ private:
     }
 
     int m_reads = 0;
+    int m_writes = 0;
 };
 
 } // namespace wf::test
