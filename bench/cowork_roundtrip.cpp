@@ -54,6 +54,24 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
+/// Reads one line (without its newline) from `fd`, keeping what came after it in `pending`.
+bool readLineFrom(int fd, std::string &pending, std::string &line)
+{
+    char buffer[65536];
+    while (true) {
+        const size_t feed = pending.find('\n');
+        if (feed != std::string::npos) {
+            line = pending.substr(0, feed);
+            pending.erase(0, feed + 1);
+            return true;
+        }
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        pending.append(buffer, size_t(got));
+    }
+}
+
 /// A child with its standard input and output on pipes, read and written blocking.
 struct Child {
     pid_t pid = -1;
@@ -94,22 +112,7 @@ struct Child {
         }
         return true;
     }
-    bool readLine(std::string &line)
-    {
-        char buffer[65536];
-        while (true) {
-            const size_t feed = pending.find('\n');
-            if (feed != std::string::npos) {
-                line = pending.substr(0, feed);
-                pending.erase(0, feed + 1);
-                return true;
-            }
-            const ssize_t got = ::read(out, buffer, sizeof buffer);
-            if (got <= 0)
-                return false;
-            pending.append(buffer, size_t(got));
-        }
-    }
+    bool readLine(std::string &line) { return readLineFrom(out, pending, line); }
     void finish()
     {
         ::close(in);
@@ -175,21 +178,7 @@ std::vector<double> directSocket(const std::string &path)
         return {};
     std::string pending;
     auto write = [&](const std::string &line) { return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size()); };
-    auto read = [&](std::string &line) {
-        char buffer[65536];
-        while (true) {
-            const size_t feed = pending.find('\n');
-            if (feed != std::string::npos) {
-                line = pending.substr(0, feed);
-                pending.erase(0, feed + 1);
-                return true;
-            }
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0)
-                return false;
-            pending.append(buffer, size_t(got));
-        }
-    };
+    auto read = [&](std::string &line) { return readLineFrom(fd, pending, line); };
     std::string reply;
     write(requestLine(-1));
     read(reply);

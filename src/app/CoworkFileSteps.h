@@ -2,6 +2,7 @@
 
 #include "connector/CoworkTools.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
@@ -33,6 +34,11 @@ private:
     QPointer<platform::UndoManager> m_undo;
     quint64 m_before = 0;
     quint64 m_step = 0;
+};
+
+/// The file family's texts, one translation context for every file of the family.
+struct CoworkFileTexts {
+    Q_DECLARE_TR_FUNCTIONS(CoworkFileTools)
 };
 
 /// Shared steps of the file family's tools.

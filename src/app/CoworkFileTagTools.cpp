@@ -24,10 +24,6 @@ namespace {
 
 using Rules = CoworkArgumentRules;
 
-struct CoworkFileTexts {
-    Q_DECLARE_TR_FUNCTIONS(CoworkFileTools)
-};
-
 CoworkError failure(QString text) { return CoworkError{std::move(text)}; }
 
 // ---- set_tags -----------------------------------------------------------------------------

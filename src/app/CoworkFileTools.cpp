@@ -28,10 +28,6 @@ namespace {
 
 using Rules = CoworkArgumentRules;
 
-struct CoworkFileTexts {
-    Q_DECLARE_TR_FUNCTIONS(CoworkFileTools)
-};
-
 CoworkError failure(QString text) { return CoworkError{std::move(text)}; }
 
 QList<QUrl> fileUrls(const QStringList &paths)

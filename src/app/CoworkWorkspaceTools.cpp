@@ -240,6 +240,15 @@ CoworkExpected<void> applyViewMode(const CoworkArguments &arguments, Workspace &
     return {};
 }
 
+/// The "panes" argument's folders, checked, laid out by the panes rule; none is one pane.
+QCoro::Task<CoworkExpected<void>> applyPanesArgument(CoworkArguments arguments, Workspace &workspace)
+{
+    CoworkExpected<QStringList> panes = co_await workspaceFolders(Rules::listArgument(arguments, QStringLiteral("panes")));
+    if (!panes)
+        co_return std::unexpected(panes.error());
+    co_return applyPanes(*panes, workspace);
+}
+
 /// "favorites" present: its folders replace the workspace's own, an empty list included.
 QCoro::Task<CoworkExpected<void>> applyFavorites(CoworkArguments arguments, Workspace &workspace)
 {
@@ -340,10 +349,7 @@ QCoro::Task<CoworkResult> createWorkspace(CoworkArguments arguments, CoworkCall)
     applyColor(arguments, workspace);
     if (const CoworkExpected<void> view = applyViewMode(arguments, workspace); !view)
         co_return std::unexpected(view.error());
-    CoworkExpected<QStringList> panes = co_await workspaceFolders(Rules::listArgument(arguments, QStringLiteral("panes")));
-    if (!panes)
-        co_return std::unexpected(panes.error());
-    if (const CoworkExpected<void> applied = applyPanes(*panes, workspace); !applied)
+    if (CoworkExpected<void> applied = co_await applyPanesArgument(arguments, workspace); !applied)
         co_return std::unexpected(applied.error());
     if (CoworkExpected<void> favorites = co_await applyFavorites(arguments, workspace); !favorites)
         co_return std::unexpected(favorites.error());
@@ -399,10 +405,7 @@ QCoro::Task<CoworkResult> updateWorkspace(CoworkArguments arguments, CoworkCall)
         workspace.activeIndex = std::min<qint64>(workspace.activeIndex, kept.size() - 1);
     }
     if (Rules::has(arguments, QStringLiteral("panes"))) {
-        CoworkExpected<QStringList> panes = co_await workspaceFolders(Rules::listArgument(arguments, QStringLiteral("panes")));
-        if (!panes)
-            co_return std::unexpected(panes.error());
-        if (const CoworkExpected<void> applied = applyPanes(*panes, workspace); !applied)
+        if (CoworkExpected<void> applied = co_await applyPanesArgument(arguments, workspace); !applied)
             co_return std::unexpected(applied.error());
     }
     if (CoworkExpected<void> favorites = co_await applyFavorites(arguments, workspace); !favorites)
