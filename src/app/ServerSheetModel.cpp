@@ -105,16 +105,6 @@ void ServerSheetModel::askForSavedPassword()
     });
 }
 
-template<typename T>
-bool ServerSheetModel::assign(T &member, const T &value, void (ServerSheetModel::*changed)())
-{
-    if (member == value)
-        return false;
-    member = value;
-    Q_EMIT(this->*changed)();
-    return true;
-}
-
 void ServerSheetModel::connectionEdited()
 {
     setTestPassed(std::nullopt);

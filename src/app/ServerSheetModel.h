@@ -328,4 +328,16 @@ private:
     quint64 m_transientAttempt = 0;
 };
 
+// Defined here: ServerSheetModelAttempt.cpp assigns too, and an optimised build of a file that
+// defines a template only for its own calls emits no copy for other files.
+template<typename T>
+inline bool ServerSheetModel::assign(T &member, const T &value, void (ServerSheetModel::*changed)())
+{
+    if (member == value)
+        return false;
+    member = value;
+    Q_EMIT(this->*changed)();
+    return true;
+}
+
 } // namespace wf
