@@ -2,14 +2,42 @@
 
 #include "model/icons/FileIcons.h"
 #include "platform/GuardedContinuation.h"
-#include "platform/MimeApplications.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/widgets/ControlFont.h"
+#include "window/OpenWithService.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
+#include <QtGui/QIcon>
+#include <QtWidgets/QMenu>
 
 namespace wf {
+
+namespace {
+
+struct Found {
+    std::optional<platform::DesktopApplication> current;
+    QList<platform::DesktopApplication> apps;
+    QHash<QString, IconImage> icons; ///< per desktop id, where the theme has one; made into icons on the GUI thread
+};
+
+/// The applications of the file, the default and their icons, read off the GUI thread: the
+/// look-up reads desktop entries and icon files.
+Found findApps(const QUrl &url)
+{
+    Found found;
+    found.current = OpenWithService::defaultApp(url);
+    found.apps = OpenWithService::apps(url);
+    for (const platform::DesktopApplication &app : std::as_const(found.apps)) {
+        if (const std::optional<IconImage> icon = FileIcons::applicationIcon(app.icon))
+            found.icons.insert(app.desktopId, *icon);
+    }
+    return found;
+}
+
+} // namespace
 
 std::optional<QString> OpenWithMenu::extensionType(const QString &fileName)
 {
@@ -22,6 +50,8 @@ std::optional<QString> OpenWithMenu::extensionType(const QString &fileName)
 OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
     : QToolButton(parent)
     , m_url(url)
+    , m_type(extensionType(platform::lastPathComponent(url.path())))
+    , m_list(new QMenu(this))
 {
     setObjectName(QStringLiteral("properties.openWith"));
     setAccessibleName(tr("Open with"));
@@ -29,31 +59,76 @@ OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
     setAutoRaise(true);
     setFont(controlFont(12));
     setIconSize(QSize(16, 16));
+    setPopupMode(QToolButton::InstantPopup);
+    m_list->setObjectName(QStringLiteral("properties.openWith.list"));
+    //: Get Info: the menu of applications that can open the file
+    m_list->setAccessibleName(tr("Applications"));
+    setMenu(m_list);
     setEnabled(false);
-    showDefault(std::nullopt, QString());
-    const std::optional<QString> type = extensionType(platform::lastPathComponent(url.path()));
-    if (!type)
-        return;
+    showApps(std::nullopt, {});
+    read();
+}
+
+void OpenWithMenu::read()
+{
     QPointer<OpenWithMenu> self(this);
-    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [type = *type] {
-        std::optional<platform::DesktopApplication> app = platform::MimeApplications::shared().defaultApplication(type);
-        if (app && app->desktopId == platform::MimeApplications::ownDesktopId())
-            app.reset();
-        std::optional<IconImage> icon = app ? FileIcons::applicationIcon(app->icon) : std::nullopt;
-        return std::make_pair(app, icon);
-    }), this, [self](const std::pair<std::optional<platform::DesktopApplication>, std::optional<IconImage>> &found) {
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url = m_url] {
+        return findApps(url);
+    }), this, [self](const Found &found) {
         if (!self)
             return;
-        self->showDefault(found.first ? std::optional<QString>(found.first->name) : std::nullopt, QString());
-        if (found.second)
-            self->setIcon(found.second->toIcon());
+        self->showApps(found.current, found.apps);
+        for (QAction *action : self->m_list->actions()) {
+            if (const auto icon = found.icons.constFind(action->data().toString()); icon != found.icons.cend())
+                action->setIcon(icon->toIcon());
+        }
+        if (const auto icon = found.current ? found.icons.constFind(found.current->desktopId) : found.icons.cend();
+            icon != found.icons.cend()) {
+            self->setIcon(icon->toIcon());
+        } else {
+            self->setIcon(QIcon());
+        }
+        Q_EMIT self->appsRead();
     });
 }
 
-void OpenWithMenu::showDefault(const std::optional<QString> &name, const QString &)
+void OpenWithMenu::showApps(const std::optional<App> &current, const QList<App> &apps)
 {
+    m_current = current;
+    m_apps = apps;
     //: Get Info, Open with: no application opens files of this type
-    setText(name ? *name : tr("No default app"));
+    setText(current ? current->name : tr("No default app"));
+    // With a default and nothing else to offer there is no choice to make.
+    setEnabled(!current || apps.size() >= 2);
+    rebuildList();
+}
+
+void OpenWithMenu::rebuildList()
+{
+    m_list->clear();
+    const QString extension = QFileInfo(platform::lastPathComponent(m_url.path())).suffix();
+    if (!m_type || extension.isEmpty())
+        return;
+    //: Get Info, Open with: the menu's heading; %1 is the file's extension as written ("txt")
+    m_list->addSection(tr("Open all .%1 files with").arg(extension));
+    for (const App &app : std::as_const(m_apps)) {
+        QAction *action = m_list->addAction(app.name);
+        action->setData(app.desktopId);
+        action->setCheckable(true);
+        action->setChecked(m_current && m_current->desktopId == app.desktopId);
+        connect(action, &QAction::triggered, this, [this, app] { choose(app); });
+    }
+}
+
+void OpenWithMenu::choose(const App &app)
+{
+    if (!m_type || (m_current && m_current->desktopId == app.desktopId)) {
+        rebuildList();
+        return;
+    }
+    // The service shows a failure itself; the label then keeps its application.
+    OpenWithService::setDefaultApp(app, *m_type);
+    read();
 }
 
 } // namespace wf
