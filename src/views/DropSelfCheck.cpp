@@ -2,6 +2,7 @@
 
 #include "model/MountTable.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 
 #include <algorithm>
 #include <optional>
@@ -37,10 +38,23 @@ QString DropSelfCheck::resolved(const QString &path)
 {
     if (const auto known = m_resolved.constFind(path); known != m_resolved.cend())
         return *known;
-    // A path on a network mount is not read on the GUI thread: it keeps the lexical test.
-    // TODO(stand-in): resolve network paths off the GUI thread and use the answer when it comes.
-    const bool remote = MountTable::shared().networkMountPointOfPath(path).has_value();
-    const QString answer = remote ? path : platform::resolvingSymlinks(path);
+    if (!MountTable::shared().networkMountPointOfPath(path)) {
+        const QString answer = platform::resolvingSymlinks(path);
+        m_resolved.insert(path, answer);
+        return answer;
+    }
+    // A path on a network mount is never read on the GUI thread: a server that stalls would
+    // hold the drag. It is resolved on the pool, and until the answer is in the lexical test
+    // stands; a drag asks again on its next move, and the transfer checks once more.
+    const auto pending = m_pending.constFind(path);
+    if (pending == m_pending.cend()) {
+        m_pending.insert(path, platform::ThreadPools::run(platform::ThreadPools::utility(), [path] { return platform::resolvingSymlinks(path); }));
+        return path;
+    }
+    if (!pending->isFinished())
+        return path;
+    const QString answer = pending->result();
+    m_pending.remove(path);
     m_resolved.insert(path, answer);
     return answer;
 }
