@@ -1,6 +1,7 @@
 #include "rules/FileProbe.h"
 
 #include "model/ExactJson.h"
+#include "model/RecentlyUsedList.h"
 #include "model/TagColorTitle.h"
 #include "platform/ContentTypes.h"
 #include "platform/ExtendedAttributes.h"
@@ -35,41 +36,28 @@ std::optional<QByteArray> nativeOf(const QUrl &url)
 
 // ---- The recently-used list ---------------------------------------------------------------
 
-// TODO(stand-in): the shared reader of the recently-used list in src/model, which re-parses
-// only when the file changed, comes with the item timeline; until then this one keeps the
-// last parse for as long as the file's size and time stay the same.
+// The shared reader parses the list again only when the file changed; the table of last uses
+// by canonical path is built again only when the reader handed back a new parse.
 FileProbe::RecentUses readRecentUses()
 {
     static std::mutex lock;
-    static QString readFile;
-    static qint64 readSize = -1;
-    static qint64 readTime = -1;
+    static RecentlyUsedList::Bookmarks readFrom;
     static FileProbe::RecentUses uses;
 
-    const QString file = RecentsCache::recentlyUsedFilePath();
-    const std::optional<QByteArray> native = platform::nativePath(file);
-    struct stat st {};
-    if (!native || ::stat(native->constData(), &st) != 0 || st.st_size > RecentsCache::kMaxRecentlyUsedBytes)
-        return {};
-    const qint64 time = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const RecentlyUsedList::Bookmarks bookmarks = RecentlyUsedList::read(RecentsCache::recentlyUsedFilePath());
     std::lock_guard guard(lock);
-    if (!uses || file != readFile || st.st_size != readSize || time != readTime) {
+    if (!uses || bookmarks != readFrom) {
         auto parsed = std::make_shared<QHash<QString, QDateTime>>();
-        QFile device(file);
-        if (device.open(QIODevice::ReadOnly)) {
-            for (const RecentsCache::RecentFileUse &use : RecentsCache::parseRecentlyUsed(device)) {
-                const std::optional<QString> usedPath = platform::localPath(use.url);
-                if (usedPath && use.lastUse.isValid()) {
-                    QDateTime &known = (*parsed)[platform::canonicalPath(*usedPath)];
-                    if (!known.isValid() || known < use.lastUse)
-                        known = use.lastUse;
-                }
+        for (const RecentlyUsedList::Bookmark &bookmark : *bookmarks) {
+            const std::optional<QString> usedPath = platform::localPath(bookmark.url);
+            if (usedPath && bookmark.lastUsed.isValid()) {
+                QDateTime &known = (*parsed)[platform::canonicalPath(*usedPath)];
+                if (!known.isValid() || known < bookmark.lastUsed)
+                    known = bookmark.lastUsed;
             }
         }
         uses = std::move(parsed);
-        readFile = file;
-        readSize = st.st_size;
-        readTime = time;
+        readFrom = bookmarks;
     }
     return uses;
 }
