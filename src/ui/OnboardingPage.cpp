@@ -48,10 +48,53 @@ public:
                 highlight("arrow.up.arrow.down.circle", tr("Copies and moves with live progress, queue and pause")),
             },
             false};
-        // TODO(stand-in): the pages about connecting to servers ("Connect anywhere"), cloud
-        // folders in the sidebar ("All your clouds, unified") and the organizing tools
-        // ("Organize faster": sorting into subfolders, Quick Actions, batch rename, the address
-        // bar's commands) come back with those features.
+        pages << OnboardingPage{
+            QUuid::createUuid(), QStringLiteral("network"), SystemColors::teal,
+            //: Onboarding tour page title
+            tr("Connect anywhere"),
+            //: Onboarding tour page subtitle
+            tr("Mount remote servers natively and move files with a real transfer manager."),
+            {
+                //: Onboarding tour highlight
+                highlight("network", tr("SFTP, SMB, WebDAV & FTP built right in")),
+                //: Onboarding tour highlight
+                highlight("arrow.up.arrow.down.circle", tr("Live transfer progress, queue & retries")),
+                //: Onboarding tour highlight
+                highlight("lock.fill", tr("No third-party clients to install")),
+            },
+            false};
+        // Linux keeps no download state for synced folders, so the page promises only what
+        // the sidebar shows.
+        pages << OnboardingPage{
+            QUuid::createUuid(), QStringLiteral("cloud.fill"), SystemColors::cyan,
+            //: Onboarding tour page title
+            tr("All your clouds, unified"),
+            //: Onboarding tour page subtitle
+            tr("Every provider you already use, side by side in one sidebar."),
+            {
+                //: Onboarding tour highlight
+                highlight("cloud", tr("Dropbox, Google Drive, OneDrive & Box")),
+                //: Onboarding tour highlight
+                highlight("wand.and.stars", tr("They just appear when their app is installed")),
+            },
+            false};
+        pages << OnboardingPage{
+            QUuid::createUuid(), QStringLiteral("wand.and.stars"), SystemColors::purple,
+            //: Onboarding tour page title
+            tr("Organize faster"),
+            //: Onboarding tour page subtitle
+            tr("Power tools that turn busywork into one click."),
+            {
+                //: Onboarding tour highlight
+                highlight("square.grid.3x1.folder.badge.plus", tr("Sort a messy folder into subfolders by kind or date")),
+                //: Onboarding tour highlight
+                highlight("photo.on.rectangle.angled", tr("Quick Actions: convert, resize & combine right in the menu")),
+                //: Onboarding tour highlight
+                highlight("pencil.and.list.clipboard", tr("Batch rename with a live preview")),
+                //: Onboarding tour highlight
+                highlight("terminal", tr("Type a command in the address bar to open a terminal here")),
+            },
+            false};
         return pages;
     }
 };

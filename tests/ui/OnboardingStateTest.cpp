@@ -80,11 +80,10 @@ TEST(OnboardingStateTest, TheSharedStateCanBeReplacedAndRestored)
 TEST(OnboardingStateTest, TheTourHasItsPagesWithTheirSymbolsAndNoMacOnlyPromises)
 {
     const QList<OnboardingPage> &tour = OnboardingPage::tour();
-    // The pages about servers, clouds and the organizing tools wait for those features.
-    ASSERT_EQ(tour.size(), 2);
+    ASSERT_EQ(tour.size(), 5);
     EXPECT_EQ(&OnboardingPage::tour(), &tour) << "built once, shared";
-    const QStringList symbols{"sparkles", "rectangle.split.2x1"};
-    const QList<int> highlightCounts{3, 3};
+    const QStringList symbols{"sparkles", "rectangle.split.2x1", "network", "cloud.fill", "wand.and.stars"};
+    const QList<int> highlightCounts{3, 3, 3, 2, 4};
     QSet<QUuid> ids;
     for (qsizetype i = 0; i < tour.size(); ++i) {
         SCOPED_TRACE(i);
@@ -94,13 +93,14 @@ TEST(OnboardingStateTest, TheTourHasItsPagesWithTheirSymbolsAndNoMacOnlyPromises
         ids.insert(tour[i].id);
         for (const OnboardingHighlight &highlight : tour[i].highlights) {
             ids.insert(highlight.id);
-            for (const char *word : {"macOS", "Mac", "iCloud", "Finder", "Apple", "link", "sidebar", "server"})
+            // Share links are not offered yet.
+            for (const char *word : {"macOS", "Mac", "iCloud", "Finder", "Apple", "link"})
                 EXPECT_FALSE(highlight.text.contains(QLatin1String(word))) << qPrintable(highlight.text);
         }
         for (const char *word : {"macOS", "Mac", "iCloud", "Finder", "Apple"})
             EXPECT_FALSE(tour[i].subtitle.contains(QLatin1String(word))) << qPrintable(tour[i].subtitle);
     }
-    EXPECT_EQ(ids.size(), 2 + 3 + 3) << "every page and highlight has its own id";
+    EXPECT_EQ(ids.size(), 5 + 3 + 3 + 3 + 2 + 4) << "every page and highlight has its own id";
     EXPECT_EQ(tour[0].subtitle, QStringLiteral("The native file manager your Linux desktop deserves: fast, beautiful, and built for it."));
 }
 

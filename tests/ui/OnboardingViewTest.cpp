@@ -130,8 +130,8 @@ TEST_F(OnboardingViewTest, FirstLaunchShowsTheFirstPageWithSixDotsAndNoBack)
     EXPECT_TRUE(overlay->continueButton()->isVisible());
     auto *dots = overlay->card()->findChild<QWidget *>(QStringLiteral("onboardingDots"));
     ASSERT_TRUE(dots);
-    EXPECT_EQ(OnboardingView::tourPageCount() + 1, 3);
-    EXPECT_EQ(dots->width(), 3 * 6 + 2 * 7);
+    EXPECT_EQ(OnboardingView::tourPageCount() + 1, 6);
+    EXPECT_EQ(dots->width(), 6 * 6 + 5 * 7);
 
     host.window->resize(1200, 800);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1200, 800)) << "it follows the window";
@@ -149,7 +149,7 @@ TEST_F(OnboardingViewTest, TheButtonsMoveBetweenPagesAndStoreTheTourFlag)
     };
     const Case cases[] = {
         {"Continue goes one page on", {"continue"}, 1, false},
-        {"Continue past the last tour page shows the step", {"continue", "continue"}, n, true},
+        {"Continue past the last tour page shows the step", QStringList(n, QStringLiteral("continue")), n, true},
         {"Skip on the second page shows the step", {"continue", "skip"}, n, true},
         {"Skip on the first page shows the step", {"skip"}, n, true},
         {"Back from the step shows the last tour page", {"skip", "back"}, n - 1, true},
