@@ -201,6 +201,29 @@ TEST_F(TabBarTest, TheStripHoldsSegmentsThenNewTabAndKeepsRoomForTheChip)
     QTRY_COMPARE(area->geometry().right() + 1, bar->width() - 10 - 128 - 4);
 }
 
+TEST_F(TabBarTest, AnUndockedCompactSidebarTakesOnlyItsRailFromTheRow)
+{
+    addTabs(7);
+    auto window = shownBar(900);
+    app->setSidebarVisible(true);
+    app->setSidebarWidth(420);
+    app->setLayoutMode(LayoutMode::floating);
+    app->setCompactSidebarDocked(false);
+    // The narrowest row that is inline with the sidebar counted as its 90 px rail.
+    int width = 400;
+    for (; width < 4000 && !bar->isInline(); width += 10) {
+        window->resize(width, TabBar::kHeight);
+        bar->setGeometry(0, 0, width, TabBar::kHeight);
+    }
+    ASSERT_TRUE(bar->isInline());
+    app->setCompactSidebarDocked(true);
+    EXPECT_FALSE(bar->isInline()) << "docked, the sidebar's own 420 px count";
+    app->setCompactSidebarDocked(false);
+    EXPECT_TRUE(bar->isInline());
+    app->setLayoutMode(LayoutMode::regular);
+    EXPECT_FALSE(bar->isInline()) << "beside the panes in the regular layout";
+}
+
 TEST_F(TabBarTest, ArrowsStepByThreeAndClosingTabsClampsTheAnchor)
 {
     addTabs(7); // eight tabs need far more than 400

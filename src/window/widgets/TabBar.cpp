@@ -39,16 +39,6 @@ constexpr int kChipGap = 8;
 constexpr int kChipPadding = 10;
 constexpr int kArrowStep = 3;
 
-/// The sidebar's share of the window in the inline test: 90 when it is hidden or the window is
-/// mini, else its width and at least 90.
-// TODO(stand-in): the compact layout's undocked sidebar also counts 90 (sidebar rail)
-qreal sidebarLayoutWidth(const AppState &app)
-{
-    if (!app.sidebarVisible() || app.layoutMode() == LayoutMode::mini)
-        return 90;
-    return std::max<qreal>(app.sidebarWidth(), 90);
-}
-
 /// The segments in a row, spacing 6, with the separators between their pills.
 class SegmentRow : public QWidget
 {
@@ -151,6 +141,9 @@ TabBar::TabBar(AppState *app, QWidget *parent)
     connect(app, &AppState::sidebarVisibleChanged, this, &TabBar::retest);
     connect(app, &AppState::sidebarWidthChanged, this, &TabBar::retest);
     connect(app, &AppState::layoutModeChanged, this, &TabBar::retest);
+    // An undocked compact sidebar takes only its rail's width from the row.
+    connect(app, &AppState::forceCompactLayoutChanged, this, &TabBar::retest);
+    connect(app, &AppState::compactSidebarDockedChanged, this, &TabBar::retest);
     rebuildNow();
 }
 
@@ -185,7 +178,7 @@ bool TabBar::fits(qreal width) const
     QList<TabStripLayout::TabInfo> tabs;
     for (const BrowserState *tab : m_app->tabs())
         tabs.append({tab->isPinned(), tab->groupID()});
-    return TabStripLayout::fitsInline(width, tabs, m_app->groupStore()->groups(), sidebarLayoutWidth(*m_app), m_chipWidth);
+    return TabStripLayout::fitsInline(width, tabs, m_app->groupStore()->groups(), m_app->sidebarLayoutWidth(), m_chipWidth);
 }
 
 void TabBar::measureWidth(qreal width)
