@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/VirtualLocations.h"
+#include "window/widgets/EnvironmentValues.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimeZone>
@@ -104,7 +105,9 @@ TEST_F(ColumnChain, KindFiltersFollowTheHeaderAndChrome)
     };
     for (const Case &c : cases) {
         defaults.setBool(QStringLiteral("Wrenfold.settings.compactHeader"), c.compactHeader);
-        view->setFullChrome(c.fullChrome);
+        // As the pane's layout hands it down.
+        EnvironmentValues::setPaneChrome(view.get(), c.fullChrome ? PaneChrome::full : PaneChrome::medium);
+        EXPECT_EQ(view->fullChrome(), c.fullChrome);
         EXPECT_EQ(shownNames(view->columns()[0]), c.shown) << c.compactHeader << c.fullChrome;
         EXPECT_EQ(view->activeColumnFilter(), KindFilter::images);
     }

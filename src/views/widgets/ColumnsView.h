@@ -89,9 +89,8 @@ public:
     /// Whether a delayed preview is waiting.
     bool hasPendingPreview() const { return m_pendingPreview.isActive(); }
 
-    /// Whether the pane shows its full chrome.
-    // TODO(stand-in): the pane's chrome (full, medium, compact) comes from the pane layout once
-    // it hands it to its views; until then the pane layout or a test sets it here.
+    /// Whether the pane shows its full chrome: what the pane's layout hands down the widgets
+    /// (EnvironmentValues::paneChrome()); a test may set it.
     bool fullChrome() const { return m_fullChrome; }
     void setFullChrome(bool full);
     /// The compact pane header setting ("Wrenfold.settings.compactHeader").

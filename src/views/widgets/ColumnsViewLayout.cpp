@@ -88,6 +88,7 @@ void ColumnsView::buildInterface()
     layout->addWidget(m_headerGroup);
     m_miniLayout = EnvironmentValues::miniLayout(this);
     m_headerGroup->setVisible(!m_miniLayout);
+    setFullChrome(EnvironmentValues::paneChrome(this) == PaneChrome::full);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -127,6 +128,8 @@ bool ColumnsView::event(QEvent *event)
         m_miniLayout = EnvironmentValues::miniLayout(this);
         if (m_headerGroup)
             m_headerGroup->setVisible(!m_miniLayout);
+        // The pane's layout says how much chrome it shows.
+        setFullChrome(EnvironmentValues::paneChrome(this) == PaneChrome::full);
     }
     return QWidget::event(event);
 }

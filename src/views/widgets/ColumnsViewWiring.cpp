@@ -119,8 +119,8 @@ ColumnListView ColumnsView::columnInputs(int i)
             self->columnFocusChanged(focused, id);
     };
     view.onClickRename = [pane](const FileItem &item) {
-        // TODO(stand-in): the pane's own rule for a click rename (its checks of the place and
-        // the item) comes with the pane's rename commands; until then it begins the rename.
+        // The pane's own rule decides, as for the list and the grid: one selected item, in a
+        // place and of a kind that can be renamed.
         if (pane)
             pane->beginInlineRename(item.url);
     };
