@@ -313,11 +313,11 @@ void FileTransferService::startSampler()
     if (m_samplerTimer)
         return;
     m_lastSamplerTickAt = m_time->now();
-    m_samplerTimer = m_time->makeTimer();
-    // One shot that each tick restarts: a slow tick delays the next one instead of letting
-    // missed ticks pile up. The timer is the service's own, so it cannot outlive it.
-    // TODO(stand-in): the system's timers take no tolerance, so 0.05 s of coalescing slack
-    // is not offered to the event loop.
+    // Coarse: a tick a few milliseconds off is never seen, and the event loop may wake once
+    // for it and its neighbours. One shot that each tick restarts: a slow tick delays the
+    // next one instead of letting missed ticks pile up. The timer is the service's own, so it
+    // cannot outlive it.
+    m_samplerTimer = m_time->makeCoarseTimer();
     m_samplerTimer->start(kSamplerInterval, [this] { samplerFired(); });
 }
 

@@ -17,13 +17,15 @@ using std::chrono::nanoseconds;
 class SystemTimer final : public Timer
 {
 public:
+    explicit SystemTimer(Qt::TimerType type = Qt::PreciseTimer) : m_type(type) {}
+
     void start(nanoseconds delay, std::function<void()> fire) override
     {
         // A fresh context per start: deleting the old one cancels its pending shot, and the
         // shot holds its own copy of the callback, so the callback may destroy this timer.
         m_context = std::make_unique<QObject>();
         const auto ms = std::max(std::chrono::ceil<std::chrono::milliseconds>(delay), std::chrono::milliseconds::zero());
-        QTimer::singleShot(ms, Qt::PreciseTimer, m_context.get(), [this, fire = std::move(fire)] {
+        QTimer::singleShot(ms, m_type, m_context.get(), [this, fire = std::move(fire)] {
             m_context.release()->deleteLater();
             const std::function<void()> callback = fire;
             callback();
@@ -34,6 +36,7 @@ public:
     bool isActive() const override { return m_context != nullptr; }
 
 private:
+    Qt::TimerType m_type;
     std::unique_ptr<QObject> m_context;
 };
 
@@ -43,6 +46,7 @@ public:
     nanoseconds now() const override { return bootTime(); }
 
     std::unique_ptr<Timer> makeTimer() override { return std::make_unique<SystemTimer>(); }
+    std::unique_ptr<Timer> makeCoarseTimer() override { return std::make_unique<SystemTimer>(Qt::CoarseTimer); }
 };
 
 } // namespace

@@ -42,8 +42,12 @@ public:
     virtual std::chrono::nanoseconds now() const = 0;
     /// A new, stopped timer for the calling thread, which must run an event loop.
     virtual std::unique_ptr<Timer> makeTimer() = 0;
+    /// The same for a timer that may fire a little early or late (5 % of its delay), so that
+    /// the event loop can wake once for it and its neighbours: progress samplers, refreshes.
+    /// A precise timer where a source has no such kind (tests' clocks).
+    virtual std::unique_ptr<Timer> makeCoarseTimer() { return makeTimer(); }
 
-    /// CLOCK_BOOTTIME instants and precise Qt timers (no coalescing slack).
+    /// CLOCK_BOOTTIME instants and Qt timers: precise ones, and coarse ones where asked.
     static std::shared_ptr<TimeSource> system();
 };
 
