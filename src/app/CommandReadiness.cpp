@@ -76,7 +76,7 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())
             return QStringLiteral("a synced cloud folder");
         return std::nullopt;
-    // TODO(stand-in): each row below goes with the change that builds its feature.
+    // TODO(stand-in): share links (composing and uploading).
     case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
         // Nothing to show it in without a pane.
@@ -88,6 +88,7 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
         if (!platform::canPlaceWindows())
             return QStringLiteral("the Drawer's button (it needs X11)");
         return std::nullopt;
+    // Linux has neither: these stay disabled for good.
     case CommandID::airDrop: return QStringLiteral("nearby sharing (no Linux counterpart)");
     case CommandID::goUtilities: return QStringLiteral("a Utilities folder (no Linux counterpart)");
     default:

@@ -12,8 +12,8 @@ class UndoManager;
 }
 
 /// Dragged items on their way to a Trash that takes drops.
-// TODO(stand-in): nothing drops on a Trash yet: X11 and Wayland drags hand back no delete
-// action, and the app has no Trash drop target of its own so far.
+// Nothing drops on a Trash on Linux: X11 and Wayland drags hand back no delete action, so a
+// drag onto a desktop's Trash never tells the source to let its items go.
 namespace DraggedToTrash {
 
 struct Trashable {

@@ -309,7 +309,8 @@ public:
     /// The paste that another application's late files need (file promises, sandboxed
     /// containers): a list when it handled the request (even an empty one), nothing when the
     /// request is not such a case.
-    // TODO(stand-in): the cross-app paste with coordinated snapshots; until then never a case.
+    // Linux has no coordinated snapshots of another program's files, so apart from a test's
+    // script this is never a case.
     static QCoro::Task<std::optional<QList<QUrl>>> pasteCrossApp(QUrl folder, platform::UndoManager *undoManager);
     using CrossAppScript = std::function<std::optional<QList<QUrl>>(const QUrl &)>;
     /// Answers pasteCrossApp() instead (tests); an empty function goes back to the stand-in.

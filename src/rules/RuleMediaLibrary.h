@@ -14,7 +14,7 @@ namespace wf {
 /// keeps those rules from matching; their rules stay in the store untouched. Nothing here runs a
 /// script. Replaceable, so that tests can check what the actions do with files imported. GUI
 /// thread.
-// TODO(stand-in): a media library to import into, should a desktop one ever be supported.
+// No Linux desktop has a shared photo or music library that other programs import into.
 class RuleMediaLibrary
 {
 public:

@@ -37,7 +37,8 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     , m_content(new ContentView(m_appState, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    // TODO(stand-in): the shared clipboard reaches the views through the window once they exist
+    // The views reach the shared clipboard themselves; made with the first window, it follows
+    // the desktop's clipboard from then on, so that Paste is ready before any view asks.
     FileClipboard::shared();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

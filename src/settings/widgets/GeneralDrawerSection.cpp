@@ -31,14 +31,6 @@ QString text(const char *source, const char *comment = nullptr)
     return QCoreApplication::translate("GeneralSettings", source, comment);
 }
 
-// TODO(stand-in): the Drawer's own reason, DrawerService::railUnavailableText(), comes with its
-// edge button; until then the same words live here.
-QString railUnavailableText()
-{
-    return text("The Drawer’s button needs an X11 desktop. Bind “wrenfold --command global.drawer” to a key in your "
-                "desktop’s keyboard settings to open the Drawer.");
-}
-
 bool isSlim()
 {
     return platform::DefaultsStore::shared().stringValue(QLatin1String(kButtonStyleKey)) == QStringLiteral("slim");
@@ -68,7 +60,7 @@ QList<SettingsRow *> makeGeneralDrawerRows(QWidget *parent, const QString &short
     const QString subtitle = placeable ? text("A button at the edge of the screen brings your recent files and the Shelf over any app. "
                                               "Without it, %1 opens the Drawer from anywhere.")
                                              .arg(shortcutText)
-                                       : railUnavailableText();
+                                       : DrawerService::railUnavailableText();
 
     auto *edge = new CapsuleSegments({QStringLiteral("right"), QStringLiteral("left")}, QStringLiteral("right"), [](const QVariant &value) {
         return value.toString() == u"left" ? text("Left Edge") : text("Right Edge");
