@@ -70,14 +70,6 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-double syncMs()
-{
-    QElapsedTimer timer;
-    timer.start();
-    ::sync();
-    return msSince(timer);
-}
-
 struct Direction {
     const char *name;
     bool isUpload;

@@ -18,4 +18,6 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fdiagnostics-color=always)
+# A warning nobody reads hides the one that matters: the CI build fails on any in our own code.
+add_compile_options($<$<CONFIG:CI>:-Werror>)
 add_compile_definitions(QT_NO_KEYWORDS WF_VERSION="${PROJECT_VERSION}")

@@ -66,11 +66,11 @@ struct ArchiveReaderError {
     /// For unreadable: the library's text exactly as given, or empty, or a sentence of ours
     /// about the entry.
     QString message;
-    QString path;       ///< createFailed, writeFailed, entryTooLarge: the entry's name as written
+    QString path{};       ///< createFailed, writeFailed, entryTooLarge: the entry's name as written
     int errorCode = 0;  ///< createFailed, writeFailed: the errno value
     /// notEnoughSpace before anything was written: the bytes needed and free; absent when the
     /// space ran out while writing.
-    std::optional<qint64> needed;
+    std::optional<qint64> needed{};
     qint64 available = 0;
 
     /// The text a person reads for the extraction failures (unreadable gives its message).

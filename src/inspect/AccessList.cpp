@@ -366,11 +366,11 @@ std::expected<AccessList, platform::PosixError> AccessList::read(const QUrl &url
     std::expected<AclHandle, int> list = readList(*item);
     if (!list) {
         if (list.error() == ENOTSUP)
-            return AccessList{{}, true};
+            return AccessList{.entries = {}, .unsupported = true};
         return std::unexpected(platform::PosixError::fromErrno(list.error()));
     }
     if (::acl_equiv_mode(list->acl, nullptr) == 0 && refusesLists(*item))
-        return AccessList{{}, true};
+        return AccessList{.entries = {}, .unsupported = true};
     AccessList result;
     const std::optional<acl_entry_t> mask = findEntry(list->acl, ACL_MASK);
     const quint32 limit = mask ? permBits(*mask) : 07;

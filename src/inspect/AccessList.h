@@ -46,7 +46,7 @@ struct AccessList {
     bool unsupported = false;
     /// With named entries, the mode's group bits are the mask; these are the owning group's own
     /// rights, what the Group row shows and changes. Nothing for a list without a mask.
-    std::optional<quint32> owningGroupRights;
+    std::optional<quint32> owningGroupRights{};
 
     /// Fails with the errno and its text (ENOENT, EACCES, ELOOP for a link …).
     static std::expected<AccessList, platform::PosixError> read(const QUrl &url);

@@ -17,11 +17,11 @@ struct MobileDevice {
     bool isConnected = true; ///< attached on the cable now
     bool isLocked = false;   ///< the device is locked, so its camera roll cannot be read
     Class deviceClass = Class::iPhone;
-    QString productType; ///< the model identifier ("iPhone14,2"); may be empty
-    QString osVersion;   ///< as the device reports it; may be empty
-    std::optional<qint64> capacityBytes;
-    std::optional<qint64> freeBytes;
-    std::optional<int> batteryPercent; ///< none until read, or for a device without battery
+    QString productType{}; ///< the model identifier ("iPhone14,2"); may be empty
+    QString osVersion{};   ///< as the device reports it; may be empty
+    std::optional<qint64> capacityBytes{};
+    std::optional<qint64> freeBytes{};
+    std::optional<int> batteryPercent{}; ///< none until read, or for a device without battery
     bool isCharging = false;
 
     /// "iPhone", "iPad" or "iPod"; none for any other text.

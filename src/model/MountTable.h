@@ -30,7 +30,7 @@ struct MountEntry {
     bool isLocal = true;    ///< false for a network file system (isNetworkFileSystem())
     bool isReadOnly = false; ///< "ro" among the mount's own or the super block's options
     ShareKind shareKind = ShareKind::none;
-    QString gvfsType;       ///< a GVfs share's type ("smb-share", "dav", "sftp"); empty otherwise
+    QString gvfsType{};       ///< a GVfs share's type ("smb-share", "dav", "sftp"); empty otherwise
     qint64 totalBytes = 0;  ///< f_blocks × f_frsize, as last measured (0 before that)
     qint64 freeBytes = 0;   ///< f_bavail × f_frsize, as last measured
 

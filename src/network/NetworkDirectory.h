@@ -86,12 +86,12 @@ public:
         friend bool operator==(const Nearby &, const Nearby &) = default;
     };
     struct Input {
-        std::vector<Mounted> mounted;
-        std::vector<Saved> saved;
-        std::vector<Nearby> nearby;
-        QHash<QString, QStringList> listed; ///< computer id → the share names a listing gave
-        QSet<QString> connecting;
-        QSet<QString> unreachable;
+        std::vector<Mounted> mounted{};
+        std::vector<Saved> saved{};
+        std::vector<Nearby> nearby{};
+        QHash<QString, QStringList> listed{}; ///< computer id → the share names a listing gave
+        QSet<QString> connecting{};
+        QSet<QString> unreachable{};
     };
 
     /// The computers, sorted by name (localized standard order, stable); each computer's shares

@@ -36,11 +36,11 @@ public:
     /// location and move or reload nothing.
     struct PaneHooks {
         /// The normalized paths of every pane showing a local folder, background tabs too.
-        std::function<QStringList()> openLocations;
+        std::function<QStringList()> openLocations{};
         /// Moves every pane at `from` or below it to the same place below `to`, without history.
-        std::function<void(const QString &from, const QString &to)> movePanes;
+        std::function<void(const QString &from, const QString &to)> movePanes{};
         /// Loads again every pane at one of these folders or below one.
-        std::function<void(const QStringList &mountPoints)> reloadPanes;
+        std::function<void(const QStringList &mountPoints)> reloadPanes{};
     };
 
     /// The waits before each attempt, in order.

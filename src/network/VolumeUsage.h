@@ -21,7 +21,7 @@ namespace wf {
 /// How one mounted volume's space is used, as the disk-space pages show it and keep it in their
 /// cache file.
 struct VolumeUsage {
-    QUrl volume;            ///< the mount point's URL the caller passed in
+    QUrl volume{};            ///< the mount point's URL the caller passed in
     QString name;           ///< the volume's name (see read())
     qint64 total = 0;       ///< bytes
     qint64 available = 0;   ///< free bytes

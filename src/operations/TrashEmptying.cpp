@@ -328,8 +328,8 @@ IslandNoticeService::Prompt deletionPrompt(const QList<QUrl> &urls, const QList<
     prompt.subtitle = deletionConsequence(urls);
     prompt.warning = QCoreApplication::translate(kContext, "This cannot be undone.");
     for (qsizetype i = 0; i < std::min<qsizetype>(4, urls.size()); ++i) {
-        const std::optional<qint64> size = i < sizes.size() ? sizes[i] : std::nullopt;
-        prompt.entries.append({QUuid::createUuid(), urls[i], size ? platform::formattedByteCount(*size) : QString()});
+        const std::optional<qint64> size = sizes.value(i);
+        prompt.entries.append({QUuid::createUuid(), urls[i], size ? platform::formattedByteCount(size.value()) : QString()});
     }
     if (urls.size() > 4)
         prompt.entryNote = TransferText::countedText(kContext, "and %n more", "and 1 more", urls.size() - 4);

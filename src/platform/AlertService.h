@@ -32,12 +32,12 @@ struct Alert {
         /// Shows dots for what is typed (a password). What is typed reaches only the reply:
         /// shownAlerts() keeps the alert as it was shown, never the answer.
         bool masked = false;
-        QString objectName; ///< the field widget's object name, when not empty
+        QString objectName{}; ///< the field widget's object name, when not empty
     };
-    std::optional<TextField> textField;
+    std::optional<TextField> textField{};
     /// A view shown under the message (a QWidget held as QObject, as `window` is); the dialog
     /// takes it in and deletes it with itself.
-    QPointer<QObject> accessory;
+    QPointer<QObject> accessory{};
     /// The accessory's width in device-independent pixels; 0 keeps its own.
     int accessoryWidth = 0;
     /// Given by the service when the alert is shown: what abort() names. 0 before.

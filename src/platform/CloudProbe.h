@@ -19,10 +19,10 @@ enum class CloudDownloadingStatus { notDownloaded, downloaded, current };
 struct CloudValues {
     std::optional<bool> isUbiquitous;
     std::optional<CloudDownloadingStatus> downloadingStatus;
-    std::optional<bool> isUploading;
-    std::optional<bool> hasUnresolvedConflicts;
-    std::optional<QString> downloadingError;
-    std::optional<QString> uploadingError;
+    std::optional<bool> isUploading{};
+    std::optional<bool> hasUnresolvedConflicts{};
+    std::optional<QString> downloadingError{};
+    std::optional<QString> uploadingError{};
 
     friend bool operator==(const CloudValues &, const CloudValues &) = default;
 };

@@ -58,7 +58,7 @@ QDBusConnection *DesktopNotifications::bus()
 
 void DesktopNotifications::post(const QString &requestId, const QString &summary, const QString &body)
 {
-    post(requestId, Notification{summary, body});
+    post(requestId, Notification{.summary = summary, .body = body});
 }
 
 void DesktopNotifications::post(const QString &requestId, const Notification &notification)

@@ -27,7 +27,7 @@ public:
         QString summary;
         QString body;
         /// The hint "category" (a server may group or style by it); empty: none.
-        QString category;
+        QString category{};
         /// Offers the default action: a click on the notification itself, which reaches the
         /// action handler.
         bool defaultAction = false;

@@ -7,6 +7,12 @@
 
 namespace wf {
 
+RemoteError::RemoteError(const RemoteError &other) = default;
+RemoteError::RemoteError(RemoteError &&other) noexcept = default;
+RemoteError &RemoteError::operator=(const RemoteError &other) = default;
+RemoteError &RemoteError::operator=(RemoteError &&other) noexcept = default;
+RemoteError::~RemoteError() = default;
+
 namespace {
 
 QString tr(const char *text)

@@ -111,6 +111,15 @@ public:
 
     friend bool operator==(const RemoteError &, const RemoteError &) = default;
 
+    // Copied and moved out of line: inlined into the coroutines that hand an error back
+    // (co_return std::unexpected(...)), GCC takes the optional host key and device error for
+    // uninitialised.
+    RemoteError(const RemoteError &other);
+    RemoteError(RemoteError &&other) noexcept;
+    RemoteError &operator=(const RemoteError &other);
+    RemoteError &operator=(RemoteError &&other) noexcept;
+    ~RemoteError();
+
 private:
     explicit RemoteError(Kind kind) : m_kind(kind) {}
     static RemoteError withNumber(Kind kind, int number);

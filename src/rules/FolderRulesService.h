@@ -66,9 +66,9 @@ public:
         QUuid id;
         QUrl folder;
         QPointer<BrowserState> state; ///< the pane whose folder it tidies; none for the agent's
-        QList<Match> matches;         ///< in rule order
+        QList<Match> matches{};         ///< in rule order
         FolderRulesHistory::Trigger trigger = FolderRulesHistory::Trigger::folderOpened;
-        QSet<QString> spikes;         ///< ids of rules matching far more than they usually do
+        QSet<QString> spikes{};         ///< ids of rules matching far more than they usually do
         friend bool operator==(const Pass &, const Pass &) = default;
 
         /// The URLs of every matched item: what a declined or run pass remembers.
@@ -98,8 +98,8 @@ public:
         QUuid id;
         QUrl folder;
         QPointer<BrowserState> state; ///< the pane that asked
-        std::optional<FolderRule> prefill;
-        std::optional<FolderRule> existing; ///< a rule opened for editing, not a new one
+        std::optional<FolderRule> prefill{};
+        std::optional<FolderRule> existing{}; ///< a rule opened for editing, not a new one
         friend bool operator==(const EditorRequest &, const EditorRequest &) = default;
     };
 

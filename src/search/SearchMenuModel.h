@@ -35,13 +35,13 @@ public:
         Page page = Page::root;                        ///< open
         SearchOptions::Kind kind = SearchOptions::Kind::documents;
         SearchOptions::DateFilter date = SearchOptions::DateFilter::any;
-        std::optional<double> sizeMinMB;               ///< size
-        std::optional<double> sizeMaxMB;               ///< size
+        std::optional<double> sizeMinMB{};               ///< size
+        std::optional<double> sizeMaxMB{};               ///< size
         TagColor tag = TagColor::red;
         SearchOptions::Scope scope = SearchOptions::Scope::subfolders;
-        std::optional<RecentSearches::Entry> recent;
-        std::optional<SmartFolder> saved;
-        std::optional<ActivityFilters::Token> token;   ///< activity
+        std::optional<RecentSearches::Entry> recent{};
+        std::optional<SmartFolder> saved{};
+        std::optional<ActivityFilters::Token> token{};   ///< activity
         bool flag = false;                             ///< searchActivity
 
         static Action opening(Page page);

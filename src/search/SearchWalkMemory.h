@@ -23,7 +23,7 @@ public:
     struct Local {
         QString root;            ///< the walked folder, links resolved
         bool everything = false; ///< hidden and normally skipped folders included
-        FileIndex index;         ///< its first root row is the walked folder
+        FileIndex index{};         ///< its first root row is the walked folder
     };
     /// The last finished walk of a server or device location.
     struct Server {

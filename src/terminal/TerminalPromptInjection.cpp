@@ -103,7 +103,7 @@ std::vector<std::pair<QString, QByteArray>> startupFiles(const TerminalThemeSpec
     files.emplace_back(QStringLiteral(".zshenv"),
                        lines({personal, source(QStringLiteral(".zshenv")),
                               QStringLiteral("WRENFOLD_USER_ZDOTDIR=\"$ZDOTDIR\""), back}));
-    for (const QString name : {QStringLiteral(".zprofile"), QStringLiteral(".zlogin")})
+    for (const QString &name : {QStringLiteral(".zprofile"), QStringLiteral(".zlogin")})
         files.emplace_back(name, lines({personal, source(name), back}));
     files.emplace_back(QStringLiteral(".zshrc"),
                        lines({personal, source(QStringLiteral(".zshrc")), QStringLiteral("# Wrenfold prompt"),

@@ -55,9 +55,9 @@ public:
         QUrl url;
         bool isDirectory = false;
         bool isCloudEvicted = false;
-        std::optional<qint64> size;
-        std::optional<qint64> packageSize;   ///< never on Linux: applications are plain files
-        std::optional<QString> folderCount;  ///< the folder's item count, written, when known
+        std::optional<qint64> size{};
+        std::optional<qint64> packageSize{};   ///< never on Linux: applications are plain files
+        std::optional<QString> folderCount{};  ///< the folder's item count, written, when known
     };
     /// The information line's text, the first that applies: the cloud subtitle; nothing with
     /// the setting off; the parent folder while searching; a package's size; a file's size; a

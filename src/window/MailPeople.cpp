@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace wf::MailPeople {
 
@@ -37,7 +38,16 @@ QList<Account> accounts(const QList<FileItem> &items)
         index.insert(mail.accountID, found.size());
         found.append({mail.accountID, mail.accountName, mail.accountEmail, mail.accountName, 1});
     }
-    std::ranges::stable_sort(found, std::greater<>(), &Account::count);
+    // The order is found on positions and the accounts then taken in it: accounts shuffled
+    // in place by the sort trip GCC's uninitialised-member warnings on their optional address.
+    QList<qsizetype> order(found.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, std::greater<>(), [&found](qsizetype i) { return found[i].count; });
+    QList<Account> sorted;
+    sorted.reserve(found.size());
+    for (const qsizetype i : std::as_const(order))
+        sorted.append(found[i]);
+    found = std::move(sorted);
     QHash<QString, int> sameName;
     for (const Account &account : std::as_const(found))
         ++sameName[account.name];

@@ -134,7 +134,7 @@ bool apply(KeyAction action, BrowserState &state, SearchMenuModel *menu)
         return true;
     case KeyAction::searchContents:
         if (menu)
-            menu->perform({SearchMenuModel::Action::Type::searchContents}, state);
+            menu->perform({.type = SearchMenuModel::Action::Type::searchContents}, state);
         return true;
     case KeyAction::removeLastActivityChip: {
         const QList<ActivityFilters::Token> tokens = state.activityFilters().tokens();

@@ -46,12 +46,14 @@ bool isServer(const QUrl &url)
 
 Entry commandEntry(const char *id, const char *symbol, const QString &help, CommandID command)
 {
-    return {{QString::fromLatin1(id), QString::fromLatin1(symbol), help, Role::normal, {}}, Behaviour::command, command};
+    return {{.id = QString::fromLatin1(id), .symbol = QString::fromLatin1(symbol), .help = help, .role = Role::normal, .run = {}},
+            Behaviour::command, command};
 }
 
 Entry entry(const char *id, const char *symbol, const QString &help, Behaviour behaviour, Role role = Role::normal)
 {
-    return {{QString::fromLatin1(id), QString::fromLatin1(symbol), help, role, {}}, behaviour, std::nullopt};
+    return {{.id = QString::fromLatin1(id), .symbol = QString::fromLatin1(symbol), .help = help, .role = role, .run = {}},
+            behaviour, std::nullopt};
 }
 
 Entry moreEntry()
@@ -159,8 +161,8 @@ QList<Entry> SelectionActionPill::entries(Context context, const QList<PillActio
             // A stored list may name what this system does not offer (AirDrop): no button.
             if (!isAvailableOnThisSystem(action))
                 continue;
-            Entry local{{rawValue(action), symbol(action), label(action),
-                         action == PillActionID::moveToTrash ? Role::destructive : Role::normal, {}},
+            Entry local{{.id = rawValue(action), .symbol = symbol(action), .help = label(action),
+                         .role = action == PillActionID::moveToTrash ? Role::destructive : Role::normal, .run = {}},
                         Behaviour::command, command(action)};
             if (action == PillActionID::share)
                 local.behaviour = Behaviour::share;

@@ -20,7 +20,7 @@ struct SelectionPillAction {
     /// Whether the action can act now (its command or offer waits for no feature:
     /// missingFeature()); asked each time the pill is placed, since Rename waits while several
     /// items are selected. None: always. One that cannot is drawn faint and never pressed.
-    std::function<bool()> isReady;
+    std::function<bool()> isReady{};
 
     bool enabled() const { return !isReady || isReady(); }
 };

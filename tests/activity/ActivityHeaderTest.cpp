@@ -294,8 +294,9 @@ TEST_F(ActivityHeaderTest, AHistoryOnlyReadIsSaidToBe)
         ActivityHeader header(&page);
         QWidget *info = header.findChild<QWidget *>(QStringLiteral("activity.info"));
         ASSERT_EQ(info != nullptr, !c.info.isEmpty()) << int(c.state);
-        if (info)
+        if (info) {
             EXPECT_TRUE(info->findChildren<QLabel *>().last()->text().startsWith(c.info)) << int(c.state);
+        }
     }
 }
 

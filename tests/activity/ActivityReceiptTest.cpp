@@ -258,8 +258,9 @@ TEST_F(ActivityReceiptExport, TheChosenPlaceGetsThePdf)
     EXPECT_EQ(asked.first().suggestedName, QStringLiteral("Receipt EOS_DIGITAL 2024-05-12.pdf"));
     EXPECT_TRUE(asked.first().nameFilter.contains(QStringLiteral("*.pdf")));
     ASSERT_TRUE(QFile::exists(path));
-    if (hasProgram(QStringLiteral("pdfinfo")))
+    if (hasProgram(QStringLiteral("pdfinfo"))) {
         EXPECT_EQ(run(QStringLiteral("pdfinfo"), {path}).exitCode, 0);
+    }
     EXPECT_EQ(platform::beepCount(), 0);
 
     // The receipt view's button starts the same export.

@@ -309,8 +309,9 @@ TEST_P(ActivityRowsTest, PartsAreNamedForAccessibility)
     for (const Case &each : cases) {
         SCOPED_TRACE(each.objectName);
         EXPECT_EQ(activityRowPartObjectName(each.part), QString::fromLatin1(each.objectName));
-        if (english)
+        if (english) {
             EXPECT_EQ(activityRowPartAccessibleName(each.part), each.name);
+        }
         EXPECT_EQ(activityRowPartAccessibleName(each.part).isEmpty(), each.name.isEmpty());
     }
     EXPECT_NE(activityDisclosureValue(true), activityDisclosureValue(false));

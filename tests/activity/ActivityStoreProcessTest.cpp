@@ -343,11 +343,13 @@ TEST(ActivityStoreOtherUser, AHistoryItMayNotWriteIsReadAndLeftAlone)
         for (const QString &part : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
             const QByteArray native = QFile::encodeName(part);
             ::chmod(native.constData(), c.mode);
-            if (c.fileIsTheirs)
+            if (c.fileIsTheirs) {
                 ASSERT_EQ(::chown(native.constData(), 65534, 65534) == 0, QFileInfo::exists(part)) << c.name;
+            }
         }
-        if (c.folderIsTheirs)
+        if (c.folderIsTheirs) {
             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0) << c.name;
+        }
         const auto listing = [&] {
             QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             // Where it may write, its saves wait in a journal of its own.

@@ -150,8 +150,8 @@ TEST(AppLaunch, AlertsShowAsWindowModalDialogs)
     window.show();
     int reply = -1;
     wf::platform::AlertService::shared().show(
-        wf::platform::Alert{wf::platform::Alert::Style::Warning, QStringLiteral("Replace “a”?"), QStringLiteral("It exists."),
-                            {QStringLiteral("Replace"), QStringLiteral("Cancel")}, 1, &window},
+        wf::platform::Alert{.style = wf::platform::Alert::Style::Warning, .title = QStringLiteral("Replace “a”?"), .message = QStringLiteral("It exists."),
+                            .buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")}, .cancelButton = 1, .window = &window},
         &window, [&](int b) { reply = b; });
     QMessageBox *box = nullptr;
     ASSERT_TRUE(wf::test::waitUntil([&] { box = window.findChild<QMessageBox *>(); return box && box->isVisible(); }));

@@ -581,8 +581,9 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
             const QString key = o.surface + u'/' + o.id;
             if (!ready)
                 EXPECT_FALSE(o.enabled) << qPrintable(key) << " offers " << qPrintable(what) << ", which waits for its feature";
-            else if (!ownRules.contains(key))
+            else if (!ownRules.contains(key)) {
                 EXPECT_TRUE(o.enabled) << qPrintable(key) << " greys " << qPrintable(what) << ", which is ready";
+            }
         }
         for (const QString &what : c.ready) {
             EXPECT_TRUE(what.startsWith(u"offer.") ? isReady(what == u"offer.shelf" ? Offer::shelf : Offer::organize)

@@ -50,8 +50,9 @@ protected:
         EXPECT_EQ(storedStringList(defaults, QLatin1String(V::kHiddenItemsKey)), sortedList(visibility.hiddenItems()));
         EXPECT_EQ(storedStringList(defaults, QLatin1String(V::kPlacesOrderKey)), visibility.placesOrder());
         EXPECT_EQ(storedStringList(defaults, QLatin1String(V::kTagsOrderKey)), visibility.tagsOrder());
-        if (defaults.contains(QLatin1String(SidebarOrderStore::kDefaultsKey)))
+        if (defaults.contains(QLatin1String(SidebarOrderStore::kDefaultsKey))) {
             EXPECT_EQ(storedStringList(defaults, QLatin1String(SidebarOrderStore::kDefaultsKey)), SidebarOrderStore::shared().order());
+        }
     }
 
     platform::MemoryDefaultsStore defaults;
@@ -153,8 +154,9 @@ TEST_F(SidebarEditingTest, DoneWritesTheDraftAndCancelLeavesEverythingAsItWas)
 
         EXPECT_EQ(notices.count > 0, c.written);
         EXPECT_EQ(everything() != before, c.written);
-        if (c.rebuilt)
+        if (c.rebuilt) {
             EXPECT_EQ(rebuilt.count() > 0, *c.rebuilt);
+        }
         c.check(defaults);
         if (c.written)
             expectStoredKeysMatchTheStores();

@@ -562,8 +562,9 @@ TEST(ArchiveExtractChosen, ChosenPathsClaimTheirEntries)
             EXPECT_EQ(*result, want);
         }
         EXPECT_EQ(namesIn(w.destination), row.written);
-        if (row.written.isEmpty())
+        if (row.written.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(w.destination)) << "the archive was not even opened";
+        }
     }
 }
 

@@ -223,7 +223,8 @@ TEST_F(ArchiveIndex, ADamagedArchiveShowsTheSentenceAndTheLibrarysText)
     EXPECT_EQ(listing.error().localizedDescription(),
               QStringLiteral("Wrenfold can’t read this archive. It may be damaged or in a format this computer doesn’t open.\n\n")
                   + listing.error().detail);
-    EXPECT_EQ(ArchiveBrowser::failureFor({ArchiveReaderError::Case::unavailable, {}}), (Failure{Failure::Case::unreadable, {}}));
+    EXPECT_EQ(ArchiveBrowser::failureFor({.kind = ArchiveReaderError::Case::unavailable, .message = {}}),
+              (Failure{.kind = Failure::Case::unreadable, .detail = {}}));
 }
 
 TEST_F(ArchiveIndex, OneReadServesEveryRequestUntilTheFileChanges)

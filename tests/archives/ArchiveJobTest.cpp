@@ -36,11 +36,6 @@ using Format = ArchiveService::Format;
 using Result = std::expected<QUrl, ArchiveError>;
 constexpr qint64 kChunk = 256 * 1024;
 
-QStringList hiddenWorkFolders(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".wf-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

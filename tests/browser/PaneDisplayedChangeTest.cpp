@@ -72,8 +72,9 @@ TEST(ListChangesByURL, TheFewestRemovalsAndInsertionsInApplyingOrder)
         const QList<QUrl> to = letters(c.to);
         const std::optional<ListChanges> changes = listChanges(from, to, c.limit);
         EXPECT_EQ(changes, c.changes);
-        if (changes)
+        if (changes) {
             EXPECT_EQ(applied(from, to, *changes), to);
+        }
     }
 }
 

@@ -246,7 +246,7 @@ TEST_F(PaneNavigation, ReloadRerunsAShownSearchInsteadOfListing)
         pane.setIsSearching(c.searching);
         pane.setIsLargeFiles(c.largeFiles);
         pane.setSearchScopeURL(local(QStringLiteral("/data")));
-        pane.searchMemory().local = SearchWalkMemory::Local{QStringLiteral("/data"), false};
+        pane.searchMemory().local = SearchWalkMemory::Local{.root = QStringLiteral("/data"), .everything = false};
         pane.searchMemory().server = SearchWalkMemory::Server{};
         pane.setSelection({local(QStringLiteral("/data/photos/a.jpg"))});
         pane.reload();

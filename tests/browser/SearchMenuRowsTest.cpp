@@ -211,7 +211,7 @@ TEST_F(SearchMenuRows, ActionsChangeTheSearchThePageAndTheRecents)
 
     // Names only: submitted, recorded, closed.
     runs.clear();
-    menu.perform({Action::Type::searchNames}, pane);
+    menu.perform({.type = Action::Type::searchNames}, pane);
     EXPECT_FALSE(menu.isOpen());
     EXPECT_FALSE(liveRuns().isEmpty());
     ASSERT_EQ(RecentSearches::load(defaults).size(), 1);

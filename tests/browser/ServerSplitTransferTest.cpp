@@ -240,8 +240,9 @@ protected:
         connection.user = QStringLiteral("ann");
         connection.authMethod = RemoteAuthMethod::key;
         const QString key = tree(QStringLiteral("client-key"));
-        if (!QFileInfo::exists(key))
+        if (!QFileInfo::exists(key)) {
             ASSERT_EQ(run(QStringLiteral("ssh-keygen"), QStringList{"-q", "-t", "ed25519", "-N", "", "-f", key}).exitCode, 0);
+        }
         connection.privateKeyPath = key;
         ServerStore::shared().setConnections({connection});
         pane = std::make_unique<LoadingPane>(local(folder));

@@ -6,8 +6,8 @@ using namespace wf;
 
 TEST(DeviceAddressText, ADeviceSeenSinceLaunchLendsItsNameConnectedOrNot)
 {
-    MobileDevice phone {QStringLiteral("00008030-001A35E23C38802E"), QStringLiteral("Studio Phone")};
-    MobileDevice unplugged {QStringLiteral("00008103-000A1B2C3D4E5F60"), QStringLiteral("Old iPad")};
+    MobileDevice phone {.id = QStringLiteral("00008030-001A35E23C38802E"), .name = QStringLiteral("Studio Phone")};
+    MobileDevice unplugged {.id = QStringLiteral("00008103-000A1B2C3D4E5F60"), .name = QStringLiteral("Old iPad")};
     unplugged.isConnected = false;
     const QList<MobileDevice> devices {phone, unplugged};
     const struct {

@@ -80,9 +80,10 @@ TEST(LockdownClient, BasicInfoTakesTextAndKeepsItsDefaultsForAnythingElse)
         FakeUsbmuxd fake;
         SKIP_WITHOUT(fake);
         ASSERT_TRUE(fake.attachPaired(kUdid));
-        if (c.key)
+        if (c.key) {
             ASSERT_TRUE(fake.command(QStringLiteral("set %1 %2 %3")
                                          .arg(kUdid, QLatin1String(c.key), c.value == "none" ? c.value : fake.plistFile(c.value))));
+        }
         const auto info = LockdownClient::basicInfo(kUdid);
         ASSERT_TRUE(info.has_value()) << info.error().description().toStdString();
         EXPECT_EQ(info->name, c.expected.name);
@@ -201,8 +202,9 @@ TEST(LockdownSession, ASessionTheDeviceWillNotOpenSecurelyFailsWithItsReason)
         SKIP_WITHOUT(fake);
         ASSERT_TRUE(fake.command("attach " + kUdid));
         ASSERT_TRUE(fake.command(QStringLiteral("pair-record %1 %2").arg(kUdid, fake.pairRecord(c.record))));
-        if (!c.setup.isEmpty())
+        if (!c.setup.isEmpty()) {
             ASSERT_TRUE(fake.command(c.setup.arg(kUdid)));
+        }
         const auto session = openSession();
         ASSERT_FALSE(session.has_value());
         EXPECT_EQ(session.error(), c.expected) << session.error().description().toStdString();

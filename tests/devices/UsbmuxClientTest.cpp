@@ -254,8 +254,9 @@ TEST(UsbmuxClient, PairRecordsReadAlikeInEitherFormAndARecordThatIsNoneIsNothing
     ASSERT_TRUE(fake.command(QStringLiteral("pair-record %1 none").arg(kUdid)));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.reply.isEmpty())
+        if (!c.reply.isEmpty()) {
             ASSERT_TRUE(fake.command("raw-reply " + c.reply));
+        }
         const auto record = client->readPairRecord(kUdid);
         if (c.fails) {
             ASSERT_FALSE(record.has_value());

@@ -155,8 +155,9 @@ void runCases(const QList<Case> &cases)
             for (qsizetype i = 0; i < card.items.size(); ++i) {
                 EXPECT_FALSE(seen.contains(card.items.at(i).url)) << qPrintable(card.items.at(i).url.toString());
                 seen.insert(card.items.at(i).url);
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_GE(card.items.at(i - 1).size, card.items.at(i).size);
+                }
             }
         }
     }
@@ -682,8 +683,9 @@ TEST(SpaceSuggestionKind, ReadsTheSameOnEveryView)
         EXPECT_EQ(title(row.kind), QString::fromUtf8(row.title));
         EXPECT_EQ(explanation(row.kind, items), QString::fromUtf8(row.explanation));
         EXPECT_EQ(movesToTrash(row.kind), row.movesToTrash);
-        if (row.movesToTrash)
+        if (row.movesToTrash) {
             EXPECT_TRUE(command(row.kind, items).isEmpty());
+        }
     }
     EXPECT_EQ(explanation(Kind::largeUnopened, {}), QStringLiteral("Not opened in the last 6 months. The biggest is ."));
 }

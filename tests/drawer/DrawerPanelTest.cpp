@@ -69,7 +69,7 @@ protected:
             list->addItems({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
             layout->addWidget(field);
             layout->addWidget(list);
-            return DrawerPanelContent{content, {}};
+            return DrawerPanelContent{.widget = content, .interactiveRegion = {}};
         });
         panel = std::make_unique<DrawerPanel>(*service);
         panel->setAnimatorForTesting([this](bool in, std::function<void(double)> step, std::function<void()> finished) {

@@ -192,8 +192,9 @@ TEST_F(DrawerRowsTest, RowBackgroundFollowsHighlightStripeAndTheme)
         const QColor edge = image.pixelColor(4, 3);
         const QColor expected = overMagenta(c.highlighted ? ControlColors::selection() : ThemeService::alternateRowColor());
         EXPECT_EQ(near(inset, magenta), !c.insetFilled) << qPrintable(inset.name());
-        if (c.insetFilled)
+        if (c.insetFilled) {
             EXPECT_TRUE(near(inset, expected)) << qPrintable(inset.name()) << " vs " << qPrintable(expected.name());
+        }
         EXPECT_EQ(near(edge, magenta), !c.edgeFilled) << qPrintable(edge.name());
         shoot(row, QStringLiteral("drawer-row-%1%2%3").arg(c.highlighted ? "h" : "").arg(c.striped ? "s" : "").arg(c.themed ? "t" : ""));
     }

@@ -324,8 +324,9 @@ TEST(DrawerLists, WritableFolders)
     const auto made = [&](const QString &name, mode_t mode, bool theirs) {
         const QString dir = nobody.folder() + u'/' + name;
         EXPECT_TRUE(QDir().mkpath(dir));
-        if (theirs)
+        if (theirs) {
             EXPECT_EQ(::chown(dir.toUtf8().constData(), 65534, 65534), 0);
+        }
         EXPECT_EQ(::chmod(dir.toUtf8().constData(), mode), 0);
         return dir;
     };

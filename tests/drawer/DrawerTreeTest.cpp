@@ -145,8 +145,9 @@ TEST_F(DrawerTreeTest, RevealUnfoldsTheWayFromTheBestPlace)
         UnfoldOrder order(tree);
         tree.reveal(c.target ? std::optional(url(*c.target)) : std::nullopt);
         EXPECT_EQ(order.order, c.unfolded);
-        if (c.target)
+        if (c.target) {
             EXPECT_FALSE(tree.expanded().contains(url(*c.target))) << "the target stays folded";
+        }
     }
 }
 

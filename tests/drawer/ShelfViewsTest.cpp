@@ -258,8 +258,9 @@ TEST_F(ShelfViewsTest, TheRailShowsTheLastItemsAndItsMenu)
         ShelfRail rail(nullptr);
         ASSERT_EQ(rail.fileSlots().size(), c.fileSlots);
         EXPECT_EQ(rail.overflowSlot() ? rail.overflowSlot()->label() : QString(), c.overflow);
-        if (rail.overflowSlot())
+        if (rail.overflowSlot()) {
             EXPECT_EQ(rail.overflowSlot()->toolTip(), QStringLiteral("Show all"));
+        }
         // The last items when they do not all fit.
         EXPECT_EQ(rail.fileSlots().last()->url(), items.last().url);
         EXPECT_EQ(rail.fileSlots().first()->toolTip(), items.at(c.items - c.fileSlots).name);
@@ -458,8 +459,9 @@ TEST_F(ShelfViewsTest, DropsAreTakenAsCopiesAndNeverAsMoves)
         QApplication::sendEvent(&capsule, &enter);
         EXPECT_EQ(enter.isAccepted(), c.accepted);
         EXPECT_DOUBLE_EQ(capsule.scale(), c.accepted ? 1.04 : 1.0) << "grown exactly while a file drag is over it";
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        }
         QDragLeaveEvent leave;
         QApplication::sendEvent(&capsule, &leave);
         EXPECT_DOUBLE_EQ(capsule.scale(), 1.0);
@@ -469,8 +471,9 @@ TEST_F(ShelfViewsTest, DropsAreTakenAsCopiesAndNeverAsMoves)
         // this synthetic event never began.
         static_cast<QObject &>(capsule).event(&drop);
         EXPECT_EQ(drop.isAccepted(), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "never a move";
+        }
     }
     ASSERT_TRUE(waitUntil([&] { return shelf.items().size() == 1; }, 20000));
     EXPECT_EQ(shelf.urls(), QList<QUrl>{copied});

@@ -145,8 +145,9 @@ TEST_F(PreviewPanelTest, TheMediaAreaByKindOfItem)
         ASSERT_TRUE(panel.shownItem());
         EXPECT_EQ(panel.mediaCase(), QString::fromLatin1(c.media));
         EXPECT_EQ(panel.mediaContent()->parentWidget()->layout()->contentsMargins().top(), c.padding);
-        if (!c.item.url.isLocalFile())
+        if (!c.item.url.isLocalFile()) {
             EXPECT_TRUE(panel.revealButton()->isHidden()) << "no Show in File Manager for a non-file URL";
+        }
     }
 }
 

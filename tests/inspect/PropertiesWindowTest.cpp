@@ -244,8 +244,9 @@ TEST_F(PropertiesWindowTest, ContentByKindOfItem)
         PropertiesContent content(c.item, [] {});
         EXPECT_TRUE(content.kindLineText().startsWith(QString::fromUtf8(c.kind))) << content.kindLineText().toStdString();
         EXPECT_EQ(content.capsuleTitles(), c.capsules);
-        if (c.item.isDirectory)
+        if (c.item.isDirectory) {
             EXPECT_FALSE(content.kindLineText().contains(QStringLiteral("KB"))) << "no size for a folder";
+        }
         EXPECT_EQ(content.selectedTab(), PropertiesContent::Tab::overview);
         EXPECT_EQ(content.tabContent()->objectName(), QStringLiteral("propertiesOverviewTab"));
     }

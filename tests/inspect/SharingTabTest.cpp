@@ -334,8 +334,9 @@ TEST(SharingTab, AddPersonIsAListTheSearchFieldsKeysWalk)
         EXPECT_EQ(picked, c.picked);
         EXPECT_EQ(popover.isVisible(), c.picked.isEmpty() && QString::fromLatin1(c.name) != u"Escape closes");
         if (!popover.isVisible()) {
-            if (c.picked.isEmpty())
+            if (c.picked.isEmpty()) {
                 EXPECT_TRUE(test::waitUntil([add] { return add->hasFocus(); })) << "Escape gives the button the focus back";
+            }
             continue;
         }
         // The popup is in the tree; in it the list of people, each a list item, the highlighted one focused.

@@ -23,6 +23,12 @@ TEST(FileIconRules, TypeIconNamesBestFirst)
         EXPECT_EQ(FileIconRules::typeIconNames(c.type), c.expected) << qPrintable(c.type.value_or("(none)"));
 }
 
+MountEntry mount(const char *mountPoint, const char *type, const char *source)
+{
+    return {.mountPoint = QString::fromUtf8(mountPoint), .fileSystemType = QString::fromUtf8(type),
+            .source = QString::fromUtf8(source)};
+}
+
 TEST(FileIconRules, MountsByKind)
 {
     struct Case {
@@ -31,15 +37,15 @@ TEST(FileIconRules, MountsByKind)
         const char *icon;
     };
     const Case cases[] = {
-        {{"/", "ext4", "/dev/nvme0n1p2"}, true, "drive-harddisk"},
-        {{"/media/me/USB STICK", "vfat", "/dev/sdb1"}, true, "drive-removable-media"},
-        {{"/run/media/me/CARD/", "exfat", "/dev/mmcblk0p1"}, true, "drive-removable-media"},
-        {{"/mnt/backup", "btrfs", "/dev/sdc1"}, true, "drive-harddisk"},
-        {{"/mnt/nas", "cifs", "//nas/share"}, true, "folder-remote"},
-        {{"/home/me/remote", "fuse.sshfs", "me@host:"}, true, "folder-remote"},
-        {{"/media/me/nfs", "nfs4", "server:/export"}, true, "folder-remote"},
-        {{"/tmp", "tmpfs", "tmpfs"}, false, "drive-harddisk"},
-        {{"/proc", "proc", "proc"}, false, "drive-harddisk"},
+        {mount("/", "ext4", "/dev/nvme0n1p2"), true, "drive-harddisk"},
+        {mount("/media/me/USB STICK", "vfat", "/dev/sdb1"), true, "drive-removable-media"},
+        {mount("/run/media/me/CARD/", "exfat", "/dev/mmcblk0p1"), true, "drive-removable-media"},
+        {mount("/mnt/backup", "btrfs", "/dev/sdc1"), true, "drive-harddisk"},
+        {mount("/mnt/nas", "cifs", "//nas/share"), true, "folder-remote"},
+        {mount("/home/me/remote", "fuse.sshfs", "me@host:"), true, "folder-remote"},
+        {mount("/media/me/nfs", "nfs4", "server:/export"), true, "folder-remote"},
+        {mount("/tmp", "tmpfs", "tmpfs"), false, "drive-harddisk"},
+        {mount("/proc", "proc", "proc"), false, "drive-harddisk"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(FileIconRules::isVolume(c.entry), c.isVolume) << qPrintable(c.entry.mountPoint);

@@ -194,7 +194,7 @@ TEST_F(LocationNames, DisplayPathsAndCloudDisplayTest)
 
 TEST_F(LocationNames, LocationTitles)
 {
-    MobileDeviceService::shared().setDevices({{QStringLiteral("00008030-001A"), QStringLiteral("Ana's iPhone")}});
+    MobileDeviceService::shared().setDevices({{.id = QStringLiteral("00008030-001A"), .name = QStringLiteral("Ana's iPhone")}});
     RemoteConnection named;
     named.name = QStringLiteral("Web server");
     named.host = QStringLiteral("web.example");

@@ -9,12 +9,12 @@ namespace {
 
 TEST(MobileDevicePhotos, TheNameOfAConnectedDeviceAndItsPhotosOnly)
 {
-    MobileDevice unplugged{QStringLiteral("OLD1"), QStringLiteral("Ann's phone")};
+    MobileDevice unplugged{.id = QStringLiteral("OLD1"), .name = QStringLiteral("Ann's phone")};
     unplugged.isConnected = false;
     MobileDeviceService::shared().setDevices({
         unplugged,
-        MobileDevice{QStringLiteral("A1B2"), QStringLiteral("Ann's phone")},
-        MobileDevice{QStringLiteral("C3"), QStringLiteral("Ann")},
+        MobileDevice{.id = QStringLiteral("A1B2"), .name = QStringLiteral("Ann's phone")},
+        MobileDevice{.id = QStringLiteral("C3"), .name = QStringLiteral("Ann")},
     });
     const QUrl ann(QStringLiteral("wrenfold-device://a1b2/photos"));
     const QUrl short_(QStringLiteral("wrenfold-device://c3/photos"));

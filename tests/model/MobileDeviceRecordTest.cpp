@@ -11,7 +11,7 @@ namespace {
 
 MobileDevice device(MobileDevice::Class deviceClass, const QString &productType)
 {
-    MobileDevice d {QStringLiteral("A1"), QStringLiteral("Phone")};
+    MobileDevice d {.id = QStringLiteral("A1"), .name = QStringLiteral("Phone")};
     d.deviceClass = deviceClass;
     d.productType = productType;
     return d;
@@ -83,8 +83,8 @@ TEST(MobileDeviceRecord, TheBatterySymbolFollowsTheCharge)
 
 TEST(MobileDeviceRecord, TypedTextsPickTheDeviceWhoseWholeNameTheyStartWith)
 {
-    const MobileDevice iPad {QStringLiteral("AA11"), QStringLiteral("iPad")};
-    const MobileDevice iPadPro {QStringLiteral("BB22"), QStringLiteral("iPad Pro")};
+    const MobileDevice iPad {.id = QStringLiteral("AA11"), .name = QStringLiteral("iPad")};
+    const MobileDevice iPadPro {.id = QStringLiteral("BB22"), .name = QStringLiteral("iPad Pro")};
     const QUrl iPadPhotos(QStringLiteral("wrenfold-device://aa11/photos"));
     const QUrl proPhotos(QStringLiteral("wrenfold-device://bb22/photos"));
     for (const QList<MobileDevice> &order : {QList {iPad, iPadPro}, QList {iPadPro, iPad}}) {

@@ -49,7 +49,7 @@ public:
     {
         QString host;
         QString address = QStringLiteral("192.168.77.1");
-        QByteArrayList txt;
+        QByteArrayList txt{};
     };
 
     bool hasServer2 = true;
@@ -202,11 +202,11 @@ TEST_F(DiscoveryTest, ResolverChecksWhatTheDaemonAnswers)
     QByteArray noise(65536, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     avahi->answers = {
-        {QStringLiteral("dotted"), {QStringLiteral("vm.local.")}},
-        {QStringLiteral("dot"), {QStringLiteral(".")}},
-        {QStringLiteral("option"), {QStringLiteral("-oProxyCommand=x")}},
-        {QStringLiteral("slash"), {QStringLiteral("a/b")}},
-        {QStringLiteral("bad address"), {QStringLiteral("nas.local"), QStringLiteral("not an address")}},
+        {QStringLiteral("dotted"), {.host = QStringLiteral("vm.local.")}},
+        {QStringLiteral("dot"), {.host = QStringLiteral(".")}},
+        {QStringLiteral("option"), {.host = QStringLiteral("-oProxyCommand=x")}},
+        {QStringLiteral("slash"), {.host = QStringLiteral("a/b")}},
+        {QStringLiteral("bad address"), {.host = QStringLiteral("nas.local"), .address = QStringLiteral("not an address")}},
         {QStringLiteral("noisy"), {QStringLiteral("noisy.local"), QStringLiteral("fe80::1"), {noise}}},
     };
     const auto resolve = [](const char *name) {
@@ -243,7 +243,7 @@ TEST_F(DiscoveryTest, BrowsingMergesAnnouncedAndScannedServers)
     avahi->services[QStringLiteral("_smb._tcp")] = {{2, 0, QStringLiteral("Zed")}, {2, 0, QStringLiteral("Ann's NAS")},
                                                     {2, 0, QStringLiteral("Bad/Name ..")}};
     avahi->services[QStringLiteral("_afpovertcp._tcp")] = {{2, 0, QStringLiteral("Ann's NAS")}, {2, 0, QStringLiteral("mac")}};
-    avahi->answers = {{QStringLiteral("Ann's NAS"), {QStringLiteral("vm.local.")}}};
+    avahi->answers = {{QStringLiteral("Ann's NAS"), {.host = QStringLiteral("vm.local.")}}};
     ASSERT_TRUE(avahi->publish());
     scanned = {{QStringLiteral("192.168.77.9"), QStringLiteral("ZED")}, {QStringLiteral("192.168.77.4"), QStringLiteral("OFFICE")},
                {QStringLiteral("192.168.77.3"), QStringLiteral("ARCHIVE")}};
@@ -301,7 +301,7 @@ TEST_F(DiscoveryTest, AFailedResolutionIsTriedAgainAtTheNextChange)
     // The first one goes unanswered; once the daemon knows the host, a later change of the
     // results resolves the name again.
     ASSERT_TRUE(test::waitUntil([&] { return !browser->hosts().isEmpty(); }, 20000));
-    avahi->answers = {{QStringLiteral("late"), {QStringLiteral("late.local")}}};
+    avahi->answers = {{QStringLiteral("late"), {.host = QStringLiteral("late.local")}}};
     const QString path = avahi->pathFor(QStringLiteral("_smb._tcp"));
     EXPECT_TRUE(test::waitUntil([&] {
         if (browser->resolvedHost(QStringLiteral("late")) == QStringLiteral("late.local"))
@@ -320,7 +320,7 @@ TEST_F(DiscoveryTest, UntrustedNamesAreBoundedAndResolutionsThrottled)
         items.append({2, 0, bad});
     for (int i = 0; i < 2000; ++i) {
         items.append({2, 0, QStringLiteral("server %1").arg(i, 4, 10, QLatin1Char('0'))});
-        avahi->answers[items.last().name] = {QStringLiteral("s%1.local").arg(i)};
+        avahi->answers[items.last().name] = {.host = QStringLiteral("s%1.local").arg(i)};
     }
     avahi->services[QStringLiteral("_smb._tcp")] = items;
     ASSERT_TRUE(avahi->publish());
@@ -420,8 +420,8 @@ TEST_F(DiscoveryTest, WithoutTheDaemonOnlyTheScanCountsUntilItAppears)
 TEST_F(DiscoveryTest, SharesAreListedThroughWhatDiscoveryFound)
 {
     avahi->services[QStringLiteral("_smb._tcp")] = {{1, 0, QStringLiteral("Ann's NAS")}};
-    avahi->answers = {{QStringLiteral("Ann's NAS"), {QStringLiteral("localhost."), QStringLiteral("127.0.0.1")}},
-                      {QStringLiteral("Büro"), {QStringLiteral("buero.local.")}}};
+    avahi->answers = {{QStringLiteral("Ann's NAS"), {.host = QStringLiteral("localhost."), .address = QStringLiteral("127.0.0.1")}},
+                      {QStringLiteral("Büro"), {.host = QStringLiteral("buero.local.")}}};
     ASSERT_TRUE(avahi->publish());
     auto browser = makeBrowser();
     browser->start();

@@ -39,7 +39,7 @@ TEST(MountWatcher, OnlyDisksAndNetworkSharesAreVolumes)
         bool volume;
     };
     const auto entry = [](const char *type, const char *source) {
-        return MountEntry{QStringLiteral("/x"), QString::fromUtf8(type), QString::fromUtf8(source)};
+        return MountEntry{.mountPoint = QStringLiteral("/x"), .fileSystemType = QString::fromUtf8(type), .source = QString::fromUtf8(source)};
     };
     const Case cases[] = {
         {"a USB disk", entry("vfat", "/dev/sdb1"), true},

@@ -172,8 +172,9 @@ TEST_F(ServerAutoMountTest, AMissingShareIsMountedOnceFromTheFirstSavedServerOfI
         SCOPED_TRACE(c.name);
         const qsizetype before = gvfs.calls.size();
         ServerAutoMount::shared().remountSavedShare(platform::fileUrl(c.location));
-        if (!c.mounted.isEmpty())
+        if (!c.mounted.isEmpty()) {
             ASSERT_TRUE(waitUntil([&] { return gvfs.calls.size() == before + c.mounted.size(); }));
+        }
         EXPECT_EQ(gvfs.urls().mid(before), c.mounted);
     }
     EXPECT_EQ(ServerAutoMount::shared().requestedRemounts(),

@@ -19,7 +19,7 @@ namespace {
 
 MountEntry smbRow(const QString &source, const QString &mountPoint = QStringLiteral("/run/user/1/gvfs/x"))
 {
-    MountEntry entry{mountPoint, QStringLiteral("fuse.gvfsd-fuse"), source};
+    MountEntry entry{.mountPoint = mountPoint, .fileSystemType = QStringLiteral("fuse.gvfsd-fuse"), .source = source};
     entry.isLocal = false;
     entry.shareKind = ShareKind::smb;
     entry.gvfsType = QStringLiteral("smb-share");
@@ -28,7 +28,7 @@ MountEntry smbRow(const QString &source, const QString &mountPoint = QStringLite
 
 MountEntry davRow(const QString &source)
 {
-    MountEntry entry{QStringLiteral("/run/user/1/gvfs/dav"), QStringLiteral("fuse.gvfsd-fuse"), source};
+    MountEntry entry{.mountPoint = QStringLiteral("/run/user/1/gvfs/dav"), .fileSystemType = QStringLiteral("fuse.gvfsd-fuse"), .source = source};
     entry.isLocal = false;
     entry.shareKind = ShareKind::webdav;
     entry.gvfsType = QStringLiteral("dav");
@@ -72,9 +72,10 @@ TEST(ShareMatcher, AMountMatchesOnKindWholeHostPortAndShare)
         {"a dav row on another port", davRow(QStringLiteral("http://h:8080/dav")), server(RemoteScheme::webdav, "h", "/dav"), false},
         {"a dav row on its port", davRow(QStringLiteral("http://ann@h:8080/dav")), server(RemoteScheme::webdav, "h", "/dav", 8080), true},
         {"a dav row for smb", davRow(QStringLiteral("http://server/share")), server(RemoteScheme::smb, "server", "/share"), false},
-        {"a kernel cifs mount", MountEntry{QStringLiteral("/mnt/share"), QStringLiteral("cifs"), QStringLiteral("//server/share"), 0, false},
+        {"a kernel cifs mount", MountEntry{.mountPoint = QStringLiteral("/mnt/share"), .fileSystemType = QStringLiteral("cifs"),
+                                        .source = QStringLiteral("//server/share"), .device = 0, .isLocal = false},
          server(RemoteScheme::smb, "server", "/share"), true},
-        {"a local disk", MountEntry{QStringLiteral("/media/share"), QStringLiteral("ext4"), QStringLiteral("/dev/sdb1")},
+        {"a local disk", MountEntry{.mountPoint = QStringLiteral("/media/share"), .fileSystemType = QStringLiteral("ext4"), .source = QStringLiteral("/dev/sdb1")},
          server(RemoteScheme::smb, "server", "/share"), false},
         {"an in-app server", smbRow(QStringLiteral("//server/share")), server(RemoteScheme::sftp, "server", "/share"), false},
     };

@@ -565,8 +565,9 @@ TEST(ShareMounting, DISABLED_PasswordChild)
     const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), password);
     ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
 
-    if (hasKeyring)
+    if (hasKeyring) {
         EXPECT_EQ(keptForSmb(), keptBefore) << "GVfs kept no password";
+    }
 
     // No process on this bus holds it on its command line or in its environment.
     const QByteArray secret = password.toUtf8();
@@ -597,8 +598,9 @@ TEST(ShareMounting, DISABLED_PasswordChild)
         if (platform::isSameOrInside(path, child.session().root()))
             continue;
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly)) {
             EXPECT_FALSE(file.readAll().contains(secret)) << path.toStdString();
+        }
     }
     child.unmountAll();
 }

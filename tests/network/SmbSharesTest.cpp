@@ -248,8 +248,9 @@ TEST_F(SmbShareListing, ThePasswordIsNeverOnACommandLineInTheEnvironmentOrOnDisk
         QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
-            if (file.size() < (8 << 20) && file.open(QIODevice::ReadOnly))
+            if (file.size() < (8 << 20) && file.open(QIODevice::ReadOnly)) {
                 EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+            }
         }
     }
 }

@@ -129,8 +129,9 @@ TEST_F(CameraCardTest, RecognisesCardsByTheirMountAndTheirFolders)
         SCOPED_TRACE(c.name);
         const std::optional<CameraCard> card = CameraCard::card(local(c.path));
         ASSERT_EQ(card.has_value(), c.card.has_value());
-        if (c.card)
+        if (c.card) {
             EXPECT_EQ(*card, (CameraCard{local(c.path), c.card->first, c.card->second}));
+        }
     }
     EXPECT_FALSE(CameraCard::make(local(QStringLiteral("/")))) << "the root file system, asked directly";
 }

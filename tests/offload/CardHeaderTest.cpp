@@ -160,8 +160,9 @@ TEST_F(CardHeaderTest, TheButtonAndTheMenuFollowTheDestinations)
         CardOffload::saveDestinations(c.destinations, defaults);
         if (c.withRecord)
             CardOffload::saveRecord(record, card, defaults);
-        if (c.unplug)
+        if (c.unplug) {
             ASSERT_TRUE(QDir(tree(QStringLiteral("drives/") + QLatin1String(c.unplug))).removeRecursively());
+        }
         CardOffloadMonitor::shared().setRunning(c.running ? QSet<QString> {card.identity} : QSet<QString> {});
         Hosted hosted(card, &pane);
         CardHeader &header = *hosted.header;

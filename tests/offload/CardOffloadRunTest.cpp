@@ -330,8 +330,9 @@ TEST_F(CardOffloading, RunsThatEndBeforeCopying)
         EXPECT_EQ(storedRecord::stringArray(defaults.value(QString::fromLatin1(kDestinationsKey))).value_or(QStringList()), storedBefore);
         EXPECT_EQ(CardOffloadMonitor::shared().revision(), runningChanges);
         EXPECT_TRUE(leftovers().isEmpty());
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(IslandNoticeService::shared().notice()->tone, IslandNoticeService::Tone::warning);
+        }
     }
 
     // Exactly the bytes needed are enough.

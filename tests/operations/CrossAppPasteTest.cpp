@@ -962,8 +962,9 @@ TEST_F(PasteFromAnotherApp, AStoppedSshfsServerHoldsNothingUpAndTheCopyCleansUpW
     // folder: none yet when the server stopped before the folder was made.
     const QStringList during = destinationNames();
     ASSERT_LE(during.size(), 1) << during.join(u',').toStdString();
-    if (!during.isEmpty())
+    if (!during.isEmpty()) {
         EXPECT_TRUE(during.first().startsWith(QStringLiteral(".wrenfold-paste-"))) << during.first().toStdString();
+    }
 
     sessions.resume();
     EXPECT_TRUE(test::waitUntil([this] { return destinationNames().isEmpty(); }, 60000)) << destinationNames().join(u',').toStdString();

@@ -113,8 +113,9 @@ TEST(IslandNoticeCapsule, AScreenReaderReadsTheWholeTitleAndSubtitleBeforeTheBut
         IslandNoticeCapsule capsule(notice, detail);
         capsule.resize(QSize(360, capsule.sizeHint().height()));
         capsule.show();
-        if (detail == Detail::line)
+        if (detail == Detail::line) {
             ASSERT_TRUE(capsule.findChild<LineLimitedLabel *>(QStringLiteral("subtitle"))->lines().last().endsWith(kEllipsis));
+        }
 
         // Read whole, as text, though the drawn lines are cut; the button after them.
         const QStringList read = describeAll(QAccessible::queryAccessibleInterface(&capsule), {QAccessible::StaticText, QAccessible::Button});

@@ -166,11 +166,13 @@ TEST_F(RemoteDownloadTest, OnlyAFinalRefusalOfAResumeIsRepeatedFromTheStart)
 
         const Outcome outcome = download(QStringLiteral("/f.bin"));
         EXPECT_EQ(outcome.has_value(), c.succeeds);
-        if (!c.succeeds)
+        if (!c.succeeds) {
             EXPECT_EQ(outcome.error(), c.refusal) << "the refusal is reported as it came";
+        }
         EXPECT_EQ(downloadCalls(), c.downloads);
-        if (c.downloads == 2)
+        if (c.downloads == 2) {
             EXPECT_EQ(server->downloads.last().offset, 0) << "the repeat starts over";
+        }
         EXPECT_EQ(readAll(local("f.bin")), c.succeeds ? content : QByteArray("<missing>"));
         EXPECT_EQ(ledger->partialsForTesting().size(), c.succeeds ? 0 : 1) << "a failed download keeps its partial file";
         QFile::remove(local("f.bin"));

@@ -124,8 +124,9 @@ TEST_F(RemoteUploadItemTest, ARetryContinuesThePastesOwnTemporaryFileOnlyWhereTh
         EXPECT_EQ(onServer(QStringLiteral("/up/f.bin")), c.offset > 0 ? QByteArray(int(c.offset), 'x') + content.mid(int(c.offset)) : content);
         EXPECT_TRUE(temporaryFiles().isEmpty());
         EXPECT_TRUE(ledger->isFinished(QStringLiteral("upload:/up/f.bin")));
-        if (!c.begunBefore)
+        if (!c.begunBefore) {
             EXPECT_TRUE(server->calls.filter(QStringLiteral("size")).isEmpty()) << "a first attempt asks for no size";
+        }
     }
 }
 
@@ -158,8 +159,9 @@ TEST_F(RemoteUploadItemTest, OnlyAFinalRefusalOfAResumeStartsOverOnce)
 
         const Outcome outcome = upload(QStringLiteral("f.bin"));
         EXPECT_EQ(outcome.has_value(), c.succeeds);
-        if (!c.succeeds)
+        if (!c.succeeds) {
             EXPECT_EQ(outcome.error(), c.refusal) << "reported as it came";
+        }
         QList<qint64> offsets;
         for (const FakeServer::Download &sent : std::as_const(server->uploads))
             offsets << sent.offset;
@@ -351,8 +353,9 @@ TEST_F(RemoteUploadItemTest, AFailedRenameInAFolderStopsTheWalkOnceTheFilesInHan
     // next attempt of the paste.
     for (int i = 2; i < names.size(); ++i) {
         const QString path = QStringLiteral("/up/many/") + names.at(i);
-        if (server->nodes.contains(path))
+        if (server->nodes.contains(path)) {
             EXPECT_EQ(onServer(path), bytes(100 + i, char('a' + i))) << path.toStdString();
+        }
     }
     EXPECT_EQ(temporaryFiles(), QStringList{failing});
 

@@ -101,8 +101,9 @@ TEST_F(ShelfDropTest, WhatIsTakenAndWhatIsAdded)
         const std::unique_ptr<QMimeData> data = cse.data();
         EXPECT_EQ(ShelfDrop::acceptsDrag(*data), cse.accepted);
         EXPECT_TRUE(ShelfDrop::receive(*data)) << "a drop is always taken";
-        if (!cse.added.isEmpty())
+        if (!cse.added.isEmpty()) {
             ASSERT_TRUE(waitUntil([&] { return ShelfService::shared().items().size() >= cse.added.size(); }, 20000));
+        }
         settle();
         EXPECT_EQ(ShelfService::shared().urls(), cse.added);
         EXPECT_EQ(materialized.isEmpty(), cse.added != QList<QUrl>{copy}) << "only entries are extracted";

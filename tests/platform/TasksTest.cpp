@@ -65,8 +65,8 @@ TEST(AlertService, TestAnswererRepliesLaterAndRecordsTheAlert)
     alerts.setTestAnswerer([](const Alert &a) { return int(a.buttons.indexOf(QStringLiteral("Replace"))); });
     QObject context;
     int reply = -2;
-    alerts.show(Alert{Alert::Style::Warning, QStringLiteral("“a.txt” exists"), QString(),
-                      {QStringLiteral("Keep Both"), QStringLiteral("Replace"), QStringLiteral("Stop")}, 2, nullptr},
+    alerts.show(Alert{.style = Alert::Style::Warning, .title = QStringLiteral("“a.txt” exists"), .message = QString(),
+                      .buttons = {QStringLiteral("Keep Both"), QStringLiteral("Replace"), QStringLiteral("Stop")}, .cancelButton = 2, .window = nullptr},
                 &context, [&](int button) { reply = button; });
     EXPECT_EQ(reply, -2); // never inside show()
     ASSERT_TRUE(wf::test::waitUntil([&] { return reply != -2; }));
@@ -94,8 +94,8 @@ TEST(AlertService, AskGivesAFutureOfTheButton)
 {
     AlertService &alerts = AlertService::shared();
     alerts.setTestAnswerer([](const Alert &) { return 1; });
-    QFuture<int> answer = alerts.ask(Alert{Alert::Style::Critical, QStringLiteral("Delete?"), QString(),
-                                           {QStringLiteral("Cancel"), QStringLiteral("Delete")}, 0, nullptr});
+    QFuture<int> answer = alerts.ask(Alert{.style = Alert::Style::Critical, .title = QStringLiteral("Delete?"), .message = QString(),
+                                           .buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")}, .cancelButton = 0, .window = nullptr});
     ASSERT_TRUE(wf::test::waitUntil([&] { return answer.isFinished(); }));
     EXPECT_EQ(answer.result(), 1);
     alerts.setTestAnswerer({});
@@ -106,8 +106,8 @@ TEST(AlertService, WithoutPresenterTheCancelButtonAnswers)
     AlertService &alerts = AlertService::shared();
     alerts.setTestAnswerer({});
     alerts.setPresenter({});
-    QFuture<int> answer = alerts.ask(Alert{Alert::Style::Warning, QStringLiteral("?"), QString(),
-                                           {QStringLiteral("Go"), QStringLiteral("Cancel")}, 1, nullptr});
+    QFuture<int> answer = alerts.ask(Alert{.style = Alert::Style::Warning, .title = QStringLiteral("?"), .message = QString(),
+                                           .buttons = {QStringLiteral("Go"), QStringLiteral("Cancel")}, .cancelButton = 1, .window = nullptr});
     ASSERT_TRUE(wf::test::waitUntil([&] { return answer.isFinished(); }));
     EXPECT_EQ(answer.result(), 1);
 }

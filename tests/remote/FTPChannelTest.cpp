@@ -248,8 +248,9 @@ TEST_P(FTPExplicitTLSTest, OpensOnlyAfter220And234)
     if (c.failure) {
         ASSERT_FALSE(opened) << c.name;
         EXPECT_EQ(opened.error().kind, *c.failure) << c.name << ": " << describe(opened);
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(opened.error().code, c.code) << c.name << ": " << describe(opened);
+        }
     } else {
         ASSERT_TRUE(opened) << c.name << ": " << describe(opened);
         EXPECT_TRUE(channel.isEncrypted()) << c.name;
@@ -478,8 +479,9 @@ TEST_P(FTPChannelVsftpdTest, TrustedServerOpensAndTheDialogueBeginsWhereItShould
         GTEST_SKIP() << server.skipReason.toStdString();
     const QString host = server.host();
     TrustStore::forgetCertificates(host);
-    if (c.mode != LoopbackVsftpd::Mode::plain)
+    if (c.mode != LoopbackVsftpd::Mode::plain) {
         ASSERT_TRUE(TrustStore::trustCertificate(host, server.certificate.fingerprint));
+    }
     QStringList recorded;
     NetworkChannel channel({host, server.port(), {}}, c.security,
                            trustedCertificateCheck(host, [&](const QString &print) { recorded.append(print); }));

@@ -50,8 +50,9 @@ void expectItem(const std::optional<FileItem> &item, const Expected &expected, c
     EXPECT_EQ(item->isDirectory, expected.isDirectory);
     EXPECT_EQ(item->size, expected.size);
     EXPECT_EQ(item->posixMode.has_value(), expected.mode.has_value());
-    if (item->posixMode && expected.mode)
+    if (item->posixMode && expected.mode) {
         EXPECT_EQ(*item->posixMode, *expected.mode) << QString::number(*item->posixMode, 8).toStdString();
+    }
     EXPECT_EQ(item->owner.has_value() ? std::optional(*item->owner) : std::nullopt, expected.owner);
     EXPECT_EQ(item->group.has_value() ? std::optional(*item->group) : std::nullopt, expected.group);
     EXPECT_EQ(item->modifiedDate, expected.date);

@@ -491,8 +491,9 @@ TEST(OpenSSHPrivateKeyFile, NothingOfAKeyOrPassphraseIsLogged)
         EXPECT_FALSE(line.contains(QStringLiteral("Pässphrase")) || line.contains(QStringLiteral("wrong 8"))) << line.toStdString();
         for (const char *file : {"r16-ed25519", "ec-enc.pem", "plain-rsa"}) {
             for (const QByteArray &armoured : files.bytes(QLatin1String(file)).split('\n'))
-                if (armoured.size() > 16 && !armoured.startsWith("-----"))
+                if (armoured.size() > 16 && !armoured.startsWith("-----")) {
                     EXPECT_FALSE(line.contains(QString::fromLatin1(armoured))) << line.toStdString();
+                }
         }
     }
 }

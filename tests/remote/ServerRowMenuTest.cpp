@@ -308,8 +308,9 @@ TEST_F(ServerRowMenuTest, DisconnectMovesEveryPaneOfThisWindowOnTheServer)
         EXPECT_EQ(split->currentURL() == home, c.moves) << "the split pane";
         EXPECT_EQ(app->tabs().at(2)->currentURL(), c.staying) << "a pane on another server or share stays";
         EXPECT_EQ(app->tabs().at(0)->currentURL(), platform::fileUrl(plain));
-        if (c.moves)
+        if (c.moves) {
             EXPECT_FALSE(split->backStack().isEmpty()) << "with history";
+        }
         EXPECT_EQ(second->activeTab()->currentURL(), c.tab) << "another window keeps its panes";
         EXPECT_EQ(RemoteSessionRegistry::shared().disconnectedKeysForTesting(), c.disconnectedKeys);
         EXPECT_EQ(ejected, c.ejected);

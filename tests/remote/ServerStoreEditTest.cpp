@@ -98,7 +98,7 @@ protected:
 
 TEST_F(ServerStoreEditTest, AChangedIdTakesEverythingOfTheServerAlong)
 {
-    for (const std::optional<QString> typed : {std::optional<QString>(), std::optional<QString>(QString()), std::optional(QStringLiteral("typed"))}) {
+    for (const std::optional<QString> &typed : {std::optional<QString>(), std::optional<QString>(QString()), std::optional(QStringLiteral("typed"))}) {
         SCOPED_TRACE(typed ? typed->toStdString() : "none");
         store().setConnections({});
         WorkspacesService::shared().setWorkspaces({workspace(QStringLiteral("studio")),

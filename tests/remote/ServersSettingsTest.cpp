@@ -426,8 +426,9 @@ TEST_F(ServersSettingsMemoryTest, EntriesFromOutsideAreCheckedBeforeTheyAreOffer
     for (const QWidget *widget : sheet->findChildren<QWidget *>()) {
         EXPECT_FALSE(widget->accessibleName().contains(QStringLiteral("hunter2")));
         EXPECT_FALSE(widget->accessibleDescription().contains(QStringLiteral("hunter2")));
-        if (const auto *label = qobject_cast<const QLabel *>(widget))
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
             EXPECT_FALSE(label->text().contains(QStringLiteral("hunter2")));
+        }
     }
     for (const QString &line : logs.lines())
         EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();

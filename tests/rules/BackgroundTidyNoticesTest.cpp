@@ -59,7 +59,7 @@ TEST_F(BackgroundTidyNotices, EachNoticeOffersItsFolderAndAClickStartsTheAppOnIt
          QStringLiteral("Open Wrenfold to see them before your rules move anything."), true},
         {"stopped", QStringLiteral("Rules stopped in “%1”").arg(shownName), QStringLiteral("2 rules kept acting"), false},
     };
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const Case &c = cases[i];
         SCOPED_TRACE(c.name);
         const RecordingNotificationServer::Call &call = server->calls.at(i);

@@ -71,8 +71,9 @@ protected:
         paneWith(names);
         auto sheet = std::make_unique<BatchRenameSheet>(requestFor(names));
         sheet->show();
-        if (waitForFolders)
+        if (waitForFolders) {
             EXPECT_TRUE(waitUntil([&] { return !sheet->isReadingFolders(); }, 20000));
+        }
         return sheet;
     }
     static void pickMode(BatchRenameSheet &sheet, Mode mode)

@@ -144,8 +144,9 @@ TEST(BatchRename, NamesTable)
         SCOPED_TRACE(c.name);
         const std::optional<QString> got = newName(c.item, c.index, c.options, c.isFolder);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got)
+        if (got) {
             EXPECT_EQ(*got, *c.expected) << units(*got);
+        }
     }
 }
 

@@ -190,7 +190,7 @@ TEST_F(FolderRuleActions, MovesOfNamesThatAreNotUtf8AndTheirUndo)
     const QString folder = tree.dir(QStringLiteral("Downloads"));
     const QByteArray native = platform::nativePath(folder).value();
     QStringList paths;
-    for (const QByteArray name : {QByteArray("caf\xe9.txt"), QByteArray("plain.txt")}) {
+    for (const QByteArray &name : {QByteArray("caf\xe9.txt"), QByteArray("plain.txt")}) {
         const int fd = ::open((native + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0);
         ::close(fd);
@@ -236,8 +236,9 @@ TEST_F(FolderRuleActions, TheUndoRemovesTheFolderTheRuleMadeOnceEmpty)
         SCOPED_TRACE(c.name);
         const QString folder = tree.dir(QStringLiteral("case%1/Desk").arg(++number));
         const QString reports = folder + QStringLiteral("/Reports");
-        if (c.existedBefore)
+        if (c.existedBefore) {
             ASSERT_TRUE(QDir().mkpath(reports));
+        }
         const QStringList paths{tree.file(QStringLiteral("case%1/Desk/q1.pdf").arg(number), "one"),
                                 tree.file(QStringLiteral("case%1/Desk/q2.pdf").arg(number), "two")};
         platform::UndoManager undo;
@@ -252,8 +253,9 @@ TEST_F(FolderRuleActions, TheUndoRemovesTheFolderTheRuleMadeOnceEmpty)
         ASSERT_TRUE(waitUntil([&] { return undo.canRedo(); }));
         EXPECT_TRUE(QFileInfo::exists(paths.at(0)) && QFileInfo::exists(paths.at(1)));
         EXPECT_EQ(QFileInfo::exists(reports), c.folderStays);
-        if (c.personAddsAFile)
+        if (c.personAddsAFile) {
             EXPECT_EQ(contents(reports + QStringLiteral("/mine.txt")), QByteArray("mine"));
+        }
         if (c.folderStays)
             continue;
         // The redo makes the folder again and moves the items back in; undoing again empties it.

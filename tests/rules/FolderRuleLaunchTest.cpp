@@ -30,8 +30,8 @@ public:
     struct Stage {
         QString root;                    ///< the case's own folder, relative to the tree
         BrowserState *pane = nullptr;    ///< given to the run
-        platform::CancelToken token;
-        std::function<void()> secondCall; ///< set: run again after this
+        platform::CancelToken token{};
+        std::function<void()> secondCall{}; ///< set: run again after this
     };
 
     /// A folder of the case holding `files`.
@@ -237,7 +237,7 @@ TEST_F(FolderRuleLaunch, FoldersPanesAndAsking)
         {"a second call does nothing, even after a first that found nothing",
          [&](Stage &s) {
              s.secondCall = [&, root = s.root] {
-                 Stage later{root};
+                 Stage later{.root = root};
                  launchRule(folderWith(later, QStringLiteral("Later")), true);
                  launchRule(folderWith(later, QStringLiteral("LaterRuns")), false);
              };
@@ -258,7 +258,7 @@ TEST_F(FolderRuleLaunch, FoldersPanesAndAsking)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        Stage stage{QStringLiteral("case%1").arg(index++), first};
+        Stage stage{.root = QStringLiteral("case%1").arg(index++), .pane = first};
         c.arrange(stage);
         EXPECT_FALSE(rules->didRunAtLaunch());
         launch(stage.pane, stage.token);

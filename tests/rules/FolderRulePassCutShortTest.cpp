@@ -152,10 +152,12 @@ void runChildPass(const QString &folder, const QString &storeFile, const Cut &cu
     }
     ASSERT_TRUE(child.waitForFinished(120000));
     const bool killed = child.exitStatus() == QProcess::CrashExit;
-    if (cut.killedAtAStep())
+    if (cut.killedAtAStep()) {
         EXPECT_TRUE(killed) << "the child was to die at its chosen step";
-    if (!cut.killedAtAStep() && !cut.killAtRandom)
+    }
+    if (!cut.killedAtAStep() && !cut.killAtRandom) {
         EXPECT_TRUE(!killed && child.exitCode() == 0) << child.readAllStandardOutput().constData();
+    }
 }
 
 /// What a service made after the pass's end records of it: at most one record, once its journal
@@ -195,8 +197,9 @@ TEST(FolderRulePassCutShort, AKilledPassLosesNothingAndCanBeTakenBack)
         addRules(storeFile, {ruleFor(folder, {named(".dat")}, Action::moveToSubfolder(QStringLiteral("Sub")))});
         runChildPass(folder, storeFile, cut);
         const bool finished = !cut.killAtRandom && !cut.killAtRename;
-        if (finished)
+        if (finished) {
             EXPECT_TRUE(journalExists()) << "the pass's process ended before its journal went";
+        }
 
         // Every file is in its old place or in the subfolder, once, and nothing else is there.
         const QStringList listed = snapshotOf(folder).entries;
@@ -222,8 +225,9 @@ TEST(FolderRulePassCutShort, AKilledPassLosesNothingAndCanBeTakenBack)
         }
         ASSERT_TRUE(record);
         // Killed at random, the pass may have finished first.
-        if (!cut.killAtRandom)
+        if (!cut.killAtRandom) {
             EXPECT_EQ(record->summary.contains(QString::fromUtf8(kInterrupted)), !finished);
+        }
         EXPECT_EQ(record->itemCount, moved);
         ASSERT_TRUE(record->reversals);
         QStringList wayBack;
@@ -274,8 +278,9 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
             const QString note = folder + QStringLiteral("/note %1.txt").arg(i, 3, 10, QLatin1Char('0'));
             makeFile(note, "note " + QByteArray::number(i));
             // Some carry a tag of their own already, which stays as it was.
-            if (i % 10 == 0)
+            if (i % 10 == 0) {
                 ASSERT_TRUE(setfattrValue(note, QStringLiteral("user.xdg.tags"), "Blue"));
+            }
         }
         for (int i = 1; i <= 50; ++i)
             makeFile(folder + QStringLiteral("/scratch %1.tmp").arg(i), "scratch " + QByteArray::number(i));
@@ -313,18 +318,22 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
             continue;
         }
         ASSERT_TRUE(record);
-        if (!cut.killAtRandom)
+        if (!cut.killAtRandom) {
             EXPECT_EQ(record->summary.contains(QString::fromUtf8(kInterrupted)), cut.killedAtAStep());
+        }
         const qsizetype renamed = std::ranges::count_if(after.entries, [](const QString &name) { return name.startsWith(QStringLiteral("Photo ")); });
         const qsizetype tagged = std::ranges::count_if(after.tags, [](const QByteArray &hex) { return QByteArray::fromHex(hex.mid(2)).contains("Red"); });
         const qsizetype trashed = added(trashFiles, filesBefore).size();
         EXPECT_EQ(record->itemCount, renamed + tagged + trashed) << "the record counts what was done";
-        if (cut.killAtRename)
+        if (cut.killAtRename) {
             EXPECT_EQ(renamed, cut.killAtRename - 1);
-        if (cut.killAtTag)
+        }
+        if (cut.killAtTag) {
             EXPECT_EQ(tagged, cut.killAtTag - 1);
-        if (cut.killAtTrash)
+        }
+        if (cut.killAtTrash) {
             EXPECT_EQ(trashed, cut.killAtTrash - 1);
+        }
         ASSERT_TRUE(history.canReverse(*record));
         history.reverse(*record);
         EXPECT_EQ(snapshotOf(folder), before);
@@ -357,8 +366,9 @@ TEST(FolderRulePassCutShort, OnlyTheAttemptThatMovedAnItemIsTakenBack)
         runChildPass(folder, storeFile, Cut{"before the tag", 0, 1, false}, true);
         ASSERT_TRUE(QFile::exists(sorted + QStringLiteral("/a copy.dat")));
         ASSERT_TRUE(QFile::exists(sorted + QStringLiteral("/c.dat")));
-        if (copyDeleted)
+        if (copyDeleted) {
             ASSERT_TRUE(QFile::remove(sorted + QStringLiteral("/a copy.dat")));
+        }
 
         platform::FileDefaultsStore store(storeFile);
         FolderRulesHistory history(store);
@@ -376,8 +386,9 @@ TEST(FolderRulePassCutShort, OnlyTheAttemptThatMovedAnItemIsTakenBack)
         EXPECT_EQ(kept.readAll(), QByteArray("there all along"));
         QFile back(folder + QStringLiteral("/a.dat"));
         EXPECT_EQ(back.open(QIODevice::ReadOnly), !copyDeleted) << "only the pass's a.dat comes back";
-        if (!copyDeleted)
+        if (!copyDeleted) {
             EXPECT_EQ(back.readAll(), QByteArray("a.dat"));
+        }
         EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/b.dat")));
         EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/c.dat")));
         EXPECT_EQ(QDir(sorted).entryList(QDir::Files), QStringList{QStringLiteral("a.dat")}) << "not the pass's folder: it stays";

@@ -162,8 +162,9 @@ TEST(FolderRuleReach, WhichRulesKeepAFolderOutOfTheBackground)
         s.rules.add(rule);
         const std::optional<FolderRule> keeping = s.rules.ruleKeepingOutOfBackground(platform::fileUrl(folder));
         EXPECT_EQ(keeping.has_value(), c.keepsOut) << c.name;
-        if (keeping)
+        if (keeping) {
             EXPECT_EQ(keeping->id, rule.id) << c.name;
+        }
         EXPECT_EQ(s.rules.runsInBackground(platform::fileUrl(folder)), !c.keepsOut) << c.name;
         // Paused, it keeps nothing out.
         rule.enabled = false;

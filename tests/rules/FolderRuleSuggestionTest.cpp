@@ -214,7 +214,7 @@ TEST_F(FolderRuleSuggestion, WhichFoldersGetIt)
              return root;
          }, true},
         {"hidden files, folders and files in the cloud do not count", [&](const QString &root, QList<FileItem> &items) {
-             probe.setValues(root + QStringLiteral("/evicted.txt"), {true, platform::CloudDownloadingStatus::notDownloaded});
+             probe.setValues(root + QStringLiteral("/evicted.txt"), {.isUbiquitous = true, .downloadingStatus = platform::CloudDownloadingStatus::notDownloaded});
              items = itemsAged(root, {{"a.txt", 91 * kDay}, {"b.txt", 91 * kDay}, {".hidden", 400 * kDay},
                                       {"Folder/", 400 * kDay}, {"evicted.txt", 400 * kDay}});
              EXPECT_EQ(items.last().isCloudEvicted, true);

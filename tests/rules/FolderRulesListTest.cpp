@@ -564,8 +564,9 @@ TEST_F(FolderRulesListTest, ImportsThatFailOrLeaveRulesOutSaySo)
         EXPECT_EQ(alerts.last().title, c.title) << c.name;
         if (!c.message.isEmpty())
             EXPECT_EQ(alerts.last().message, c.message) << c.name;
-        else if (c.added == 0)
+        else if (c.added == 0) {
             EXPECT_FALSE(alerts.last().message.isEmpty()) << c.name;
+        }
         EXPECT_EQ(order(desk).size(), c.added) << c.name;
     }
 }

@@ -61,8 +61,9 @@ TEST(RuleChipLabel, CapsuleColours)
         // The capsule's left end, inside its rounding and before the text: x = 2 (ring room) + 5.
         const int midY = chip.height() / 2;
         EXPECT_TRUE(near(image.pixelColor(8, midY), c.fill)) << image.pixelColor(8, midY).name().toStdString();
-        if (c.edge)
+        if (c.edge) {
             EXPECT_TRUE(near(image.pixelColor(chip.width() / 2, 2), *c.edge, 40));
+        }
         EXPECT_EQ(chip.focusPolicy(), Qt::StrongFocus);
     }
 }

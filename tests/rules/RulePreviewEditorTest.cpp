@@ -189,7 +189,7 @@ TEST_F(RulePreviewEditorTest, ItemsSheetColumns)
     tree.dir(QStringLiteral("Desk/Invoice folder"));
     QWidget host;
     QList<FileItem> items;
-    for (const QString &name : {"Invoice a.pdf", "Invoice folder"})
+    for (const QString name : {"Invoice a.pdf", "Invoice folder"})
         items << *FileItemReader::fromUrl(platform::fileUrl(folderPath + "/" + name));
     RulePreviewItemsSheet sheet(ruleOf({Condition::ofText(CT::nameContains, "Invoice")}, Action::moveToSubfolder("Bills")), items, &host);
     EXPECT_EQ(sheet.list()->item(0)->data(Qt::AccessibleTextRole).toString(), "Invoice a.pdf, 1 byte, → Bills");

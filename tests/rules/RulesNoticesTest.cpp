@@ -150,7 +150,8 @@ TEST(RulesNoticesChild, DISABLED_PostAfterWriting)
         posted = true;
     });
     ASSERT_TRUE(waitUntil([&] { return posted && heard.contains(true); }, 30000));
-    if (platform::DistributedNotices::shared().usesBus())
+    if (platform::DistributedNotices::shared().usesBus()) {
         ASSERT_TRUE(waitUntil([] { return BackgroundTidy::repeatsDroppedForTesting() >= 1; }, 20000)) << "the file brings it again";
+    }
     EXPECT_EQ(heard, QList<bool>{true});
 }

@@ -79,7 +79,7 @@ void buildTree(const QByteArray &root)
     writeFile(root + "/.DS_Store");
     makeDir(root + "/closed", 0700);
     writeFile(root + "/closed/secret", "s");
-    for (const QByteArray name : {QString(QStringLiteral("caf\u00e9")).toUtf8(), QString(QStringLiteral("cafe\u0301")).toUtf8(),
+    for (const QByteArray &name : {QString(QStringLiteral("caf\u00e9")).toUtf8(), QString(QStringLiteral("cafe\u0301")).toUtf8(),
                                   QByteArray("x-\xE9")})
         writeFile(root + '/' + name, name);
     // Times from before the epoch's first second and far ahead, whole and not.

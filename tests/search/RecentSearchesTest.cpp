@@ -58,8 +58,9 @@ TEST(RecentSearches, EachSearchOnceNewestFirstAndAtMostEight)
         for (const RecentSearches::Entry &entry : entries)
             texts << entry.text;
         EXPECT_EQ(texts, c.texts);
-        if (!entries.isEmpty())
+        if (!entries.isEmpty()) {
             EXPECT_EQ(entries.first().date, kDay.addDays(c.newestDay));
+        }
     }
 }
 

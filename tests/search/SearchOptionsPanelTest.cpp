@@ -221,8 +221,9 @@ TEST_F(SearchOptionsPanelTest, TheSizeSliderReadsAndWritesTheUpperEnd)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SearchOptionsPanel::sizePosition(c.options), c.position);
-        if (c.movedToEnd)
+        if (c.movedToEnd) {
             EXPECT_EQ(SearchOptionsPanel::withSizePosition(c.options, 12), *c.movedToEnd);
+        }
     }
 
     // Through the slider of a panel.

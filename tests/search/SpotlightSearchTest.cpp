@@ -176,8 +176,9 @@ TEST_F(SpotlightSearchTest, ContentsAndTagsAgreeWithGrepAndGetfattr)
             tags << QStringLiteral("Red");
         if (i % 3 == 0)
             tags << QStringLiteral("Blue");
-        if (!tags.isEmpty())
+        if (!tags.isEmpty()) {
             ASSERT_TRUE(platform::TagAttribute::write(*platform::nativePath(path), tags).has_value());
+        }
     }
 
     const ProcessResult grep = run(QStringLiteral("rg"), {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-F"),

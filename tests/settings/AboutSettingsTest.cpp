@@ -85,8 +85,9 @@ TEST_F(AboutSettingsTest, TheHeaderAndFooterNameThisBuild)
                   QStringLiteral("Wrenfold %1 is currently installed.").arg(c.build.shortVersion()));
         SettingsRow *licence = page.row(QStringLiteral("License"));
         ASSERT_EQ(licence != nullptr, c.licence.has_value());
-        if (licence)
+        if (licence) {
             EXPECT_EQ(qobject_cast<QLabel *>(licence->trailing())->text(), *c.licence);
+        }
     }
     EXPECT_EQ(AboutBuild::current().version, QCoreApplication::applicationVersion());
 }

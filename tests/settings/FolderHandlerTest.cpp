@@ -110,20 +110,24 @@ TEST_F(FolderHandlerTest, TheRealToolsFollowTheSwitchOnAndOff)
     EXPECT_TRUE(FolderHandler::shared().opensFolders());
     EXPECT_EQ(platform::FileManagerActivation::namedExecutable(), program);
     EXPECT_TRUE(FolderHandler::shared().isFileViewer());
-    if (hasProgram(QStringLiteral("xdg-mime")))
+    if (hasProgram(QStringLiteral("xdg-mime"))) {
         EXPECT_EQ(xdgMimeDefault(), kOurs);
-    if (hasProgram(QStringLiteral("gio")))
+    }
+    if (hasProgram(QStringLiteral("gio"))) {
         EXPECT_EQ(gioDefault(), kOurs);
+    }
 
     EXPECT_EQ(awaited(FolderHandler::shared().setDefault(false)), true);
     EXPECT_EQ(wish(), false);
     EXPECT_FALSE(FolderHandler::shared().opensFolders());
     EXPECT_FALSE(QFileInfo::exists(platform::FileManagerActivation::filePath()));
     EXPECT_FALSE(FolderHandler::shared().isFileViewer());
-    if (hasProgram(QStringLiteral("xdg-mime")))
+    if (hasProgram(QStringLiteral("xdg-mime"))) {
         EXPECT_EQ(xdgMimeDefault(), kStandIn);
-    if (hasProgram(QStringLiteral("gio")))
+    }
+    if (hasProgram(QStringLiteral("gio"))) {
         EXPECT_EQ(gioDefault(), kStandIn);
+    }
     EXPECT_EQ(platform::MimeAppsList::read(listPath()), QByteArray("[Default Applications]\n\n[Added Associations]\n"));
 }
 
@@ -277,8 +281,9 @@ TEST_F(FolderHandlerTest, TheLaunchStepOnlyMendsAMovedProgram)
         else
             defaults.remove(QString::fromLatin1(FolderHandler::kWishKey));
         QFile::remove(platform::FileManagerActivation::filePath());
-        if (c.named)
+        if (c.named) {
             ASSERT_EQ(platform::FileManagerActivation::write(*c.named), std::nullopt);
+        }
         FolderHandler::shared().restoreAtLaunch().waitForFinished();
         EXPECT_EQ(platform::FileManagerActivation::namedExecutable(), c.expected);
     }

@@ -210,16 +210,19 @@ TEST_F(KeyboardSettingsTest, RecordingShowsWhatAChordWouldDoBeforeKeepingIt)
         EXPECT_EQ(shown->pending(), c.pending);
         EXPECT_EQ(platform::beepCount() - beeps, c.command == CommandID::globalDrawer ? 1 : 0);
         const QStringList texts = shown->cardTexts();
-        if (!c.headline.isEmpty())
+        if (!c.headline.isEmpty()) {
             EXPECT_EQ(texts.value(0), c.headline);
-        if (!c.explanation.isEmpty())
+        }
+        if (!c.explanation.isEmpty()) {
             EXPECT_EQ(texts.value(1), c.explanation);
+        }
         if (c.card == ShortcutRow::Card::refused) {
             EXPECT_FALSE(shown->cardButton(QStringLiteral("Save")));
             EXPECT_FALSE(shown->cardButton(QStringLiteral("Use it anyway")));
         }
-        if (c.card == ShortcutRow::Card::free)
+        if (c.card == ShortcutRow::Card::free) {
             EXPECT_EQ(texts.value(1), QStringLiteral("Press [Backspace] to leave it unassigned, or [Esc] to exit."));
+        }
         EXPECT_EQ(store().overrides(), overrides) << "nothing is kept before a decision";
         shown->cancel();
     }

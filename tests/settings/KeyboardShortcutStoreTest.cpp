@@ -350,8 +350,9 @@ TEST(KeyboardShortcutStore, ChordsThatAreRefused)
         SCOPED_TRACE(c.binding.displayString().toStdString());
         const auto refusal = settings.refusal(c.binding, c.command);
         EXPECT_EQ(refusal.has_value(), c.refusal.has_value());
-        if (refusal && c.refusal)
+        if (refusal && c.refusal) {
             EXPECT_EQ(refusal->text, *c.refusal);
+        }
         if (!c.refusal)
             continue;
         const int before = settings.version();

@@ -171,8 +171,9 @@ TEST_F(SettingsWindowTest, ARequestIsServedOnceAndTheLastOneWins)
         EXPECT_EQ(pageName(root), QStringLiteral("settings.page.") + rawValue(c.shown));
         EXPECT_FALSE(SettingsRouter::shared().requested());
         EXPECT_EQ(root->brandCard()->isSelected(), c.aboutSelected);
-        if (c.aboutSelected)
+        if (c.aboutSelected) {
             EXPECT_EQ(selectedRow(root), std::nullopt);
+        }
         window->close();
         ASSERT_TRUE(waitUntil([&] { return !window; }));
     }

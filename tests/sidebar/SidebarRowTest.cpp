@@ -428,10 +428,12 @@ TEST_F(SidebarRowTest, RowsDrawAtEachSize)
                 image.save(QStringLiteral("%1/row-%2-%3.png").arg(out).arg(int(size)).arg(QLatin1String(shown.name)));
             // Away from the rounded corners and the contents: the background the state asks for.
             const QColor background = image.pixelColor(image.width() / 2, 1);
-            if (shown.active || shown.targeted)
+            if (shown.active || shown.targeted) {
                 EXPECT_EQ(background.rgb(), ControlColors::selection().rgb());
-            if (shown.hovered)
+            }
+            if (shown.hovered) {
                 EXPECT_NE(background.rgb(), row->palette().window().color().rgb());
+            }
         }
     }
 }

@@ -400,8 +400,10 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
         {"devices: a connected locked phone; an unconnected one is none",
          [](SidebarSectionsTest &) {
              MobileDeviceService::shared().setDevices(
-                 {{QStringLiteral("p1"), QStringLiteral("Ann's phone"), true, true, MobileDevice::Class::iPhone},
-                  {QStringLiteral("t1"), QStringLiteral("Tab"), false, false, MobileDevice::Class::iPad}});
+                 {{.id = QStringLiteral("p1"), .name = QStringLiteral("Ann's phone"), .isConnected = true, .isLocked = true,
+                   .deviceClass = MobileDevice::Class::iPhone},
+                  {.id = QStringLiteral("t1"), .name = QStringLiteral("Tab"), .isConnected = false, .isLocked = false,
+                   .deviceClass = MobileDevice::Class::iPad}});
          },
          [](const QList<SidebarSection> &sections) {
              EXPECT_EQ(rowIDs(sections, "external"), QStringList{QStringLiteral("device:p1")});
@@ -564,7 +566,7 @@ TEST(SidebarSectionsCache, OneRebuildPerNoticeAfterThePostReturned)
     EXPECT_EQ(changes.count(), 3);
 
     // A device change rebuilds too, and the rebuild sees it.
-    MobileDeviceService::shared().setDevices({{QStringLiteral("p1"), QStringLiteral("Phone")}});
+    MobileDeviceService::shared().setDevices({{.id = QStringLiteral("p1"), .name = QStringLiteral("Phone")}});
     ASSERT_TRUE(waitUntil([&] { return changes.count() == 4; }));
     EXPECT_NE(findRow(cache.sections(), QStringLiteral("device:p1")), nullptr);
     MobileDeviceService::shared().setDevices({});

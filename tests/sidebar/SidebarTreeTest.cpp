@@ -347,8 +347,9 @@ TEST_F(SidebarTreeTest, MenuAndCopyPath)
         defaults.setBool(QString::fromLatin1(FolderMenuRules::kShowFileManagerKey), c.setting);
         QDBusConnection own = bus.connect(QStringLiteral("tree"));
         FileManagerReveal::setConnectionForTesting(own);
-        if (c.holdName)
+        if (c.holdName) {
             ASSERT_TRUE(own.registerService(QString::fromLatin1(FileManagerReveal::kServiceName)));
+        }
         const std::unique_ptr<QMenu> menu = view.menuFor(line);
         ASSERT_NE(menu, nullptr);
         QStringList titles;

@@ -98,8 +98,9 @@ TEST(SmartFolders, LoadingStoredBytes)
         service.save();
         EXPECT_EQ(defaults.value(kKey + QStringLiteral(".unreadable")), c.keptAsUnreadable ? c.stored : QVariant());
         service.save();
-        if (c.keptAsUnreadable)
+        if (c.keptAsUnreadable) {
             EXPECT_EQ(defaults.value(kKey + QStringLiteral(".unreadable")), c.stored) << "kept once";
+        }
     }
 }
 

@@ -83,11 +83,11 @@ TEST(StartPageServers, TheShareMountIsFoundByItsSourceAndHoldsOnlyItsOwnTabs)
 {
     const QString root = QStringLiteral("/srv/mnt");
     const std::vector<MountEntry> mounts{
-        {root + QStringLiteral("/Media"), QStringLiteral("cifs"), QStringLiteral("//nas/Media")},
-        {root + QStringLiteral("/Media 2"), QStringLiteral("cifs"), QStringLiteral("//nas/Media 2")},
-        {root + QStringLiteral("/nas"), QStringLiteral("cifs"), QStringLiteral("//NAS/nas")},
+        {.mountPoint = root + QStringLiteral("/Media"), .fileSystemType = QStringLiteral("cifs"), .source = QStringLiteral("//nas/Media")},
+        {.mountPoint = root + QStringLiteral("/Media 2"), .fileSystemType = QStringLiteral("cifs"), .source = QStringLiteral("//nas/Media 2")},
+        {.mountPoint = root + QStringLiteral("/nas"), .fileSystemType = QStringLiteral("cifs"), .source = QStringLiteral("//NAS/nas")},
         // A local drive that happens to carry the share's name is never the share.
-        {QStringLiteral("/media/me/Photos"), QStringLiteral("ext4"), QStringLiteral("/dev/sdb1")},
+        {.mountPoint = QStringLiteral("/media/me/Photos"), .fileSystemType = QStringLiteral("ext4"), .source = QStringLiteral("/dev/sdb1")},
     };
     const RemoteConnection media = server(RemoteScheme::smb, "nas", "/Media");
     const RemoteConnection whole = server(RemoteScheme::smb, "nas", "/");

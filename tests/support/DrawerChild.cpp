@@ -63,7 +63,7 @@ wf::DrawerPanelContent placeholder(wf::DrawerService &)
     auto *list = new QListWidget;
     list->addItems({QStringLiteral("first"), QStringLiteral("second")});
     layout->addWidget(list);
-    return {content, [] { return QRegion(20, 100, 360, 400); }};
+    return {.widget = content, .interactiveRegion = [] { return QRegion(20, 100, 360, 400); }};
 }
 
 } // namespace

@@ -176,8 +176,9 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         SCOPED_TRACE(c.name);
         defaults.remove(key(DevToolsSettings::kCoworkConnectorKey));
         QDir(configHome + QStringLiteral("/Claude")).removeRecursively();
-        if (c.registered)
+        if (c.registered) {
             ASSERT_EQ(CoworkInstaller::writeConfig(server), std::nullopt);
+        }
         struct stat before {};
         ::stat(QFile::encodeName(configPath()).constData(), &before);
         CoworkConnector::shared().setListeningForTesting(c.listening);

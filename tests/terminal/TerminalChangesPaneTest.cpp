@@ -98,8 +98,9 @@ struct HostedPane {
     TerminalDiffCard *laidOutCard(int index) const
     {
         TerminalDiffCard *card = this->card(index);
-        if (card)
+        if (card) {
             EXPECT_TRUE(waitUntil([&] { return card->isLaidOut(); }, 10000)) << "card " << index;
+        }
         return card;
     }
 };

@@ -43,7 +43,8 @@ TEST(PopupPlacement, OpensUnderItsControlInsideTheAvailableArea)
         const QRect frame = popupFrame(c.anchor, c.size, 4, c.alignment, c.area);
         EXPECT_EQ(frame, c.expected);
         EXPECT_EQ(frame.size(), c.size) << "never shrunk";
-        if (!c.area.isEmpty() && c.size.width() <= c.area.width() && c.size.height() <= c.area.height())
+        if (!c.area.isEmpty() && c.size.width() <= c.area.width() && c.size.height() <= c.area.height()) {
             EXPECT_TRUE(c.area.contains(frame));
+        }
     }
 }

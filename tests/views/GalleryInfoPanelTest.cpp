@@ -329,7 +329,7 @@ TEST_F(GalleryPanel, TheNameFieldRenamesTheItemOnlyForARealChange)
     platform::resetBeepCount();
 
     // Nothing to rename: no rename, no beep, the name back.
-    for (const QString typed : {QStringLiteral("old.txt"), QString(), QStringLiteral("   ")}) {
+    for (const QString &typed : {QStringLiteral("old.txt"), QString(), QStringLiteral("   ")}) {
         panel.nameField()->setText(typed);
         panel.commitRename();
         EXPECT_EQ(panel.nameField()->text(), item(file).displayName()) << typed.toStdString();

@@ -163,8 +163,9 @@ TEST_F(GalleryPanelActions, RotateTurnsThePictureAsShownKeepsItsTagsAndUndoes)
     const QString photo = sidewaysPhoto(QStringLiteral("turn/side.jpg"));
     ASSERT_EQ(shown(photo), std::make_pair(QSize(20, 40), QList<bool>{false, true, false, false})) << "the fixture shows sideways";
     const bool tags = userXattrsWork(folder);
-    if (tags)
+    if (tags) {
         ASSERT_TRUE(setfattrValue(photo, QStringLiteral("user.xdg.tags"), "Work"));
+    }
     const QByteArray before = bytes(photo);
     const QString saved = tree.file(QStringLiteral("before.jpg"), before);
 
@@ -186,8 +187,9 @@ TEST_F(GalleryPanelActions, RotateTurnsThePictureAsShownKeepsItsTagsAndUndoes)
     EXPECT_EQ(shown(photo), std::make_pair(QSize(40, 20), QList<bool>{false, false, false, true}));
     EXPECT_EQ(host.undo().undoActionName(), QStringLiteral("Rotate"));
     EXPECT_EQ(platform::beepCount(), 0);
-    if (tags)
+    if (tags) {
         EXPECT_EQ(getfattrValue(photo, QStringLiteral("user.xdg.tags")), QByteArray("Work")) << "the tag stays with the file";
+    }
 
     host.undo().undo();
     ASSERT_TRUE(waitUntil([&] { return host.undo().canRedo(); }, 20000));

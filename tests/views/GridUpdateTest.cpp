@@ -176,8 +176,9 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
         ASSERT_FALSE(collection->passes().isEmpty());
         EXPECT_EQ(collection->passes().last(), c.path);
         EXPECT_EQ(resets.count() > 0, c.path == Path::reload);
-        if (QLatin1String(c.name).startsWith(QLatin1String("another folder")))
+        if (QLatin1String(c.name).startsWith(QLatin1String("another folder"))) {
             EXPECT_EQ(grid.grid()->verticalScrollBar()->value(), 500);
+        }
         if (c.path == Path::batch) {
             EXPECT_EQ(removed.count(), c.removals);
             EXPECT_EQ(inserted.count(), c.insertions);
@@ -196,8 +197,9 @@ TEST_F(GridUpdates, EachChangeTakesOneWayAndTilesThatStayKeepTheirPictures)
             FileCollectionItem *grown = grid.grid()->recordFor(grid.url(QStringLiteral("file-001.txt")));
             ASSERT_NE(grown, nullptr);
             EXPECT_EQ(grown->fileItem->size, grid.coordinator()->item(*grid.path(QStringLiteral("file-001.txt")))->size);
-            if (grown->fileItem->size == 5000)
+            if (grown->fileItem->size == 5000) {
                 EXPECT_EQ(grown->cell().informationLine(), platform::formattedByteCount(5000));
+            }
         }
     }
 }

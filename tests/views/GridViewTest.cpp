@@ -246,8 +246,9 @@ TEST_F(GridViews, PointerSelectionWritesThePaneAndShowsWhatItHolds)
         EXPECT_EQ(grid.pane->selection(), step.selection);
         EXPECT_EQ(grid.shownSelected(), step.selection) << "the view shows what the pane holds";
         for (const QString &name : grid.shownNames())
-            if (FileCollectionItem *record = grid.grid()->recordFor(grid.url(name)))
+            if (FileCollectionItem *record = grid.grid()->recordFor(grid.url(name))) {
                 EXPECT_EQ(record->isSelected, step.selection.contains(grid.url(name))) << qPrintable(name);
+            }
     }
 
     // While the grid applies a selection itself, nothing is written back.

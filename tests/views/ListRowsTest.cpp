@@ -343,8 +343,9 @@ TEST_F(ListRows, RowsThatHeldGroupHeadersTakeTheItemHeightOnceTheGroupsGo)
         list.pane->setGroupByKind(grouped);
         ASSERT_TRUE(waitUntil([&] { return (c->rowCount() > 9) == grouped; }));
         EXPECT_TRUE(waitUntil(heightsFollowTheRows)) << "a row keeps the height of the header it held";
-        if (grouped)
+        if (grouped) {
             EXPECT_TRUE(c->isGroupRow(0));
+        }
     }
 }
 

@@ -322,8 +322,9 @@ TEST_F(RealGeneration, DesktopGeneratorsMakeThumbnailsOfTheirTypes)
         ASSERT_TRUE(image.has_value());
         EXPECT_LE(std::max(image->width(), image->height()), 128);
         EXPECT_GE(std::max(image->width(), image->height()), 64);
-        if (c.tallerThanWide)
+        if (c.tallerThanWide) {
             EXPECT_GT(image->height(), image->width());
+        }
     }
 }
 

@@ -1692,8 +1692,9 @@ TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsB
     ASSERT_TRUE(waitUntil([&] { return view.model()->visibleRows().size() == 3; }, 10000));
     for (qsizetype k = 0; k < list->listModel()->items().size(); ++k) {
         const auto &item = list->listModel()->items().at(k);
-        if (item.kind == ActivityListModel::ItemKind::entry)
+        if (item.kind == ActivityListModel::ItemKind::entry) {
             EXPECT_EQ(list->visualRect(list->listModel()->index(int(k))).height(), 28);
+        }
     }
     for (const ActivityEntry &entry : std::as_const(entries)) {
         view.model()->setSelected(entry.id);

@@ -538,8 +538,9 @@ TEST_F(AddressFieldSubmitTest, TypedPathsOpenTheirFolderOrSayWhatIsMissing)
             ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
             EXPECT_EQ(opened, QList<QUrl>{platform::fileUrl(*c.opened)});
         }
-        if (!c.wentTo.isEmpty())
+        if (!c.wentTo.isEmpty()) {
             EXPECT_EQ(TypedPathHistory::recentPaths().value(0), c.wentTo) << "the path found is remembered";
+        }
     }
 }
 

@@ -389,8 +389,9 @@ TEST_F(MenuKeys, TheKeysMoveOneHighlightAndChoose)
         EXPECT_EQ(flyoutShown, c.flyout);
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(ContextMenuPanel::shared().isShowing(), c.chosen.isEmpty()) << "a choice closes the menu, nothing else";
-        if (ContextMenuPanel::shared().isShowing())
+        if (ContextMenuPanel::shared().isShowing()) {
             EXPECT_EQ(highlightIn(flyoutShown ? flyout : menu), QString::fromLatin1(c.highlight));
+        }
         if (ContextMenuPanel::shared().isShowing() && !flyoutShown) {
             // One highlight in the menu: the pointer's rows agree with the keys.
             int hovered = 0;

@@ -165,8 +165,9 @@ TEST_F(CrumbRowTest, TheCapsuleAndItsCrumbsAreNamedButtonsTheKeyboardReaches)
         EXPECT_TRUE(node->actionInterface() && node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
             << part.name;
         EXPECT_NE(qobject_cast<QWidget *>(node->object())->focusPolicy() & Qt::TabFocus, 0) << part.name << " is a Tab stop";
-        if (qobject_cast<RowChip *>(node->object()))
+        if (qobject_cast<RowChip *>(node->object())) {
             EXPECT_EQ(node->childCount(), 0) << part.name;
+        }
     }
     EXPECT_TRUE(findAccessible(capsule, QAccessible::Button, QStringLiteral("docs"))->state().selected) << "where the pane is";
     EXPECT_EQ(bar->focusPolicy(), Qt::TabFocus);
@@ -328,8 +329,9 @@ TEST_F(CrumbRowTest, TheSearchTitleTakesTheRoomBeforeTheFillerAndCutsBetweenWord
             EXPECT_NE(shown, whole);
             EXPECT_LE(row->filler()->width(), row->filler()->minimumSizeHint().width()) << "cut beside spare room";
         }
-        if (shown == QStringLiteral("\u2026"))
+        if (shown == QStringLiteral("\u2026")) {
             EXPECT_LT(label->width(), QFontMetricsF(label->font()).horizontalAdvance(QStringLiteral("S\u2026s"))) << "only an ellipsis";
+        }
     }
     // A little short of its whole width, the title loses a word or two, not letters.
     bar->resize(needed - 30, bar->height());

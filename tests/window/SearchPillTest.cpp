@@ -195,8 +195,9 @@ TEST_F(SearchPillTest, KeysWriteThePaneAndDriveTheMenu)
         // A changed option re-runs the search before the submit runs it again: the first run is
         // cancelled at once, so what counts is the runs left going.
         EXPECT_EQ(liveRuns().size(), c.expect.runs) << "searches run";
-        if (c.expect.runs > 0)
+        if (c.expect.runs > 0) {
             EXPECT_EQ(liveRuns().last()->text, c.text);
+        }
         EXPECT_EQ(pane.searchOptions().matchContents, c.expect.matchContents);
         EXPECT_EQ(menu.isOpen(), c.expect.menuOpen);
         EXPECT_EQ(menu.highlight(), c.expect.highlight);
@@ -343,15 +344,17 @@ TEST_F(SearchPillTest, ModesChipsAndButtons)
         c.set(pane);
         const SearchTokenChip *scope = pill.scopeChip();
         EXPECT_EQ(scope ? scope->title() + u'|' + scope->value() : QString(), c.scopeChip);
-        if (scope)
+        if (scope) {
             EXPECT_EQ(scope->objectName(), QStringLiteral("search.scope"));
+        }
         EXPECT_EQ(chipTexts(pill.activityStrip()) + chipTexts(pill.searchStrip()), c.chips);
         EXPECT_EQ(pill.field()->placeholderText(), c.placeholder);
         EXPECT_EQ(pill.clearButton()->isVisibleTo(&pill), c.clear);
         EXPECT_EQ(pill.hint()->isVisibleTo(&pill), !c.clear);
         EXPECT_EQ(pill.filtersButton()->isVisibleTo(&pill), c.filters);
-        if (c.filters)
+        if (c.filters) {
             EXPECT_EQ(pill.filtersButton()->isChecked(), c.filtersActive);
+        }
     }
 }
 

@@ -157,8 +157,9 @@ TEST_F(SelectionPillViewTest, OnlyADestructiveActionTurnsRedAndOnlyUnderThePoint
             }
         }
         EXPECT_FALSE(normalRed);
-        if (destructiveHovered != normalHovered)
+        if (destructiveHovered != normalHovered) {
             EXPECT_TRUE(destructiveRed) << "a red symbol";
+        }
     }
 }
 

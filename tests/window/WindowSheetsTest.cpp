@@ -225,8 +225,9 @@ TEST_F(WindowSheetsTest, EveryWindowRequestOpensItsSheetThereAndDismissingClears
             EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
             EXPECT_FALSE(sheet->windowTitle().isEmpty());
             // The organize sheet's header names the folder instead; the server sheet draws its own.
-            if (c.kind != Kind::organize && c.kind != Kind::server)
+            if (c.kind != Kind::organize && c.kind != Kind::server) {
                 EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), sheet->windowTitle());
+            }
             EXPECT_EQ(sheet->parentWidget(), second.get());
             dismiss(sheet, how);
             EXPECT_FALSE(c.pending(*secondApp));

@@ -419,11 +419,13 @@ TEST_F(WorkspaceDetailTest, TheTabListFoldsFiltersAndScrolls)
         EXPECT_EQ(list->moreTexts(), c.more);
         EXPECT_EQ(list->blockCount(), c.blocks);
         EXPECT_EQ(list->showAllButton()->isVisibleTo(pane()), c.showAll.has_value());
-        if (c.showAll)
+        if (c.showAll) {
             EXPECT_EQ(list->showAllButton()->text(), *c.showAll);
+        }
         EXPECT_EQ(list->filterCapsule()->isVisibleTo(pane()), c.filterPlaceholder.has_value());
-        if (c.filterPlaceholder)
+        if (c.filterPlaceholder) {
             EXPECT_EQ(list->filterField()->placeholderText(), *c.filterPlaceholder);
+        }
         // The first tab is the home folder.
         if (c.rows > 0 && c.filter.trimmed().isEmpty()) {
             EXPECT_TRUE(list->rows().first()->homeBadge());
@@ -552,8 +554,9 @@ TEST_F(WorkspaceDetailTest, TheOutOfDateBannerComparesTheWindowWithItsRecord)
         else
             window->applyWorkspace(c.workspace);
         open(c.opening == Opening::elsewhere ? app.get() : window);
-        if (c.opening != Opening::onlyMarked)
+        if (c.opening != Opening::onlyMarked) {
             EXPECT_EQ(outOfDateMessage(), std::nullopt) << "nothing before the change";
+        }
         c.change(window);
         if (c.message) {
             ASSERT_TRUE(waitUntil([&] { return outOfDateMessage().has_value(); }));
@@ -712,8 +715,9 @@ TEST_F(WorkspaceDetailTest, RepairsWriteTheFolderIntoItsOwnSlot)
         ASSERT_TRUE(waitUntil([&] { return banner(WorkspaceBanner::Tone::warning).has_value(); }));
         const WorkspaceBanner *shown = *banner(WorkspaceBanner::Tone::warning);
         EXPECT_EQ(shown->titleLabel()->text(), c.title);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(shown->messageLabel()->text(), c.message);
+        }
         EXPECT_TRUE(pane()->bannerButton("Locate…"));
         EXPECT_EQ(pane()->bannerButton("Remove from Workspace") != nullptr, c.removable);
 

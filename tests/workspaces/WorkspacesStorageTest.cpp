@@ -157,8 +157,9 @@ TEST_F(WorkspacesStore, DamagedValuesLoseNothingAndSayOnceWhatHappened)
             EXPECT_TRUE(log.lines().isEmpty());
             EXPECT_FALSE(IslandNoticeService::shared().notice());
         }
-        if (c.earlierAside)
+        if (c.earlierAside) {
             EXPECT_EQ(reread.value(kAside), *c.earlierAside) << "an earlier copy stays";
+        }
         EXPECT_EQ(WorkspacesService::decode(reread.dataValue(kKey).value_or(QByteArray())).value_or(QList<Workspace>()).size(),
                   c.ids.size());
 

@@ -25,7 +25,7 @@ struct DrawerPanelContent {
     std::function<QRegion()> interactiveRegion;
     /// Calls the function it is given whenever the interactive region changes (none: it never
     /// changes but with the content's size).
-    std::function<void(std::function<void()> changed)> followRegion;
+    std::function<void(std::function<void()> changed)> followRegion{};
 };
 
 /// The Drawer's floating panel at a screen edge: a frameless tool window above the others, on

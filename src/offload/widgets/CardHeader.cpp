@@ -353,7 +353,7 @@ void CardHeader::fillMenu()
     m_menu->clear();
     const QList<QUrl> destinations = CardOffload::destinations(defaults());
     // Until the folders have been looked at, none counts as there.
-    const Folders folders = m_folders && m_folders->destinations == destinations ? *m_folders : Folders {destinations};
+    const Folders folders = m_folders && m_folders->destinations == destinations ? *m_folders : Folders {.destinations = destinations};
     auto present = [&](int index) { return index < folders.present.size() && folders.present[index]; };
     auto go = [this](const QUrl &url) {
         if (m_state)

@@ -71,7 +71,7 @@ private:
     /// What the menu needs to know of the disk, looked at on the pool.
     struct Folders {
         QList<QUrl> destinations;
-        QList<bool> present;      ///< per destination: it exists and is a folder
+        QList<bool> present{};      ///< per destination: it exists and is a folder
         int lastOffload = -1;     ///< the first present destination, with a record
         bool lastOffloadPresent = false; ///< the card's folder exists there
         friend bool operator==(const Folders &, const Folders &) = default;

@@ -732,7 +732,7 @@ void SearchOptionsPanel::saveSearch()
     //: Save Smart Folder alert cancel button
     alert.buttons << PanelText::tr("Cancel");
     alert.cancelButton = 1;
-    alert.textField = platform::Alert::TextField{proposedName(m_state->searchQuery(), m_state->searchOptions()), 240};
+    alert.textField = platform::Alert::TextField{.initialText = proposedName(m_state->searchQuery(), m_state->searchOptions()), .width = 240};
     alert.window = window();
     platform::AlertService::shared().showAsking(alert, this, [this](const platform::AlertAnswer &answer) {
         if (answer.button != 0 || !m_state)

@@ -18,7 +18,7 @@ constexpr int kSelectionRadius = 6;
 
 QRectF SettingsSidebarDelegate::dotRect(const QRect &rect)
 {
-    return {rect.right() + 1 - kInset - kDotSide, rect.center().y() + 0.5 - kDotSide / 2.0, qreal(kDotSide), qreal(kDotSide)};
+    return {qreal(rect.right() + 1 - kInset - kDotSide), rect.center().y() + 0.5 - kDotSide / 2.0, qreal(kDotSide), qreal(kDotSide)};
 }
 
 void SettingsSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

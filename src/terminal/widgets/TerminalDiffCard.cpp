@@ -158,13 +158,13 @@ public:
         const QSet<int> &open = m_card->state().openGaps;
         for (const GitWorkingTree::Row &row : file.rows()) {
             if (const Line *line = std::get_if<Line>(&row)) {
-                m_rows.push_back(Shown{*line});
+                m_rows.push_back(Shown{.line = *line});
                 continue;
             }
             const Gap gap = std::get<Gap>(row);
             if (open.contains(gap.first) && file.current) {
                 for (int n = gap.first; n <= gap.last; ++n)
-                    m_rows.push_back(Shown{Line{Line::Kind::context, file.current->value(n - 1), n}});
+                    m_rows.push_back(Shown{.line = Line{Line::Kind::context, file.current->value(n - 1), n}});
                 continue;
             }
             Shown shown;
@@ -309,9 +309,9 @@ protected:
 private:
     struct Shown {
         Line line;
-        std::optional<Gap> gap;
+        std::optional<Gap> gap{};
         ChangesPaneButton *button = nullptr;
-        std::unique_ptr<QTextLayout> layout;
+        std::unique_ptr<QTextLayout> layout{};
         double textHeight = 0;
         int y = 0;
         int height = 0;

@@ -423,7 +423,9 @@ void ColumnListView::Coordinator::applyRenameField()
     if (!m_tableView || !m_delegate)
         return;
     const std::optional<QUrl> &renaming = m_parent.renamingURL;
-    const std::optional<int> row = renaming ? rowOf(*renaming) : std::nullopt;
+    std::optional<int> row;
+    if (renaming)
+        row = rowOf(*renaming);
     if (m_editorURL && (!row || m_editorURL != renaming)) {
         if (ColumnNameCell *record = m_delegate->cellFor(*m_editorURL))
             record->endRename();

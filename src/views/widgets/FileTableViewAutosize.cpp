@@ -200,14 +200,15 @@ void FileTableView::Coordinator::widenNameForUnfoldedFolders()
 
     const auto depthAt = [this](int row) { return row < m_depths.size() ? m_depths[row] : 0; };
     QList<int> collected;
-    std::optional<int> insideDepth;
+    // The depth of the measured item whose unfolded rows follow; -1 while there is none.
+    int insideDepth = -1;
     for (int row = 0; row < m_rowCount && collected.size() < kMaxMeasuredRows; ++row) {
         const int depth = depthAt(row);
-        if (insideDepth && depth > *insideDepth) {
+        if (insideDepth >= 0 && depth > insideDepth) {
             collected.append(row);
             continue;
         }
-        insideDepth.reset();
+        insideDepth = -1;
         const FileItem *item = itemAt(row);
         if (!item || !pending.contains(item->url))
             continue;
