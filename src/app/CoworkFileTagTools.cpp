@@ -9,6 +9,7 @@
 #include "operations/UndoSentinel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 
@@ -161,6 +162,10 @@ CoworkExpected<CoworkTarget> archiveTargetNow(const QList<QUrl> &items, ArchiveS
     const QString path = platform::localPathOrEmpty(*archive);
     const QString folder = platform::deletingLastPathComponent(path);
     CoworkTarget target{folder, platform::resolvingSymlinks(folder), platform::lastPathComponent(path), std::nullopt};
+    // The archive takes its name from the items: one whose name is long or holds a control
+    // character gives a name no file can have, and the archive could only fail.
+    if (!platform::isNewItemName(target.name))
+        return std::unexpected(failure(QStringLiteral("The archive’s name would not be a name a file can have; rename the items first.")));
     if (!CoworkPaths::isInsideAllowedRoots(target.realLocation()))
         return std::unexpected(CoworkPaths::outsideFailure(Rules::nameOf(path)));
     target.sensitive = CoworkPaths::sensitivePlace(target.realLocation());

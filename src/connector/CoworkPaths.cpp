@@ -4,6 +4,7 @@
 #include "model/locations/LocationPredicates.h"
 #include "model/locations/TrashLocations.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 
@@ -281,11 +282,11 @@ QCoro::Task<CoworkExpected<QString>> CoworkPaths::folderArgument(CoworkArguments
     co_return folder;
 }
 
-CoworkExpected<QString> CoworkPaths::validName(const QString &text)
+CoworkExpected<QString> CoworkPaths::validName(const QString &text, const QString &refusal)
 {
     const QString name = text.trimmed();
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == u"." || name == u"..")
-        return std::unexpected(failure(QStringLiteral("That is not a name an item can have.")));
+    if (!platform::isNewItemName(name))
+        return std::unexpected(failure(refusal.isEmpty() ? QStringLiteral("That is not a name an item can have.") : refusal));
     return name;
 }
 

@@ -47,8 +47,11 @@ public:
     /// stands. Reads the user database for "~user".
     static QString expandingTilde(const QString &text);
 
-    /// The name trimmed of white space; refused when empty, ".", ".." or holding "/".
-    static CoworkExpected<QString> validName(const QString &text);
+    /// The name trimmed of white space; refused with `refusal` (by default "That is not a name
+    /// an item can have.") when it cannot name a new item: empty, ".", "..", holding "/" or a
+    /// control character, or longer than 255 bytes in UTF-8. The one check of every tool that
+    /// takes a name, made before the person is asked anything. Pure.
+    static CoworkExpected<QString> validName(const QString &text, const QString &refusal = {});
 
     /// The kind of sensitive place `path` (canonical) is, lies inside, or holds; nothing for
     /// any other path and for the home folder itself. Pure apart from the environment (home,

@@ -241,6 +241,69 @@ TEST_F(CoworkFileToolsTest, CopyLeavesTheSourcesAndMakesEqualFiles)
     EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Claude copied 1 item"));
 }
 
+TEST_F(CoworkFileToolsTest, TransfersBoundToFailAreRefusedBeforeAnythingIsAsked)
+{
+    const QString sorted = tree.dir(QStringLiteral("Sorted"));
+    const QString inside = tree.dir(QStringLiteral("Sorted/sub"));
+    const QString a = tree.file(QStringLiteral("in/a.txt"), "mine");
+    const QString out = tree.dir(QStringLiteral("out"));
+    tree.file(QStringLiteral("out/a.txt"), "theirs");
+    tree.symlink(QStringLiteral("way in"), inside);
+    struct Case {
+        const char *label;
+        const char *tool;
+        QString source;
+        QString destination;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a folder into its subfolder", "move", sorted, inside, QStringLiteral("“Sorted” can’t be moved into itself.")},
+        {"a folder onto itself", "move", sorted, sorted, QStringLiteral("“Sorted” can’t be moved into itself.")},
+        {"a folder into its subfolder through a link", "move", sorted, tree(QStringLiteral("way in")),
+         QStringLiteral("“Sorted” can’t be moved into itself.")},
+        {"a folder copied into its subfolder", "copy", sorted, inside, QStringLiteral("“Sorted” can’t be copied into itself.")},
+        {"a copy onto a taken name", "copy", a, out, QStringLiteral("There is already an item called a.txt in “out”. Ask the person which to keep.")},
+        {"a move onto a taken name", "move", a, out, QStringLiteral("There is already an item called a.txt in “out”. Ask the person which to keep.")},
+        {"a move into the folder it is in", "move", a, tree(QStringLiteral("in")), QStringLiteral("“a.txt” is already in “in”.")},
+        {"a destination that is a file", "copy", sorted, a, QStringLiteral("a.txt is not a folder.")},
+    };
+    const QMap<QString, QString> before = snapshot(tree.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const CoworkResponse reply = runTool(QString::fromLatin1(c.tool), {{QStringLiteral("paths"), c.source}, {QStringLiteral("destination"), c.destination}});
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.error, c.failure);
+    }
+    EXPECT_TRUE(asked.isEmpty()) << "a call bound to fail never asks";
+    EXPECT_EQ(snapshot(tree.path()), before);
+}
+
+TEST_F(CoworkFileToolsTest, AChangeThatCanNoLongerBeMadeAfterAYesIsAnError)
+{
+    const QString a = tree.file(QStringLiteral("in/a.txt"), "a");
+    const QString out = tree.dir(QStringLiteral("out"));
+    whileAsking = [a] { QFile::remove(a); };
+    const CoworkResponse moved = runTool(QStringLiteral("move"), {{QStringLiteral("paths"), a}, {QStringLiteral("destination"), out}});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(moved.ok) << "never a success that moved nothing";
+    EXPECT_EQ(moved.error, QStringLiteral("Not on disk: a.txt"));
+    EXPECT_FALSE(moved.result);
+
+    const QString b = tree.file(QStringLiteral("in/b.txt"), "b");
+    whileAsking = [b] { QFile::remove(b); };
+    const CoworkResponse copied = runTool(QStringLiteral("copy"), {{QStringLiteral("paths"), b}, {QStringLiteral("destination"), out}});
+    EXPECT_FALSE(copied.ok);
+    EXPECT_EQ(copied.error, QStringLiteral("Not on disk: b.txt"));
+
+    const QString c = tree.file(QStringLiteral("in/c.txt"), "c");
+    whileAsking = [c] { QFile::remove(c); };
+    const CoworkResponse trashed = runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), c}});
+    EXPECT_FALSE(trashed.ok);
+    EXPECT_EQ(trashed.error, QStringLiteral("Nothing was moved to the Trash: the items were gone or their Trash could not be used."));
+    EXPECT_FALSE(QDir(out).exists(QStringLiteral("a.txt")));
+    EXPECT_FALSE(QDir(out).exists(QStringLiteral("b.txt")));
+}
+
 TEST_F(CoworkFileToolsTest, MoveWithoutAWindowMovesAndOffersNoUndo)
 {
     const QString a = tree.file(QStringLiteral("a.txt"), "a");
@@ -301,6 +364,75 @@ TEST_F(CoworkFileToolsTest, RenameChecksTheNameAndLetsALetterCaseChangeOfTheSame
     ASSERT_TRUE(IslandNoticeService::shared().notice());
     EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Claude renamed an item"));
     EXPECT_EQ(IslandNoticeService::shared().notice()->subtitle, QStringLiteral("NOTES.txt"));
+}
+
+TEST_F(CoworkFileToolsTest, NamesNoFileCanHaveAreRefusedBeforeAnythingIsAsked)
+{
+    const QString of = QStringLiteral("That is not a name a file can have.");
+    const QString ofFolder = QStringLiteral("That is not a name a folder can have.");
+    const QString ofItem = QStringLiteral("That is not a name an item can have.");
+    struct Case {
+        const char *label;
+        QString name;
+        bool accepted;
+    };
+    const QString e = QString(QChar(0xE9));
+    const Case cases[] = {
+        {"NUL", QStringLiteral("x") + QChar(0) + QStringLiteral(".txt"), false},
+        {"tab", QStringLiteral("a\tb.txt"), false},
+        {"line feed", QStringLiteral("a\nb.txt"), false},
+        {"carriage return", QStringLiteral("a\rb.txt"), false},
+        {"escape", QStringLiteral("a\x1b[31m.txt"), false},
+        {"delete", QStringLiteral("a\x7f.txt"), false},
+        {"256 bytes", QString(256, u'n'), false},
+        {"256 bytes in two-byte letters", e.repeated(128), false},
+        {"255 bytes", e.repeated(127) + u'n', true},
+        {"a backslash after dots", QStringLiteral("..\\x"), true},
+        {"an accented letter", e, true},
+        {"an emoji", QString::fromUtf8("\xF0\x9F\x93\x81 plans"), true},
+    };
+    const QString folder = tree.dir(QStringLiteral("work"));
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString renamed = tree.file(QStringLiteral("work/item %1.txt").arg(made), "r");
+        struct Call {
+            const char *tool;
+            CoworkArguments arguments;
+            QString refusal;
+        };
+        const Call calls[] = {
+            {"rename", {{QStringLiteral("path"), renamed}, {QStringLiteral("new_name"), c.name}}, of},
+            {"create_file", {{QStringLiteral("folder"), folder}, {QStringLiteral("name"), c.name}, {QStringLiteral("text"), "t"}}, ofItem},
+            {"create_folder", {{QStringLiteral("parent"), folder}, {QStringLiteral("name"), c.name}}, ofFolder},
+        };
+        for (const Call &call : calls) {
+            SCOPED_TRACE(call.tool);
+            // Each accepted call makes its own item: the folder is emptied in between.
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                if (entry.absoluteFilePath() == renamed)
+                    continue;
+                if (entry.isDir())
+                    QDir(entry.absoluteFilePath()).removeRecursively();
+                else
+                    QFile::remove(entry.absoluteFilePath());
+            }
+            const QMap<QString, QString> before = snapshot(tree.path());
+            const qsizetype askedBefore = asked.size();
+            const CoworkResponse reply = runTool(QString::fromLatin1(call.tool), call.arguments);
+            if (!c.accepted) {
+                EXPECT_EQ(reply.error, call.refusal);
+                EXPECT_EQ(asked.size(), askedBefore) << "refused before any window";
+                EXPECT_EQ(snapshot(tree.path()), before);
+                continue;
+            }
+            EXPECT_TRUE(reply.ok) << qPrintable(reply.error.value_or(QString()));
+            ASSERT_EQ(asked.size(), askedBefore + 1);
+            EXPECT_TRUE(asked.last().title.contains(c.name)) << qPrintable(asked.last().title);
+            EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + u'/' + c.name); }, 20000)) << "made under the very name";
+        }
+        ++made;
+    }
 }
 
 TEST_F(CoworkFileToolsTest, TheNoticesUndoTakesBackOnlyTheAssistantsOwnStep)

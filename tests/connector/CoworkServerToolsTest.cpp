@@ -370,6 +370,11 @@ TEST_F(CoworkServerToolsTest, NewFoldersAndRenamesHappenOnlyAfterAYesAndOnlyWher
     const Case refused[] = {
         {"a slash", "create_server_folder", {{QStringLiteral("parent"), at(parent)}, {name, "x/y"}}, QStringLiteral("That is not a name an item can have.")},
         {"no name", "create_server_folder", {{QStringLiteral("parent"), at(parent)}}, QStringLiteral("That is not a name an item can have.")},
+        {"a line feed", "create_server_folder", {{QStringLiteral("parent"), at(parent)}, {name, "x\ny"}}, QStringLiteral("That is not a name an item can have.")},
+        {"NUL", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), CoworkValue(QStringLiteral("c") + QChar(0) + QStringLiteral(".txt"))}},
+         QStringLiteral("That is not a name an item can have.")},
+        {"256 bytes", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), CoworkValue(QString(256, u'n'))}},
+         QStringLiteral("That is not a name an item can have.")},
         {"its own name", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), "a.txt"}},
          QStringLiteral("There is already an item called a.txt there.")},
         {"a name taken", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), " b.txt "}},
