@@ -29,6 +29,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QWidget>
 
@@ -569,6 +570,50 @@ TEST_F(CoworkFileToolsTest, TrashRefusesAnItemWhoseVolumeHasNoTrashAndNeverDelet
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(2));
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_TRUE(QFile::exists(stuck)) << "never deleted for good";
+}
+
+TEST_F(CoworkFileToolsTest, StandardFoldersAreProtectedWithOrWithoutUserDirs)
+{
+    const QString documents = home() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const auto removeDocuments = qScopeGuard([documents] { QDir(documents).removeRecursively(); });
+    QFile kept(documents + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("k") == 1);
+    kept.close();
+    struct Case {
+        const char *label;
+        QByteArray userDirs; ///< null: no file
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no user-dirs.dirs: the default", QByteArray(), true},
+        {"a file that names Documents there", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", true},
+        {"a file that leaves Documents out", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", true},
+        {"a file that puts Documents elsewhere", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", false},
+        {"a file that says none", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", false},
+    };
+    answer = Answer::no;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        // A configuration folder of its own for each case: the file is read once per folder.
+        TempTree config;
+        if (!c.userDirs.isNull())
+            config.file(QStringLiteral("user-dirs.dirs"), c.userDirs);
+        ScopedEnvironment env;
+        env.set("XDG_CONFIG_HOME", config.path());
+        const QMap<QString, QString> before = snapshot(documents);
+        const qsizetype askedBefore = asked.size();
+        const CoworkResponse reply = runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), QStringLiteral("~/Documents")}});
+        if (c.refused) {
+            EXPECT_EQ(reply.error, QStringLiteral("Documents is part of the system and cannot be changed."));
+            EXPECT_EQ(asked.size(), askedBefore) << "refused before any window";
+        } else {
+            EXPECT_EQ(reply.error, CoworkApproval::changeDeclinedText());
+            EXPECT_EQ(asked.size(), askedBefore + 1) << "an ordinary folder is asked about";
+        }
+        EXPECT_TRUE(QFileInfo(documents).isDir());
+        EXPECT_EQ(snapshot(documents), before);
+    }
 }
 
 TEST_F(CoworkFileToolsTest, TrashRefusesEverythingWhenOneItemIsOnANetworkMount)
