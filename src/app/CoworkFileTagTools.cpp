@@ -66,7 +66,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareSetTags(CoworkArguments argumen
         if (name.contains(QLatin1Char(',')))
             co_return std::unexpected(failure(QStringLiteral("A tag cannot hold a comma: ") + name + QStringLiteral(".")));
     }
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Change the tags of %n item(s)?", nullptr, int(items->size())), Rules::namedPaths(*items),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Change the tags of %n items?", nullptr, int(items->size())), Rules::namedPaths(*items),
                                         Rules::writesOf(*items));
     change.prepared = edit;
     co_return change;
@@ -202,7 +202,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCompress(CoworkArguments argume
     const CoworkExpected<CoworkTarget> target = co_await finding;
     if (!target)
         co_return std::unexpected(target.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Compress %n item(s) into a %1 archive?", nullptr, int(items->size())).arg(formatName),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Compress %n items into a %1 archive?", nullptr, int(items->size())).arg(formatName),
                                         Rules::namedPaths(*items), Rules::writesOf(QList<CoworkTarget>{*target}));
     change.prepared = Compression{urls, *format, platform::fileUrl(target->realLocation())};
     co_return change;

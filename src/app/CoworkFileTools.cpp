@@ -123,8 +123,8 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments argume
         writes = Rules::writesOf(*sources) + writes;
     const int n = int(sources->size());
     const QString name = Rules::nameOf(*folder);
-    const QString sentence = move ? CoworkFileTexts::tr("Move %n item(s) to “%1”?", nullptr, n).arg(name)
-                                  : CoworkFileTexts::tr("Copy %n item(s) to “%1”?", nullptr, n).arg(name);
+    const QString sentence = move ? CoworkFileTexts::tr("Move %n items to “%1”?", nullptr, n).arg(name)
+                                  : CoworkFileTexts::tr("Copy %n items to “%1”?", nullptr, n).arg(name);
     CoworkChange change = Rules::change(sentence, Rules::namedPaths(*sources), writes);
     change.prepared = Transfer{*sources, destination};
     co_return change;
@@ -325,7 +325,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
     QStringList named{target->first().path()};
     auto writes = Rules::writesOf(*target);
     if (items) {
-        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n item(s) into it?", nullptr, int(items->size()))
+        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n items into it?", nullptr, int(items->size()))
                        .arg(name, parentName);
         named = Rules::namedPaths(*items);
         writes += Rules::writesOf(*items);
@@ -374,7 +374,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDuplicate(CoworkArguments argum
     CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
     if (!items)
         co_return std::unexpected(items.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n item(s)?", nullptr, int(items->size())),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n items?", nullptr, int(items->size())),
                                         Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
@@ -425,9 +425,10 @@ std::optional<QString> firstWithoutTrash(const QList<CoworkPath> &items)
             }
         }
     }
+    // Looked at without making anything: a declined change leaves no Trash folder behind.
     TrashChooser chooser;
     for (const CoworkPath &item : items) {
-        if (!chooser.trashFor(item.realLocation))
+        if (!chooser.canTrash(item.realLocation))
             return item.path;
     }
     return std::nullopt;
@@ -443,7 +444,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTrash(CoworkArguments arguments
     const std::optional<QString> without = co_await looking;
     if (without)
         co_return std::unexpected(failure(noTrashText(*without)));
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n item(s) to the Trash?", nullptr, int(items->size())),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n items to the Trash?", nullptr, int(items->size())),
                                         Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;

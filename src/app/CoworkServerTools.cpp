@@ -363,7 +363,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareUpload(CoworkArguments argument
             change.sensitive.append({path.realLocation, *path.sensitive});
     }
     //: Asking before the assistant uploads files; %n the number of items, %1 the server
-    change.sentence = tr("Upload %n item(s) to %1?", int(paths->size())).arg(CoworkServerLocation::hostLabel(*destination));
+    change.sentence = tr("Upload %n items to %1?", int(paths->size())).arg(CoworkServerLocation::hostLabel(*destination));
     change.writes = {urlText(*destination)};
     change.prepared = upload;
     co_return change;
@@ -465,7 +465,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDownload(CoworkArguments argume
     change.sensitive = landed->sensitive;
     //: Asking before the assistant downloads from a server; %n the number of items, %1 the
     //: server, %2 the folder they go into
-    change.sentence = tr("Download %n item(s) from %1 into “%2”?", int(urls->size()))
+    change.sentence = tr("Download %n items from %1 into “%2”?", int(urls->size()))
                           .arg(CoworkServerLocation::hostLabel(urls->first()), platform::displayText(platform::lastPathComponent(*folder)));
     change.prepared = Download{*urls, *folder};
     co_return change;

@@ -10,6 +10,7 @@
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "model/MountTable.h"
+#include "model/locations/TrashLocations.h"
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "operations/TrashFolders.h"
@@ -203,7 +204,7 @@ TEST_F(CoworkFileToolsTest, MoveLandsTheSameFilesAndItsUndoPutsThemBack)
 
     const CoworkValue::Object result = ok(QStringLiteral("move"), {{QStringLiteral("paths"), list({a, b})}, {QStringLiteral("destination"), out}});
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first().title, QStringLiteral("Move 2 item(s) to “out”?"));
+    EXPECT_EQ(asked.first().title, QStringLiteral("Move 2 items to “out”?"));
     EXPECT_EQ(result.value(QStringLiteral("moved")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("destination")), CoworkValue(out));
@@ -498,7 +499,7 @@ TEST_F(CoworkFileToolsTest, CreateFolderTakesAFreeNameAndMovesItsItems)
 
     const CoworkValue::Object filled = ok(QStringLiteral("create_folder"),
                                           {{QStringLiteral("parent"), tree.path()}, {QStringLiteral("name"), "Papers"}, {QStringLiteral("items"), list({a, b})}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Make the folder “Papers” in “%1” and move 2 item(s) into it?").arg(QFileInfo(tree.path()).fileName()));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Make the folder “Papers” in “%1” and move 2 items into it?").arg(QFileInfo(tree.path()).fileName()));
     EXPECT_EQ(filled.value(QStringLiteral("moved")), CoworkValue(2));
     EXPECT_EQ(filled.value(QStringLiteral("undoable")), CoworkValue(true));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(tree(QStringLiteral("Papers/a.pdf"))) && QFile::exists(tree(QStringLiteral("Papers/b.pdf"))); }, 20000));
@@ -523,7 +524,7 @@ TEST_F(CoworkFileToolsTest, TrashMovesToTheTrashCountingRequestsAndUndoPutsBack)
     const CoworkValue::Object result = ok(QStringLiteral("trash"), {{QStringLiteral("paths"), list({a, b, a})}});
     RecentsCache::setRemoveForTesting({});
     EXPECT_TRUE(forgotten.contains(platform::fileUrl(a)) && forgotten.contains(platform::fileUrl(b))) << "every requested item leaves Recents";
-    EXPECT_EQ(asked.last().title, QStringLiteral("Move 3 item(s) to the Trash?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Move 3 items to the Trash?"));
     EXPECT_EQ(result.value(QStringLiteral("trashed")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(3));
     EXPECT_EQ(result.value(QStringLiteral("undoable")), CoworkValue(true));
@@ -614,6 +615,31 @@ TEST_F(CoworkFileToolsTest, StandardFoldersAreProtectedWithOrWithoutUserDirs)
         EXPECT_TRUE(QFileInfo(documents).isDir());
         EXPECT_EQ(snapshot(documents), before);
     }
+}
+
+TEST_F(CoworkFileToolsTest, ADeclinedTrashLeavesNoTrashFolderBehind)
+{
+    // A home whose Trash was never made: the one of this sandbox is set aside meanwhile.
+    const QString trash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
+    const QString aside = trash + QStringLiteral(".aside");
+    QDir(aside).removeRecursively();
+    ASSERT_TRUE(!QFileInfo::exists(trash) || QDir().rename(trash, aside));
+    const auto restore = qScopeGuard([&] {
+        QDir(trash).removeRecursively();
+        if (QFileInfo::exists(aside))
+            QDir().rename(aside, trash);
+    });
+    const QString a = tree.file(QStringLiteral("a.log"), "a");
+
+    answer = Answer::no;
+    EXPECT_EQ(runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), a}}).error, CoworkApproval::changeDeclinedText());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(trash)) << "asking made the Trash";
+    EXPECT_TRUE(QFile::exists(a));
+
+    answer = Answer::yes;
+    EXPECT_EQ(ok(QStringLiteral("trash"), {{QStringLiteral("paths"), a}}).value(QStringLiteral("trashed")), CoworkValue(1));
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/a.log")).isFile()) << "made when moving";
 }
 
 TEST_F(CoworkFileToolsTest, TrashRefusesEverythingWhenOneItemIsOnANetworkMount)
@@ -719,7 +745,7 @@ TEST_F(CoworkFileToolsTest, SetTagsAddsRemovesAndSetsWithOneUndoStep)
     const CoworkValue::Object edited = ok(QStringLiteral("set_tags"), {{QStringLiteral("paths"), list({a, b, c})},
                                                                        {QStringLiteral("add"), list({"done"})},
                                                                        {QStringLiteral("remove"), "RED"}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Change the tags of 3 item(s)?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Change the tags of 3 items?"));
     EXPECT_EQ(edited.value(QStringLiteral("changed")), CoworkValue(2));
     EXPECT_EQ(edited.value(QStringLiteral("undoable")), CoworkValue(true));
     EXPECT_EQ(tagsOf(a), QStringLiteral("Work,done"));
@@ -770,7 +796,7 @@ TEST_F(CoworkFileToolsTest, CompressMakesTheArchiveInOneOfFourFormats)
     EXPECT_TRUE(asked.isEmpty());
 
     const CoworkValue::Object zip = ok(QStringLiteral("compress"), {{QStringLiteral("paths"), list({a, b})}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Compress 2 item(s) into a zip archive?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Compress 2 items into a zip archive?"));
     const QString zipPath = zip.value(QStringLiteral("path")).string();
     EXPECT_EQ(zipPath, tree(QStringLiteral("docs/a.zip")));
     const QString zipListing = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-l"), zipPath}).out);

@@ -551,7 +551,7 @@ TEST_F(CoworkServerToolsTest, TransfersAskFirstAndCountWhatLanded)
     answers = {false};
     EXPECT_EQ(errorOf(call(QStringLiteral("upload"), upload)), CoworkApproval::changeDeclinedText());
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts.last().title, QStringLiteral("Upload 2 item(s) to 127.0.0.1?"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Upload 2 items to 127.0.0.1?"));
     EXPECT_EQ(onServer(inbox), QStringList{QStringLiteral("one.txt")});
 
     const QString sensitive = platform::homeFolderPath() + QStringLiteral("/.local/bin");
