@@ -13,6 +13,7 @@
 #include "connector/CoworkServerLocation.h"
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/RemoteScheme.h"
+#include "model/locations/RemoteUrl.h"
 #include "model/locations/ServerStore.h"
 #include "model/locations/TrashLocations.h"
 #include "operations/RemoteOperations.h"
@@ -92,11 +93,37 @@ QCoro::Task<CoworkExpected<FileItem>> listedItem(QUrl url)
     co_return std::unexpected(CoworkError{name + QStringLiteral(" is not on the server.")});
 }
 
-/// The server location under `key`; a missing argument is no location.
+/// `url` when Wrenfold can reach its server: a session is open for it, or a saved server has
+/// its scheme, user, host and port. Otherwise the failure says so and names the saved servers
+/// the app serves, so that the assistant can pick one rather than read of a lost connection.
+CoworkExpected<QUrl> onKnownServer(const QUrl &url)
+{
+    const std::optional<QString> key = remoteServerKey(url);
+    if (key && RemoteSessionRegistry::shared().hasSession(*key))
+        return url;
+    QStringList saved;
+    for (const RemoteConnection &connection : ServerStore::shared().connections()) {
+        if (key && connection.sessionKey() == *key)
+            return url;
+        if (isInAppScheme(connection.scheme))
+            saved.append(urlText(connection.url()));
+    }
+    const QUrl server = url.adjusted(QUrl::RemovePath | QUrl::RemovePassword | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QString named = QStringLiteral("No saved server matches ") + urlText(server) + QStringLiteral(". ");
+    if (saved.isEmpty())
+        return std::unexpected(CoworkError{named + QStringLiteral("Wrenfold has no saved servers: the person adds them from the sidebar.")});
+    return std::unexpected(CoworkError{named + QStringLiteral("The saved ones are: ") + saved.join(QStringLiteral(", ")) + QStringLiteral(".")});
+}
+
+/// The server location under `key`, on a server Wrenfold knows; a missing argument is no
+/// location.
 CoworkExpected<QUrl> locationArgument(const CoworkArguments &arguments, const QString &key)
 {
     const auto found = arguments.constFind(key);
-    return CoworkServerLocation::parse(found == arguments.cend() ? nullptr : &*found);
+    const CoworkExpected<QUrl> url = CoworkServerLocation::parse(found == arguments.cend() ? nullptr : &*found);
+    if (!url)
+        return url;
+    return onKnownServer(*url);
 }
 
 /// The server locations under `urls`, in order; none is "Say which server items, in urls.".
@@ -106,7 +133,9 @@ CoworkExpected<QList<QUrl>> serverLocations(const CoworkArguments &arguments)
     const QStringList given = found == arguments.cend() ? QStringList() : found->strings();
     QList<QUrl> urls;
     for (const QString &text : given) {
-        const CoworkExpected<QUrl> url = CoworkServerLocation::parse(text);
+        CoworkExpected<QUrl> url = CoworkServerLocation::parse(text);
+        if (url)
+            url = onKnownServer(*url);
         if (!url)
             return std::unexpected(url.error());
         urls.append(*url);

@@ -269,6 +269,10 @@ QCoro::Task<CoworkExpected<QList<CoworkPath>>> CoworkPaths::resolvePaths(CoworkA
 QCoro::Task<CoworkExpected<QString>> CoworkPaths::folderArgument(CoworkArguments arguments, QString key)
 {
     QFuture<CoworkExpected<QString>> resolving = QtConcurrent::run(platform::ThreadPools::userInitiated(), [arguments, key]() -> CoworkExpected<QString> {
+        // The missing argument is named for what it holds: one folder.
+        const auto argument = arguments.constFind(key);
+        if (argument == arguments.cend() || argument->strings().isEmpty())
+            return std::unexpected(failure(QStringLiteral("Say which folder, in %1.").arg(key)));
         const CoworkExpected<QList<CoworkPath>> paths = resolvePathsNow(arguments, key, false);
         if (!paths)
             return std::unexpected(paths.error());

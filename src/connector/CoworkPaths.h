@@ -38,7 +38,8 @@ public:
     /// home folder and the drives. Every check is done before anything changes. The disk is
     /// read on the user-initiated pool (a path may lie on a dead share). GUI thread.
     static QCoro::Task<CoworkExpected<QList<CoworkPath>>> resolvePaths(CoworkArguments arguments, QString key, bool forChange);
-    /// The first path under `key`, which must be a folder (links followed). GUI thread.
+    /// The first path under `key`, which must be a folder (links followed); a missing one is
+    /// "Say which folder, in " + key + ".". GUI thread.
     static QCoro::Task<CoworkExpected<QString>> folderArgument(CoworkArguments arguments, QString key);
     /// The same checks on the calling thread; blocks on disk (never on the GUI thread).
     static CoworkExpected<QList<CoworkPath>> resolvePathsNow(const CoworkArguments &arguments, const QString &key, bool forChange);

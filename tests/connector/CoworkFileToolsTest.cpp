@@ -479,7 +479,7 @@ TEST_F(CoworkFileToolsTest, CreateFolderTakesAFreeNameAndMovesItsItems)
         {{{QStringLiteral("name"), "a:b"}}, QStringLiteral("That is not a name a folder can have.")},
         {{{QStringLiteral("name"), " "}}, QStringLiteral("That is not a name a folder can have.")},
         {{{QStringLiteral("name"), "New"}, {QStringLiteral("items"), CoworkValue(CoworkValue::Array{})}}, QStringLiteral("Say which files, in items.")},
-        {{{QStringLiteral("name"), "New"}, {QStringLiteral("parent"), CoworkValue()}}, QStringLiteral("Say which files, in parent.")},
+        {{{QStringLiteral("name"), "New"}, {QStringLiteral("parent"), CoworkValue()}}, QStringLiteral("Say which folder, in parent.")},
     };
     const QMap<QString, QString> before = snapshot(tree.path());
     for (const Refusal &r : refused) {
