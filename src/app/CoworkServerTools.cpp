@@ -108,7 +108,12 @@ CoworkExpected<QUrl> onKnownServer(const QUrl &url)
         if (isInAppScheme(connection.scheme))
             saved.append(urlText(connection.url()));
     }
-    const QUrl server = url.adjusted(QUrl::RemovePath | QUrl::RemovePassword | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    // The server as the key has it: scheme, user, host and port.
+    QUrl server;
+    server.setScheme(url.scheme());
+    server.setUserName(url.userName());
+    server.setHost(url.host());
+    server.setPort(url.port());
     const QString named = QStringLiteral("No saved server matches ") + urlText(server) + QStringLiteral(". ");
     if (saved.isEmpty())
         return std::unexpected(CoworkError{named + QStringLiteral("Wrenfold has no saved servers: the person adds them from the sidebar.")});
