@@ -319,6 +319,19 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
     CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*parent, names);
     if (!target)
         co_return std::unexpected(target.error());
+    if (items) {
+        // The new folder lies in the parent: an item that holds the parent would move into itself.
+        QFuture<std::optional<QString>> checking =
+            QtConcurrent::run(platform::ThreadPools::userInitiated(), [items = *items, parentFolder = target->first().realFolder] {
+                for (const CoworkPath &item : items) {
+                    if (IntoItself::liesInside(item.realLocation, parentFolder))
+                        return std::optional<QString>(IntoItself::refusalText(item.path, true));
+                }
+                return std::optional<QString>();
+            });
+        if (const std::optional<QString> blocked = co_await checking)
+            co_return std::unexpected(failure(*blocked));
+    }
 
     const QString parentName = Rules::nameOf(*parent);
     QString sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2”?").arg(name, parentName);
@@ -385,6 +398,7 @@ QCoro::Task<CoworkResult> performDuplicate(CoworkChange change, CoworkCall call)
     const QList<CoworkPath> items = std::any_cast<QList<CoworkPath>>(change.prepared);
     QPointer<platform::UndoManager> undo = CoworkFront::undoManager();
     QStringList created;
+    std::optional<QString> firstFailure;
     for (const CoworkPath &item : items) {
         std::optional<QCoro::Task<std::expected<QUrl, QString>>> running;
         {
@@ -393,11 +407,17 @@ QCoro::Task<CoworkResult> performDuplicate(CoworkChange change, CoworkCall call)
         }
         const std::expected<QUrl, QString> copy = co_await std::move(*running);
         // An item that cannot be copied is passed over: the others still are.
-        if (copy)
+        if (copy) {
             created.append(platform::appendingPathComponent(platform::deletingLastPathComponent(item.path),
                                                             platform::lastPathComponent(platform::localPathOrEmpty(*copy))));
+        } else if (!firstFailure) {
+            firstFailure = copy.error();
+        }
     }
     CoworkFileSteps::reloadFrontPane();
+    // Nothing made at all is a failure, said in the operation's own words.
+    if (created.isEmpty())
+        co_return std::unexpected(failure(firstFailure.value_or(QStringLiteral("Nothing was duplicated."))));
     CoworkValue::Object result;
     result.insert(QStringLiteral("created"), CoworkValue(created));
     result.insert(QStringLiteral("undoable"), undo && !created.isEmpty());

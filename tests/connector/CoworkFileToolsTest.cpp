@@ -276,6 +276,9 @@ TEST_F(CoworkFileToolsTest, TransfersBoundToFailAreRefusedBeforeAnythingIsAsked)
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.error, c.failure);
     }
+    // A new folder whose items hold the folder it is made in.
+    EXPECT_EQ(runTool(QStringLiteral("create_folder"), {{QStringLiteral("parent"), inside}, {QStringLiteral("name"), "New"}, {QStringLiteral("items"), sorted}}).error,
+              QStringLiteral("“Sorted” can’t be moved into itself."));
     EXPECT_TRUE(asked.isEmpty()) << "a call bound to fail never asks";
     EXPECT_EQ(snapshot(tree.path()), before);
 }
@@ -296,6 +299,13 @@ TEST_F(CoworkFileToolsTest, AChangeThatCanNoLongerBeMadeAfterAYesIsAnError)
     const CoworkResponse copied = runTool(QStringLiteral("copy"), {{QStringLiteral("paths"), b}, {QStringLiteral("destination"), out}});
     EXPECT_FALSE(copied.ok);
     EXPECT_EQ(copied.error, QStringLiteral("Not on disk: b.txt"));
+
+    const QString d = tree.file(QStringLiteral("in/d.txt"), "d");
+    whileAsking = [d] { QFile::remove(d); };
+    const CoworkResponse duplicated = runTool(QStringLiteral("duplicate"), {{QStringLiteral("paths"), d}});
+    EXPECT_FALSE(duplicated.ok) << "no copy made is no success";
+    EXPECT_FALSE(duplicated.error.value_or(QString()).isEmpty());
+    EXPECT_EQ(QDir(tree(QStringLiteral("in"))).entryList(QDir::Files), QStringList());
 
     const QString c = tree.file(QStringLiteral("in/c.txt"), "c");
     whileAsking = [c] { QFile::remove(c); };
@@ -435,6 +445,13 @@ TEST_F(CoworkFileToolsTest, NamesNoFileCanHaveAreRefusedBeforeAnythingIsAsked)
         }
         ++made;
     }
+
+    // An archive named after its item would take more than 255 bytes.
+    const QString longest = tree.dir(QStringLiteral("work/") + QString(255, u'n'));
+    const qsizetype askedBefore = asked.size();
+    EXPECT_EQ(runTool(QStringLiteral("compress"), {{QStringLiteral("paths"), longest}}).error,
+              QStringLiteral("The archive’s name would not be a name a file can have; rename the items first."));
+    EXPECT_EQ(asked.size(), askedBefore);
 }
 
 TEST_F(CoworkFileToolsTest, TheNoticesUndoTakesBackOnlyTheAssistantsOwnStep)
