@@ -97,7 +97,7 @@ TrashChooser::Place TrashChooser::placeOf(const QString &path)
 
 namespace {
 
-/// Whether a volume mounted at `top` can hold a Trash at all: not a share (whose Trash would
+/// Whether the volume of `fileSystem` can hold a Trash at all: not a share (whose Trash would
 /// be read over the network at every listing) and not read-only.
 bool volumeTakesTrash(const MountedFileSystem &fileSystem)
 {
