@@ -184,8 +184,9 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         SCOPED_TRACE(c.name);
         defaults.remove(key(DevToolsSettings::kCoworkConnectorKey));
         QDir(configHome + QStringLiteral("/Claude")).removeRecursively();
-        if (c.registered)
+        if (c.registered) {
             ASSERT_EQ(CoworkInstaller::writeConfig(server), std::nullopt);
+        }
         struct stat before {};
         ::stat(QFile::encodeName(configPath()).constData(), &before);
         CoworkConnector::shared().setListeningForTesting(c.listening);
@@ -194,15 +195,15 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         flip(page, DevToolsSettings::kCoworkConnectorKey);
         EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"CoworkConnector::syncWithSetting()"});
         EXPECT_EQ(CoworkInstaller::isRegistered(), c.listening);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFileInfo::exists(configPath()));
-        else if (c.registered) {
+        } else if (c.registered) {
             struct stat after {};
             ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
-        }
-        else
+        } else {
             EXPECT_FALSE(QFileInfo::exists(configPath()));
+        }
         SettingsRow *setUp = page.row(QStringLiteral("Set up in Claude"));
         EXPECT_FALSE(setUp->isHidden());
         EXPECT_EQ(setUp->subtitle(), QString::fromUtf8(c.subtitle));
