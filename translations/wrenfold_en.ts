@@ -752,10 +752,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Change the tags of %n item(s)?</source>
+        <source>Change the tags of %n items?</source>
         <translation>
             <numerusform>Change the tags of %n item?</numerusform>
-            <numerusform>Change the tags of %n item(s)?</numerusform>
+            <numerusform>Change the tags of %n items?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -822,10 +822,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Compress %n item(s) into a %1 archive?</source>
+        <source>Compress %n items into a %1 archive?</source>
         <translation>
             <numerusform>Compress %n item into a %1 archive?</numerusform>
-            <numerusform>Compress %n item(s) into a %1 archive?</numerusform>
+            <numerusform>Compress %n items into a %1 archive?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -871,10 +871,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Copy %n item(s) to “%1”?</source>
+        <source>Copy %n items to “%1”?</source>
         <translation>
             <numerusform>Copy %n item to “%1”?</numerusform>
-            <numerusform>Copy %n item(s) to “%1”?</numerusform>
+            <numerusform>Copy %n items to “%1”?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1011,10 +1011,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Download %n item(s) from %1 into “%2”?</source>
+        <source>Download %n items from %1 into “%2”?</source>
         <translation>
             <numerusform>Download %n item from %1 into “%2”?</numerusform>
-            <numerusform>Download %n item(s) from %1 into “%2”?</numerusform>
+            <numerusform>Download %n items from %1 into “%2”?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1032,10 +1032,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Duplicate %n item(s)?</source>
+        <source>Duplicate %n items?</source>
         <translation>
             <numerusform>Duplicate %n item?</numerusform>
-            <numerusform>Duplicate %n item(s)?</numerusform>
+            <numerusform>Duplicate %n items?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1144,10 +1144,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Make the folder “%1” in “%2” and move %n item(s) into it?</source>
+        <source>Make the folder “%1” in “%2” and move %n items into it?</source>
         <translation>
             <numerusform>Make the folder “%1” in “%2” and move %n item into it?</numerusform>
-            <numerusform>Make the folder “%1” in “%2” and move %n item(s) into it?</numerusform>
+            <numerusform>Make the folder “%1” in “%2” and move %n items into it?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1165,17 +1165,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Move %n item(s) to the Trash?</source>
+        <source>Move %n items to the Trash?</source>
         <translation>
             <numerusform>Move %n item to the Trash?</numerusform>
-            <numerusform>Move %n item(s) to the Trash?</numerusform>
+            <numerusform>Move %n items to the Trash?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Move %n item(s) to “%1”?</source>
+        <source>Move %n items to “%1”?</source>
         <translation>
             <numerusform>Move %n item to “%1”?</numerusform>
-            <numerusform>Move %n item(s) to “%1”?</numerusform>
+            <numerusform>Move %n items to “%1”?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1543,10 +1543,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Upload %n item(s) to %1?</source>
+        <source>Upload %n items to %1?</source>
         <translation>
             <numerusform>Upload %n item to %1?</numerusform>
-            <numerusform>Upload %n item(s) to %1?</numerusform>
+            <numerusform>Upload %n items to %1?</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -9,6 +9,7 @@
 #include "operations/UndoSentinel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareSetTags(CoworkArguments argumen
         if (name.contains(QLatin1Char(',')))
             co_return std::unexpected(failure(QStringLiteral("A tag cannot hold a comma: ") + name + QStringLiteral(".")));
     }
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Change the tags of %n item(s)?", nullptr, int(items->size())), Rules::namedPaths(*items),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Change the tags of %n items?", nullptr, int(items->size())), Rules::namedPaths(*items),
                                         Rules::writesOf(*items));
     change.prepared = edit;
     co_return change;
@@ -161,6 +162,10 @@ CoworkExpected<CoworkTarget> archiveTargetNow(const QList<QUrl> &items, ArchiveS
     const QString path = platform::localPathOrEmpty(*archive);
     const QString folder = platform::deletingLastPathComponent(path);
     CoworkTarget target{folder, platform::resolvingSymlinks(folder), platform::lastPathComponent(path), std::nullopt};
+    // The archive takes its name from the items: one whose name is long or holds a control
+    // character gives a name no file can have, and the archive could only fail.
+    if (!platform::isNewItemName(target.name))
+        return std::unexpected(failure(QStringLiteral("The archive’s name would not be a name a file can have; rename the items first.")));
     if (!CoworkPaths::isInsideAllowedRoots(target.realLocation()))
         return std::unexpected(CoworkPaths::outsideFailure(Rules::nameOf(path)));
     target.sensitive = CoworkPaths::sensitivePlace(target.realLocation());
@@ -197,7 +202,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCompress(CoworkArguments argume
     const CoworkExpected<CoworkTarget> target = co_await finding;
     if (!target)
         co_return std::unexpected(target.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Compress %n item(s) into a %1 archive?", nullptr, int(items->size())).arg(formatName),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Compress %n items into a %1 archive?", nullptr, int(items->size())).arg(formatName),
                                         Rules::namedPaths(*items), Rules::writesOf(QList<CoworkTarget>{*target}));
     change.prepared = Compression{urls, *format, platform::fileUrl(target->realLocation())};
     co_return change;

@@ -8,6 +8,7 @@
 #include "connector/CoworkPaths.h"
 #include "model/MountTable.h"
 #include "operations/FileOperations.h"
+#include "operations/IntoItself.h"
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
@@ -61,6 +62,36 @@ bool allOnVolumeOf(const QStringList &sources, const QString &destination)
 
 // ---- move and copy ----------------------------------------------------------------------
 
+bool isThere(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat status {};
+    return native && ::lstat(native->constData(), &status) == 0;
+}
+
+/// Why moving or copying `sources` into the real folder `destination` could only fail or ask
+/// about a collision, checked before the person is asked: a folder into itself or a folder
+/// inside it (the destination counting), an item already in the destination (a move), a name
+/// the destination already holds. Nothing when it can go ahead. Blocks on the disk.
+std::optional<QString> transferBlockedNow(const QList<CoworkPath> &sources, const CoworkTarget &destination, bool move)
+{
+    const QString into = Rules::nameOf(destination.folder);
+    for (const CoworkPath &source : sources) {
+        if (IntoItself::liesInside(source.realLocation, destination.realFolder))
+            return IntoItself::refusalText(source.path, move);
+    }
+    for (const CoworkPath &source : sources) {
+        const QString name = platform::lastPathComponent(source.realLocation);
+        if (move && platform::deletingLastPathComponent(source.realLocation) == destination.realFolder)
+            return QStringLiteral("“") + Rules::nameOf(source.path) + QStringLiteral("” is already in “") + into + QStringLiteral("”.");
+        // Copy and move never replace: a taken name would stop the change at a question.
+        if (isThere(platform::appendingPathComponent(destination.realFolder, name)))
+            return QStringLiteral("There is already an item called ") + Rules::nameOf(source.path) + QStringLiteral(" in “") + into
+                   + QStringLiteral("”. Ask the person which to keep.");
+    }
+    return std::nullopt;
+}
+
 struct Transfer {
     QList<CoworkPath> sources;
     CoworkTarget destination; ///< the folder itself; `name` is empty
@@ -80,16 +111,21 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments argume
     CoworkExpected<QList<CoworkTarget>> landing = co_await Rules::targetsIn(*folder, names);
     if (!landing)
         co_return std::unexpected(landing.error());
+    const CoworkTarget destination = CoworkTarget{landing->first().folder, landing->first().realFolder, {}, {}};
+    QFuture<std::optional<QString>> checking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [sources = *sources, destination, move] {
+        return transferBlockedNow(sources, destination, move);
+    });
+    if (const std::optional<QString> blocked = co_await checking)
+        co_return std::unexpected(failure(*blocked));
 
     auto writes = Rules::writesOf(*landing);
     if (move)
         writes = Rules::writesOf(*sources) + writes;
     const int n = int(sources->size());
     const QString name = Rules::nameOf(*folder);
-    const QString sentence = move ? CoworkFileTexts::tr("Move %n item(s) to “%1”?", nullptr, n).arg(name)
-                                  : CoworkFileTexts::tr("Copy %n item(s) to “%1”?", nullptr, n).arg(name);
+    const QString sentence = move ? CoworkFileTexts::tr("Move %n items to “%1”?", nullptr, n).arg(name)
+                                  : CoworkFileTexts::tr("Copy %n items to “%1”?", nullptr, n).arg(name);
     CoworkChange change = Rules::change(sentence, Rules::namedPaths(*sources), writes);
-    const CoworkTarget destination = landing->isEmpty() ? CoworkTarget{} : CoworkTarget{landing->first().folder, landing->first().realFolder, {}, {}};
     change.prepared = Transfer{*sources, destination};
     co_return change;
 }
@@ -97,12 +133,41 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments argume
 QCoro::Task<CoworkResult> performTransfer(CoworkChange change, CoworkCall call, bool move)
 {
     const Transfer transfer = std::any_cast<Transfer>(change.prepared);
-    const QStringList sources = Rules::realLocations(transfer.sources);
     const QString destination = transfer.destination.realFolder;
-    QFuture<bool> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [sources, destination] {
-        return allOnVolumeOf(sources, destination);
+    // The disk may have changed while the person read the question: what can no longer be
+    // done is said as a failure, never answered as a success that did nothing.
+    struct Look {
+        QStringList sources;
+        QStringList gone;
+        std::optional<QString> blocked;
+        bool sameVolume = false;
+    };
+    QFuture<Look> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [transfer, move] {
+        Look look;
+        QList<CoworkPath> present;
+        for (const CoworkPath &source : transfer.sources) {
+            if (isThere(source.realLocation))
+                present.append(source);
+            else
+                look.gone.append(Rules::nameOf(source.path));
+        }
+        look.sources = Rules::realLocations(present);
+        for (const CoworkPath &source : std::as_const(present)) {
+            if (IntoItself::liesInside(source.realLocation, transfer.destination.realFolder)) {
+                look.blocked = IntoItself::refusalText(source.path, move);
+                break;
+            }
+        }
+        look.sameVolume = allOnVolumeOf(look.sources, transfer.destination.realFolder);
+        return look;
     });
-    const bool sameVolume = co_await looking;
+    const Look look = co_await looking;
+    if (look.sources.isEmpty())
+        co_return std::unexpected(failure(QStringLiteral("Not on disk: ") + look.gone.join(QStringLiteral(", "))));
+    if (look.blocked)
+        co_return std::unexpected(failure(*look.blocked));
+    const QStringList sources = look.sources;
+    const bool sameVolume = look.sameVolume;
 
     platform::UndoManager *undo = CoworkFront::undoManager();
     const std::shared_ptr<CoworkFileStep> step = CoworkFileStep::before(undo);
@@ -123,12 +188,15 @@ QCoro::Task<CoworkResult> performTransfer(CoworkChange change, CoworkCall call, 
     step->settle();
     CoworkFileSteps::reloadFrontPane();
 
-    const bool undoable = step->undoManager() && count > 0 && (!move || sameVolume);
-    if (count > 0) {
-        const QString title = move ? CoworkFileTexts::tr("Claude moved %n items", nullptr, count)
-                                   : CoworkFileTexts::tr("Claude copied %n items", nullptr, count);
-        CoworkFileSteps::showChangeNotice(title, Rules::nameOf(transfer.destination.folder), undoable ? step : nullptr);
+    if (count == 0) {
+        const QString into = Rules::nameOf(transfer.destination.folder);
+        co_return std::unexpected(failure(move ? QStringLiteral("Nothing was moved into “") + into + QStringLiteral("”.")
+                                               : QStringLiteral("Nothing was copied into “") + into + QStringLiteral("”.")));
     }
+    const bool undoable = step->undoManager() && (!move || sameVolume);
+    const QString title = move ? CoworkFileTexts::tr("Claude moved %n items", nullptr, count)
+                               : CoworkFileTexts::tr("Claude copied %n items", nullptr, count);
+    CoworkFileSteps::showChangeNotice(title, Rules::nameOf(transfer.destination.folder), undoable ? step : nullptr);
     CoworkValue::Object result;
     result.insert(move ? QStringLiteral("moved") : QStringLiteral("copied"), count);
     result.insert(QStringLiteral("requested"), int(transfer.sources.size()));
@@ -167,9 +235,11 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareRename(CoworkArguments argument
     if (!items)
         co_return std::unexpected(items.error());
     const CoworkPath item = items->first();
-    const QString name = CoworkPaths::stringArgument(arguments, QStringLiteral("new_name")).value_or(QString()).trimmed();
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
-        co_return std::unexpected(failure(QStringLiteral("That is not a name a file can have.")));
+    const QString refusal = QStringLiteral("That is not a name a file can have.");
+    const CoworkExpected<QString> checked = CoworkPaths::validName(CoworkPaths::stringArgument(arguments, QStringLiteral("new_name")).value_or(QString()), refusal);
+    if (!checked || checked->contains(QLatin1Char(':')))
+        co_return std::unexpected(failure(refusal));
+    const QString name = *checked;
     const QStringList names{name};
     CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(platform::deletingLastPathComponent(item.path), names);
     if (!target)
@@ -233,9 +303,11 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
     CoworkExpected<QString> parent = co_await folderOrFront(arguments, QStringLiteral("parent"));
     if (!parent)
         co_return std::unexpected(parent.error());
-    const QString name = CoworkPaths::stringArgument(arguments, QStringLiteral("name")).value_or(QString()).trimmed();
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
-        co_return std::unexpected(failure(QStringLiteral("That is not a name a folder can have.")));
+    const QString refusal = QStringLiteral("That is not a name a folder can have.");
+    const CoworkExpected<QString> checked = CoworkPaths::validName(CoworkPaths::stringArgument(arguments, QStringLiteral("name")).value_or(QString()), refusal);
+    if (!checked || checked->contains(QLatin1Char(':')))
+        co_return std::unexpected(failure(refusal));
+    const QString name = *checked;
     std::optional<QList<CoworkPath>> items;
     if (Rules::has(arguments, QStringLiteral("items"))) {
         CoworkExpected<QList<CoworkPath>> resolved = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("items"), true);
@@ -247,13 +319,26 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
     CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*parent, names);
     if (!target)
         co_return std::unexpected(target.error());
+    if (items) {
+        // The new folder lies in the parent: an item that holds the parent would move into itself.
+        QFuture<std::optional<QString>> checking =
+            QtConcurrent::run(platform::ThreadPools::userInitiated(), [items = *items, parentFolder = target->first().realFolder] {
+                for (const CoworkPath &item : items) {
+                    if (IntoItself::liesInside(item.realLocation, parentFolder))
+                        return std::optional<QString>(IntoItself::refusalText(item.path, true));
+                }
+                return std::optional<QString>();
+            });
+        if (const std::optional<QString> blocked = co_await checking)
+            co_return std::unexpected(failure(*blocked));
+    }
 
     const QString parentName = Rules::nameOf(*parent);
     QString sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2”?").arg(name, parentName);
     QStringList named{target->first().path()};
     auto writes = Rules::writesOf(*target);
     if (items) {
-        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n item(s) into it?", nullptr, int(items->size()))
+        sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n items into it?", nullptr, int(items->size()))
                        .arg(name, parentName);
         named = Rules::namedPaths(*items);
         writes += Rules::writesOf(*items);
@@ -302,7 +387,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDuplicate(CoworkArguments argum
     CoworkExpected<QList<CoworkPath>> items = co_await CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), true);
     if (!items)
         co_return std::unexpected(items.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n item(s)?", nullptr, int(items->size())),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Duplicate %n items?", nullptr, int(items->size())),
                                         Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
@@ -313,6 +398,7 @@ QCoro::Task<CoworkResult> performDuplicate(CoworkChange change, CoworkCall call)
     const QList<CoworkPath> items = std::any_cast<QList<CoworkPath>>(change.prepared);
     QPointer<platform::UndoManager> undo = CoworkFront::undoManager();
     QStringList created;
+    std::optional<QString> firstFailure;
     for (const CoworkPath &item : items) {
         std::optional<QCoro::Task<std::expected<QUrl, QString>>> running;
         {
@@ -321,11 +407,17 @@ QCoro::Task<CoworkResult> performDuplicate(CoworkChange change, CoworkCall call)
         }
         const std::expected<QUrl, QString> copy = co_await std::move(*running);
         // An item that cannot be copied is passed over: the others still are.
-        if (copy)
+        if (copy) {
             created.append(platform::appendingPathComponent(platform::deletingLastPathComponent(item.path),
                                                             platform::lastPathComponent(platform::localPathOrEmpty(*copy))));
+        } else if (!firstFailure) {
+            firstFailure = copy.error();
+        }
     }
     CoworkFileSteps::reloadFrontPane();
+    // Nothing made at all is a failure, said in the operation's own words.
+    if (created.isEmpty())
+        co_return std::unexpected(failure(firstFailure.value_or(QStringLiteral("Nothing was duplicated."))));
     CoworkValue::Object result;
     result.insert(QStringLiteral("created"), CoworkValue(created));
     result.insert(QStringLiteral("undoable"), undo && !created.isEmpty());
@@ -353,9 +445,10 @@ std::optional<QString> firstWithoutTrash(const QList<CoworkPath> &items)
             }
         }
     }
+    // Looked at without making anything: a declined change leaves no Trash folder behind.
     TrashChooser chooser;
     for (const CoworkPath &item : items) {
-        if (!chooser.trashFor(item.realLocation))
+        if (!chooser.canTrash(item.realLocation))
             return item.path;
     }
     return std::nullopt;
@@ -371,7 +464,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTrash(CoworkArguments arguments
     const std::optional<QString> without = co_await looking;
     if (without)
         co_return std::unexpected(failure(noTrashText(*without)));
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n item(s) to the Trash?", nullptr, int(items->size())),
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Move %n items to the Trash?", nullptr, int(items->size())),
                                         Rules::namedPaths(*items), Rules::writesOf(*items));
     change.prepared = *items;
     co_return change;
@@ -393,6 +486,10 @@ QCoro::Task<CoworkResult> performTrash(CoworkChange change, CoworkCall call)
     }
     const int count = co_await std::move(*running);
     step->settle();
+    if (count == 0) {
+        CoworkFileSteps::reloadFrontPane();
+        co_return std::unexpected(failure(QStringLiteral("Nothing was moved to the Trash: the items were gone or their Trash could not be used.")));
+    }
 
     QList<QUrl> requested;
     for (const CoworkPath &item : items) {
@@ -404,12 +501,9 @@ QCoro::Task<CoworkResult> performTrash(CoworkChange change, CoworkCall call)
     }
     RecentsCache::shared().remove(requested);
     CoworkFileSteps::reloadFrontPane();
-    const bool undoable = step->undoManager() && count > 0;
-    if (count > 0) {
-        CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude moved %n items to the Trash", nullptr, count),
-                                          CoworkFileTexts::tr("They can be put back from the Trash."),
-                                          undoable ? step : nullptr);
-    }
+    const bool undoable = step->undoManager() != nullptr;
+    CoworkFileSteps::showChangeNotice(CoworkFileTexts::tr("Claude moved %n items to the Trash", nullptr, count),
+                                      CoworkFileTexts::tr("They can be put back from the Trash."), undoable ? step : nullptr);
     CoworkValue::Object result;
     result.insert(QStringLiteral("trashed"), count);
     result.insert(QStringLiteral("requested"), int(items.size()));

@@ -9,6 +9,7 @@
 #include "model/FileBookmark.h"
 #include "model/FileItemReader.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/TimeSource.h"
 #include "platform/WindowActivation.h"
 #include "rules/FolderRule.h"
@@ -191,7 +192,7 @@ QCoro::Task<CoworkExpected<ParsedAction>> ruleAction(CoworkValue::Object object,
     const QString name = blanksTrimmed(object.contains(QStringLiteral("name")) ? &object[QStringLiteral("name")] : nullptr);
     if (type == u"move_to_subfolder") {
         // "." would "move" files into their own folder on every pass.
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == u".." || name == u".")
+        if (!platform::isNewItemName(name))
             co_return std::unexpected(failure(QStringLiteral("Say the subfolder's name, in name.")));
         co_return ParsedAction{Action::moveToSubfolder(name), std::nullopt};
     }

@@ -13,6 +13,7 @@
 #include "connector/CoworkServerLocation.h"
 #include "model/locations/RemoteConnection.h"
 #include "model/locations/RemoteScheme.h"
+#include "model/locations/RemoteUrl.h"
 #include "model/locations/ServerStore.h"
 #include "model/locations/TrashLocations.h"
 #include "operations/RemoteOperations.h"
@@ -92,11 +93,42 @@ QCoro::Task<CoworkExpected<FileItem>> listedItem(QUrl url)
     co_return std::unexpected(CoworkError{name + QStringLiteral(" is not on the server.")});
 }
 
-/// The server location under `key`; a missing argument is no location.
+/// `url` when Wrenfold can reach its server: a session is open for it, or a saved server has
+/// its scheme, user, host and port. Otherwise the failure says so and names the saved servers
+/// the app serves, so that the assistant can pick one rather than read of a lost connection.
+CoworkExpected<QUrl> onKnownServer(const QUrl &url)
+{
+    const std::optional<QString> key = remoteServerKey(url);
+    if (key && RemoteSessionRegistry::shared().hasSession(*key))
+        return url;
+    QStringList saved;
+    for (const RemoteConnection &connection : ServerStore::shared().connections()) {
+        if (key && connection.sessionKey() == *key)
+            return url;
+        if (isInAppScheme(connection.scheme))
+            saved.append(urlText(connection.url()));
+    }
+    // The server as the key has it: scheme, user, host and port.
+    QUrl server;
+    server.setScheme(url.scheme());
+    server.setUserName(url.userName());
+    server.setHost(url.host());
+    server.setPort(url.port());
+    const QString named = QStringLiteral("No saved server matches ") + urlText(server) + QStringLiteral(". ");
+    if (saved.isEmpty())
+        return std::unexpected(CoworkError{named + QStringLiteral("Wrenfold has no saved servers: the person adds them from the sidebar.")});
+    return std::unexpected(CoworkError{named + QStringLiteral("The saved ones are: ") + saved.join(QStringLiteral(", ")) + QStringLiteral(".")});
+}
+
+/// The server location under `key`, on a server Wrenfold knows; a missing argument is no
+/// location.
 CoworkExpected<QUrl> locationArgument(const CoworkArguments &arguments, const QString &key)
 {
     const auto found = arguments.constFind(key);
-    return CoworkServerLocation::parse(found == arguments.cend() ? nullptr : &*found);
+    const CoworkExpected<QUrl> url = CoworkServerLocation::parse(found == arguments.cend() ? nullptr : &*found);
+    if (!url)
+        return url;
+    return onKnownServer(*url);
 }
 
 /// The server locations under `urls`, in order; none is "Say which server items, in urls.".
@@ -106,7 +138,9 @@ CoworkExpected<QList<QUrl>> serverLocations(const CoworkArguments &arguments)
     const QStringList given = found == arguments.cend() ? QStringList() : found->strings();
     QList<QUrl> urls;
     for (const QString &text : given) {
-        const CoworkExpected<QUrl> url = CoworkServerLocation::parse(text);
+        CoworkExpected<QUrl> url = CoworkServerLocation::parse(text);
+        if (url)
+            url = onKnownServer(*url);
         if (!url)
             return std::unexpected(url.error());
         urls.append(*url);
@@ -363,7 +397,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareUpload(CoworkArguments argument
             change.sensitive.append({path.realLocation, *path.sensitive});
     }
     //: Asking before the assistant uploads files; %n the number of items, %1 the server
-    change.sentence = tr("Upload %n item(s) to %1?", int(paths->size())).arg(CoworkServerLocation::hostLabel(*destination));
+    change.sentence = tr("Upload %n items to %1?", int(paths->size())).arg(CoworkServerLocation::hostLabel(*destination));
     change.writes = {urlText(*destination)};
     change.prepared = upload;
     co_return change;
@@ -465,7 +499,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDownload(CoworkArguments argume
     change.sensitive = landed->sensitive;
     //: Asking before the assistant downloads from a server; %n the number of items, %1 the
     //: server, %2 the folder they go into
-    change.sentence = tr("Download %n item(s) from %1 into “%2”?", int(urls->size()))
+    change.sentence = tr("Download %n items from %1 into “%2”?", int(urls->size()))
                           .arg(CoworkServerLocation::hostLabel(urls->first()), platform::displayText(platform::lastPathComponent(*folder)));
     change.prepared = Download{*urls, *folder};
     co_return change;

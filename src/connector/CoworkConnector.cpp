@@ -18,6 +18,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -142,6 +145,86 @@ private:
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_pending;
+};
+
+/// A second descriptor of a connection, kept from the accept until the peer is let in: a
+/// peer that closed its sending side early ("echo … | socat") makes Qt close its own
+/// descriptor at the end of input, while the peer still reads. The refusal goes out through
+/// this one. Closed with the connection unless a refusal took it.
+class RefusalChannel : public QObject
+{
+public:
+    explicit RefusalChannel(QLocalSocket *socket)
+        : QObject(socket), m_fd(::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0))
+    {
+        socket->setProperty(kProperty, QVariant::fromValue<QObject *>(this));
+    }
+    ~RefusalChannel() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    /// The descriptor, now the caller's to close; -1 when there is none.
+    static int take(QLocalSocket *socket)
+    {
+        auto *channel = static_cast<RefusalChannel *>(socket->property(kProperty).value<QObject *>());
+        if (!channel)
+            return -1;
+        socket->setProperty(kProperty, QVariant());
+        const int fd = std::exchange(channel->m_fd, -1);
+        delete channel;
+        return fd;
+    }
+
+private:
+    static constexpr char kProperty[] = "wf.refusalChannel";
+    int m_fd = -1;
+};
+
+/// Sends one refusal line on `fd`, ends our side, then throws away what the peer still sends
+/// until it closes (closing at once would make its own write fail before it reads the
+/// refusal), for two seconds at most, and closes `fd`. Owns `fd`.
+class RefusalSender : public QObject
+{
+public:
+    RefusalSender(int fd, const QByteArray &line, QObject *parent)
+        : QObject(parent), m_fd(fd)
+    {
+        [[maybe_unused]] const ssize_t sent = ::send(m_fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(m_fd, SHUT_WR);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &RefusalSender::discard);
+        QTimer::singleShot(2000, this, [this] { deleteLater(); });
+        discard();
+    }
+    ~RefusalSender() override
+    {
+        delete m_notifier;
+        ::close(m_fd);
+    }
+
+private:
+    void discard()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0)
+                continue;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            // The end of the peer's input, or a failure: nothing more to wait for.
+            m_notifier->setEnabled(false);
+            deleteLater();
+            return;
+        }
+    }
+
+    int m_fd;
+    QSocketNotifier *m_notifier = nullptr;
 };
 
 struct PeerCheck {
@@ -289,6 +372,7 @@ void CoworkConnector::acceptPending()
                             m_connections.end());
         m_connections.emplace_back(socket);
         new QuietWriter(socket);
+        new RefusalChannel(socket);
         serve(socket, m_generation);
     }
 }
@@ -311,6 +395,9 @@ void CoworkConnector::stop()
     m_connections.clear();
     for (const QPointer<QLocalSocket> &socket : open) {
         if (socket) {
+            // Every descriptor of the connection goes now, so that the peer sees the end at once.
+            if (const int kept = RefusalChannel::take(socket); kept >= 0)
+                ::close(kept);
             socket->abort();
             socket->deleteLater();
         }
@@ -328,25 +415,13 @@ QByteArray CoworkConnector::refusalLine(const QString &message)
 
 void CoworkConnector::refuse(QLocalSocket *socket, const QString &message)
 {
-    // One short line, then our side ends. What the peer still sends is thrown away unread
-    // until it closes (closing at once would make its own write fail before it reads the
-    // refusal), for two seconds at most.
-    const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || socket->state() != QLocalSocket::ConnectedState) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    const QByteArray line = refusalLine(message);
-    [[maybe_unused]] const ssize_t sent = ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(fd, SHUT_WR);
-    socket->readAll();
-    connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(2000, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    // The line goes out through the descriptor kept since the accept, whatever Qt made of the
+    // peer's end of input; Qt's own side is done with at once.
+    const int fd = RefusalChannel::take(socket);
+    socket->abort();
+    socket->deleteLater();
+    if (fd >= 0)
+        new RefusalSender(fd, refusalLine(message), this);
 }
 
 bool CoworkConnector::stillServing(const QPointer<QLocalSocket> &socket, quint64 generation) const
@@ -396,6 +471,9 @@ QCoro::Task<> CoworkConnector::serve(QPointer<QLocalSocket> socket, quint64 gene
         co_return;
     }
     qCInfo(lcCowork).noquote() << QStringLiteral("serving %1").arg(identity.path.mid(identity.path.lastIndexOf(u'/') + 1));
+    // Let in: nothing is refused any more, so the second descriptor goes.
+    if (const int kept = RefusalChannel::take(socket); kept >= 0)
+        ::close(kept);
 
     CoworkCall call;
     call.session = check.session;

@@ -58,9 +58,19 @@ std::shared_ptr<platform::TimeSource> timeSource()
     return timeOverride() ? timeOverride() : platform::TimeSource::system();
 }
 
-void showNotice(const QString &title, const QString &detail)
+/// Tells `outcome` through `present`, or in the island of the browser windows.
+void tell(const CoworkInstaller::Presenter &present, const CoworkInstaller::Outcome &outcome)
 {
-    IslandNoticeService::shared().show(coworkNotice(title, detail));
+    if (present && present(outcome))
+        return;
+    IslandNoticeService::Notice notice = coworkNotice(outcome.title, outcome.detail);
+    if (outcome.asksToRestart) {
+        // A question: it stays until answered.
+        notice.autoDismiss.reset();
+        notice.primary = IslandNoticeService::Action{tr("Restart Claude"), [] { CoworkInstaller::restartAssistant(); }};
+        notice.secondary = IslandNoticeService::Action{tr("Later"), [] {}};
+    }
+    IslandNoticeService::shared().show(notice);
 }
 
 QString unreadableMessage()
@@ -164,6 +174,7 @@ std::optional<DevApps::App> assistantEntry(const QString &file)
 /// Waits for Claude to quit, a check every 0.25 s, then starts it again.
 struct RestartWait : std::enable_shared_from_this<RestartWait> {
     CoworkInstaller::Assistant assistant;
+    CoworkInstaller::Presenter present;
     std::unique_ptr<platform::Timer> timer;
     int checks = 0;
 
@@ -174,7 +185,7 @@ struct RestartWait : std::enable_shared_from_this<RestartWait> {
             return finish();
         }
         if (checks == kQuitChecks) {
-            showNotice(tr("Claude is still open"), tr("Quit it from its menu, then open it again."));
+            tell(present, {tr("Claude is still open"), tr("Quit it from its menu, then open it again.")});
             return finish();
         }
         ++checks;
@@ -239,17 +250,17 @@ bool CoworkInstaller::isRegistered()
     return command.isString() && command.toString() == *server;
 }
 
-void CoworkInstaller::addToAssistant()
+void CoworkInstaller::addToAssistant(Presenter present)
 {
     const std::optional<QString> server = serverExecutable();
     if (!server)
-        return showNotice(tr("The connector is missing from Wrenfold"), tr("Reinstall Wrenfold and try again."));
+        return tell(present, {tr("The connector is missing from Wrenfold"), tr("Reinstall Wrenfold and try again.")});
     const std::optional<Assistant> assistant = installedAssistant();
     if (!assistant)
-        return showNotice(tr("Claude is not installed"), tr("Install the Claude app first, then come back here."));
+        return tell(present, {tr("Claude is not installed"), tr("Install the Claude app first, then come back here.")});
     if (const std::optional<QString> failure = writeConfig(*server))
-        return showNotice(tr("Couldn\u2019t add Wrenfold to Claude"), *failure);
-    finishInstall(*assistant);
+        return tell(present, {tr("Couldn\u2019t add Wrenfold to Claude"), *failure});
+    finishInstall(*assistant, std::move(present));
 }
 
 std::optional<QString> CoworkInstaller::writeConfig(const QString &serverPath)
@@ -291,32 +302,26 @@ std::optional<QString> CoworkInstaller::writeConfig(const QString &serverPath)
     return std::nullopt;
 }
 
-void CoworkInstaller::finishInstall()
+void CoworkInstaller::finishInstall(Presenter present)
 {
     if (const std::optional<Assistant> assistant = installedAssistant())
-        return finishInstall(*assistant);
-    showNotice(tr("Wrenfold is ready for Claude"), tr("Open Claude and ask it to open a folder."));
+        return finishInstall(*assistant, std::move(present));
+    tell(present, {tr("Wrenfold is ready for Claude"), tr("Open Claude and ask it to open a folder.")});
 }
 
-void CoworkInstaller::finishInstall(const Assistant &assistant)
+void CoworkInstaller::finishInstall(const Assistant &assistant, Presenter present)
 {
     if (!runningProcesses(assistant).isEmpty())
-        return askToRestartAssistant();
-    showNotice(tr("Wrenfold is ready for Claude"), tr("Open Claude and ask it to open a folder."));
+        return askToRestartAssistant(std::move(present));
+    tell(present, {tr("Wrenfold is ready for Claude"), tr("Open Claude and ask it to open a folder.")});
 }
 
-void CoworkInstaller::askToRestartAssistant()
+void CoworkInstaller::askToRestartAssistant(Presenter present)
 {
-    IslandNoticeService::Notice notice =
-        coworkNotice(tr("Restart Claude to finish"), tr("Claude only notices Wrenfold when it starts."));
-    // A question: it stays until answered.
-    notice.autoDismiss.reset();
-    notice.primary = IslandNoticeService::Action{tr("Restart Claude"), [] { restartAssistant(); }};
-    notice.secondary = IslandNoticeService::Action{tr("Later"), [] {}};
-    IslandNoticeService::shared().show(notice);
+    tell(present, {tr("Restart Claude to finish"), tr("Claude only notices Wrenfold when it starts."), true});
 }
 
-void CoworkInstaller::restartAssistant()
+void CoworkInstaller::restartAssistant(Presenter present)
 {
     const std::optional<Assistant> assistant = installedAssistant();
     if (!assistant)
@@ -326,6 +331,7 @@ void CoworkInstaller::restartAssistant()
         ::kill(pid, SIGTERM);
     auto wait = std::make_shared<RestartWait>();
     wait->assistant = *assistant;
+    wait->present = std::move(present);
     wait->timer = timeSource()->makeTimer();
     wait->check();
 }

@@ -5,6 +5,8 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -17,13 +19,28 @@ class TimeSource;
 }
 
 /// Registers wrenfold-mcp with the Claude desktop app, which starts the MCP servers its
-/// configuration file names, and tells the person how it went in island notices. Claude reads
-/// the file only when it starts, so a running Claude is offered a restart.
+/// configuration file names, and tells the person how it went: where the caller shows it (the
+/// settings page whose button started it), else in island notices. Claude reads the file only
+/// when it starts, so a running Claude is offered a restart.
 ///
 /// Nothing is kept here: the registration lives in Claude's own file. GUI thread.
 class CoworkInstaller
 {
 public:
+    /// One outcome as the person is told it.
+    struct Outcome {
+        QString title;
+        QString detail;
+        /// The restart question: answered with "Restart Claude" (restartAssistant() with the
+        /// same presenter) or "Later".
+        bool asksToRestart = false;
+
+        friend bool operator==(const Outcome &, const Outcome &) = default;
+    };
+    /// Shows an outcome and answers whether it could (the page it shows on may have gone); an
+    /// outcome not shown, or given no presenter, goes to the island of the browser windows.
+    using Presenter = std::function<bool(const Outcome &)>;
+
     /// Claude as this computer has it.
     struct Assistant {
         /// Its desktop entry, when one was found (the restart starts it from there).
@@ -37,9 +54,9 @@ public:
     /// Whether Claude's configuration names exactly this app's wrenfold-mcp: an entry left by
     /// a copy of Wrenfold that has since moved does not count.
     static bool isRegistered();
-    /// The whole registration with its notices: the server, Claude, the file, then the
-    /// notice that finishes it.
-    static void addToAssistant();
+    /// The whole registration with its outcomes: the server, Claude, the file, then the
+    /// outcome that finishes it, each told through `present`.
+    static void addToAssistant(Presenter present = {});
 
     /// Writes the "wrenfold" entry for `serverPath` into Claude's configuration, keeping every
     /// other entry and key. A file that cannot be read or holds no JSON object is left byte for
@@ -47,14 +64,14 @@ public:
     /// its mode, and its link when it is one. An entry already right is not written at all.
     /// Nothing on success, else what the person is told.
     static std::optional<QString> writeConfig(const QString &serverPath);
-    /// After a write: the restart question while Claude runs, else the ready notice.
-    static void finishInstall();
+    /// After a write: the restart question while Claude runs, else the ready outcome.
+    static void finishInstall(Presenter present = {});
     /// The same for Claude as found already.
-    static void finishInstall(const Assistant &assistant);
-    static void askToRestartAssistant();
+    static void finishInstall(const Assistant &assistant, Presenter present = {});
+    static void askToRestartAssistant(Presenter present = {});
     /// Asks Claude's processes to quit, waits up to 10 s on the time source, then starts it
-    /// again; returns at once.
-    static void restartAssistant();
+    /// again, or tells through `present` that it is still open; returns at once.
+    static void restartAssistant(Presenter present = {});
 
     /// "$XDG_CONFIG_HOME/Claude/claude_desktop_config.json".
     static QString configPath();

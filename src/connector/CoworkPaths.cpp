@@ -4,6 +4,7 @@
 #include "model/locations/LocationPredicates.h"
 #include "model/locations/TrashLocations.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 
@@ -268,6 +269,10 @@ QCoro::Task<CoworkExpected<QList<CoworkPath>>> CoworkPaths::resolvePaths(CoworkA
 QCoro::Task<CoworkExpected<QString>> CoworkPaths::folderArgument(CoworkArguments arguments, QString key)
 {
     QFuture<CoworkExpected<QString>> resolving = QtConcurrent::run(platform::ThreadPools::userInitiated(), [arguments, key]() -> CoworkExpected<QString> {
+        // The missing argument is named for what it holds: one folder.
+        const auto argument = arguments.constFind(key);
+        if (argument == arguments.cend() || argument->strings().isEmpty())
+            return std::unexpected(failure(QStringLiteral("Say which folder, in %1.").arg(key)));
         const CoworkExpected<QList<CoworkPath>> paths = resolvePathsNow(arguments, key, false);
         if (!paths)
             return std::unexpected(paths.error());
@@ -281,11 +286,11 @@ QCoro::Task<CoworkExpected<QString>> CoworkPaths::folderArgument(CoworkArguments
     co_return folder;
 }
 
-CoworkExpected<QString> CoworkPaths::validName(const QString &text)
+CoworkExpected<QString> CoworkPaths::validName(const QString &text, const QString &refusal)
 {
     const QString name = text.trimmed();
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == u"." || name == u"..")
-        return std::unexpected(failure(QStringLiteral("That is not a name an item can have.")));
+    if (!platform::isNewItemName(name))
+        return std::unexpected(failure(refusal.isEmpty() ? QStringLiteral("That is not a name an item can have.") : refusal));
     return name;
 }
 

@@ -38,7 +38,8 @@ public:
     /// home folder and the drives. Every check is done before anything changes. The disk is
     /// read on the user-initiated pool (a path may lie on a dead share). GUI thread.
     static QCoro::Task<CoworkExpected<QList<CoworkPath>>> resolvePaths(CoworkArguments arguments, QString key, bool forChange);
-    /// The first path under `key`, which must be a folder (links followed). GUI thread.
+    /// The first path under `key`, which must be a folder (links followed); a missing one is
+    /// "Say which folder, in " + key + ".". GUI thread.
     static QCoro::Task<CoworkExpected<QString>> folderArgument(CoworkArguments arguments, QString key);
     /// The same checks on the calling thread; blocks on disk (never on the GUI thread).
     static CoworkExpected<QList<CoworkPath>> resolvePathsNow(const CoworkArguments &arguments, const QString &key, bool forChange);
@@ -47,8 +48,11 @@ public:
     /// stands. Reads the user database for "~user".
     static QString expandingTilde(const QString &text);
 
-    /// The name trimmed of white space; refused when empty, ".", ".." or holding "/".
-    static CoworkExpected<QString> validName(const QString &text);
+    /// The name trimmed of white space; refused with `refusal` (by default "That is not a name
+    /// an item can have.") when it cannot name a new item: empty, ".", "..", holding "/" or a
+    /// control character, or longer than 255 bytes in UTF-8. The one check of every tool that
+    /// takes a name, made before the person is asked anything. Pure.
+    static CoworkExpected<QString> validName(const QString &text, const QString &refusal = {});
 
     /// The kind of sensitive place `path` (canonical) is, lies inside, or holds; nothing for
     /// any other path and for the home folder itself. Pure apart from the environment (home,

@@ -76,12 +76,8 @@ void TrashChooser::setFaultForTesting(std::function<std::optional<platform::Posi
     chooserFault() = std::move(fault);
 }
 
-std::expected<platform::Trash, platform::PosixError> TrashChooser::trashFor(const QString &path)
+TrashChooser::Place TrashChooser::placeOf(const QString &path)
 {
-    if (const auto &fault = chooserFault()) {
-        if (std::optional<platform::PosixError> error = fault(path))
-            return std::unexpected(*error);
-    }
     if (!m_homeLooked) {
         m_homeLooked = true;
         m_homeMount = mountHolding(homeTrash().root());
@@ -96,30 +92,88 @@ std::expected<platform::Trash, platform::PosixError> TrashChooser::trashFor(cons
     // rename into it that would cross file systems fails rather than copies.
     const QString mount = fileSystem ? fileSystem->mountPoint + u'\n' + QString::number(fileSystem->device) : QString();
     const bool home = !fileSystem || !m_homeMount || mount == *m_homeMount;
-    const QString key = home ? QString() : mount;
-    const auto known = m_byMount.constFind(key);
+    return Place{home, home ? QString() : mount, fileSystem};
+}
+
+namespace {
+
+/// Whether the volume of `fileSystem` can hold a Trash at all: not a share (whose Trash would
+/// be read over the network at every listing) and not read-only.
+bool volumeTakesTrash(const MountedFileSystem &fileSystem)
+{
+    struct statvfs volume {};
+    const std::optional<QByteArray> top = platform::nativePath(fileSystem.mountPoint);
+    return !MountTable::isNetworkFileSystem(fileSystem.fileSystemType) && top && ::statvfs(top->constData(), &volume) == 0
+        && !(volume.f_flag & ST_RDONLY);
+}
+
+bool isWritableFolder(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    return native && platform::Trash::isRealFolder(path) && ::access(native->constData(), W_OK | X_OK) == 0;
+}
+
+bool isOwnRealFolder(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat status {};
+    return native && ::lstat(native->constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
+}
+
+} // namespace
+
+bool TrashChooser::canTrash(const QString &path)
+{
+    if (const auto &fault = chooserFault(); fault && fault(path))
+        return false;
+    const Place place = placeOf(path);
+    if (const auto known = m_byMount.constFind(place.key); known != m_byMount.cend())
+        return known->has_value();
+    if (place.home) {
+        // The home Trash, or the nearest folder above it that is there, which would take it.
+        QString folder = homeTrash().root();
+        if (platform::existsWithoutFollowingLinks(folder))
+            return platform::Trash::isRealFolder(folder);
+        while (folder != u"/" && !platform::existsWithoutFollowingLinks(folder))
+            folder = platform::deletingLastPathComponent(folder);
+        return isWritableFolder(folder);
+    }
+    if (!volumeTakesTrash(*place.fileSystem))
+        return false;
+    const QString top = place.fileSystem->mountPoint;
+    const QString base = top == u"/" ? QString() : top;
+    const QString uid = QString::number(::getuid());
+    const QString shared = base + QStringLiteral("/.Trash");
+    if (platform::Trash::isRealFolder(shared, true) && (isOwnRealFolder(shared + u'/' + uid) || isWritableFolder(shared)))
+        return true;
+    return isOwnRealFolder(base + QStringLiteral("/.Trash-") + uid) || isWritableFolder(top);
+}
+
+std::expected<platform::Trash, platform::PosixError> TrashChooser::trashFor(const QString &path)
+{
+    if (const auto &fault = chooserFault()) {
+        if (std::optional<platform::PosixError> error = fault(path))
+            return std::unexpected(*error);
+    }
+    const Place place = placeOf(path);
+    const auto known = m_byMount.constFind(place.key);
     if (known != m_byMount.cend())
         return *known;
-    if (home) {
+    if (place.home) {
         std::expected<platform::Trash, platform::PosixError> trash = homeTrash();
         if (const std::expected<void, platform::PosixError> ready = trash->prepare(); !ready)
             trash = std::unexpected(ready.error());
-        return *m_byMount.insert(key, trash);
+        return *m_byMount.insert(place.key, trash);
     }
     std::expected<platform::Trash, platform::PosixError> trash = std::unexpected(platform::PosixError::fromErrno(ENOTSUP));
-    struct statvfs volume {};
-    const std::optional<QByteArray> top = platform::nativePath(fileSystem->mountPoint);
-    // A share's Trash would be read over the network at every listing, and a read-only mount
-    // cannot take one: their items are offered for deletion instead.
-    if (!MountTable::isNetworkFileSystem(fileSystem->fileSystemType) && top
-        && ::statvfs(top->constData(), &volume) == 0 && !(volume.f_flag & ST_RDONLY)) {
-        trash = platform::Trash::topDirectory(fileSystem->mountPoint, ::getuid());
+    if (volumeTakesTrash(*place.fileSystem)) {
+        trash = platform::Trash::topDirectory(place.fileSystem->mountPoint, ::getuid());
         if (trash) {
             if (const std::expected<void, platform::PosixError> ready = trash->prepare(); !ready)
                 trash = std::unexpected(platform::PosixError::fromErrno(ENOTSUP));
         }
     }
-    return *m_byMount.insert(mount, trash);
+    return *m_byMount.insert(place.key, trash);
 }
 
 QList<QUrl> allTrashFolderURLs()

@@ -30,6 +30,12 @@ public:
     /// The prepared Trash (its folders made) for the item at the canonical `path`; ENOTSUP when
     /// its volume has no usable Trash, or the error of making the home Trash's folders.
     std::expected<platform::Trash, platform::PosixError> trashFor(const QString &path);
+    /// Whether trashFor() would find a Trash for `path`, without making any folder: the home
+    /// Trash when it is there or the folder it goes in can take it; a volume's when this user's
+    /// Trash is there or the volume's top (or its shared sticky ".Trash") can take one, never
+    /// on a network file system or a read-only mount. For the checks made before anyone is
+    /// asked, so that a change declined leaves no Trash behind.
+    bool canTrash(const QString &path);
 
     /// Makes trashFor() answer the fault's error for the paths it names, before anything is
     /// looked at (tests: a volume without a Trash where every test folder has one); an empty
@@ -37,6 +43,14 @@ public:
     static void setFaultForTesting(std::function<std::optional<platform::PosixError>(const QString &path)> fault);
 
 private:
+    /// Where `path` is trashed: the home Trash, or the volume (with its key) of its folder.
+    struct Place {
+        bool home = true;
+        QString key;
+        std::optional<MountedFileSystem> fileSystem;
+    };
+    Place placeOf(const QString &path);
+
     std::optional<QString> m_homeMount;
     bool m_homeLooked = false;
     QHash<QString, std::optional<MountedFileSystem>> m_folders;

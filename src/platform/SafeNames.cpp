@@ -8,6 +8,18 @@ bool isSafeChildName(QStringView name)
         && !name.contains(QChar(0));
 }
 
+bool isNewItemName(QStringView name)
+{
+    if (!isSafeChildName(name))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x1F || c.unicode() == 0x7F)
+            return false;
+    }
+    constexpr qsizetype kMostBytes = 255;
+    return name.toUtf8().size() <= kMostBytes;
+}
+
 namespace {
 
 bool isUnsafeToShow(char16_t c)

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wf::platform {
@@ -46,12 +47,25 @@ std::optional<QString> userDirValue(QStringView raw, const QString &home)
     return std::nullopt;
 }
 
-QList<UserFolder> readUserFolders(const QString &home, const QString &config)
-{
+/// The folders xdg-user-dirs makes, by key, in the order its file lists them.
+constexpr std::pair<const char *, const char *> kDefaultFolders[] = {
+    {"DESKTOP", "Desktop"},   {"DOWNLOAD", "Downloads"}, {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"},
+    {"DOCUMENTS", "Documents"}, {"MUSIC", "Music"},      {"PICTURES", "Pictures"},   {"VIDEOS", "Videos"},
+};
+
+/// What user-dirs.dirs says: the folders it names, and every key it sets (to a folder or to
+/// the home folder, which means "none"). Nothing without the file.
+struct NamedFolders {
     QList<UserFolder> folders;
+    QStringList keys;
+};
+
+NamedFolders readUserFolders(const QString &home, const QString &config)
+{
+    NamedFolders named;
     QFile file(config + QStringLiteral("/user-dirs.dirs"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return folders;
+        return named;
     // The file is a few hundred bytes; a larger one is not ours to parse.
     const QByteArray text = file.read(64 * 1024);
     for (const QByteArray &rawLine : text.split('\n')) {
@@ -65,14 +79,60 @@ QList<UserFolder> readUserFolders(const QString &home, const QString &config)
         if (!key.startsWith(QStringLiteral("XDG_")) || !key.endsWith(QStringLiteral("_DIR")) || key.size() <= 8)
             continue;
         const std::optional<QString> folder = userDirValue(QStringView(line).mid(equals + 1), home);
-        // An entry set to the home folder itself means "no such folder".
-        if (!folder || *folder == home)
+        if (!folder)
             continue;
-        const bool known = std::any_of(folders.cbegin(), folders.cend(), [&](const UserFolder &f) { return f.path == *folder; });
+        named.keys.append(key.mid(4, key.size() - 8));
+        // An entry set to the home folder itself means "no such folder".
+        if (*folder == home)
+            continue;
+        const bool known = std::any_of(named.folders.cbegin(), named.folders.cend(), [&](const UserFolder &f) { return f.path == *folder; });
         if (!known)
-            folders.append({key.mid(4, key.size() - 8), *folder});
+            named.folders.append({named.keys.last(), *folder});
+    }
+    return named;
+}
+
+bool isFolder(const QString &path)
+{
+    const std::optional<QByteArray> native = nativePath(path);
+    struct stat status {};
+    return native && ::stat(native->constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+/// The named folders, then the default of each key the file does not set, where that folder
+/// is there: what `xdg-user-dir` answers, without the folders nobody made. Reads the disk.
+QList<UserFolder> withDefaults(const NamedFolders &named, const QString &home)
+{
+    QList<UserFolder> folders = named.folders;
+    for (const auto &[key, name] : kDefaultFolders) {
+        const QString k = QLatin1String(key);
+        if (named.keys.contains(k))
+            continue;
+        const QString path = home + u'/' + QLatin1String(name);
+        const bool known = std::any_of(folders.cbegin(), folders.cend(), [&](const UserFolder &f) { return f.path == path; });
+        if (!known && isFolder(path))
+            folders.append({k, path});
     }
     return folders;
+}
+
+/// What tells that the home folder's entries changed: its modification time, and its link
+/// count, which a folder made or removed changes at once even within one tick of the clock.
+struct HomeStamp {
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    quint64 links = 0;
+
+    friend bool operator==(const HomeStamp &, const HomeStamp &) = default;
+};
+
+std::optional<HomeStamp> stampOf(const QString &home)
+{
+    const std::optional<QByteArray> native = nativePath(home);
+    struct stat status {};
+    if (!native || ::stat(native->constData(), &status) != 0)
+        return std::nullopt;
+    return HomeStamp{status.st_mtim.tv_sec, status.st_mtim.tv_nsec, quint64(status.st_nlink)};
 }
 
 } // namespace
@@ -126,16 +186,24 @@ QList<UserFolder> userFolders()
     static std::mutex lock;
     static QString cachedHome;
     static QString cachedConfig;
+    static NamedFolders cachedNamed;
+    static std::optional<HomeStamp> cachedStamp;
     static QList<UserFolder> cachedFolders;
     static bool read = false;
 
     const QString home = homeFolderPath();
     const QString config = configHome();
+    const std::optional<HomeStamp> stamp = stampOf(home);
     std::lock_guard guard(lock);
-    if (!read || home != cachedHome || config != cachedConfig) {
-        cachedFolders = readUserFolders(home, config);
+    const bool sameFile = read && home == cachedHome && config == cachedConfig;
+    if (!sameFile) {
+        cachedNamed = readUserFolders(home, config);
         cachedHome = home;
         cachedConfig = config;
+    }
+    if (!sameFile || !stamp || stamp != cachedStamp) {
+        cachedFolders = withDefaults(cachedNamed, home);
+        cachedStamp = stamp;
         read = true;
     }
     return cachedFolders;

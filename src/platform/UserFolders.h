@@ -34,11 +34,15 @@ bool isInAppDataArea(const QString &path, const QString &home);
 /// names it. Any thread.
 QString loginName();
 
-/// The XDG user folders of the current home, from "$XDG_CONFIG_HOME/user-dirs.dirs", in file
-/// order: values of the form "$HOME/…" or an absolute path, in double quotes. An entry set to
-/// the home folder itself means "no such folder" and is left out, and a folder named twice
-/// keeps its first key. Read once per home folder and configuration folder (a change to the
-/// file counts from the next start). Any thread.
+/// The XDG user folders of the current home, as `xdg-user-dir` finds them: those
+/// "$XDG_CONFIG_HOME/user-dirs.dirs" names, in file order (values of the form "$HOME/…" or an
+/// absolute path, in double quotes), then, for each of the eight standard keys the file does
+/// not set (or without the file), its default ("$HOME/Desktop", "Documents", "Downloads",
+/// "Music", "Pictures", "Public", "Templates", "Videos") where that folder is there. An entry
+/// set to the home folder itself means "no such folder": it is left out and takes no default.
+/// A folder named twice keeps its first key. The file is read once per home folder and
+/// configuration folder (a change to it counts from the next start); the defaults are looked
+/// at again whenever the home folder's entries changed (one stat a call). Any thread.
 QList<UserFolder> userFolders();
 
 } // namespace wf::platform

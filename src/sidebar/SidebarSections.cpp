@@ -433,13 +433,14 @@ QList<SidebarItem> placeItems()
         const auto found = std::find_if(folders.begin(), folders.end(), [&](const platform::UserFolder &folder) {
             return folder.key == QLatin1String(place.xdgKey);
         });
-        // A folder user-dirs.dirs does not name (or names as the home folder) is where the
-        // system would make it.
+        // The list the protection of standard folders reads too: it holds the defaults that
+        // are there. Desktop, Documents and Downloads keep a row where the system would make
+        // them; the others show only while the list has them and they are folders.
+        if (place.onlyWhenPresent && (found == folders.end() || !isFolder(found->path)))
+            continue;
         const QString path = found != folders.end()
             ? found->path
             : platform::appendingPathComponent(home, QLatin1String(place.defaultFolder));
-        if (place.onlyWhenPresent && (path == home || !isFolder(path)))
-            continue;
         items.append(symbolRow(QLatin1String(place.id), tr(place.title), platform::fileUrl(path), place.symbol));
     }
     // Where the platform has no mail store the feature is left out, whatever the switch says.

@@ -260,8 +260,16 @@ TEST_F(CoworkConnectorTest, EachRefusalReachesTheCallerAndNothingItSentIsRun)
     const QString python = QStringLiteral("import socket,sys\ns=socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\n"
                                           "s.sendall(b'{\"id\":\"p\",\"tool\":\"list_shelf\",\"arguments\":{}}\\n')\n"
                                           "print(s.makefile().readline(), end='')\n");
+    // A peer that ends its sending side before it reads, as "echo … | socat" does.
+    const QString halfClosed = QStringLiteral("import socket,sys\ns=socket.socket(socket.AF_UNIX)\ns.connect(sys.argv[1])\n"
+                                              "s.sendall(b'{\"id\":\"h\",\"tool\":\"list_shelf\",\"arguments\":{}}\\n')\n"
+                                              "s.shutdown(socket.SHUT_WR)\n"
+                                              "print(s.makefile().readline(), end='')\n");
     const Case cases[] = {
         {"python3", [&] { return std::make_unique<Client>(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), python, socketPath()}); },
+         CoworkPeer::notOursText(1)},
+        {"python3 with its sending side closed",
+         [&] { return std::make_unique<Client>(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), halfClosed, socketPath()}); },
          CoworkPeer::notOursText(1)},
         {"socat",
          [&] {

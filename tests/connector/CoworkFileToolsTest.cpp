@@ -10,6 +10,7 @@
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "model/MountTable.h"
+#include "model/locations/TrashLocations.h"
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "operations/TrashFolders.h"
@@ -29,6 +30,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QWidget>
 
@@ -202,7 +204,7 @@ TEST_F(CoworkFileToolsTest, MoveLandsTheSameFilesAndItsUndoPutsThemBack)
 
     const CoworkValue::Object result = ok(QStringLiteral("move"), {{QStringLiteral("paths"), list({a, b})}, {QStringLiteral("destination"), out}});
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first().title, QStringLiteral("Move 2 item(s) to “out”?"));
+    EXPECT_EQ(asked.first().title, QStringLiteral("Move 2 items to “out”?"));
     EXPECT_EQ(result.value(QStringLiteral("moved")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("destination")), CoworkValue(out));
@@ -239,6 +241,79 @@ TEST_F(CoworkFileToolsTest, CopyLeavesTheSourcesAndMakesEqualFiles)
     EXPECT_TRUE(QFile::exists(a));
     ASSERT_TRUE(IslandNoticeService::shared().notice());
     EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Claude copied 1 item"));
+}
+
+TEST_F(CoworkFileToolsTest, TransfersBoundToFailAreRefusedBeforeAnythingIsAsked)
+{
+    const QString sorted = tree.dir(QStringLiteral("Sorted"));
+    const QString inside = tree.dir(QStringLiteral("Sorted/sub"));
+    const QString a = tree.file(QStringLiteral("in/a.txt"), "mine");
+    const QString out = tree.dir(QStringLiteral("out"));
+    tree.file(QStringLiteral("out/a.txt"), "theirs");
+    tree.symlink(QStringLiteral("way in"), inside);
+    struct Case {
+        const char *label;
+        const char *tool;
+        QString source;
+        QString destination;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a folder into its subfolder", "move", sorted, inside, QStringLiteral("“Sorted” can’t be moved into itself.")},
+        {"a folder onto itself", "move", sorted, sorted, QStringLiteral("“Sorted” can’t be moved into itself.")},
+        {"a folder into its subfolder through a link", "move", sorted, tree(QStringLiteral("way in")),
+         QStringLiteral("“Sorted” can’t be moved into itself.")},
+        {"a folder copied into its subfolder", "copy", sorted, inside, QStringLiteral("“Sorted” can’t be copied into itself.")},
+        {"a copy onto a taken name", "copy", a, out, QStringLiteral("There is already an item called a.txt in “out”. Ask the person which to keep.")},
+        {"a move onto a taken name", "move", a, out, QStringLiteral("There is already an item called a.txt in “out”. Ask the person which to keep.")},
+        {"a move into the folder it is in", "move", a, tree(QStringLiteral("in")), QStringLiteral("“a.txt” is already in “in”.")},
+        {"a destination that is a file", "copy", sorted, a, QStringLiteral("a.txt is not a folder.")},
+    };
+    const QMap<QString, QString> before = snapshot(tree.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const CoworkResponse reply = runTool(QString::fromLatin1(c.tool), {{QStringLiteral("paths"), c.source}, {QStringLiteral("destination"), c.destination}});
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.error, c.failure);
+    }
+    // A new folder whose items hold the folder it is made in.
+    EXPECT_EQ(runTool(QStringLiteral("create_folder"), {{QStringLiteral("parent"), inside}, {QStringLiteral("name"), "New"}, {QStringLiteral("items"), sorted}}).error,
+              QStringLiteral("“Sorted” can’t be moved into itself."));
+    EXPECT_TRUE(asked.isEmpty()) << "a call bound to fail never asks";
+    EXPECT_EQ(snapshot(tree.path()), before);
+}
+
+TEST_F(CoworkFileToolsTest, AChangeThatCanNoLongerBeMadeAfterAYesIsAnError)
+{
+    const QString a = tree.file(QStringLiteral("in/a.txt"), "a");
+    const QString out = tree.dir(QStringLiteral("out"));
+    whileAsking = [a] { QFile::remove(a); };
+    const CoworkResponse moved = runTool(QStringLiteral("move"), {{QStringLiteral("paths"), a}, {QStringLiteral("destination"), out}});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(moved.ok) << "never a success that moved nothing";
+    EXPECT_EQ(moved.error, QStringLiteral("Not on disk: a.txt"));
+    EXPECT_FALSE(moved.result);
+
+    const QString b = tree.file(QStringLiteral("in/b.txt"), "b");
+    whileAsking = [b] { QFile::remove(b); };
+    const CoworkResponse copied = runTool(QStringLiteral("copy"), {{QStringLiteral("paths"), b}, {QStringLiteral("destination"), out}});
+    EXPECT_FALSE(copied.ok);
+    EXPECT_EQ(copied.error, QStringLiteral("Not on disk: b.txt"));
+
+    const QString d = tree.file(QStringLiteral("in/d.txt"), "d");
+    whileAsking = [d] { QFile::remove(d); };
+    const CoworkResponse duplicated = runTool(QStringLiteral("duplicate"), {{QStringLiteral("paths"), d}});
+    EXPECT_FALSE(duplicated.ok) << "no copy made is no success";
+    EXPECT_FALSE(duplicated.error.value_or(QString()).isEmpty());
+    EXPECT_EQ(QDir(tree(QStringLiteral("in"))).entryList(QDir::Files), QStringList());
+
+    const QString c = tree.file(QStringLiteral("in/c.txt"), "c");
+    whileAsking = [c] { QFile::remove(c); };
+    const CoworkResponse trashed = runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), c}});
+    EXPECT_FALSE(trashed.ok);
+    EXPECT_EQ(trashed.error, QStringLiteral("Nothing was moved to the Trash: the items were gone or their Trash could not be used."));
+    EXPECT_FALSE(QDir(out).exists(QStringLiteral("a.txt")));
+    EXPECT_FALSE(QDir(out).exists(QStringLiteral("b.txt")));
 }
 
 TEST_F(CoworkFileToolsTest, MoveWithoutAWindowMovesAndOffersNoUndo)
@@ -303,6 +378,82 @@ TEST_F(CoworkFileToolsTest, RenameChecksTheNameAndLetsALetterCaseChangeOfTheSame
     EXPECT_EQ(IslandNoticeService::shared().notice()->subtitle, QStringLiteral("NOTES.txt"));
 }
 
+TEST_F(CoworkFileToolsTest, NamesNoFileCanHaveAreRefusedBeforeAnythingIsAsked)
+{
+    const QString of = QStringLiteral("That is not a name a file can have.");
+    const QString ofFolder = QStringLiteral("That is not a name a folder can have.");
+    const QString ofItem = QStringLiteral("That is not a name an item can have.");
+    struct Case {
+        const char *label;
+        QString name;
+        bool accepted;
+    };
+    const QString e = QString(QChar(0xE9));
+    const Case cases[] = {
+        {"NUL", QStringLiteral("x") + QChar(0) + QStringLiteral(".txt"), false},
+        {"tab", QStringLiteral("a\tb.txt"), false},
+        {"line feed", QStringLiteral("a\nb.txt"), false},
+        {"carriage return", QStringLiteral("a\rb.txt"), false},
+        {"escape", QStringLiteral("a\x1b[31m.txt"), false},
+        {"delete", QStringLiteral("a\x7f.txt"), false},
+        {"256 bytes", QString(256, u'n'), false},
+        {"256 bytes in two-byte letters", e.repeated(128), false},
+        {"255 bytes", e.repeated(127) + u'n', true},
+        {"a backslash after dots", QStringLiteral("..\\x"), true},
+        {"an accented letter", e, true},
+        {"an emoji", QString::fromUtf8("\xF0\x9F\x93\x81 plans"), true},
+    };
+    const QString folder = tree.dir(QStringLiteral("work"));
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString renamed = tree.file(QStringLiteral("work/item %1.txt").arg(made), "r");
+        struct Call {
+            const char *tool;
+            CoworkArguments arguments;
+            QString refusal;
+        };
+        const Call calls[] = {
+            {"rename", {{QStringLiteral("path"), renamed}, {QStringLiteral("new_name"), c.name}}, of},
+            {"create_file", {{QStringLiteral("folder"), folder}, {QStringLiteral("name"), c.name}, {QStringLiteral("text"), "t"}}, ofItem},
+            {"create_folder", {{QStringLiteral("parent"), folder}, {QStringLiteral("name"), c.name}}, ofFolder},
+        };
+        for (const Call &call : calls) {
+            SCOPED_TRACE(call.tool);
+            // Each accepted call makes its own item: the folder is emptied in between.
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                if (entry.absoluteFilePath() == renamed)
+                    continue;
+                if (entry.isDir())
+                    QDir(entry.absoluteFilePath()).removeRecursively();
+                else
+                    QFile::remove(entry.absoluteFilePath());
+            }
+            const QMap<QString, QString> before = snapshot(tree.path());
+            const qsizetype askedBefore = asked.size();
+            const CoworkResponse reply = runTool(QString::fromLatin1(call.tool), call.arguments);
+            if (!c.accepted) {
+                EXPECT_EQ(reply.error, call.refusal);
+                EXPECT_EQ(asked.size(), askedBefore) << "refused before any window";
+                EXPECT_EQ(snapshot(tree.path()), before);
+                continue;
+            }
+            EXPECT_TRUE(reply.ok) << qPrintable(reply.error.value_or(QString()));
+            ASSERT_EQ(asked.size(), askedBefore + 1);
+            EXPECT_TRUE(asked.last().title.contains(c.name)) << qPrintable(asked.last().title);
+            EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + u'/' + c.name); }, 20000)) << "made under the very name";
+        }
+        ++made;
+    }
+
+    // An archive named after its item would take more than 255 bytes.
+    const QString longest = tree.dir(QStringLiteral("work/") + QString(255, u'n'));
+    const qsizetype askedBefore = asked.size();
+    EXPECT_EQ(runTool(QStringLiteral("compress"), {{QStringLiteral("paths"), longest}}).error,
+              QStringLiteral("The archive’s name would not be a name a file can have; rename the items first."));
+    EXPECT_EQ(asked.size(), askedBefore);
+}
+
 TEST_F(CoworkFileToolsTest, TheNoticesUndoTakesBackOnlyTheAssistantsOwnStep)
 {
     const QString notes = tree.file(QStringLiteral("notes.txt"), "n");
@@ -345,7 +496,7 @@ TEST_F(CoworkFileToolsTest, CreateFolderTakesAFreeNameAndMovesItsItems)
         {{{QStringLiteral("name"), "a:b"}}, QStringLiteral("That is not a name a folder can have.")},
         {{{QStringLiteral("name"), " "}}, QStringLiteral("That is not a name a folder can have.")},
         {{{QStringLiteral("name"), "New"}, {QStringLiteral("items"), CoworkValue(CoworkValue::Array{})}}, QStringLiteral("Say which files, in items.")},
-        {{{QStringLiteral("name"), "New"}, {QStringLiteral("parent"), CoworkValue()}}, QStringLiteral("Say which files, in parent.")},
+        {{{QStringLiteral("name"), "New"}, {QStringLiteral("parent"), CoworkValue()}}, QStringLiteral("Say which folder, in parent.")},
     };
     const QMap<QString, QString> before = snapshot(tree.path());
     for (const Refusal &r : refused) {
@@ -365,7 +516,7 @@ TEST_F(CoworkFileToolsTest, CreateFolderTakesAFreeNameAndMovesItsItems)
 
     const CoworkValue::Object filled = ok(QStringLiteral("create_folder"),
                                           {{QStringLiteral("parent"), tree.path()}, {QStringLiteral("name"), "Papers"}, {QStringLiteral("items"), list({a, b})}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Make the folder “Papers” in “%1” and move 2 item(s) into it?").arg(QFileInfo(tree.path()).fileName()));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Make the folder “Papers” in “%1” and move 2 items into it?").arg(QFileInfo(tree.path()).fileName()));
     EXPECT_EQ(filled.value(QStringLiteral("moved")), CoworkValue(2));
     EXPECT_EQ(filled.value(QStringLiteral("undoable")), CoworkValue(true));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(tree(QStringLiteral("Papers/a.pdf"))) && QFile::exists(tree(QStringLiteral("Papers/b.pdf"))); }, 20000));
@@ -390,7 +541,7 @@ TEST_F(CoworkFileToolsTest, TrashMovesToTheTrashCountingRequestsAndUndoPutsBack)
     const CoworkValue::Object result = ok(QStringLiteral("trash"), {{QStringLiteral("paths"), list({a, b, a})}});
     RecentsCache::setRemoveForTesting({});
     EXPECT_TRUE(forgotten.contains(platform::fileUrl(a)) && forgotten.contains(platform::fileUrl(b))) << "every requested item leaves Recents";
-    EXPECT_EQ(asked.last().title, QStringLiteral("Move 3 item(s) to the Trash?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Move 3 items to the Trash?"));
     EXPECT_EQ(result.value(QStringLiteral("trashed")), CoworkValue(2));
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(3));
     EXPECT_EQ(result.value(QStringLiteral("undoable")), CoworkValue(true));
@@ -437,6 +588,75 @@ TEST_F(CoworkFileToolsTest, TrashRefusesAnItemWhoseVolumeHasNoTrashAndNeverDelet
     EXPECT_EQ(result.value(QStringLiteral("requested")), CoworkValue(2));
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_TRUE(QFile::exists(stuck)) << "never deleted for good";
+}
+
+TEST_F(CoworkFileToolsTest, StandardFoldersAreProtectedWithOrWithoutUserDirs)
+{
+    const QString documents = home() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const auto removeDocuments = qScopeGuard([documents] { QDir(documents).removeRecursively(); });
+    QFile kept(documents + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("k") == 1);
+    kept.close();
+    struct Case {
+        const char *label;
+        QByteArray userDirs; ///< null: no file
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no user-dirs.dirs: the default", QByteArray(), true},
+        {"a file that names Documents there", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", true},
+        {"a file that leaves Documents out", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", true},
+        {"a file that puts Documents elsewhere", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", false},
+        {"a file that says none", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", false},
+    };
+    answer = Answer::no;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        // A configuration folder of its own for each case: the file is read once per folder.
+        TempTree config;
+        if (!c.userDirs.isNull())
+            config.file(QStringLiteral("user-dirs.dirs"), c.userDirs);
+        ScopedEnvironment env;
+        env.set("XDG_CONFIG_HOME", config.path());
+        const QMap<QString, QString> before = snapshot(documents);
+        const qsizetype askedBefore = asked.size();
+        const CoworkResponse reply = runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), QStringLiteral("~/Documents")}});
+        if (c.refused) {
+            EXPECT_EQ(reply.error, QStringLiteral("Documents is part of the system and cannot be changed."));
+            EXPECT_EQ(asked.size(), askedBefore) << "refused before any window";
+        } else {
+            EXPECT_EQ(reply.error, CoworkApproval::changeDeclinedText());
+            EXPECT_EQ(asked.size(), askedBefore + 1) << "an ordinary folder is asked about";
+        }
+        EXPECT_TRUE(QFileInfo(documents).isDir());
+        EXPECT_EQ(snapshot(documents), before);
+    }
+}
+
+TEST_F(CoworkFileToolsTest, ADeclinedTrashLeavesNoTrashFolderBehind)
+{
+    // A home whose Trash was never made: the one of this sandbox is set aside meanwhile.
+    const QString trash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
+    const QString aside = trash + QStringLiteral(".aside");
+    QDir(aside).removeRecursively();
+    ASSERT_TRUE(!QFileInfo::exists(trash) || QDir().rename(trash, aside));
+    const auto restore = qScopeGuard([&] {
+        QDir(trash).removeRecursively();
+        if (QFileInfo::exists(aside))
+            QDir().rename(aside, trash);
+    });
+    const QString a = tree.file(QStringLiteral("a.log"), "a");
+
+    answer = Answer::no;
+    EXPECT_EQ(runTool(QStringLiteral("trash"), {{QStringLiteral("paths"), a}}).error, CoworkApproval::changeDeclinedText());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(trash)) << "asking made the Trash";
+    EXPECT_TRUE(QFile::exists(a));
+
+    answer = Answer::yes;
+    EXPECT_EQ(ok(QStringLiteral("trash"), {{QStringLiteral("paths"), a}}).value(QStringLiteral("trashed")), CoworkValue(1));
+    EXPECT_TRUE(QFileInfo(trash + QStringLiteral("/files/a.log")).isFile()) << "made when moving";
 }
 
 TEST_F(CoworkFileToolsTest, TrashRefusesEverythingWhenOneItemIsOnANetworkMount)
@@ -542,7 +762,7 @@ TEST_F(CoworkFileToolsTest, SetTagsAddsRemovesAndSetsWithOneUndoStep)
     const CoworkValue::Object edited = ok(QStringLiteral("set_tags"), {{QStringLiteral("paths"), list({a, b, c})},
                                                                        {QStringLiteral("add"), list({"done"})},
                                                                        {QStringLiteral("remove"), "RED"}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Change the tags of 3 item(s)?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Change the tags of 3 items?"));
     EXPECT_EQ(edited.value(QStringLiteral("changed")), CoworkValue(2));
     EXPECT_EQ(edited.value(QStringLiteral("undoable")), CoworkValue(true));
     EXPECT_EQ(tagsOf(a), QStringLiteral("Work,done"));
@@ -593,7 +813,7 @@ TEST_F(CoworkFileToolsTest, CompressMakesTheArchiveInOneOfFourFormats)
     EXPECT_TRUE(asked.isEmpty());
 
     const CoworkValue::Object zip = ok(QStringLiteral("compress"), {{QStringLiteral("paths"), list({a, b})}});
-    EXPECT_EQ(asked.last().title, QStringLiteral("Compress 2 item(s) into a zip archive?"));
+    EXPECT_EQ(asked.last().title, QStringLiteral("Compress 2 items into a zip archive?"));
     const QString zipPath = zip.value(QStringLiteral("path")).string();
     EXPECT_EQ(zipPath, tree(QStringLiteral("docs/a.zip")));
     const QString zipListing = QString::fromUtf8(run(QStringLiteral("unzip"), {QStringLiteral("-l"), zipPath}).out);

@@ -150,7 +150,7 @@ TEST_F(CoworkPathsTest, AFolderArgumentUsesTheFirstPathWhichMustBeAFolder)
         {"a folder and a file", list({folder, file}), folder},
         {"a file", CoworkValue(file), std::unexpected(CoworkError{QStringLiteral("x.txt is not a folder.")})},
         {"a folder and a missing path", list({folder, tree("gone")}), std::unexpected(CoworkError{QStringLiteral("Not on disk: gone")})},
-        {"null", CoworkValue(), std::unexpected(CoworkError{QStringLiteral("Say which files, in path.")})},
+        {"null", CoworkValue(), std::unexpected(CoworkError{QStringLiteral("Say which folder, in path.")})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

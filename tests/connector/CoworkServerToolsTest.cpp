@@ -340,6 +340,42 @@ TEST_F(CoworkServerToolsTest, ListingAFolderClampsTheLimitAndRefusesWhatIsNoServ
     }
 }
 
+TEST_F(CoworkServerToolsTest, AServerNoSavedOneMatchesIsNamedWithTheSavedOnes)
+{
+    const QString saved = server.url().toString(QUrl::FullyEncoded);
+    QUrl otherUser = server.url();
+    otherUser.setUserName(QStringLiteral("someone-else"));
+    QUrl otherPort = server.url();
+    otherPort.setPort(server.port.value_or(22) + 1);
+    struct Case {
+        const char *name;
+        QString url;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a host never saved", QStringLiteral("sftp://files.example/home"),
+         QStringLiteral("No saved server matches sftp://files.example. The saved ones are: ") + saved + u'.'},
+        {"another user on the saved host", otherUser.toString() + QStringLiteral("/tmp"),
+         QStringLiteral("No saved server matches ") + otherUser.adjusted(QUrl::RemovePath).toString(QUrl::FullyEncoded) + QStringLiteral(". The saved ones are: ") + saved + u'.'},
+        {"another port", otherPort.toString() + QStringLiteral("/tmp"),
+         QStringLiteral("No saved server matches ") + otherPort.adjusted(QUrl::RemovePath).toString(QUrl::FullyEncoded) + QStringLiteral(". The saved ones are: ") + saved + u'.'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf(call(QStringLiteral("list_server_folder"), {{QStringLiteral("url"), c.url}})), c.failure);
+        answers = {true};
+        EXPECT_EQ(errorOf(call(QStringLiteral("create_server_folder"), {{QStringLiteral("parent"), c.url}, {QStringLiteral("name"), "x"}})), c.failure);
+    }
+    EXPECT_TRUE(prompts.isEmpty()) << "nothing is asked about a server Wrenfold does not know";
+
+    // The saved server, not connected yet, is not refused as unknown.
+    EXPECT_NE(errorOf(call(QStringLiteral("list_server_folder"), {{QStringLiteral("url"), at(served)}})).left(24), QStringLiteral("No saved server matches "));
+
+    ServerStore::shared().setConnections({});
+    EXPECT_EQ(errorOf(call(QStringLiteral("list_server_folder"), {{QStringLiteral("url"), "sftp://files.example/home"}})),
+              QStringLiteral("No saved server matches sftp://files.example. Wrenfold has no saved servers: the person adds them from the sidebar."));
+}
+
 TEST_F(CoworkServerToolsTest, NewFoldersAndRenamesHappenOnlyAfterAYesAndOnlyWhereTheyAreMeant)
 {
     const QString parent = tree.dir(QStringLiteral("served/parent"));
@@ -370,6 +406,11 @@ TEST_F(CoworkServerToolsTest, NewFoldersAndRenamesHappenOnlyAfterAYesAndOnlyWher
     const Case refused[] = {
         {"a slash", "create_server_folder", {{QStringLiteral("parent"), at(parent)}, {name, "x/y"}}, QStringLiteral("That is not a name an item can have.")},
         {"no name", "create_server_folder", {{QStringLiteral("parent"), at(parent)}}, QStringLiteral("That is not a name an item can have.")},
+        {"a line feed", "create_server_folder", {{QStringLiteral("parent"), at(parent)}, {name, "x\ny"}}, QStringLiteral("That is not a name an item can have.")},
+        {"NUL", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), CoworkValue(QStringLiteral("c") + QChar(0) + QStringLiteral(".txt"))}},
+         QStringLiteral("That is not a name an item can have.")},
+        {"256 bytes", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), CoworkValue(QString(256, u'n'))}},
+         QStringLiteral("That is not a name an item can have.")},
         {"its own name", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), "a.txt"}},
          QStringLiteral("There is already an item called a.txt there.")},
         {"a name taken", "rename_on_server", {{QStringLiteral("url"), at(parent + QStringLiteral("/a.txt"))}, {QStringLiteral("new_name"), " b.txt "}},
@@ -546,7 +587,7 @@ TEST_F(CoworkServerToolsTest, TransfersAskFirstAndCountWhatLanded)
     answers = {false};
     EXPECT_EQ(errorOf(call(QStringLiteral("upload"), upload)), CoworkApproval::changeDeclinedText());
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts.last().title, QStringLiteral("Upload 2 item(s) to 127.0.0.1?"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Upload 2 items to 127.0.0.1?"));
     EXPECT_EQ(onServer(inbox), QStringList{QStringLiteral("one.txt")});
 
     const QString sensitive = platform::homeFolderPath() + QStringLiteral("/.local/bin");
@@ -583,7 +624,7 @@ TEST_F(CoworkServerToolsTest, TransfersAskFirstAndCountWhatLanded)
         {"no urls", {{QStringLiteral("urls"), list({})}, {QStringLiteral("destination"), landing}}, QStringLiteral("Say which server items, in urls.")},
         {"a bad second url before the destination", {{QStringLiteral("urls"), list({CoworkValue(at(remote)), CoworkValue("smb://x/y")})}, {QStringLiteral("destination"), 5}},
          CoworkServerLocation::refusal()},
-        {"no destination", {{QStringLiteral("urls"), at(remote)}}, QStringLiteral("Say which files, in destination.")},
+        {"no destination", {{QStringLiteral("urls"), at(remote)}}, QStringLiteral("Say which folder, in destination.")},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.name);

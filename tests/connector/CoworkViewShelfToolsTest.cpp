@@ -137,7 +137,7 @@ TEST_F(CoworkShelfToolsTest, FavoritesTakeFoldersInFrontAndKeepTheirOrder)
         {"one already there stays where it is", CoworkValue(one), one, true, {}, {two, one}},
         {"a file", CoworkValue(file), {}, false, QStringLiteral("note.txt is not a folder."), {two, one}},
         {"gone", CoworkValue(tree(QStringLiteral("gone"))), {}, false, QStringLiteral("Not on disk: gone"), {two, one}},
-        {"null", CoworkValue(), {}, false, QStringLiteral("Say which files, in path."), {two, one}},
+        {"null", CoworkValue(), {}, false, QStringLiteral("Say which folder, in path."), {two, one}},
         {"a link pins its target", CoworkValue(link), link, false, {}, {target, two, one}},
     };
     for (const Case &c : cases) {

@@ -327,8 +327,8 @@ TEST_F(CoworkViewToolsTest, ListFolderWithoutAPathListsTheFrontFolderOrSaysWhyNo
         QString failure;
     };
     const Case cases[] = {
-        {"null is no path", CoworkValue(), QStringLiteral("Say which files, in path.")},
-        {"a number", CoworkValue(4), QStringLiteral("Say which files, in path.")},
+        {"null is no path", CoworkValue(), QStringLiteral("Say which folder, in path.")},
+        {"a number", CoworkValue(4), QStringLiteral("Say which folder, in path.")},
         {"a file", CoworkValue(file), QStringLiteral("plain.txt is not a folder.")},
         {"gone", CoworkValue(tree(QStringLiteral("gone"))), QStringLiteral("Not on disk: gone")},
     };
@@ -486,7 +486,7 @@ TEST_F(CoworkViewToolsTest, OpenFolderGoesWhereItIsToldAndOpensAWindowWhenThereI
     EXPECT_TRUE(waitForListing(panes.last(), home));
 
     EXPECT_EQ(errorOf(call(QStringLiteral("open_folder"), {{QStringLiteral("path"), file}})), QStringLiteral("file.txt is not a folder."));
-    EXPECT_EQ(errorOf(call(QStringLiteral("open_folder"))), QStringLiteral("Say which files, in path."));
+    EXPECT_EQ(errorOf(call(QStringLiteral("open_folder"))), QStringLiteral("Say which folder, in path."));
     EXPECT_EQ(errorOf(call(QStringLiteral("open_folder"), {{QStringLiteral("path"), tree(QStringLiteral("gone"))}})),
               QStringLiteral("Not on disk: gone"));
 }

@@ -36,8 +36,9 @@ struct Row {
 };
 
 const char *const kNotYet = "Wrenfold cannot do that yet.";
-/// What a server tool answers for the fixture's server, which nothing listens for.
-const char *const kLost = "The connection to the server was lost. Reconnect from the sidebar to continue.";
+/// What a server tool answers for the fixture's server, which no saved server matches. The
+/// rows' "@" stands for the fixture folder, so that server is the host "me".
+const char *const kUnknown = "No saved server matches sftp://me. Wrenfold has no saved servers: the person adds them from the sidebar.";
 
 // TODO(stand-in): the shared-link tools answer the stand-in's text until their family is built.
 const Row kRows[] = {
@@ -80,12 +81,12 @@ const Row kRows[] = {
     {"set_rule_enabled", R"({"id":"none","enabled":false})", true, true, "There is no rule with that id; list_rules has them.", {}},
     {"list_servers", "{}", true, false, "[]", {}},
     {"connect_server", R"({"server":"Nowhere"})", true, true, "Wrenfold has no saved server called Nowhere. The person adds servers themselves, with their password.", {}},
-    {"list_server_folder", R"({"url":"sftp://me@127.0.0.1:1/srv","limit":10})", true, true, kLost, {}},
-    {"upload", R"({"paths":["@/b.txt"],"destination":"sftp://me@127.0.0.1:1/srv"})", true, true, "Wrenfold has no window open.", {}},
-    {"download", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"],"destination":"@/Sub"})", true, true, "Wrenfold has no window open.", {}},
-    {"create_server_folder", R"({"parent":"sftp://me@127.0.0.1:1/srv","name":"new"})", true, true, kLost, {}},
-    {"rename_on_server", R"({"url":"sftp://me@127.0.0.1:1/srv/a","new_name":"b"})", true, true, kLost, {}},
-    {"delete_on_server", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"]})", false, true, kLost, {}},
+    {"list_server_folder", R"({"url":"sftp://me@127.0.0.1:1/srv","limit":10})", true, true, kUnknown, {}},
+    {"upload", R"({"paths":["@/b.txt"],"destination":"sftp://me@127.0.0.1:1/srv"})", true, true, kUnknown, {}},
+    {"download", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"],"destination":"@/Sub"})", true, true, kUnknown, {}},
+    {"create_server_folder", R"({"parent":"sftp://me@127.0.0.1:1/srv","name":"new"})", true, true, kUnknown, {}},
+    {"rename_on_server", R"({"url":"sftp://me@127.0.0.1:1/srv/a","new_name":"b"})", true, true, kUnknown, {}},
+    {"delete_on_server", R"({"urls":["sftp://me@127.0.0.1:1/srv/a"]})", false, true, kUnknown, {}},
     {"trash", R"({"paths":["@/b.txt"]})", true, false, nullptr, {"requested", "trashed", "undoable"}},
 };
 

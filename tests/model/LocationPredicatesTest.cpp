@@ -2,8 +2,10 @@
 
 #include "model/MountTable.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QMimeDatabase>
 
 #include <gtest/gtest.h>
@@ -93,12 +95,62 @@ TEST(LocationPredicates, ProtectedStandardLocations)
     EXPECT_EQ(protectedHomeFolderPaths().size(), 8);
 }
 
-TEST(LocationPredicates, WithoutUserDirsOnlyTheDotFoldersAreStandard)
+TEST(LocationPredicates, StandardFoldersAreTheDefaultsWhereUserDirsSaysNothing)
 {
-    TempHome home;
-    EXPECT_FALSE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path(QStringLiteral("Desktop")))));
-    EXPECT_TRUE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path(QStringLiteral(".cache")))));
-    EXPECT_TRUE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path())));
+    const QStringList made = {QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads"), QStringLiteral("Music"),
+                              QStringLiteral("Public"), QStringLiteral("Templates"), QStringLiteral("Videos"), QStringLiteral("Docs")};
+    struct Case {
+        const char *name;
+        QByteArray userDirs; ///< null: no file at all
+        QStringList list;    ///< key=folder, in order
+        QStringList unprotected;
+    };
+    const Case cases[] = {
+        {"no file: every default that is there (Pictures is not)",
+         QByteArray(),
+         {QStringLiteral("DESKTOP=Desktop"), QStringLiteral("DOWNLOAD=Downloads"), QStringLiteral("TEMPLATES=Templates"),
+          QStringLiteral("PUBLICSHARE=Public"), QStringLiteral("DOCUMENTS=Documents"), QStringLiteral("MUSIC=Music"),
+          QStringLiteral("VIDEOS=Videos")},
+         {QStringLiteral("Pictures"), QStringLiteral("Docs")}},
+        {"a file naming some: its folders, then the defaults of the keys it leaves out",
+         "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n",
+         {QStringLiteral("DOCUMENTS=Docs"), QStringLiteral("MUSIC=Music"), QStringLiteral("DESKTOP=Desktop"), QStringLiteral("DOWNLOAD=Downloads"),
+          QStringLiteral("TEMPLATES=Templates"), QStringLiteral("PUBLICSHARE=Public"), QStringLiteral("VIDEOS=Videos")},
+         {QStringLiteral("Documents"), QStringLiteral("Pictures")}},
+        {"an entry set to the home folder means none, and takes no default",
+         "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_TEMPLATES_DIR=\"$HOME\"\nXDG_VIDEOS_DIR=relative\n",
+         {QStringLiteral("DOWNLOAD=Downloads"), QStringLiteral("PUBLICSHARE=Public"), QStringLiteral("DOCUMENTS=Documents"),
+          QStringLiteral("MUSIC=Music"), QStringLiteral("VIDEOS=Videos")},
+         {QStringLiteral("Desktop"), QStringLiteral("Templates"), QStringLiteral("Docs")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home(c.userDirs);
+        for (const QString &folder : made)
+            ASSERT_TRUE(QDir().mkpath(home.path(folder)));
+        QStringList list;
+        for (const platform::UserFolder &folder : platform::userFolders()) {
+            EXPECT_EQ(platform::deletingLastPathComponent(folder.path), home.path());
+            list << folder.key + u'=' + platform::lastPathComponent(folder.path);
+        }
+        EXPECT_EQ(list, c.list);
+        for (const QString &entry : c.list) {
+            const QString folder = entry.mid(entry.indexOf(u'=') + 1);
+            EXPECT_TRUE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path(folder)))) << qPrintable(folder);
+        }
+        for (const QString &folder : c.unprotected)
+            EXPECT_FALSE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path(folder)))) << qPrintable(folder);
+        EXPECT_TRUE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path(QStringLiteral(".cache")))));
+        EXPECT_TRUE(isProtectedStandardLocation(QUrl::fromLocalFile(home.path())));
+    }
+
+    // A default folder made later counts from then on, within the same clock tick too.
+    TempHome later;
+    EXPECT_FALSE(isProtectedStandardLocation(QUrl::fromLocalFile(later.path(QStringLiteral("Pictures")))));
+    ASSERT_TRUE(QDir().mkpath(later.path(QStringLiteral("Pictures"))));
+    EXPECT_TRUE(isProtectedStandardLocation(QUrl::fromLocalFile(later.path(QStringLiteral("Pictures")))));
+    ASSERT_TRUE(QDir().rmdir(later.path(QStringLiteral("Pictures"))));
+    EXPECT_FALSE(isProtectedStandardLocation(QUrl::fromLocalFile(later.path(QStringLiteral("Pictures")))));
 }
 
 TEST(LocationPredicates, RemoteOrNetworkMount)

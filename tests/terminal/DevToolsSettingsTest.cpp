@@ -6,12 +6,15 @@
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "connector/CoworkInstaller.h"
+#include "connector/widgets/CoworkSetupMessage.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MimeApplications.h"
 #include "platform/StandInCalls.h"
+#include "platform/TimeSource.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsToggle.h"
+#include "terminal/DevApps.h"
 #include "terminal/TerminalApp.h"
 #include "terminal/TerminalSyncService.h"
 #include "ui/AppTheme.h"
@@ -20,13 +23,16 @@
 #include "ui/widgets/PillButtonStyle.h"
 
 #include "support/FakeClaude.h"
+#include "support/ScreenReaderChild.h"
 #include "support/TaskSupport.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +40,8 @@
 
 namespace wf::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 class DevToolsSettingsTest : public FakeClaude
 {
@@ -187,15 +195,15 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         flip(page, DevToolsSettings::kCoworkConnectorKey);
         EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"CoworkConnector::syncWithSetting()"});
         EXPECT_EQ(CoworkInstaller::isRegistered(), c.listening);
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(QFileInfo::exists(configPath()));
-        else if (c.registered) {
+        } else if (c.registered) {
             struct stat after {};
             ASSERT_EQ(::stat(QFile::encodeName(configPath()).constData(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
-        }
-        else
+        } else {
             EXPECT_FALSE(QFileInfo::exists(configPath()));
+        }
         SettingsRow *setUp = page.row(QStringLiteral("Set up in Claude"));
         EXPECT_FALSE(setUp->isHidden());
         EXPECT_EQ(setUp->subtitle(), QString::fromUtf8(c.subtitle));
@@ -216,9 +224,136 @@ TEST_F(DevToolsSettingsTest, AddToClaudeWritesTheEntryEachTimeItIsPressed)
         QFile::remove(configPath());
         page.addToClaudeButton()->click();
         EXPECT_TRUE(CoworkInstaller::isRegistered());
-        ASSERT_TRUE(IslandNoticeService::shared().notice());
-        EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("Wrenfold is ready for Claude"));
+        EXPECT_EQ(page.setupMessage()->title(), QStringLiteral("Wrenfold is ready for Claude"));
     }
+}
+
+/// Starts the fake Claude as the desktop would and waits until the installer sees it run.
+bool startRunningClaude(const QString &program)
+{
+    if (!DevApps::start({program}, QDir::homePath()))
+        return false;
+    return waitUntil([] {
+        const auto assistant = CoworkInstaller::installedAssistant();
+        return assistant && !CoworkInstaller::runningProcesses(*assistant).isEmpty();
+    }, 20000);
+}
+
+TEST_F(DevToolsSettingsTest, TheOutcomeOfAddToClaudeShowsUnderTheButtonNotBehindTheWindow)
+{
+    auto clock = std::make_shared<platform::ManualTimeSource>();
+    CoworkInstaller::setTimeSourceForTesting(clock);
+    const auto resetClock = qScopeGuard([] { CoworkInstaller::setTimeSourceForTesting(nullptr); });
+    defaults.setBool(key(DevToolsSettings::kCoworkConnectorKey), true);
+    CoworkConnector::shared().setListeningForTesting(true);
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        const char *title;
+        const char *detail;
+        bool asks;
+    };
+    const QList<Case> cases{
+        {"ready", [&] { installClaude(); }, "Wrenfold is ready for Claude", "Open Claude and ask it to open a folder.", false},
+        {"a failure with its reason",
+         [&] {
+             installClaude();
+             tree.file(QStringLiteral("config/Claude/claude_desktop_config.json"), "{,");
+         },
+         "Couldn\u2019t add Wrenfold to Claude", "Claude's settings file could not be read, so Wrenfold left it as it was.", false},
+        {"Claude running",
+         [&] {
+             QFile::remove(configPath());
+             installClaude(/*ignoreQuit=*/true);
+             ASSERT_TRUE(startRunningClaude(tree(QStringLiteral("bin/claude-%1").arg(::getpid()))));
+         },
+         "Restart Claude to finish", "Claude only notices Wrenfold when it starts.", true},
+    };
+    DevToolsSettings page;
+    page.resize(640, 1400);
+    page.show();
+    CoworkSetupMessage *message = page.setupMessage();
+    EXPECT_FALSE(message->isVisible()) << "nothing to tell before the button is pressed";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        IslandNoticeService::shared().dismissNotice();
+        page.addToClaudeButton()->click();
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(message->detail(), QString::fromUtf8(c.detail));
+        EXPECT_GT(message->geometry().top(), page.addToClaudeButton()->mapTo(&page, QPoint(0, 0)).y()) << "under the button";
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(message);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.title));
+        EXPECT_EQ(read->text(QAccessible::Description), QString::fromUtf8(c.detail));
+        EXPECT_EQ(message->restartButton()->isVisible(), c.asks);
+        EXPECT_EQ(message->laterButton()->isVisible(), c.asks);
+        EXPECT_FALSE(IslandNoticeService::shared().notice()) << "nothing in the browser window's island";
+    }
+
+    // The question's buttons: Later puts it away; Restart asks Claude to quit, and one that
+    // stays open is told here too.
+    message->laterButton()->click();
+    EXPECT_FALSE(message->isVisible());
+    page.addToClaudeButton()->click();
+    ASSERT_TRUE(message->restartButton()->isVisible());
+    message->restartButton()->click();
+    EXPECT_FALSE(message->restartButton()->isVisible()) << "answered once";
+    clock->advanceBy(10s);
+    EXPECT_EQ(message->title(), QStringLiteral("Claude is still open"));
+    EXPECT_EQ(message->detail(), QStringLiteral("Quit it from its menu, then open it again."));
+    EXPECT_FALSE(IslandNoticeService::shared().notice());
+
+    // Switching the connector off puts the message away with it.
+    flip(page, DevToolsSettings::kCoworkConnectorKey);
+    EXPECT_FALSE(message->isVisible());
+}
+
+constexpr char kSetupAlertChild[] = "WF_CLAUDE_SETUP_ALERT_CHILD";
+
+std::vector<std::pair<QAccessible::Role, QString>> &heardAlerts()
+{
+    static std::vector<std::pair<QAccessible::Role, QString>> heard;
+    return heard;
+}
+
+void hearAlert(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Alert && event->accessibleInterface())
+        heardAlerts().emplace_back(event->accessibleInterface()->role(), event->accessibleInterface()->text(QAccessible::Name));
+}
+
+// Runs under a screen reader's bus inside DevToolsSettingsAnnouncing.TheOutcomeOfAddToClaudeIsAnnounced.
+TEST_F(DevToolsSettingsTest, AnnouncingChild)
+{
+    if (!qEnvironmentVariableIsSet(kSetupAlertChild))
+        GTEST_SKIP() << "runs only inside DevToolsSettingsAnnouncing.TheOutcomeOfAddToClaudeIsAnnounced";
+    ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 30000));
+    installClaude();
+    defaults.setBool(key(DevToolsSettings::kCoworkConnectorKey), true);
+    CoworkConnector::shared().setListeningForTesting(true);
+    DevToolsSettings page;
+    page.show();
+    heardAlerts().clear();
+    QAccessible::installUpdateHandler(hearAlert);
+    page.addToClaudeButton()->click();
+    QAccessible::installUpdateHandler(nullptr);
+    const std::vector<std::pair<QAccessible::Role, QString>> expected{{QAccessible::AlertMessage, QStringLiteral("Wrenfold is ready for Claude")}};
+    EXPECT_EQ(heardAlerts(), expected);
+}
+
+TEST(DevToolsSettingsAnnouncing, TheOutcomeOfAddToClaudeIsAnnounced)
+{
+    // Only a platform with an accessibility bridge dispatches events: the test runs again under
+    // Xvfb with the bridge on.
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << missing->toStdString() << " is missing";
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        GTEST_SKIP() << "at-spi2-core's bus launcher is missing";
+    if (!expectPassesWithScreenReader(kSetupAlertChild, QStringLiteral("DevToolsSettingsTest.AnnouncingChild")))
+        GTEST_SKIP() << "no private session bus";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "connector/CoworkInstaller.h"
+#include "connector/widgets/CoworkSetupMessage.h"
 #include "platform/DefaultsStore.h"
 #include "settings/widgets/SettingsGroup.h"
 #include "settings/widgets/SettingsGroupLabel.h"
@@ -75,6 +76,7 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
         part->addWidget(new SettingsGroupLabel(title, std::nullopt, this));
         part->addWidget(new SettingsGroup(rows, this));
         layout->addLayout(part);
+        return part;
     };
 
     auto *layout = new QVBoxLayout(this);
@@ -172,14 +174,16 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
     SettingsToggle *connector = boundToggle(kCoworkConnectorKey, false);
     m_addToClaude = new PillStyleButton(tr("Add to Claude…"), PillButtonStyle{false, std::nullopt, true, false}, this);
     m_addToClaude->setObjectName(QStringLiteral("addToClaude"));
-    connect(m_addToClaude, &QPushButton::clicked, this, [] { CoworkInstaller::addToAssistant(); });
+    // How it went shows here, under the button, where the person is looking.
+    m_setupMessage = new CoworkSetupMessage(this);
+    connect(m_addToClaude, &QPushButton::clicked, this, [this] { CoworkInstaller::addToAssistant(m_setupMessage->presenter()); });
     m_setUpRow = makeRow(tr("Set up in Claude"), QString(), false, m_addToClaude);
     auto *askEveryTime = new PillStyleButton(tr("Ask Every Time"), PillButtonStyle{false, std::nullopt, true, false}, this);
     askEveryTime->setObjectName(QStringLiteral("askEveryTime"));
     connect(askEveryTime, &QPushButton::clicked, this,
             [] { DefaultsStore::shared().remove(QString::fromLatin1(CoworkApproval::kAllowedToolsKey)); });
     m_allowedToolsRow = makeRow(tr("Changes without asking"), QString(), false, askEveryTime);
-    section(layout, tr("Claude"),
+    QVBoxLayout *claude = section(layout, tr("Claude"),
             {makeRow(tr("Let Claude use Wrenfold"),
                      tr("Ask Claude to file your downloads or find something, and it works in Wrenfold: it can open and read "
                         "folders, move, copy, rename, tag or trash files, and use your saved servers. Needs the Claude app, on a "
@@ -187,6 +191,8 @@ DevToolsSettings::DevToolsSettings(QWidget *parent)
                         "your computer you can undo from the Edit menu."),
                      true, connector),
              m_setUpRow, m_allowedToolsRow});
+    claude->addSpacing(8);
+    claude->addWidget(m_setupMessage);
     connect(connector, &SettingsToggle::toggled, this, &DevToolsSettings::connectorSwitched);
     layout->addStretch(1);
 
@@ -252,8 +258,10 @@ void DevToolsSettings::connectorSwitched(bool on)
 {
     CoworkConnector::shared().syncWithSetting();
     // Switching the connector on for the first time registers it without a further click.
+    if (!on)
+        m_setupMessage->hide();
     if (on && CoworkConnector::shared().isListening() && !CoworkInstaller::isRegistered())
-        CoworkInstaller::addToAssistant();
+        CoworkInstaller::addToAssistant(m_setupMessage->presenter());
 }
 
 } // namespace wf

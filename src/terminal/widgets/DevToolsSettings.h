@@ -7,6 +7,7 @@ class QLabel;
 
 namespace wf {
 
+class CoworkSetupMessage;
 class PillStyleButton;
 class SettingsRow;
 class SettingsToggle;
@@ -41,6 +42,8 @@ public:
     QComboBox *editorPicker() const { return m_editorPicker; }
     QComboBox *themePicker() const { return m_themePicker; }
     PillStyleButton *addToClaudeButton() const { return m_addToClaude; }
+    /// How adding to Claude went, under the button.
+    CoworkSetupMessage *setupMessage() const { return m_setupMessage; }
 
 private:
     SettingsToggle *boundToggle(const char *key, bool fallback);
@@ -54,6 +57,7 @@ private:
     QComboBox *m_editorPicker = nullptr;
     QComboBox *m_themePicker = nullptr;
     PillStyleButton *m_addToClaude = nullptr;
+    CoworkSetupMessage *m_setupMessage = nullptr;
     SettingsRow *m_terminalRow = nullptr;
     SettingsRow *m_editorRow = nullptr;
     SettingsRow *m_themeRow = nullptr;
