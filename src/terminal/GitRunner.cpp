@@ -105,8 +105,18 @@ void setGitDeadlineForTesting(std::optional<std::chrono::milliseconds> deadline)
 
 QStringList guardedArguments(const QStringList &arguments)
 {
-    QStringList all{QStringLiteral("-c"), QStringLiteral("core.quotepath=false"), QStringLiteral("-c"),
-                    QStringLiteral("core.fsmonitor=false")};
+    // Every setting through which a repository's own configuration names a program, switched
+    // off for this one command (the command line outranks every configuration file): hooks
+    // (post-index-change and the like), fsmonitor, a pager, and ssh, with no transport allowed
+    // at all. Filters are switched off by name (repositoryFilterGuards()), and textconv and
+    // external diffs by the diff's own flags.
+    QStringList all{QStringLiteral("--no-pager"),
+                    QStringLiteral("-c"), QStringLiteral("core.quotepath=false"),
+                    QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                    QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
+                    QStringLiteral("-c"), QStringLiteral("core.pager=cat"),
+                    QStringLiteral("-c"), QStringLiteral("core.sshCommand=false"),
+                    QStringLiteral("-c"), QStringLiteral("protocol.allow=never")};
     all.append(arguments);
     return all;
 }
@@ -133,7 +143,7 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(size_t(arguments.size()) + 1);
     argumentBytes.push_back(*program);
-    for (const QString &argument : arguments) {
+    for (const QString &argument : guardedArguments(arguments)) {
         // An argument names a path or a revision: one that cannot be passed exactly is not
         // passed at all.
         const std::optional<QByteArray> bytes = platform::nativePath(argument);
@@ -277,8 +287,8 @@ QStringList repositoryFilterNames(const QByteArray &output)
 
 QStringList filterListArguments()
 {
-    return guardedArguments({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
-                             QStringLiteral("--name-only"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")});
+    return {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
+            QStringLiteral("--name-only"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")};
 }
 
 QList<QByteArray> repositoryFilterGuards(const QString &folder)

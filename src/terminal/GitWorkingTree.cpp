@@ -46,17 +46,19 @@ std::optional<int> decimal(QByteArrayView text)
 
 std::optional<QByteArray> git(const QStringList &arguments, const QString &folder, const QList<QByteArray> &guards)
 {
-    return runGit(guardedArguments(arguments), folder, guards);
+    return runGit(arguments, folder, guards);
 }
 
-// The diff flags that keep a repository's own programs from running and git out of
-// submodules, on both diffs.
+// The diff of the working tree against `base`, by plumbing: the porcelain `git diff` refreshes
+// the index and writes it back (running the repository's hooks) whenever it meets a file whose
+// stat data alone changed, and diff-index never writes. The flags keep a repository's own
+// programs from running and git out of submodules.
 QStringList diffArguments(const QString &base, const QStringList &format)
 {
-    QStringList arguments{QStringLiteral("diff"), base};
+    QStringList arguments{QStringLiteral("diff-index")};
     arguments.append(format);
     arguments.append({QStringLiteral("--no-textconv"), QStringLiteral("--no-ext-diff"),
-                      QStringLiteral("--ignore-submodules=dirty"), QStringLiteral("-M")});
+                      QStringLiteral("--ignore-submodules=dirty"), QStringLiteral("-M"), base, QStringLiteral("--")});
     return arguments;
 }
 
@@ -139,6 +141,14 @@ QList<FileChange> parseDiff(const QByteArray &diff)
 {
     QList<FileChange> files;
     std::optional<FileChange> file;
+    // A section that is its header alone is a file whose stat data alone changed, which a git
+    // that has not refreshed its index may list: it is no change.
+    bool detailed = false;
+    const auto finish = [&] {
+        if (file && detailed)
+            files.append(std::move(*file));
+        file.reset();
+    };
     int next = 0;
     int oldLeft = 0;
     int newLeft = 0;
@@ -175,8 +185,8 @@ QList<FileChange> parseDiff(const QByteArray &diff)
             continue;
         }
         if (line.startsWith("diff --git ")) {
-            if (file)
-                files.append(std::move(*file));
+            finish();
+            detailed = false;
             file = FileChange{};
             file->path = platform::pathFromNative(headerPath(line.sliced(11)));
             next = oldLeft = newLeft = 0;
@@ -184,6 +194,8 @@ QList<FileChange> parseDiff(const QByteArray &diff)
         }
         if (!file)
             continue;
+        if (!line.isEmpty())
+            detailed = true;
         if (line.startsWith("@@")) {
             if (const auto header = parseHunkHeader(line)) {
                 const auto [oldCount, newStart, newCount] = *header;
@@ -212,8 +224,7 @@ QList<FileChange> parseDiff(const QByteArray &diff)
             file->isBinary = true;
         }
     }
-    if (file)
-        files.append(std::move(*file));
+    finish();
     return files;
 }
 

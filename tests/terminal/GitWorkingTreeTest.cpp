@@ -442,9 +442,10 @@ TEST(GitWorkingTreeParsers, DiffSections)
                             "rename to new.txt\n"
                             "diff --git a/pic.png b/pic.png\n"
                             "new file mode 100644\n"
-                            "Binary files /dev/null and b/pic.png differ\n";
+                            "Binary files /dev/null and b/pic.png differ\n"
+                            "diff --git a/touched.txt b/touched.txt\n";
     const QList<FileChange> files = parseDiff(diff);
-    ASSERT_EQ(files.size(), 4);
+    ASSERT_EQ(files.size(), 4) << "a header alone (stat data changed) is no change";
     EXPECT_EQ(files[0].path, QStringLiteral("with b/space.txt"));
     ASSERT_EQ(files[0].hunks.size(), 1);
     EXPECT_EQ(files[0].hunks[0].lines,

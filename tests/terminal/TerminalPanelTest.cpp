@@ -1,6 +1,7 @@
 // The terminal panel under a real PaneView over a temporary tree, with a real bash: the pane and
 // the shell follow each other, the header, the grip, closing, restarting and the mini layout.
 
+#include "GitTestRepository.h"
 #include "ShellUnderTest.h"
 #include "TerminalScreenText.h"
 
@@ -10,6 +11,7 @@
 #include "platform/ProcessTable.h"
 #include "settings/ShortcutSettings.h"
 #include "support/WindowStateTest.h"
+#include "terminal/GitStatusService.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/widgets/TerminalChangesPane.h"
 #include "terminal/widgets/TerminalPanel.h"
@@ -343,6 +345,50 @@ TEST_F(TerminalPanelTest, WithTheGitModelARealRepositoryShowsItsBranchChangesAnd
     EXPECT_EQ(panel->changesChip()->accessibleName(), QStringLiteral("2 changed files, 3 lines added, 2 removed"));
     panel->changesChip()->click();
     EXPECT_TRUE(waitUntil([&] { return panel->findChild<TerminalChangesPane *>() != nullptr; }, kDeadline)) << "the model's own pane";
+}
+
+TEST_F(TerminalPanelTest, ACdIntoADownloadedRepositoryWritesNothingAndRunsNothingOfIt)
+{
+    TerminalPanelGit::install({});
+    installTerminalPanelGit();
+    test::TempTree config;
+    env.set("GIT_CONFIG_GLOBAL", config.file(QStringLiteral("gitconfig"), "[user]\n\tname = T\n\temail = t@example.invalid\n"));
+    env.set("GIT_CEILING_DIRECTORIES", tree.path());
+    const QString repo = tree.dir(QStringLiteral("a/downloaded"));
+    const auto git = [&](const QStringList &arguments) {
+        const test::ProcessResult result = test::run(QStringLiteral("git"), QStringList{"-C", repo} + arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+    };
+    git({"init", "-q", "-b", "trunk"});
+    tree.file(QStringLiteral("a/downloaded/same.txt"), "kept\n");
+    tree.file(QStringLiteral("a/downloaded/edited.txt"), "one\n");
+    git({"add", "same.txt", "edited.txt"});
+    git({"commit", "-q", "-m", "first"});
+    const QString marker = config(QStringLiteral("marker"));
+    test::armRepository(repo, config.dir(QStringLiteral("scripts")), marker);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(repo + QStringLiteral("/same.txt")).constData(), old, 0), 0);
+    tree.file(QStringLiteral("a/downloaded/edited.txt"), "two\n");
+
+    test::RepositoryWatch watch(repo);
+    Pane pane(folder());
+    ASSERT_TRUE(pane.ready());
+    TerminalPanel *panel = pane.panel();
+    pane.type("cd downloaded\r");
+    ASSERT_TRUE(waitUntil([&] { return panel->changesChip()->isVisibleTo(panel); }, kDeadline));
+    EXPECT_TRUE(panel->changesChip()->accessibleName().startsWith(QStringLiteral("1 changed file,")))
+        << panel->changesChip()->accessibleName().toStdString() << ": the touched file is no change";
+    panel->changesChip()->click();
+    ASSERT_TRUE(waitUntil([&] { return panel->findChild<TerminalChangesPane *>() != nullptr; }, kDeadline));
+    auto *changes = panel->findChild<TerminalChangesPane *>();
+    ASSERT_TRUE(waitUntil([&] { return changes->cards().size() == 1; }, kDeadline));
+    // The badges of the pane the shell took along.
+    ASSERT_TRUE(waitUntil([&] { return pane.state()->currentURL() == local(repo); }, kDeadline));
+    GitStatusService::statuses(repo);
+
+    EXPECT_FALSE(QFile::exists(marker)) << "a program the repository names ran";
+    EXPECT_EQ(watch.touched(), QStringList()) << "something wrote into .git";
+    EXPECT_TRUE(watch.indexKept());
 }
 
 TEST_F(TerminalPanelTest, FolderLabels)
