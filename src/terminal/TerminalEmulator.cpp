@@ -152,7 +152,13 @@ void TerminalEmulator::printAscii(std::span<const quint8> run)
 void TerminalEmulator::attachToPrevious(char32_t scalar)
 {
     TerminalBuffer &screen = current();
-    const int col = screen.pendingWrap() ? screen.cursorCol() : screen.cursorCol() - 1;
+    // The cell of the character written last: under the cursor while a wrap is pending, else
+    // left of it; for a double-width character its left half, which holds its text (the right
+    // half is neither drawn nor copied).
+    int col = screen.pendingWrap() ? screen.cursorCol() : screen.cursorCol() - 1;
+    const TerminalCell *cell = screen.cell(screen.cursorRow(), col);
+    if (cell && cell->isWideTrailer)
+        --col;
     if (col < 0)
         return;
     screen.attachScalar(screen.cursorRow(), col, scalar);

@@ -159,11 +159,12 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"line feed keeps the column", "ab\ncd", {{0, "ab"}, {1, "  cd"}}, 1, 4},
         {"CR LF", "ab\r\ncd", {{1, "cd"}}, 1, 2},
         {"combining accent joins its cell", "e\xcc\x81x", {{0, "e\xcc\x81x"}}, 0, 2},
-        {"combining accent after a wide character joins the trailer", "\xe4\xb8\xad\xcc\x81",
+        {"combining accent after a wide character joins its left half", "\xe4\xb8\xad\xcc\x81",
          {}, 0, 2, {},
          [](const Terminal &t) {
-             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 1)),
-                       QString::fromUtf8(" \xcc\x81"));
+             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 0)),
+                       QString::fromUtf8("\xe4\xb8\xad\xcc\x81"));
+             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 1)), QStringLiteral(" "));
          }},
         {"combining accent in column 0 is dropped", "\xcc\x81", {{0, ""}}, 0, 0},
         {"combining accent on a pending wrap joins the last cell", std::string(80, 'a') + "\xcc\x81",
@@ -175,8 +176,8 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"joined emoji take one wide cell", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
          {}, 0, 2, {},
          [](const Terminal &t) {
-             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 1)),
-                       QString::fromUtf8(" \xe2\x80\x8d\xf0\x9f\x91\xa9"));
+             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 0)),
+                       QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"));
              EXPECT_FALSE(t.emulator.pendingZWJ());
          }},
         {"titles", "\x1b]2;title\x07", {}, 0, 0, {},

@@ -8,6 +8,7 @@
 #include "support/XDisplay.h"
 #include "terminal/PTYProcess.h"
 #include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalGrid.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -671,6 +672,79 @@ TEST_F(TerminalReferenceTest, VttestCursorMenuMatchesXterm)
         ASSERT_TRUE(xterm.has_value()) << "xterm printed no screen";
         ASSERT_EQ(differenceFromXterm(ours, *xterm), "") << "vttest menu 1, after byte " << cut;
     }
+}
+
+} // namespace
+} // namespace wf
+
+namespace wf {
+namespace {
+
+/// A stream fed to the emulator, and to libvterm where installed: each listed line as
+/// test::screenRow() shows it, the text Select All copies, and (unless `ours` says the two
+/// differ on purpose) every cell equal to libvterm's.
+struct CellCase {
+    const char *name;
+    QByteArray bytes;
+    std::vector<std::pair<int, std::string>> lines;
+    QString copied;
+    bool comparedWithOracle = true;
+};
+
+void checkCells(const CellCase &c)
+{
+    TerminalEmulator ours(kCols, kRows, 5000);
+    // Byte by byte, as the worst chunking a shell could give, and whole: the same cells.
+    for (const char byte : c.bytes)
+        ours.feed(QByteArrayView(&byte, 1));
+    TerminalEmulator whole(kCols, kRows, 5000);
+    whole.feed(c.bytes);
+    for (const auto &[row, text] : c.lines) {
+        EXPECT_EQ(test::screenRow(ours.screen(), row), text) << c.name << ", line " << row;
+        EXPECT_EQ(test::screenRow(whole.screen(), row), text) << c.name << ", line " << row << ", fed whole";
+    }
+    const std::optional<GridPoint> end = TerminalGrid::selectAllEnd(ours.screen());
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(TerminalGrid::selectedText(ours.screen(), {0, 0}, *end).value_or(QString()), c.copied) << c.name;
+#ifdef WF_HAVE_LIBVTERM
+    if (c.comparedWithOracle) {
+        Oracle oracle;
+        oracle.feed(c.bytes);
+        EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+    }
+#endif
+}
+
+TEST(TerminalCells, MarksJoinersAndSelectorsJoinTheCellOfTheCharacterTheyFollow)
+{
+    const QString lastColumn(78, u' ');
+    const std::vector<CellCase> cases = {
+        // libvterm 0.1.4 draws a joined sequence's later emoji in cells of its own; a joined
+        // family is one character.
+        {"joined family", "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9" "B|",
+         {{0, "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9+B|"}},
+         QStringLiteral("A\U0001F468\u200D\U0001F469B|"), false},
+        {"flag pair", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7|", {}, QStringLiteral("\U0001F1EB\U0001F1F7|")},
+        {"mark after a wide character", "\xe4\xb8\xad\xcc\x81|", {{0, "\xe4\xb8\xad\xcc\x81+|"}},
+         QStringLiteral("\u4E2D\u0301|")},
+        {"mark after a letter", "e\xcc\x81|", {{0, "e\xcc\x81|"}}, QStringLiteral("e\u0301|")},
+        {"the issue's line", "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9" "B|\xe4\xb8\xad\xcc\x81|e\xcc\x81|\r\n",
+         {{0, "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9+B|\xe4\xb8\xad\xcc\x81+|e\xcc\x81|"}},
+         QStringLiteral("A\U0001F468\u200D\U0001F469B|\u4E2D\u0301|e\u0301|"), false},
+        // (The carriage return only because libvterm keeps the cursor on the left half.)
+        {"wide character in the last column, then a mark", "\x1b[1;79H\xe4\xb8\xad\xcc\x81\r",
+         {{0, lastColumn.toStdString() + "\xe4\xb8\xad\xcc\x81+"}}, lastColumn + QStringLiteral("\u4E2D\u0301")},
+        {"and a character after it wraps", "\x1b[1;79H\xe4\xb8\xad\xcc\x81x",
+         {{0, lastColumn.toStdString() + "\xe4\xb8\xad\xcc\x81+/"}, {1, "x"}},
+         lastColumn + QStringLiteral("\u4E2D\u0301\nx")},
+        {"letter in the last column, then a mark", "\x1b[1;80He\xcc\x81", {},
+         QString(79, u' ') + QStringLiteral("e\u0301")},
+        {"emoji selector after a narrow symbol", "\xe2\x9d\xa4\xef\xb8\x8f|", {{0, "\xe2\x9d\xa4\xef\xb8\x8f|"}},
+         QStringLiteral("\u2764\uFE0F|")},
+        {"a mark at the start of a line joins nothing", "a\r\n\xcc\x81" "b", {{0, "a"}, {1, "b"}}, QStringLiteral("a\nb")},
+    };
+    for (const CellCase &c : cases)
+        checkCells(c);
 }
 
 } // namespace
