@@ -3,7 +3,10 @@
 // of 120 × 40 with 5000 lines of scrollback:
 //   plain text with CR LF; SGR-heavy coloured listings with 256-colour and 24-bit runs;
 //   UTF-8 CJK and emoji.
-// Goals: at least 4× libvterm's MB/s on plain text and 2× on the other two. Then memory:
+//   curses line drawing (the DEC set switched in and out); combining sequences (accents,
+//   marks on double-width characters, joined emoji, selectors).
+// Goals: at least 4× libvterm's MB/s on plain text and 2× on the others, and the last two at
+// most 10 % slower per byte than plain text. Then memory:
 // with the scrollback full at 200 columns (5000 × 200 cells), the emulator's heap growth
 // (mallinfo2) is at most half that of a libvterm screen of 5000 rows × 200 columns.
 // Also: the byte parser alone against libvterm's parser layer (which leaves UTF-8 undecoded),
@@ -91,6 +94,48 @@ std::string cjkAndEmoji()
     for (int i = 0; i < 64; ++i)
         piece += "中文字符和日本語のテキスト 한국어 텍스트 😀🚀✅ café naïve\r\n";
     return repeatedTo(piece, kStreamBytes);
+}
+
+/// What curses draws for boxes and menus: the line-drawing set switched in and out around
+/// each frame piece, with plain labels between.
+std::string lineDrawing()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i) {
+        piece += "\x1b(0lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqwqqqqqqqqqqqqqqqqqk\x1b(B\r\n";
+        piece += "\x1b(0x\x1b(B File " + std::to_string(i) + " of the listing       \x1b(0x\x1b(B  opened   \x1b(0x\x1b(B\r\n";
+        piece += "\x1b)0\x0emqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqvqqqqqqqqqqqqqqqqqj\x0f\r\n";
+    }
+    return repeatedTo(piece, kStreamBytes);
+}
+
+/// Combining sequences: accents typed as base and mark, marks on double-width characters,
+/// joined emoji families and emoji selectors.
+std::string combining()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i)
+        piece += "cafe\xcc\x81 nai\xcc\x88ve \xe4\xb8\xad\xcc\x81 \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d"
+                 "\xf0\x9f\x91\xa7 \xe2\x9d\xa4\xef\xb8\x8f \xf0\x9f\x87\xab\xf0\x9f\x87\xb7 a\xcc\x81" "e\xcc\x81" "i\xcc\x81" "o\xcc\x81" "u\xcc\x81\r\n";
+    return repeatedTo(piece, kStreamBytes);
+}
+
+/// The same box stream with every designation naming plain ASCII: the same bytes to parse,
+/// none drawn from the line-drawing set.
+std::string lineDrawingAsAscii()
+{
+    std::string stream = lineDrawing();
+    for (std::size_t at = stream.find("\x1b(0"); at != std::string::npos; at = stream.find("\x1b(0", at))
+        stream[at + 2] = 'B';
+    for (std::size_t at = stream.find("\x1b)0"); at != std::string::npos; at = stream.find("\x1b)0", at))
+        stream[at + 2] = 'B';
+    return stream;
+}
+
+/// The plain text stream drawn in the line-drawing set from its first byte on.
+std::string plainTextInTheLineDrawingSet()
+{
+    return "\x1b(0" + plainText();
 }
 
 template<typename Fn>
@@ -210,11 +255,17 @@ int main()
         const char *name;
         std::function<std::string()> make;
         double goal;
+        /// A stream this one is also held to, per byte at most 10 % slower, with its name.
+        std::function<std::string()> baseline = {};
+        const char *baselineName = nullptr;
     };
     const Stream streams[] = {
         {"plain text", plainText, 4.0},
         {"SGR-heavy", sgrHeavy, 2.0},
         {"CJK and emoji", cjkAndEmoji, 2.0},
+        {"plain text in the line-drawing set", plainTextInTheLineDrawingSet, 4.0, plainText, "plain text"},
+        {"line drawing", lineDrawing, 2.0, lineDrawingAsAscii, "its bytes in ASCII"},
+        {"combining", combining, 2.0, plainText, "plain text"},
     };
     std::vector<std::pair<std::string, bool>> verdicts;
     for (const Stream &s : streams) {
@@ -222,6 +273,14 @@ int main()
         const double ours = oursMs(stream);
         std::printf("%-14s ours:       %7.1f MB/s (%.0f ms, median of %d)\n", s.name,
                     mbPerSecond(stream.size(), ours), ours, kRuns);
+        if (s.baseline) {
+            const std::string baseline = s.baseline();
+            const double base = oursMs(baseline);
+            const double ratio = (ours / double(stream.size())) / (base / double(baseline.size()));
+            std::printf("%-14s per byte:   %7.2f × %s (%.1f MB/s; goal at most 1.10)\n", s.name, ratio, s.baselineName,
+                        mbPerSecond(baseline.size(), base));
+            verdicts.emplace_back(std::string(s.name) + " at most 10 % slower per byte than " + s.baselineName, ratio <= 1.10);
+        }
 #ifdef WF_HAVE_LIBVTERM
         const double theirs = vtermMs(stream);
         std::printf("%-14s libvterm:   %7.1f MB/s (%.0f ms)\n", s.name, mbPerSecond(stream.size(), theirs),

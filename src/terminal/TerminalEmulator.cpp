@@ -7,6 +7,7 @@
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace wf {
@@ -49,7 +50,56 @@ void moveVertically(TerminalBuffer &screen, int by)
     screen.moveCursorBy(target - row, 0);
 }
 
+using CharacterSet = TerminalBuffer::CharacterSet;
+
+// Each set's characters for the 128 ASCII bytes; only the printable ones are looked up.
+struct SetTables {
+    std::array<char32_t, 128> british{};
+    std::array<char32_t, 128> graphics{};
+};
+
+const SetTables &setTables()
+{
+    static const SetTables tables = [] {
+        SetTables t;
+        for (char32_t byte = 0; byte < 128; ++byte)
+            t.british[byte] = t.graphics[byte] = byte;
+        t.british['#'] = U'\u00A3';
+        // The VT100's line-drawing set, backtick to tilde.
+        constexpr char32_t drawing[31] = {
+            U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0', U'\u00B1',
+            U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C', U'\u23BA',
+            U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534', U'\u252C',
+            U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7'};
+        for (int i = 0; i < 31; ++i)
+            t.graphics[std::size_t(0x60 + i)] = drawing[i];
+        return t;
+    }();
+    return tables;
+}
+
+const char32_t *tableOf(CharacterSet set)
+{
+    switch (set) {
+    case CharacterSet::british: return setTables().british.data();
+    case CharacterSet::decSpecialGraphics: return setTables().graphics.data();
+    case CharacterSet::ascii: break;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+char32_t TerminalEmulator::drawnIn(CharacterSet set, quint8 byte)
+{
+    const char32_t *table = tableOf(set);
+    return table && byte < 128 ? table[byte] : char32_t(byte);
+}
+
+const char32_t *TerminalEmulator::activeMap() const
+{
+    return tableOf(m_shiftedOut ? m_g1 : m_g0);
+}
 
 TerminalEmulator::TerminalEmulator(int cols, int rows, int scrollback, QObject *parent)
     : QObject(parent)
@@ -116,6 +166,10 @@ void TerminalEmulator::resize(int cols, int rows)
 
 void TerminalEmulator::print(char32_t scalar)
 {
+    if (scalar < 0x80) {
+        if (const char32_t *map = activeMap())
+            scalar = map[scalar];
+    }
     const int width = TerminalCell::width(scalar);
     if (m_pendingZWJ) {
         attachToPrevious(scalar);
@@ -142,11 +196,12 @@ void TerminalEmulator::printAscii(std::span<const quint8> run)
         print(char32_t(run[i++])); // joins the previous cell; an ASCII scalar ends the join
     TerminalBuffer &screen = current();
     if (m_insertMode) {
+        const char32_t *map = activeMap();
         for (; i < run.size(); ++i)
-            screen.write(char32_t(run[i]), 1, m_pen, true);
+            screen.write(map ? map[run[i]] : char32_t(run[i]), 1, m_pen, true);
         return;
     }
-    screen.writeRun(run.subspan(i), m_pen);
+    screen.writeRun(run.subspan(i), m_pen, activeMap());
 }
 
 void TerminalEmulator::attachToPrevious(char32_t scalar)
@@ -194,6 +249,12 @@ void TerminalEmulator::execute(quint8 byte)
     case 0x0D:
         screen.moveCursor(screen.cursorRow(), 0);
         break;
+    case 0x0E:
+        m_shiftedOut = true;
+        break;
+    case 0x0F:
+        m_shiftedOut = false;
+        break;
     default:
         break;
     }
@@ -210,8 +271,21 @@ void TerminalEmulator::escDispatch(quint8 final, std::span<const quint8> interme
                 screenAlignment();
             return;
         }
-        // Character-set designations: only the default set is drawn.
-        if (first == '(' || first == ')' || first == '*' || first == '+')
+        // Character-set designations of G0 and G1; a set this terminal does not know leaves
+        // the designation as it was. G2 and G3 are never shifted in here.
+        if (first == '(' || first == ')') {
+            std::optional<CharacterSet> set;
+            if (final == 'B')
+                set = CharacterSet::ascii;
+            else if (final == 'A')
+                set = CharacterSet::british;
+            else if (final == '0')
+                set = CharacterSet::decSpecialGraphics;
+            if (set)
+                (first == '(' ? m_g0 : m_g1) = *set;
+            return;
+        }
+        if (first == '*' || first == '+')
             return;
     }
     TerminalBuffer &screen = current();
@@ -552,12 +626,15 @@ void TerminalEmulator::clearAlternate()
 TerminalBuffer::SavedCursor TerminalEmulator::snapshot() const
 {
     const TerminalBuffer &s = screen();
-    return {s.cursorRow(), s.cursorCol(), m_pen, s.pendingWrap()};
+    return {s.cursorRow(), s.cursorCol(), m_pen, s.pendingWrap(), m_g0, m_g1, m_shiftedOut};
 }
 
 void TerminalEmulator::restore(const TerminalBuffer::SavedCursor &saved)
 {
     setPen(saved.pen);
+    m_g0 = saved.g0;
+    m_g1 = saved.g1;
+    m_shiftedOut = saved.shiftedOut;
     TerminalBuffer &screen = current();
     screen.moveCursor(saved.row, saved.col);
     screen.setPendingWrap(saved.pendingWrap);
@@ -589,9 +666,16 @@ void TerminalEmulator::previousTabStop()
     screen.moveCursor(screen.cursorRow(), target);
 }
 
+void TerminalEmulator::resetCharacterSets()
+{
+    m_g0 = m_g1 = CharacterSet::ascii;
+    m_shiftedOut = false;
+}
+
 void TerminalEmulator::fullReset()
 {
     setPen({});
+    resetCharacterSets();
     setUsingAlternate(false);
     setCursorVisible(true);
     setApplicationCursorKeys(false);
@@ -611,6 +695,7 @@ void TerminalEmulator::fullReset()
 void TerminalEmulator::softReset()
 {
     setPen({});
+    resetCharacterSets();
     setCursorVisible(true);
     setOriginMode(false);
     setAutowrap(true);

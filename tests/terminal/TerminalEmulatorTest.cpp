@@ -189,7 +189,7 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"OSC 8 and bodies without a separator change nothing", "\x1b]8;;\x07\x1b]2\x07", {}, 0, 0, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.title(), QString()); }},
         {"bell", "\x07\x07", {}, 0, 0, {}, [](const Terminal &t) { EXPECT_EQ(t.bells, 2); }},
-        {"line-drawing designation ignored", "\x1b(0qx\x1b(B", {{0, "qx"}}, 0, 2},
+        {"line-drawing set", "\x1b(0qx\x1b(Bqx", {{0, "\u2500\u2502qx"}}, 0, 4},
         {"screen alignment", "\x1b[1;31m\x1b[5;5H\x1b#8", {{0, std::string(80, 'E')}, {23, std::string(80, 'E')}},
          4, 4, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.screen().cell(3, 3)->fg, TerminalColor::indexed(1)); }},

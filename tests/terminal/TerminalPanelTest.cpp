@@ -391,6 +391,25 @@ TEST_F(TerminalPanelTest, ACdIntoADownloadedRepositoryWritesNothingAndRunsNothin
     EXPECT_TRUE(watch.indexKept());
 }
 
+TEST_F(TerminalPanelTest, WhatTheShellPrintsAtItsStartStaysInSight)
+{
+    home.tree.file(QStringLiteral(".bash_profile"), "echo \"greeting $(stty size)\"\necho second line\nPS1='$ '\n");
+    Pane pane(folder());
+    ASSERT_TRUE(pane.ready());
+    TerminalRenderView *view = pane.panel()->terminalView();
+    ASSERT_TRUE(view);
+    const int rows = view->visibleRows();
+    ASSERT_LT(rows, 24) << "the panel should be shorter than the default terminal";
+    const TerminalBuffer &screen = pane.session()->emulator().screen();
+    ASSERT_TRUE(waitUntil([&] { return test::screenRow(screen, 2) == "$"; }, kDeadline))
+        << test::screenRow(screen, 0) << " / " << test::screenRow(screen, 1) << " / " << test::screenRow(screen, 2);
+    // The shell was told the view's size before it printed anything.
+    EXPECT_EQ(test::screenRow(screen, 0), "greeting " + std::to_string(rows) + ' ' + std::to_string(view->visibleColumns()));
+    EXPECT_EQ(test::screenRow(screen, 1), "second line");
+    EXPECT_EQ(test::screenRow(screen, 2), "$");
+    EXPECT_EQ(screen.scrollbackCount(), 0);
+}
+
 TEST_F(TerminalPanelTest, FolderLabels)
 {
     const QString homeFolder = QStringLiteral("/home/ann");

@@ -70,8 +70,7 @@ QByteArray recorded(const QString &folder, const QString &command, const QByteAr
 
 /// An oracle's copy of a stream, with what this terminal does differently on purpose taken out:
 /// - a control sequence with more than 16 parameters (libvterm 0.1.4 crashes on one);
-/// - character-set designations and auto-wrap changes, which this terminal ignores or only
-///   records (it always wraps and draws the default set);
+/// - auto-wrap changes, which this terminal only records (it always wraps);
 /// - entering the alternate screen: each screen here keeps a cursor of its own and the
 ///   alternate one starts at the top left, where libvterm keeps the cursor where it was (a
 ///   full-screen program places it first thing anyway), so the oracle's copy homes it;
@@ -82,12 +81,33 @@ QByteArray forOracle(QByteArray bytes)
 {
     for (const char *enter : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
         bytes.replace(enter, QByteArray(enter) + "\x1b[H");
-    static const QRegularExpression designations(QStringLiteral("\x1b[()*+][0-9A-Za-z]"));
     static const QRegularExpression autowrap(QStringLiteral("\x1b\\[\\?7[hl]"));
     static const QRegularExpression ignoredModes(QStringLiteral("\x1b\\[\\?[35][hl]|\x1b#[3-6]"));
     static const QRegularExpression manyParams(QStringLiteral("\x1b\\[[0-9:;<=>?]*(?:[;:][0-9]*){16,}[ -/]*[@-~]"));
+    // libvterm 0.1.4 keeps the character sets in use at a restore of the cursor, where the
+    // VT100 and xterm (and this terminal) bring back those saved with it: the oracle's copy
+    // designates them again after the restore.
+    QByteArray restored;
+    QByteArray g0 = "B", g1 = "B", savedG0 = "B", savedG1 = "B";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        restored += bytes[i];
+        if (bytes[i] != '\x1b' || i + 1 >= bytes.size())
+            continue;
+        const char next = bytes[i + 1];
+        if ((next == '(' || next == ')') && i + 2 < bytes.size()) {
+            (next == '(' ? g0 : g1) = QByteArray(1, bytes[i + 2]);
+        } else if (next == '7') {
+            savedG0 = g0;
+            savedG1 = g1;
+        } else if (next == '8') {
+            restored += "8\x1b(" + savedG0 + "\x1b)" + savedG1;
+            g0 = savedG0;
+            g1 = savedG1;
+            ++i;
+        }
+    }
+    bytes = restored;
     QString text = QString::fromLatin1(bytes);
-    text.remove(designations);
     text.remove(autowrap);
     text.remove(ignoredModes);
     text.remove(manyParams);
@@ -137,27 +157,46 @@ std::string colourText(const VTermColor &c, bool foreground)
     return "rgb " + std::to_string(c.rgb.red) + "," + std::to_string(c.rgb.green) + "," + std::to_string(c.rgb.blue);
 }
 
+/// A libvterm cell's text. libvterm 0.1.4 draws the line-drawing set's "y" and "z" as the
+/// slanted U+2A7D and U+2A7E where xterm and the VT100 draw the plain ≤ and ≥: read as those.
+QString oracleText(const VTermScreenCell &cell)
+{
+    QString text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+        char32_t scalar = cell.chars[i];
+        if (scalar == 0x2A7D || scalar == 0x2A7E)
+            scalar = scalar == 0x2A7D ? 0x2264 : 0x2265;
+        text += QString::fromUcs4(&scalar, 1);
+    }
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
 /// The first cell where the two screens differ, described; empty when they agree.
 std::string firstDifference(const TerminalEmulator &ours, const Oracle &oracle)
 {
     const TerminalBuffer &screen = ours.screen();
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kCols; ++col) {
+    for (int row = 0; row < screen.rows(); ++row) {
+        for (int col = 0; col < screen.cols(); ++col) {
             const TerminalCell &cell = *screen.cell(row, col);
             if (cell.isWideTrailer)
                 continue;
             VTermScreenCell theirs{};
             vterm_screen_get_cell(oracle.screen, VTermPos{row, col}, &theirs);
-            QString theirText;
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && theirs.chars[i]; ++i)
-                theirText += QString::fromUcs4(reinterpret_cast<const char32_t *>(&theirs.chars[i]), 1);
-            if (theirText.isEmpty())
-                theirText = QStringLiteral(" ");
+            const QString theirText = oracleText(theirs);
             const std::string where = "line " + std::to_string(row) + " column " + std::to_string(col) + ": ";
             const QString ourText = screen.text(cell);
-            if (ourText != theirText)
-                return where + "text \"" + ourText.toStdString() + "\", libvterm \"" + theirText.toStdString() + "\"";
-            const bool wide = col + 1 < kCols && screen.cell(row, col + 1)->isWideTrailer;
+            if (ourText != theirText) {
+                QString theirLine;
+                for (int c = 0; c < screen.cols(); ++c) {
+                    VTermScreenCell other{};
+                    vterm_screen_get_cell(oracle.screen, VTermPos{row, c}, &other);
+                    theirLine += oracleText(other);
+                }
+                return where + "text \"" + ourText.toStdString() + "\", libvterm \"" + theirText.toStdString()
+                       + "\"; the line here \"" + test::screenRow(screen, row) + "\", libvterm's \""
+                       + theirLine.trimmed().toStdString() + "\"";
+            }
+            const bool wide = col + 1 < screen.cols() && screen.cell(row, col + 1)->isWideTrailer;
             if (wide != (theirs.width == 2))
                 return where + "wide " + std::to_string(wide) + ", libvterm " + std::to_string(int(theirs.width));
             const CellAttributes a = cell.attrs();
@@ -518,6 +557,12 @@ TEST_F(TerminalReferenceTest, TextAndSequenceSamples)
         "printf '\\033[?1049hALT\\033[?1049lmain\\r\\n'"));
 }
 
+TEST_F(TerminalReferenceTest, CursesLineDrawing)
+{
+    compare("box", QStringLiteral("tput smacs; printf 'lqqwqqk\\nx  x  x\\ntqqnqqu\\nmqqvqqj ~ ` a'; tput rmacs;"
+                                  " printf ' plain q x\\n'"));
+}
+
 TEST_F(TerminalReferenceTest, Pager)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("less")).isEmpty())
@@ -636,7 +681,7 @@ TEST_F(TerminalReferenceTest, VttestMenus)
     if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
         GTEST_SKIP() << "vttest is not installed";
 #ifdef WF_HAVE_LIBVTERM
-    for (const char *menu : {"1", "2", "8"}) {
+    for (const char *menu : {"1", "2", "3", "8"}) {
         const QByteArray stream = recordedVttest(tree, menu);
         ASSERT_FALSE(stream.isEmpty()) << "vttest menu " << menu << ": the recording stalled";
         // Each of vttest's screens is compared: a cut before every clear of the screen.
@@ -713,6 +758,89 @@ void checkCells(const CellCase &c)
         EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
     }
 #endif
+}
+
+/// The bytes from `first` to `last`, both included.
+QByteArray byteRange(char first, char last)
+{
+    QByteArray bytes;
+    for (int byte = first; byte <= last; ++byte)
+        bytes += char(byte);
+    return bytes;
+}
+
+TEST(TerminalCells, TheLineDrawingSetIsSwitchedInAndOut)
+{
+    const std::vector<CellCase> cases = {
+        {"every character of the set, as G0", "\x1b(0" + byteRange(0x20, 0x5f) + "\r\n" + byteRange(0x60, 0x7e) + "\x1b(B\r\n"
+                                                      + byteRange(0x60, 0x7e),
+         {{0, byteRange(0x20, 0x5f).toStdString()},
+          {1, "\u25c6\u2592\u2409\u240c\u240d\u240a\u00b0\u00b1\u2424\u240b\u2518\u2510\u250c\u2514\u253c"
+              "\u23ba\u23bb\u2500\u23bc\u23bd\u251c\u2524\u2534\u252c\u2502\u2264\u2265\u03c0\u2260\u00a3\u00b7"},
+          {2, byteRange(0x60, 0x7e).toStdString()}},
+         QString()},
+        {"G1 with shift out and in", "\x1b)0a\x0eqx\x0fqx", {{0, "a\u2500\u2502qx"}}, QString()},
+        {"shifted out, G1 still plain", "\x1b(0\x0eq\x0fq", {{0, "q\u2500"}}, QString()},
+        // libvterm 0.1.4 keeps the set in use at a restore; xterm brings back the saved one.
+        {"the set in use goes with the saved cursor", "\x1b(0\x1b" "7\x1b(B\x1b[1;5Hq\x1b" "8q", {{0, "\u2500   q"}},
+         QString(), false},
+        {"and with the cursor saved for the alternate screen", "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq",
+         {{0, "\u2500"}}, QString(), false},
+        {"a full reset goes back to plain", "\x1b(0\x1b)0\x0e\x1b" "cq", {{0, "q"}}, QString()},
+        {"the British set", "\x1b(A#3\x1b(B#", {{0, "\u00a33#"}}, QString()},
+        {"an unknown set keeps the designation", "\x1b(0\x1b(%5q", {{0, "\u2500"}}, QString()},
+        {"insert mode draws the set too", "xy\x1b[1G\x1b[4h\x1b(0lq\x1b[4l", {{0, "\u250c\u2500xy"}}, QString()},
+    };
+    for (CellCase c : cases) {
+        // The copy is what the lines show.
+        QStringList lines;
+        for (const auto &[row, text] : c.lines)
+            lines.append(QString::fromStdString(text));
+        c.copied = lines.join(u'\n');
+        checkCells(c);
+    }
+}
+
+TEST(TerminalCells, AShorterScreenKeepsTheLinesAboveTheCursor)
+{
+    struct ResizeCase {
+        const char *name;
+        QByteArray bytes;
+        int rows;
+        std::vector<std::pair<int, std::string>> lines;
+        int scrollback;
+        bool comparedWithOracle = true;
+    };
+    QByteArray full;
+    for (int i = 0; i < kRows; ++i)
+        full += "line " + QByteArray::number(i) + (i + 1 < kRows ? "\r\n" : "");
+    const std::vector<ResizeCase> cases = {
+        {"a greeting and the prompt on top", "hello\r\nsecond\r\n$ ", 8, {{0, "hello"}, {1, "second"}, {2, "$"}}, 0},
+        {"the cursor on the last line", full, 8, {{0, "line 16"}, {7, "line 23"}}, 16},
+        {"a full screen, the cursor halfway", full + "\x1b[12;1H", 8, {{0, "line 4"}, {7, "line 11"}}, 4, false},
+        {"blank lines below the cursor go first", "a\r\nb\r\nc\x1b[3;2H", 5, {{0, "a"}, {2, "c"}, {4, ""}}, 0},
+        {"and lines with text below it too", "a\r\nb\r\nc\x1b[10;1Hd\x1b[3;2H", 5, {{0, "a"}, {2, "c"}, {4, ""}}, 0,
+         false},
+        {"then the top lines", "a\r\nb\r\nc\r\nd\x1b[24;1Hz\x1b[4;2H", 3, {{0, "b"}, {2, "d"}}, 1, false},
+    };
+    for (const ResizeCase &c : cases) {
+        TerminalEmulator ours(kCols, kRows, 5000);
+        ours.feed(c.bytes);
+        ours.resize(kCols, c.rows);
+        for (const auto &[row, text] : c.lines)
+            EXPECT_EQ(test::screenRow(ours.screen(), row), text) << c.name << ", line " << row;
+        EXPECT_EQ(ours.primary().scrollbackCount(), c.scrollback) << c.name;
+#ifdef WF_HAVE_LIBVTERM
+        // libvterm 0.1.4 keeps lines with text below the cursor and pushes the cursor's own
+        // line off the top instead (its cursor row goes negative): it judges the other cases.
+        if (c.comparedWithOracle) {
+            Oracle oracle;
+            oracle.feed(c.bytes);
+            vterm_set_size(oracle.vt, c.rows, kCols);
+            EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+        }
+#endif
+    }
 }
 
 TEST(TerminalCells, MarksJoinersAndSelectorsJoinTheCellOfTheCharacterTheyFollow)

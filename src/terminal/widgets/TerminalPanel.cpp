@@ -22,6 +22,8 @@
 #include "window/PaneSlot.h"
 #include "window/TabContextMenuView.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
@@ -462,8 +464,18 @@ void TerminalPanel::startSession()
         rebuildBody();
     });
     connect(&session->emulator(), &TerminalEmulator::titleChanged, this, &TerminalPanel::refreshHeader);
-    session->start(folder);
+    // The view first, and the shell once the pane has laid the panel out: it starts at the
+    // view's size, so that nothing it prints at its start is pushed out of sight by a resize.
     rebuildBody();
+    QTimer::singleShot(0, this, [this, session = QPointer<TerminalSession>(session), folder] {
+        if (!session || session != m_session.get() || session->isRunning() || session->didExit())
+            return;
+        if (m_view)
+            session->resize(m_view->visibleColumns(), m_view->visibleRows());
+        session->start(folder);
+        rebuildBody();
+        refreshHeader();
+    });
     refreshHeader();
 }
 
