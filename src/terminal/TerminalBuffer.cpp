@@ -210,10 +210,15 @@ void TerminalBuffer::lineFeed(const TerminalPen &pen)
     m_pendingWrap = false;
 }
 
-void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert)
+void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap)
 {
     const int w = std::clamp(width, 1, 2);
     clampCursor();
+    if (!autowrap) {
+        m_pendingWrap = false;
+        if (m_cursorCol + w > m_cols)
+            m_cursorCol = std::max(0, m_cols - w);
+    }
     if (m_pendingWrap) {
         m_lines[std::size_t(m_cursorRow)].wrapped = true;
         m_cursorCol = 0;
@@ -238,13 +243,29 @@ void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, b
         m_cursorCol += w;
     } else {
         m_cursorCol = m_cols - 1;
-        m_pendingWrap = true;
+        m_pendingWrap = autowrap;
     }
 }
 
-void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map)
+void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map, bool autowrap)
 {
     clampCursor();
+    if (!autowrap && !run.empty()) {
+        // What does not fit is written over the last column, one after the other: the run's
+        // last byte is what stays there.
+        m_pendingWrap = false;
+        const std::size_t room = std::size_t(m_cols - m_cursorCol);
+        if (run.size() > room) {
+            writeRun(run.first(room - 1), pen, map, true);
+            m_pendingWrap = false;
+            writeRun(run.last(1), pen, map, true);
+            m_pendingWrap = false;
+            return;
+        }
+        writeRun(run, pen, map, true);
+        m_pendingWrap = false;
+        return;
+    }
     const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
     std::size_t i = 0;
     while (i < run.size()) {

@@ -107,12 +107,16 @@ public:
     void resize(int cols, int rows, const TerminalPen &pen);
     /// Writes one character of width 1 or 2 at the cursor, wrapping first when a wrap is
     /// pending, and moving a double-width character that would not fit in the last column to
-    /// the next line. A character in the last column leaves the wrap pending.
-    void write(char32_t scalar, int width, const TerminalPen &pen, bool insert);
+    /// the next line. A character in the last column leaves the wrap pending. Without
+    /// `autowrap` nothing wraps: the last column is written over (a double-width character
+    /// takes the last two) and the cursor stays there.
+    void write(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap = true);
     /// Writes a run of narrow characters (printable ASCII), exactly as write() would one by
     /// one, without insert mode; whole stretches of a line at a time. With `map`, each byte
-    /// is drawn as map[byte] (a character set's own narrow characters).
-    void writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map = nullptr);
+    /// is drawn as map[byte] (a character set's own narrow characters). Without `autowrap`,
+    /// as write() without it.
+    void writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map = nullptr,
+                  bool autowrap = true);
     /// Shifts the line right from `col` by `count` cells, cutting it back to `cols`; the new
     /// cells are spaces drawn with the whole pen.
     void insertBlanks(int row, int col, int count, const TerminalPen &pen);

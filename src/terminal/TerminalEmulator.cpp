@@ -182,7 +182,7 @@ void TerminalEmulator::print(char32_t scalar)
         return;
     }
     if (width > 0)
-        current().write(scalar, width, m_pen, m_insertMode);
+        current().write(scalar, width, m_pen, m_insertMode, m_autowrap);
     else
         attachToPrevious(scalar);
 }
@@ -198,10 +198,10 @@ void TerminalEmulator::printAscii(std::span<const quint8> run)
     if (m_insertMode) {
         const char32_t *map = activeMap();
         for (; i < run.size(); ++i)
-            screen.write(map ? map[run[i]] : char32_t(run[i]), 1, m_pen, true);
+            screen.write(map ? map[run[i]] : char32_t(run[i]), 1, m_pen, true, m_autowrap);
         return;
     }
-    screen.writeRun(run.subspan(i), m_pen, activeMap());
+    screen.writeRun(run.subspan(i), m_pen, activeMap(), m_autowrap);
 }
 
 void TerminalEmulator::attachToPrevious(char32_t scalar)
@@ -341,6 +341,14 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
             setDecModes(params, final == 'h');
         return;
     }
+    if (privateMarker) {
+        // Secondary device attributes: a VT220-class terminal of this version, no ROM
+        // cartridge. Any other sequence with a private marker means nothing here (CSI > 4 m
+        // sets a key mode in xterm, never a rendition).
+        if (*privateMarker == '>' && final == 'c' && (params.empty() || params[0] == 0))
+            respond(QByteArrayLiteral("\x1b[>1;10;0c"));
+        return;
+    }
     const bool hasP1 = !params.empty();
     const int p1 = hasP1 ? toInt(params[0]) : 0;
     const int n = std::max(p1, 1);
@@ -415,7 +423,8 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
             previousTabStop();
         break;
     case 'c':
-        respond(QByteArrayLiteral("\x1b[?1;2c"));
+        if (m == 0)
+            respond(QByteArrayLiteral("\x1b[?1;2c"));
         break;
     case 'd': {
         const int row = n - 1 + (m_originMode ? screen.scrollTop() : 0);
@@ -446,9 +455,9 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
         if (m == 5) {
             respond(QByteArrayLiteral("\x1b[0n"));
         } else if (m == 6) {
-            // Relative to the screen, whatever the origin mode says.
-            respond("\x1b[" + QByteArray::number(screen.cursorRow() + 1) + ';'
-                    + QByteArray::number(screen.cursorCol() + 1) + 'R');
+            // In origin mode rows count from the region's top, as cursor positions do.
+            const int row = screen.cursorRow() - (m_originMode ? screen.scrollTop() : 0);
+            respond("\x1b[" + QByteArray::number(row + 1) + ';' + QByteArray::number(screen.cursorCol() + 1) + 'R');
         }
         break;
     case 'p':

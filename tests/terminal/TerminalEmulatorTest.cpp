@@ -64,15 +64,15 @@ const std::vector<EmulatorCase> &emulatorCases()
 {
     static const std::vector<EmulatorCase> cases = {
         {"cursor report", "\x1b[5;10H\x1b[6n", {}, 4, 9, {"\x1b[5;10R"}},
-        {"cursor report ignores origin mode", "\x1b[3;20r\x1b[?6h\x1b[3;10H\x1b[6n", {}, 4, 9,
-         {"\x1b[5;10R"}},
-        {"device attributes", "\x1b[c\x1b[0c\x1b[>c\x1b[?c", {}, 0, 0,
-         {"\x1b[?1;2c", "\x1b[?1;2c", "\x1b[?1;2c"}},
+        {"in origin mode the cursor report counts from the region's top", "\x1b[3;20r\x1b[?6h\x1b[3;10H\x1b[6n", {}, 4, 9,
+         {"\x1b[3;10R"}},
+        {"device attributes, primary and secondary", "\x1b[c\x1b[0c\x1b[>c\x1b[>0c\x1b[?c\x1b[=c\x1b[>1c", {}, 0, 0,
+         {"\x1b[?1;2c", "\x1b[?1;2c", "\x1b[>1;10;0c", "\x1b[>1;10;0c"}},
         {"status report", "\x1b[5n\x1b[7n", {}, 0, 0, {"\x1b[0n"}},
-        {"another marker is not looked at", "\x1b[>4;1mx", {{0, "x"}}, 0, 1, {},
+        {"a sequence with another private marker means nothing", "\x1b[>4;1mx\x1b[=5Jy", {{0, "xy"}}, 0, 2, {},
          [](const Terminal &t) {
-             EXPECT_EQ(t.emulator.pen(), penWith({CellAttribute::underline, CellAttribute::bold}));
-             EXPECT_EQ(t.emulator.screen().cell(0, 0)->attrs(), t.emulator.pen().attrs);
+             EXPECT_EQ(t.emulator.pen(), TerminalPen());
+             EXPECT_EQ(t.emulator.screen().cell(0, 0)->attrs(), CellAttributes());
          }},
         {"256-colour value clamped", "\x1b[38;5;300m", {}, 0, 0, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.pen().fg, TerminalColor::indexed(255)); }},
@@ -226,7 +226,8 @@ const std::vector<EmulatorCase> &emulatorCases()
              EXPECT_TRUE(t.emulator.bracketedPaste());
              EXPECT_TRUE(t.emulator.applicationKeypad());
          }},
-        {"writing wraps whatever autowrap says", "\x1b[?7l" + std::string(81, 'w'), {{1, "w"}}, 1, 1},
+        {"without autowrap the last column is written over", "\x1b[?7l" + std::string(79, 'w') + "xyz", {{0, std::string(79, 'w') + "z"}, {1, ""}}, 0, 79},
+        {"and autowrap on again wraps", "\x1b[?7l" + std::string(80, 'w') + "\x1b[?7hab", {{0, std::string(79, 'w') + "a/"}, {1, "b"}}, 1, 1},
         {"full reset", "\x1b]2;kept\x07\x1b[3g\x1b[?1h\x1b[?2004h\x1b[31mhi\x1b[24;1H\n\x1b[?1049hx\x1b" "c",
          {{0, ""}, {23, ""}}, 0, 0, {},
          [](const Terminal &t) {

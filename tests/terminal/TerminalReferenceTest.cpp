@@ -70,7 +70,6 @@ QByteArray recorded(const QString &folder, const QString &command, const QByteAr
 
 /// An oracle's copy of a stream, with what this terminal does differently on purpose taken out:
 /// - a control sequence with more than 16 parameters (libvterm 0.1.4 crashes on one);
-/// - auto-wrap changes, which this terminal only records (it always wraps);
 /// - entering the alternate screen: each screen here keeps a cursor of its own and the
 ///   alternate one starts at the top left, where libvterm keeps the cursor where it was (a
 ///   full-screen program places it first thing anyway), so the oracle's copy homes it;
@@ -81,7 +80,6 @@ QByteArray forOracle(QByteArray bytes)
 {
     for (const char *enter : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
         bytes.replace(enter, QByteArray(enter) + "\x1b[H");
-    static const QRegularExpression autowrap(QStringLiteral("\x1b\\[\\?7[hl]"));
     static const QRegularExpression ignoredModes(QStringLiteral("\x1b\\[\\?[35][hl]|\x1b#[3-6]"));
     static const QRegularExpression manyParams(QStringLiteral("\x1b\\[[0-9:;<=>?]*(?:[;:][0-9]*){16,}[ -/]*[@-~]"));
     // libvterm 0.1.4 keeps the character sets in use at a restore of the cursor, where the
@@ -108,7 +106,6 @@ QByteArray forOracle(QByteArray bytes)
     }
     bytes = restored;
     QString text = QString::fromLatin1(bytes);
-    text.remove(autowrap);
     text.remove(ignoredModes);
     text.remove(manyParams);
     return text.toLatin1();
@@ -119,10 +116,15 @@ QByteArray forOracle(QByteArray bytes)
 struct Oracle {
     VTerm *vt;
     VTermScreen *screen;
+    /// What libvterm answered, in order.
+    QByteArray answers;
     Oracle()
         : vt(vterm_new(kRows, kCols))
     {
         vterm_set_utf8(vt, 1);
+        vterm_output_set_callback(
+            vt, [](const char *bytes, size_t len, void *user) { static_cast<Oracle *>(user)->answers.append(bytes, qsizetype(len)); },
+            this);
         screen = vterm_obtain_screen(vt);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
@@ -695,6 +697,29 @@ TEST_F(TerminalReferenceTest, VttestMenus)
 #endif
 }
 
+TEST_F(TerminalReferenceTest, TheCursorReportInOriginModeMatchesXterm)
+{
+    if (const std::optional<QString> missing = test::XDisplay::missingProgram({QStringLiteral("xterm")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    test::ScopedEnvironment env;
+    test::XDisplay display;
+    display.start(env);
+    // xterm is asked for the cursor after the stream, with origin mode still on.
+    for (const QByteArray &stream : {QByteArray("\x1b[5;20r\x1b[?6h\x1b[3;7H"), QByteArray("\x1b[5;20r\x1b[?6h\x1b[99;1H"),
+                                     QByteArray("\x1b[5;20r\x1b[9;7H")}) {
+        // Printing the screen prints only the scroll region unless the print extent is the
+        // whole screen.
+        const std::optional<XtermScreen> xterm = xtermScreen(tree, stream + "\x1b[?19h");
+        ASSERT_TRUE(xterm.has_value()) << "xterm printed no screen";
+        TerminalEmulator ours(kCols, kRows, 5000);
+        QByteArray answer;
+        ours.onResponse = [&](const QByteArray &bytes) { answer += bytes; };
+        ours.feed(stream + "\x1b[6n");
+        EXPECT_EQ(answer, "\x1b[" + QByteArray::number(xterm->cursorRow + 1) + ';' + QByteArray::number(xterm->cursorCol + 1) + 'R')
+            << stream.toStdString();
+    }
+}
+
 TEST_F(TerminalReferenceTest, VttestCursorMenuMatchesXterm)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
@@ -838,6 +863,54 @@ TEST(TerminalCells, AShorterScreenKeepsTheLinesAboveTheCursor)
             oracle.feed(c.bytes);
             vterm_set_size(oracle.vt, c.rows, kCols);
             EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+        }
+#endif
+    }
+}
+
+TEST(TerminalCells, AutowrapAndTheCursorReportAgreeWithLibvterm)
+{
+    struct ModeCase {
+        const char *name;
+        QByteArray bytes;
+        std::vector<std::pair<int, std::string>> lines;
+        QByteArray answers;
+        bool comparedWithOracle = true;
+    };
+    const QByteArray wide = "\xe4\xb8\xad";
+    const std::vector<ModeCase> cases = {
+        {"without autowrap the last column is written over", "\x1b[?7l" + QByteArray(78, 'a') + "bcdef",
+         {{0, std::string(78, 'a') + "bf"}, {1, ""}}, {}},
+        // (The carriage return only because libvterm keeps the cursor on the left half.)
+        {"a double-width character takes the last two columns", "\x1b[?7l\x1b[2;79H" + wide + wide + "\r",
+         {{1, std::string(78, ' ') + "\xe4\xb8\xad+"}, {2, ""}}, {}},
+        // libvterm 0.1.4 still wraps here, in these two cases; xterm writes over the last
+        // column (the last two for a double-width character).
+        {"even from the last column", "\x1b[?7l\x1b[1;80H" + wide, {{0, std::string(78, ' ') + "\xe4\xb8\xad+"}, {1, ""}}, {},
+         false},
+        {"a pending wrap is forgotten", QByteArray(80, 'a') + "\x1b[?7lbc", {{0, std::string(79, 'a') + "c"}, {1, ""}}, {},
+         false},
+        {"autowrap back on", "\x1b[?7l" + QByteArray(82, 'a') + "\x1b[?7hbc", {{0, std::string(79, 'a') + "b/"}, {1, "c"}}, {}},
+        {"the cursor report", "\x1b[5;20r\x1b[9;7H\x1b[6n", {}, "\x1b[9;7R"},
+        // libvterm 0.1.4 counts from the screen's top in origin mode too; xterm and the VT100
+        // from the region's (TerminalReferenceTest.TheCursorReportInOriginModeMatchesXterm).
+        {"and in origin mode", "\x1b[5;20r\x1b[?6h\x1b[3;7H\x1b[6n\x1b[99;1H\x1b[6n", {}, "\x1b[3;7R\x1b[16;1R", false},
+        {"the status report", "\x1b[5n", {}, "\x1b[0n"},
+    };
+    for (const ModeCase &c : cases) {
+        TerminalEmulator ours(kCols, kRows, 5000);
+        QByteArray answers;
+        ours.onResponse = [&](const QByteArray &bytes) { answers += bytes; };
+        ours.feed(c.bytes);
+        for (const auto &[row, text] : c.lines)
+            EXPECT_EQ(test::screenRow(ours.screen(), row), text) << c.name << ", line " << row;
+        EXPECT_EQ(answers, c.answers) << c.name;
+#ifdef WF_HAVE_LIBVTERM
+        if (c.comparedWithOracle) {
+            Oracle oracle;
+            oracle.feed(c.bytes);
+            EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+            EXPECT_EQ(oracle.answers, c.answers) << c.name;
         }
 #endif
     }
