@@ -130,7 +130,8 @@ struct Started {
     qint64 deadline = 0;
 };
 
-std::optional<Started> startGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment)
+std::optional<Started> startGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment,
+                                bool withErrors = false)
 {
     const std::optional<QString> git = GitStatusService::gitExecutable();
     if (!git)
@@ -171,7 +172,10 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     posix_spawn_file_actions_addchdir_np(&actions, directory->constData());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (withErrors)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, program->constData(), &actions, attributes.get(), argv.data(), envp.data());
@@ -195,8 +199,9 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     return Started{out, pidfd, nowMs() + gitDeadline().count()};
 }
 
-// Reads the started git's output to its end and waits for its exit, within its deadline.
-std::optional<QByteArray> collectGit(const Started &started)
+// Reads the started git's output to its end and waits for its exit, within its deadline: its
+// exit status and output, or none when it outlived the deadline.
+std::optional<std::pair<int, QByteArray>> collectGitEnd(const Started &started)
 {
     const int out = started.out;
     const int pidfd = started.pidfd;
@@ -237,12 +242,31 @@ std::optional<QByteArray> collectGit(const Started &started)
         return std::nullopt;
     }
     ::close(pidfd);
-    if (status != 0)
+    return std::pair{status, output};
+}
+
+std::optional<QByteArray> collectGit(const Started &started)
+{
+    const std::optional<std::pair<int, QByteArray>> end = collectGitEnd(started);
+    if (!end || end->first != 0)
         return std::nullopt;
-    return output;
+    return end->second;
 }
 
 } // namespace
+
+bool refusesAsAnotherUsers(const QString &folder, const QList<QByteArray> &environment)
+{
+    // Git's own words, in English whatever the person's language.
+    QList<QByteArray> plain = environment;
+    plain << "LC_ALL=C" << "LANGUAGE=";
+    const std::optional<Started> started =
+        startGit({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder, plain, true);
+    if (!started)
+        return false;
+    const std::optional<std::pair<int, QByteArray>> end = collectGitEnd(*started);
+    return end && end->first != 0 && end->second.contains("detected dubious ownership");
+}
 
 std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment)
 {

@@ -62,6 +62,24 @@ QStringList diffArguments(const QString &base, const QStringList &format)
     return arguments;
 }
 
+// Whether the folder or one above it holds a ".git"; a stat per level, no git.
+bool insideSomeRepository(const QString &folder)
+{
+    const std::optional<QByteArray> native = platform::nativePath(folder);
+    if (!native)
+        return false;
+    QByteArray at = *native;
+    for (;;) {
+        struct stat st{};
+        if (::lstat((at + "/.git").constData(), &st) == 0)
+            return true;
+        const qsizetype slash = at.lastIndexOf('/');
+        if (slash <= 0)
+            return false;
+        at.truncate(slash);
+    }
+}
+
 QString join(const QString &root, const QString &relative)
 {
     return platform::appendingPathComponent(root, relative);
@@ -377,8 +395,16 @@ std::optional<Summary> summary(const QUrl &folder)
         return std::nullopt;
     const QList<QByteArray> guards = repositoryFilterGuards(*path);
     const std::optional<QString> root = topLevel(*path, guards);
-    if (!root)
+    if (!root) {
+        // Git says why only when asked again: asked only where a repository lies above.
+        if (insideSomeRepository(*path) && refusesAsAnotherUsers(*path, guards)) {
+            Summary refused;
+            refused.root = folder;
+            refused.refused = true;
+            return refused;
+        }
         return std::nullopt;
+    }
     Summary result;
     result.root = platform::fileUrl(*root);
     const QString base = baseRevision(*root, guards);
@@ -403,7 +429,7 @@ std::optional<Summary> summary(const QUrl &folder)
 QList<FileChange> changes(const Summary &summary)
 {
     const std::optional<QString> root = platform::localPath(summary.root);
-    if (!root || !GitStatusService::gitExecutable())
+    if (!root || summary.refused || !GitStatusService::gitExecutable())
         return {};
     const QList<QByteArray> guards = repositoryFilterGuards(*root);
     const QString base = baseRevision(*root, guards);

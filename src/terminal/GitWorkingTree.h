@@ -36,6 +36,9 @@ struct Summary {
     /// Lines added in tracked files, plus the lines of the first 200 untracked files.
     int added = 0;
     int removed = 0;
+    /// Git will not read the working tree: it belongs to another user and is not on the
+    /// person's own safe list. Only `root` (the folder asked about) is then filled in.
+    bool refused = false;
     bool operator==(const Summary &) const = default;
 };
 
@@ -87,7 +90,8 @@ struct FileChange {
 };
 
 /// The summary of the working tree holding `folder`; none for a URL that is not a local
-/// file, without a git executable, or outside every working tree.
+/// file, without a git executable, or outside every working tree; a `refused` one when git
+/// will not read it.
 std::optional<Summary> summary(const QUrl &folder);
 /// Every changed and untracked file of the summary's root, with its hunks and present lines,
 /// sorted by path in the app's file-name order (ties by code point). Only `root` is read.
@@ -100,6 +104,9 @@ QList<FileChange> changes(const Summary &summary);
 std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder,
                                  const QList<QByteArray> &environment = {});
 
+/// Whether git refuses to read the repository holding `folder` because another user owns it
+/// ("dubious ownership"). Nothing is ever added to a safe list.
+bool refusesAsAnotherUsers(const QString &folder, const QList<QByteArray> &environment = {});
 /// runGit() of several commands at once, in the same folder; the outputs in order.
 QList<std::optional<QByteArray>> runGitTogether(const QList<QStringList> &commands, const QString &folder,
                                                 const QList<QByteArray> &environment = {});

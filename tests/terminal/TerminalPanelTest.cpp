@@ -410,6 +410,28 @@ TEST_F(TerminalPanelTest, WhatTheShellPrintsAtItsStartStaysInSight)
     EXPECT_EQ(screen.scrollbackCount(), 0);
 }
 
+TEST_F(TerminalPanelTest, ARepositoryGitRefusesSaysWhyInsteadOfShowingNothing)
+{
+    Pane pane(folder());
+    ASSERT_TRUE(pane.ready());
+    TerminalPanel *panel = pane.panel();
+    RecordingGit *git = pane.git();
+    TerminalGitSummary refused;
+    refused.refused = true;
+    git->setSummary(refused);
+    EXPECT_FALSE(panel->branchChip()->isVisibleTo(panel));
+    ASSERT_TRUE(panel->changesChip()->isVisibleTo(panel));
+    EXPECT_EQ(panel->changesChip()->accessibleName(), QStringLiteral("Git won't read this repository: it belongs to another user"));
+    EXPECT_TRUE(panel->changesChip()->toolTip().contains(QStringLiteral("safe.directory")));
+    EXPECT_FALSE(panel->changesChip()->isEnabled()) << "there are no changes to open";
+    panel->changesChip()->click();
+    EXPECT_FALSE(git->open);
+    // A readable repository afterwards gets the chip back as it was.
+    git->setSummary(TerminalGitSummary{QStringLiteral("main"), 1, 2, 3});
+    EXPECT_TRUE(panel->changesChip()->isEnabled());
+    EXPECT_EQ(panel->changesChip()->toolTip(), QStringLiteral("Uncommitted changes"));
+}
+
 TEST_F(TerminalPanelTest, FolderLabels)
 {
     const QString homeFolder = QStringLiteral("/home/ann");
@@ -427,6 +449,9 @@ TEST_F(TerminalPanelTest, FolderLabels)
         {local(recents), {}, *virtualPageTitle(local(recents))},
         {QUrl(QStringLiteral("sftp://host/srv/www/")), QStringLiteral("ann@host: /srv/www"), QStringLiteral("ann@host: /srv/www")},
         {QUrl(QStringLiteral("sftp://host/srv/www/")), {}, QStringLiteral("www")},
+        // Control characters show as their pictures, on one line.
+        {local(homeFolder + QStringLiteral("/two\nlines\tand\x7f")), {}, QStringLiteral("~/two\u240Alines\u2409and\u2421")},
+        {QUrl(QStringLiteral("sftp://host/srv/")), QStringLiteral("ann@host:\r\n\u0085x"), QStringLiteral("ann@host:\u240D\u240A\uFFFDx")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TerminalPanel::folderLabel(c.url, homeFolder, c.title), c.label) << qPrintable(c.url.toString());

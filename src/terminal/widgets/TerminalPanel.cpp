@@ -197,13 +197,29 @@ public:
     void set(const TerminalGitSummary &summary, bool open)
     {
         m_summary = summary;
-        m_open = open;
-        setAccessibleName(TerminalPanel::tr("%n changed files, %1 lines added, %2 removed",
-                                            "Terminal header: spoken description of the uncommitted changes chip", summary.files)
-                              .arg(summary.added)
-                              .arg(summary.removed));
+        m_open = open && !summary.refused;
+        // A repository git will not read has no changes to open: the chip only says why.
+        setEnabled(!summary.refused);
+        setCursor(summary.refused ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        if (summary.refused) {
+            setAccessibleName(refusedText());
+            setToolTip(TerminalPanel::tr("Git reads a repository that another user owns only when your own Git "
+                                         "configuration lists it under safe.directory.",
+                                         "Terminal header: why git shows nothing of this repository"));
+        } else {
+            setAccessibleName(TerminalPanel::tr("%n changed files, %1 lines added, %2 removed",
+                                                "Terminal header: spoken description of the uncommitted changes chip", summary.files)
+                                  .arg(summary.added)
+                                  .arg(summary.removed));
+            setToolTip(TerminalPanel::tr("Uncommitted changes", "Terminal header: the chip that opens the list of changed files"));
+        }
         updateGeometry();
         update();
+    }
+    static QString refusedText()
+    {
+        return TerminalPanel::tr("Git won't read this repository: it belongs to another user",
+                                 "Terminal header: git refuses a repository of another owner");
     }
     QSize sizeHint() const override
     {
@@ -251,6 +267,8 @@ protected:
 private:
     QStringList parts() const
     {
+        if (m_summary.refused)
+            return {refusedText()};
         return {QString::number(m_summary.files), QStringLiteral("·"), QStringLiteral("+%1").arg(m_summary.added),
                 QStringLiteral("\u2212%1").arg(m_summary.removed)};
     }
@@ -518,14 +536,15 @@ void TerminalPanel::shellMoved(const QUrl &url)
 
 QString TerminalPanel::folderLabel(const QUrl &url, const QString &homeFolder, const QString &shellTitle)
 {
+    // One line in a 24 px chip, whatever a folder's name or a shell's title holds.
     if (url.isLocalFile()) {
         if (const std::optional<QString> title = virtualPageTitle(url))
             return *title;
-        return abbreviatingWithTilde(platform::localPath(url).value_or(url.path()), homeFolder);
+        return onOneLine(abbreviatingWithTilde(platform::localPath(url).value_or(url.path()), homeFolder));
     }
     if (!shellTitle.isEmpty())
-        return shellTitle;
-    return url.adjusted(QUrl::StripTrailingSlash).fileName();
+        return onOneLine(shellTitle);
+    return onOneLine(url.adjusted(QUrl::StripTrailingSlash).fileName());
 }
 
 QString TerminalPanel::folderLabel() const
@@ -541,10 +560,10 @@ void TerminalPanel::refreshHeader()
     const Chrome chrome = Chrome::current();
     static_cast<Chip *>(m_folderChip)->setText(folderLabel(), false);
     const std::optional<TerminalGitSummary> summary = m_git && m_started ? m_git->summary() : std::nullopt;
-    m_branchChip->setVisible(summary.has_value());
+    m_branchChip->setVisible(summary && !summary->refused);
     if (summary)
         static_cast<Chip *>(m_branchChip)->setText(summary->branch, true);
-    m_changesChip->setVisible(summary && summary->files >= 1);
+    m_changesChip->setVisible(summary && (summary->refused || summary->files >= 1));
     if (summary)
         static_cast<ChangesChip *>(m_changesChip)->set(*summary, m_git->showsChanges());
     m_restart->setVisible(m_session && m_session->didExit());
