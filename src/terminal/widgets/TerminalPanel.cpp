@@ -467,9 +467,6 @@ void TerminalPanel::startSession()
 {
     if (m_session)
         return;
-    const QUrl current = m_state ? m_state->currentURL() : QUrl();
-    const QUrl folder = current.isLocalFile() && !isVirtualPage(current) ? current
-                                                                             : QUrl::fromLocalFile(platform::homeFolderPath());
     m_session = std::make_unique<TerminalSession>(80, 24);
     m_session->onDirectoryChanged = [this](const QUrl &url) { shellMoved(url); };
     m_session->onCommandFinished = [this] {
@@ -485,9 +482,13 @@ void TerminalPanel::startSession()
     // The view first, and the shell once the pane has laid the panel out: it starts at the
     // view's size, so that nothing it prints at its start is pushed out of sight by a resize.
     rebuildBody();
-    QTimer::singleShot(0, this, [this, session = QPointer<TerminalSession>(session), folder] {
+    QTimer::singleShot(0, this, [this, session = QPointer<TerminalSession>(session)] {
         if (!session || session != m_session.get() || session->isRunning() || session->didExit())
             return;
+        // The pane's folder when the shell starts, where the pane went meanwhile included.
+        const QUrl current = m_state ? m_state->currentURL() : QUrl();
+        const QUrl folder = current.isLocalFile() && !isVirtualPage(current) ? current
+                                                                                 : QUrl::fromLocalFile(platform::homeFolderPath());
         if (m_view)
             session->resize(m_view->visibleColumns(), m_view->visibleRows());
         session->start(folder);
