@@ -118,6 +118,21 @@ TEST_F(TerminalViewTest, CellsAreDrawnInTheirColours)
     EXPECT_COLOR(image.pixelColor(QPoint(int(cell.x() + w - 1.5), int(cell.y() + 1.5))), theme.background);
 }
 
+TEST_F(TerminalViewTest, AMarkAfterADoubleWidthCharacterIsDrawnWithIt)
+{
+    // The same character with and without a mark above it, the cursor out of the way.
+    const auto cells = [](const QByteArray &bytes) {
+        Shown shown;
+        shown.feed(bytes + "\x1b[5;10H");
+        const QImage image = shown.image();
+        const QPointF origin = shown.view->cellOrigin(0, 0);
+        return image.copy(QRectF(origin, QSizeF(2 * shown.view->cellWidth(), shown.view->cellHeight())).toRect());
+    };
+    const QImage plain = cells("\xe4\xb8\xad");
+    EXPECT_NE(cells("\xe4\xb8\xad\xcc\x81"), plain) << "the acute accent is not drawn";
+    EXPECT_NE(cells("\xe4\xb8\xad\xcc\x88"), cells("\xe4\xb8\xad\xcc\x81")) << "two marks look the same";
+}
+
 TEST_F(TerminalViewTest, TheCursorIsFilledWithFocusOutlinedWithoutAndGoneWhenScrolledBackOrHidden)
 {
     Shown shown;
