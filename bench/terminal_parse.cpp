@@ -1,9 +1,14 @@
-// The terminal's screen model against libvterm 0.1.4's screen, in the same run, on three
+// The terminal's screen model against libvterm 0.1.4's screen, in the same run, on six
 // 100 MiB streams fed in 64 KiB chunks (the size the shell's output is read in) to a terminal
 // of 120 × 40 with 5000 lines of scrollback:
 //   plain text with CR LF; SGR-heavy coloured listings with 256-colour and 24-bit runs;
-//   UTF-8 CJK and emoji.
-// Goals: at least 4× libvterm's MB/s on plain text and 2× on the other two. Then memory:
+//   UTF-8 CJK and emoji; the plain text drawn in the line-drawing set; curses boxes (the
+//   line-drawing set switched in and out); combining sequences (accents, marks on
+//   double-width characters, joined emoji, selectors).
+// Goals: at least 4× libvterm's MB/s on both plain texts and 2× on the others. The
+// line-drawing set costs at most 10 % per byte: the plain text in it against the plain text,
+// the boxes against the same bytes designating ASCII; combining sequences are held to plain
+// text's time per byte too (fastest runs of each, run in turns). Then memory:
 // with the scrollback full at 200 columns (5000 × 200 cells), the emulator's heap growth
 // (mallinfo2) is at most half that of a libvterm screen of 5000 rows × 200 columns.
 // Also: the byte parser alone against libvterm's parser layer (which leaves UTF-8 undecoded),
@@ -93,8 +98,56 @@ std::string cjkAndEmoji()
     return repeatedTo(piece, kStreamBytes);
 }
 
+/// What curses draws for boxes and menus: the line-drawing set switched in and out around
+/// each frame piece, with plain labels between.
+std::string lineDrawing()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i) {
+        piece += "\x1b(0lqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqwqqqqqqqqqqqqqqqqqk\x1b(B\r\n";
+        piece += "\x1b(0x\x1b(B File " + std::to_string(i) + " of the listing       \x1b(0x\x1b(B  opened   \x1b(0x\x1b(B\r\n";
+        piece += "\x1b)0\x0emqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqvqqqqqqqqqqqqqqqqqj\x0f\r\n";
+    }
+    return repeatedTo(piece, kStreamBytes);
+}
+
+/// Combining sequences: accents typed as base and mark, marks on double-width characters,
+/// joined emoji families and emoji selectors.
+std::string combining()
+{
+    std::string piece;
+    for (int i = 0; i < 64; ++i)
+        piece += "cafe\xcc\x81 nai\xcc\x88ve \xe4\xb8\xad\xcc\x81 \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d"
+                 "\xf0\x9f\x91\xa7 \xe2\x9d\xa4\xef\xb8\x8f \xf0\x9f\x87\xab\xf0\x9f\x87\xb7 a\xcc\x81" "e\xcc\x81" "i\xcc\x81" "o\xcc\x81" "u\xcc\x81\r\n";
+    return repeatedTo(piece, kStreamBytes);
+}
+
+/// The same box stream with every designation naming plain ASCII: the same bytes to parse,
+/// none drawn from the line-drawing set.
+std::string lineDrawingAsAscii()
+{
+    std::string stream = lineDrawing();
+    for (std::size_t at = stream.find("\x1b(0"); at != std::string::npos; at = stream.find("\x1b(0", at))
+        stream[at + 2] = 'B';
+    for (std::size_t at = stream.find("\x1b)0"); at != std::string::npos; at = stream.find("\x1b)0", at))
+        stream[at + 2] = 'B';
+    return stream;
+}
+
+/// The plain text stream drawn in the line-drawing set from its first byte on.
+std::string plainTextInTheLineDrawingSet()
+{
+    return "\x1b(0" + plainText();
+}
+
+/// The fastest and slowest of a case's runs, beside the median it is judged by.
+struct Spread {
+    double min = 0;
+    double max = 0;
+};
+
 template<typename Fn>
-double medianMs(Fn run)
+double medianMs(Fn run, Spread *spread = nullptr)
 {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
@@ -103,6 +156,8 @@ double medianMs(Fn run)
         run();
         times.push_back(wf::bench::msSince(timer));
     }
+    if (spread)
+        *spread = {*std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end())};
     return wf::bench::median(times);
 }
 
@@ -134,14 +189,14 @@ public:
     void oscDispatch(std::span<const quint8> body) override { count += body.size(); }
 };
 
-double oursMs(const std::string &stream)
+double oursMs(const std::string &stream, Spread *spread = nullptr)
 {
     return medianMs([&] {
         wf::TerminalEmulator emulator(kCols, kRows, 5000);
         inChunks(stream, [&](const char *bytes, std::size_t n) {
             emulator.feed(QByteArrayView(bytes, qsizetype(n)));
         });
-    });
+    }, spread);
 }
 
 #ifdef WF_HAVE_LIBVTERM
@@ -153,13 +208,13 @@ VTerm *vtermScreen(int rows, int cols)
     return vt;
 }
 
-double vtermMs(const std::string &stream)
+double vtermMs(const std::string &stream, Spread *spread = nullptr)
 {
     return medianMs([&] {
         VTerm *vt = vtermScreen(kRows, kCols);
         inChunks(stream, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
         vterm_free(vt);
-    });
+    }, spread);
 }
 
 // libvterm hands the text callback the rest of the chunk; it takes the bytes up to the next
@@ -210,22 +265,55 @@ int main()
         const char *name;
         std::function<std::string()> make;
         double goal;
+        /// A stream this one is also held to, per byte at most 10 % slower, with its name.
+        std::function<std::string()> baseline = {};
+        const char *baselineName = nullptr;
     };
     const Stream streams[] = {
         {"plain text", plainText, 4.0},
         {"SGR-heavy", sgrHeavy, 2.0},
         {"CJK and emoji", cjkAndEmoji, 2.0},
+        {"plain text in the line-drawing set", plainTextInTheLineDrawingSet, 4.0, plainText, "plain text"},
+        {"line drawing", lineDrawing, 2.0, lineDrawingAsAscii, "its bytes in ASCII"},
+        {"combining", combining, 2.0, plainText, "plain text"},
     };
     std::vector<std::pair<std::string, bool>> verdicts;
     for (const Stream &s : streams) {
         const std::string stream = s.make();
-        const double ours = oursMs(stream);
-        std::printf("%-14s ours:       %7.1f MB/s (%.0f ms, median of %d)\n", s.name,
-                    mbPerSecond(stream.size(), ours), ours, kRuns);
+        Spread spread;
+        const double ours = oursMs(stream, &spread);
+        std::printf("%-14s ours:       %7.1f MB/s (min/median/max %.0f/%.0f/%.0f ms of %d)\n", s.name,
+                    mbPerSecond(stream.size(), ours), spread.min, ours, spread.max, kRuns);
+        if (s.baseline) {
+            // Two streams of ours against each other: run in turns, and the fastest run of each
+            // compared, so that load from elsewhere on the machine falls on neither alone.
+            const std::string baseline = s.baseline();
+            Spread streamSpread;
+            Spread baseSpread;
+            double streamMedian = 0;
+            double base = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                Spread one;
+                Spread other;
+                streamMedian = oursMs(stream, &one);
+                base = oursMs(baseline, &other);
+                streamSpread.min = turn == 0 ? one.min : std::min(streamSpread.min, one.min);
+                streamSpread.max = std::max(streamSpread.max, one.max);
+                baseSpread.min = turn == 0 ? other.min : std::min(baseSpread.min, other.min);
+                baseSpread.max = std::max(baseSpread.max, other.max);
+            }
+            const double ratio = (streamSpread.min / double(stream.size())) / (baseSpread.min / double(baseline.size()));
+            std::printf("%-14s per byte:   %7.2f × %s, fastest runs (this stream min/median/max %.0f/%.0f/%.0f ms, "
+                        "%s %.0f/%.0f/%.0f ms; goal at most 1.10)\n",
+                        s.name, ratio, s.baselineName, streamSpread.min, streamMedian, streamSpread.max, s.baselineName,
+                        baseSpread.min, base, baseSpread.max);
+            verdicts.emplace_back(std::string(s.name) + " at most 10 % slower per byte than " + s.baselineName, ratio <= 1.10);
+        }
 #ifdef WF_HAVE_LIBVTERM
-        const double theirs = vtermMs(stream);
-        std::printf("%-14s libvterm:   %7.1f MB/s (%.0f ms)\n", s.name, mbPerSecond(stream.size(), theirs),
-                    theirs);
+        Spread theirSpread;
+        const double theirs = vtermMs(stream, &theirSpread);
+        std::printf("%-14s libvterm:   %7.1f MB/s (min/median/max %.0f/%.0f/%.0f ms)\n", s.name,
+                    mbPerSecond(stream.size(), theirs), theirSpread.min, theirs, theirSpread.max);
         std::printf("%-14s ratio:      %7.2f (goal %.0f)\n", s.name, theirs / ours, s.goal);
         verdicts.emplace_back(std::string(s.name) + " at least " + std::to_string(int(s.goal)) + "x libvterm",
                               theirs / ours >= s.goal);

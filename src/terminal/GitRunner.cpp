@@ -105,8 +105,18 @@ void setGitDeadlineForTesting(std::optional<std::chrono::milliseconds> deadline)
 
 QStringList guardedArguments(const QStringList &arguments)
 {
-    QStringList all{QStringLiteral("-c"), QStringLiteral("core.quotepath=false"), QStringLiteral("-c"),
-                    QStringLiteral("core.fsmonitor=false")};
+    // Every setting through which a repository's own configuration names a program, switched
+    // off for this one command (the command line outranks every configuration file): hooks
+    // (post-index-change and the like), fsmonitor, a pager, and ssh, with no transport allowed
+    // at all. Filters are switched off by name (repositoryFilterGuards()), and textconv and
+    // external diffs by the diff's own flags.
+    QStringList all{QStringLiteral("--no-pager"),
+                    QStringLiteral("-c"), QStringLiteral("core.quotepath=false"),
+                    QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                    QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
+                    QStringLiteral("-c"), QStringLiteral("core.pager=cat"),
+                    QStringLiteral("-c"), QStringLiteral("core.sshCommand=false"),
+                    QStringLiteral("-c"), QStringLiteral("protocol.allow=never")};
     all.append(arguments);
     return all;
 }
@@ -120,7 +130,8 @@ struct Started {
     qint64 deadline = 0;
 };
 
-std::optional<Started> startGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment)
+std::optional<Started> startGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment,
+                                bool withErrors = false)
 {
     const std::optional<QString> git = GitStatusService::gitExecutable();
     if (!git)
@@ -133,7 +144,7 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(size_t(arguments.size()) + 1);
     argumentBytes.push_back(*program);
-    for (const QString &argument : arguments) {
+    for (const QString &argument : guardedArguments(arguments)) {
         // An argument names a path or a revision: one that cannot be passed exactly is not
         // passed at all.
         const std::optional<QByteArray> bytes = platform::nativePath(argument);
@@ -161,7 +172,10 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     posix_spawn_file_actions_addchdir_np(&actions, directory->constData());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (withErrors)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     const int failed = ::posix_spawn(&pid, program->constData(), &actions, attributes.get(), argv.data(), envp.data());
@@ -185,8 +199,9 @@ std::optional<Started> startGit(const QStringList &arguments, const QString &fol
     return Started{out, pidfd, nowMs() + gitDeadline().count()};
 }
 
-// Reads the started git's output to its end and waits for its exit, within its deadline.
-std::optional<QByteArray> collectGit(const Started &started)
+// Reads the started git's output to its end and waits for its exit, within its deadline: its
+// exit status and output, or none when it outlived the deadline.
+std::optional<std::pair<int, QByteArray>> collectGitEnd(const Started &started)
 {
     const int out = started.out;
     const int pidfd = started.pidfd;
@@ -227,12 +242,31 @@ std::optional<QByteArray> collectGit(const Started &started)
         return std::nullopt;
     }
     ::close(pidfd);
-    if (status != 0)
+    return std::pair{status, output};
+}
+
+std::optional<QByteArray> collectGit(const Started &started)
+{
+    const std::optional<std::pair<int, QByteArray>> end = collectGitEnd(started);
+    if (!end || end->first != 0)
         return std::nullopt;
-    return output;
+    return end->second;
 }
 
 } // namespace
+
+bool refusesAsAnotherUsers(const QString &folder, const QList<QByteArray> &environment)
+{
+    // Git's own words, in English whatever the person's language.
+    QList<QByteArray> plain = environment;
+    plain << "LC_ALL=C" << "LANGUAGE=";
+    const std::optional<Started> started =
+        startGit({QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, folder, plain, true);
+    if (!started)
+        return false;
+    const std::optional<std::pair<int, QByteArray>> end = collectGitEnd(*started);
+    return end && end->first != 0 && end->second.contains("detected dubious ownership");
+}
 
 std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder, const QList<QByteArray> &environment)
 {
@@ -277,8 +311,8 @@ QStringList repositoryFilterNames(const QByteArray &output)
 
 QStringList filterListArguments()
 {
-    return guardedArguments({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
-                             QStringLiteral("--name-only"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")});
+    return {QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
+            QStringLiteral("--name-only"), QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")};
 }
 
 QList<QByteArray> repositoryFilterGuards(const QString &folder)

@@ -124,7 +124,7 @@ GitStatusService::EntryMap GitStatusService::statuses(const QString &folder)
     // query of the repository's filters.
     const QList<std::optional<QByteArray>> first = GitWorkingTree::runGitTogether(
         {GitWorkingTree::filterListArguments(),
-         GitWorkingTree::guardedArguments({QStringLiteral("rev-parse"), QStringLiteral("--show-prefix")})},
+         {QStringLiteral("rev-parse"), QStringLiteral("--show-prefix")}},
         folder);
     const QList<QByteArray> guards = GitWorkingTree::filterGuardsFrom(first[0]);
     const std::optional<QByteArray> &prefix = first[1];
@@ -132,9 +132,8 @@ GitStatusService::EntryMap GitStatusService::statuses(const QString &folder)
         return {};
     // Submodules are not entered: their own configuration would run their own filters.
     const std::optional<QByteArray> output = GitWorkingTree::runGit(
-        GitWorkingTree::guardedArguments({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("-z"),
-                                          QStringLiteral("--ignored"), QStringLiteral("--ignore-submodules=dirty"),
-                                          QStringLiteral("--"), QStringLiteral(".")}),
+        {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("-z"), QStringLiteral("--ignored"),
+         QStringLiteral("--ignore-submodules=dirty"), QStringLiteral("--"), QStringLiteral(".")},
         folder, guards);
     if (!output)
         return {};

@@ -46,18 +46,38 @@ std::optional<int> decimal(QByteArrayView text)
 
 std::optional<QByteArray> git(const QStringList &arguments, const QString &folder, const QList<QByteArray> &guards)
 {
-    return runGit(guardedArguments(arguments), folder, guards);
+    return runGit(arguments, folder, guards);
 }
 
-// The diff flags that keep a repository's own programs from running and git out of
-// submodules, on both diffs.
+// The diff of the working tree against `base`, by plumbing: the porcelain `git diff` refreshes
+// the index and writes it back (running the repository's hooks) whenever it meets a file whose
+// stat data alone changed, and diff-index never writes. The flags keep a repository's own
+// programs from running and git out of submodules.
 QStringList diffArguments(const QString &base, const QStringList &format)
 {
-    QStringList arguments{QStringLiteral("diff"), base};
+    QStringList arguments{QStringLiteral("diff-index")};
     arguments.append(format);
     arguments.append({QStringLiteral("--no-textconv"), QStringLiteral("--no-ext-diff"),
-                      QStringLiteral("--ignore-submodules=dirty"), QStringLiteral("-M")});
+                      QStringLiteral("--ignore-submodules=dirty"), QStringLiteral("-M"), base, QStringLiteral("--")});
     return arguments;
+}
+
+// Whether the folder or one above it holds a ".git"; a stat per level, no git.
+bool insideSomeRepository(const QString &folder)
+{
+    const std::optional<QByteArray> native = platform::nativePath(folder);
+    if (!native)
+        return false;
+    QByteArray at = *native;
+    for (;;) {
+        struct stat st{};
+        if (::lstat((at + "/.git").constData(), &st) == 0)
+            return true;
+        const qsizetype slash = at.lastIndexOf('/');
+        if (slash <= 0)
+            return false;
+        at.truncate(slash);
+    }
 }
 
 QString join(const QString &root, const QString &relative)
@@ -139,6 +159,14 @@ QList<FileChange> parseDiff(const QByteArray &diff)
 {
     QList<FileChange> files;
     std::optional<FileChange> file;
+    // A section that is its header alone is a file whose stat data alone changed, which a git
+    // that has not refreshed its index may list: it is no change.
+    bool detailed = false;
+    const auto finish = [&] {
+        if (file && detailed)
+            files.append(std::move(*file));
+        file.reset();
+    };
     int next = 0;
     int oldLeft = 0;
     int newLeft = 0;
@@ -175,8 +203,8 @@ QList<FileChange> parseDiff(const QByteArray &diff)
             continue;
         }
         if (line.startsWith("diff --git ")) {
-            if (file)
-                files.append(std::move(*file));
+            finish();
+            detailed = false;
             file = FileChange{};
             file->path = platform::pathFromNative(headerPath(line.sliced(11)));
             next = oldLeft = newLeft = 0;
@@ -184,6 +212,8 @@ QList<FileChange> parseDiff(const QByteArray &diff)
         }
         if (!file)
             continue;
+        if (!line.isEmpty())
+            detailed = true;
         if (line.startsWith("@@")) {
             if (const auto header = parseHunkHeader(line)) {
                 const auto [oldCount, newStart, newCount] = *header;
@@ -212,8 +242,7 @@ QList<FileChange> parseDiff(const QByteArray &diff)
             file->isBinary = true;
         }
     }
-    if (file)
-        files.append(std::move(*file));
+    finish();
     return files;
 }
 
@@ -366,8 +395,16 @@ std::optional<Summary> summary(const QUrl &folder)
         return std::nullopt;
     const QList<QByteArray> guards = repositoryFilterGuards(*path);
     const std::optional<QString> root = topLevel(*path, guards);
-    if (!root)
+    if (!root) {
+        // Git says why only when asked again: asked only where a repository lies above.
+        if (insideSomeRepository(*path) && refusesAsAnotherUsers(*path, guards)) {
+            Summary refused;
+            refused.root = folder;
+            refused.refused = true;
+            return refused;
+        }
         return std::nullopt;
+    }
     Summary result;
     result.root = platform::fileUrl(*root);
     const QString base = baseRevision(*root, guards);
@@ -392,7 +429,7 @@ std::optional<Summary> summary(const QUrl &folder)
 QList<FileChange> changes(const Summary &summary)
 {
     const std::optional<QString> root = platform::localPath(summary.root);
-    if (!root || !GitStatusService::gitExecutable())
+    if (!root || summary.refused || !GitStatusService::gitExecutable())
         return {};
     const QList<QByteArray> guards = repositoryFilterGuards(*root);
     const QString base = baseRevision(*root, guards);

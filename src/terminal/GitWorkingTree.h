@@ -22,7 +22,8 @@ namespace wf {
 /// Git runs with a fixed argument list (no shell), and a repository is untrusted input: no
 /// command may run a program that the repository's own configuration names (fsmonitor, a
 /// textconv or external diff, a clean or process filter), enter a submodule, or take the
-/// index's lock.
+/// index's lock. Every query is read-only: none writes the index or any other file of the
+/// repository, so none runs a hook either.
 namespace GitWorkingTree {
 
 struct Summary {
@@ -35,6 +36,9 @@ struct Summary {
     /// Lines added in tracked files, plus the lines of the first 200 untracked files.
     int added = 0;
     int removed = 0;
+    /// Git will not read the working tree: it belongs to another user and is not on the
+    /// person's own safe list. Only `root` (the folder asked about) is then filled in.
+    bool refused = false;
     bool operator==(const Summary &) const = default;
 };
 
@@ -86,25 +90,29 @@ struct FileChange {
 };
 
 /// The summary of the working tree holding `folder`; none for a URL that is not a local
-/// file, without a git executable, or outside every working tree.
+/// file, without a git executable, or outside every working tree; a `refused` one when git
+/// will not read it.
 std::optional<Summary> summary(const QUrl &folder);
 /// Every changed and untracked file of the summary's root, with its hunks and present lines,
 /// sorted by path in the app's file-name order (ties by code point). Only `root` is read.
 QList<FileChange> changes(const Summary &summary);
 
-/// Runs git (the executable GitStatusService found) with exactly these arguments in
-/// `folder`, and gives its standard output when it exits with status 0; none when there is
+/// Runs git (the executable GitStatusService found) with these arguments, after the guards of
+/// guardedArguments(), in `folder`, and gives its standard output when it exits with status 0; none when there is
 /// no git, it cannot start, fails, or outlives the deadline (it is then killed). `environment`
 /// holds "NAME=value" entries added to the app's own.
 std::optional<QByteArray> runGit(const QStringList &arguments, const QString &folder,
                                  const QList<QByteArray> &environment = {});
 
+/// Whether git refuses to read the repository holding `folder` because another user owns it
+/// ("dubious ownership"). Nothing is ever added to a safe list.
+bool refusesAsAnotherUsers(const QString &folder, const QList<QByteArray> &environment = {});
 /// runGit() of several commands at once, in the same folder; the outputs in order.
 QList<std::optional<QByteArray>> runGitTogether(const QList<QStringList> &commands, const QString &folder,
                                                 const QList<QByteArray> &environment = {});
 
-/// The arguments that start every git command of the app: paths printed unquoted, and no
-/// fsmonitor program of the repository's choosing.
+/// The arguments that start every git command of the app (runGit() adds them): paths printed
+/// unquoted, and no hook, fsmonitor, pager, ssh or other transport of the repository's choosing.
 QStringList guardedArguments(const QStringList &arguments);
 /// The environment entries that switch off, by name, every filter that the repository's own
 /// configuration (local or worktree scope, included files counted) defines for the working

@@ -179,11 +179,16 @@ void TerminalBuffer::resize(int cols, int rows, const TerminalPen &pen)
         m_cols = newCols;
     }
     if (newRows < m_rows) {
-        const int k = std::min(m_rows - newRows, int(m_lines.size()));
-        for (int i = 0; i < k; ++i)
+        // The lines below the cursor give way first (at a prompt they are the blank rest of
+        // the screen); the top lines go to the scrollback only as far as the cursor's line
+        // needs to stay on the screen, so that what a shell printed above its prompt stays in
+        // sight.
+        const int top = std::max(0, m_cursorRow - (newRows - 1));
+        for (int i = 0; i < top; ++i)
             takeIntoScrollback(std::move(m_lines[std::size_t(i)]));
-        m_lines.erase(m_lines.begin(), m_lines.begin() + k);
-        m_cursorRow -= k;
+        m_lines.erase(m_lines.begin(), m_lines.begin() + top);
+        m_cursorRow -= top;
+        m_lines.resize(std::size_t(newRows));
     } else if (newRows > m_rows) {
         m_lines.resize(std::size_t(newRows));
         for (std::size_t i = std::size_t(m_rows); i < m_lines.size(); ++i)
@@ -205,10 +210,15 @@ void TerminalBuffer::lineFeed(const TerminalPen &pen)
     m_pendingWrap = false;
 }
 
-void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert)
+void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap)
 {
     const int w = std::clamp(width, 1, 2);
     clampCursor();
+    if (!autowrap) {
+        m_pendingWrap = false;
+        if (m_cursorCol + w > m_cols)
+            m_cursorCol = std::max(0, m_cols - w);
+    }
     if (m_pendingWrap) {
         m_lines[std::size_t(m_cursorRow)].wrapped = true;
         m_cursorCol = 0;
@@ -233,13 +243,29 @@ void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, b
         m_cursorCol += w;
     } else {
         m_cursorCol = m_cols - 1;
-        m_pendingWrap = true;
+        m_pendingWrap = autowrap;
     }
 }
 
-void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen)
+void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map, bool autowrap)
 {
     clampCursor();
+    if (!autowrap && !run.empty()) {
+        // What does not fit is written over the last column, one after the other: the run's
+        // last byte is what stays there.
+        m_pendingWrap = false;
+        const std::size_t room = std::size_t(m_cols - m_cursorCol);
+        if (run.size() > room) {
+            writeRun(run.first(room - 1), pen, map, true);
+            m_pendingWrap = false;
+            writeRun(run.last(1), pen, map, true);
+            m_pendingWrap = false;
+            return;
+        }
+        writeRun(run, pen, map, true);
+        m_pendingWrap = false;
+        return;
+    }
     const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
     std::size_t i = 0;
     while (i < run.size()) {
@@ -252,9 +278,16 @@ void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pe
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t n = std::min(room, run.size() - i);
         TerminalCell *cell = m_lines[std::size_t(m_cursorRow)].cells.data() + m_cursorCol;
-        for (std::size_t k = 0; k < n; ++k) {
-            cell[k] = drawnSpace;
-            cell[k].scalar = char32_t(run[i + k]);
+        if (map) {
+            for (std::size_t k = 0; k < n; ++k) {
+                cell[k] = drawnSpace;
+                cell[k].scalar = map[run[i + k]];
+            }
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                cell[k] = drawnSpace;
+                cell[k].scalar = char32_t(run[i + k]);
+            }
         }
         i += n;
         if (n < room) {

@@ -26,11 +26,18 @@ namespace wf {
 class TerminalBuffer
 {
 public:
+    /// What a designated character set draws for the printable ASCII bytes.
+    enum class CharacterSet : quint8 { ascii, british, decSpecialGraphics };
+
     struct SavedCursor {
         int row = 0;
         int col = 0;
         TerminalPen pen;
         bool pendingWrap = false;
+        /// The sets designated as G0 and G1, and whether G1 is shifted in (SO).
+        CharacterSet g0 = CharacterSet::ascii;
+        CharacterSet g1 = CharacterSet::ascii;
+        bool shiftedOut = false;
 
         bool operator==(const SavedCursor &) const = default;
     };
@@ -93,17 +100,23 @@ public:
     // of insertBlanks(), which take the whole pen.
 
     /// Width raised to at least 1 (and at most 2). No reflow: lines, the scrollback's too, are
-    /// padded with blanks or cut; a shorter screen hands its top lines to the scrollback; a
-    /// taller one gains blank lines at the bottom. The region becomes the whole screen, the
+    /// padded with blanks or cut; a shorter screen drops lines below the cursor, and hands
+    /// its top lines to the scrollback only as far as the cursor's line must rise to stay on
+    /// it; a taller one gains blank lines at the bottom. The region becomes the whole screen, the
     /// cursor is clamped, the pending wrap cleared; the saved cursor is kept as it is.
     void resize(int cols, int rows, const TerminalPen &pen);
     /// Writes one character of width 1 or 2 at the cursor, wrapping first when a wrap is
     /// pending, and moving a double-width character that would not fit in the last column to
-    /// the next line. A character in the last column leaves the wrap pending.
-    void write(char32_t scalar, int width, const TerminalPen &pen, bool insert);
+    /// the next line. A character in the last column leaves the wrap pending. Without
+    /// `autowrap` nothing wraps: the last column is written over (a double-width character
+    /// takes the last two) and the cursor stays there.
+    void write(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap = true);
     /// Writes a run of narrow characters (printable ASCII), exactly as write() would one by
-    /// one, without insert mode; whole stretches of a line at a time.
-    void writeRun(std::span<const quint8> run, const TerminalPen &pen);
+    /// one, without insert mode; whole stretches of a line at a time. With `map`, each byte
+    /// is drawn as map[byte] (a character set's own narrow characters). Without `autowrap`,
+    /// as write() without it.
+    void writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map = nullptr,
+                  bool autowrap = true);
     /// Shifts the line right from `col` by `count` cells, cutting it back to `cols`; the new
     /// cells are spaces drawn with the whole pen.
     void insertBlanks(int row, int col, int count, const TerminalPen &pen);

@@ -7,6 +7,7 @@
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace wf {
@@ -49,7 +50,56 @@ void moveVertically(TerminalBuffer &screen, int by)
     screen.moveCursorBy(target - row, 0);
 }
 
+using CharacterSet = TerminalBuffer::CharacterSet;
+
+// Each set's characters for the 128 ASCII bytes; only the printable ones are looked up.
+struct SetTables {
+    std::array<char32_t, 128> british{};
+    std::array<char32_t, 128> graphics{};
+};
+
+const SetTables &setTables()
+{
+    static const SetTables tables = [] {
+        SetTables t;
+        for (char32_t byte = 0; byte < 128; ++byte)
+            t.british[byte] = t.graphics[byte] = byte;
+        t.british['#'] = U'\u00A3';
+        // The VT100's line-drawing set, backtick to tilde.
+        constexpr char32_t drawing[31] = {
+            U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0', U'\u00B1',
+            U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C', U'\u23BA',
+            U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534', U'\u252C',
+            U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7'};
+        for (int i = 0; i < 31; ++i)
+            t.graphics[std::size_t(0x60 + i)] = drawing[i];
+        return t;
+    }();
+    return tables;
+}
+
+const char32_t *tableOf(CharacterSet set)
+{
+    switch (set) {
+    case CharacterSet::british: return setTables().british.data();
+    case CharacterSet::decSpecialGraphics: return setTables().graphics.data();
+    case CharacterSet::ascii: break;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+char32_t TerminalEmulator::drawnIn(CharacterSet set, quint8 byte)
+{
+    const char32_t *table = tableOf(set);
+    return table && byte < 128 ? table[byte] : char32_t(byte);
+}
+
+const char32_t *TerminalEmulator::activeMap() const
+{
+    return tableOf(m_shiftedOut ? m_g1 : m_g0);
+}
 
 TerminalEmulator::TerminalEmulator(int cols, int rows, int scrollback, QObject *parent)
     : QObject(parent)
@@ -116,6 +166,10 @@ void TerminalEmulator::resize(int cols, int rows)
 
 void TerminalEmulator::print(char32_t scalar)
 {
+    if (scalar < 0x80) {
+        if (const char32_t *map = activeMap())
+            scalar = map[scalar];
+    }
     const int width = TerminalCell::width(scalar);
     if (m_pendingZWJ) {
         attachToPrevious(scalar);
@@ -128,7 +182,7 @@ void TerminalEmulator::print(char32_t scalar)
         return;
     }
     if (width > 0)
-        current().write(scalar, width, m_pen, m_insertMode);
+        current().write(scalar, width, m_pen, m_insertMode, m_autowrap);
     else
         attachToPrevious(scalar);
 }
@@ -142,17 +196,24 @@ void TerminalEmulator::printAscii(std::span<const quint8> run)
         print(char32_t(run[i++])); // joins the previous cell; an ASCII scalar ends the join
     TerminalBuffer &screen = current();
     if (m_insertMode) {
+        const char32_t *map = activeMap();
         for (; i < run.size(); ++i)
-            screen.write(char32_t(run[i]), 1, m_pen, true);
+            screen.write(map ? map[run[i]] : char32_t(run[i]), 1, m_pen, true, m_autowrap);
         return;
     }
-    screen.writeRun(run.subspan(i), m_pen);
+    screen.writeRun(run.subspan(i), m_pen, activeMap(), m_autowrap);
 }
 
 void TerminalEmulator::attachToPrevious(char32_t scalar)
 {
     TerminalBuffer &screen = current();
-    const int col = screen.pendingWrap() ? screen.cursorCol() : screen.cursorCol() - 1;
+    // The cell of the character written last: under the cursor while a wrap is pending, else
+    // left of it; for a double-width character its left half, which holds its text (the right
+    // half is neither drawn nor copied).
+    int col = screen.pendingWrap() ? screen.cursorCol() : screen.cursorCol() - 1;
+    const TerminalCell *cell = screen.cell(screen.cursorRow(), col);
+    if (cell && cell->isWideTrailer)
+        --col;
     if (col < 0)
         return;
     screen.attachScalar(screen.cursorRow(), col, scalar);
@@ -188,6 +249,12 @@ void TerminalEmulator::execute(quint8 byte)
     case 0x0D:
         screen.moveCursor(screen.cursorRow(), 0);
         break;
+    case 0x0E:
+        m_shiftedOut = true;
+        break;
+    case 0x0F:
+        m_shiftedOut = false;
+        break;
     default:
         break;
     }
@@ -204,8 +271,21 @@ void TerminalEmulator::escDispatch(quint8 final, std::span<const quint8> interme
                 screenAlignment();
             return;
         }
-        // Character-set designations: only the default set is drawn.
-        if (first == '(' || first == ')' || first == '*' || first == '+')
+        // Character-set designations of G0 and G1; a set this terminal does not know leaves
+        // the designation as it was. G2 and G3 are never shifted in here.
+        if (first == '(' || first == ')') {
+            std::optional<CharacterSet> set;
+            if (final == 'B')
+                set = CharacterSet::ascii;
+            else if (final == 'A')
+                set = CharacterSet::british;
+            else if (final == '0')
+                set = CharacterSet::decSpecialGraphics;
+            if (set)
+                (first == '(' ? m_g0 : m_g1) = *set;
+            return;
+        }
+        if (first == '*' || first == '+')
             return;
     }
     TerminalBuffer &screen = current();
@@ -259,6 +339,14 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
     if (privateMarker == quint8('?')) {
         if (final == 'h' || final == 'l')
             setDecModes(params, final == 'h');
+        return;
+    }
+    if (privateMarker) {
+        // Secondary device attributes: a VT220-class terminal of this version, no ROM
+        // cartridge. Any other sequence with a private marker means nothing here (CSI > 4 m
+        // sets a key mode in xterm, never a rendition).
+        if (*privateMarker == '>' && final == 'c' && (params.empty() || params[0] == 0))
+            respond(QByteArrayLiteral("\x1b[>1;10;0c"));
         return;
     }
     const bool hasP1 = !params.empty();
@@ -335,7 +423,8 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
             previousTabStop();
         break;
     case 'c':
-        respond(QByteArrayLiteral("\x1b[?1;2c"));
+        if (m == 0)
+            respond(QByteArrayLiteral("\x1b[?1;2c"));
         break;
     case 'd': {
         const int row = n - 1 + (m_originMode ? screen.scrollTop() : 0);
@@ -366,9 +455,9 @@ void TerminalEmulator::csiDispatch(quint8 final, std::span<const qint64> params,
         if (m == 5) {
             respond(QByteArrayLiteral("\x1b[0n"));
         } else if (m == 6) {
-            // Relative to the screen, whatever the origin mode says.
-            respond("\x1b[" + QByteArray::number(screen.cursorRow() + 1) + ';'
-                    + QByteArray::number(screen.cursorCol() + 1) + 'R');
+            // In origin mode rows count from the region's top, as cursor positions do.
+            const int row = screen.cursorRow() - (m_originMode ? screen.scrollTop() : 0);
+            respond("\x1b[" + QByteArray::number(row + 1) + ';' + QByteArray::number(screen.cursorCol() + 1) + 'R');
         }
         break;
     case 'p':
@@ -546,12 +635,15 @@ void TerminalEmulator::clearAlternate()
 TerminalBuffer::SavedCursor TerminalEmulator::snapshot() const
 {
     const TerminalBuffer &s = screen();
-    return {s.cursorRow(), s.cursorCol(), m_pen, s.pendingWrap()};
+    return {s.cursorRow(), s.cursorCol(), m_pen, s.pendingWrap(), m_g0, m_g1, m_shiftedOut};
 }
 
 void TerminalEmulator::restore(const TerminalBuffer::SavedCursor &saved)
 {
     setPen(saved.pen);
+    m_g0 = saved.g0;
+    m_g1 = saved.g1;
+    m_shiftedOut = saved.shiftedOut;
     TerminalBuffer &screen = current();
     screen.moveCursor(saved.row, saved.col);
     screen.setPendingWrap(saved.pendingWrap);
@@ -583,9 +675,16 @@ void TerminalEmulator::previousTabStop()
     screen.moveCursor(screen.cursorRow(), target);
 }
 
+void TerminalEmulator::resetCharacterSets()
+{
+    m_g0 = m_g1 = CharacterSet::ascii;
+    m_shiftedOut = false;
+}
+
 void TerminalEmulator::fullReset()
 {
     setPen({});
+    resetCharacterSets();
     setUsingAlternate(false);
     setCursorVisible(true);
     setApplicationCursorKeys(false);
@@ -605,6 +704,7 @@ void TerminalEmulator::fullReset()
 void TerminalEmulator::softReset()
 {
     setPen({});
+    resetCharacterSets();
     setCursorVisible(true);
     setOriginMode(false);
     setAutowrap(true);

@@ -101,6 +101,12 @@ public:
     const TerminalBuffer::SavedCursor &savedForAlt() const { return m_savedForAlt; }
     const std::vector<bool> &tabStops() const { return m_tabStops; }
     bool pendingZWJ() const { return m_pendingZWJ; }
+    /// The sets designated as G0 and G1 (ESC ( and ESC ) ), and whether G1 is shifted in.
+    TerminalBuffer::CharacterSet g0() const { return m_g0; }
+    TerminalBuffer::CharacterSet g1() const { return m_g1; }
+    bool shiftedOut() const { return m_shiftedOut; }
+    /// The character that the printable ASCII byte `byte` draws in `set`. Pure.
+    static char32_t drawnIn(TerminalBuffer::CharacterSet set, quint8 byte);
 
     /// The stops every `cols` wide terminal starts with: every eighth column from column 8.
     static std::vector<bool> defaultTabStops(int cols);
@@ -138,6 +144,8 @@ private:
     TerminalBuffer::SavedCursor snapshot() const;
     void restore(const TerminalBuffer::SavedCursor &saved);
     void attachToPrevious(char32_t scalar);
+    /// The table the set in use draws printable ASCII with; none for plain ASCII.
+    const char32_t *activeMap() const;
     void selectGraphicRendition(std::span<const qint64> params);
     void setDecModes(std::span<const qint64> params, bool on);
     void switchScreen(bool alternate, bool clear, bool saveCursor);
@@ -146,6 +154,7 @@ private:
     void setScrollRegion(std::span<const qint64> params);
     void nextTabStop();
     void previousTabStop();
+    void resetCharacterSets();
     void fullReset();
     void softReset();
     void screenAlignment();
@@ -186,6 +195,9 @@ private:
     TerminalBuffer::SavedCursor m_savedForAlt;
     std::vector<bool> m_tabStops;
     bool m_pendingZWJ = false;
+    TerminalBuffer::CharacterSet m_g0 = TerminalBuffer::CharacterSet::ascii;
+    TerminalBuffer::CharacterSet m_g1 = TerminalBuffer::CharacterSet::ascii;
+    bool m_shiftedOut = false;
 };
 
 } // namespace wf

@@ -93,6 +93,11 @@ void TerminalSession::start(const QUrl &folder)
         }
     }
 
+    // A size asked for before the start is the one the shell starts at: a resize right after
+    // its first output would push what it printed out of sight.
+    m_resizeTimer->stop();
+    if (m_requestedCols > 0 && m_requestedRows > 0)
+        applyResize();
     if (m_pty.spawn(m_cols, m_rows, path.value_or(QString()), environment)) {
         setRunning(true);
         scheduleWatch();
@@ -224,10 +229,13 @@ void TerminalSession::resize(int cols, int rows)
 {
     cols = std::max(cols, 1);
     rows = std::max(rows, 1);
-    if (cols == m_cols && rows == m_rows)
-        return;
     m_requestedCols = cols;
     m_requestedRows = rows;
+    if (cols == m_cols && rows == m_rows) {
+        // Back to the size in force: a change asked for earlier in the burst is void.
+        m_resizeTimer->stop();
+        return;
+    }
     m_resizeTimer->start(kResizeDelay, [this] { applyResize(); });
 }
 

@@ -34,7 +34,8 @@ public:
     TerminalSession(int cols, int rows, std::shared_ptr<platform::TimeSource> time = {}, QObject *parent = nullptr);
     ~TerminalSession() override;
 
-    /// Starts the shell in `folder` (a file URL; another kind keeps the app's folder). Once.
+    /// Starts the shell in `folder` (a file URL; another kind keeps the app's folder), at the
+    /// size last asked for by resize(), else the one made with. Once.
     void start(const QUrl &folder);
     /// Ends the shell and all watching; `onExit` of the process is not called.
     void stop();

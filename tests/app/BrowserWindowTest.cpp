@@ -83,6 +83,8 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
     };
     for (const Case &c : cases)
         EXPECT_EQ(WrenfoldWindow::titleFor(QUrl(QLatin1String(c.url))), QLatin1String(c.title)) << c.url;
+    // A folder whose name holds a line feed gives a title of one line.
+    EXPECT_EQ(WrenfoldWindow::titleFor(QUrl::fromLocalFile(QStringLiteral("/tmp/two\nlines"))), QStringLiteral("two\u240Alines"));
     // Its folder on disk is "files".
     EXPECT_EQ(WrenfoldWindow::titleFor(homeTrashURL()), QStringLiteral("Trash"));
 

@@ -16,7 +16,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 namespace wf {
 namespace {
@@ -430,6 +432,59 @@ TEST_F(GitBadges, NoProgramTheRepositoryNamesRunsAndTheEditStillShows)
     // The fixture is sound: the same queries without the guards do run the repository's program.
     repo.git({QStringLiteral("diff"), QStringLiteral("HEAD")}, {}, true);
     EXPECT_TRUE(QFile::exists(marker)) << "the fixture's programs should run under plain git";
+}
+
+/// Gives a file an old time of change: the index's stat data no longer matches, though its
+/// bytes do.
+void makeStatDirty(const QString &path)
+{
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST_F(GitBadges, NoQueryWritesTheRepositoryOrRunsAProgramItNames)
+{
+    GitTestRepository repo;
+    repo.write(QStringLiteral("same.txt"), "kept\n");
+    repo.write(QStringLiteral("edited.txt"), "one\n");
+    repo.write(QStringLiteral("gone.txt"), "bye\n");
+    repo.commitAll();
+    const QString marker = repo.tree()(QStringLiteral("marker"));
+    test::armRepository(repo.root(), repo.tree().dir(QStringLiteral("scripts")), marker);
+    makeStatDirty(repo.path(QStringLiteral("same.txt")));
+    repo.write(QStringLiteral("edited.txt"), "two\n");
+    ASSERT_TRUE(QFile::remove(repo.path(QStringLiteral("gone.txt"))));
+    repo.write(QStringLiteral("fresh.txt"), "new\n");
+
+    test::RepositoryWatch watch(repo.root());
+    const GitStatusService::EntryMap map = GitStatusService::statuses(repo.root());
+    const std::optional<GitWorkingTree::Summary> summary = GitWorkingTree::summary(repo.url());
+    ASSERT_TRUE(summary);
+    const QList<GitWorkingTree::FileChange> changes = GitWorkingTree::changes(*summary);
+
+    EXPECT_FALSE(QFile::exists(marker)) << "a program of the repository's configuration ran";
+    EXPECT_EQ(watch.touched(), QStringList()) << "a query wrote into .git";
+    EXPECT_TRUE(watch.indexKept());
+    // A file whose stat data alone changed is no change, anywhere.
+    EXPECT_EQ(map, (GitStatusService::EntryMap{{QStringLiteral("edited.txt"), Status::modified},
+                                               {QStringLiteral("gone.txt"), Status::modified},
+                                               {QStringLiteral("fresh.txt"), Status::untracked}}));
+    EXPECT_EQ(summary->files, 3);
+    EXPECT_EQ(summary->added, 2);
+    EXPECT_EQ(summary->removed, 2);
+    QStringList paths;
+    for (const GitWorkingTree::FileChange &change : changes)
+        paths.append(change.path);
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("edited.txt"), QStringLiteral("fresh.txt"), QStringLiteral("gone.txt")}));
+
+    // The fixture is sound: git's own porcelain diff writes the index and runs the hook.
+    repo.git({QStringLiteral("-c"), QStringLiteral("filter.armed.required=false"), QStringLiteral("-c"),
+              QStringLiteral("filter.armed.process="), QStringLiteral("-c"), QStringLiteral("filter.armed.clean="),
+              QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"), QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
+              QStringLiteral("--quiet"), QStringLiteral("HEAD"), QStringLiteral("--"), QStringLiteral("same.txt")},
+             {}, true);
+    EXPECT_TRUE(watch.touched().contains(QStringLiteral("index.lock"))) << "the porcelain diff should refresh the index";
+    EXPECT_TRUE(QFile::exists(marker)) << "the index's hook should run under plain git";
 }
 
 TEST_F(GitBadges, TheFiltersOfThePersonsOwnConfigurationStayOn)

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QStringList>
+
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,5 +119,95 @@ inline void writeScript(const QString &path, const QByteArray &body)
     file.close();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
 }
+
+/// Points every setting through which a repository's configuration names a program at a script
+/// that leaves `marker` behind: a hooks folder holding every hook an index write or a query
+/// could run, fsmonitor, an external diff, a clean, smudge and process filter and a textconv
+/// driver for every file, a pager and an ssh command. The repository at `root` must hold a
+/// commit already: the filter covers every path, so committing afterwards would run it.
+inline void armRepository(const QString &root, const QString &scriptFolder, const QString &marker)
+{
+    const QString script = scriptFolder + QStringLiteral("/armed.sh");
+    writeScript(script, "touch '" + QFile::encodeName(marker) + "'\ncat\n");
+    const QString hooks = scriptFolder + QStringLiteral("/hooks");
+    QDir().mkpath(hooks);
+    for (const char *hook : {"post-index-change", "post-checkout", "pre-commit", "reference-transaction", "fsmonitor-watchman",
+                             "pre-auto-gc", "post-rewrite"})
+        writeScript(hooks + QLatin1Char('/') + QLatin1String(hook), "touch '" + QFile::encodeName(marker) + "'\n");
+    const QByteArray command = QFile::encodeName(script);
+    QFile config(root + QStringLiteral("/.git/config"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[core]\n\thooksPath = " + QFile::encodeName(hooks) + "\n\tfsmonitor = " + command + "\n\tpager = " + command
+                 + "\n\tsshCommand = " + command + "\n[diff]\n\texternal = " + command + "\n[diff \"armed\"]\n\ttextconv = "
+                 + command + "\n[filter \"armed\"]\n\tclean = " + command + "\n\tsmudge = " + command + "\n\tprocess = " + command
+                 + "\n\trequired = true\n[pager]\n\tdiff = " + command + "\n\tstatus = " + command + "\n");
+    config.close();
+    QFile attributes(root + QStringLiteral("/.git/info/attributes"));
+    QDir().mkpath(root + QStringLiteral("/.git/info"));
+    ASSERT_TRUE(attributes.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    attributes.write("* filter=armed diff=armed\n");
+}
+
+/// Watches a repository's .git folder from construction on: every file made, written, moved in,
+/// removed or changed in its attributes there, and the index's bytes and time of change.
+class RepositoryWatch
+{
+public:
+    explicit RepositoryWatch(const QString &root) : m_index(root + QStringLiteral("/.git/index"))
+    {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(m_fd, 0);
+        const QByteArray gitFolder = QFile::encodeName(root + QStringLiteral("/.git"));
+        EXPECT_GE(::inotify_add_watch(m_fd, gitFolder.constData(),
+                                      IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB | IN_CLOSE_WRITE),
+                  0);
+        m_bytes = indexBytes();
+        m_changed = indexChanged();
+    }
+    ~RepositoryWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RepositoryWatch(const RepositoryWatch &) = delete;
+    RepositoryWatch &operator=(const RepositoryWatch &) = delete;
+
+    /// The names in .git touched since construction (or the last call), in order.
+    QStringList touched()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                names.append(event->len > 0 ? QFile::decodeName(event->name) : QStringLiteral("."));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+    bool indexKept() const { return indexBytes() == m_bytes && indexChanged() == m_changed; }
+
+private:
+    QByteArray indexBytes() const
+    {
+        QFile file(m_index);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::pair<qint64, qint64> indexChanged() const
+    {
+        struct stat st{};
+        ::stat(QFile::encodeName(m_index).constData(), &st);
+        return {qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+    }
+
+    QString m_index;
+    int m_fd = -1;
+    QByteArray m_bytes;
+    std::pair<qint64, qint64> m_changed;
+};
 
 } // namespace wf::test

@@ -84,6 +84,36 @@ TEST_F(GitWorkingTreeQueries, AFreshRepositoryComparesWithTheEmptyTree)
     EXPECT_EQ(files[0].current, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
 }
 
+TEST_F(GitWorkingTreeQueries, ARepositoryOfAnotherOwnerIsRefusedAndNeverMadeSafe)
+{
+    GitTestRepository repo;
+    repo.write(QStringLiteral("a.txt"), "one\n");
+    repo.commitAll();
+    repo.write(QStringLiteral("a.txt"), "two\n");
+    repo.write(QStringLiteral("sub/b.txt"), "x\n");
+    // Git's own switch for telling it that another user owns the repository.
+    test::ScopedEnvironment owner;
+    owner.set("GIT_TEST_ASSUME_DIFFERENT_OWNER", QStringLiteral("1"));
+    for (const QString &folder : {QString(), QStringLiteral("sub")}) {
+        const std::optional<Summary> summary = GitWorkingTree::summary(repo.url(folder));
+        ASSERT_TRUE(summary) << folder.toStdString();
+        EXPECT_TRUE(summary->refused);
+        EXPECT_EQ(summary->root, repo.url(folder));
+        EXPECT_EQ(summary->files, 0);
+        EXPECT_TRUE(GitWorkingTree::changes(*summary).isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(repo.home() + QStringLiteral("/.gitconfig"))) << "something was written to a safe list";
+    EXPECT_FALSE(QFile::exists(repo.home() + QStringLiteral("/.config/git/config")));
+    // Outside any repository there is still no summary, and a readable one is not refused.
+    test::TempTree outside;
+    EXPECT_FALSE(GitWorkingTree::summary(platform::fileUrl(outside.path())));
+    owner.unset("GIT_TEST_ASSUME_DIFFERENT_OWNER");
+    const std::optional<Summary> readable = GitWorkingTree::summary(repo.url());
+    ASSERT_TRUE(readable);
+    EXPECT_FALSE(readable->refused);
+    EXPECT_EQ(readable->files, 2);
+}
+
 TEST_F(GitWorkingTreeQueries, ADetachedHeadIsNamedByItsShortId)
 {
     GitTestRepository repo;
@@ -442,9 +472,10 @@ TEST(GitWorkingTreeParsers, DiffSections)
                             "rename to new.txt\n"
                             "diff --git a/pic.png b/pic.png\n"
                             "new file mode 100644\n"
-                            "Binary files /dev/null and b/pic.png differ\n";
+                            "Binary files /dev/null and b/pic.png differ\n"
+                            "diff --git a/touched.txt b/touched.txt\n";
     const QList<FileChange> files = parseDiff(diff);
-    ASSERT_EQ(files.size(), 4);
+    ASSERT_EQ(files.size(), 4) << "a header alone (stat data changed) is no change";
     EXPECT_EQ(files[0].path, QStringLiteral("with b/space.txt"));
     ASSERT_EQ(files[0].hunks.size(), 1);
     EXPECT_EQ(files[0].hunks[0].lines,

@@ -218,13 +218,33 @@ const std::vector<BufferCase> &bufferCases()
              b.resize(80, 20, defaultPen);
          },
          {{0, "4"}, {19, "23"}}, 19, 5, false, 4, {{0, "0"}, {3, "3"}}},
+        // The lines below the cursor give way; those above it stay.
         {"24 to 20 rows with the cursor on line 2", 80, 24, true, 5000,
          [](TerminalBuffer &b) {
              numberLines(b);
              b.moveCursor(2, 5);
              b.resize(80, 20, defaultPen);
          },
-         {{0, "4"}, {19, "23"}}, 0, 5, false, 4, {{0, "0"}, {3, "3"}}},
+         {{0, "0"}, {19, "19"}}, 2, 5, false, 0},
+        {"24 to 8 rows with a greeting and the prompt on top", 80, 24, true, 5000,
+         [](TerminalBuffer &b) {
+             writeAscii(b, "hello");
+             b.moveCursor(1, 0);
+             writeAscii(b, "$ ");
+             b.resize(80, 8, defaultPen);
+         },
+         {{0, "hello"}, {1, "$"}, {7, ""}}, 1, 2, false, 0},
+        {"lines below the cursor go before the lines above it", 10, 6, true, 5000,
+         [](TerminalBuffer &b) {
+             numberLines(b);
+             b.moveCursor(5, 0);
+             b.eraseInLine(2, defaultPen);
+             b.moveCursor(4, 0);
+             b.eraseInLine(2, defaultPen);
+             b.moveCursor(3, 1);
+             b.resize(10, 3, defaultPen);
+         },
+         {{0, "1"}, {2, "3"}}, 2, 1, false, 1, {{0, "0"}}},
         {"taller screen gains blank lines at the bottom", 10, 2, true, 5000,
          [](TerminalBuffer &b) {
              numberLines(b);
@@ -241,7 +261,7 @@ const std::vector<BufferCase> &bufferCases()
              writeAscii(b, "abc");
              b.resize(0, 0, defaultPen);
          },
-         {{0, ""}}, 0, 0, false, 23, {{0, "a"}}},
+         {{0, "a"}}, 0, 0, false, 0},
         {"erase mode 2 keeps the cursor", 10, 3, true, 5000,
          [](TerminalBuffer &b) {
              numberLines(b);

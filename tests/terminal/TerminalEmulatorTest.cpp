@@ -64,15 +64,15 @@ const std::vector<EmulatorCase> &emulatorCases()
 {
     static const std::vector<EmulatorCase> cases = {
         {"cursor report", "\x1b[5;10H\x1b[6n", {}, 4, 9, {"\x1b[5;10R"}},
-        {"cursor report ignores origin mode", "\x1b[3;20r\x1b[?6h\x1b[3;10H\x1b[6n", {}, 4, 9,
-         {"\x1b[5;10R"}},
-        {"device attributes", "\x1b[c\x1b[0c\x1b[>c\x1b[?c", {}, 0, 0,
-         {"\x1b[?1;2c", "\x1b[?1;2c", "\x1b[?1;2c"}},
+        {"in origin mode the cursor report counts from the region's top", "\x1b[3;20r\x1b[?6h\x1b[3;10H\x1b[6n", {}, 4, 9,
+         {"\x1b[3;10R"}},
+        {"device attributes, primary and secondary", "\x1b[c\x1b[0c\x1b[>c\x1b[>0c\x1b[?c\x1b[=c\x1b[>1c", {}, 0, 0,
+         {"\x1b[?1;2c", "\x1b[?1;2c", "\x1b[>1;10;0c", "\x1b[>1;10;0c"}},
         {"status report", "\x1b[5n\x1b[7n", {}, 0, 0, {"\x1b[0n"}},
-        {"another marker is not looked at", "\x1b[>4;1mx", {{0, "x"}}, 0, 1, {},
+        {"a sequence with another private marker means nothing", "\x1b[>4;1mx\x1b[=5Jy", {{0, "xy"}}, 0, 2, {},
          [](const Terminal &t) {
-             EXPECT_EQ(t.emulator.pen(), penWith({CellAttribute::underline, CellAttribute::bold}));
-             EXPECT_EQ(t.emulator.screen().cell(0, 0)->attrs(), t.emulator.pen().attrs);
+             EXPECT_EQ(t.emulator.pen(), TerminalPen());
+             EXPECT_EQ(t.emulator.screen().cell(0, 0)->attrs(), CellAttributes());
          }},
         {"256-colour value clamped", "\x1b[38;5;300m", {}, 0, 0, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.pen().fg, TerminalColor::indexed(255)); }},
@@ -159,11 +159,12 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"line feed keeps the column", "ab\ncd", {{0, "ab"}, {1, "  cd"}}, 1, 4},
         {"CR LF", "ab\r\ncd", {{1, "cd"}}, 1, 2},
         {"combining accent joins its cell", "e\xcc\x81x", {{0, "e\xcc\x81x"}}, 0, 2},
-        {"combining accent after a wide character joins the trailer", "\xe4\xb8\xad\xcc\x81",
+        {"combining accent after a wide character joins its left half", "\xe4\xb8\xad\xcc\x81",
          {}, 0, 2, {},
          [](const Terminal &t) {
-             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 1)),
-                       QString::fromUtf8(" \xcc\x81"));
+             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 0)),
+                       QString::fromUtf8("\xe4\xb8\xad\xcc\x81"));
+             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 1)), QStringLiteral(" "));
          }},
         {"combining accent in column 0 is dropped", "\xcc\x81", {{0, ""}}, 0, 0},
         {"combining accent on a pending wrap joins the last cell", std::string(80, 'a') + "\xcc\x81",
@@ -175,8 +176,8 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"joined emoji take one wide cell", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
          {}, 0, 2, {},
          [](const Terminal &t) {
-             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 1)),
-                       QString::fromUtf8(" \xe2\x80\x8d\xf0\x9f\x91\xa9"));
+             EXPECT_EQ(t.emulator.screen().text(*t.emulator.screen().cell(0, 0)),
+                       QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"));
              EXPECT_FALSE(t.emulator.pendingZWJ());
          }},
         {"titles", "\x1b]2;title\x07", {}, 0, 0, {},
@@ -188,7 +189,7 @@ const std::vector<EmulatorCase> &emulatorCases()
         {"OSC 8 and bodies without a separator change nothing", "\x1b]8;;\x07\x1b]2\x07", {}, 0, 0, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.title(), QString()); }},
         {"bell", "\x07\x07", {}, 0, 0, {}, [](const Terminal &t) { EXPECT_EQ(t.bells, 2); }},
-        {"line-drawing designation ignored", "\x1b(0qx\x1b(B", {{0, "qx"}}, 0, 2},
+        {"line-drawing set", "\x1b(0qx\x1b(Bqx", {{0, "\u2500\u2502qx"}}, 0, 4},
         {"screen alignment", "\x1b[1;31m\x1b[5;5H\x1b#8", {{0, std::string(80, 'E')}, {23, std::string(80, 'E')}},
          4, 4, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.screen().cell(3, 3)->fg, TerminalColor::indexed(1)); }},
@@ -225,7 +226,8 @@ const std::vector<EmulatorCase> &emulatorCases()
              EXPECT_TRUE(t.emulator.bracketedPaste());
              EXPECT_TRUE(t.emulator.applicationKeypad());
          }},
-        {"writing wraps whatever autowrap says", "\x1b[?7l" + std::string(81, 'w'), {{1, "w"}}, 1, 1},
+        {"without autowrap the last column is written over", "\x1b[?7l" + std::string(79, 'w') + "xyz", {{0, std::string(79, 'w') + "z"}, {1, ""}}, 0, 79},
+        {"and autowrap on again wraps", "\x1b[?7l" + std::string(80, 'w') + "\x1b[?7hab", {{0, std::string(79, 'w') + "a/"}, {1, "b"}}, 1, 1},
         {"full reset", "\x1b]2;kept\x07\x1b[3g\x1b[?1h\x1b[?2004h\x1b[31mhi\x1b[24;1H\n\x1b[?1049hx\x1b" "c",
          {{0, ""}, {23, ""}}, 0, 0, {},
          [](const Terminal &t) {

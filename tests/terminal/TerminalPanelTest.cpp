@@ -1,6 +1,7 @@
 // The terminal panel under a real PaneView over a temporary tree, with a real bash: the pane and
 // the shell follow each other, the header, the grip, closing, restarting and the mini layout.
 
+#include "GitTestRepository.h"
 #include "ShellUnderTest.h"
 #include "TerminalScreenText.h"
 
@@ -10,6 +11,7 @@
 #include "platform/ProcessTable.h"
 #include "settings/ShortcutSettings.h"
 #include "support/WindowStateTest.h"
+#include "terminal/GitStatusService.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/widgets/TerminalChangesPane.h"
 #include "terminal/widgets/TerminalPanel.h"
@@ -345,6 +347,91 @@ TEST_F(TerminalPanelTest, WithTheGitModelARealRepositoryShowsItsBranchChangesAnd
     EXPECT_TRUE(waitUntil([&] { return panel->findChild<TerminalChangesPane *>() != nullptr; }, kDeadline)) << "the model's own pane";
 }
 
+TEST_F(TerminalPanelTest, ACdIntoADownloadedRepositoryWritesNothingAndRunsNothingOfIt)
+{
+    TerminalPanelGit::install({});
+    installTerminalPanelGit();
+    test::TempTree config;
+    env.set("GIT_CONFIG_GLOBAL", config.file(QStringLiteral("gitconfig"), "[user]\n\tname = T\n\temail = t@example.invalid\n"));
+    env.set("GIT_CEILING_DIRECTORIES", tree.path());
+    const QString repo = tree.dir(QStringLiteral("a/downloaded"));
+    const auto git = [&](const QStringList &arguments) {
+        const test::ProcessResult result = test::run(QStringLiteral("git"), QStringList{"-C", repo} + arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+    };
+    git({"init", "-q", "-b", "trunk"});
+    tree.file(QStringLiteral("a/downloaded/same.txt"), "kept\n");
+    tree.file(QStringLiteral("a/downloaded/edited.txt"), "one\n");
+    git({"add", "same.txt", "edited.txt"});
+    git({"commit", "-q", "-m", "first"});
+    const QString marker = config(QStringLiteral("marker"));
+    test::armRepository(repo, config.dir(QStringLiteral("scripts")), marker);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(repo + QStringLiteral("/same.txt")).constData(), old, 0), 0);
+    tree.file(QStringLiteral("a/downloaded/edited.txt"), "two\n");
+
+    test::RepositoryWatch watch(repo);
+    Pane pane(folder());
+    ASSERT_TRUE(pane.ready());
+    TerminalPanel *panel = pane.panel();
+    pane.type("cd downloaded\r");
+    ASSERT_TRUE(waitUntil([&] { return panel->changesChip()->isVisibleTo(panel); }, kDeadline));
+    EXPECT_TRUE(panel->changesChip()->accessibleName().startsWith(QStringLiteral("1 changed file,")))
+        << panel->changesChip()->accessibleName().toStdString() << ": the touched file is no change";
+    panel->changesChip()->click();
+    ASSERT_TRUE(waitUntil([&] { return panel->findChild<TerminalChangesPane *>() != nullptr; }, kDeadline));
+    auto *changes = panel->findChild<TerminalChangesPane *>();
+    ASSERT_TRUE(waitUntil([&] { return changes->cards().size() == 1; }, kDeadline));
+    // The badges of the pane the shell took along.
+    ASSERT_TRUE(waitUntil([&] { return pane.state()->currentURL() == local(repo); }, kDeadline));
+    GitStatusService::statuses(repo);
+
+    EXPECT_FALSE(QFile::exists(marker)) << "a program the repository names ran";
+    EXPECT_EQ(watch.touched(), QStringList()) << "something wrote into .git";
+    EXPECT_TRUE(watch.indexKept());
+}
+
+TEST_F(TerminalPanelTest, WhatTheShellPrintsAtItsStartStaysInSight)
+{
+    home.tree.file(QStringLiteral(".bash_profile"), "echo \"greeting $(stty size)\"\necho second line\nPS1='$ '\n");
+    Pane pane(folder());
+    ASSERT_TRUE(pane.ready());
+    TerminalRenderView *view = pane.panel()->terminalView();
+    ASSERT_TRUE(view);
+    const int rows = view->visibleRows();
+    ASSERT_LT(rows, 24) << "the panel should be shorter than the default terminal";
+    const TerminalBuffer &screen = pane.session()->emulator().screen();
+    ASSERT_TRUE(waitUntil([&] { return test::screenRow(screen, 2) == "$"; }, kDeadline))
+        << test::screenRow(screen, 0) << " / " << test::screenRow(screen, 1) << " / " << test::screenRow(screen, 2);
+    // The shell was told the view's size before it printed anything.
+    EXPECT_EQ(test::screenRow(screen, 0), "greeting " + std::to_string(rows) + ' ' + std::to_string(view->visibleColumns()));
+    EXPECT_EQ(test::screenRow(screen, 1), "second line");
+    EXPECT_EQ(test::screenRow(screen, 2), "$");
+    EXPECT_EQ(screen.scrollbackCount(), 0);
+}
+
+TEST_F(TerminalPanelTest, ARepositoryGitRefusesSaysWhyInsteadOfShowingNothing)
+{
+    Pane pane(folder());
+    ASSERT_TRUE(pane.ready());
+    TerminalPanel *panel = pane.panel();
+    RecordingGit *git = pane.git();
+    TerminalGitSummary refused;
+    refused.refused = true;
+    git->setSummary(refused);
+    EXPECT_FALSE(panel->branchChip()->isVisibleTo(panel));
+    ASSERT_TRUE(panel->changesChip()->isVisibleTo(panel));
+    EXPECT_EQ(panel->changesChip()->accessibleName(), QStringLiteral("Git won't read this repository: it belongs to another user"));
+    EXPECT_TRUE(panel->changesChip()->toolTip().contains(QStringLiteral("safe.directory")));
+    EXPECT_FALSE(panel->changesChip()->isEnabled()) << "there are no changes to open";
+    panel->changesChip()->click();
+    EXPECT_FALSE(git->open);
+    // A readable repository afterwards gets the chip back as it was.
+    git->setSummary(TerminalGitSummary{QStringLiteral("main"), 1, 2, 3});
+    EXPECT_TRUE(panel->changesChip()->isEnabled());
+    EXPECT_EQ(panel->changesChip()->toolTip(), QStringLiteral("Uncommitted changes"));
+}
+
 TEST_F(TerminalPanelTest, FolderLabels)
 {
     const QString homeFolder = QStringLiteral("/home/ann");
@@ -362,6 +449,9 @@ TEST_F(TerminalPanelTest, FolderLabels)
         {local(recents), {}, *virtualPageTitle(local(recents))},
         {QUrl(QStringLiteral("sftp://host/srv/www/")), QStringLiteral("ann@host: /srv/www"), QStringLiteral("ann@host: /srv/www")},
         {QUrl(QStringLiteral("sftp://host/srv/www/")), {}, QStringLiteral("www")},
+        // Control characters show as their pictures, on one line.
+        {local(homeFolder + QStringLiteral("/two\nlines\tand\x7f")), {}, QStringLiteral("~/two\u240Alines\u2409and\u2421")},
+        {QUrl(QStringLiteral("sftp://host/srv/")), QStringLiteral("ann@host:\r\n\u0085x"), QStringLiteral("ann@host:\u240D\u240A\uFFFDx")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TerminalPanel::folderLabel(c.url, homeFolder, c.title), c.label) << qPrintable(c.url.toString());

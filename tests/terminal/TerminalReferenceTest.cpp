@@ -8,6 +8,7 @@
 #include "support/XDisplay.h"
 #include "terminal/PTYProcess.h"
 #include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalGrid.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -69,8 +70,6 @@ QByteArray recorded(const QString &folder, const QString &command, const QByteAr
 
 /// An oracle's copy of a stream, with what this terminal does differently on purpose taken out:
 /// - a control sequence with more than 16 parameters (libvterm 0.1.4 crashes on one);
-/// - character-set designations and auto-wrap changes, which this terminal ignores or only
-///   records (it always wraps and draws the default set);
 /// - entering the alternate screen: each screen here keeps a cursor of its own and the
 ///   alternate one starts at the top left, where libvterm keeps the cursor where it was (a
 ///   full-screen program places it first thing anyway), so the oracle's copy homes it;
@@ -81,13 +80,32 @@ QByteArray forOracle(QByteArray bytes)
 {
     for (const char *enter : {"\x1b[?1049h", "\x1b[?1047h", "\x1b[?47h"})
         bytes.replace(enter, QByteArray(enter) + "\x1b[H");
-    static const QRegularExpression designations(QStringLiteral("\x1b[()*+][0-9A-Za-z]"));
-    static const QRegularExpression autowrap(QStringLiteral("\x1b\\[\\?7[hl]"));
     static const QRegularExpression ignoredModes(QStringLiteral("\x1b\\[\\?[35][hl]|\x1b#[3-6]"));
     static const QRegularExpression manyParams(QStringLiteral("\x1b\\[[0-9:;<=>?]*(?:[;:][0-9]*){16,}[ -/]*[@-~]"));
+    // libvterm 0.1.4 keeps the character sets in use at a restore of the cursor, where the
+    // VT100 and xterm (and this terminal) bring back those saved with it: the oracle's copy
+    // designates them again after the restore.
+    QByteArray restored;
+    QByteArray g0 = "B", g1 = "B", savedG0 = "B", savedG1 = "B";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        restored += bytes[i];
+        if (bytes[i] != '\x1b' || i + 1 >= bytes.size())
+            continue;
+        const char next = bytes[i + 1];
+        if ((next == '(' || next == ')') && i + 2 < bytes.size()) {
+            (next == '(' ? g0 : g1) = QByteArray(1, bytes[i + 2]);
+        } else if (next == '7') {
+            savedG0 = g0;
+            savedG1 = g1;
+        } else if (next == '8') {
+            restored += "8\x1b(" + savedG0 + "\x1b)" + savedG1;
+            g0 = savedG0;
+            g1 = savedG1;
+            ++i;
+        }
+    }
+    bytes = restored;
     QString text = QString::fromLatin1(bytes);
-    text.remove(designations);
-    text.remove(autowrap);
     text.remove(ignoredModes);
     text.remove(manyParams);
     return text.toLatin1();
@@ -98,10 +116,15 @@ QByteArray forOracle(QByteArray bytes)
 struct Oracle {
     VTerm *vt;
     VTermScreen *screen;
+    /// What libvterm answered, in order.
+    QByteArray answers;
     Oracle()
         : vt(vterm_new(kRows, kCols))
     {
         vterm_set_utf8(vt, 1);
+        vterm_output_set_callback(
+            vt, [](const char *bytes, size_t len, void *user) { static_cast<Oracle *>(user)->answers.append(bytes, qsizetype(len)); },
+            this);
         screen = vterm_obtain_screen(vt);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
@@ -136,27 +159,46 @@ std::string colourText(const VTermColor &c, bool foreground)
     return "rgb " + std::to_string(c.rgb.red) + "," + std::to_string(c.rgb.green) + "," + std::to_string(c.rgb.blue);
 }
 
+/// A libvterm cell's text. libvterm 0.1.4 draws the line-drawing set's "y" and "z" as the
+/// slanted U+2A7D and U+2A7E where xterm and the VT100 draw the plain ≤ and ≥: read as those.
+QString oracleText(const VTermScreenCell &cell)
+{
+    QString text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+        char32_t scalar = cell.chars[i];
+        if (scalar == 0x2A7D || scalar == 0x2A7E)
+            scalar = scalar == 0x2A7D ? 0x2264 : 0x2265;
+        text += QString::fromUcs4(&scalar, 1);
+    }
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
 /// The first cell where the two screens differ, described; empty when they agree.
 std::string firstDifference(const TerminalEmulator &ours, const Oracle &oracle)
 {
     const TerminalBuffer &screen = ours.screen();
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kCols; ++col) {
+    for (int row = 0; row < screen.rows(); ++row) {
+        for (int col = 0; col < screen.cols(); ++col) {
             const TerminalCell &cell = *screen.cell(row, col);
             if (cell.isWideTrailer)
                 continue;
             VTermScreenCell theirs{};
             vterm_screen_get_cell(oracle.screen, VTermPos{row, col}, &theirs);
-            QString theirText;
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && theirs.chars[i]; ++i)
-                theirText += QString::fromUcs4(reinterpret_cast<const char32_t *>(&theirs.chars[i]), 1);
-            if (theirText.isEmpty())
-                theirText = QStringLiteral(" ");
+            const QString theirText = oracleText(theirs);
             const std::string where = "line " + std::to_string(row) + " column " + std::to_string(col) + ": ";
             const QString ourText = screen.text(cell);
-            if (ourText != theirText)
-                return where + "text \"" + ourText.toStdString() + "\", libvterm \"" + theirText.toStdString() + "\"";
-            const bool wide = col + 1 < kCols && screen.cell(row, col + 1)->isWideTrailer;
+            if (ourText != theirText) {
+                QString theirLine;
+                for (int c = 0; c < screen.cols(); ++c) {
+                    VTermScreenCell other{};
+                    vterm_screen_get_cell(oracle.screen, VTermPos{row, c}, &other);
+                    theirLine += oracleText(other);
+                }
+                return where + "text \"" + ourText.toStdString() + "\", libvterm \"" + theirText.toStdString()
+                       + "\"; the line here \"" + test::screenRow(screen, row) + "\", libvterm's \""
+                       + theirLine.trimmed().toStdString() + "\"";
+            }
+            const bool wide = col + 1 < screen.cols() && screen.cell(row, col + 1)->isWideTrailer;
             if (wide != (theirs.width == 2))
                 return where + "wide " + std::to_string(wide) + ", libvterm " + std::to_string(int(theirs.width));
             const CellAttributes a = cell.attrs();
@@ -517,6 +559,12 @@ TEST_F(TerminalReferenceTest, TextAndSequenceSamples)
         "printf '\\033[?1049hALT\\033[?1049lmain\\r\\n'"));
 }
 
+TEST_F(TerminalReferenceTest, CursesLineDrawing)
+{
+    compare("box", QStringLiteral("tput smacs; printf 'lqqwqqk\\nx  x  x\\ntqqnqqu\\nmqqvqqj ~ ` a'; tput rmacs;"
+                                  " printf ' plain q x\\n'"));
+}
+
 TEST_F(TerminalReferenceTest, Pager)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("less")).isEmpty())
@@ -635,7 +683,7 @@ TEST_F(TerminalReferenceTest, VttestMenus)
     if (QStandardPaths::findExecutable(QStringLiteral("vttest")).isEmpty())
         GTEST_SKIP() << "vttest is not installed";
 #ifdef WF_HAVE_LIBVTERM
-    for (const char *menu : {"1", "2", "8"}) {
+    for (const char *menu : {"1", "2", "3", "8"}) {
         const QByteArray stream = recordedVttest(tree, menu);
         ASSERT_FALSE(stream.isEmpty()) << "vttest menu " << menu << ": the recording stalled";
         // Each of vttest's screens is compared: a cut before every clear of the screen.
@@ -647,6 +695,29 @@ TEST_F(TerminalReferenceTest, VttestMenus)
         compareInPieces(std::string("vttest menu ") + menu, stream, cuts);
     }
 #endif
+}
+
+TEST_F(TerminalReferenceTest, TheCursorReportInOriginModeMatchesXterm)
+{
+    if (const std::optional<QString> missing = test::XDisplay::missingProgram({QStringLiteral("xterm")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    test::ScopedEnvironment env;
+    test::XDisplay display;
+    display.start(env);
+    // xterm is asked for the cursor after the stream, with origin mode still on.
+    for (const QByteArray &stream : {QByteArray("\x1b[5;20r\x1b[?6h\x1b[3;7H"), QByteArray("\x1b[5;20r\x1b[?6h\x1b[99;1H"),
+                                     QByteArray("\x1b[5;20r\x1b[9;7H")}) {
+        // Printing the screen prints only the scroll region unless the print extent is the
+        // whole screen.
+        const std::optional<XtermScreen> xterm = xtermScreen(tree, stream + "\x1b[?19h");
+        ASSERT_TRUE(xterm.has_value()) << "xterm printed no screen";
+        TerminalEmulator ours(kCols, kRows, 5000);
+        QByteArray answer;
+        ours.onResponse = [&](const QByteArray &bytes) { answer += bytes; };
+        ours.feed(stream + "\x1b[6n");
+        EXPECT_EQ(answer, "\x1b[" + QByteArray::number(xterm->cursorRow + 1) + ';' + QByteArray::number(xterm->cursorCol + 1) + 'R')
+            << stream.toStdString();
+    }
 }
 
 TEST_F(TerminalReferenceTest, VttestCursorMenuMatchesXterm)
@@ -671,6 +742,210 @@ TEST_F(TerminalReferenceTest, VttestCursorMenuMatchesXterm)
         ASSERT_TRUE(xterm.has_value()) << "xterm printed no screen";
         ASSERT_EQ(differenceFromXterm(ours, *xterm), "") << "vttest menu 1, after byte " << cut;
     }
+}
+
+} // namespace
+} // namespace wf
+
+namespace wf {
+namespace {
+
+/// A stream fed to the emulator, and to libvterm where installed: each listed line as
+/// test::screenRow() shows it, the text Select All copies, and (unless `ours` says the two
+/// differ on purpose) every cell equal to libvterm's.
+struct CellCase {
+    const char *name;
+    QByteArray bytes;
+    std::vector<std::pair<int, std::string>> lines;
+    QString copied;
+    bool comparedWithOracle = true;
+};
+
+void checkCells(const CellCase &c)
+{
+    TerminalEmulator ours(kCols, kRows, 5000);
+    // Byte by byte, as the worst chunking a shell could give, and whole: the same cells.
+    for (const char byte : c.bytes)
+        ours.feed(QByteArrayView(&byte, 1));
+    TerminalEmulator whole(kCols, kRows, 5000);
+    whole.feed(c.bytes);
+    for (const auto &[row, text] : c.lines) {
+        EXPECT_EQ(test::screenRow(ours.screen(), row), text) << c.name << ", line " << row;
+        EXPECT_EQ(test::screenRow(whole.screen(), row), text) << c.name << ", line " << row << ", fed whole";
+    }
+    const std::optional<GridPoint> end = TerminalGrid::selectAllEnd(ours.screen());
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(TerminalGrid::selectedText(ours.screen(), {0, 0}, *end).value_or(QString()), c.copied) << c.name;
+#ifdef WF_HAVE_LIBVTERM
+    if (c.comparedWithOracle) {
+        Oracle oracle;
+        oracle.feed(c.bytes);
+        EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+    }
+#endif
+}
+
+/// The bytes from `first` to `last`, both included.
+QByteArray byteRange(char first, char last)
+{
+    QByteArray bytes;
+    for (int byte = first; byte <= last; ++byte)
+        bytes += char(byte);
+    return bytes;
+}
+
+TEST(TerminalCells, TheLineDrawingSetIsSwitchedInAndOut)
+{
+    const std::vector<CellCase> cases = {
+        {"every character of the set, as G0", "\x1b(0" + byteRange(0x20, 0x5f) + "\r\n" + byteRange(0x60, 0x7e) + "\x1b(B\r\n"
+                                                      + byteRange(0x60, 0x7e),
+         {{0, byteRange(0x20, 0x5f).toStdString()},
+          {1, "\u25c6\u2592\u2409\u240c\u240d\u240a\u00b0\u00b1\u2424\u240b\u2518\u2510\u250c\u2514\u253c"
+              "\u23ba\u23bb\u2500\u23bc\u23bd\u251c\u2524\u2534\u252c\u2502\u2264\u2265\u03c0\u2260\u00a3\u00b7"},
+          {2, byteRange(0x60, 0x7e).toStdString()}},
+         QString()},
+        {"G1 with shift out and in", "\x1b)0a\x0eqx\x0fqx", {{0, "a\u2500\u2502qx"}}, QString()},
+        {"shifted out, G1 still plain", "\x1b(0\x0eq\x0fq", {{0, "q\u2500"}}, QString()},
+        // libvterm 0.1.4 keeps the set in use at a restore; xterm brings back the saved one.
+        {"the set in use goes with the saved cursor", "\x1b(0\x1b" "7\x1b(B\x1b[1;5Hq\x1b" "8q", {{0, "\u2500   q"}},
+         QString(), false},
+        {"and with the cursor saved for the alternate screen", "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq",
+         {{0, "\u2500"}}, QString(), false},
+        {"a full reset goes back to plain", "\x1b(0\x1b)0\x0e\x1b" "cq", {{0, "q"}}, QString()},
+        {"the British set", "\x1b(A#3\x1b(B#", {{0, "\u00a33#"}}, QString()},
+        {"an unknown set keeps the designation", "\x1b(0\x1b(%5q", {{0, "\u2500"}}, QString()},
+        {"insert mode draws the set too", "xy\x1b[1G\x1b[4h\x1b(0lq\x1b[4l", {{0, "\u250c\u2500xy"}}, QString()},
+    };
+    for (CellCase c : cases) {
+        // The copy is what the lines show.
+        QStringList lines;
+        for (const auto &[row, text] : c.lines)
+            lines.append(QString::fromStdString(text));
+        c.copied = lines.join(u'\n');
+        checkCells(c);
+    }
+}
+
+TEST(TerminalCells, AShorterScreenKeepsTheLinesAboveTheCursor)
+{
+    struct ResizeCase {
+        const char *name;
+        QByteArray bytes;
+        int rows;
+        std::vector<std::pair<int, std::string>> lines;
+        int scrollback;
+        bool comparedWithOracle = true;
+    };
+    QByteArray full;
+    for (int i = 0; i < kRows; ++i)
+        full += "line " + QByteArray::number(i) + (i + 1 < kRows ? "\r\n" : "");
+    const std::vector<ResizeCase> cases = {
+        {"a greeting and the prompt on top", "hello\r\nsecond\r\n$ ", 8, {{0, "hello"}, {1, "second"}, {2, "$"}}, 0},
+        {"the cursor on the last line", full, 8, {{0, "line 16"}, {7, "line 23"}}, 16},
+        {"a full screen, the cursor halfway", full + "\x1b[12;1H", 8, {{0, "line 4"}, {7, "line 11"}}, 4, false},
+        {"blank lines below the cursor go first", "a\r\nb\r\nc\x1b[3;2H", 5, {{0, "a"}, {2, "c"}, {4, ""}}, 0},
+        {"and lines with text below it too", "a\r\nb\r\nc\x1b[10;1Hd\x1b[3;2H", 5, {{0, "a"}, {2, "c"}, {4, ""}}, 0,
+         false},
+        {"then the top lines", "a\r\nb\r\nc\r\nd\x1b[24;1Hz\x1b[4;2H", 3, {{0, "b"}, {2, "d"}}, 1, false},
+    };
+    for (const ResizeCase &c : cases) {
+        TerminalEmulator ours(kCols, kRows, 5000);
+        ours.feed(c.bytes);
+        ours.resize(kCols, c.rows);
+        for (const auto &[row, text] : c.lines)
+            EXPECT_EQ(test::screenRow(ours.screen(), row), text) << c.name << ", line " << row;
+        EXPECT_EQ(ours.primary().scrollbackCount(), c.scrollback) << c.name;
+#ifdef WF_HAVE_LIBVTERM
+        // libvterm 0.1.4 keeps lines with text below the cursor and pushes the cursor's own
+        // line off the top instead (its cursor row goes negative): it judges the other cases.
+        if (c.comparedWithOracle) {
+            Oracle oracle;
+            oracle.feed(c.bytes);
+            vterm_set_size(oracle.vt, c.rows, kCols);
+            EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+        }
+#endif
+    }
+}
+
+TEST(TerminalCells, AutowrapAndTheCursorReportAgreeWithLibvterm)
+{
+    struct ModeCase {
+        const char *name;
+        QByteArray bytes;
+        std::vector<std::pair<int, std::string>> lines;
+        QByteArray answers;
+        bool comparedWithOracle = true;
+    };
+    const QByteArray wide = "\xe4\xb8\xad";
+    const std::vector<ModeCase> cases = {
+        {"without autowrap the last column is written over", "\x1b[?7l" + QByteArray(78, 'a') + "bcdef",
+         {{0, std::string(78, 'a') + "bf"}, {1, ""}}, {}},
+        // (The carriage return only because libvterm keeps the cursor on the left half.)
+        {"a double-width character takes the last two columns", "\x1b[?7l\x1b[2;79H" + wide + wide + "\r",
+         {{1, std::string(78, ' ') + "\xe4\xb8\xad+"}, {2, ""}}, {}},
+        // libvterm 0.1.4 still wraps here, in these two cases; xterm writes over the last
+        // column (the last two for a double-width character).
+        {"even from the last column", "\x1b[?7l\x1b[1;80H" + wide, {{0, std::string(78, ' ') + "\xe4\xb8\xad+"}, {1, ""}}, {},
+         false},
+        {"a pending wrap is forgotten", QByteArray(80, 'a') + "\x1b[?7lbc", {{0, std::string(79, 'a') + "c"}, {1, ""}}, {},
+         false},
+        {"autowrap back on", "\x1b[?7l" + QByteArray(82, 'a') + "\x1b[?7hbc", {{0, std::string(79, 'a') + "b/"}, {1, "c"}}, {}},
+        {"the cursor report", "\x1b[5;20r\x1b[9;7H\x1b[6n", {}, "\x1b[9;7R"},
+        // libvterm 0.1.4 counts from the screen's top in origin mode too; xterm and the VT100
+        // from the region's (TerminalReferenceTest.TheCursorReportInOriginModeMatchesXterm).
+        {"and in origin mode", "\x1b[5;20r\x1b[?6h\x1b[3;7H\x1b[6n\x1b[99;1H\x1b[6n", {}, "\x1b[3;7R\x1b[16;1R", false},
+        {"the status report", "\x1b[5n", {}, "\x1b[0n"},
+    };
+    for (const ModeCase &c : cases) {
+        TerminalEmulator ours(kCols, kRows, 5000);
+        QByteArray answers;
+        ours.onResponse = [&](const QByteArray &bytes) { answers += bytes; };
+        ours.feed(c.bytes);
+        for (const auto &[row, text] : c.lines)
+            EXPECT_EQ(test::screenRow(ours.screen(), row), text) << c.name << ", line " << row;
+        EXPECT_EQ(answers, c.answers) << c.name;
+#ifdef WF_HAVE_LIBVTERM
+        if (c.comparedWithOracle) {
+            Oracle oracle;
+            oracle.feed(c.bytes);
+            EXPECT_EQ(firstDifference(ours, oracle), "") << c.name;
+            EXPECT_EQ(oracle.answers, c.answers) << c.name;
+        }
+#endif
+    }
+}
+
+TEST(TerminalCells, MarksJoinersAndSelectorsJoinTheCellOfTheCharacterTheyFollow)
+{
+    const QString lastColumn(78, u' ');
+    const std::vector<CellCase> cases = {
+        // libvterm 0.1.4 draws a joined sequence's later emoji in cells of its own; a joined
+        // family is one character.
+        {"joined family", "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9" "B|",
+         {{0, "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9+B|"}},
+         QStringLiteral("A\U0001F468\u200D\U0001F469B|"), false},
+        {"flag pair", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7|", {}, QStringLiteral("\U0001F1EB\U0001F1F7|")},
+        {"mark after a wide character", "\xe4\xb8\xad\xcc\x81|", {{0, "\xe4\xb8\xad\xcc\x81+|"}},
+         QStringLiteral("\u4E2D\u0301|")},
+        {"mark after a letter", "e\xcc\x81|", {{0, "e\xcc\x81|"}}, QStringLiteral("e\u0301|")},
+        {"the issue's line", "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9" "B|\xe4\xb8\xad\xcc\x81|e\xcc\x81|\r\n",
+         {{0, "A\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9+B|\xe4\xb8\xad\xcc\x81+|e\xcc\x81|"}},
+         QStringLiteral("A\U0001F468\u200D\U0001F469B|\u4E2D\u0301|e\u0301|"), false},
+        // (The carriage return only because libvterm keeps the cursor on the left half.)
+        {"wide character in the last column, then a mark", "\x1b[1;79H\xe4\xb8\xad\xcc\x81\r",
+         {{0, lastColumn.toStdString() + "\xe4\xb8\xad\xcc\x81+"}}, lastColumn + QStringLiteral("\u4E2D\u0301")},
+        {"and a character after it wraps", "\x1b[1;79H\xe4\xb8\xad\xcc\x81x",
+         {{0, lastColumn.toStdString() + "\xe4\xb8\xad\xcc\x81+/"}, {1, "x"}},
+         lastColumn + QStringLiteral("\u4E2D\u0301\nx")},
+        {"letter in the last column, then a mark", "\x1b[1;80He\xcc\x81", {},
+         QString(79, u' ') + QStringLiteral("e\u0301")},
+        {"emoji selector after a narrow symbol", "\xe2\x9d\xa4\xef\xb8\x8f|", {{0, "\xe2\x9d\xa4\xef\xb8\x8f|"}},
+         QStringLiteral("\u2764\uFE0F|")},
+        {"a mark at the start of a line joins nothing", "a\r\n\xcc\x81" "b", {{0, "a"}, {1, "b"}}, QStringLiteral("a\nb")},
+    };
+    for (const CellCase &c : cases)
+        checkCells(c);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ShellUnderTest.h"
+#include "support/ScreenReaderChild.h"
 #include "ui/ThemeTestSupport.h"
 
 #include "app/AppState.h"
@@ -9,7 +10,10 @@
 #include "terminal/TerminalSession.h"
 #include "terminal/widgets/TerminalRenderView.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
+#include <QtGui/QWindow>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -112,6 +116,21 @@ TEST_F(TerminalViewTest, CellsAreDrawnInTheirColours)
     const double h = shown.view->cellHeight();
     EXPECT_COLOR(image.pixelColor(QPoint(int(cell.x() + w * 0.25), int(cell.y() + h / 2))), theme.foreground);
     EXPECT_COLOR(image.pixelColor(QPoint(int(cell.x() + w - 1.5), int(cell.y() + 1.5))), theme.background);
+}
+
+TEST_F(TerminalViewTest, AMarkAfterADoubleWidthCharacterIsDrawnWithIt)
+{
+    // The same character with and without a mark above it, the cursor out of the way.
+    const auto cells = [](const QByteArray &bytes) {
+        Shown shown;
+        shown.feed(bytes + "\x1b[5;10H");
+        const QImage image = shown.image();
+        const QPointF origin = shown.view->cellOrigin(0, 0);
+        return image.copy(QRectF(origin, QSizeF(2 * shown.view->cellWidth(), shown.view->cellHeight())).toRect());
+    };
+    const QImage plain = cells("\xe4\xb8\xad");
+    EXPECT_NE(cells("\xe4\xb8\xad\xcc\x81"), plain) << "the acute accent is not drawn";
+    EXPECT_NE(cells("\xe4\xb8\xad\xcc\x88"), cells("\xe4\xb8\xad\xcc\x81")) << "two marks look the same";
 }
 
 TEST_F(TerminalViewTest, TheCursorIsFilledWithFocusOutlinedWithoutAndGoneWhenScrolledBackOrHidden)
@@ -330,6 +349,123 @@ TEST_F(TerminalViewTest, ComposedTextGoesToTheShellAndTheInputMethodOpensAtTheCu
     const QRectF cursor = view.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
     EXPECT_EQ(cursor.topLeft(), view.cellOrigin(shown.cursorRow(), shown.cursorCol()));
     EXPECT_EQ(cursor.size(), QSizeF(view.cellWidth(), view.cellHeight()));
+}
+
+} // namespace
+} // namespace wf
+
+namespace wf {
+namespace {
+
+constexpr char kScreenReaderChild[] = "WF_TERMINAL_SCREEN_READER_CHILD";
+
+/// Every accessibility event for one object, caught instead of going to the bridge.
+struct ScreenReaderEvents {
+    static inline const QObject *watched = nullptr;
+    static inline QList<QAccessible::Event> events;
+    static inline QString lastText;
+    QAccessible::UpdateHandler previous;
+
+    explicit ScreenReaderEvents(const QObject *object)
+    {
+        watched = object;
+        events.clear();
+        lastText.clear();
+        previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            if (event->object() != watched)
+                return;
+            events.append(event->type());
+            if (event->type() == QAccessible::TextUpdated)
+                lastText = static_cast<QAccessibleTextUpdateEvent *>(event)->textInserted();
+        });
+    }
+    ~ScreenReaderEvents()
+    {
+        QAccessible::installUpdateHandler(previous);
+        watched = nullptr;
+    }
+};
+
+// Runs the checks below again under a screen reader's bus, where Qt's bridge is on.
+TEST(TerminalViewScreenReader, TheScreenIsReadAndAFloodAnnouncedAtMostTenTimesASecond)
+{
+    if (qEnvironmentVariableIsSet(kScreenReaderChild))
+        GTEST_SKIP() << "runs only as the parent";
+    if (const std::optional<QString> missing = test::missingForScreenReader())
+        GTEST_SKIP() << qPrintable(*missing) << " is missing";
+    if (!test::expectPassesWithScreenReader(kScreenReaderChild, QStringLiteral("TerminalViewTest.ScreenReaderChild")))
+        GTEST_SKIP() << "no private bus";
+}
+
+/// A shown view, with the bridge switched on for it.
+bool shownToTheBridge(Shown &s)
+{
+    s.view->show();
+    return waitUntil([&] { return s.view->windowHandle() && s.view->windowHandle()->isExposed() && QAccessible::isActive(); },
+                     20000);
+}
+
+void readsTheLinesTheCaretAndTheSelection()
+{
+    Shown s;
+    ASSERT_TRUE(shownToTheBridge(s));
+    ScreenReaderEvents events(s.view);
+    s.feed("$ ls\r\nfile-one  \xe4\xb8\xad.txt\r\n$ ");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(s.view);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Terminal);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    ASSERT_TRUE(text) << "the view has no text for a screen reader";
+    const QString lines = QStringLiteral("$ ls\nfile-one  \u4E2D.txt\n$ ") + QString(kRows - 3, u'\n');
+    EXPECT_EQ(text->text(0, text->characterCount()), lines);
+    EXPECT_EQ(text->characterCount(), lines.size());
+    // The caret after the prompt's space, which a line's end would otherwise cut.
+    EXPECT_EQ(text->cursorPosition(), int(QStringLiteral("$ ls\nfile-one  \u4E2D.txt\n$ ").size()));
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->selectionCount(), 0);
+    // "中.txt": the wide character's right half adds no character.
+    s.view->setSelection({1, 10}, {1, 16});
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), QStringLiteral("\u4E2D.txt"));
+
+    // And the change is announced: the new output, once.
+    s.feed("echo hi\r\nhi\r\n$ ");
+    ASSERT_TRUE(waitUntil([&] { return events.events.contains(QAccessible::TextUpdated); }, 20000));
+    EXPECT_TRUE(events.lastText.contains(QStringLiteral("echo hi\nhi"))) << events.lastText.toStdString();
+    EXPECT_TRUE(text->text(0, text->characterCount()).contains(QStringLiteral("$ echo hi\nhi\n$ ")));
+}
+
+void hearsAFloodOfOutputAtMostTenTimesASecond()
+{
+    Shown s;
+    ASSERT_TRUE(shownToTheBridge(s));
+    ScreenReaderEvents events(s.view);
+    QByteArray chunk;
+    for (int i = 0; i < 64; ++i)
+        chunk += "line " + QByteArray::number(i) + " of a long file being shown with cat\r\n";
+    QElapsedTimer flowing;
+    flowing.start();
+    // Output flows for a second and a half, as fast as the loop turns.
+    while (flowing.elapsed() < 1500) {
+        s.feed(chunk);
+        QCoreApplication::processEvents();
+    }
+    const qint64 elapsed = flowing.elapsed();
+    const qsizetype during = events.events.size();
+    EXPECT_LE(during, elapsed / 100 + 1) << during << " events in " << elapsed << " ms";
+    s.feed("the end\r\n");
+    EXPECT_TRUE(waitUntil([&] { return events.lastText.contains(QStringLiteral("the end")); }, 20000))
+        << "the last output was never announced";
+}
+
+TEST_F(TerminalViewTest, ScreenReaderChild)
+{
+    if (!qEnvironmentVariableIsSet(kScreenReaderChild))
+        GTEST_SKIP() << "runs as the child of TerminalViewScreenReader";
+    readsTheLinesTheCaretAndTheSelection();
+    hearsAFloodOfOutputAtMostTenTimesASecond();
 }
 
 } // namespace

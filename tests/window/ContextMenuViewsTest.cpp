@@ -250,6 +250,24 @@ TEST_F(ContextMenuLook, TheFolderMenuIs280WideAndEndsWithItsEmptySectionsDivider
     EXPECT_EQ(view.findChild<QuickActionBar *>()->y(), 6);
 }
 
+TEST_F(ContextMenuLook, TheFolderMenuWidensSoThatNoRowIsCut)
+{
+    FolderContextMenuModel model;
+    model.viewSection << Row{action("keep-folders-on-top")};
+    Row::Action terminal = action("toggle-embedded-terminal");
+    terminal.title = QStringLiteral("Show Terminal Panel and a longer title still");
+    terminal.shortcut = QStringLiteral("Ctrl+Alt+Shift+T");
+    model.utilitySection << Row{terminal};
+    FolderContextMenuView view(model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *row = view.findChild<ContextMenuRow *>(QStringLiteral("toggle-embedded-terminal"));
+    ASSERT_TRUE(row);
+    EXPECT_GT(row->sizeHint().width(), 280) << "the fixture's row should not fit the usual width";
+    EXPECT_GE(row->width(), row->sizeHint().width()) << "the title or its shortcut is cut";
+    EXPECT_EQ(view.width(), row->sizeHint().width());
+}
+
 // ---- Tag dots ---------------------------------------------------------------------------------
 
 TEST(ContextMenuTagDots, ATapFlipsTheDotAtOnceAndTogglesOnceAndTheDotsSpreadEvenly)

@@ -68,11 +68,12 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
 {
     if (isHomeTrash(url))
         return homeTrashTitle();
-    const QString path = url.path();
+    const QString path = url.path(QUrl::FullyDecoded);
     if (path == u"/")
         return path;
     const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    return name.isEmpty() ? QStringLiteral("Wrenfold") : name;
+    // A window manager draws a title on one line, or not at all, when it holds a line feed.
+    return name.isEmpty() ? QStringLiteral("Wrenfold") : onOneLine(name);
 }
 
 void WrenfoldWindow::updateTitle()

@@ -67,6 +67,21 @@ QString abbreviatingWithTilde(const QString &path)
     return abbreviatingWithTilde(path, homePath());
 }
 
+QString onOneLine(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return shown;
+}
+
 QString abbreviatingWithTilde(const QString &path, const QString &home)
 {
     if (home.isEmpty() || home == u"/" || !platform::isSameOrInside(path, home))

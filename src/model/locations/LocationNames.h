@@ -83,6 +83,11 @@ QString abbreviatingWithTilde(const QString &path, const QString &home);
 /// cloud-storage domain folder, where the address bar shows the display path.
 bool hasCloudDisplayPath(const QUrl &url);
 
+/// The text as one line shows it: each control character (a line feed in a folder's name, say)
+/// as its visible picture ("\u240A"), DEL as "\u2421", the C1 controls and the line and paragraph
+/// separators as U+FFFD. Pure.
+QString onOneLine(const QString &text);
+
 /// The title for tabs, the folder chip and workspaces.
 QString locationTitle(const QUrl &url);
 

@@ -22,6 +22,8 @@
 #include "window/PaneSlot.h"
 #include "window/TabContextMenuView.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
@@ -195,13 +197,29 @@ public:
     void set(const TerminalGitSummary &summary, bool open)
     {
         m_summary = summary;
-        m_open = open;
-        setAccessibleName(TerminalPanel::tr("%n changed files, %1 lines added, %2 removed",
-                                            "Terminal header: spoken description of the uncommitted changes chip", summary.files)
-                              .arg(summary.added)
-                              .arg(summary.removed));
+        m_open = open && !summary.refused;
+        // A repository git will not read has no changes to open: the chip only says why.
+        setEnabled(!summary.refused);
+        setCursor(summary.refused ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        if (summary.refused) {
+            setAccessibleName(refusedText());
+            setToolTip(TerminalPanel::tr("Git reads a repository that another user owns only when your own Git "
+                                         "configuration lists it under safe.directory.",
+                                         "Terminal header: why git shows nothing of this repository"));
+        } else {
+            setAccessibleName(TerminalPanel::tr("%n changed files, %1 lines added, %2 removed",
+                                                "Terminal header: spoken description of the uncommitted changes chip", summary.files)
+                                  .arg(summary.added)
+                                  .arg(summary.removed));
+            setToolTip(TerminalPanel::tr("Uncommitted changes", "Terminal header: the chip that opens the list of changed files"));
+        }
         updateGeometry();
         update();
+    }
+    static QString refusedText()
+    {
+        return TerminalPanel::tr("Git won't read this repository: it belongs to another user",
+                                 "Terminal header: git refuses a repository of another owner");
     }
     QSize sizeHint() const override
     {
@@ -249,6 +267,8 @@ protected:
 private:
     QStringList parts() const
     {
+        if (m_summary.refused)
+            return {refusedText()};
         return {QString::number(m_summary.files), QStringLiteral("·"), QStringLiteral("+%1").arg(m_summary.added),
                 QStringLiteral("\u2212%1").arg(m_summary.removed)};
     }
@@ -447,9 +467,6 @@ void TerminalPanel::startSession()
 {
     if (m_session)
         return;
-    const QUrl current = m_state ? m_state->currentURL() : QUrl();
-    const QUrl folder = current.isLocalFile() && !isVirtualPage(current) ? current
-                                                                             : QUrl::fromLocalFile(platform::homeFolderPath());
     m_session = std::make_unique<TerminalSession>(80, 24);
     m_session->onDirectoryChanged = [this](const QUrl &url) { shellMoved(url); };
     m_session->onCommandFinished = [this] {
@@ -462,8 +479,22 @@ void TerminalPanel::startSession()
         rebuildBody();
     });
     connect(&session->emulator(), &TerminalEmulator::titleChanged, this, &TerminalPanel::refreshHeader);
-    session->start(folder);
+    // The view first, and the shell once the pane has laid the panel out: it starts at the
+    // view's size, so that nothing it prints at its start is pushed out of sight by a resize.
     rebuildBody();
+    QTimer::singleShot(0, this, [this, session = QPointer<TerminalSession>(session)] {
+        if (!session || session != m_session.get() || session->isRunning() || session->didExit())
+            return;
+        // The pane's folder when the shell starts, where the pane went meanwhile included.
+        const QUrl current = m_state ? m_state->currentURL() : QUrl();
+        const QUrl folder = current.isLocalFile() && !isVirtualPage(current) ? current
+                                                                                 : QUrl::fromLocalFile(platform::homeFolderPath());
+        if (m_view)
+            session->resize(m_view->visibleColumns(), m_view->visibleRows());
+        session->start(folder);
+        rebuildBody();
+        refreshHeader();
+    });
     refreshHeader();
 }
 
@@ -506,14 +537,15 @@ void TerminalPanel::shellMoved(const QUrl &url)
 
 QString TerminalPanel::folderLabel(const QUrl &url, const QString &homeFolder, const QString &shellTitle)
 {
+    // One line in a 24 px chip, whatever a folder's name or a shell's title holds.
     if (url.isLocalFile()) {
         if (const std::optional<QString> title = virtualPageTitle(url))
             return *title;
-        return abbreviatingWithTilde(platform::localPath(url).value_or(url.path()), homeFolder);
+        return onOneLine(abbreviatingWithTilde(platform::localPath(url).value_or(url.path()), homeFolder));
     }
     if (!shellTitle.isEmpty())
-        return shellTitle;
-    return url.adjusted(QUrl::StripTrailingSlash).fileName();
+        return onOneLine(shellTitle);
+    return onOneLine(url.adjusted(QUrl::StripTrailingSlash).fileName());
 }
 
 QString TerminalPanel::folderLabel() const
@@ -529,10 +561,10 @@ void TerminalPanel::refreshHeader()
     const Chrome chrome = Chrome::current();
     static_cast<Chip *>(m_folderChip)->setText(folderLabel(), false);
     const std::optional<TerminalGitSummary> summary = m_git && m_started ? m_git->summary() : std::nullopt;
-    m_branchChip->setVisible(summary.has_value());
+    m_branchChip->setVisible(summary && !summary->refused);
     if (summary)
         static_cast<Chip *>(m_branchChip)->setText(summary->branch, true);
-    m_changesChip->setVisible(summary && summary->files >= 1);
+    m_changesChip->setVisible(summary && (summary->refused || summary->files >= 1));
     if (summary)
         static_cast<ChangesChip *>(m_changesChip)->set(*summary, m_git->showsChanges());
     m_restart->setVisible(m_session && m_session->didExit());

@@ -17,6 +17,8 @@ struct TerminalGitSummary {
     int files = 0;
     int added = 0;
     int removed = 0;
+    /// Git will not read the repository: another user owns it.
+    bool refused = false;
 
     bool operator==(const TerminalGitSummary &) const = default;
 };

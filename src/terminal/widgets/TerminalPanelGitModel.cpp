@@ -27,7 +27,7 @@ public:
         const std::optional<GitWorkingTree::Summary> &summary = m_model->summary();
         if (!summary)
             return std::nullopt;
-        return TerminalGitSummary{summary->branch, summary->files, summary->added, summary->removed};
+        return TerminalGitSummary{summary->branch, summary->files, summary->added, summary->removed, summary->refused};
     }
     bool showsChanges() const override { return m_model->showsChanges(); }
     bool fillsPanel() const override { return m_model->fillsPanel(); }

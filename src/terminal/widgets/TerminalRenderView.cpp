@@ -7,6 +7,7 @@
 #include "terminal/TerminalSession.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetricsF>
@@ -16,6 +17,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QAction>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 
 #include <cmath>
@@ -37,6 +39,103 @@ int roundAway(double value)
     return int(std::lround(value));
 }
 
+constexpr int kAnnounceMs = 100;
+
+/// The view as a screen reader reads it: a terminal whose text is the shown lines, the
+/// cursor its caret, the selection its one selection. Read only: the shell owns the caret.
+class TerminalViewAccessible final : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TerminalViewAccessible(TerminalRenderView *view) : QAccessibleWidget(view, QAccessible::Terminal) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        const auto range = shown().selection;
+        *startOffset = index == 0 && range ? range->first : 0;
+        *endOffset = index == 0 && range ? range->second : 0;
+    }
+    int selectionCount() const override { return shown().selection ? 1 : 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return std::max(0, shown().caret); }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = shown().text;
+        const int from = std::clamp(startOffset, 0, int(all.size()));
+        const int to = endOffset < 0 ? int(all.size()) : std::clamp(endOffset, from, int(all.size()));
+        return all.mid(from, to - from);
+    }
+    int characterCount() const override { return int(shown().text.size()); }
+    QRect characterRect(int offset) const override
+    {
+        const TerminalRenderView::ShownText text = shown();
+        const auto *terminal = view();
+        for (int row = 0; row < text.lines.size(); ++row) {
+            const auto [start, length] = text.lines[row];
+            if (offset >= start && offset <= start + length) {
+                const QPointF origin = terminal->cellOrigin(row, offset - start);
+                const QRect local(origin.toPoint(), QSize(int(std::ceil(terminal->cellWidth())), int(std::ceil(terminal->cellHeight()))));
+                return QRect(terminal->mapToGlobal(local.topLeft()), local.size());
+            }
+        }
+        return {};
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const TerminalRenderView::ShownText text = shown();
+        const auto *terminal = view();
+        const QPointF local = terminal->mapFromGlobal(point);
+        const int row = int(std::floor((local.y() - terminal->cellOrigin(0, 0).y()) / terminal->cellHeight()));
+        if (row < 0 || row >= text.lines.size())
+            return -1;
+        const int col = int(std::floor((local.x() - terminal->cellOrigin(0, 0).x()) / terminal->cellWidth()));
+        const auto [start, length] = text.lines[row];
+        return start + std::clamp(col, 0, length);
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
+
+private:
+    const TerminalRenderView *view() const { return static_cast<const TerminalRenderView *>(widget()); }
+    TerminalRenderView::ShownText shown() const { return view()->shownText(); }
+};
+
+QAccessibleInterface *terminalViewAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TerminalRenderView::staticMetaObject.className()) && object && object->isWidgetType())
+        return new TerminalViewAccessible(static_cast<TerminalRenderView *>(object));
+    return nullptr;
+}
+
+// The text of a line's cells from `from` up to `to` (a wide character's right half adds
+// nothing), and where each column starts in it.
+QString cellsText(const TerminalBuffer &buffer, const TerminalLine &line, int to, QList<int> *starts = nullptr)
+{
+    QString text;
+    for (int col = 0; col < to && col < int(line.cells.size()); ++col) {
+        if (starts)
+            starts->append(int(text.size()));
+        const TerminalCell &cell = line.cells[std::size_t(col)];
+        if (!cell.isWideTrailer)
+            text += buffer.text(cell);
+    }
+    return text;
+}
+
 } // namespace
 
 TerminalRenderView::TerminalRenderView(TerminalSession *session, double fontSize, QWidget *parent)
@@ -45,6 +144,11 @@ TerminalRenderView::TerminalRenderView(TerminalSession *session, double fontSize
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(terminalViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setAccessibleName(tr("Terminal", "Accessible name of the built-in terminal's screen"));
     setCursor(Qt::IBeamCursor);
 
@@ -69,6 +173,8 @@ TerminalRenderView::TerminalRenderView(TerminalSession *session, double fontSize
         m_lastFrame.start();
         update();
     });
+    m_announceTimer.setSingleShot(true);
+    connect(&m_announceTimer, &QTimer::timeout, this, &TerminalRenderView::announce);
     if (session)
         connect(&session->emulator(), &TerminalEmulator::revisionChanged, this, &TerminalRenderView::frameDue);
     connect(&TerminalThemeSpec::changes(), &TerminalThemeSpec::Changes::changed, this, [this] {
@@ -150,8 +256,90 @@ std::optional<GridPoint> TerminalRenderView::gridPoint(const QPointF &position) 
     return GridPoint{topLine() + row, col};
 }
 
+TerminalRenderView::ShownText TerminalRenderView::shownText() const
+{
+    ShownText result;
+    const TerminalBuffer *shown = buffer();
+    if (!shown)
+        return result;
+    const qint64 top = topLine();
+    const int rows = visibleRows();
+    const qint64 cursorLine = m_scrollOffset == 0 ? qint64(shown->scrollbackCount()) + shown->cursorRow() : -1;
+    for (int row = 0; row < rows; ++row) {
+        const qint64 number = top + row;
+        const TerminalLine *line = TerminalGrid::lineAt(*shown, number);
+        if (!line)
+            break;
+        if (row > 0)
+            result.text += QLatin1Char('\n');
+        const int start = int(result.text.size());
+        QList<int> starts;
+        QString text = cellsText(*shown, *line, int(line->cells.size()), &starts);
+        const int cursorCol = number == cursorLine ? std::min(shown->cursorCol(), int(starts.size())) : -1;
+        const int keepAtLeast = cursorCol >= 0 ? (cursorCol < starts.size() ? starts[cursorCol] : int(text.size())) : 0;
+        qsizetype keep = text.size();
+        while (keep > keepAtLeast && text[keep - 1] == QLatin1Char(' '))
+            --keep;
+        text.truncate(keep);
+        result.text += text;
+        result.lines.append({start, int(text.size())});
+        if (cursorCol >= 0)
+            result.caret = start + keepAtLeast;
+        // Where the selection's ends fall on this line.
+        if (const auto range = selectionRange()) {
+            const auto offsetOf = [&](int col) {
+                return start + std::min(int(text.size()), col < starts.size() ? starts[std::max(col, 0)] : int(text.size()));
+            };
+            if (range->first.line <= number && number <= range->second.line) {
+                const int from = range->first.line == number ? offsetOf(range->first.col) : start;
+                const int to = range->second.line == number ? offsetOf(range->second.col) : start + int(text.size());
+                if (!result.selection)
+                    result.selection = std::pair{from, to};
+                else
+                    result.selection->second = to;
+            }
+        }
+    }
+    return result;
+}
+
+void TerminalRenderView::announceSoon()
+{
+    if (!QAccessible::isActive() || m_announceTimer.isActive())
+        return;
+    m_announceTimer.start(kAnnounceMs);
+}
+
+void TerminalRenderView::announce()
+{
+    if (!QAccessible::isActive())
+        return;
+    const ShownText now = shownText();
+    if (now.text != m_announced) {
+        // Only the stretch that changed, between what stayed at the start and at the end.
+        const QString &before = m_announced;
+        qsizetype head = 0;
+        while (head < before.size() && head < now.text.size() && before[head] == now.text[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < before.size() - head && tail < now.text.size() - head
+               && before[before.size() - 1 - tail] == now.text[now.text.size() - 1 - tail])
+            ++tail;
+        QAccessibleTextUpdateEvent event(this, int(head), before.mid(head, before.size() - head - tail),
+                                         now.text.mid(head, now.text.size() - head - tail));
+        m_announced = now.text;
+        m_announcedCaret = now.caret;
+        QAccessible::updateAccessibility(&event);
+    } else if (now.caret != m_announcedCaret && now.caret >= 0) {
+        m_announcedCaret = now.caret;
+        QAccessibleTextCursorEvent event(this, now.caret);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void TerminalRenderView::frameDue()
 {
+    announceSoon();
     if (m_frameTimer.isActive())
         return;
     const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : kFrameMs;
@@ -165,6 +353,7 @@ void TerminalRenderView::frameDue()
 
 void TerminalRenderView::changed()
 {
+    announceSoon();
     update();
 }
 

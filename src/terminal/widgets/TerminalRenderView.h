@@ -64,6 +64,18 @@ public:
     void selectAllText();
     void sendClear();
 
+    /// What a screen reader reads of the view: its shown lines, blanks at their ends cut
+    /// (but the cursor's line kept up to the cursor), one line feed between them; the offset
+    /// of the cursor in it (-1 when it is not shown) and of the selection's shown part.
+    struct ShownText {
+        QString text;
+        int caret = -1;
+        std::optional<std::pair<int, int>> selection;
+        /// Where each shown line starts in `text`, and its length there.
+        QList<std::pair<int, int>> lines;
+    };
+    ShownText shownText() const;
+
     bool handleCommand(CommandID command) override;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -123,6 +135,13 @@ private:
     QString m_preedit;
     QTimer m_frameTimer;
     QElapsedTimer m_lastFrame;
+    /// Text changes go to screen readers at most once per tick, so a flood of output costs
+    /// no more than one announcement every 100 ms.
+    QTimer m_announceTimer;
+    QString m_announced;
+    int m_announcedCaret = -1;
+    void announceSoon();
+    void announce();
     bool m_focusAsked = false;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -15,6 +17,14 @@ QVBoxLayout *stackOf(QWidget *surface, int width)
     auto *layout = new QVBoxLayout(surface);
     layout->setSpacing(0);
     return layout;
+}
+
+// A title and its shortcut are never cut short: the menu is as wide as its widest row needs.
+void widenForRows(QWidget *surface, int width)
+{
+    for (const ContextMenuRow *row : surface->findChildren<ContextMenuRow *>())
+        width = std::max(width, row->sizeHint().width());
+    surface->setFixedWidth(width);
 }
 
 } // namespace
@@ -50,6 +60,7 @@ FileContextMenuView::FileContextMenuView(const FileContextMenuModel &model, QWid
     layout->addWidget(makeMenuSection(model.secondarySection, QStringLiteral("section.secondary"), true, this));
     layout->addWidget(new MenuSeparator(QStringLiteral("separator.secondary"), this));
     layout->addWidget(makeMenuSection(model.utilitySection, QStringLiteral("section.utility"), true, this));
+    widenForRows(this, kWidth);
     adjustSize();
 }
 
@@ -67,6 +78,7 @@ FolderContextMenuView::FolderContextMenuView(const FolderContextMenuModel &model
         layout->addWidget(new MenuSeparator(QStringLiteral("separator.") + QLatin1String(name), this));
         layout->addWidget(makeMenuSection(*rows, QStringLiteral("section.") + QLatin1String(name), true, this));
     }
+    widenForRows(this, kWidth);
     adjustSize();
 }
 
