@@ -7,6 +7,7 @@
 #include "rules/FolderRulesHistory.h"
 #include "rules/OrganizeService.h"
 #include "rules/RuleLoopGuard.h"
+#include "rules/RulesLeftAlone.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
@@ -354,11 +355,16 @@ public:
     /// waiting(count) (a rule asks first; nothing runs) or ran. GUI thread.
     QCoro::Task<BackgroundOutcome> runBackgroundPass(QUrl folder);
 
+    /// Lets the rules take the items of an undone pass again (the history's Redo): their marks
+    /// go, and every pane showing its folder passes it anew.
+    void takeAgain(const FolderRulesHistory::Record &record);
+
     /// The items a pass of `folder` considers: `listed`, followed by the subfolders' items when
     /// an enabled rule of this very folder covers subfolders (the applying rules' destinations
     /// are not entered).
     QCoro::Task<QList<FileItem>> passItems(QUrl folder, QList<FileItem> listed);
-    /// matches() of `rules` over `items` now, off the GUI thread when a rule is heavy.
+    /// matches() of `rules` over `items` now, off the GUI thread when a rule is heavy, without
+    /// the items an undone pass left alone for the rule (rulesLeftAlone).
     QCoro::Task<QList<Match>> gatherMatches(QList<FolderRule> rules, QList<FileItem> items);
     /// Whether matching `rules` reads more than the items' records: sources, content, comments,
     /// the last-used date, or done marks (copies, aliases, renames and the hand-ons).
@@ -535,6 +541,9 @@ private:
                         quint64 undoStep);
     void showFolderNotice(const QUrl &folder, BrowserState *pane, const QString &title, const QString &subtitle);
     void stopLoopingRules(const Pass &pass, const QStringList &ruleIDs, bool background);
+    /// What a pass's undo step does first: undone, it leaves `marks` alone (stored before any
+    /// item goes back) and marks the record undone; redone, it lets the rules take them again.
+    std::function<void(bool undoing)> leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks, const QString &record);
     void setRules(QList<FolderRule> rules);
     void write(StoreChange change);
     void resolve(const FolderRule &rule);
