@@ -1,4 +1,5 @@
 #include "rules/widgets/BatchRenameSheet.h"
+#include "rules/widgets/SheetReturnKey.h"
 
 #include "activity/ActivityContext.h"
 #include "browser/BrowserState.h"
@@ -579,8 +580,11 @@ void BatchRenameSheet::setRenaming(bool renaming)
 
 void BatchRenameSheet::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        // Return is the Rename button's, and does nothing while it is disabled.
+    switch (sheetReturn(this, event)) {
+    case SheetReturn::other: break;
+    case SheetReturn::pressedFocused: event->accept(); return;
+    case SheetReturn::forDefault:
+        // The Rename button is the default one, and does nothing while it is disabled.
         apply();
         event->accept();
         return;
