@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/UndoManager.h"
 #include "rules/BackgroundTidy.h"
+#include "rules/widgets/FolderRulesList.h"
 #include "rules/widgets/RuleElidedText.h"
 #include "rules/widgets/RulesSheetHeader.h"
 #include "window/widgets/WindowSheets.h"
@@ -23,6 +24,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +449,64 @@ TEST_F(FolderRulePassSheetTest, ReturnPressesTheFocusedButtonAndEscapeIsNotNow)
         EXPECT_EQ(pdfsIn(folder + QStringLiteral("/PDFs")).size(), c.runs ? 4 : 0) << c.name;
         EXPECT_FALSE(rules->pendingPass()) << c.name << ": answered either way";
         ASSERT_TRUE(waitUntil([&] { return !sheets->sheet(Kind::rulePass); }, 20000)) << c.name;
+    }
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// Every route to a sheet: it takes the keyboard at once, so Escape closes it straight away, and
+// the focus goes back to the control the person was at.
+TEST_F(FolderRulePassSheetTest, ASheetTakesTheFocusWhenShownAndGivesItBack)
+{
+    const QString folder = fourPDFs();
+    addRule(folder, {pdfs()}, FolderRule::Action::moveToSubfolder(QStringLiteral("PDFs")), asking);
+    BrowserState *pane = windowOn(folder);
+    QWidget *host = hosts.back().get();
+    auto *opener = new QPushButton(QStringLiteral("Organize This Folder…"), host);
+    opener->show();
+    auto *list = new FolderRulesList(platform::fileUrl(folder), pane, std::nullopt, host);
+    list->setGeometry(0, 40, 600, 500);
+    list->show();
+    QAbstractButton *menu = list->findChild<QAbstractButton *>(QStringLiteral("rules.menu"));
+    ASSERT_TRUE(menu);
+
+    struct Route {
+        const char *name;
+        QWidget *from;
+        Kind kind;
+        std::function<void()> open;
+    };
+    const Route routes[] = {
+        {"the folder opened", opener, Kind::rulePass, [&] { time->advanceBy(FolderRulesService::kPassDelay + 10ms); }},
+        {"Rules › ⋯ › Run now", menu, Kind::rulePass, [&] { list->run(rulesList::MenuEntry::Command::runNow); }},
+        {"the island's See how", opener, Kind::ruleEditor, [&] {
+             FolderRulesService::EditorRequest request;
+             request.id = QUuid::createUuid();
+             request.folder = platform::fileUrl(folder);
+             request.state = pane;
+             request.prefill = FolderRulesService::suggestedRule(platform::fileUrl(folder)).value();
+             rules->setPendingEditor(request);
+         }},
+    };
+    for (const Route &route : routes) {
+        ASSERT_TRUE(focusOn(route.from)) << route.name;
+        if (route.kind == Kind::rulePass && std::string_view(route.name) == "the folder opened")
+            rules->schedulePass(pane);
+        route.open();
+        QDialog *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = sheets->sheet(route.kind);
+            return sheet && sheet->isVisible() && sheet->isActiveWindow() && QApplication::focusWidget()
+                && sheet->isAncestorOf(QApplication::focusWidget());
+        }, 30000)) << route.name << ": the sheet has the keyboard";
+        typeKey(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheets->sheet(route.kind); }, 20000)) << route.name << ": Escape closed it";
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == route.from; }, 20000))
+            << route.name << ": the focus is back on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        rules->setPendingPass(std::nullopt);
+        rules->clearDeclinedPasses();
     }
 }
 
