@@ -469,12 +469,23 @@ public:
     struct ImportResult {
         QList<FolderRule> added; ///< in file order; empty when every rule was there already
         int unreadable = 0;      ///< rules that did not read or named a folder outside their own
+        /// Rules that send items outside home (destinationOutsideHome()), made for the folder
+        /// but not added: only the person's yes adds them (addImported()). In file order.
+        QList<FolderRule> held;
     };
+    /// Where `rule` (of `folder`) moves, copies, links or uploads items when that is outside
+    /// `home`, in its app-data area or on another volume than the folder: the full destination,
+    /// home written "~" (an upload: the server's name). None for any other rule. Reads the disk.
+    static std::optional<QString> destinationOutsideHome(const FolderRule &rule, const QUrl &folder, const QString &home);
+    /// Adds rules an import held back, skipping any equivalent to a stored one; answers how
+    /// many it added.
+    qsizetype addImported(const QList<FolderRule> &rules);
     /// Adds the rules of a rules file to `folder`, each made new for it (FolderRule::copied():
     /// a new id and bookmark, asking first, no runs; its three options kept). A rule equivalent
     /// to a stored one, or to one earlier in the file, is skipped, as is one whose bookmark
     /// cannot be made; a rule that does not read, or whose subfolder names are not one child's
-    /// name, is skipped and counted. Fails, adding nothing, with the text to show: for more than
+    /// name, is skipped and counted; one that sends items outside home is held back for the
+    /// person's answer. Fails, adding nothing, with the text to show: for more than
     /// kMostRulesFileBytes, for a folder that is not a local one (virtual, remote, in the cloud),
     /// and for data that is not a rules document (the decoder's text). GUI thread; blocks on
     /// disk for the bookmarks.
