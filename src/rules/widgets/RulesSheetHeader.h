@@ -31,8 +31,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// Keeps the card at least as high as its text wrapped at its width.
+    void fitHeight();
+
     QColor m_tone;
     QLabel *m_note;
 };
