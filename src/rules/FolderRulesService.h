@@ -541,6 +541,8 @@ private:
     using StoreChange = std::function<QJsonArray(QJsonArray stored)>;
 
     void load(bool starting);
+    /// summary()'s text with the count as Qt writes it, and what goes in for "%1", if anything.
+    static std::pair<QString, std::optional<QString>> summaryText(qint64 count, const FolderRule::Action &action);
     /// The folders declined for the suggestion; none for a stored value that is not an array
     /// of strings.
     QStringList dismissedSuggestions() const;

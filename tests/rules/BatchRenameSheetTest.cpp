@@ -14,6 +14,9 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QUuid>
 #include <QtCore/QFileInfo>
 #include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
@@ -179,6 +182,15 @@ TEST_F(BatchRenameSheetTest, TheTitleCountsTheItems)
     EXPECT_EQ(one.windowTitle(), QStringLiteral("Rename Item"));
     BatchRenameSheet none(requestFor({}));
     EXPECT_EQ(none.findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Rename 0 Items"));
+    // The count as the locale writes it, beside the list's "5,000 items".
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QList<QUrl> many;
+    for (int i = 0; i < 5000; ++i)
+        many << platform::fileUrl(folder + QStringLiteral("/f%1.txt").arg(i));
+    const BatchRenameSheet lots(BatchRenameRequest{QUuid::createUuid(), many, pane.get()});
+    EXPECT_EQ(lots.findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Rename 5,000 Items"));
     EXPECT_TRUE(none.rows().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !none.isReadingFolders(); }, 20000));
     EXPECT_FALSE(none.renameButton()->isEnabled());

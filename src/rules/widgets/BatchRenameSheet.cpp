@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 #include "operations/FileOperations.h"
 #include "platform/AlertService.h"
+#include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "platform/ReasonSentence.h"
 #include "platform/GuardedContinuation.h"
@@ -190,7 +191,8 @@ QWidget *BatchRenameSheet::makeHeader()
     titles->setSpacing(1);
     const qsizetype count = m_request.urls.size();
     //: Batch rename sheet title; plural by the number of items
-    const QString title = count == 1 ? tr("Rename Item") : tr("Rename %n Items", nullptr, int(count));
+    // The count as the locale writes it, as the list below counts the same items.
+    const QString title = count == 1 ? tr("Rename Item") : platform::withLocalCount(tr("Rename %n Items", nullptr, int(count)), count);
     setWindowTitle(title);
     m_title = new QLabel(title, header);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
