@@ -550,9 +550,21 @@ void FolderRulesService::recoverInterruptedPasses()
         }
         // What each rule did, counted by the steps that were taken, not by those tried.
         for (const QString &id : std::as_const(ruleOrder)) {
-            if (const std::optional<FolderRule> known = rule(id)) {
+            if (std::optional<FolderRule> known = rule(id)) {
                 const qsizetype count = std::ranges::count_if(taken, [&](const Step &step) { return step.rule == id && onAnItem(step); });
                 record.summary.append(summary(count, known->action));
+                // The rule's statistics count this pass as the history does, unless the pass
+                // stored them itself before it was cut short (its run is stamped with the
+                // journal's date).
+                const bool counted = known->lastRun && record.date.isValid() && qAbs(known->lastRun->msecsTo(record.date)) < 1000;
+                if (!counted && count > 0) {
+                    ++known->runCount;
+                    known->totalItemCount += count;
+                    known->lastRunItemCount = count;
+                    if (!known->lastRun || *known->lastRun < record.date)
+                        known->lastRun = record.date;
+                    update(*known);
+                }
             }
         }
         //: Rules history: a pass that was cut short
