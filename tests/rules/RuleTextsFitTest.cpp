@@ -36,6 +36,13 @@ namespace {
 using Action = FolderRule::Action;
 using Condition = FolderRule::Condition;
 
+/// Saves how `widget` looks under $WF_SHEET_SHOTS, when that is set (to look at it by eye).
+void shoot(QWidget *widget, const QString &name)
+{
+    if (const QString shots = qEnvironmentVariable("WF_SHEET_SHOTS"); !shots.isEmpty())
+        widget->grab().save(shots + u'/' + name + QStringLiteral("@") + qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) + QStringLiteral(".png"));
+}
+
 /// Whether a word-wrapped label has the height its text needs at its width.
 bool showsWhole(const QLabel *label)
 {
@@ -103,6 +110,7 @@ TEST_F(RuleTextsFit, DISABLED_TheSubfolderPopoverGrowsWithItsErrorLine)
             && popover->window()->contentFrame().height() >= surface->height();
     })) << "surface " << surface->height() << " (was " << before << "), field " << editor->field()->height() << " of "
         << editor->field()->sizeHint().height() << ", line " << line->height();
+    shoot(surface, QStringLiteral("rule-subfolder-popover"));
     popover->close();
 }
 
@@ -136,6 +144,7 @@ TEST_F(RuleTextsFit, DISABLED_TheEditorsCardShowsItsWholeText)
     EXPECT_TRUE(waitUntil([&] { return showsWhole(text) && card->height() >= text->height(); }))
         << "text " << text->height() << " of " << text->heightForWidth(text->width()) << " at " << text->width() << ", card "
         << card->height();
+    shoot(sheet, QStringLiteral("rule-editor-card"));
     sheet->reject();
 }
 
@@ -161,6 +170,7 @@ TEST_F(RuleTextsFit, DISABLED_TheRulesMenuShowsWholeTitlesTheFirstTime)
         exported = exported || row->item().title.startsWith(QStringLiteral("Export the rules of"));
     }
     EXPECT_TRUE(exported);
+    shoot(menu->panel(), QStringLiteral("rules-menu"));
     menu->close();
 }
 
