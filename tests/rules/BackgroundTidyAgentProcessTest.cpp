@@ -376,6 +376,8 @@ TEST_F(BackgroundTidyAgentProcess, AnUndoneAgentPassStaysUndoneWhateverBecomesOf
     const QByteArray touched = platform::nativePath(inbox + QStringLiteral("/file 7.pdf")).value();
     const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
     ASSERT_EQ(::utimensat(AT_FDCWD, touched.constData(), now, 0), 0);
+    // A change of the folder too, so that the pass comes whether or not a watch reports times.
+    tree.file(QStringLiteral("Inbox/after the touch.txt"), "x");
     ASSERT_TRUE(waitUntil([&] { return sortedCount() == 1; }, 60000)) << agent->log().constData();
     EXPECT_TRUE(QFileInfo::exists(sorted() + QStringLiteral("/file 7.pdf")));
 
