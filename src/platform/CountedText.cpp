@@ -42,4 +42,9 @@ QString countedText(const char *context, const char *key, const char *singular, 
     return localizedCount(looked, count);
 }
 
+QString withLocalCount(const QString &text, qint64 count)
+{
+    return localizedCount(text, count);
+}
+
 } // namespace wf::platform

@@ -2,6 +2,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 namespace wf::platform {
@@ -26,8 +27,9 @@ public:
     /// Registers one step named `name` on `window`. Undoing it undoes every step of the
     /// private manager, newest first, and registers the redo that redoes them; redoing makes
     /// the undo again. Answers the step's topUndoStepID(); 0, with nothing registered, when
-    /// the work registered nothing or there is no window manager. Commit once.
-    quint64 commit(UndoManager *window, const QString &name);
+    /// the work registered nothing or there is no window manager. `before`, when given, runs
+    /// first on every undo (true) and redo (false) of the step. Commit once.
+    quint64 commit(UndoManager *window, const QString &name, std::function<void(bool undoing)> before = {});
 
 private:
     std::shared_ptr<UndoManager> m_private;

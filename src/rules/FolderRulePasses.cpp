@@ -6,6 +6,7 @@
 #include "browser/PaneHost.h"
 #include "browser/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
+#include "platform/DefaultsStore.h"
 #include "model/FileItemReader.h"
 #include "model/VolumeTraits.h"
 #include "model/cloud/ICloudStatusService.h"
@@ -73,6 +74,21 @@ void FolderRulesService::schedulePass(BrowserState *pane)
     }(self, weak, token, m_time, pane);
 }
 
+void FolderRulesService::takeAgain(const FolderRulesHistory::Record &record)
+{
+    m_history.takeAgain(record.id);
+    m_lastSignatures.remove(record.folderPath);
+    for (const WindowEntry *entry : WindowRegistry::shared().windows()) {
+        const PaneHost *host = entry->appState();
+        if (!host)
+            continue;
+        for (BrowserState *pane : host->tabs()) {
+            if (pane && ruleStore::folderPath(pane->currentURL()) == record.folderPath)
+                schedulePass(pane);
+        }
+    }
+}
+
 // ---- Finding the pane's window --------------------------------------------------------------
 
 bool FolderRulesService::isShownInAWindow(const BrowserState *pane)
@@ -136,10 +152,23 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
     const QDateTime now = currentDate();
-    if (!isHeavy(rules))
+    const QList<rulesLeftAlone::Mark> marks = rulesLeftAlone::stored(m_defaults, now);
+    if (!isHeavy(rules) && marks.isEmpty())
         co_return matches(rules, items, now);
-    QFuture<QList<Match>> matching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rules, items, now] {
-        return matches(rules, items, now);
+    QFuture<QList<Match>> matching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rules, items, now, marks] {
+        QList<Match> found = matches(rules, items, now);
+        if (marks.isEmpty())
+            return found;
+        QList<Match> kept;
+        for (Match &match : found) {
+            match.items.removeIf([&](const FileItem &item) {
+                const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(platform::localPathOrEmpty(item.url));
+                return identity && rulesLeftAlone::leavesAlone(marks, match.rule.id, *identity);
+            });
+            if (!match.items.isEmpty())
+                kept.append(std::move(match));
+        }
+        return kept;
     });
     const QList<Match> found = co_await matching;
     // Paired back with the rules as given, by id.
@@ -291,6 +320,8 @@ QCoro::Task<FolderRulesService::BackgroundOutcome> FolderRulesService::runBackgr
 {
     using Kind = BackgroundOutcome::Kind;
     QPointer<FolderRulesService> self(this);
+    // What the app stored meanwhile (an undo's items left alone) counts from this pass on.
+    m_defaults.reloadNow();
     refreshResolvedPaths();
     if (!runsInBackground(folder))
         co_return BackgroundOutcome{Kind::skipped};

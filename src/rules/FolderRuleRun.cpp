@@ -12,6 +12,7 @@
 #include "operations/TransferNotifier.h"
 #include "operations/TrashJournal.h"
 #include "platform/Beep.h"
+#include "platform/DefaultsStore.h"
 #include "platform/DeferredUndoStep.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -20,6 +21,7 @@
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 #include "rules/RuleStore.h"
+#include "rules/RulesLeftAlone.h"
 #include "rules/RulesLockSet.h"
 #include "rules/RulesPassJournal.h"
 #include "ui/IslandNoticeService.h"
@@ -57,15 +59,18 @@ bool isOneWay(Action::Type type)
         || type == Action::Type::importToMusic;
 }
 
-/// An item as it is now, with the identity the loop guard knows it by.
+/// An item as it is now, with the identity the loop guard knows it by and the one an undo
+/// leaves it alone by.
 struct Reread {
     FileItem item;
     RuleLoopGuard::FileIdentity identity;
+    std::optional<rulesLeftAlone::Identity> whole;
 };
 
-/// Reads each item again and keeps those that still meet every condition at `now`: a file
-/// replaced since it was matched by one that no longer matches is left alone. Pool thread.
-QList<Reread> reread(const QList<FileItem> &items, const FolderRule &rule, const QDateTime &now)
+/// Reads each item again and keeps those that still meet every condition at `now` and that no
+/// undone pass left alone for the rule: a file replaced since it was matched by one that no
+/// longer matches is left alone. Pool thread.
+QList<Reread> reread(const QList<FileItem> &items, const FolderRule &rule, const QDateTime &now, const QList<rulesLeftAlone::Mark> &marks)
 {
     QList<Reread> kept;
     for (const FileItem &matched : items) {
@@ -77,12 +82,13 @@ QList<Reread> reread(const QList<FileItem> &items, const FolderRule &rule, const
         });
         if (!holds || rule.isAlreadyApplied(*item, false))
             continue;
-        const std::optional<QByteArray> native = platform::nativePath(platform::localPathOrEmpty(item->url));
-        struct statx st {};
+        const std::optional<rulesLeftAlone::Identity> whole = rulesLeftAlone::identityOf(platform::localPathOrEmpty(item->url));
+        if (whole && rulesLeftAlone::leavesAlone(marks, rule.id, *whole))
+            continue;
         RuleLoopGuard::FileIdentity identity;
-        if (native && ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &st) == 0)
-            identity = {quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino)};
-        kept.append({*item, identity});
+        if (whole)
+            identity = {whole->device, whole->inode};
+        kept.append({*item, identity, whole});
     }
     return kept;
 }
@@ -198,6 +204,9 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
     QList<Outcome> outcomes;
     QStringList looping;
     const ActivityContext outer = ActivityContext::current();
+    const QString recordID = runID.toString(QUuid::WithoutBraces);
+    // What an undo of this pass leaves alone: each item the rules acted on, as it was found.
+    QList<rulesLeftAlone::Mark> undoMarks;
 
     for (const Match &match : pass.matches) {
         const FolderRule &rule = match.rule;
@@ -210,9 +219,13 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         }
         if (items.isEmpty())
             continue;
-        // As they are now, with the pass's `now`: gone or no longer matching, left out.
-        QFuture<QList<Reread>> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, rule, now] {
-            return reread(items, rule, now);
+        // As they are now, with the pass's `now`: gone, no longer matching or put back by an
+        // undo since the pass was planned, left out.
+        if (background)
+            m_defaults.reloadNow();
+        const QList<rulesLeftAlone::Mark> marks = rulesLeftAlone::stored(m_defaults, currentDate());
+        QFuture<QList<Reread>> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, rule, now, marks] {
+            return reread(items, rule, now, marks);
         });
         const QList<Reread> current = co_await reading;
         if (!self)
@@ -220,6 +233,7 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         const std::chrono::nanoseconds clock = m_time ? m_time->now() : platform::TimeSource::system()->now();
         QList<FileItem> acting;
         QHash<QUrl, RuleLoopGuard::FileIdentity> identities;
+        QHash<QUrl, rulesLeftAlone::Identity> wholeIdentities;
         for (const Reread &fresh : current) {
             // A file the rules of this process handled twice lately: this is a loop.
             if (m_loops.hasActedTooOften(fresh.identity, clock)) {
@@ -231,6 +245,8 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
             }
             acting.append(fresh.item);
             identities.insert(fresh.item.url, fresh.identity);
+            if (fresh.whole)
+                wholeIdentities.insert(fresh.item.url, *fresh.whole);
         }
         if (acting.isEmpty())
             continue;
@@ -270,8 +286,11 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         for (const FileItem &item : acting) {
             const bool acted = outcome.relocated.contains(item.url) || outcome.removed.contains(item.url)
                             || actedNames.contains(platform::lastPathComponent(platform::localPathOrEmpty(item.url)));
-            if (acted)
-                m_loops.noteAct(identities.value(item.url), rule.id, clock);
+            if (!acted)
+                continue;
+            m_loops.noteAct(identities.value(item.url), rule.id, clock);
+            if (const auto whole = wholeIdentities.constFind(item.url); whole != wholeIdentities.cend())
+                undoMarks.append({recordID, {rule.id}, *whole, {}});
         }
         for (auto it = outcome.relocated.cbegin(); it != outcome.relocated.cend(); ++it)
             relocated.insert(it.key(), it.value());
@@ -294,8 +313,10 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
     }
 
     // One step for the whole pass, committed only now: nothing the person did meanwhile in
-    // the window joined it.
-    const quint64 undoStep = deferred ? deferred->commit(undoManager.data(), FolderRulesHistory::undoActionName()) : 0;
+    // the window joined it. Undone, it first leaves its items alone, then puts them back.
+    const quint64 undoStep = deferred ? deferred->commit(undoManager.data(), FolderRulesHistory::undoActionName(),
+                                                         leaveAloneWhenUndone(undoMarks, recordID))
+                                      : 0;
 
     QList<Outcome> acted;
     for (const Outcome &outcome : std::as_const(outcomes)) {
@@ -304,19 +325,23 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
     }
     if (!acted.isEmpty()) {
         FolderRulesHistory::Record record;
-        record.id = runID.toString(QUuid::WithoutBraces);
+        record.id = recordID;
         record.folderPath = path;
         record.date = QDateTime::currentDateTimeUtc();
         record.trigger = pass.trigger;
         bool oneWay = false;
         QList<Reversal> reversals;
+        QStringList ruleIDs;
         for (const Outcome &outcome : std::as_const(acted)) {
             record.summary.append(summary(outcome.entries.size(), outcome.rule.action));
             record.itemCount += outcome.entries.size();
             record.entries += outcome.entries;
             reversals += outcome.reversals;
             oneWay = oneWay || isOneWay(outcome.rule.action.type);
+            if (!ruleIDs.contains(outcome.rule.id))
+                ruleIDs.append(outcome.rule.id);
         }
+        record.ruleIDs = ruleIDs;
         record.symbol = acted.size() == 1 ? acted.first().rule.symbol() : QStringLiteral("wand.and.stars");
         if (pass.trigger == FolderRulesHistory::Trigger::background)
             record.reversals = reversals;
@@ -355,6 +380,29 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         TransferNotifier::requestAuthorizationIfNeeded();
         TransferNotifier::notifyRulesPass(folderName(pass.folder), notified);
     }
+}
+
+std::function<void(bool undoing)> FolderRulesService::leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks, const QString &record)
+{
+    if (marks.isEmpty())
+        return {};
+    QPointer<FolderRulesService> self(this);
+    return [self, marks, record](bool undoing) {
+        if (!self)
+            return;
+        if (!undoing) {
+            // Redone: the rules may take the items again.
+            rulesLeftAlone::forgetRecord(self->m_defaults, record);
+            self->m_history.setUndone(record, false);
+            return;
+        }
+        const QDateTime now = self->currentDate();
+        QList<rulesLeftAlone::Mark> stamped = marks;
+        for (rulesLeftAlone::Mark &mark : stamped)
+            mark.since = now;
+        rulesLeftAlone::add(self->m_defaults, stamped, now);
+        self->m_history.setUndone(record, true);
+    };
 }
 
 // ---- Telling the person ---------------------------------------------------------------------------
@@ -502,9 +550,21 @@ void FolderRulesService::recoverInterruptedPasses()
         }
         // What each rule did, counted by the steps that were taken, not by those tried.
         for (const QString &id : std::as_const(ruleOrder)) {
-            if (const std::optional<FolderRule> known = rule(id)) {
+            if (std::optional<FolderRule> known = rule(id)) {
                 const qsizetype count = std::ranges::count_if(taken, [&](const Step &step) { return step.rule == id && onAnItem(step); });
                 record.summary.append(summary(count, known->action));
+                // The rule's statistics count this pass as the history does, unless the pass
+                // stored them itself before it was cut short (its run is stamped with the
+                // journal's date).
+                const bool counted = known->lastRun && record.date.isValid() && qAbs(known->lastRun->msecsTo(record.date)) < 1000;
+                if (!counted && count > 0) {
+                    ++known->runCount;
+                    known->totalItemCount += count;
+                    known->lastRunItemCount = count;
+                    if (!known->lastRun || *known->lastRun < record.date)
+                        known->lastRun = record.date;
+                    update(*known);
+                }
             }
         }
         //: Rules history: a pass that was cut short

@@ -8,9 +8,14 @@
 #include "model/locations/LocationPredicates.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
+#include "platform/UserFolders.h"
+#include "rules/RuleDraft.h"
 #include "rules/RuleStore.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -99,6 +104,64 @@ QString FolderRulesService::rulesFileSuffix()
 
 // ---- Importing ------------------------------------------------------------------------------
 
+namespace {
+
+bool isWithin(const QString &path, const QString &root)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    return !cleanRoot.isEmpty() && (cleanPath == cleanRoot || cleanPath.startsWith(cleanRoot.endsWith(u'/') ? cleanRoot : cleanRoot + u'/'));
+}
+
+// The device of `path`, or of its nearest ancestor that exists (a destination made on use).
+std::optional<dev_t> deviceOf(QString path)
+{
+    while (!path.isEmpty()) {
+        struct stat st {};
+        if (const std::optional<QByteArray> native = platform::nativePath(path); native && ::stat(native->constData(), &st) == 0)
+            return st.st_dev;
+        const QString parent = platform::deletingLastPathComponent(path);
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> FolderRulesService::destinationOutsideHome(const FolderRule &rule, const QUrl &folder, const QString &home)
+{
+    switch (rule.action.type) {
+    case Action::Type::upload: return rule.destinationName();
+    case Action::Type::moveToFolder:
+    case Action::Type::copyToFolder:
+    case Action::Type::makeAlias: break;
+    default: return std::nullopt;
+    }
+    const QString destination = rule.action.path;
+    if (destination.isEmpty())
+        return std::nullopt;
+    const std::optional<dev_t> there = deviceOf(destination);
+    const std::optional<dev_t> here = deviceOf(ruleStore::folderPath(folder));
+    const bool outside = !isWithin(destination, home) || platform::isInAppDataArea(destination, home) || !there || there != here;
+    if (!outside)
+        return std::nullopt;
+    return RuleDraft::tildePath(destination, home);
+}
+
+qsizetype FolderRulesService::addImported(const QList<FolderRule> &rules)
+{
+    qsizetype added = 0;
+    for (const FolderRule &rule : rules) {
+        if (equivalentRule(rule))
+            continue;
+        add(rule);
+        ++added;
+    }
+    return added;
+}
+
 std::expected<FolderRulesService::ImportResult, QString> FolderRulesService::importRules(const QByteArray &data, const QUrl &folder)
 {
     if (data.size() > kMostRulesFileBytes) {
@@ -124,10 +187,15 @@ std::expected<FolderRulesService::ImportResult, QString> FolderRulesService::imp
         std::expected<FolderRule, FolderRule::BookmarkError> made = rule.copied(folder);
         if (!made)
             continue;
-        const bool present = equivalentRule(*made)
-                          || std::ranges::any_of(result.added, [&](const FolderRule &added) { return areEquivalent(added, *made); });
+        const auto same = [&](const FolderRule &known) { return areEquivalent(known, *made); };
+        const bool present = equivalentRule(*made) || std::ranges::any_of(result.added, same) || std::ranges::any_of(result.held, same);
         if (present)
             continue;
+        // A file from elsewhere never sends items out of home unasked.
+        if (destinationOutsideHome(*made, folder, QDir::homePath())) {
+            result.held.append(*made);
+            continue;
+        }
         add(*made);
         result.added.append(*made);
     }

@@ -195,6 +195,7 @@ QJsonObject Record::toJson() const
         .put("symbol", symbol)
         .put("reversals", reversals)
         .put("undone", undone)
+        .put("ruleIDs", ruleIDs)
         .object();
 }
 
@@ -212,6 +213,7 @@ Decoded<Record> Record::fromJson(const QJsonValue &json, const JsonContext &cont
     in.required("symbol", record.symbol);
     in.optional("reversals", record.reversals);
     in.optional("undone", record.undone);
+    in.optional("ruleIDs", record.ruleIDs);
     return in.finish(std::move(record));
 }
 

@@ -89,9 +89,10 @@ public:
         QString symbol;
         std::optional<QList<Reversal>> reversals; ///< only for passes of the background agent
         std::optional<bool> undone;
+        std::optional<QStringList> ruleIDs; ///< the rules that acted; absent in older records
 
         friend bool operator==(const Record &, const Record &) = default;
-        /// Keys are the field names; "reversals" and "undone" are left out when absent.
+        /// Keys are the field names; "reversals", "undone" and "ruleIDs" are left out when absent.
         QJsonObject toJson() const;
         static Decoded<Record> fromJson(const QJsonValue &json, const JsonContext &context = {});
     };
@@ -133,9 +134,16 @@ public:
     /// and is the newest record of its folder.
     bool canReverse(const Record &record) const;
     /// Carries the record's reversals out, newest first, and marks it undone (whatever each
-    /// achieved); the history notice follows once on disk. Nothing unless canReverse() holds
-    /// once the history is read again.
+    /// achieved); the history notice follows once on disk. The items it puts back are left
+    /// alone by the record's rules (rulesLeftAlone), stored before the first one moves. Nothing
+    /// unless canReverse() holds once the history is read again.
     void reverse(const Record &record);
+    /// Marks a record undone, or no longer so (a redo through the window's undo manager).
+    void setUndone(const QString &id, bool undone);
+    /// Lets the rules take the items of an undone record again: its marks are forgotten.
+    void takeAgain(const QString &id);
+    /// Whether the items of an undone record are still left alone.
+    bool isLeftAlone(const Record &record) const;
     /// Offers the folder's newest background pass on the window's undo manager as one step
     /// "Folder Rules" (once per record and run); undoing it reverses the record and makes no
     /// redo.

@@ -15,6 +15,7 @@
 #include "platform/RenameNoReplace.h"
 #include "platform/UndoManager.h"
 #include "rules/RuleStore.h"
+#include "rules/RulesLeftAlone.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
@@ -146,21 +147,51 @@ void FolderRulesHistory::reverse(const Record &record)
     if (stored == m_records.end() || stored->undone.value_or(false))
         return;
     const QList<Reversal> reversals = record.reversals.value_or(QList<Reversal>());
+    // The items as they are before they go back (a move keeps what makes them themselves):
+    // every process must know them as left alone before the first one is back in its folder.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<rulesLeftAlone::Mark> marks;
+    for (const Reversal &reversal : reversals) {
+        const QString &path = reversal.type == Reversal::Type::moveBack ? reversal.from : reversal.path;
+        if (reversal.type != Reversal::Type::moveBack && reversal.type != Reversal::Type::removeTag)
+            continue;
+        if (const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(path))
+            marks.append({record.id, record.ruleIDs.value_or(QStringList()), *identity, now});
+    }
+    rulesLeftAlone::add(m_defaults, marks, now);
     for (qsizetype i = reversals.size() - 1; i >= 0; --i)
         perform(reversals.at(i));
     if (m_undoableRecordID == record.id)
         m_undoableRecordID.reset();
-    const QString id = record.id;
-    write([id](QJsonArray array) {
+    setUndone(record.id, true);
+}
+
+void FolderRulesHistory::setUndone(const QString &id, bool undone)
+{
+    write([id, undone](QJsonArray array) {
         for (qsizetype i = 0; i < array.size(); ++i) {
             QJsonObject element = array.at(i).toObject();
             if (element.value(QStringLiteral("id")).toString() == id) {
-                element.insert(QStringLiteral("undone"), true);
+                if (undone)
+                    element.insert(QStringLiteral("undone"), true);
+                else
+                    element.remove(QStringLiteral("undone"));
                 array.replace(i, element);
             }
         }
         return array;
     });
+}
+
+void FolderRulesHistory::takeAgain(const QString &id)
+{
+    rulesLeftAlone::forgetRecord(m_defaults, id);
+    Q_EMIT recordsChanged();
+}
+
+bool FolderRulesHistory::isLeftAlone(const Record &record) const
+{
+    return record.undone.value_or(false) && rulesLeftAlone::hasRecord(m_defaults, record.id, QDateTime::currentDateTimeUtc());
 }
 
 void FolderRulesHistory::offerUndo(const QUrl &folder, platform::UndoManager *undoManager)

@@ -1,6 +1,7 @@
 #include "rules/FolderRulesService.h"
 
 #include "browser/BrowserState.h"
+#include "platform/CountedText.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
@@ -139,40 +140,49 @@ void FolderRulesService::declinePass(const Pass &pass)
 
 QString FolderRulesService::summary(qint64 count, const FolderRule::Action &action)
 {
+    // The count as the locale writes it ("1,000 moved to PDFs"), as every other count; the
+    // name goes in after, its digits its own.
+    const auto [text, argument] = summaryText(count, action);
+    const QString counted = platform::withLocalCount(text, std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
+    return argument ? counted.arg(*argument) : counted;
+}
+
+std::pair<QString, std::optional<QString>> FolderRulesService::summaryText(qint64 count, const FolderRule::Action &action)
+{
     using Type = FolderRule::Action::Type;
     const int n = int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
     const QString folder = platform::displayText(platform::lastPathComponent(action.path));
     switch (action.type) {
     //: Rules pass summary; plural-aware count and the folder name
-    case Type::moveToSubfolder: return PassSummaryText::tr("%n moved to %1", nullptr, n).arg(action.text);
+    case Type::moveToSubfolder: return {PassSummaryText::tr("%n moved to %1", nullptr, n), action.text};
     //: Rules pass summary; plural-aware count and the folder name
-    case Type::moveToFolder: return PassSummaryText::tr("%n moved to %1", nullptr, n).arg(folder);
+    case Type::moveToFolder: return {PassSummaryText::tr("%n moved to %1", nullptr, n), folder};
     //: Rules pass summary; plural-aware count and the folder name
-    case Type::copyToFolder: return PassSummaryText::tr("%n copied to %1", nullptr, n).arg(folder);
+    case Type::copyToFolder: return {PassSummaryText::tr("%n copied to %1", nullptr, n), folder};
     //: Rules pass summary; plural-aware count and the folder name
-    case Type::makeAlias: return PassSummaryText::tr("%n aliases in %1", nullptr, n).arg(folder);
+    case Type::makeAlias: return {PassSummaryText::tr("%n aliases in %1", nullptr, n), folder};
     //: Rules pass summary; plural-aware count
-    case Type::rename: return PassSummaryText::tr("%n renamed", nullptr, n);
+    case Type::rename: return {PassSummaryText::tr("%n renamed", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count and the tag
-    case Type::addTag: return PassSummaryText::tr("%n tagged %1", nullptr, n).arg(FileProbe::tagDisplayName(action.text));
+    case Type::addTag: return {PassSummaryText::tr("%n tagged %1", nullptr, n), FileProbe::tagDisplayName(action.text)};
     //: Rules pass summary; plural-aware count and the server
-    case Type::upload: return PassSummaryText::tr("%n uploaded to %1", nullptr, n).arg(serverDisplayName(action.serverID));
+    case Type::upload: return {PassSummaryText::tr("%n uploaded to %1", nullptr, n), serverDisplayName(action.serverID)};
     //: Rules pass summary; plural-aware count and the app
-    case Type::openWith: return PassSummaryText::tr("%n opened with %1", nullptr, n).arg(action.appName);
+    case Type::openWith: return {PassSummaryText::tr("%n opened with %1", nullptr, n), action.appName};
     //: Rules pass summary; plural-aware count
-    case Type::hideExtension: return PassSummaryText::tr("%n extensions hidden", nullptr, n);
+    case Type::hideExtension: return {PassSummaryText::tr("%n extensions hidden", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count
-    case Type::lock: return PassSummaryText::tr("%n locked", nullptr, n);
+    case Type::lock: return {PassSummaryText::tr("%n locked", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count
-    case Type::compress: return PassSummaryText::tr("%n compressed", nullptr, n);
+    case Type::compress: return {PassSummaryText::tr("%n compressed", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count
-    case Type::extract: return PassSummaryText::tr("%n extracted", nullptr, n);
+    case Type::extract: return {PassSummaryText::tr("%n extracted", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count
-    case Type::importToPhotos: return PassSummaryText::tr("%n imported to Photos", nullptr, n);
+    case Type::importToPhotos: return {PassSummaryText::tr("%n imported to Photos", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count
-    case Type::importToMusic: return PassSummaryText::tr("%n imported to Music", nullptr, n);
+    case Type::importToMusic: return {PassSummaryText::tr("%n imported to Music", nullptr, n), std::nullopt};
     //: Rules pass summary; plural-aware count
-    case Type::trash: return PassSummaryText::tr("%n moved to the Trash", nullptr, n);
+    case Type::trash: return {PassSummaryText::tr("%n moved to the Trash", nullptr, n), std::nullopt};
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "rules/FolderRulesHistory.h"
 #include "rules/OrganizeService.h"
 #include "rules/RuleLoopGuard.h"
+#include "rules/RulesLeftAlone.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
@@ -354,11 +355,16 @@ public:
     /// waiting(count) (a rule asks first; nothing runs) or ran. GUI thread.
     QCoro::Task<BackgroundOutcome> runBackgroundPass(QUrl folder);
 
+    /// Lets the rules take the items of an undone pass again (the history's Redo): their marks
+    /// go, and every pane showing its folder passes it anew.
+    void takeAgain(const FolderRulesHistory::Record &record);
+
     /// The items a pass of `folder` considers: `listed`, followed by the subfolders' items when
     /// an enabled rule of this very folder covers subfolders (the applying rules' destinations
     /// are not entered).
     QCoro::Task<QList<FileItem>> passItems(QUrl folder, QList<FileItem> listed);
-    /// matches() of `rules` over `items` now, off the GUI thread when a rule is heavy.
+    /// matches() of `rules` over `items` now, off the GUI thread when a rule is heavy, without
+    /// the items an undone pass left alone for the rule (rulesLeftAlone).
     QCoro::Task<QList<Match>> gatherMatches(QList<FolderRule> rules, QList<FileItem> items);
     /// Whether matching `rules` reads more than the items' records: sources, content, comments,
     /// the last-used date, or done marks (copies, aliases, renames and the hand-ons).
@@ -463,12 +469,23 @@ public:
     struct ImportResult {
         QList<FolderRule> added; ///< in file order; empty when every rule was there already
         int unreadable = 0;      ///< rules that did not read or named a folder outside their own
+        /// Rules that send items outside home (destinationOutsideHome()), made for the folder
+        /// but not added: only the person's yes adds them (addImported()). In file order.
+        QList<FolderRule> held;
     };
+    /// Where `rule` (of `folder`) moves, copies, links or uploads items when that is outside
+    /// `home`, in its app-data area or on another volume than the folder: the full destination,
+    /// home written "~" (an upload: the server's name). None for any other rule. Reads the disk.
+    static std::optional<QString> destinationOutsideHome(const FolderRule &rule, const QUrl &folder, const QString &home);
+    /// Adds rules an import held back, skipping any equivalent to a stored one; answers how
+    /// many it added.
+    qsizetype addImported(const QList<FolderRule> &rules);
     /// Adds the rules of a rules file to `folder`, each made new for it (FolderRule::copied():
     /// a new id and bookmark, asking first, no runs; its three options kept). A rule equivalent
     /// to a stored one, or to one earlier in the file, is skipped, as is one whose bookmark
     /// cannot be made; a rule that does not read, or whose subfolder names are not one child's
-    /// name, is skipped and counted. Fails, adding nothing, with the text to show: for more than
+    /// name, is skipped and counted; one that sends items outside home is held back for the
+    /// person's answer. Fails, adding nothing, with the text to show: for more than
     /// kMostRulesFileBytes, for a folder that is not a local one (virtual, remote, in the cloud),
     /// and for data that is not a rules document (the decoder's text). GUI thread; blocks on
     /// disk for the bookmarks.
@@ -524,6 +541,8 @@ private:
     using StoreChange = std::function<QJsonArray(QJsonArray stored)>;
 
     void load(bool starting);
+    /// summary()'s text with the count as Qt writes it, and what goes in for "%1", if anything.
+    static std::pair<QString, std::optional<QString>> summaryText(qint64 count, const FolderRule::Action &action);
     /// The folders declined for the suggestion; none for a stored value that is not an array
     /// of strings.
     QStringList dismissedSuggestions() const;
@@ -535,6 +554,9 @@ private:
                         quint64 undoStep);
     void showFolderNotice(const QUrl &folder, BrowserState *pane, const QString &title, const QString &subtitle);
     void stopLoopingRules(const Pass &pass, const QStringList &ruleIDs, bool background);
+    /// What a pass's undo step does first: undone, it leaves `marks` alone (stored before any
+    /// item goes back) and marks the record undone; redone, it lets the rules take them again.
+    std::function<void(bool undoing)> leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks, const QString &record);
     void setRules(QList<FolderRule> rules);
     void write(StoreChange change);
     void resolve(const FolderRule &rule);

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "rules/BackgroundTidy.h"
 #include "rules/RuleStore.h"
+#include "rules/RulesLeftAlone.h"
 #include "rules/RuleText.h"
 
 #include <QtCore/QCoreApplication>
@@ -220,8 +221,14 @@ void FolderRulesService::add(const FolderRule &rule)
 
 void FolderRulesService::update(const FolderRule &rule)
 {
-    if (!this->rule(rule.id))
+    const std::optional<FolderRule> before = this->rule(rule.id);
+    if (!before)
         return;
+    // An edited rule is another rule: what an undo of the old one left alone, it may take.
+    const bool edited = before->folderPath != rule.folderPath || before->conditions != rule.conditions
+                     || before->action != rule.action || before->scope != rule.scope;
+    if (edited)
+        rulesLeftAlone::forgetRule(m_defaults, rule.id);
     const QJsonObject json = rule.toJson();
     const QString id = rule.id;
     // A rule the other process removed meanwhile is not made again.
@@ -239,6 +246,7 @@ void FolderRulesService::update(const FolderRule &rule)
 
 void FolderRulesService::remove(const QString &id)
 {
+    rulesLeftAlone::forgetRule(m_defaults, id);
     write([id](QJsonArray array) {
         for (qsizetype i = array.size() - 1; i >= 0; --i) {
             if (idOf(array.at(i)) == id)

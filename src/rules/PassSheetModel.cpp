@@ -3,10 +3,12 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
+#include "rules/RuleDraft.h"
 #include "rules/RuleSentence.h"
 #include "rules/RuleWording.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QLocale>
 
 #include <algorithm>
@@ -197,11 +199,24 @@ PassSheetModel::Rows PassSheetModel::rows(qsizetype index, bool expanded,
             row.destination = QStringLiteral("→ ") + (known ? platform::displayText(*planned) : QStringLiteral("…"));
             break;
         }
-        default: row.destination = QStringLiteral("→ ") + rule.destinationName(); break;
+        default: row.destination = QStringLiteral("→ ") + destinationText(rule, m_pass.folder, QDir::homePath()); break;
         }
         rows.shown.append(row);
     }
     return rows;
+}
+
+QString PassSheetModel::destinationText(const FolderRule &rule, const QUrl &folder, const QString &home)
+{
+    const bool toAFolder = rule.action.type == Type::moveToFolder || rule.action.type == Type::copyToFolder
+                        || rule.action.type == Type::makeAlias;
+    if (!toAFolder || rule.action.path.isEmpty())
+        return rule.destinationName();
+    // Only the last name would hide where the items really go (a folder of that name anywhere).
+    const QString inside = QDir::cleanPath(platform::localPathOrEmpty(folder)) + u'/';
+    if (QDir::cleanPath(rule.action.path).startsWith(inside))
+        return rule.destinationName();
+    return RuleDraft::tildePath(rule.action.path, home);
 }
 
 QString PassSheetModel::moreText(qsizetype hidden)

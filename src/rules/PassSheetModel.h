@@ -91,6 +91,9 @@ public:
     Rows rows(qsizetype index, bool expanded, const std::optional<QHash<QUrl, QString>> &plannedNames) const;
     /// "and %n more".
     static QString moreText(qsizetype hidden);
+    /// Where a row says `rule` (of the pass's `folder`) sends its item: a folder outside
+    /// `folder` by its full path, `home` written "~"; anything else by its name.
+    static QString destinationText(const FolderRule &rule, const QUrl &folder, const QString &home);
     /// What a screen reader reads for a section: the rule's sentence and its count.
     QString sectionName(qsizetype index) const;
     /// What a screen reader reads for a row: "name, size, → destination".

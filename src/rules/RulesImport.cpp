@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 
@@ -37,6 +38,44 @@ void tell(const rulesList::ImportOutcome &outcome, QObject *window)
 }
 
 } // namespace
+
+HeldRulesQuestion heldRulesQuestion(const QList<FolderRule> &held, const QUrl &folder, const QString &home)
+{
+    HeldRulesQuestion question;
+    //: Rules import question: some rules of the file send files outside the home folder
+    question.title = Text::tr("Add rules that send files outside your home folder?");
+    QStringList lines;
+    for (const FolderRule &rule : held) {
+        const QString destination = FolderRulesService::destinationOutsideHome(rule, folder, home).value_or(rule.destinationName());
+        //: Rules import question: one rule held back; its headline, then where it sends files
+        lines.append(Text::tr("%1\n→ %2").arg(rule.headline(), destination));
+    }
+    //: Rules import question: below the rules held back
+    lines.append(Text::tr("They are left out unless you add them."));
+    question.message = lines.join(QStringLiteral("\n\n"));
+    //: Rules import question buttons
+    question.buttons = {Text::tr("Not Now"), Text::tr("Add Them")};
+    return question;
+}
+
+QCoro::Task<qsizetype> askToAddHeldRules(QList<FolderRule> held, QUrl folder, QPointer<QObject> window)
+{
+    if (held.isEmpty())
+        co_return 0;
+    const HeldRulesQuestion question = heldRulesQuestion(held, folder, QDir::homePath());
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.title = question.title;
+    alert.message = question.message;
+    alert.buttons = question.buttons;
+    alert.cancelButton = 0;
+    alert.window = window;
+    QFuture<int> asked = platform::AlertService::shared().ask(alert);
+    const int answer = co_await asked;
+    if (answer != 1)
+        co_return 0;
+    co_return FolderRulesService::shared().addImported(held);
+}
 
 QString rulesFileNameFilter()
 {
@@ -98,10 +137,16 @@ QCoro::Task<> importOpenedRulesFile(QUrl url)
         co_return;
     }
     const auto imported = FolderRulesService::shared().importRules(*data, *folder);
-    if (!imported)
+    if (!imported) {
         tell(rulesList::openedImportOutcome(imported.error(), 0, 0, folderName), nullptr);
-    else
-        tell(rulesList::openedImportOutcome(std::nullopt, imported->added.size(), imported->unreadable, folderName), nullptr);
+        co_return;
+    }
+    QCoro::Task<qsizetype> asking = askToAddHeldRules(imported->held, *folder);
+    const qsizetype added = imported->added.size() + co_await std::move(asking);
+    // Nothing added because the person said Not Now: that was their answer, not a failure.
+    if (added == 0 && !imported->held.isEmpty())
+        co_return;
+    tell(rulesList::openedImportOutcome(std::nullopt, added, imported->unreadable, folderName), nullptr);
 }
 
 void importRulesFile(const QUrl &url)

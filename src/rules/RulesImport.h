@@ -37,6 +37,18 @@ std::expected<void, QString> writeRulesFile(const QString &path, const QByteArra
 /// the dialogs are modal to. GUI thread.
 QCoro::Task<> exportRules(QList<FolderRule> rules, QString folderName, QPointer<QObject> window = {});
 
+/// Asks whether to add the rules an import held back because they send items outside home:
+/// the question lists each with its full destination. "Add Them" adds them; "Not Now", the
+/// default button and Escape's, adds none. Answers how many were added. GUI thread.
+QCoro::Task<qsizetype> askToAddHeldRules(QList<FolderRule> held, QUrl folder, QPointer<QObject> window = {});
+/// The question askToAddHeldRules() shows for `held` rules of `folder`, its buttons and text.
+struct HeldRulesQuestion {
+    QString title;
+    QString message;
+    QStringList buttons; ///< "Not Now" first: the default
+};
+HeldRulesQuestion heldRulesQuestion(const QList<FolderRule> &held, const QUrl &folder, const QString &home);
+
 /// The name filter of the rules dialogs: "Wrenfold rules (*.wfrules)".
 QString rulesFileNameFilter();
 

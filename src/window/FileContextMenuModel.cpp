@@ -204,6 +204,30 @@ IconImage headerIconFor(const FileItem &item)
 }
 
 /// The header every menu has: the item's icon, its name and its subtitle, or the count.
+/// The kind every target is of ("Plain Text", "Folder"), as the header names one item's; none
+/// when they differ or one is not listed.
+std::optional<QString> sharedKind(const QList<QUrl> &targets, const FileItem &clicked, const BrowserState *pane)
+{
+    QHash<QUrl, const FileItem *> listed;
+    if (pane) {
+        for (const FileItem &each : pane->items())
+            listed.insert(each.url, &each);
+    }
+    std::optional<QString> shared;
+    for (const QUrl &url : targets) {
+        const FileItem *item = url == clicked.url ? &clicked : listed.value(url);
+        if (!item)
+            return std::nullopt;
+        //: Context menu header: the kind of a folder
+        const QString kind = item->isDirectory ? tr("Folder")
+                                               : (item->utType ? kindText(*item->utType) : unknownKindText());
+        if (shared && *shared != kind)
+            return std::nullopt;
+        shared = kind;
+    }
+    return shared;
+}
+
 void fillHeader(FileContextMenuModel &model, const FileItem &item, const QString &severalSubtitle)
 {
     model.headerIcon = headerIconFor(item);
@@ -472,7 +496,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
     dismiss = dismissAction ? std::move(dismissAction) : std::function<void()>([] {});
     targets = targetsFor(item, paneState);
     //: Context menu header: items of different kinds are selected
-    fillHeader(*this, item, tr("Mixed selection"));
+    fillHeader(*this, item, sharedKind(targets, item, paneState).value_or(tr("Mixed selection")));
 
     const Guard guard{paneState, window, window != nullptr};
     const std::function<void()> close = dismiss;

@@ -315,7 +315,13 @@ TEST_F(DrawerContentViewTest, PathBarShowsRecentsOrTheCrumbsOfTheFolder)
     drawer->showFolder(url(QStringLiteral("/")));
     ASSERT_EQ(bar.crumbs().size(), 1);
     EXPECT_EQ(bar.crumbs().first()->text(), rootVolumeTitle());
-    EXPECT_FALSE(bar.crumbs().first()->isEnabled());
+    // The title opens the folder chooser, as the chevron does, and closes it again.
+    ASSERT_FALSE(drawer->showsTree());
+    bar.crumbs().first()->click();
+    EXPECT_TRUE(drawer->showsTree()) << "a click on the capsule's title opens it";
+    bar.crumbs().first()->click();
+    EXPECT_FALSE(drawer->showsTree());
+    EXPECT_EQ(drawer->folder(), url(QStringLiteral("/"))) << "the folder stays";
     EXPECT_FALSE(bar.findChild<QLabel *>(QStringLiteral("drawer.crumbSeparator")));
 
     // A folder of a volume under a media root begins at the volume's folder.
@@ -327,7 +333,6 @@ TEST_F(DrawerContentViewTest, PathBarShowsRecentsOrTheCrumbsOfTheFolder)
     for (DrawerCrumbButton *crumb : bar.crumbs())
         names << crumb->text();
     EXPECT_EQ(names, (QStringList{QStringLiteral("USB"), QStringLiteral("Photos"), QStringLiteral("2024")}));
-    EXPECT_FALSE(bar.crumbs().last()->isEnabled());
     EXPECT_TRUE(bar.crumbs().first()->isEnabled());
     EXPECT_EQ(bar.crumbs().first()->objectName(), QStringLiteral("drawer.crumb"));
     bar.crumbs().at(1)->click();

@@ -482,4 +482,19 @@ TEST_F(ShelfViewsTest, DropsAreTakenAsCopiesAndNeverAsMoves)
 }
 
 } // namespace
+// "Copy Here" wears the card's button style, as "Clear" beside it does: a capsule, not a
+// plain square button.
+TEST_F(ShelfViewsTest, CopyHereIsACapsuleAsTheCardsOtherButtons)
+{
+    shelf.setExpanded(true);
+    shelf.setItemsForTesting(files(2));
+    ShelfCard card(nullptr);
+    card.resize(ShelfCard::kIdealWidth, card.sizeHint().height());
+    card.show();
+    ASSERT_TRUE(waitUntil([&] { return card.isVisible() && card.copyButton()->isEnabled(); }));
+    EXPECT_EQ(card.copyButton()->style(), card.clearButton()->style());
+    EXPECT_EQ(card.copyButton()->text(), QStringLiteral("Copy Here"));
+    EXPECT_EQ(card.copyButton()->height(), card.clearButton()->height()) << "one row of buttons of one height";
+}
+
 } // namespace wf::test

@@ -19,6 +19,7 @@
 #include <QtCore/QSemaphore>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -332,4 +333,37 @@ TEST_F(PreviewPanelTest, MailRows)
     QFile opened(record);
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(opened.readAll(), QByteArray("message://%3Cm1@example.com%3E"));
+}
+
+// Two files swap names (a rename batch): the preview, open on one name, shows the file that
+// has it now, its text and its size, not the facts of the one that had it before.
+TEST_F(PreviewPanelTest, FollowsTheFileNotTheNameWhenNamesAreSwapped)
+{
+    m_tree.file("File 1.txt", "the first file");
+    m_tree.file("File 2.txt", "the second, longer file");
+    const std::unique_ptr<BrowserState> pane = loadedPane(8);
+    pane->setSelection({url("File 1.txt")});
+    PreviewPanel panel(pane.get());
+    panel.resize(320, 700);
+    panel.show();
+    const auto shownText = [&] {
+        const auto *text = panel.findChild<QPlainTextEdit *>();
+        return text ? text->toPlainText() : QString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return shownText() == QStringLiteral("the first file"); }));
+    ASSERT_EQ(panel.shownItem()->size, 14);
+
+    // Swapped through a third name, as the rename batch does; the selection stays on the name.
+    ASSERT_TRUE(QFile::rename(m_tree("File 1.txt"), m_tree("swap")));
+    ASSERT_TRUE(QFile::rename(m_tree("File 2.txt"), m_tree("File 1.txt")));
+    ASSERT_TRUE(QFile::rename(m_tree("swap"), m_tree("File 2.txt")));
+    pane->reload();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto listed = std::ranges::find_if(pane->items(), [&](const FileItem &item) { return item.url == url("File 1.txt"); });
+        return listed != pane->items().end() && listed->size == 23;
+    }));
+    pane->setSelection({url("File 1.txt")});
+    EXPECT_TRUE(test::waitUntil([&] { return panel.shownItem() && panel.shownItem()->size == 23; }))
+        << "the size of the file that has the name now";
+    EXPECT_TRUE(test::waitUntil([&] { return shownText() == QStringLiteral("the second, longer file"); })) << shownText().toStdString();
 }

@@ -79,3 +79,25 @@ TEST(DeferredUndoStep, NothingRegisteredCommitsNothing)
     work.add(*other.manager(), QStringLiteral("x"));
     EXPECT_EQ(other.commit(nullptr, QStringLiteral("Folder Rules")), 0u);
 }
+
+// What the step does first runs on every undo and redo, before the work is taken back or done
+// again: the folder rules store what an undo leaves alone before any item goes back.
+TEST(DeferredUndoStep, ItsFirstActRunsBeforeTheWorkOnEveryUndoAndRedo)
+{
+    UndoManager window;
+    Words work;
+    DeferredUndoStep step;
+    work.add(*step.manager(), QStringLiteral("moved a.png"));
+    nextTurn();
+    QStringList seen;
+    const quint64 id = step.commit(&window, QStringLiteral("Folder Rules"), [&](bool undoing) {
+        seen.append(QStringLiteral("%1 with %2 words").arg(undoing ? u"undo" : u"redo").arg(work.words.size()));
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(seen.isEmpty()) << "nothing at the commit";
+    window.undo();
+    window.redo();
+    window.undo();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("undo with 1 words"), QStringLiteral("redo with 0 words"), QStringLiteral("undo with 1 words")}));
+    EXPECT_TRUE(work.words.isEmpty());
+}

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -253,12 +254,15 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
     // Every file is in its old place or its new one, once, and nothing else is there.
     const QStringList listed = files();
     qsizetype moved = 0;
+    QStringList movedNames;
     for (int i = 0; i < kFiles; ++i) {
         const QString name = QStringLiteral("file %1.pdf").arg(i);
         const bool top = listed.contains(name);
         const bool below = listed.contains(QStringLiteral("PDFs/") + name);
         EXPECT_NE(top, below) << name.toStdString();
         moved += below ? 1 : 0;
+        if (below)
+            movedNames.append(name);
     }
     EXPECT_EQ(listed.size(), kFiles + 1) << "the files and PDFs, nothing more";
     ASSERT_GT(moved, 0);
@@ -293,7 +297,23 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
     EXPECT_EQ(sortedCount(), 0);
     ASSERT_TRUE(store.flush());
 
-    // And once the folder is free, the agent tidies what is there.
+    // Undone, the files the cut pass had moved stay where they are for the agent started
+    // again; it tidies the others.
+    {
+        AgentProcess agent;
+        agent.start();
+        ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles - moved; }, 120000)) << agent.log().constData();
+        ASSERT_TRUE(agent.logged("passed " + inbox.toUtf8() + " : nothing to do")) << "its own moves, passed once more";
+        EXPECT_EQ(sortedCount(), kFiles - moved);
+        for (const QString &name : std::as_const(movedNames))
+            EXPECT_TRUE(QFileInfo::exists(inbox + u'/' + name)) << name.toStdString();
+        EXPECT_TRUE(agent.terminate());
+    }
+    // Once the person takes them again (the history's Redo), the agent tidies them too.
+    store.reload();
+    history.reload();
+    history.takeAgain(cut.id);
+    ASSERT_TRUE(store.flush());
     {
         AgentProcess agent;
         agent.start();
@@ -305,9 +325,74 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
     store.reload();
     history.reload();
     records = history.records(platform::fileUrl(inbox));
-    ASSERT_EQ(records.size(), 2);
-    EXPECT_EQ(records.first().itemCount, kFiles);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records.at(0).itemCount, moved) << "the files left alone, taken again";
+    EXPECT_EQ(records.at(1).itemCount, kFiles - moved);
     EXPECT_TRUE(records.last().undone.value_or(false));
+}
+
+// The history's Undo of the agent's pass sticks: the running agent, one killed right after the
+// undo and one started again all leave the files where they are; a file the person touches and
+// an edit of the rule let the agent take them again.
+TEST_F(BackgroundTidyAgentProcess, AnUndoneAgentPassStaysUndoneWhateverBecomesOfTheAgent)
+{
+    constexpr int kFiles = 40;
+    const QByteArray nothingToDo = "passed " + inbox.toUtf8() + " : nothing to do";
+    platform::FileDefaultsStore store(sandboxDefaultsFile());
+    FolderRulesHistory history(store);
+    std::optional<AgentProcess> agent(std::in_place);
+    agent->start();
+    ASSERT_TRUE(agent->logged(nothingToDo)) << agent->log().constData();
+    drop(kFiles);
+    ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles; }, 60000)) << agent->log().constData();
+    ASSERT_TRUE(agent->logged(nothingToDo, 2)) << "its own moves, passed once more";
+    ASSERT_TRUE(waitUntil([&] {
+        store.reload();
+        history.reload();
+        return history.records(platform::fileUrl(inbox)).size() == 1;
+    }, 30000));
+    const FolderRulesHistory::Record record = history.records(platform::fileUrl(inbox)).first();
+    ASSERT_TRUE(history.canUndo(record));
+    history.undo(record);
+    const auto inInbox = [&] { return QDir(inbox).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(); };
+    ASSERT_EQ(inInbox(), kFiles);
+
+    // The files coming back wake the agent: it passes the folder and leaves them.
+    ASSERT_TRUE(agent->logged(nothingToDo, 3)) << agent->log().constData();
+    EXPECT_EQ(sortedCount(), 0);
+    agent->kill();
+    EXPECT_EQ(inInbox(), kFiles);
+
+    // Started again, it passes the folder at once, and again on every change there.
+    agent.emplace();
+    agent->start();
+    for (int wake = 0; wake < 4; ++wake) {
+        ASSERT_TRUE(agent->logged(nothingToDo, wake + 1)) << agent->log().constData();
+        ASSERT_EQ(sortedCount(), 0) << "pass " << wake;
+        tree.file(QStringLiteral("Inbox/note %1.txt").arg(wake), "x");
+    }
+
+    // A file the person changed: that one goes.
+    const QByteArray touched = platform::nativePath(inbox + QStringLiteral("/file 7.pdf")).value();
+    const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, touched.constData(), now, 0), 0);
+    // A change of the folder too, so that the pass comes whether or not a watch reports times.
+    tree.file(QStringLiteral("Inbox/after the touch.txt"), "x");
+    ASSERT_TRUE(waitUntil([&] { return sortedCount() == 1; }, 60000)) << agent->log().constData();
+    EXPECT_TRUE(QFileInfo::exists(sorted() + QStringLiteral("/file 7.pdf")));
+
+    // The rule edited in the app: the agent's next pass takes them all.
+    store.reload();
+    FolderRulesService service(store, history);
+    std::optional<FolderRule> edited = service.rule(rule.id);
+    ASSERT_TRUE(edited);
+    edited->conditions = {Condition::ofText(Condition::Type::nameContains, QStringLiteral("pdf"))};
+    service.update(*edited);
+    ASSERT_TRUE(store.flush());
+    tree.file(QStringLiteral("Inbox/wake.txt"), "x");
+    ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles; }, 60000)) << agent->log().constData();
+    EXPECT_EQ(inInbox(), 0);
+    EXPECT_TRUE(agent->terminate());
 }
 
 } // namespace

@@ -10,8 +10,14 @@
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/GlassPillButton.h"
 
+#include "rules/SheetKeysSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QUuid>
+#include <QtCore/QFileInfo>
 #include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -177,6 +183,15 @@ TEST_F(BatchRenameSheetTest, TheTitleCountsTheItems)
     EXPECT_EQ(one.windowTitle(), QStringLiteral("Rename Item"));
     BatchRenameSheet none(requestFor({}));
     EXPECT_EQ(none.findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Rename 0 Items"));
+    // The count as the locale writes it, beside the list's "5,000 items".
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QList<QUrl> many;
+    for (int i = 0; i < 5000; ++i)
+        many << platform::fileUrl(folder + QStringLiteral("/f%1.txt").arg(i));
+    const BatchRenameSheet lots(BatchRenameRequest{QUuid::createUuid(), many, pane.get()});
+    EXPECT_EQ(lots.findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Rename 5,000 Items"));
     EXPECT_TRUE(none.rows().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !none.isReadingFolders(); }, 20000));
     EXPECT_FALSE(none.renameButton()->isEnabled());
@@ -303,4 +318,45 @@ TEST_F(BatchRenameSheetTest, SegmentsThatDoNotFitGiveWayToAPopUpMenu)
 }
 
 } // namespace
+} // namespace wf::test
+
+namespace wf::test {
+
+// Return presses the focused button, Rename only when no button has the focus; Escape cancels.
+TEST_F(BatchRenameSheetTest, ReturnPressesTheFocusedButton)
+{
+    struct Case {
+        const char *name;
+        const char *focused; ///< a control's name
+        Qt::Key key;
+        bool renames;
+    };
+    const Case cases[] = {
+        {"Return on Cancel", "batchRename.cancel", Qt::Key_Return, false},
+        {"Enter on Cancel", "batchRename.cancel", Qt::Key_Enter, false},
+        {"Return on Rename", "batchRename.rename", Qt::Key_Return, true},
+        {"Return in the name field", "batchRename.baseName", Qt::Key_Return, true},
+        {"Escape on Rename", "batchRename.rename", Qt::Key_Escape, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder)) << c.name;
+        pane.reset();
+        auto sheet = sheetFor({QStringLiteral("x.jpg"), QStringLiteral("y.jpg")});
+        pickMode(*sheet, Mode::sequence);
+        ASSERT_TRUE(sheet->renameButton()->isEnabled()) << c.name;
+        QSignalSpy finished(sheet.get(), &QDialog::finished);
+        ASSERT_TRUE(focusOn(sheet->findChild<QWidget *>(QLatin1StringView(c.focused)))) << c.name;
+        typeKey(sheet.get(), c.key);
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty() || sheet->isRenaming(); }, 20000)) << c.name;
+        if (c.renames) {
+            EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + QStringLiteral("/y 02.jpg")); }, 30000)) << c.name;
+        } else {
+            EXPECT_EQ(finished.front().front().toInt(), int(QDialog::Rejected)) << c.name;
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/y.jpg"))) << c.name;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isRenaming(); }, 30000)) << c.name;
+        drainPools();
+    }
+}
+
 } // namespace wf::test

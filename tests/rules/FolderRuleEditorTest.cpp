@@ -25,19 +25,23 @@
 #include "rules/widgets/RulesPageHeader.h"
 #include "rules/widgets/RulesSheetHeader.h"
 #include "rules/widgets/SheetTextButton.h"
+#include "rules/SheetKeysSupport.h"
 #include "support/TestSupport.h"
 #include "ui/widgets/CapsuleSegments.h"
+#include "ui/widgets/DialogAlertPresenter.h"
 #include "ui/widgets/GlassPillButton.h"
 #include "window/widgets/MenuPopupWindow.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -238,7 +242,9 @@ TEST_F(FolderRuleEditorTest, PrefilledRuleIsNewAndAsksFirst)
     EXPECT_FALSE(editor->runWithoutAskingBox()) << "a new rule never offers it";
     EXPECT_TRUE(editor->notifyBox()->isChecked());
     EXPECT_TRUE(editor->saveButton()->isEnabled());
-    QTest::keyClick(editor->cancelButton(), Qt::Key_Return);
+    // With no button focused, Return is Save's.
+    test::focusNoButton(editor);
+    test::typeKey(editor, Qt::Key_Return);
     ASSERT_EQ(rules().rules().size(), 1) << "Return saves";
     EXPECT_NE(rules().rules().front().id, prefill.id);
     EXPECT_TRUE(rules().rules().front().askBeforeRunning);
@@ -669,3 +675,50 @@ TEST_F(FolderRuleEditorTest, RulesListShowsTheEditorAsAPageAndItsBackReturnsToTh
     page->header()->backButton()->click();
     EXPECT_FALSE(list.route());
 }
+
+namespace wf::test {
+
+// The delete confirmation as the desktop shows it: Return presses the focused button, Escape
+// is Cancel.
+TEST_F(FolderRuleEditorTest, TheDeleteConfirmationAnswersReturnWithTheFocusedButton)
+{
+    struct Case {
+        const char *name;
+        const char *focused; ///< the button's title
+        Qt::Key key;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {"Return on Cancel", "Cancel", Qt::Key_Return, false},
+        {"Escape on Delete", "Delete", Qt::Key_Escape, false},
+        {"Return on Delete", "Delete", Qt::Key_Return, true},
+    };
+    platform::AlertService::shared().setTestAnswerer({});
+    installDialogAlertPresenter();
+    const auto unpresent = qScopeGuard([] { platform::AlertService::shared().setAnsweringPresenter({}); });
+    const FolderRule stored = storedRule();
+    open(stored);
+    for (const Case &c : cases) {
+        editor->deleteButton()->click();
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            box = window->findChild<QMessageBox *>();
+            return box && box->isVisible();
+        })) << c.name;
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (candidate->text() == QLatin1StringView(c.focused))
+                button = candidate;
+        }
+        ASSERT_TRUE(focusOn(button)) << c.name;
+        const QPointer<QMessageBox> shown(box);
+        typeKey(box, c.key);
+        ASSERT_TRUE(test::waitUntil([&] { return !shown || !shown->isVisible(); })) << c.name;
+        if (c.deletes)
+            EXPECT_TRUE(test::waitUntil([&] { return rules().rules().isEmpty(); })) << c.name;
+        else
+            EXPECT_EQ(rules().rules().size(), 1) << c.name;
+    }
+}
+
+} // namespace wf::test

@@ -11,6 +11,7 @@
 #include "rules/widgets/RuleElidedText.h"
 #include "ui/widgets/LineLimitedLabel.h"
 
+#include "rules/SheetKeysSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QFileInfo>
@@ -263,6 +264,49 @@ TEST_F(FolderRuleHistorySheetTest, AStaleUndoBeeps)
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Rename"));
     const QList<QAbstractButton *> left = page.findChildren<QAbstractButton *>(QStringLiteral("ruleHistory.undo"));
     EXPECT_TRUE(std::ranges::none_of(left, [&](QAbstractButton *button) { return button->isVisibleTo(&page); }));
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// Return presses the focused Undo, and then the focused Redo; with no button focused it does
+// nothing. The undone record says its items are left alone until Redo takes them again.
+TEST_F(FolderRuleHistorySheetTest, ReturnPressesTheFocusedUndoOrRedo)
+{
+    tree.dir(QStringLiteral("Desk/Old"));
+    const QString moved = tree.file(QStringLiteral("Desk/Old/a.txt"), "x");
+    const QString before = folder + QStringLiteral("/a.txt");
+    Record newest = record("newest", {Entry{QStringLiteral("a.txt"), QStringLiteral("Old")}});
+    newest.trigger = Trigger::background;
+    newest.reversals = QList<Reversal>{Reversal::moveBack(moved, before)};
+    add(*history, {newest});
+    FolderRuleHistorySheet page(platform::fileUrl(folder));
+    page.resize(560, 480);
+    page.show();
+    const auto visibleButton = [&](const char *name) -> QAbstractButton * {
+        for (QAbstractButton *button : page.findChildren<QAbstractButton *>(QLatin1StringView(name))) {
+            if (button->isVisibleTo(&page))
+                return button;
+        }
+        return nullptr;
+    };
+
+    focusNoButton(&page);
+    typeKey(&page, Qt::Key_Return);
+    EXPECT_TRUE(QFileInfo::exists(moved)) << "no button has the focus: nothing is pressed";
+
+    ASSERT_TRUE(focusOn(visibleButton("ruleHistory.undo")));
+    typeKey(&page, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(before) && visibleButton("ruleHistory.redo"); }));
+    EXPECT_FALSE(visibleButton("ruleHistory.undo"));
+    EXPECT_TRUE(visibleTexts(&page, "ruleHistory.detail").front().startsWith(QStringLiteral("Undone — these items are left where they are · ")));
+    EXPECT_TRUE(history->isLeftAlone(history->records().front()));
+
+    ASSERT_TRUE(focusOn(visibleButton("ruleHistory.redo")));
+    typeKey(&page, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([&] { return !visibleButton("ruleHistory.redo"); }));
+    EXPECT_FALSE(history->isLeftAlone(history->records().front()));
 }
 
 } // namespace wf::test

@@ -229,6 +229,12 @@ TEST(FolderRulePassCutShort, AKilledPassLosesNothingAndCanBeTakenBack)
             EXPECT_EQ(record->summary.contains(QString::fromUtf8(kInterrupted)), !finished);
         }
         EXPECT_EQ(record->itemCount, moved);
+        if (record->summary.contains(QString::fromUtf8(kInterrupted))) {
+            // The rule's statistics count the pass the history lists.
+            ASSERT_EQ(rules.rules().size(), 1);
+            EXPECT_EQ(rules.rules().first().runCount, 1);
+            EXPECT_EQ(rules.rules().first().totalItemCount, moved);
+        }
         ASSERT_TRUE(record->reversals);
         QStringList wayBack;
         for (const FolderRulesHistory::Reversal &reversal : *record->reversals) {
@@ -426,6 +432,18 @@ TEST(FolderRulePassCutShort, AJournalWithoutOutcomesIsRecoveredAsBefore)
     EXPECT_EQ(record->id, id.toString(QUuid::WithoutBraces)) << "the pass's id";
     EXPECT_EQ(record->summary, (QStringList{FolderRulesService::summary(1, rule.action), QString::fromUtf8(kInterrupted)}));
     EXPECT_EQ(record->entries, (QList<FolderRulesHistory::Entry>{{QStringLiteral("x.dat"), rule.destinationName()}}));
+    // The rule's statistics count the interrupted pass, as the history lists it.
+    const std::optional<FolderRule> counted = rules.rule(rule.id);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->runCount, 1);
+    EXPECT_EQ(counted->totalItemCount, 1);
+    EXPECT_EQ(counted->lastRunItemCount, 1);
+    EXPECT_EQ(counted->lastRun, QDateTime::fromString(QStringLiteral("2024-05-12T10:00:00.000Z"), Qt::ISODateWithMs));
+    {
+        // Recovered once: a service made later counts nothing more.
+        FolderRulesService again(store, history);
+        EXPECT_EQ(again.rule(rule.id)->runCount, 1);
+    }
     history.reverse(*record);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/x.dat")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/y.dat")));

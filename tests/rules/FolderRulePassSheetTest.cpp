@@ -7,19 +7,24 @@
 #include "platform/Paths.h"
 #include "platform/UndoManager.h"
 #include "rules/BackgroundTidy.h"
+#include "rules/widgets/FolderRulesList.h"
 #include "rules/widgets/RuleElidedText.h"
 #include "rules/widgets/RulesSheetHeader.h"
 #include "window/widgets/WindowSheets.h"
 
 #include "rules/RulePassesFixture.h"
 #include "rules/RulesTestSupport.h"
+#include "rules/SheetKeysSupport.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -390,6 +395,119 @@ TEST(FolderRulePassSheetNotes, NamesInTheNotesReadAsTyped)
         return label->text().contains(QStringLiteral("&lt;i&gt;Viewer&lt;/i&gt; &amp; co"));
     }));
     EXPECT_TRUE(std::ranges::none_of(labels, [](QLabel *label) { return label->text().contains(QStringLiteral("<i>")); }));
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// Return presses the focused button, the confirm button only when no button has the focus;
+// Escape is "Not now" wherever the focus is.
+TEST_F(FolderRulePassSheetTest, ReturnPressesTheFocusedButtonAndEscapeIsNotNow)
+{
+    struct Case {
+        const char *name;
+        const char *focused; ///< a button's name; none: no button has the focus
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"Return on Not now", "rulePass.notNow", Qt::Key_Return, Qt::NoModifier, false},
+        {"keypad Enter on Not now", "rulePass.notNow", Qt::Key_Enter, Qt::KeypadModifier, false},
+        {"Return on the confirm button", "rulePass.confirm", Qt::Key_Return, Qt::NoModifier, true},
+        {"Escape on the confirm button", "rulePass.confirm", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Return with no button focused", nullptr, Qt::Key_Return, Qt::NoModifier, true},
+        {"Escape with no button focused", nullptr, Qt::Key_Escape, Qt::NoModifier, false},
+    };
+    const QString folder = fourPDFs();
+    addRule(folder, {pdfs()}, FolderRule::Action::moveToSubfolder(QStringLiteral("PDFs")), asking);
+    BrowserState *pane = windowOn(folder);
+    for (const Case &c : cases) {
+        // The four files in the folder again, and a sheet asking about them.
+        for (const QString &name : QDir(folder + QStringLiteral("/PDFs")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/PDFs/") + name, folder + u'/' + name)) << c.name;
+        pane->reload();
+        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->items().size() >= 4; }, 20000)) << c.name;
+        runPassNow(pane, true);
+        FolderRulePassSheet *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = qobject_cast<FolderRulePassSheet *>(sheets->sheet(Kind::rulePass));
+            return sheet && sheet->isVisible();
+        }, 30000)) << c.name;
+        const qsizetype recorded = history->records(platform::fileUrl(folder)).size();
+        if (c.focused)
+            ASSERT_TRUE(focusOn(child(sheet, c.focused))) << c.name;
+        else
+            focusNoButton(sheet);
+        typeKey(sheet, c.key, c.modifiers);
+        // Ran: its record is stored once the run is over.
+        EXPECT_EQ(waitUntil([&] { return history->records(platform::fileUrl(folder)).size() > recorded; }, c.runs ? 30000 : 500), c.runs)
+            << c.name;
+        drainPools();
+        EXPECT_EQ(pdfsIn(folder).isEmpty(), c.runs) << c.name;
+        EXPECT_EQ(pdfsIn(folder + QStringLiteral("/PDFs")).size(), c.runs ? 4 : 0) << c.name;
+        EXPECT_FALSE(rules->pendingPass()) << c.name << ": answered either way";
+        ASSERT_TRUE(waitUntil([&] { return !sheets->sheet(Kind::rulePass); }, 20000)) << c.name;
+    }
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// Every route to a sheet: it takes the keyboard at once, so Escape closes it straight away, and
+// the focus goes back to the control the person was at.
+TEST_F(FolderRulePassSheetTest, ASheetTakesTheFocusWhenShownAndGivesItBack)
+{
+    const QString folder = fourPDFs();
+    addRule(folder, {pdfs()}, FolderRule::Action::moveToSubfolder(QStringLiteral("PDFs")), asking);
+    BrowserState *pane = windowOn(folder);
+    QWidget *host = hosts.back().get();
+    auto *opener = new QPushButton(QStringLiteral("Organize This Folder…"), host);
+    opener->show();
+    auto *list = new FolderRulesList(platform::fileUrl(folder), pane, std::nullopt, host);
+    list->setGeometry(0, 40, 600, 500);
+    list->show();
+    QAbstractButton *menu = list->findChild<QAbstractButton *>(QStringLiteral("rules.menu"));
+    ASSERT_TRUE(menu);
+
+    struct Route {
+        const char *name;
+        QWidget *from;
+        Kind kind;
+        std::function<void()> open;
+    };
+    const Route routes[] = {
+        {"the folder opened", opener, Kind::rulePass, [&] { time->advanceBy(FolderRulesService::kPassDelay + 10ms); }},
+        {"Rules › ⋯ › Run now", menu, Kind::rulePass, [&] { list->run(rulesList::MenuEntry::Command::runNow); }},
+        {"the island's See how", opener, Kind::ruleEditor, [&] {
+             FolderRulesService::EditorRequest request;
+             request.id = QUuid::createUuid();
+             request.folder = platform::fileUrl(folder);
+             request.state = pane;
+             request.prefill = FolderRulesService::suggestedRule(platform::fileUrl(folder)).value();
+             rules->setPendingEditor(request);
+         }},
+    };
+    for (const Route &route : routes) {
+        ASSERT_TRUE(focusOn(route.from)) << route.name;
+        if (route.kind == Kind::rulePass && std::string_view(route.name) == "the folder opened")
+            rules->schedulePass(pane);
+        route.open();
+        QDialog *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = sheets->sheet(route.kind);
+            return sheet && sheet->isVisible() && sheet->isActiveWindow() && QApplication::focusWidget()
+                && sheet->isAncestorOf(QApplication::focusWidget());
+        }, 30000)) << route.name << ": the sheet has the keyboard";
+        typeKey(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheets->sheet(route.kind); }, 20000)) << route.name << ": Escape closed it";
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == route.from; }, 20000))
+            << route.name << ": the focus is back on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        rules->setPendingPass(std::nullopt);
+        rules->clearDeclinedPasses();
+    }
 }
 
 } // namespace wf::test

@@ -4,6 +4,9 @@
 
 #include "model/locations/ServerStore.h"
 
+#include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include "rules/RulesTestSupport.h"
@@ -201,3 +204,36 @@ TEST(FolderRuleTexts, PassSummaries)
         EXPECT_EQ(FolderRulesService::summary(2, c.action), QString::fromUtf8(c.two));
     }
 }
+
+namespace wf::test {
+
+// Every count through the locale, as the header writes "5,000 items": the history's summaries
+// and the rename sheet's title alike.
+TEST(FolderRuleTexts, CountsAreWrittenAsTheLocaleWritesNumbers)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        qint64 count;
+        const char *summary;
+    };
+    const Case cases[] = {
+        {QLocale::English, QLocale::UnitedStates, 1000, "1,000 moved to PDFs"},
+        {QLocale::English, QLocale::UnitedStates, 1, "1 moved to PDFs"},
+        {QLocale::English, QLocale::UnitedStates, 999, "999 moved to PDFs"},
+        {QLocale::German, QLocale::Germany, 5000, "5.000 moved to PDFs"},
+        {QLocale::Arabic, QLocale::Egypt, 12, "١٢ moved to PDFs"},
+    };
+    for (const Case &c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.territory));
+        EXPECT_EQ(FolderRulesService::summary(c.count, Action::moveToSubfolder(QStringLiteral("PDFs"))), QString::fromUtf8(c.summary))
+            << c.summary;
+    }
+    // A folder name holding the count's digits keeps them.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(FolderRulesService::summary(2024, Action::moveToSubfolder(QStringLiteral("2024"))), QStringLiteral("2,024 moved to 2024"));
+}
+
+} // namespace wf::test

@@ -7,8 +7,12 @@
 #include "model/MountTable.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "platform/DefaultsStore.h"
+#include "platform/AlertService.h"
 #include "platform/Paths.h"
+#include "rules/RuleDraft.h"
+#include "rules/RulesImport.h"
 
+#include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -16,6 +20,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QUuid>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +269,91 @@ TEST(RulesFile, TheDesktopKnowsTheTypeByName)
     EXPECT_EQ(xdgMime({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/x-wrenfold-rules")}),
               QByteArray("com.fenwickery.wrenfold.desktop"))
         << "the app opens them";
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// A file from elsewhere never sends items out of home unasked: its rules that would are held
+// back, listed with their full destinations, and added only on the person's yes.
+TEST(RulesFile, RulesThatSendFilesOutsideHomeAreAddedOnlyOnYes)
+{
+    TempTree tree;
+    const QString source = platform::canonicalPath(tree.dir(QStringLiteral("Downloads")));
+    const QString receiving = platform::canonicalPath(tree.dir(QStringLiteral("Inbox")));
+    ASSERT_TRUE(receiving.startsWith(QDir::homePath() + u'/')) << "the sandbox is home";
+    // Never made: the rule is only read.
+    const QString evil = QStringLiteral("/tmp/wf-rules-%1/wf-rules-evil").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QList<FolderRule> rules{
+        ruleOf(source, QStringLiteral(".dmg")),
+        ruleOf(source, QStringLiteral(".pdf"), Action::moveToSubfolder(QStringLiteral("PDFs"))),
+        ruleOf(source, QStringLiteral(".sh"), Action::toFolder(AT::moveToFolder, {}, evil)),
+    };
+    const QByteArray data = Document::of(platform::fileUrl(source), rules).fileData();
+
+    struct Case {
+        const char *name;
+        int answer; ///< the button pressed: 0 "Not Now", 1 "Add Them"
+        qsizetype stored;
+    };
+    const Case cases[] = {{"Not Now", 0, 2}, {"Add Them", 1, 3}};
+    for (const Case &c : cases) {
+        platform::MemoryDefaultsStore defaults;
+        platform::DefaultsStore::setShared(&defaults);
+        FolderRulesService::resetSharedForTesting();
+        QList<platform::Alert> asked;
+        platform::AlertService::shared().setTestAnswerer([&](const platform::Alert &alert) {
+            asked.append(alert);
+            return c.answer;
+        });
+        const auto restore = qScopeGuard([] {
+            platform::AlertService::shared().setTestAnswerer({});
+            FolderRulesService::resetSharedForTesting();
+            platform::DefaultsStore::setShared(nullptr);
+        });
+        FolderRulesService &service = FolderRulesService::shared();
+        const auto imported = service.importRules(data, platform::fileUrl(receiving));
+        ASSERT_TRUE(imported) << c.name;
+        EXPECT_EQ(imported->added.size(), 2) << c.name << ": the two that stay in the folder, at once";
+        ASSERT_EQ(imported->held.size(), 1) << c.name;
+        EXPECT_EQ(service.rulesIn(platform::fileUrl(receiving)).size(), 2) << c.name << ": nothing held is added before the answer";
+
+        const qsizetype added = finish(askToAddHeldRules(imported->held, platform::fileUrl(receiving)));
+        ASSERT_EQ(asked.size(), 1) << c.name;
+        EXPECT_EQ(asked.first().buttons, (QStringList{QStringLiteral("Not Now"), QStringLiteral("Add Them")})) << c.name;
+        EXPECT_EQ(asked.first().cancelButton, 0) << c.name << ": Escape and the default add nothing";
+        EXPECT_TRUE(asked.first().message.contains(QStringLiteral("→ ") + evil)) << asked.first().message.toStdString();
+        EXPECT_FALSE(asked.first().message.contains(QStringLiteral("PDFs"))) << c.name << ": only the rules held back are listed";
+        EXPECT_EQ(added, c.stored - 2) << c.name;
+        EXPECT_EQ(service.rulesIn(platform::fileUrl(receiving)).size(), c.stored) << c.name;
+    }
+}
+
+TEST(RulesFile, WhichDestinationsAreOutsideHome)
+{
+    TempTree tree;
+    const QString home = QDir::homePath();
+    const QUrl folder = platform::fileUrl(platform::canonicalPath(tree.dir(QStringLiteral("Inbox"))));
+    struct Case {
+        const char *name;
+        Action action;
+        std::optional<QString> outside;
+    };
+    const QString archive = home + QStringLiteral("/Archive/Old");
+    const QString appData = platform::dataDir() + QStringLiteral("/Rules");
+    const Case cases[] = {
+        {"elsewhere in home", Action::toFolder(AT::moveToFolder, {}, archive), std::nullopt},
+        {"a subfolder", Action::moveToSubfolder(QStringLiteral("PDFs")), std::nullopt},
+        {"the Trash", Action::of(AT::trash), std::nullopt},
+        {"/tmp", Action::toFolder(AT::copyToFolder, {}, QStringLiteral("/tmp/x")), QStringLiteral("/tmp/x")},
+        {"an alias into /etc", Action::toFolder(AT::makeAlias, {}, QStringLiteral("/etc/wf")), QStringLiteral("/etc/wf")},
+        {"the app's own data", Action::toFolder(AT::moveToFolder, {}, appData), RuleDraft::tildePath(appData, home)},
+    };
+    for (const Case &c : cases) {
+        FolderRule rule(folder, {Condition::ofText(Condition::Type::nameContains, QStringLiteral("x"))}, c.action);
+        EXPECT_EQ(FolderRulesService::destinationOutsideHome(rule, folder, home), c.outside) << c.name;
+    }
 }
 
 } // namespace wf::test

@@ -259,3 +259,36 @@ TEST(PassSheetModel, RenameRowsShowThePlannedNames)
 }
 
 } // namespace wf::test
+
+namespace wf::test {
+
+// A destination outside the pass's folder is named by its full path: a folder of the same last
+// name could be anywhere.
+TEST(PassSheetModel, ADestinationOutsideTheFolderIsNamedByItsPath)
+{
+    const QString home = QStringLiteral("/home/ann");
+    const QUrl folder = platform::fileUrl(QStringLiteral("/home/ann/Downloads"));
+    struct Case {
+        const char *name;
+        FolderRule::Action action;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"outside home", FolderRule::Action::toFolder(AT::moveToFolder, {}, QStringLiteral("/tmp/x/wf-rules-evil")),
+         QStringLiteral("/tmp/x/wf-rules-evil")},
+        {"elsewhere in home", FolderRule::Action::toFolder(AT::copyToFolder, {}, QStringLiteral("/home/ann/Archive/Old")),
+         QStringLiteral("~/Archive/Old")},
+        {"a folder beside it whose name starts the same", FolderRule::Action::toFolder(AT::makeAlias, {}, QStringLiteral("/home/ann/Downloads2")),
+         QStringLiteral("~/Downloads2")},
+        {"inside the folder", FolderRule::Action::toFolder(AT::moveToFolder, {}, QStringLiteral("/home/ann/Downloads/Old")),
+         QStringLiteral("Old")},
+        {"a subfolder of its own", Action::moveToSubfolder(QStringLiteral("PDFs")), QStringLiteral("PDFs")},
+    };
+    for (const Case &c : cases) {
+        FolderRule rule;
+        rule.action = c.action;
+        EXPECT_EQ(PassSheetModel::destinationText(rule, folder, home), c.shown) << c.name;
+    }
+}
+
+} // namespace wf::test

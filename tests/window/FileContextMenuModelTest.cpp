@@ -2,6 +2,7 @@
 // handlers do with the pane and window they were built for.
 
 #include "window/FolderMenuRules.h"
+#include "views/ListCellValues.h"
 #include "window/FileContextMenuModel.h"
 
 #include "app/AppState.h"
@@ -304,14 +305,27 @@ TEST_F(FileContextMenuModelTest, ArchiveRowsAreOfferedSinceArchivesAreMadeAndUnp
 
 TEST_F(FileContextMenuModelTest, RowsCarryTheirTitlesSymbolsAndRoles)
 {
-    const FileItem a = fileItem(QStringLiteral("a.txt"));
-    const FileItem b = fileItem(QStringLiteral("b.txt"));
-    const FileItem c = fileItem(QStringLiteral("c.txt"));
+    const auto plainText = [&](const char *name) {
+        FileItem item = fileItem(QLatin1StringView(name));
+        item.utType = QStringLiteral("text/plain");
+        return item;
+    };
+    const FileItem a = plainText("a.txt");
+    const FileItem b = plainText("b.txt");
+    const FileItem c = plainText("c.txt");
     auto pane = paneWith({a, b, c}, {a.url, b.url, c.url});
 
     const Model three = menu(a, pane.get());
     EXPECT_EQ(three.headerTitle, QStringLiteral("3 items"));
-    EXPECT_EQ(three.headerSubtitle, QStringLiteral("Mixed selection"));
+    EXPECT_EQ(three.headerSubtitle, kindText(*a.utType)) << "three plain texts are of the kind they share";
+    {
+        // Of two kinds: a mixed selection.
+        const FileItem box = folderItem(QStringLiteral("box"));
+        auto mixed = paneWith({a, b, box}, {a.url, box.url});
+        EXPECT_EQ(menu(a, mixed.get()).headerSubtitle, QStringLiteral("Mixed selection"));
+        auto folders = paneWith({box, folderItem(QStringLiteral("crate"))}, {box.url, folderItem(QStringLiteral("crate")).url});
+        EXPECT_EQ(menu(box, folders.get()).headerSubtitle, QStringLiteral("Folder"));
+    }
     EXPECT_EQ(actionOf(three, QStringLiteral("share-link")).title, QStringLiteral("Send 3 Items as Link"));
     EXPECT_EQ(actionOf(three, QStringLiteral("add-to-shelf")).title, QStringLiteral("Add 3 Items to Shelf"));
     EXPECT_EQ(actionOf(three, QStringLiteral("compress")).title, QStringLiteral("Compress 3 Items"));

@@ -38,7 +38,8 @@ DrawerCrumbButton::DrawerCrumbButton(const QString &name, bool last, QWidget *pa
     setText(name);
     setAccessibleName(name);
     setFont(drawerFont(this, 12, last ? QFont::DemiBold : QFont::Normal));
-    setEnabled(!last);
+    // The last crumb is the capsule's title: a click opens the folder chooser, whose chevron
+    // beside it is the keyboard's way there.
     setFocusPolicy(last ? Qt::NoFocus : Qt::TabFocus);
     watchKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -214,12 +215,19 @@ void DrawerPathBar::rebuild()
                 layout->addWidget(chevron);
             }
             const QUrl url = chain.at(i);
-            auto *crumb = new DrawerCrumbButton(DrawerTree::displayName(url), i == chain.size() - 1, crumbs);
+            const bool last = i == chain.size() - 1;
+            auto *crumb = new DrawerCrumbButton(DrawerTree::displayName(url), last, crumbs);
             TrailingCrumbsLayout::setRole(crumb, CrumbRole::Kind::chip);
-            connect(crumb, &QAbstractButton::clicked, this, [service, url] {
-                if (service)
-                    service->showFolder(url);
-            });
+            if (last) {
+                // The capsule's title opens the folder chooser, as its chevron does: the folder
+                // shown is where it already is.
+                connect(crumb, &QAbstractButton::clicked, m_chooser, &QAbstractButton::click);
+            } else {
+                connect(crumb, &QAbstractButton::clicked, this, [service, url] {
+                    if (service)
+                        service->showFolder(url);
+                });
+            }
             layout->addWidget(crumb);
             m_crumbs.append(crumb);
         }

@@ -283,16 +283,12 @@ void ShelfMoveButton::paintEvent(QPaintEvent *)
 }
 
 ShelfCopyButton::ShelfCopyButton(AppState *app, QWidget *parent)
-    : QToolButton(parent)
+    : PillButton(copyHereText(), PillButton::Style::secondary, parent)
 {
     setObjectName(QStringLiteral("shelf.copy"));
     setFocusPolicy(Qt::StrongFocus);
-    setText(copyHereText());
     setAccessibleName(copyHereText());
-    setIcon(QIcon(symbolPixmap(QStringLiteral("doc.on.doc"), 12, paneState::accent(), devicePixelRatioF())));
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setFixedHeight(28);
-    connect(this, &QToolButton::clicked, this, [app] { placeShelfIntoActivePane(app, ShelfService::Placement::copy); });
+    connect(this, &QAbstractButton::clicked, this, [app] { placeShelfIntoActivePane(app, ShelfService::Placement::copy); });
     const auto follow = [this] { setEnabled(!ShelfService::shared().items().isEmpty()); };
     connect(&ShelfService::shared(), &ShelfService::itemsChanged, this, follow);
     follow();

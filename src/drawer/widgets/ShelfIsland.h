@@ -2,6 +2,7 @@
 
 #include "drawer/ShelfService.h"
 #include "ui/widgets/FloatingSurface.h"
+#include "ui/widgets/PillButton.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QEasingCurve>
@@ -178,8 +179,9 @@ private:
     QMenu *m_menu;
 };
 
-/// "Copy Here". GUI thread only.
-class ShelfCopyButton : public QToolButton
+/// "Copy Here", a capsule in the card's secondary button style, as "Clear" beside it. GUI
+/// thread only.
+class ShelfCopyButton : public PillButton
 {
     Q_OBJECT
 public:

@@ -244,9 +244,46 @@ std::optional<QUrl> PreviewPanel::firstSelectedURL() const
     return CompactInfoText::describedURL(FileItem::urls(m_state->selectedItems()), m_state->selection());
 }
 
+namespace {
+
+// One version of one file, as the tiles tell them apart: a rename batch that swaps names gives
+// a URL another file, with its own date and size.
+bool isSameVersion(const FileItem &a, const FileItem &b)
+{
+    return a.url == b.url && a.isDirectory == b.isDirectory && a.modifiedDate == b.modifiedDate && a.size == b.size;
+}
+
+// What a preview's media area was built for: another version of the same path builds anew.
+QString versionKey(const FileItem &item)
+{
+    return item.url.path() + u'#' + (item.modifiedDate ? QString::number(item.modifiedDate->toMSecsSinceEpoch()) : QString())
+         + u'#' + (item.size ? QString::number(*item.size) : QString());
+}
+
+} // namespace
+
+std::optional<FileItem> PreviewPanel::listedItem(const QUrl &url) const
+{
+    if (!m_state)
+        return std::nullopt;
+    for (const FileItem &item : m_state->items()) {
+        if (item.url == url)
+            return item;
+    }
+    return std::nullopt;
+}
+
+bool PreviewPanel::showsAnotherVersion() const
+{
+    if (!m_firstURL || !m_item)
+        return false;
+    const std::optional<FileItem> listed = listedItem(*m_firstURL);
+    return listed && !isSameVersion(*listed, *m_item);
+}
+
 void PreviewPanel::selectionChanged()
 {
-    if (firstSelectedURL() == m_firstURL)
+    if (firstSelectedURL() == m_firstURL && !showsAnotherVersion())
         return;
     // One resolve for a burst of arrow presses: 0.16 s after the last change.
     m_debounce->start(kDebounce, [this] { resolveNow(); });
@@ -255,7 +292,8 @@ void PreviewPanel::selectionChanged()
 void PreviewPanel::itemsChanged()
 {
     const qsizetype count = m_state ? m_state->items().size() : -1;
-    if (count == m_itemCount)
+    // The same count may hold other files under the same names (a rename batch of swaps).
+    if (count == m_itemCount && !showsAnotherVersion())
         return;
     m_itemCount = count;
     // A pending debounce stays: it still resolves the selection it was started for.
@@ -272,17 +310,15 @@ void PreviewPanel::resolveNow()
         return;
     }
     const QUrl url = *m_firstURL;
-    if (m_known && m_known->url == url) {
+    const std::optional<FileItem> listed = listedItem(url);
+    // What the window knew of the item holds only while the listing has that very version.
+    if (m_known && m_known->url == url && (!listed || isSameVersion(*listed, *m_known))) {
         apply(m_known);
         return;
     }
-    if (m_state) {
-        for (const FileItem &item : m_state->items()) {
-            if (item.url == url) {
-                apply(item);
-                return;
-            }
-        }
+    if (listed) {
+        apply(listed);
+        return;
     }
     // Last, the disk, off the GUI thread: the URL may be on a server or a dead mount.
     QPointer<PreviewPanel> self(this);
@@ -317,10 +353,10 @@ void PreviewPanel::buildMedia()
     if (!m_item)
         return;
     const FileItem &item = *m_item;
-    const QString path = item.url.path();
-    if (path == m_mediaPath && m_mediaContent)
+    const QString key = versionKey(item);
+    if (key == m_mediaPath && m_mediaContent)
         return;
-    m_mediaPath = path;
+    m_mediaPath = key;
     delete m_mediaContent;
     m_mediaContent = nullptr;
     int padding = 8;

@@ -88,6 +88,10 @@ private:
     void updateMediaHeight();
     AppState *app() const;
     std::optional<QUrl> firstSelectedURL() const;
+    /// The pane's record of `url`, if it lists one.
+    std::optional<FileItem> listedItem(const QUrl &url) const;
+    /// Whether the pane now lists another version of the file shown (a new date or size).
+    bool showsAnotherVersion() const;
 
     QPointer<BrowserState> m_state;
     std::optional<FileItem> m_known;
@@ -98,7 +102,7 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<platform::TimeSource> m_time;
     std::unique_ptr<platform::Timer> m_debounce;
-    QString m_mediaPath;
+    QString m_mediaPath; ///< the path and version the media area shows
     QString m_mediaCase;
     QWidget *m_empty;
     QWidget *m_content;

@@ -1,9 +1,11 @@
 #include "rules/widgets/BatchRenameSheet.h"
+#include "rules/widgets/SheetReturnKey.h"
 
 #include "activity/ActivityContext.h"
 #include "browser/BrowserState.h"
 #include "operations/FileOperations.h"
 #include "platform/AlertService.h"
+#include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "platform/ReasonSentence.h"
 #include "platform/GuardedContinuation.h"
@@ -189,7 +191,8 @@ QWidget *BatchRenameSheet::makeHeader()
     titles->setSpacing(1);
     const qsizetype count = m_request.urls.size();
     //: Batch rename sheet title; plural by the number of items
-    const QString title = count == 1 ? tr("Rename Item") : tr("Rename %n Items", nullptr, int(count));
+    // The count as the locale writes it, as the list below counts the same items.
+    const QString title = count == 1 ? tr("Rename Item") : platform::withLocalCount(tr("Rename %n Items", nullptr, int(count)), count);
     setWindowTitle(title);
     m_title = new QLabel(title, header);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
@@ -579,8 +582,11 @@ void BatchRenameSheet::setRenaming(bool renaming)
 
 void BatchRenameSheet::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        // Return is the Rename button's, and does nothing while it is disabled.
+    switch (sheetReturn(this, event)) {
+    case SheetReturn::other: break;
+    case SheetReturn::pressedFocused: event->accept(); return;
+    case SheetReturn::forDefault:
+        // The Rename button is the default one, and does nothing while it is disabled.
         apply();
         event->accept();
         return;

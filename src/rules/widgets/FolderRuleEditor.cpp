@@ -1,4 +1,5 @@
 #include "rules/widgets/FolderRuleEditor.h"
+#include "rules/widgets/SheetReturnKey.h"
 
 #include "model/FileItemReader.h"
 #include "platform/AlertService.h"
@@ -780,7 +781,11 @@ void FolderRuleEditor::leave()
 
 void FolderRuleEditor::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    switch (sheetReturn(this, event)) {
+    case SheetReturn::other: break;
+    case SheetReturn::pressedFocused: event->accept(); return;
+    case SheetReturn::forDefault:
+        // Save is the default button, and does nothing while it is off.
         if (m_save->isEnabled())
             save();
         event->accept();

@@ -7,6 +7,7 @@
 #include "rules/PassSheetModel.h"
 #include "rules/RuleWording.h"
 #include "rules/widgets/RuleCard.h"
+#include "rules/widgets/SheetReturnKey.h"
 #include "rules/widgets/RuleElidedText.h"
 #include "rules/widgets/RuleGroup.h"
 #include "rules/widgets/RuleTextLabel.h"
@@ -20,6 +21,7 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QBoxLayout>
@@ -72,11 +74,15 @@ private:
     bool m_newest;
 };
 
-QString detailText(const Record &record, const QDateTime &now)
+QString detailText(const Record &record, const QDateTime &now, bool leftAlone)
 {
     //: Rules history row detail: when, then the trigger
-    return FolderRuleHistorySheet::tr("%1 · %2").arg(ruleWording::passTimeText(record.date, now),
-                                                    FolderRulesHistory::title(record.trigger));
+    const QString when = FolderRuleHistorySheet::tr("%1 · %2").arg(ruleWording::passTimeText(record.date, now),
+                                                                  FolderRulesHistory::title(record.trigger));
+    if (!leftAlone)
+        return when;
+    //: Rules history row detail of an undone pass whose items the rules leave alone; then when it ran
+    return FolderRuleHistorySheet::tr("Undone — these items are left where they are · %1").arg(when);
 }
 
 QString countText(qint64 count)
@@ -184,8 +190,18 @@ void FolderRuleHistorySheet::goBack()
 
 QString FolderRuleHistorySheet::blockName(const Record &record, const QDateTime &now)
 {
-    return QStringList{record.summary.join(QStringLiteral(" · ")), detailText(record, now), countText(record.itemCount)}.join(
+    const bool leftAlone = FolderRulesService::shared().history().isLeftAlone(record);
+    return QStringList{record.summary.join(QStringLiteral(" · ")), detailText(record, now, leftAlone), countText(record.itemCount)}.join(
         QStringLiteral(", "));
+}
+
+void FolderRuleHistorySheet::keyPressEvent(QKeyEvent *event)
+{
+    if (sheetReturn(this, event) == SheetReturn::pressedFocused) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FolderRuleHistorySheet::showRecords()
@@ -237,7 +253,7 @@ QWidget *FolderRuleHistorySheet::makeBlock(const Record &record, bool newest, co
     summary->setObjectName(QStringLiteral("ruleHistory.summary"));
     summary->setFont(controlFont(12.5, QFont::DemiBold));
     texts->addWidget(summary);
-    QLabel *detail = ruleTextLabel(detailText(record, now), 11, QFont::Normal, [] { return ControlColors::secondary(); }, surface);
+    QLabel *detail = ruleTextLabel(detailText(record, now, m_history.isLeftAlone(record)), 11, QFont::Normal, [] { return ControlColors::secondary(); }, surface);
     detail->setObjectName(QStringLiteral("ruleHistory.detail"));
     texts->addWidget(detail);
     head->addLayout(texts, 1);
@@ -259,6 +275,16 @@ QWidget *FolderRuleHistorySheet::makeBlock(const Record &record, bool newest, co
             showRecords();
         });
         head->addWidget(undo, 0, Qt::AlignVCenter);
+    } else if (m_history.isLeftAlone(record)) {
+        //: Rules history button: let the rules take an undone pass's items again
+        auto *redo = new GlassPillButton(tr("Redo"), {.size = GlassPillButton::ControlSize::small}, surface);
+        redo->setObjectName(QStringLiteral("ruleHistory.redo"));
+        redo->setFocusPolicy(Qt::StrongFocus);
+        connect(redo, &QAbstractButton::clicked, this, [this, record] {
+            FolderRulesService::shared().takeAgain(record);
+            showRecords();
+        });
+        head->addWidget(redo, 0, Qt::AlignVCenter);
     }
     column->addLayout(head);
 

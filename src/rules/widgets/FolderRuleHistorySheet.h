@@ -37,6 +37,10 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    /// Return presses a focused button (Undo, Redo, back); the page has no default one.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void showRecords();
     QWidget *makeBlock(const FolderRulesHistory::Record &record, bool newest, const QDateTime &now);

@@ -1,4 +1,5 @@
 #include "rules/widgets/FolderRulePassSheet.h"
+#include "rules/widgets/SheetReturnKey.h"
 
 #include "model/icons/FileIcons.h"
 #include "platform/GuardedContinuation.h"
@@ -492,9 +493,11 @@ void FolderRulePassSheet::pauseRule()
 
 void FolderRulePassSheet::keyPressEvent(QKeyEvent *event)
 {
-    const bool confirming = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (confirming && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        // Return is the confirm button's wherever the focus is, and nothing while it is off.
+    switch (sheetReturn(this, event)) {
+    case SheetReturn::other: break;
+    case SheetReturn::pressedFocused: event->accept(); return;
+    case SheetReturn::forDefault:
+        // The confirm button is the default one, and does nothing while it is off.
         if (m_confirm->isEnabled())
             confirm();
         event->accept();

@@ -724,7 +724,14 @@ QCoro::Task<> FolderRulesList::importRules(QPointer<FolderRulesList> list)
     } else if (const auto imported = FolderRulesService::shared().importRules(*data, folder); !imported) {
         outcome = rulesList::listImportOutcome(imported.error(), 0, 0);
     } else {
-        outcome = rulesList::listImportOutcome(std::nullopt, imported->added.size(), imported->unreadable);
+        QCoro::Task<qsizetype> asking = askToAddHeldRules(imported->held, folder, list->window());
+        const qsizetype added = imported->added.size() + co_await std::move(asking);
+        if (!list)
+            co_return;
+        // Nothing added because the person said Not Now: that was their answer, not a failure.
+        if (added == 0 && !imported->held.isEmpty())
+            co_return;
+        outcome = rulesList::listImportOutcome(std::nullopt, added, imported->unreadable);
     }
     if (!outcome.shows)
         co_return;

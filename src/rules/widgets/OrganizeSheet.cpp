@@ -1,4 +1,5 @@
 #include "rules/widgets/OrganizeSheet.h"
+#include "rules/widgets/SheetReturnKey.h"
 
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
@@ -547,13 +548,18 @@ void OrganizeSheet::resizeEvent(QResizeEvent *event)
 
 void OrganizeSheet::keyPressEvent(QKeyEvent *event)
 {
-    const bool confirm = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (confirm && event->modifiers() == Qt::NoModifier && m_tab == Tab::organize) {
-        // Return is the default button's wherever the focus is; Space presses a focused one.
+    switch (sheetReturn(this, event)) {
+    case SheetReturn::other: break;
+    case SheetReturn::pressedFocused: event->accept(); return;
+    case SheetReturn::forDefault:
+        if (m_tab != Tab::organize)
+            break;
+        // Organize is the default button, refused while it is off.
         if (m_organize->isEnabled())
             apply();
         else
             platform::beep();
+        event->accept();
         return;
     }
     WindowSheet::keyPressEvent(event);

@@ -10,6 +10,7 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
@@ -248,6 +249,15 @@ RuleMenuPanel::RuleMenuPanel(int width, const QList<RuleMenuEntry> &entries, std
         }
         }
     }
+    // The width asked for is the least: a row whose title needs more (a long folder name in
+    // "Export the rules of …") widens the panel rather than being cut. Measured polished, with
+    // the font the row will draw in.
+    for (RuleMenuRow *row : std::as_const(m_rows)) {
+        row->ensurePolished();
+        width = std::max(width, row->sizeHint().width());
+    }
+    if (const QScreen *screen = this->screen())
+        width = std::min(width, std::max(1, screen->availableGeometry().width() * 2 / 3));
     setFixedWidth(width);
     setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height());
 }

@@ -55,7 +55,8 @@ private:
     bool m_hovered = false;
 };
 
-/// What a rule chip's menu shows, on the menu surface, `width` wide and as tall as its lines:
+/// What a rule chip's menu shows, on the menu surface, `width` wide (wider when a row's title
+/// needs it, up to two thirds of the screen) and as tall as its lines:
 /// 5 px above and below, 1 px between lines. Headers in 10.5 semibold secondary (padded 15,
 /// 6 above, 2 below), notes wrapping in 11 secondary (15, 6), dividers the platform line (10,
 /// 4) and one RuleMenuRow per item. Choosing an enabled item calls `choose` with it. Screen

@@ -7,6 +7,7 @@
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLayout>
 
 namespace wf {
 
@@ -26,6 +27,42 @@ RulePopover::~RulePopover()
     }
 }
 
+namespace {
+
+/// Keeps a surface of fixed width exactly as high as its content wants at that width, also
+/// when the content grows later (an error line under a field): the popup follows its size.
+class HeightFollower : public QObject
+{
+public:
+    HeightFollower(QWidget *surface, int width) : QObject(surface), m_surface(surface), m_width(width)
+    {
+        surface->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_surface && event->type() == QEvent::LayoutRequest)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QLayout *layout = m_surface->layout();
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(m_width) : layout->totalSizeHint().height();
+        if (height != m_surface->height() || m_surface->minimumHeight() != height)
+            m_surface->setFixedHeight(height);
+    }
+
+    QWidget *m_surface;
+    int m_width;
+};
+
+} // namespace
+
 QWidget *RulePopover::onSurface(QWidget *content, int width, int padding)
 {
     auto *surface = new MenuSurface(10);
@@ -33,7 +70,7 @@ QWidget *RulePopover::onSurface(QWidget *content, int width, int padding)
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(content);
     surface->setFixedWidth(width);
-    surface->setFixedHeight(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height());
+    new HeightFollower(surface, width);
     return surface;
 }
 

@@ -1,4 +1,5 @@
 #include "rules/widgets/RulePreviewItemsSheet.h"
+#include "rules/widgets/SheetReturnKey.h"
 
 #include "model/icons/FileIcons.h"
 #include "platform/ByteCountFormatter.h"
@@ -171,8 +172,11 @@ RulePreviewItemsSheet::~RulePreviewItemsSheet()
 
 void RulePreviewItemsSheet::keyPressEvent(QKeyEvent *event)
 {
-    // "Done" is the sheet's default: Return closes it wherever the focus is.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    switch (sheetReturn(this, event)) {
+    case SheetReturn::other: break;
+    case SheetReturn::pressedFocused: event->accept(); return;
+    case SheetReturn::forDefault:
+        // "Done" is the sheet's default button.
         accept();
         event->accept();
         return;

@@ -69,6 +69,32 @@ void RuleNoteCard::setRichText(const QString &html, const QString &plain)
     m_note->setTextFormat(Qt::RichText);
     m_note->setText(html);
     m_note->setAccessibleName(plain);
+    fitHeight();
+}
+
+void RuleNoteCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void RuleNoteCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitHeight();
+}
+
+void RuleNoteCard::fitHeight()
+{
+    // A layout that places the card by its size hint (a scroll area's page) gives it one line's
+    // height at any width: its minimum follows the text wrapped at the width it has.
+    // Only at the width the layout gave it: a hidden card still has a default width, at which
+    // the text would wrap into a column.
+    if (!isVisible() || !layout() || width() < layout()->minimumSize().width())
+        return;
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > 0 && minimumHeight() != needed)
+        setMinimumHeight(needed);
 }
 
 QString RuleNoteCard::text() const

@@ -31,8 +31,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    /// Keeps the card at least as high as its text wrapped at its width.
+    void fitHeight();
+
     QColor m_tone;
     QLabel *m_note;
 };

@@ -12,11 +12,51 @@
 #include "workspaces/widgets/WorkspaceEditorSheet.h"
 #include "workspaces/widgets/WorkspaceManagerSheet.h"
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
 namespace wf {
 
 namespace {
+
+// The control the person was at when a sheet opened: the focus of the active window, or of the
+// window a popup menu stands over (a menu row goes with its menu).
+QWidget *currentControl()
+{
+    QWidget *active = QApplication::activeWindow();
+    while (active && (active->windowFlags() & Qt::Popup) == Qt::Popup && active->parentWidget())
+        active = active->parentWidget()->window();
+    return active ? active->focusWidget() : nullptr;
+}
+
+// A sheet takes the keyboard from whatever had it: the window is activated, and its first
+// control (the focus chain's first, or the one it gave the focus itself) gets it.
+void takeFocus(QDialog *dialog)
+{
+    dialog->activateWindow();
+    QWidget *focused = dialog->focusWidget();
+    if (focused && dialog->isAncestorOf(focused)) {
+        focused->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    for (QWidget *next = dialog->nextInFocusChain(); next && next != dialog; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(dialog) && next->isEnabled() && dialog->isAncestorOf(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    dialog->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// Back to where the person was, when that control is still there to take it.
+void giveBackFocus(const QPointer<QWidget> &control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    control->window()->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+}
 
 template<typename Request>
 QString keyOf(const std::optional<Request> &request)
@@ -110,10 +150,12 @@ void WindowSheets::present(Kind kind, const QString &key, const std::function<QD
     close(open);
     if (key.isEmpty())
         return;
+    const QPointer<QWidget> returnTo(currentControl());
     QDialog *dialog = make();
-    open = {dialog, key};
-    connect(dialog, &QDialog::finished, this, [this, kind, dialog] {
+    open = {dialog, key, returnTo};
+    connect(dialog, &QDialog::finished, this, [this, kind, dialog, returnTo] {
         dialog->deleteLater();
+        giveBackFocus(returnTo);
         Open &current = m_open[size_t(kind)];
         if (current.dialog != dialog)
             return;
@@ -121,6 +163,13 @@ void WindowSheets::present(Kind kind, const QString &key, const std::function<QD
         dismissed(kind);
     });
     dialog->open();
+    takeFocus(dialog);
+    // A popup closing after this turn (the menu that asked for a pass) hands the activation
+    // back to its window: the sheet takes it again once that is over.
+    QTimer::singleShot(0, dialog, [dialog] {
+        if (dialog->isVisible() && !dialog->isActiveWindow())
+            takeFocus(dialog);
+    });
 }
 
 void WindowSheets::close(Open &open)
@@ -128,8 +177,11 @@ void WindowSheets::close(Open &open)
     // A sheet closed because its request went away or was replaced writes nothing back.
     if (QDialog *dialog = open.dialog) {
         disconnect(dialog, nullptr, this, nullptr);
+        const bool hadFocus = dialog->isActiveWindow();
         dialog->hide();
         dialog->deleteLater();
+        if (hadFocus)
+            giveBackFocus(open.returnTo);
     }
     open = {};
 }

@@ -40,6 +40,7 @@ private:
     struct Open {
         QPointer<QDialog> dialog;
         QString key;
+        QPointer<QWidget> returnTo; ///< the control that had the focus when it opened
     };
     void watchPaneSlots();
     void sync();

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/JsonCodec.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace wf {
+
+namespace platform {
+class DefaultsStore;
+}
+
+/// The items an undone pass put back, which the rules that had acted on them leave where they
+/// are: kept in the rules store under "Wrenfold.folderRules.leftAlone.v1" (data: a compact JSON
+/// array), so that the agent, every pane and every process honour the same undo. An item is
+/// known by its identity: a move or a rename keeps it, any change of its contents or date ends
+/// it. A mark goes when its rule is edited or removed, when the person takes the items again
+/// from the history, and after kKeptFor. GUI thread.
+namespace rulesLeftAlone {
+
+inline constexpr char kDefaultsKey[] = "Wrenfold.folderRules.leftAlone.v1";
+/// How long an undone pass's items stay left alone at most.
+inline constexpr std::chrono::days kKeptFor{30};
+
+/// What makes an item itself: where it is stored, and how big and how new it is.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; ///< nanoseconds since the epoch
+    friend bool operator==(const Identity &, const Identity &) = default;
+};
+
+/// The identity of what is at `path` itself (a link is a link); none when nothing is there.
+/// Blocks on the disk; any thread.
+std::optional<Identity> identityOf(const QString &path);
+
+/// One item left alone.
+struct Mark {
+    QString record;    ///< the history record of the undone pass
+    QStringList rules; ///< the rules that acted on it; none: every rule
+    Identity identity;
+    QDateTime since;   ///< when the pass was undone
+    friend bool operator==(const Mark &, const Mark &) = default;
+    QJsonObject toJson() const;
+    static Decoded<Mark> fromJson(const QJsonValue &json, const JsonContext &context = {});
+};
+
+/// The readable marks stored, those older than kKeptFor at `now` left out.
+QList<Mark> stored(const platform::DefaultsStore &defaults, const QDateTime &now);
+/// Whether `marks` keep `rule` from acting on the item of `identity`.
+bool leavesAlone(const QList<Mark> &marks, const QString &rule, const Identity &identity);
+
+/// Stores `marks` (the expired ones dropped on the way) and writes them to disk before it
+/// returns: the items may go back only once every process can see them.
+void add(platform::DefaultsStore &defaults, const QList<Mark> &marks, const QDateTime &now);
+/// Forgets the marks of an undone pass.
+void forgetRecord(platform::DefaultsStore &defaults, const QString &record);
+/// Forgets `rule` in every mark; a mark of no rule left goes.
+void forgetRule(platform::DefaultsStore &defaults, const QString &rule);
+/// Whether any mark of `record` is stored.
+bool hasRecord(const platform::DefaultsStore &defaults, const QString &record, const QDateTime &now);
+
+} // namespace rulesLeftAlone
+} // namespace wf

@@ -1,0 +1,26 @@
+#include "rules/widgets/SheetReturnKey.h"
+
+#include "platform/Beep.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+
+namespace wf {
+
+SheetReturn sheetReturn(QWidget *sheet, QKeyEvent *event)
+{
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!returnKey || (event->modifiers() & ~Qt::KeypadModifier))
+        return SheetReturn::other;
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (!button || !sheet->isAncestorOf(button) || !button->isVisible())
+        return SheetReturn::forDefault;
+    if (button->isEnabled())
+        button->click();
+    else
+        platform::beep();
+    return SheetReturn::pressedFocused;
+}
+
+} // namespace wf
