@@ -596,8 +596,8 @@ TEST(CardOffloadReceipt, CountsFilesPresentOnEveryDestination)
                                                {QStringLiteral("/c/c"), QStringLiteral("c"), 1, {}}};
     auto entry = [](const char *path) { return MHL::Entry{QString::fromLatin1(path), 1, {}, OffloadChecksum::md5, {}, {}}; };
     CardOffloadEngine::Result result;
-    result.destinations = {DestinationResult{QStringLiteral("/d1/x/../CARD"), {entry("a"), entry("b")}, {entry("c")}, {}, false},
-                           DestinationResult{QStringLiteral("/d2/CARD"), {entry("a")}, {entry("b"), entry("c")}, {}, false}};
+    result.destinations = {DestinationResult{QStringLiteral("/d1/x/../CARD"), {entry("a"), entry("b")}, {entry("c")}, {}, false, false},
+                           DestinationResult{QStringLiteral("/d2/CARD"), {entry("a")}, {entry("b"), entry("c")}, {}, false, false}};
     const CameraCard card{QUrl::fromLocalFile(QStringLiteral("/media/u/CARD")), QStringLiteral("CARD"), QStringLiteral("id")};
     const QDateTime started = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     const ActivityReceipt receipt =
