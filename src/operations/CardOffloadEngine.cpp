@@ -152,6 +152,8 @@ struct Run {
     QHash<int, CardStat> cardStats;
     /// Folders this run made or found: a small card's files are many, its folders few.
     QSet<QString> folders;
+    /// The device each destination was on when the run began (0 when none answered).
+    std::vector<dev_t> destinationDevices;
 
     void send(const Event &event) const
     {
@@ -184,6 +186,32 @@ bool cardGone(const Run &run, const QString &source, int error)
 bool isFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
+}
+
+/// The device of the nearest folder of `path` or above it that is there; 0 when none is.
+dev_t deviceOfNearest(const QString &path)
+{
+    for (QString at = path; !at.isEmpty(); at = platform::deletingLastPathComponent(at)) {
+        struct stat st {};
+        const QByteArray bytes = native(at);
+        if (!bytes.isEmpty() && ::stat(bytes.constData(), &st) == 0)
+            return st.st_dev;
+        if (at == QLatin1String("/"))
+            break;
+    }
+    return 0;
+}
+
+/// Whether a destination is still on the drive it was on when the run began. A drive pulled
+/// out leaves its empty mount folder on the computer's own disk: folders made there again
+/// would put the copies on the wrong disk.
+bool onItsDrive(const Run &run, int destination)
+{
+    const dev_t device = run.destinationDevices[std::size_t(destination)];
+    if (device != 0 && deviceOfNearest(run.destinations[destination]) == device)
+        return true;
+    errno = ENODEV;
+    return false;
 }
 
 struct CopyOutcome {
@@ -249,7 +277,7 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
         const QString finalPath = run.destinations[destination] + u'/' + file.path;
         const QString folder = finalPath.left(finalPath.lastIndexOf(u'/'));
         const bool known = run.folders.contains(folder);
-        if (!known && !QDir().mkpath(folder)) {
+        if (!known && (!onItsDrive(run, destination) || !QDir().mkpath(folder))) {
             if (isFull(errno))
                 outcome.full.insert(destination);
             continue;
@@ -258,7 +286,7 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
         const QString temp = tempPathFor(finalPath);
         int fd = openTemporary(temp);
         // Someone removed a folder this run had made: make it again.
-        if (fd < 0 && errno == ENOENT && known && QDir().mkpath(folder))
+        if (fd < 0 && errno == ENOENT && known && onItsDrive(run, destination) && QDir().mkpath(folder))
             fd = openTemporary(temp);
         if (fd >= 0)
             outputs.push_back({destination, fd, temp, finalPath});
@@ -654,8 +682,10 @@ Result run(const QList<File> &files, const QStringList &destinations, OffloadChe
         state.result.destinations.append(result);
     }
     std::vector<QHash<QString, MHL::Entry>> existing;
-    for (const QString &folder : destinations)
+    for (const QString &folder : destinations) {
         existing.push_back(MHL::read(folder));
+        state.destinationDevices.push_back(deviceOfNearest(folder));
+    }
     if (!files.isEmpty()) {
         if (const auto holding = MountTable::shared().fileSystemHolding(files.first().source)) {
             state.cardMount = holding->mountPoint;
