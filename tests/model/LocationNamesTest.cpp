@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "model/locations/ServerStore.h"
 #include "model/locations/TrashLocations.h"
+#include "support/GvfsTable.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QScopeGuard>
@@ -430,16 +431,7 @@ TEST_F(LocationNames, LocalizedNameIsTheLastComponentElsewhere)
 // named as its share wherever a location is named, and its trail starts at its own folder.
 TEST(GvfsShareNames, AMountedShareIsNamedAsItsShare)
 {
-    test::TempTree tree;
-    MountTable table(tree.file(QStringLiteral("mountinfo"), "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                                                            "46 28 0:46 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"));
-    MountTable::setShared(&table);
-    platform::GvfsMounts *gvfs = platform::GvfsMounts::shared();
-    ASSERT_NE(gvfs, nullptr);
-    const auto reset = qScopeGuard([gvfs] {
-        gvfs->setMountsForTesting({});
-        MountTable::setShared(nullptr);
-    });
+    test::GvfsTable gvfs(QStringLiteral("/run/user/1000/gvfs"));
     struct Case {
         const char *type;
         const char *folder;
@@ -469,7 +461,7 @@ TEST(GvfsShareNames, AMountedShareIsNamedAsItsShare)
         mount.spec = c.spec;
         mounts.append(mount);
     }
-    gvfs->setMountsForTesting(mounts);
+    ASSERT_TRUE(gvfs.setShares(mounts));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder);
         const QString share = QStringLiteral("/run/user/1000/gvfs/") + QString::fromLatin1(c.folder);
