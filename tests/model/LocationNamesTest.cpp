@@ -15,7 +15,6 @@
 #include "support/GvfsTable.h"
 #include "support/TestSupport.h"
 
-#include <QtCore/QScopeGuard>
 #include <QtCore/QStorageInfo>
 
 #include <gtest/gtest.h>
