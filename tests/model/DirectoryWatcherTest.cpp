@@ -691,11 +691,7 @@ TEST(DirectoryWatcher, AFolderInAGvfsShareIsServedOnTheRemoteLane)
 {
     wf::test::GvfsTable gvfs(QStringLiteral("/g"));
     MountTable &table = gvfs.table();
-    platform::GvfsMounts::Mount share;
-    share.id = QStringLiteral(":1.2 /org/gtk/vfs/mount/1");
-    share.type = QStringLiteral("smb-share");
-    share.fuseFolder = "/g/smb-share:server=nas,share=docs";
-    share.spec = {{QStringLiteral("server"), "nas"}, {QStringLiteral("share"), "docs"}};
+    const platform::GvfsMounts::Mount share = gvfs.smbShare(QStringLiteral("nas"), QStringLiteral("docs"));
     ASSERT_TRUE(gvfs.setShares({share}));
     const QString folder = QStringLiteral("/g/smb-share:server=nas,share=docs/reports");
     const std::vector<MountEntry> entries = table.entries();

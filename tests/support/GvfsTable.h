@@ -13,7 +13,8 @@ class GvfsTable
 {
 public:
     explicit GvfsTable(const QString &root)
-        : m_table(m_tree.file(QStringLiteral("mountinfo"),
+        : m_root(root)
+        , m_table(m_tree.file(QStringLiteral("mountinfo"),
                               (QStringLiteral("28 1 254:0 / / rw - ext4 /dev/vda rw\n46 28 0:46 / ") + root
                                + QStringLiteral(" rw - fuse.gvfsd-fuse gvfsd-fuse rw\n")).toUtf8()))
     {
@@ -39,7 +40,19 @@ public:
     }
     MountTable &table() { return m_table; }
 
+    /// An smb share as GVfs lists it, its folder below the root ("smb-share:server=…,share=…").
+    platform::GvfsMounts::Mount smbShare(const QString &server, const QString &share) const
+    {
+        platform::GvfsMounts::Mount mount;
+        mount.id = QStringLiteral(":1.2 /org/gtk/vfs/mount/") + server + u'/' + share;
+        mount.type = QStringLiteral("smb-share");
+        mount.fuseFolder = (m_root + QStringLiteral("/smb-share:server=") + server + QStringLiteral(",share=") + share).toUtf8();
+        mount.spec = {{QStringLiteral("server"), server.toUtf8()}, {QStringLiteral("share"), share.toUtf8()}};
+        return mount;
+    }
+
 private:
+    QString m_root;
     TempTree m_tree;
     MountTable m_table;
 };

@@ -346,11 +346,7 @@ namespace wf::test {
 TEST(BreadcrumbModelShares, AGvfsSharesTrailStartsAtItsComputer)
 {
     GvfsTable gvfs(QStringLiteral("/run/user/1000/gvfs"));
-    platform::GvfsMounts::Mount share;
-    share.id = QStringLiteral(":1.2 /org/gtk/vfs/mount/1");
-    share.type = QStringLiteral("smb-share");
-    share.fuseFolder = "/run/user/1000/gvfs/smb-share:server=annsnas.local,share=team";
-    share.spec = {{QStringLiteral("server"), "annsnas.local"}, {QStringLiteral("share"), "team"}};
+    const platform::GvfsMounts::Mount share = gvfs.smbShare(QStringLiteral("annsnas.local"), QStringLiteral("team"));
     ASSERT_TRUE(gvfs.setShares({share}));
     const QString folder = QStringLiteral("/run/user/1000/gvfs/smb-share:server=annsnas.local,share=team");
     BrowserState pane(platform::fileUrl(folder + QStringLiteral("/Projects")));
