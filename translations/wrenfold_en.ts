@@ -24,6 +24,20 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%1 of %n files were not copied — the card was removed</source>
+        <translation>
+            <numerusform>%1 of %n file was not copied — the card was removed</numerusform>
+            <numerusform>%1 of %n files were not copied — the card was removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n files are on it. Free some space and offload again to finish.</source>
+        <translation>
+            <numerusform>%1 of %n file is on it. Free some space and offload again to finish.</numerusform>
+            <numerusform>%1 of %n files are on it. Free some space and offload again to finish.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%1 of %n items</source>
         <translation>
             <numerusform>%1 of %n item</numerusform>

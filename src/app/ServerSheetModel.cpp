@@ -313,7 +313,7 @@ QString ServerSheetModel::subtitle() const
 {
     const bool newServer = m_request.mode == ServerSheetMode::connect || m_request.mode == ServerSheetMode::add;
     if (m_phase.kind == Phase::Kind::idle && !m_failure && newServer)
-        return schemeSubtitle(m_scheme);
+        return schemeSubtitle(m_scheme, effectivePort());
     QString line = label(m_scheme);
     if (!m_host.isEmpty()) {
         line += QStringLiteral(" \u00B7 ") + shownHost();
@@ -446,15 +446,17 @@ QString ServerSheetModel::sharePathText(const QString &path, RemoteScheme scheme
     return share.toString();
 }
 
-QString ServerSheetModel::schemeSubtitle(RemoteScheme scheme)
+QString ServerSheetModel::schemeSubtitle(RemoteScheme scheme, std::optional<int> port)
 {
+    // A port is a name, not an amount: no digit grouping.
+    const QString number = QString::number(port.value_or(defaultPort(scheme)));
     switch (scheme) {
-    case RemoteScheme::smb: return tr("Windows and NAS shares · port 445");
-    case RemoteScheme::webdav: return tr("WebDAV over HTTP · port 80");
-    case RemoteScheme::davs: return tr("WebDAV over HTTPS · port 443");
-    case RemoteScheme::sftp: return tr("SFTP over SSH · port 22");
-    case RemoteScheme::ftp: return tr("FTP without encryption · port 21");
-    case RemoteScheme::ftps: return tr("FTP over TLS · port 21");
+    case RemoteScheme::smb: return tr("Windows and NAS shares · port %1").arg(number);
+    case RemoteScheme::webdav: return tr("WebDAV over HTTP · port %1").arg(number);
+    case RemoteScheme::davs: return tr("WebDAV over HTTPS · port %1").arg(number);
+    case RemoteScheme::sftp: return tr("SFTP over SSH · port %1").arg(number);
+    case RemoteScheme::ftp: return tr("FTP without encryption · port %1").arg(number);
+    case RemoteScheme::ftps: return tr("FTP over TLS · port %1").arg(number);
     }
     return QString();
 }

@@ -239,8 +239,8 @@ public:
     static bool isValidPort(const QString &text);
     /// An smb share without "/" at either end; other schemes' paths as they are. Pure.
     static QString sharePathText(const QString &path, RemoteScheme scheme);
-    /// The one-line description of a scheme with its default port.
-    static QString schemeSubtitle(RemoteScheme scheme);
+    /// The one-line description of a scheme with `port`, its default port when none.
+    static QString schemeSubtitle(RemoteScheme scheme, std::optional<int> port = std::nullopt);
     /// Whether a scheme mounts or opens a session in the tab, in a sentence.
     static QString schemeHint(RemoteScheme scheme);
     /// The symbol of a scheme.

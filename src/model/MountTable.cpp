@@ -208,6 +208,26 @@ ShareKind MountTable::shareKindOf(const QString &fileSystemType, const QString &
     return ShareKind::none;
 }
 
+QString MountTable::shareName(const MountEntry &entry)
+{
+    const QString &source = entry.source;
+    if (source.startsWith(QLatin1String("//"))) {
+        // "//user@host:port/share/sub": the first component after the host.
+        const QStringList parts = source.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() >= 2)
+            return parts.at(1);
+    } else if (const qsizetype scheme = source.indexOf(QLatin1String("://")); scheme > 0) {
+        const QUrl url(source);
+        if (url.isValid() && !url.host().isEmpty()) {
+            const QString path = url.path(QUrl::FullyDecoded);
+            const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            return parts.isEmpty() ? url.host() : parts.constLast();
+        }
+    }
+    const QString point = normalizedPath(entry.mountPoint);
+    return point == QLatin1String("/") ? point : platform::displayText(platform::lastPathComponent(point));
+}
+
 bool MountTable::isGvfsRoot(const MountEntry &entry)
 {
     return entry.fileSystemType == kGvfsRootType && entry.gvfsType.isEmpty();

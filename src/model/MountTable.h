@@ -102,6 +102,11 @@ public:
     static ShareKind shareKindOf(const QString &fileSystemType, const QString &gvfsType = {});
     /// Whether an entry is GVfs's FUSE root itself (no share of its own). Pure.
     static bool isGvfsRoot(const MountEntry &entry);
+    /// A network mount's name, wherever a location is named: the share of an "//host/share…"
+    /// source, the last component of a URL source's path (its host when the path is empty or
+    /// "/"), else the mount point's last component ("/" stays "/"). A GVfs share's FUSE folder
+    /// ("smb-share:server=…") is never its name. Pure.
+    static QString shareName(const MountEntry &entry);
 
     static std::chrono::nanoseconds bootTime();
 

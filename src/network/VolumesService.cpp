@@ -58,21 +58,7 @@ bool VolumesService::isBrowsable(const MountEntry &entry)
 
 QString VolumesService::shareName(const MountEntry &entry)
 {
-    const QString &source = entry.source;
-    if (source.startsWith(QLatin1String("//"))) {
-        // "//user@host:port/share/sub": the first component after the host.
-        const QStringList parts = source.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.size() >= 2)
-            return parts.at(1);
-    } else if (const qsizetype scheme = source.indexOf(QLatin1String("://")); scheme > 0) {
-        const QUrl url(source);
-        if (url.isValid() && !url.host().isEmpty()) {
-            const QString path = url.path(QUrl::FullyDecoded);
-            const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            return parts.isEmpty() ? url.host() : parts.constLast();
-        }
-    }
-    return lastComponentOrRoot(MountTable::normalizedPath(entry.mountPoint));
+    return MountTable::shareName(entry);
 }
 
 std::optional<VolumesCache::Volume> VolumesService::volume(const MountEntry &entry, const VolumesCache::Sources &sources)

@@ -6,6 +6,7 @@
 #include "operations/ChunkedCopier.h"
 #include "operations/FileMetadataCopy.h"
 #include "platform/Collation.h"
+#include "platform/NewFileMode.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
 
@@ -136,6 +137,10 @@ struct Run {
     const Progress &progress;
     Control &control;
     QString cardMount; ///< the mount point holding the card's files when the run began
+    /// Whether the card's file system keeps permission bits of its own; a FAT, exFAT or NTFS
+    /// card answers 0777 for everything, which says nothing about its files.
+    bool cardKeepsModes = true;
+    mode_t umask = 022; ///< the process's, read once per run
     Result result;
     std::vector<char> buffer;
     std::vector<Written> pending;
@@ -147,6 +152,8 @@ struct Run {
     QHash<int, CardStat> cardStats;
     /// Folders this run made or found: a small card's files are many, its folders few.
     QSet<QString> folders;
+    /// The device each destination was on when the run began (0 when none answered).
+    std::vector<dev_t> destinationDevices;
 
     void send(const Event &event) const
     {
@@ -175,17 +182,51 @@ bool cardGone(const Run &run, const QString &source, int error)
     return false;
 }
 
+/// Whether a failed call says the drive has no more room (or the person no more quota).
+bool isFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+/// The device of the nearest folder of `path` or above it that is there; 0 when none is.
+dev_t deviceOfNearest(const QString &path)
+{
+    for (QString at = path; !at.isEmpty(); at = platform::deletingLastPathComponent(at)) {
+        struct stat st {};
+        const QByteArray bytes = native(at);
+        if (!bytes.isEmpty() && ::stat(bytes.constData(), &st) == 0)
+            return st.st_dev;
+        if (at == QLatin1String("/"))
+            break;
+    }
+    return 0;
+}
+
+/// Whether a destination is still on the drive it was on when the run began. A drive pulled
+/// out leaves its empty mount folder on the computer's own disk: folders made there again
+/// would put the copies on the wrong disk.
+bool onItsDrive(const Run &run, int destination)
+{
+    const dev_t device = run.destinationDevices[std::size_t(destination)];
+    if (device != 0 && deviceOfNearest(run.destinations[destination]) == device)
+        return true;
+    errno = ENODEV;
+    return false;
+}
+
 struct CopyOutcome {
     std::vector<Written> written;   ///< in target order
+    std::set<int> full;             ///< destinations that failed for want of room
     std::optional<QString> digest;  ///< of the card bytes; none when not read to the end
     Failure reason = Failure::destinationUnwritable;
     bool cardLost = false;
     bool cancelled = false;
 };
 
+/// A copy waiting to be verified is the person's alone: it takes its mode once verified.
 int openTemporary(const QString &temp)
 {
-    return openPath(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return openPath(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
 }
 
 /// Puts a written copy's bytes on its device and waits for them, so that a failing drive
@@ -236,16 +277,21 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
         const QString finalPath = run.destinations[destination] + u'/' + file.path;
         const QString folder = finalPath.left(finalPath.lastIndexOf(u'/'));
         const bool known = run.folders.contains(folder);
-        if (!known && !QDir().mkpath(folder))
+        if (!known && (!onItsDrive(run, destination) || !QDir().mkpath(folder))) {
+            if (isFull(errno))
+                outcome.full.insert(destination);
             continue;
+        }
         run.folders.insert(folder);
         const QString temp = tempPathFor(finalPath);
         int fd = openTemporary(temp);
         // Someone removed a folder this run had made: make it again.
-        if (fd < 0 && errno == ENOENT && known && QDir().mkpath(folder))
+        if (fd < 0 && errno == ENOENT && known && onItsDrive(run, destination) && QDir().mkpath(folder))
             fd = openTemporary(temp);
         if (fd >= 0)
             outputs.push_back({destination, fd, temp, finalPath});
+        else if (isFull(errno))
+            outcome.full.insert(destination);
     }
 
     auto dropOutput = [](Output &output) {
@@ -294,6 +340,8 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
                     ::sync_file_range(it->fd, offset, got, SYNC_FILE_RANGE_WRITE);
                 ++it;
             } else {
+                if (isFull(errno))
+                    outcome.full.insert(it->destination);
                 dropOutput(*it);
                 it = outputs.erase(it);
             }
@@ -311,12 +359,17 @@ CopyOutcome copyStep(Run &run, int index, const std::vector<int> &targets, bool 
     }
     for (Output &output : outputs) {
         bool flushed = flushCopy(output.fd);
+        int error = flushed ? 0 : errno;
         // Only pages on the drive can be dropped: the read-back must find none of them.
         if (flushed)
             dropCache(output.fd);
-        if (::close(output.fd) != 0 && errno != EINTR)
+        if (::close(output.fd) != 0 && errno != EINTR) {
             flushed = false;
+            error = errno;
+        }
         if (!flushed) {
+            if (isFull(error))
+                outcome.full.insert(output.destination);
             removeFile(output.temp);
             continue;
         }
@@ -342,26 +395,31 @@ void fileDone(Run &run, int index)
     run.send(Event::finished(index, !run.failedFiles.contains(index)));
 }
 
-void fail(Run &run, const Written &copy, Failure reason, bool lose)
+void fail(Run &run, const Written &copy, Failure reason, bool lose, bool full = false)
 {
     DestinationResult &destination = run.result.destinations[copy.destination];
     run.failedFiles.insert(copy.index);
-    if (lose)
+    if (lose) {
         destination.lost = true;
+        destination.full = destination.full || full;
+    }
     if (reason != Failure::cancelled)
         destination.failed.append({run.files[copy.index].path, reason});
     fileDone(run, copy.index);
 }
 
-/// Puts the card file's permission bits and dates on the verified copy (its extended
-/// attributes went on while it was written). Failures change nothing: the copy is good
-/// without them.
+/// Puts the card file's permission bits, less the umask as `cp` would, and its dates on the
+/// verified copy (its extended attributes went on while it was written). A card without modes
+/// of its own gives what any new file gets. Set-id bits are never taken from a card: a copy
+/// that ran as its finder would be the card's choice. Failures change nothing: the copy is
+/// good without them.
 void copyCardMetadata(const Run &run, int index, int copy)
 {
     const auto stat = run.cardStats.constFind(index);
+    const mode_t bits = run.cardKeepsModes && stat != run.cardStats.cend() ? stat->mode : 0666;
+    ::fchmod(copy, bits & 0777 & ~run.umask);
     if (stat == run.cardStats.cend())
         return;
-    ::fchmod(copy, stat->mode & 0777);
     const struct timespec times[2] = {stat->accessed, stat->modified};
     ::futimens(copy, times);
 }
@@ -520,7 +578,7 @@ void verify(Run &run, bool allowRetry)
             fail(run, copy, Failure::mismatch, false);
             continue;
         }
-        fail(run, copy, again.reason, again.reason == Failure::destinationUnwritable);
+        fail(run, copy, again.reason, again.reason == Failure::destinationUnwritable, again.full.contains(copy.destination));
     }
 }
 
@@ -560,6 +618,18 @@ QList<File> files(const QString &root)
         return std::is_lt(platform::localizedStandardCompare(a.path, b.path));
     });
     return listed;
+}
+
+bool keepsModes(const QString &fileSystemType)
+{
+    // A FUSE disk ("fuseblk") is exFAT or NTFS here: exfat-fuse and ntfs-3g, as cards and
+    // camera drives come, both answer one mode for every file.
+    static const QSet<QString> modeless = {QStringLiteral("vfat"),   QStringLiteral("msdos"),
+                                           QStringLiteral("exfat"),  QStringLiteral("ntfs"),
+                                           QStringLiteral("ntfs3"),  QStringLiteral("fuseblk"),
+                                           QStringLiteral("fuse.exfat"), QStringLiteral("fuse.ntfs-3g"),
+                                           QStringLiteral("fuse.fusefat")};
+    return !modeless.contains(fileSystemType);
 }
 
 bool alreadyHeld(const QHash<QString, MHL::Entry> &entries, const File &file, const QString &folder)
@@ -606,15 +676,23 @@ Result run(const QList<File> &files, const QStringList &destinations, OffloadChe
            const Progress &progress, Control &control)
 {
     Run state(files, destinations, checksum, progress, control);
-    for (const QString &folder : destinations)
-        state.result.destinations.append({folder, {}, {}, {}, false});
-    std::vector<QHash<QString, MHL::Entry>> existing;
-    for (const QString &folder : destinations)
-        existing.push_back(MHL::read(folder));
-    if (!files.isEmpty()) {
-        if (const auto holding = MountTable::shared().fileSystemHolding(files.first().source))
-            state.cardMount = holding->mountPoint;
+    for (const QString &folder : destinations) {
+        DestinationResult result;
+        result.folder = folder;
+        state.result.destinations.append(result);
     }
+    std::vector<QHash<QString, MHL::Entry>> existing;
+    for (const QString &folder : destinations) {
+        existing.push_back(MHL::read(folder));
+        state.destinationDevices.push_back(deviceOfNearest(folder));
+    }
+    if (!files.isEmpty()) {
+        if (const auto holding = MountTable::shared().fileSystemHolding(files.first().source)) {
+            state.cardMount = holding->mountPoint;
+            state.cardKeepsModes = keepsModes(holding->fileSystemType);
+        }
+    }
+    state.umask = platform::processUmask();
     state.buffer.resize(kBufferSize);
 
     for (int index = 0; index < files.size(); ++index) {
@@ -646,7 +724,8 @@ Result run(const QList<File> &files, const QStringList &destinations, OffloadChe
         for (int d : targets) {
             if (std::ranges::any_of(outcome.written, [d](const Written &w) { return w.destination == d; }))
                 continue;
-            fail(state, {index, d, {}, {}, {}}, outcome.reason, outcome.reason == Failure::destinationUnwritable);
+            fail(state, {index, d, {}, {}, {}}, outcome.reason, outcome.reason == Failure::destinationUnwritable,
+                 outcome.full.contains(d));
         }
         state.pendingBytes += file.size * qint64(outcome.written.size());
         std::ranges::move(outcome.written, std::back_inserter(state.pending));

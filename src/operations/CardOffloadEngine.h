@@ -51,6 +51,7 @@ struct DestinationResult {
     QList<MHL::Entry> skipped;  ///< the earlier lists' entries of the files already there
     QList<std::pair<QString, Failure>> failed; ///< (path, reason) in the order they failed
     bool lost = false;          ///< takes no more copies in this run
+    bool full = false;          ///< lost because its drive had no room left for a copy
 };
 
 struct Result {
@@ -108,6 +109,10 @@ QList<File> files(const QString &root);
 /// thread and must not block. Never fails: every failure ends up in the result.
 Result run(const QList<File> &files, const QStringList &destinations, OffloadChecksum checksum,
            const Progress &progress, Control &control);
+
+/// Whether files on a file system of this type (mountinfo's spelling) have permission bits of
+/// their own; FAT, exFAT and NTFS, natively or through FUSE, have none. Pure.
+bool keepsModes(const QString &fileSystemType);
 
 /// Whether `folder` already holds `file` by its earlier lists' `entries`: an entry of the same
 /// size whose date is within 2 s of the file's either way, and the file there with that size.

@@ -3,6 +3,10 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityKind.h"
 #include "browser/BrowserState.h"
+#include "model/MountTable.h"
+#include "model/VolumeTraits.h"
+#include "network/MountWatcher.h"
+#include "network/VolumeRoot.h"
 #include "offload/MHL.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
@@ -11,6 +15,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
 #include "platform/DefaultsStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/IslandNoticeService.h"
@@ -90,12 +95,39 @@ QString pathOf(const QUrl &url)
     return platform::canonicalPath(url.toLocalFile());
 }
 
-QStringList namesOf(const QList<QUrl> &folders)
+/// The names of `folders`, each told apart from the others of `among` (all of them when empty).
+QStringList namesOf(const QList<QUrl> &folders, const QList<QUrl> &among = {})
 {
     QStringList names;
     for (const QUrl &folder : folders)
-        names.append(destinationName(folder));
+        names.append(destinationName(folder, among.isEmpty() ? folders : among));
     return names;
+}
+
+/// The id of the "was removed" notice shown for each card, taken away when the card is back.
+QHash<QString, QUuid> &removedNotices()
+{
+    static QHash<QString, QUuid> notices;
+    return notices;
+}
+
+/// Once a card's removed notice was shown: a volume that comes and is that card takes it away.
+void watchForReturningCards()
+{
+    static bool watching = false;
+    if (std::exchange(watching, true))
+        return;
+    platform::NotificationCenter::shared().addObserver(
+        QString::fromLatin1(MountWatcher::kDidMount), &IslandNoticeService::shared(), [](const platform::Notification &posted) {
+            const QUrl volume = posted.object.toUrl();
+            const std::optional<CameraCard> back = volume.isLocalFile() ? CameraCard::card(volume) : std::nullopt;
+            if (!back)
+                return;
+            if (const auto shown = removedNotices().constFind(back->identity); shown != removedNotices().cend()) {
+                IslandNoticeService::shared().dismissNotice(*shown);
+                removedNotices().erase(shown);
+            }
+        });
 }
 
 void setRunning(const QString &identity, bool running)
@@ -144,11 +176,11 @@ void showEmpty(const CameraCard &card, BrowserState *pane)
                                               pane));
 }
 
-void showNoSpace(const QUrl &destination, qint64 needed, qint64 free, BrowserState *pane)
+void showNoSpace(const QUrl &destination, const QList<QUrl> &among, qint64 needed, qint64 free, BrowserState *pane)
 {
     IslandNoticeService::shared().show(
         notice(IslandNoticeService::Tone::warning, "externaldrive.badge.exclamationmark",
-               tr("Not enough space on %1").arg(destinationName(destination)),
+               tr("Not enough space on %1").arg(destinationName(destination, among)),
                tr("The card needs %1, and %2 is free.")
                    .arg(platform::formattedByteCount(needed), platform::formattedByteCount(free)),
                pane));
@@ -193,6 +225,32 @@ void applyEvent(const QUuid &id, const CardOffloadEngine::Event &event, const QL
             service.updateItem(id, event.index, FileTransferItemStatus::failed);
         break;
     }
+}
+
+/// The island's words for a run the card left: how many files have no copy on every drive
+/// (`notCopied` of `files`), on the item that failed (or the first one not finished), not
+/// "1 item failed".
+void tellCardRemoved(FileTransferService &service, const QUuid &id, qint64 notCopied, qint64 files)
+{
+    const FileTransferOperation *listed = service.operation(id);
+    if (!listed)
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < listed->items.size() && at < 0; ++i) {
+        if (listed->items[i].status == FileTransferItemStatus::failed)
+            at = i;
+    }
+    for (qsizetype i = 0; i < listed->items.size() && at < 0; ++i) {
+        if (listed->items[i].status != FileTransferItemStatus::completed)
+            at = i;
+    }
+    if (at < 0)
+        return;
+    //: Transfer island detail when the camera card was pulled out during an offload; files not copied, all files
+    service.updateItem(id, int(at), FileTransferItemStatus::failed, std::nullopt,
+                       counted("%1 of %n files were not copied \u2014 the card was removed",
+                               "%1 of 1 file was not copied \u2014 the card was removed", files)
+                           .arg(QLocale().toString(notCopied)));
 }
 
 QCoro::Task<> runOffload(CameraCard card, QPointer<BrowserState> pane)
@@ -281,7 +339,7 @@ QCoro::Task<> runOffload(CameraCard card, QPointer<BrowserState> pane)
         if (space.value(i) < needed.value(i)) {
             QFuture<qint64> again = platform::ThreadPools::run(pool, [free, destination = usable[i]] { return free(destination); });
             const qint64 freeNow = co_await again;
-            showNoSpace(usable[i], needed.value(i), freeNow, pane.data());
+            showNoSpace(usable[i], stored, needed.value(i), freeNow, pane.data());
             co_return;
         }
     }
@@ -376,7 +434,10 @@ QCoro::Task<> runOffload(CameraCard card, QPointer<BrowserState> pane)
         service.markItems(id, int(files.size()) - 1, failed);
     }
     const bool safe = result.allVerified() && missing.isEmpty();
-    service.setReceipt(makeReceipt(result, card, files, missing, checksum, started, safe), id);
+    ActivityReceipt receipt = makeReceipt(result, card, files, missing, checksum, started, safe);
+    if (result.cardLost)
+        tellCardRemoved(service, id, receipt.files - receipt.verified, receipt.files);
+    service.setReceipt(std::move(receipt), id);
     if (safe)
         saveRecord({folder, now(), qint64(files.size()), total}, card, defaults);
     else if (earlier)
@@ -500,10 +561,33 @@ bool OffloadControl::isStopped() const
     return m_stopped;
 }
 
-QString destinationName(const QUrl &destination)
+QString destinationName(const QUrl &destination, const QList<QUrl> &among)
 {
     const QString path = pathOf(destination);
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name = platform::lastPathComponent(path);
+    const bool confused = std::ranges::any_of(among, [&](const QUrl &other) {
+        const QString otherPath = pathOf(other);
+        return otherPath != path && platform::lastPathComponent(otherPath) == name;
+    });
+    if (!confused)
+        return name;
+    //: A destination named by its drive and its folder there, where two folders have one name
+    return tr("%1 \u203A %2").arg(driveName(destination).value_or(platform::lastPathComponent(platform::deletingLastPathComponent(path))), name);
+}
+
+std::optional<QString> driveName(const QUrl &folder)
+{
+    const QString path = pathOf(folder);
+    // By the media root first: it still names a drive that was pulled out.
+    if (const std::optional<VolumeRoot> root = volumeRoot(path))
+        return root->name;
+    const std::vector<MountEntry> entries = MountTable::shared().entries();
+    const MountEntry *entry = MountTable::entryHolding(entries, path);
+    if (entry && MountTable::normalizedPath(entry->mountPoint) != QLatin1String("/")) {
+        const std::optional<QString> label = VolumeTraits::label(entry->source);
+        return label && !label->isEmpty() ? *label : platform::lastPathComponent(MountTable::normalizedPath(entry->mountPoint));
+    }
+    return std::nullopt;
 }
 
 QString listOfNames(const QStringList &names)
@@ -514,11 +598,12 @@ QString listOfNames(const QStringList &names)
 QCoro::Task<bool> confirm(qint64 files, qint64 bytes, QList<QUrl> destinations, QList<QUrl> missing)
 {
     const QString title = counted("Offload %n files (%1)", "Offload 1 file (%1)", files).arg(platform::formattedByteCount(bytes));
-    const QString detail = tr("To %1.").arg(listOfNames(namesOf(destinations)));
+    const QList<QUrl> all = destinations + missing;
+    const QString detail = tr("To %1.").arg(listOfNames(namesOf(destinations, all)));
     const std::optional<QString> warning =
         missing.isEmpty() ? std::nullopt
                           : std::optional<QString>(tr("%1 is not connected and gets no copy this time.")
-                                                       .arg(listOfNames(namesOf(missing))));
+                                                       .arg(listOfNames(namesOf(missing, all))));
     if (FileTransferService::shared().islandHosts() > 0) {
         QCoro::Task<bool> asking = IslandNoticeService::shared().ask([=](IslandNoticeService::FinishPrompt finish) {
             IslandNoticeService::Prompt prompt;
@@ -560,20 +645,52 @@ void reportOutcome(const CardOffloadEngine::Result &result, const CameraCard &ca
     }
     using Tone = IslandNoticeService::Tone;
     IslandNoticeService &notices = IslandNoticeService::shared();
+    const QList<QUrl> all = destinations + missing;
     const QString keep = tr("Don\u2019t format the card yet. Reconnect the drive and offload again to finish.");
     if (result.cardLost) {
-        notices.show(notice(Tone::warning, "exclamationmark.triangle", tr("%1 was removed").arg(card.name),
-                            tr("What was verified is kept. Insert the card and offload again to finish."), pane));
+        const IslandNoticeService::Notice shown =
+            notice(Tone::warning, "exclamationmark.triangle", tr("%1 was removed").arg(card.name),
+                   tr("What was verified is kept. Insert the card and offload again to finish."), pane);
+        removedNotices().insert(card.identity, shown.id);
+        watchForReturningCards();
+        notices.show(shown);
         return;
     }
     if (anyLost) {
-        QStringList names;
+        // A destination's chosen folder is the parent of the card's folder on it.
+        auto chosen = [](const CardOffloadEngine::DestinationResult &destination) {
+            return platform::fileUrl(platform::deletingLastPathComponent(platform::canonicalPath(destination.folder)));
+        };
+        QStringList gone, full;
+        const CardOffloadEngine::DestinationResult *firstFull = nullptr;
         for (const CardOffloadEngine::DestinationResult &destination : result.destinations) {
-            if (destination.lost)
-                names.append(destinationName(platform::fileUrl(QFileInfo(destination.folder).path())));
+            if (destination.lost && destination.full) {
+                full.append(driveName(chosen(destination)).value_or(destinationName(chosen(destination), all)));
+                firstFull = firstFull ? firstFull : &destination;
+            } else if (destination.lost) {
+                gone.append(destinationName(chosen(destination), all));
+            }
         }
-        IslandNoticeService::Notice shown =
-            notice(Tone::warning, "exclamationmark.triangle", tr("%1 stopped taking files").arg(listOfNames(names)), keep, pane);
+        IslandNoticeService::Notice shown;
+        if (!gone.isEmpty()) {
+            shown = notice(Tone::warning, "exclamationmark.triangle", tr("%1 stopped taking files").arg(listOfNames(gone)), keep, pane);
+        } else if (full.size() == 1) {
+            QSet<QString> onIt;
+            for (const MHL::Entry &entry : firstFull->verified)
+                onIt.insert(entry.path);
+            for (const MHL::Entry &entry : firstFull->skipped)
+                onIt.insert(entry.path);
+            shown = notice(Tone::warning, "externaldrive.badge.exclamationmark", tr("%1 is full").arg(full.first()),
+                           counted("%1 of %n files are on it. Free some space and offload again to finish.",
+                                   "%1 of 1 file is on it. Free some space and offload again to finish.", files)
+                               .arg(QLocale().toString(onIt.size())),
+                           pane);
+        } else {
+            //: Title when several offload drives filled up; the list of their names
+            shown = notice(Tone::warning, "externaldrive.badge.exclamationmark",
+                           tr("%1 are full").arg(listOfNames(full)),
+                           tr("Don\u2019t format the card yet. Free some space and offload again to finish."), pane);
+        }
         shown.primary = tryAgain(card, pane);
         notices.show(shown);
         return;
@@ -597,7 +714,7 @@ void reportOutcome(const CardOffloadEngine::Result &result, const CameraCard &ca
                tr("%1 is on %2 of %3 drives")
                    .arg(card.name, QLocale().toString(destinations.size()),
                         QLocale().toString(destinations.size() + missing.size())),
-               tr("Connect %1 and offload again before formatting the card.").arg(listOfNames(namesOf(missing))), pane);
+               tr("Connect %1 and offload again before formatting the card.").arg(listOfNames(namesOf(missing, all))), pane);
     shown.primary = tryAgain(card, pane);
     notices.show(shown);
 }

@@ -63,8 +63,15 @@ private:
 
 // ---- What the offload says ------------------------------------------------------------------
 
-/// A destination's name in texts: its folder's last component.
-QString destinationName(const QUrl &destination);
+/// A destination's name in texts: its folder's last component, or, where another folder of
+/// `among` has that name too, its drive's name (on the computer's own disk, its parent's)
+/// and the folder ("BackupB › Footage").
+/// Reads the mount table and /dev only where names are shared, never the drives.
+QString destinationName(const QUrl &destination, const QList<QUrl> &among = {});
+/// The name of the drive holding a folder: the volume's folder below a media root (also for a
+/// drive no longer there), else the label or folder of the mount holding it; none on the
+/// computer's own disk.
+std::optional<QString> driveName(const QUrl &folder);
 /// Names as the locale lists them ("Backup A, Backup B, and Archive").
 QString listOfNames(const QStringList &names);
 

@@ -2,8 +2,11 @@
 #include "operations/FileMetadataCopy.h"
 #include "operations/FolderChain.h"
 
+#include "network/MountWatcher.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -900,6 +904,44 @@ std::expected<ChunkedCopier::Result, CopyError> copyLinkOrNode(const QString &so
     return result;
 }
 
+/// The partial copies that could not be removed when their copy failed, by path.
+struct LeftPartials {
+    std::mutex mutex;
+    QStringList paths;
+    std::atomic<bool> any{false};
+};
+
+LeftPartials &partialsLeft()
+{
+    static LeftPartials left;
+    return left;
+}
+
+/// Whether a partial copy whose removal failed with `code` may still be there: anything but
+/// its being gone, and gone only when its folder answers (a share's folder announced a moment
+/// ago may not reach the server yet, and says "no such file" meanwhile).
+bool mayStillBeThere(const QByteArray &path, int code)
+{
+    if (code != ENOENT && code != ENOTDIR)
+        return true;
+    const qsizetype slash = path.lastIndexOf('/');
+    struct stat folder {};
+    return slash > 0 && ::stat(path.left(slash).constData(), &folder) != 0;
+}
+
+void rememberPartial(const QString &path)
+{
+    LeftPartials &left = partialsLeft();
+    {
+        const std::lock_guard lock(left.mutex);
+        if (!left.paths.contains(path))
+            left.paths.append(path);
+        left.any = true;
+    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { ChunkedCopier::watchForLeftPartials(); }, Qt::QueuedConnection);
+}
+
 /// A destination file that nobody sees until it is named: an unnamed inode, or a hidden name.
 struct PendingFile {
     Fd fd;
@@ -907,8 +949,12 @@ struct PendingFile {
 
     ~PendingFile()
     {
-        if (!hiddenPath.isEmpty())
-            ::unlink(hiddenPath.constData());
+        if (hiddenPath.isEmpty())
+            return;
+        // Closed first: GVfs's FUSE folder refuses to remove a file that is open (EBUSY).
+        fd.reset();
+        if (::unlink(hiddenPath.constData()) != 0 && mayStillBeThere(hiddenPath, errno))
+            rememberPartial(platform::pathFromNative(hiddenPath));
     }
 };
 
@@ -929,7 +975,9 @@ std::expected<void, CopyError> openPending(PendingFile &file, const QString &des
         return {};
     if (refusesWriting(errno))
         return std::unexpected(CopyError::destinationUnwritable(destination, lastError()));
-    // No unnamed files here (vfat, FUSE, some network file systems): a hidden name instead.
+    // No unnamed files here (vfat, FUSE, some network file systems): a hidden name instead,
+    // and an earlier try's that its share's going kept here goes first.
+    ChunkedCopier::removeLeftPartials(folder, false);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray path = *platform::nativePath(platform::appendingPathComponent(folder, hiddenName()));
         file.fd = Fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -1460,16 +1508,80 @@ void ChunkedCopier::removePartialCopy(const QString &path)
         return;
     if (::unlink(bytes->constData()) == 0)
         return;
+    const int unlinkError = errno;
     Fd folder(::open(bytes->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid())
+    if (!folder.valid()) {
+        if (mayStillBeThere(*bytes, unlinkError) && mayStillBeThere(*bytes, errno))
+            rememberPartial(path);
         return;
+    }
     removeInside(folder.get());
     folder.reset();
-    ::rmdir(bytes->constData());
+    if (::rmdir(bytes->constData()) != 0 && mayStillBeThere(*bytes, errno))
+        rememberPartial(path);
+}
+
+void ChunkedCopier::removeLeftPartials(const QString &folder, bool below)
+{
+    LeftPartials &left = partialsLeft();
+    if (!left.any)
+        return;
+    QStringList mine;
+    {
+        const std::lock_guard lock(left.mutex);
+        for (const QString &path : std::as_const(left.paths)) {
+            const QString parent = platform::deletingLastPathComponent(path);
+            if (below ? platform::isSameOrInside(parent, folder) : parent == folder)
+                mine.append(path);
+        }
+        for (const QString &path : std::as_const(mine))
+            left.paths.removeAll(path);
+        left.any = !left.paths.isEmpty();
+    }
+    // Each is tried once more; one that still cannot go is remembered again by the removal.
+    for (const QString &path : std::as_const(mine)) {
+        // Still ours: a hidden name of our form, never a folder's other content.
+        if (platform::lastPathComponent(path).startsWith(QLatin1String(kPartialPrefix)))
+            removePartialCopy(path);
+    }
+}
+
+QStringList ChunkedCopier::leftPartials()
+{
+    LeftPartials &left = partialsLeft();
+    const std::lock_guard lock(left.mutex);
+    return left.paths;
+}
+
+void ChunkedCopier::watchForLeftPartials()
+{
+    static bool watching = false;
+    if (std::exchange(watching, true))
+        return;
+    platform::NotificationCenter::shared().addObserver(
+        QString::fromLatin1(MountWatcher::kDidMount), QCoreApplication::instance(), [](const platform::Notification &posted) {
+            const QUrl volume = posted.object.toUrl();
+            if (!volume.isLocalFile() || !partialsLeft().any)
+                return;
+            const QString folder = platform::canonicalPath(volume.toLocalFile());
+            (void)platform::ThreadPools::run(platform::ThreadPools::utility(), [folder] {
+                // GVfs announces a share a moment before its FUSE folder reaches the server
+                // (EIO until then): a few more tries, a second apart.
+                for (int attempt = 0; attempt < 8; ++attempt) {
+                    if (attempt > 0)
+                        std::this_thread::sleep_for(std::chrono::seconds(1));
+                    removeLeftPartials(folder, true);
+                    const QStringList left = leftPartials();
+                    if (std::ranges::none_of(left, [&](const QString &path) { return platform::isSameOrInside(path, folder); }))
+                        return;
+                }
+            });
+        });
 }
 
 void ChunkedCopier::removeStaleStaging(const QString &folder)
 {
+    removeLeftPartials(folder, false);
     const auto bytes = platform::nativePath(folder);
     if (!bytes)
         return;

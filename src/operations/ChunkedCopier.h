@@ -154,11 +154,23 @@ public:
     static std::expected<Result, CopyError> copyFolder(const QString &source, const QString &destination,
                                                        bool verify, const Hooks &hooks);
 
-    /// Removes a file or a tree without following links; errors are ignored.
+    /// Removes a file or a tree without following links. One that cannot be removed because
+    /// its file system stopped answering (a share whose server went away with the copy) is
+    /// remembered for the run, and goes at the next mount of that file system
+    /// (watchForLeftPartials()) or when a copy into its folder begins.
     static void removePartialCopy(const QString &path);
     /// Removes from `folder` the hidden names of copies whose maker no longer runs (a copy
-    /// killed part-way): only names of our form, made on this machine by this user.
+    /// killed part-way): only names of our form, made on this machine by this user; and the
+    /// partial copies this run could not remove there.
     static void removeStaleStaging(const QString &folder);
+    /// Removes the remembered partial copies at or below `folder`; those removed or gone are
+    /// forgotten. Blocks on the file system: never on the GUI thread for a share.
+    static void removeLeftPartials(const QString &folder, bool below);
+    /// The partial copies this run could not remove yet.
+    static QStringList leftPartials();
+    /// From now on, a mounted volume ("Wrenfold.volumeDidMount") has the partial copies left on
+    /// it removed, on the utility pool. GUI thread; once is enough.
+    static void watchForLeftPartials();
 };
 
 } // namespace wf

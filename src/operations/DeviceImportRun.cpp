@@ -20,6 +20,7 @@
 #include "platform/Delay.h"
 #include "platform/FileChooser.h"
 #include "platform/Paths.h"
+#include "platform/NewFileMode.h"
 #include "platform/PlaceLookup.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
@@ -254,6 +255,8 @@ std::expected<std::pair<QString, qint64>, RemoteError> placeCopy(const QString &
         return std::unexpected(DevicePhotoActions::remoteErrorOf(copied.error(), target));
     const QString landed = copied->landedAt;
     const QByteArray landedName = QFile::encodeName(landed);
+    // The download is private to the session; the person's photo is a file like any other.
+    ::chmod(landedName.constData(), platform::newFileMode());
 
     // Linux sets no birth time: the photo's date becomes the copy's modification date, which
     // is also what the folder's match rule reads back.
@@ -579,7 +582,9 @@ QCoro::Task<> runImportNew(QPointer<BrowserState> pane, QPointer<PaneHost> windo
 
     // 6. Sorting by place sends positions away only with the person's consent.
     platform::DefaultsStore &defaults = platform::DefaultsStore::shared();
-    const Grouping sorting = grouping(device.id, defaults);
+    // By Place stored while no lookup names places would put every photo in one folder.
+    const Grouping stored = grouping(device.id, defaults);
+    const Grouping sorting = isAvailable(stored, PhotoPlaceNamer::shared().lookup()) ? stored : Grouping::none;
     if (sorting == Grouping::place && !defaults.boolValue(QString::fromLatin1(kPlacesAllowedKey)).value_or(false)
         && PhotoPlaceNamer::shared().lookup().sendsLocationsAway()) {
         Question consent;

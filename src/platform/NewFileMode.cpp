@@ -4,7 +4,7 @@
 
 namespace wf::platform {
 
-mode_t newFileMode()
+mode_t processUmask()
 {
     mode_t mask = 022;
     if (const std::optional<QByteArray> status = readRegularFile(QByteArrayLiteral("/proc/self/status"), 1 << 16)) {
@@ -17,7 +17,12 @@ mode_t newFileMode()
                 mask = mode_t(read) & 0777;
         }
     }
-    return 0666 & ~mask;
+    return mask;
+}
+
+mode_t newFileMode()
+{
+    return 0666 & ~processUmask();
 }
 
 } // namespace wf::platform

@@ -343,9 +343,9 @@ QList<SidebarItem> networkMountItems()
         if (std::any_of(servers.begin(), servers.end(), [&](const RemoteConnection &server) { return ownsMount(server, entry); }))
             continue;
         const QString path = MountTable::normalizedPath(entry.mountPoint);
-        // A GVfs folder is named after its spec ("smb-share:server=…"): the source's last part reads better.
-        const QString shown = entry.gvfsType.isEmpty() ? path : platform::lastPathComponent(entry.source);
-        const QString name = path == QLatin1String("/") ? path : platform::displayText(platform::lastPathComponent(shown.isEmpty() ? path : shown));
+        // A GVfs folder is named after its spec ("smb-share:server=…"): named as its share, as
+        // everywhere else.
+        const QString name = MountTable::shareName(entry);
         SidebarItem row = symbolRow(QStringLiteral("netmount:") + path, name, platform::fileUrl(path),
                                     "externaldrive.connected.to.line.below");
         row.canEject = true;

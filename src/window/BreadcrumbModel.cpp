@@ -7,7 +7,9 @@
 #include "devices/DeviceAddressText.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "model/MountTable.h"
 #include "model/locations/LocationNames.h"
+#include "network/NetworkPageLocation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "model/locations/RemoteUrl.h"
@@ -150,8 +152,9 @@ QString BreadcrumbModel::segmentLabel(const QUrl &entry, qsizetype index)
     // The Trash's trail starts at the Trash itself.
     if (isHomeTrash(entry))
         return homeTrashTitle();
-    // Server and device trails start at their own root, which is no volume of this computer.
-    if (local && index == 0 && *local != ICloudStatusService::iCloudDriveRootPath())
+    // A local trail that starts at "/" names the computer's own volume there; one that starts
+    // elsewhere (a share's computer, the drive of synced documents) names its start.
+    if (local && index == 0 && *local == u"/")
         return rootVolumeTitle();
     const QString name = localizedName(entry);
     return name.isEmpty() ? platform::displayText(platform::lastPathComponent(platform::urlPath(entry))) : name;
@@ -159,7 +162,17 @@ QString BreadcrumbModel::segmentLabel(const QUrl &entry, qsizetype index)
 
 void BreadcrumbModel::refreshSegments()
 {
-    const QList<QUrl> segments = m_state ? locationTrail(*m_state) : QList<QUrl>();
+    QList<QUrl> segments = m_state ? locationTrail(*m_state) : QList<QUrl>();
+    // A GVfs share's trail starts at the share: its computer's page comes first.
+    if (const std::optional<QString> first = segments.isEmpty() ? std::nullopt : platform::localPath(segments.first())) {
+        for (const MountEntry &entry : MountTable::shared().entries()) {
+            if (entry.gvfsType.isEmpty() || MountTable::normalizedPath(entry.mountPoint) != *first)
+                continue;
+            if (const std::optional<QString> host = hostFromMountSource(entry.source))
+                segments.prepend(networkComputerURL(*host));
+            break;
+        }
+    }
     QStringList labels;
     labels.reserve(segments.size());
     for (qsizetype i = 0; i < segments.size(); ++i)

@@ -138,6 +138,8 @@ void NetworkModel::setIsFirstSearch(bool value)
 
 void NetworkModel::setSignIn(std::optional<NetworkComputer> computer)
 {
+    if (!computer)
+        m_signInShare.reset();
     if (computer == m_signIn)
         return;
     m_signIn = std::move(computer);
@@ -367,18 +369,44 @@ void NetworkModel::openOrConnect(const NetworkShareEntry &share, const NetworkCo
     connect(share, computer, key, &app);
 }
 
+namespace {
+
+/// Mounts a share of a computer found on the network with `signIn`, handing `show` its
+/// folder, and keeps the password in the keyring once the mount succeeded when `remember`.
+QCoro::Task<std::expected<QUrl, RemoteError>> mountShare(QString share, NetworkComputer computer, NetworkModel::SignIn signIn,
+                                                         bool remember, NetworkModel::Hooks hooks,
+                                                         std::function<void(const QUrl &)> show)
+{
+    QCoro::Task<QString> resolving = hooks.resolveHost(computer.host);
+    const QString resolved = co_await std::move(resolving);
+    QCoro::Task<std::expected<QUrl, RemoteError>> connecting =
+        hooks.connect(shareConnection(resolved, share, signIn.user), signIn.password.value_or(QString()), std::move(show));
+    std::expected<QUrl, RemoteError> connected = co_await std::move(connecting);
+    if (connected && remember && signIn.user && !signIn.user->isEmpty())
+        ServerStore::shared().save(shareConnection(resolved, share, signIn.user), signIn.password, std::nullopt);
+    co_return connected;
+}
+
+/// Shows a location in the pane while it lives.
+std::function<void(const QUrl &)> showingIn(BrowserState *pane)
+{
+    return [guarded = QPointer<BrowserState>(pane)](const QUrl &location) {
+        if (guarded)
+            showServerLocation(location, *guarded);
+    };
+}
+
+} // namespace
+
 QCoro::Task<> NetworkModel::connect(NetworkShareEntry share, NetworkComputer computer, QString key, AppState *app)
 {
     // Everything the connect needs is its own: the page may go while it runs.
     QPointer<NetworkModel> self(this);
-    QPointer<BrowserState> pane(app ? app->activeBrowser() : nullptr);
+    QPointer<AppState> window(app);
     const Hooks hooks = m_hooks;
     const auto typed = m_credentials.constFind(computer.id);
     const std::optional<Credentials> credentials = typed == m_credentials.cend() ? std::nullopt : std::optional<Credentials>(*typed);
-    const auto show = [pane](const QUrl &location) {
-        if (pane)
-            showServerLocation(location, *pane);
-    };
+    const auto show = showingIn(app ? app->activeBrowser() : nullptr);
 
     std::expected<QUrl, RemoteError> connected = std::unexpected(RemoteError::invalidURL());
     if (const std::optional<RemoteConnection> saved = share.savedID ? savedServerWithID(*share.savedID) : std::nullopt) {
@@ -391,15 +419,9 @@ QCoro::Task<> NetworkModel::connect(NetworkShareEntry share, NetworkComputer com
     } else {
         QCoro::Task<SignIn> reading = signInOf(computer, credentials, hooks);
         const SignIn signIn = co_await std::move(reading);
-        QCoro::Task<QString> resolving = hooks.resolveHost(computer.host);
-        const QString resolved = co_await std::move(resolving);
-        QCoro::Task<std::expected<QUrl, RemoteError>> connecting =
-            hooks.connect(shareConnection(resolved, share.name, signIn.user), signIn.password.value_or(QString()), show);
-        connected = co_await std::move(connecting);
-        if (connected && credentials && credentials->remember && signIn.user && !signIn.user->isEmpty()) {
-            QCoro::Task<QString> again = hooks.resolveHost(computer.host);
-            ServerStore::shared().save(shareConnection(co_await std::move(again), share.name, signIn.user), signIn.password, std::nullopt);
-        }
+        QCoro::Task<std::expected<QUrl, RemoteError>> mounting =
+            mountShare(share.name, computer, signIn, credentials && credentials->remember, hooks, show);
+        connected = co_await std::move(mounting);
     }
     if (!connected) {
         if (connected.error().kind() == RemoteError::Kind::mountServiceMissing) {
@@ -412,11 +434,35 @@ QCoro::Task<> NetworkModel::connect(NetworkShareEntry share, NetworkComputer com
             notice.autoDismiss = 12;
             IslandNoticeService::shared().show(notice);
         } else if (self) {
+            // The sheet's Connect mounts this share and opens it.
+            self->m_signInShare = PendingShare{share, window};
             self->setSignIn(computer);
         }
     }
     if (self)
         self->finishConnect(key);
+}
+
+QCoro::Task<std::optional<RemoteError>> NetworkModel::connectSignedIn(NetworkShareEntry share, NetworkComputer computer,
+                                                                     Credentials credentials, AppState *app)
+{
+    QPointer<NetworkModel> self(this);
+    const QString key = busyKey(computer.id, share.name);
+    insert(m_busy, key, &NetworkModel::busyChanged);
+    rebuild();
+    QCoro::Task<std::expected<QUrl, RemoteError>> mounting =
+        mountShare(share.name, computer, SignIn{credentials.user, credentials.password}, credentials.remember, m_hooks,
+                   showingIn(app ? app->activeBrowser() : nullptr));
+    const std::expected<QUrl, RemoteError> connected = co_await std::move(mounting);
+    if (self) {
+        // What worked is used for the computer's other shares, in memory only.
+        if (connected)
+            self->m_credentials.insert(computer.id, credentials);
+        self->finishConnect(key);
+    }
+    if (connected)
+        co_return std::nullopt;
+    co_return connected.error();
 }
 
 void NetworkModel::finishConnect(const QString &key)

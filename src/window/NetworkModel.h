@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -92,7 +93,15 @@ public:
     const QSet<QString> &busy() const { return m_busy; }
     bool isFirstSearch() const { return m_isFirstSearch; }
     const std::optional<NetworkComputer> &signIn() const { return m_signIn; }
+    /// Asks for a sign-in to a computer (none: the wish ended, and with it the share below).
     void setSignIn(std::optional<NetworkComputer> computer);
+    /// The share whose connect failed and asked for the sign-in, with the window it was
+    /// clicked in: the sheet's Connect mounts it. None when the sign-in was asked to list.
+    struct PendingShare {
+        NetworkShareEntry share;
+        QPointer<AppState> window;
+    };
+    const std::optional<PendingShare> &signInShare() const { return m_signInShare; }
     void removeNeedsSignIn(const QString &id);
 
     // ---- Plain -----------------------------------------------------------------------------
@@ -142,6 +151,12 @@ public:
     /// Opens a mounted share in the active pane (its server pane when that is a companion);
     /// connects one that is not, unless it connects already.
     void openOrConnect(const NetworkShareEntry &share, const NetworkComputer &computer, AppState &app);
+    /// Mounts a share with what was typed in the sign-in sheet and opens it in the window's
+    /// active pane; the password goes to the keyring only once the mount succeeded and when
+    /// `remember` is on, and the credentials serve the computer's other shares from then on.
+    /// Answers why it failed, none when mounted. The share is busy meanwhile.
+    QCoro::Task<std::optional<RemoteError>> connectSignedIn(NetworkShareEntry share, NetworkComputer computer,
+                                                            Credentials credentials, AppState *app);
     /// Moves the window's tabs on the share to the page, ejects it (awaited; a failure beeps
     /// by itself) and reads the mounts again.
     QCoro::Task<> eject(NetworkShareEntry share, AppState *app);
@@ -182,6 +197,7 @@ private:
     QSet<QString> m_busy;
     bool m_isFirstSearch = true;
     std::optional<NetworkComputer> m_signIn;
+    std::optional<PendingShare> m_signInShare;
     std::vector<NetworkDirectory::Mounted> m_mounted;
     QHash<QString, QStringList> m_listed;
     QSet<QString> m_unreachable;

@@ -12,6 +12,7 @@
 #include "window/widgets/ContentView.h"
 
 #include "support/BrowserWindows.h"
+#include "support/GvfsTable.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
@@ -87,6 +88,13 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
     EXPECT_EQ(WrenfoldWindow::titleFor(QUrl::fromLocalFile(QStringLiteral("/tmp/two\nlines"))), QStringLiteral("two\u240Alines"));
     // Its folder on disk is "files".
     EXPECT_EQ(WrenfoldWindow::titleFor(homeTrashURL()), QStringLiteral("Trash"));
+    {
+        // A share GVfs serves is titled by its share, not GVfs's "smb-share:server=…" folder.
+        test::GvfsTable gvfs(QStringLiteral("/run/user/1000/gvfs"));
+        const platform::GvfsMounts::Mount share = gvfs.smbShare(QStringLiteral("annsnas.local"), QStringLiteral("team"));
+        ASSERT_TRUE(gvfs.setShares({share}));
+        EXPECT_EQ(WrenfoldWindow::titleFor(platform::fileUrl(QString::fromLatin1(share.fuseFolder))), QStringLiteral("team"));
+    }
 
     WrenfoldWindow *window = open(platform::fileUrl(QStringLiteral("/")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("/"));

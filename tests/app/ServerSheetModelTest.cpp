@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace wf::test {
 namespace {
 
@@ -296,6 +298,21 @@ TEST_F(ServerSheetModelTest, TheHeaderSaysWhatTheSheetDoes)
     EXPECT_EQ(fresh.subtitle(), QStringLiteral("Windows and NAS shares · port 445"));
     fresh.setHost(QStringLiteral("nas"));
     EXPECT_EQ(fresh.subtitle(), QStringLiteral("Windows and NAS shares · port 445")) << "whatever the host";
+
+    // A typed address's port is the one the header names (dav://ann@127.0.0.1:8080/dav).
+    for (const auto &[typed, port, shown] : {std::tuple{QString(), std::optional<int>(8080), "WebDAV over HTTP · port 8080"},
+                                             std::tuple{QStringLiteral("8443"), std::optional<int>(), "WebDAV over HTTP · port 8443"},
+                                             std::tuple{QString(), std::optional<int>(), "WebDAV over HTTP · port 80"}}) {
+        ServerConnectRequest made = request(ServerSheetMode::connect, RemoteScheme::webdav);
+        made.connection.host = QStringLiteral("127.0.0.1");
+        made.connection.port = port;
+        made.connection.user = QStringLiteral("ann");
+        made.connection.path = QStringLiteral("/dav");
+        ServerSheetModel dav(made, nullptr, nullptr);
+        if (!typed.isEmpty())
+            dav.setPortText(typed);
+        EXPECT_EQ(dav.subtitle(), QString::fromUtf8(shown));
+    }
     EXPECT_EQ(fresh.shortcutHint(), QStringLiteral("Ctrl+K"));
 
     ServerConnectRequest saved = request(ServerSheetMode::edit, RemoteScheme::sftp);

@@ -223,6 +223,13 @@ TEST_F(DeviceHeaderTest, TheMenuChoosesTheFolderAndTheSortingAndStoresOnlyAChang
     EXPECT_EQ(rows, (QStringList{"Choose Folder…", "[Sort into Folders]", "No Folders", "|", "By Day", "By Month", "By Trip",
                                  "|", "By Place", "By Kind"}));
     EXPECT_EQ(checked, "By Month");
+    // No lookup here names places: By Place cannot be chosen, and says why.
+    for (QAction *row : menu->actions()) {
+        EXPECT_EQ(row->isEnabled(), row->text() != QStringLiteral("By Place")) << row->text().toStdString();
+        if (row->text() == QStringLiteral("By Place")) {
+            EXPECT_EQ(row->toolTip(), QStringLiteral("Place names aren\u2019t available: Wrenfold has no table of places on this computer."));
+        }
+    }
 
     auto action = [&](const QString &title) {
         for (QAction *found : menu->actions())

@@ -99,6 +99,7 @@ public:
 class AwayLookup : public platform::PlaceLookup
 {
 public:
+    bool namesPlaces() const override { return true; }
     bool sendsLocationsAway() const override { return true; }
 };
 
@@ -379,12 +380,12 @@ TEST_F(DeviceImportRunTest, ByPlaceAsksOnceBeforePositionsLeaveAndTheShippedLook
     rememberFolder(folder);
     DeviceImport::setGrouping(DeviceImport::Grouping::place, kPhone, defaults);
 
-    // The shipped lookup names no places: no consent, and every photo goes to "No location".
+    // The shipped lookup names no places: no consent, and By Place stored sorts into no folder
+    // rather than putting every photo under "No location".
     answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; };
     run();
     EXPECT_EQ(alertTitles(), (QStringList{"Import 3 photos", "Free up Studio Phone?"}));
-    EXPECT_EQ(filesBelow(folder),
-              (QStringList{"No location/IMG_0001.JPG", "No location/IMG_0002.JPG", "No location/IMG_0003.JPG"}));
+    EXPECT_EQ(filesBelow(folder), (QStringList{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
 
     // A lookup that sends positions away asks first; Not Now ends the run.
     const QString second = folderFor("Second");
@@ -542,10 +543,18 @@ TEST_F(DeviceImportRunTest, TheCopyStepNamesCopiesFreelyDatesThemAndWritesItsRec
     const QList<FileItem> items = pane->items();
     ASSERT_EQ(items.size(), 4);
 
+    // Under umask 027 a new file is 0640, whatever the session's private download was.
+    const mode_t umaskBefore = ::umask(027);
     QCoro::Task<QList<DeviceImport::ImportedCopy>> copying =
         DeviceImport::copyNew(items, session, QUrl::fromLocalFile(folder), {}, *devices.device(kPhone), pane.get(), 7);
     const QList<DeviceImport::ImportedCopy> imported = finish(std::move(copying));
+    ::umask(umaskBefore);
     ASSERT_EQ(imported.size(), 3);
+    for (const DeviceImport::ImportedCopy &pair : imported) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(pair.copy.toLocalFile()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode_t(0640)) << pair.item.name.toStdString();
+    }
     EXPECT_EQ(QFileInfo(imported[0].copy.toLocalFile()).fileName(), "IMG_0001.JPG");
     EXPECT_EQ(QFileInfo(imported[1].copy.toLocalFile()).fileName(), "IMG_0001 copy.JPG");
     EXPECT_EQ(filesBelow(folder), (QStringList{"IMG_0001 copy.JPG", "IMG_0001.JPG", "IMG_0003.JPG"}));

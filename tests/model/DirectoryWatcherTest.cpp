@@ -7,6 +7,7 @@
 #include "model/MountTable.h"
 #include "model/VolumeTraits.h"
 #include "platform/GvfsMounts.h"
+#include "support/GvfsTable.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -688,22 +689,10 @@ TEST(DirectoryWatcher, RemoteFoldersQueueApartAndVoidWorkIsLetGo)
 // folder in it keeps to the lane of folders that may be remote, and counts as on a network mount.
 TEST(DirectoryWatcher, AFolderInAGvfsShareIsServedOnTheRemoteLane)
 {
-    wf::test::TempTree tree;
-    MountTable table(tree.file(QStringLiteral("mountinfo"), "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                                                            "46 28 0:46 / /g rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"));
-    MountTable::setShared(&table);
-    platform::GvfsMounts *gvfs = platform::GvfsMounts::shared();
-    ASSERT_NE(gvfs, nullptr);
-    const auto reset = qScopeGuard([gvfs] {
-        gvfs->setMountsForTesting({});
-        MountTable::setShared(nullptr);
-    });
-    platform::GvfsMounts::Mount share;
-    share.id = QStringLiteral(":1.2 /org/gtk/vfs/mount/1");
-    share.type = QStringLiteral("smb-share");
-    share.fuseFolder = "/g/smb-share:server=nas,share=docs";
-    share.spec = {{QStringLiteral("server"), "nas"}, {QStringLiteral("share"), "docs"}};
-    gvfs->setMountsForTesting({share});
+    wf::test::GvfsTable gvfs(QStringLiteral("/g"));
+    MountTable &table = gvfs.table();
+    const platform::GvfsMounts::Mount share = gvfs.smbShare(QStringLiteral("nas"), QStringLiteral("docs"));
+    ASSERT_TRUE(gvfs.setShares({share}));
     const QString folder = QStringLiteral("/g/smb-share:server=nas,share=docs/reports");
     const std::vector<MountEntry> entries = table.entries();
     const MountEntry *holding = MountTable::entryHolding(entries, folder);

@@ -8,9 +8,11 @@
 #include "model/MountTable.h"
 #include "platform/CloudProbe.h"
 #include "platform/DefaultsStore.h"
+#include "platform/GvfsMounts.h"
 #include "platform/Paths.h"
 #include "model/locations/ServerStore.h"
 #include "model/locations/TrashLocations.h"
+#include "support/GvfsTable.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QStorageInfo>
@@ -422,4 +424,53 @@ TEST_F(LocationNames, LocalizedNameIsTheLastComponentElsewhere)
     };
     for (const Case &c : cases)
         EXPECT_EQ(localizedName(c.url), c.expected) << c.name;
+}
+
+// A share GVfs serves sits in a folder named after its mount spec ("smb-share:server=…"): it is
+// named as its share wherever a location is named, and its trail starts at its own folder.
+TEST(GvfsShareNames, AMountedShareIsNamedAsItsShare)
+{
+    test::GvfsTable gvfs(QStringLiteral("/run/user/1000/gvfs"));
+    struct Case {
+        const char *type;
+        const char *folder;
+        QMap<QString, QByteArray> spec;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"smb-share", "smb-share:server=annsnas.local,share=team",
+         {{QStringLiteral("server"), "annsnas.local"}, {QStringLiteral("share"), "team"}}, "team"},
+        {"dav", "dav:host=127.0.0.1,port=8080,ssl=false,prefix=%2Fdav",
+         {{QStringLiteral("host"), "127.0.0.1"}, {QStringLiteral("port"), "8080"}, {QStringLiteral("ssl"), "false"},
+          {QStringLiteral("prefix"), "/dav"}}, "dav"},
+        {"dav", "dav:host=cloud.example.org,ssl=true,prefix=%2Fremote.php%2Fwebdav",
+         {{QStringLiteral("host"), "cloud.example.org"}, {QStringLiteral("ssl"), "true"},
+          {QStringLiteral("prefix"), "/remote.php/webdav"}}, "webdav"},
+        {"dav", "dav:host=files.example.org,ssl=true", {{QStringLiteral("host"), "files.example.org"}, {QStringLiteral("ssl"), "true"}},
+         "files.example.org"},
+        {"sftp", "sftp:host=box.local", {{QStringLiteral("host"), "box.local"}}, "box.local"},
+        {"ftp", "ftp:host=ftp.example.org", {{QStringLiteral("host"), "ftp.example.org"}}, "ftp.example.org"},
+    };
+    QList<platform::GvfsMounts::Mount> mounts;
+    for (const Case &c : cases) {
+        platform::GvfsMounts::Mount mount;
+        mount.id = QStringLiteral(":1.2 /org/gtk/vfs/mount/%1").arg(mounts.size());
+        mount.type = QString::fromLatin1(c.type);
+        mount.fuseFolder = QByteArray("/run/user/1000/gvfs/") + c.folder;
+        mount.spec = c.spec;
+        mounts.append(mount);
+    }
+    ASSERT_TRUE(gvfs.setShares(mounts));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString share = QStringLiteral("/run/user/1000/gvfs/") + QString::fromLatin1(c.folder);
+        EXPECT_EQ(localizedName(platform::fileUrl(share)), QString::fromLatin1(c.name));
+        // A pane in a folder of the share: its own name, and a trail from the share down.
+        const QUrl inside = platform::fileUrl(share + QStringLiteral("/Projects/2024"));
+        EXPECT_EQ(localizedName(inside), QStringLiteral("2024"));
+        const QList<QUrl> trail = breadcrumbTrail(inside);
+        ASSERT_EQ(trail.size(), 3);
+        EXPECT_EQ(trail.first(), platform::fileUrl(share));
+        EXPECT_EQ(localizedName(trail.first()), QString::fromLatin1(c.name));
+    }
 }

@@ -2,6 +2,7 @@
 // the empty page, reload and connect, the detail, and the tiles and rows of shares, with a
 // demo model or a live one on scripted hooks.
 #include "app/AppState.h"
+#include "app/ServerStoreHooks.h"
 #include "browser/BrowserState.h"
 #include "model/MountTable.h"
 #include "model/ViewMode.h"
@@ -25,14 +26,22 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QPromise>
 
+#include "network/widgets/NetworkConnectSheet.h"
+#include "platform/GvfsMounts.h"
+#include "support/MemorySecrets.h"
 #include "support/SambaChild.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 
@@ -451,4 +460,93 @@ TEST(NetworkBrowseView, DISABLED_AddressWithoutAShareChild)
 
     pane->navigate(platform::fileUrl(QDir::homePath()), true, false);
     EXPECT_FALSE(observed->computerWithID(id)) << "gone once the pane leaves its page";
+}
+
+TEST(NetworkBrowseView, ConnectInTheSignInSheetMountsAndOpensTheClickedShare)
+{
+    runChildBesideSamba(QStringLiteral("NetworkBrowseView.DISABLED_SignInSheetMountsChild"));
+}
+
+TEST(NetworkBrowseView, DISABLED_SignInSheetMountsChild)
+{
+    qunsetenv("GIO_USE_VFS");
+    GvfsSession session;
+    if (!session.skipReason.isEmpty())
+        GTEST_SKIP() << session.skipReason.toStdString();
+    platform::GvfsMounts *gvfs = platform::GvfsMounts::shared();
+    ASSERT_TRUE(gvfs && waitUntil([&] { return gvfs->hasDaemon(); }, 20000)) << "GVfs is not seen on the bus";
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    MemorySecrets secrets;
+    installServerStoreHooks();
+    ServerStore::shared().setConnections({});
+    const auto cleanUp = qScopeGuard([&] {
+        for (const platform::GvfsMounts::Mount &mount : gvfs->mounts())
+            platform::ShareMounter::shared().unmount(mount).waitForFinished();
+        ServerStore::shared().setConnections({});
+        platform::DefaultsStore::setShared(nullptr);
+    });
+
+    const QString host = QStringLiteral("127.0.0.1:") + QString::number(qEnvironmentVariableIntValue(kSambaPortVariable));
+    AppState app(networkComputerURL(host));
+    BrowserState *pane = app.activeBrowser();
+    NetworkModel::Hooks hooks = NetworkModel::liveHooks();
+    hooks.hosts = [] { return QList<NetworkHost>(); };
+    hooks.startBrowsing = [] {};
+    hooks.stopBrowsing = [] {};
+    auto made = std::make_unique<NetworkModel>(NetworkModel::Source::live, hooks, platform::TimeSource::system());
+    NetworkModel *model = made.get();
+    model->requestComputer(host);
+    NetworkBrowseView view(pane, std::move(made));
+    view.resize(1000, 600);
+    view.show();
+    const QString id = NetworkDirectory::hostKey(host);
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<QAbstractButton *>(QStringLiteral("network.share.team")) != nullptr; }, 60000));
+
+    // The guest may list but not mount "team": the click asks for a sign-in.
+    QTest::mouseClick(view.findChild<QAbstractButton *>(QStringLiteral("network.share.team")), Qt::LeftButton);
+    NetworkConnectSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = view.signInSheet()) != nullptr && sheet->isVisible(); }, 60000));
+    QPointer<NetworkConnectSheet> open(sheet);
+    sheet->findChild<QRadioButton *>(QStringLiteral("network.registered"))->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QCheckBox *>(QStringLiteral("network.remember"))->isEnabled(); }))
+        << "the memory keyring answers";
+    sheet->findChild<QCheckBox *>(QStringLiteral("network.remember"))->setChecked(true);
+    sheet->findChild<QLineEdit *>(QStringLiteral("network.signInName"))->setText(qEnvironmentVariable(kSambaUserVariable));
+
+    struct Attempt {
+        const char *name;
+        QString password;
+        bool mounts;
+    };
+    const Attempt attempts[] = {{"a wrong password", QStringLiteral("not-the-password"), false},
+                                {"the right password", SambaServer::password(), true}};
+    for (const Attempt &attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        ASSERT_TRUE(open);
+        QLineEdit *password = sheet->findChild<QLineEdit *>(QStringLiteral("network.signInPassword"));
+        password->setText(attempt.password);
+        QTest::keyClick(password, Qt::Key_Return);
+        if (!attempt.mounts) {
+            ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy() && !sheet->error().isEmpty(); }, 60000));
+            EXPECT_TRUE(sheet->isVisible()) << "the sheet stays";
+            EXPECT_EQ(sheet->error(), QStringLiteral("That name or password did not work."));
+            EXPECT_EQ(secrets.store.count(), 0) << "nothing kept after a failure";
+            EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
+            EXPECT_EQ(pane->currentURL(), networkComputerURL(host));
+            continue;
+        }
+        // One step: mounted, opened in the pane, and the sheet gone.
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, 60000)) << (open ? open->error().toStdString() : "");
+        ASSERT_TRUE(waitUntil([&] { return pane->currentURL().isLocalFile(); }, 60000));
+        EXPECT_TRUE(platform::isSameOrInside(pane->currentURL().toLocalFile(), session.root())) << pane->currentURL().toString().toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<NetworkComputer> computer = model->computerWithID(id);
+            return computer && computer->connectedCount() == 1;
+        }, 60000));
+        ASSERT_EQ(ServerStore::shared().connections().size(), 1);
+        const QString saved = ServerStore::shared().connections().first().id();
+        EXPECT_TRUE(waitUntil([&] { return secrets.serverPassword(saved) == SambaServer::password(); }, 20000))
+            << "kept, as Remember was on";
+    }
 }

@@ -9,6 +9,7 @@
 #include "network/InFlightMounts.h"
 #include "network/MountWatcher.h"
 #include "network/ShareMounting.h"
+#include "operations/ChunkedCopier.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"
 #include "platform/GvfsMounts.h"
@@ -26,6 +27,7 @@
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QElapsedTimer>
@@ -664,4 +666,84 @@ TEST(ShareMounting, DISABLED_ReconnectChild)
     ServerStore::shared().setConnections({});
     child.unmountAll(); // reaches the share's new GVfs process, not the one from before the sleep
     platform::DefaultsStore::setShared(nullptr);
+}
+
+// ---- Partial copies on a share whose server went away -----------------------------------------
+
+TEST(ShareMounting, APartialCopyLeftByADyingServerGoesAtTheNextMount)
+{
+    runBesideSamba(QStringLiteral("PartialLeftChild"));
+}
+
+TEST(ShareMounting, DISABLED_PartialLeftChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    MountWatcher::shared(); // what the app watches from its start
+    // The share's folder as smbd keeps it, beside its configuration.
+    const QString served = QFileInfo(qEnvironmentVariable(kConfigVariable)).path() + QStringLiteral("/team");
+    auto partialsThere = [&] {
+        return QDir(served).entryList({QStringLiteral(".wrenfold-partial-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+
+    test::TempTree tree;
+    QByteArray bytes(48 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QString source = tree.file(QStringLiteral("big.bin"), bytes);
+    const QString destination = platform::appendingPathComponent(mounted->toLocalFile(), QStringLiteral("big.bin"));
+
+    // A copy stopped while the server answers takes its partial copy with it at once.
+    {
+        ChunkedCopier::Hooks stopping;
+        qint64 sent = 0;
+        stopping.copyProgress = [&](qint64 chunk) {
+            if ((sent += chunk) >= 4 * 1024 * 1024)
+                stopping.cancel.cancel();
+        };
+        EXPECT_FALSE(ChunkedCopier::copy(source, destination, false, stopping));
+        EXPECT_TRUE(partialsThere().isEmpty()) << partialsThere().join(u' ').toStdString();
+        EXPECT_TRUE(ChunkedCopier::leftPartials().isEmpty());
+    }
+
+    // smbd dies 4 MiB into the copy.
+    const pid_t smbd = pid_t(qEnvironmentVariableIntValue(kGroupVariable));
+    ASSERT_GT(smbd, 0);
+    qint64 written = 0;
+    bool killed = false;
+    ChunkedCopier::Hooks hooks;
+    hooks.copyProgress = [&](qint64 chunk) {
+        written += chunk;
+        if (written >= 4 * 1024 * 1024 && !killed)
+            killed = ::kill(-smbd, SIGKILL) == 0;
+    };
+    const auto copied = ChunkedCopier::copy(source, destination, false, hooks);
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(copied) << "a failure, not a copy";
+    EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/big.bin"))) << "nothing under the final name";
+    ASSERT_FALSE(partialsThere().isEmpty()) << "what the fault leaves: the server kept the partial copy";
+    EXPECT_FALSE(ChunkedCopier::leftPartials().isEmpty()) << "remembered for the next mount";
+
+    // The server back, the share mounted again: the partial goes.
+    QProcess again;
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.setStandardOutputFile(QFileInfo(served).path() + QStringLiteral("/logs/smbd-again.out"));
+    again.start(QStringLiteral("/usr/sbin/smbd"), {QStringLiteral("--foreground"), QStringLiteral("--debug-stdout"),
+                                                   QStringLiteral("-s"), qEnvironmentVariable(kConfigVariable)});
+    const auto stopAgain = qScopeGuard([&] {
+        if (again.processId() > 0)
+            ::kill(-pid_t(again.processId()), SIGKILL);
+        again.waitForFinished(10000);
+    });
+    ASSERT_TRUE(again.waitForStarted());
+    ASSERT_TRUE(test::waitUntil([] { return test::acceptsOnLoopback(ShareChild::port()); }, 30000));
+    child.unmountAll();
+    const InFlightMounts::Mounted remounted = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(remounted) << remounted.error().debugDescription().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return partialsThere().isEmpty(); }, 60000)) << partialsThere().join(u' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([] { return ChunkedCopier::leftPartials().isEmpty(); }, 60000));
+    child.unmountAll();
 }

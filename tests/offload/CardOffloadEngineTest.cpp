@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,6 +198,94 @@ TEST(CardOffloadRun, EveryDestinationHoldsTheCardsBytesWithItsDates)
         for (int index = 0; index < files.size(); ++index)
             EXPECT_EQ(recorded.finished(index), true);
     }
+}
+
+namespace {
+
+/// The process's umask for one scope.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) { }
+    ~ScopedUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+}
+
+/// Offloads the files below `card` under umask 022 and 077 and expects every copy to have
+/// `fileMode(mode on the card, umask)` and every folder made for it 0777 less the umask, as
+/// `cp` makes them.
+void expectModesUnderUmasks(const QString &card, const std::function<mode_t(mode_t, mode_t)> &fileMode)
+{
+    const QList<File> files = CardOffloadEngine::files(card);
+    ASSERT_FALSE(files.isEmpty());
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(QString::number(mask, 8).toStdString());
+        test::TempTree target;
+        const QString folder = target(QStringLiteral("Footage"));
+        Result result;
+        {
+            ScopedUmask scoped(mask);
+            Counting control;
+            result = CardOffloadEngine::run(files, {folder}, OffloadChecksum::xxHash64, {}, control);
+        }
+        ASSERT_TRUE(result.allVerified());
+        for (const File &file : files) {
+            const QString copy = folder + u'/' + file.path;
+            EXPECT_EQ(modeOf(copy), fileMode(modeOf(file.source), mask)) << copy.toStdString();
+            for (QString made = QFileInfo(copy).path(); made.startsWith(folder); made = QFileInfo(made).path())
+                EXPECT_EQ(modeOf(made), 0777 & ~mask) << made.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+TEST(CardOffloadModes, ACardWithModesGivesThemLessTheUmaskAndNoSetIdBits)
+{
+    test::TempTree card;
+    const struct {
+        const char *path;
+        mode_t mode;
+    } files[] = {
+        {"DCIM/100CANON/IMG_0001.JPG", 0644},
+        {"DCIM/100CANON/IMG_0002.JPG", 0640},
+        {"PRIVATE/convert.sh", 0755},
+        {"PRIVATE/owner-only.xml", 0600},
+        {"PRIVATE/setuid", 04755},
+        {"PRIVATE/open.txt", 0666},
+    };
+    for (const auto &file : files) {
+        const QString path = card.file(QString::fromLatin1(file.path), pattern(2000, int(file.mode)));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), file.mode), 0);
+    }
+    expectModesUnderUmasks(card.path(), [](mode_t onCard, mode_t mask) { return onCard & 0777 & ~mask; });
+}
+
+TEST(CardOffloadModes, AnExfatCardGivesWhatANewFileGets)
+{
+    if (const QString reason = test::CardVolume::unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    if (const QString reason = test::runWithPrivateMounts(QStringLiteral("CardOffloadModes.DISABLED_InItsOwnMounts")); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+}
+
+TEST(CardOffloadModes, DISABLED_InItsOwnMounts)
+{
+    test::TempTree tree;
+    test::writePulledCardFixture(tree, 7, 100'000);
+    test::CardVolume volume(tree(QStringLiteral("media/EOS_DIGITAL")), QStringLiteral("EOS_DIGITAL"), tree(QStringLiteral("fixture")));
+    ASSERT_TRUE(volume.error().isEmpty()) << volume.error().toStdString();
+    // What makes the fault: exFAT answers one mode, executable by everyone, for every file.
+    ASSERT_EQ(modeOf(volume.mountPoint() + QStringLiteral("/DCIM/100CANON/IMG_0001.JPG")), mode_t(0777));
+    expectModesUnderUmasks(volume.mountPoint(), [](mode_t, mode_t mask) { return 0666 & ~mask; });
 }
 
 TEST(CardOffloadRun, SkipsWhatAnEarlierListRecordsAndTheDiskStillHolds)

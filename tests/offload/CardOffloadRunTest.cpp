@@ -8,10 +8,15 @@
 #include "operations/FileTransferService.h"
 #include "operations/TransferNotifier.h"
 #include "model/StoredRecord.h"
+#include "network/MountWatcher.h"
+#include "network/VolumeRoot.h"
+#include "offload/CameraCard.h"
+#include "operations/TransferSummary.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/FileChooser.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "offload/OffloadTestFiles.h"
@@ -31,6 +36,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <chrono>
 #include <thread>
@@ -56,6 +62,7 @@ public:
     QString cardRoot;
     QString goneSource;
     QString fullFolder;
+    QString goneFolder; ///< a drive that went: EIO on every write below it
     QString corruptName;
     std::atomic<int> cardReads{0};
     /// Reads of `heldSource` wait before the one numbered `holdAt` (from 1) until it is raised.
@@ -63,6 +70,11 @@ public:
     std::atomic<int> heldReads{0};
     std::atomic<int> holdAt{1'000'000};
     std::atomic<bool> holding{false};
+    /// The drive mounted on `unplugged`, detached at the first read of `unplugAt` (a drive
+    /// pulled out: its mount folder stays behind, empty, on the disk below).
+    QString unplugAt;
+    QString unplugged;
+    std::atomic<bool> unplugDone{false};
     /// The card's FUSE server, killed at the first read of `pullAt` (a card pulled out).
     QString pullAt;
     qint64 fusePid = 0;
@@ -72,6 +84,8 @@ public:
         const QString path = pathOf(fd);
         if (!pullAt.isEmpty() && path == pullAt && !pulled.exchange(true))
             ::kill(pid_t(fusePid), SIGKILL);
+        if (!unplugAt.isEmpty() && path == unplugAt && !unplugDone.exchange(true))
+            ::umount2(QFile::encodeName(unplugged).constData(), MNT_DETACH);
         if (!heldSource.isEmpty() && path == heldSource) {
             const int number = ++heldReads;
             while (number >= holdAt) {
@@ -93,6 +107,10 @@ public:
         const QString path = pathOf(fd);
         if (!fullFolder.isEmpty() && path.startsWith(fullFolder + u'/')) {
             errno = ENOSPC;
+            return -1;
+        }
+        if (!goneFolder.isEmpty() && path.startsWith(goneFolder + u'/')) {
+            errno = EIO;
             return -1;
         }
         if (!corruptName.isEmpty() && path.endsWith(u'.' + corruptName + QStringLiteral(".wfoffload")) && size > 0) {
@@ -410,6 +428,7 @@ TEST_F(CardOffloading, OutcomesOfRunsThatDidNotVerifyEverything)
         std::function<void(CardOffloading &)> arrange;
         QString title;
         bool tryAgain;
+        QString subtitle = {};
     };
     const Case cases[] = {
         {"the card pulled",
@@ -418,12 +437,24 @@ TEST_F(CardOffloading, OutcomesOfRunsThatDidNotVerifyEverything)
         {"one file failing on both drives",
          [](CardOffloading &t) { t.faults.corruptName = QStringLiteral("IMG_0001.JPG"); },
          QStringLiteral("1 file did not verify"), true},
+        // The empty file is first and needs no write: it alone is on the full drive.
         {"a drive filling up, and a failure on the other",
          [](CardOffloading &t) {
              t.faults.fullFolder = t.target(QStringLiteral("a/Backup A"));
              t.faults.corruptName = QStringLiteral("IMG_0003.MP4");
          },
-         QStringLiteral("Backup A stopped taking files"), true},
+         QStringLiteral("Backup A is full"), true,
+         QStringLiteral("1 of 4 files are on it. Free some space and offload again to finish.")},
+        {"a drive going away",
+         [](CardOffloading &t) { t.faults.goneFolder = t.target(QStringLiteral("b/Backup B")); },
+         QStringLiteral("Backup B stopped taking files"), true,
+         QStringLiteral("Don\u2019t format the card yet. Reconnect the drive and offload again to finish.")},
+        {"one drive full and the other gone",
+         [](CardOffloading &t) {
+             t.faults.fullFolder = t.target(QStringLiteral("a/Backup A"));
+             t.faults.goneFolder = t.target(QStringLiteral("b/Backup B"));
+         },
+         QStringLiteral("Backup B stopped taking files"), true},
         {"a third drive missing",
          [](CardOffloading &t) {
              t.store({t.drive(QStringLiteral("a/Backup A")), t.drive(QStringLiteral("b/Backup B")),
@@ -439,11 +470,15 @@ TEST_F(CardOffloading, OutcomesOfRunsThatDidNotVerifyEverything)
         IslandNoticeService::shared().dismissNotice();
         faults.goneSource.clear();
         faults.fullFolder.clear();
+        faults.goneFolder.clear();
         faults.corruptName.clear();
         store({drive(QStringLiteral("a/Backup A")), drive(QStringLiteral("b/Backup B"))});
         c.arrange(*this);
         offloadAndWait();
         EXPECT_EQ(noticeTitle(), c.title);
+        if (!c.subtitle.isEmpty()) {
+            EXPECT_EQ(noticeSubtitle(), c.subtitle);
+        }
         ASSERT_TRUE(IslandNoticeService::shared().notice());
         EXPECT_EQ(IslandNoticeService::shared().notice()->primary.has_value(), c.tryAgain);
         EXPECT_EQ(IslandNoticeService::shared().notice()->close->title, QStringLiteral("Close"));
@@ -463,6 +498,106 @@ TEST_F(CardOffloading, OutcomesOfRunsThatDidNotVerifyEverything)
     alerts.clear();
     IslandNoticeService::shared().notice()->primary->handler();
     ASSERT_TRUE(test::waitUntil([this] { return !isOffloading(sd) && !alerts.isEmpty(); }, 60'000));
+}
+
+TEST_F(CardOffloading, FoldersOfOneNameAreToldApartByTheirDrives)
+{
+    const QString media = platform::canonicalPath(target.dir(QStringLiteral("media")));
+    setMediaRoots(QStringList{media});
+    const QUrl a = drive(QStringLiteral("media/BackupA/Footage"));
+    const QUrl b = drive(QStringLiteral("media/BackupB/Footage"));
+    const QUrl archive = drive(QStringLiteral("media/BackupB/Archive"));
+    EXPECT_EQ(destinationName(a, {a, b}), QStringLiteral("BackupA \u203A Footage"));
+    EXPECT_EQ(destinationName(a, {a, archive}), QStringLiteral("Footage"));
+    EXPECT_EQ(destinationName(a), QStringLiteral("Footage"));
+
+    // The question and the verified notice, where "Footage and Footage" said nothing.
+    store({a, b});
+    answer = 0;
+    offloadAndWait();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().message, QStringLiteral("To BackupA \u203A Footage and BackupB \u203A Footage."));
+    EXPECT_EQ(noticeTitle(), QStringLiteral("EOS_DIGITAL is verified"));
+    EXPECT_EQ(noticeSubtitle(),
+              QStringLiteral("4 files on BackupA \u203A Footage and BackupB \u203A Footage. You can format the card."));
+    setMediaRoots(std::nullopt);
+}
+
+TEST_F(CardOffloading, APulledCardIsToldInTheIslandAndItsNoticeGoesWhenItIsBack)
+{
+    faults.goneSource = card(QStringLiteral("DCIM/100CANON/IMG_0002.JPG"));
+    store({drive(QStringLiteral("a/Backup A")), drive(QStringLiteral("b/Backup B"))});
+    offloadAndWait();
+    ASSERT_EQ(noticeTitle(), QStringLiteral("EOS_DIGITAL was removed"));
+    // The empty file and the first photo are on both drives; the rest is not.
+    const TransferSummary summary = TransferSummary::make(service.operations(), false, nullptr);
+    EXPECT_EQ(summary.title, QStringLiteral("Transfer failed"));
+    EXPECT_EQ(summary.subtitle, QStringLiteral("2 of 4 files were not copied \u2014 the card was removed"));
+
+    // Another volume changes nothing; the card coming back takes the notice away.
+    const CameraCard other{platform::fileUrl(target.dir(QStringLiteral("other"))), QStringLiteral("OTHER"), QStringLiteral("1111-2222")};
+    CameraCard::addCardForTesting(other);
+    CameraCard::addCardForTesting(sd);
+    auto &bus = platform::NotificationCenter::shared();
+    bus.post(QString::fromLatin1(MountWatcher::kDidMount), QVariant(other.root));
+    EXPECT_EQ(noticeTitle(), QStringLiteral("EOS_DIGITAL was removed"));
+    bus.post(QString::fromLatin1(MountWatcher::kDidMount), QVariant(sd.root));
+    EXPECT_FALSE(IslandNoticeService::shared().notice());
+    CameraCard::clearCardsForTesting();
+}
+
+TEST_F(CardOffloading, ADriveThatFillsIsFullAndOneUnmountedStoppedTakingFiles)
+{
+    if (const QString reason = test::runWithPrivateMounts(QStringLiteral("CardOffloading.DISABLED_FullAndGoneInTheirOwnMounts")); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+}
+
+TEST_F(CardOffloading, DISABLED_FullAndGoneInTheirOwnMounts)
+{
+    const QString media = platform::canonicalPath(target.dir(QStringLiteral("media")));
+    setMediaRoots(QStringList{media});
+    // Each drive's free space looked enough before the run: something else filled it since.
+    setFreeBytesForTesting([](const QUrl &) { return qint64(1) << 40; });
+    const QString a = media + QStringLiteral("/BackupA"), b = media + QStringLiteral("/BackupB");
+    struct Case {
+        const char *name;
+        const char *sizeOfB;
+        bool unplugA;
+        QString title;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"BackupB fills up at the movie", "size=1m", false, QStringLiteral("BackupB is full"),
+         QStringLiteral("3 of 4 files are on it. Free some space and offload again to finish.")},
+        {"BackupA is pulled out at the movie", "size=64m", true, QStringLiteral("BackupA \u203A Footage stopped taking files"),
+         QStringLiteral("Don\u2019t format the card yet. Reconnect the drive and offload again to finish.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::mountTmpfs(QDir().mkpath(a) ? a : QString(), QStringLiteral("size=64m")));
+        ASSERT_TRUE(test::mountTmpfs(QDir().mkpath(b) ? b : QString(), QString::fromLatin1(c.sizeOfB)));
+        QDir().mkpath(a + QStringLiteral("/Footage"));
+        QDir().mkpath(b + QStringLiteral("/Footage"));
+        defaults.remove(QString::fromLatin1(kCardsKey));
+        IslandNoticeService::shared().dismissNotice();
+        faults.unplugDone = false;
+        faults.unplugged = a;
+        faults.unplugAt = c.unplugA ? card(QStringLiteral("DCIM/100CANON/IMG_0003.MP4")) : QString();
+        store({platform::fileUrl(a + QStringLiteral("/Footage")), platform::fileUrl(b + QStringLiteral("/Footage"))});
+        offloadAndWait();
+        EXPECT_EQ(noticeTitle(), c.title);
+        EXPECT_EQ(noticeSubtitle(), c.subtitle);
+        EXPECT_TRUE(leftovers().isEmpty());
+        if (c.unplugA) {
+            EXPECT_TRUE(faults.unplugDone);
+            // Nothing was put on the disk below the drive's empty folder.
+            EXPECT_TRUE(QDir(a).isEmpty()) << QDir(a).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+        } else {
+            ::umount2(QFile::encodeName(a).constData(), MNT_DETACH);
+        }
+        ::umount2(QFile::encodeName(b).constData(), MNT_DETACH);
+    }
+    setMediaRoots(std::nullopt);
 }
 
 TEST_F(CardOffloading, PausingHoldsTheEngineAndCancelLeavesNothingBehind)
@@ -597,8 +732,8 @@ TEST(CardOffloadReceipt, CountsFilesPresentOnEveryDestination)
                                                {QStringLiteral("/c/c"), QStringLiteral("c"), 1, {}}};
     auto entry = [](const char *path) { return MHL::Entry{QString::fromLatin1(path), 1, {}, OffloadChecksum::md5, {}, {}}; };
     CardOffloadEngine::Result result;
-    result.destinations = {DestinationResult{QStringLiteral("/d1/x/../CARD"), {entry("a"), entry("b")}, {entry("c")}, {}, false},
-                           DestinationResult{QStringLiteral("/d2/CARD"), {entry("a")}, {entry("b"), entry("c")}, {}, false}};
+    result.destinations = {DestinationResult{QStringLiteral("/d1/x/../CARD"), {entry("a"), entry("b")}, {entry("c")}, {}, false, false},
+                           DestinationResult{QStringLiteral("/d2/CARD"), {entry("a")}, {entry("b"), entry("c")}, {}, false, false}};
     const CameraCard card{QUrl::fromLocalFile(QStringLiteral("/media/u/CARD")), QStringLiteral("CARD"), QStringLiteral("id")};
     const QDateTime started = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     const ActivityReceipt receipt =

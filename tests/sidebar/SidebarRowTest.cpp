@@ -215,6 +215,31 @@ TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)
     EXPECT_TRUE(PinnedItemsService::shared().items().isEmpty());
 }
 
+// A narrow sidebar cuts a share's badge before its name: the name keeps its first 12
+// characters wherever a row without a badge would keep them.
+TEST_F(SidebarRowTest, TheBadgeGivesWayBeforeTheNameLosesItsFirstTwelveCharacters)
+{
+    const QString name = QStringLiteral("team-projects-archive");
+    SidebarItem plain = sidebarItem(QStringLiteral("netmount:/mnt/team"), name, platform::fileUrl(tree.dir(QStringLiteral("team"))));
+    plain.canEject = true;
+    SidebarItem badged = plain;
+    badged.badge = QStringLiteral("SMB");
+    const std::unique_ptr<SidebarRow> without = makeRow(plain);
+    const std::unique_ptr<SidebarRow> with = makeRow(badged);
+    int kept = 0;
+    for (int width = 60; width <= 400; width += 4) {
+        without->resize(width, without->sizeHint().height());
+        with->resize(width, with->sizeHint().height());
+        if (!without->shownName().startsWith(name.left(12)))
+            continue;
+        ++kept;
+        EXPECT_TRUE(with->shownName().startsWith(name.left(12))) << width << " px: " << with->shownName().toStdString();
+    }
+    EXPECT_GT(kept, 0) << "some width keeps twelve characters";
+    with->resize(400, with->sizeHint().height());
+    EXPECT_EQ(with->shownName(), name) << "room for the name and the badge";
+}
+
 TEST_F(SidebarRowTest, AServerRowOffersDisconnectOnceAConnectIsNoted)
 {
     const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));

@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,16 @@ TEST(DialogFileChooser, AFolderAndASavePlaceAreAskedOnTheirWindow)
     options.acceptLabel = QStringLiteral("Copy Here");
     options.directory = QUrl::fromLocalFile(tree.path());
     options.window = &window;
+    options.message = QStringLiteral("Choose a folder on the drive that keeps your footage. Each card gets its own folder inside.");
     QFuture<std::optional<QUrl>> folderAnswer = platform::FileChooser::shared().chooseFolder(options);
     QFileDialog *dialog = openDialog(window);
     ASSERT_TRUE(dialog);
+    // A short title; the explanation whole, inside the dialog where it has room.
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a Folder"));
+    QLabel *message = dialog->findChild<QLabel *>(QStringLiteral("fileChooser.message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), options.message);
+    EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Copy Here"));

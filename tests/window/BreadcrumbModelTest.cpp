@@ -12,10 +12,12 @@
 #include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/LocationNames.h"
+#include "network/NetworkPageLocation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "window/TypedPathHistory.h"
 
+#include "support/GvfsTable.h"
 #include "support/TestSupport.h"
 #include "support/WindowStateTest.h"
 
@@ -336,4 +338,23 @@ TEST_F(BreadcrumbModelTest, FollowsThePane)
 }
 
 } // namespace
+} // namespace wf::test
+
+namespace wf::test {
+
+// A mounted share's address reads "annsnas.local › team › Projects", not GVfs's folders.
+TEST(BreadcrumbModelShares, AGvfsSharesTrailStartsAtItsComputer)
+{
+    GvfsTable gvfs(QStringLiteral("/run/user/1000/gvfs"));
+    const platform::GvfsMounts::Mount share = gvfs.smbShare(QStringLiteral("annsnas.local"), QStringLiteral("team"));
+    ASSERT_TRUE(gvfs.setShares({share}));
+    const QString folder = QStringLiteral("/run/user/1000/gvfs/smb-share:server=annsnas.local,share=team");
+    BrowserState pane(platform::fileUrl(folder + QStringLiteral("/Projects")));
+    BreadcrumbModel bar(&pane, nullptr);
+    bar.refreshSegments();
+    EXPECT_EQ(bar.cachedSegments(), (QList<QUrl>{networkComputerURL(QStringLiteral("annsnas.local")), platform::fileUrl(folder),
+                                                 platform::fileUrl(folder + QStringLiteral("/Projects"))}));
+    EXPECT_EQ(bar.cachedLabels(), (QStringList{"annsnas.local", "team", "Projects"}));
+}
+
 } // namespace wf::test

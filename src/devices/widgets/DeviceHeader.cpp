@@ -3,6 +3,7 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "devices/DeviceImport.h"
+#include "devices/PhotoPlaceNamer.h"
 #include "model/DeviceImportIndex.h"
 #include "model/MobileDeviceService.h"
 #include "operations/DeviceImportRun.h"
@@ -225,6 +226,8 @@ void DeviceHeader::applyButton()
 void DeviceHeader::fillMenu()
 {
     m_menu->clear();
+    // A choice that cannot be made says why.
+    m_menu->setToolTipsVisible(true);
     //: Import New's menu
     QAction *choose = m_menu->addAction(tr("Choose Folder…"));
     connect(choose, &QAction::triggered, this, [this] {
@@ -242,6 +245,9 @@ void DeviceHeader::fillMenu()
         if (grouping == Grouping::day || grouping == Grouping::place)
             m_menu->addSeparator();
         QAction *action = m_menu->addAction(DeviceImport::menuTitle(grouping));
+        const platform::PlaceLookup &places = PhotoPlaceNamer::shared().lookup();
+        action->setEnabled(DeviceImport::isAvailable(grouping, places));
+        action->setToolTip(DeviceImport::unavailableReason(grouping, places));
         action->setCheckable(true);
         action->setChecked(grouping == stored);
         group->addAction(action);

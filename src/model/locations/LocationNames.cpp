@@ -147,6 +147,16 @@ std::optional<QString> volumeLabel(const QString &path)
     return VolumeTraits::label(entry->source);
 }
 
+// The GVfs share mounted at exactly this path (its FUSE folder is named "smb-share:server=…").
+const MountEntry *gvfsShareAt(const std::vector<MountEntry> &entries, const QString &path)
+{
+    for (const MountEntry &entry : entries) {
+        if (!entry.gvfsType.isEmpty() && MountTable::normalizedPath(entry.mountPoint) == path)
+            return &entry;
+    }
+    return nullptr;
+}
+
 // The trail of a server or device location: its root, then each folder down to it.
 QList<QUrl> remoteTrail(const QUrl &url)
 {
@@ -237,9 +247,13 @@ QList<QUrl> breadcrumbTrail(const QUrl &url)
     const QString driveRoot = showsDrive ? ICloudStatusService::iCloudDriveRootPath() : QString();
     QString current = *local;
     QList<QUrl> trail;
+    const std::vector<MountEntry> entries = MountTable::shared().entries();
     while (current != u"/") {
         const QUrl folder = platform::fileUrl(current);
         trail.prepend(folder);
+        // A GVfs share starts at its own folder: GVfs's FUSE root is no place of the person's.
+        if (gvfsShareAt(entries, current))
+            return trail;
         if (!driveRoot.isEmpty()) {
             if (current == driveRoot)
                 return trail;
@@ -279,6 +293,8 @@ QString localizedName(const QUrl &url)
     const std::optional<QString> local = platform::localPath(url);
     if (!local)
         return platform::lastPathComponent(url.path(QUrl::FullyDecoded));
+    if (const MountEntry *share = gvfsShareAt(MountTable::shared().entries(), MountTable::normalizedPath(*local)))
+        return MountTable::shareName(*share);
     if (const std::optional<QString> label = volumeLabel(*local))
         return *label;
     return platform::displayText(platform::lastPathComponent(*local));

@@ -213,6 +213,17 @@ void NetworkBrowseView::showSignIn()
                                           model->rebuild();
                                       },
                                       window());
+    if (const std::optional<NetworkModel::PendingShare> clicked = m_model->signInShare()) {
+        const NetworkComputer signingIn = *computer;
+        m_sheet->setMounting([model, clicked = *clicked, signingIn](std::optional<QString> user, std::optional<QString> password,
+                                                                    bool remember) -> QCoro::Task<std::optional<RemoteError>> {
+            if (!model)
+                co_return RemoteError::notConnected();
+            QCoro::Task<std::optional<RemoteError>> connecting =
+                model->connectSignedIn(clicked.share, signingIn, {std::move(user), std::move(password), remember}, clicked.window.data());
+            co_return co_await std::move(connecting);
+        });
+    }
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the sheet, whichever way, ends the wish for it.
     connect(m_sheet, &QDialog::finished, this, [this] { m_model->setSignIn(std::nullopt); });

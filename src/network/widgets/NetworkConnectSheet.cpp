@@ -19,6 +19,8 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cerrno>
+
 namespace wf {
 
 namespace {
@@ -207,17 +209,40 @@ QCoro::Task<> NetworkConnectSheet::attempt(std::optional<QString> user, std::opt
     const std::optional<QList<NetworkShare>> shares = co_await std::move(listed);
     if (!self)
         co_return;
-    self->m_busy = false;
     // A sheet the person cancelled hands nothing on: the typed password stays unused.
+    if (self->m_abandoned) {
+        self->m_busy = false;
+        co_return;
+    }
+    const bool registered = self->isRegistered();
+    const bool listedWell = shares && (registered || !shares->isEmpty());
+    if (listedWell && self->m_mounting) {
+        const Mounting mounting = self->m_mounting;
+        QCoro::Task<std::optional<RemoteError>> mount = mounting(user, password, self->m_remember->isChecked());
+        const std::optional<RemoteError> failed = co_await std::move(mount);
+        if (!self)
+            co_return;
+        if (failed && !self->m_abandoned) {
+            self->m_busy = false;
+            const bool refused = failed->kind() == RemoteError::Kind::authenticationRejected
+                              || (failed->kind() == RemoteError::Kind::mountFailed
+                                  && (failed->number() == EACCES || failed->number() == EPERM));
+            //: Network page sign-in sheet: the listing or the mount with that name and password failed
+            self->setError(refused ? sheetText("That name or password did not work.") : failed->description());
+            self->update();
+            co_return;
+        }
+    }
+    self->m_busy = false;
     if (self->m_abandoned)
         co_return;
-    if (self->isRegistered()) {
+    if (registered) {
         if (shares) {
             self->m_onAuthenticated(user, password, self->m_remember->isChecked(), *shares);
             self->accept();
             co_return;
         }
-        //: Network page sign-in sheet: the listing with that name and password failed
+        //: Network page sign-in sheet: the listing or the mount with that name and password failed
         self->setError(sheetText("That name or password did not work."));
     } else {
         if (shares && !shares->isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/SmbTools.h"
+#include "remote/RemoteError.h"
 #include "ui/widgets/WindowSheet.h"
 
 #include <QCoro/QCoroTask>
@@ -24,6 +25,9 @@ namespace wf {
 /// shares, then the sheet closes; otherwise it says why and stays. Cancel (Escape) closes at
 /// once, and the answer of an attempt still running is then dropped. Return connects while
 /// Connect is enabled. Window-modal, 400 px wide. Stores nothing itself. GUI thread.
+///
+/// Opened for a share the person clicked, the sheet also mounts it (setMounting()) once the
+/// listing worked, and stays with the reason when the mount fails.
 class NetworkConnectSheet : public WindowSheet
 {
     Q_OBJECT
@@ -32,7 +36,15 @@ public:
     using Authenticated = std::function<void(std::optional<QString> user, std::optional<QString> password, bool remember,
                                              QList<NetworkShare> shares)>;
 
+    /// Mounts the clicked share with the user, password and remember choice; answers why it
+    /// failed, none once mounted.
+    using Mounting = std::function<QCoro::Task<std::optional<RemoteError>>(std::optional<QString> user,
+                                                                          std::optional<QString> password, bool remember)>;
+
     NetworkConnectSheet(QString host, Listing listing, Authenticated onAuthenticated, QWidget *parent = nullptr);
+
+    /// Connect mounts with `mounting` after the listing, before the sheet closes.
+    void setMounting(Mounting mounting) { m_mounting = std::move(mounting); }
 
     bool isRegistered() const;
     bool isBusy() const { return m_busy; }
@@ -49,6 +61,7 @@ private:
     QString m_host;
     Listing m_listing;
     Authenticated m_onAuthenticated;
+    Mounting m_mounting;
     bool m_busy = false;
     bool m_abandoned = false;
     bool m_keyringMissing = false;

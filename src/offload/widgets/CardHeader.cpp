@@ -167,7 +167,7 @@ QString CardHeader::buttonText(const CameraCard &card, const QList<QUrl> &destin
     if (destinations.isEmpty())
         //: Card header button when no destination is set yet
         return tr("Offload…");
-    const QString first = CardOffload::destinationName(destinations.first());
+    const QString first = CardOffload::destinationName(destinations.first(), destinations);
     if (destinations.size() == 1)
         //: Card header button; destination name
         return tr("Offload to %1").arg(first);

@@ -168,11 +168,23 @@ double SidebarRow::badgeWidth(const SidebarRowMetrics &m) const
     return QFontMetricsF(controlFont(m.badgeFont, QFont::Bold)).horizontalAdvance(*m_item.badge) + 2 * SidebarRowMetrics::kBadgePadding;
 }
 
+bool SidebarRow::showsBadge(const SidebarRowMetrics &m) const
+{
+    if (!m_item.badge)
+        return false;
+    constexpr qsizetype kKeptCharacters = 12;
+    const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
+    const double room = buttonEdge() - badgeWidth(m) - m.spacing - left;
+    const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
+    const QString kept = m_item.name.size() > kKeptCharacters ? m_item.name.left(kKeptCharacters) + QChar(0x2026) : m_item.name;
+    return room >= names.horizontalAdvance(kept);
+}
+
 QString SidebarRow::shownName() const
 {
     const SidebarRowMetrics m = metrics();
     const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
-    const double right = buttonEdge() - (m_item.badge ? badgeWidth(m) + m.spacing : 0);
+    const double right = buttonEdge() - (showsBadge(m) ? badgeWidth(m) + m.spacing : 0);
     const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
     return names.elidedText(m_item.name, Qt::ElideRight, std::max(0.0, right - left));
 }
@@ -533,7 +545,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
 
     // From the trailing edge: the button, the gap, the badge.
     double right = buttonEdge();
-    if (m_item.badge) {
+    if (showsBadge(m)) {
         const QFont font = controlFont(m.badgeFont, QFont::Bold);
         const double w = badgeWidth(m);
         const QRectF badge(right - w, (height() - m.badgeHeight) / 2, w, m.badgeHeight);

@@ -145,6 +145,9 @@ private:
     double buttonEdge() const;
     /// The badge's width; 0 without a badge.
     double badgeWidth(const SidebarRowMetrics &m) const;
+    /// Whether the badge is drawn: it gives way where it would leave the name less than its
+    /// first 12 characters.
+    bool showsBadge(const SidebarRowMetrics &m) const;
 
     AppState &m_app;
     SidebarItem m_item;
