@@ -15,11 +15,13 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneContent.h"
 #include "browser/widgets/BrowserView.h"
+#include "model/MountTable.h"
 #include "inspect/widgets/PreviewPanel.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
+#include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/widgets/SidebarKeyboard.h"
@@ -37,6 +39,7 @@
 #include "window/widgets/ContentView.h"
 #include "window/widgets/KeyboardFocusRing.h"
 #include "window/widgets/PaneView.h"
+#include "window/widgets/ToolbarHistoryButton.h"
 #include "window/widgets/TopToolbar.h"
 
 #include "support/BrowserWindows.h"
@@ -564,6 +567,116 @@ TEST_F(WindowKeysTest, ThePaneGoesBackUpAndHomeOnPagesAndInAnEmptyFolder)
         press(Qt::Key_Right, Qt::AltModifier);
         EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == place.url; }));
     }
+}
+
+// ---- The history keys, wherever the focus is ---------------------------------------------------
+
+TEST_F(WindowKeysTest, TheHistoryKeysActWhateverWasClickedAndThePageTakesTheKeyboard)
+{
+    const auto sidebarRow = [&](const char *id) {
+        return [this, id]() -> QWidget * {
+            for (SidebarRow *row : content()->sidebar()->findChildren<SidebarRow *>()) {
+                if (row->item().id == QLatin1String(id) && row->isVisibleTo(window))
+                    return row;
+            }
+            return nullptr;
+        };
+    };
+    struct Click {
+        const char *name;
+        std::function<QWidget *()> target;
+        QUrl shows;
+    };
+    const Click clicks[] = {
+        {"the toolbar's Home button", [&]() -> QWidget * { return content()->toolbar()->startButton(); }, StartPage::pageURL()},
+        {"the sidebar's Activity row", sidebarRow("activity"), ActivityLog::activityURL()},
+        {"the sidebar's All Favorites row", sidebarRow("pinned"), PinnedItemsService::pageURL()},
+        {"the sidebar's Network row", sidebarRow("network"), networkPageURL()},
+        {"the sidebar's home folder", sidebarRow("home"), platform::fileUrl(home())},
+    };
+    struct Key {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+    };
+    const QUrl before = platform::fileUrl(files);
+    for (const Click &click : clicks) {
+        for (const Key &key : keys) {
+            SCOPED_TRACE(std::string(click.name) + ", then " + key.name);
+            standAt(before, ViewMode::list, platform::fileUrl(other));
+            QWidget *target = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (target = click.target()) != nullptr; }, 20000));
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(window, target->rect().center()));
+            ASSERT_TRUE(waitUntil([&] {
+                return pane()->currentURL() == click.shows && contentOf() && contentOf()->content() == PaneContentChoice::choose(*pane()).content;
+            }, 20000)) << pane()->currentURL().toString().toStdString();
+            // What the page shows has the keyboard, as a folder's list has.
+            EXPECT_TRUE(waitUntil([&] { return focusInPane() && focused() != contentOf(); }, 20000))
+                << describe(focused()) << (window->isActiveWindow() ? "" : ", the window inactive");
+            press(key.key, key.modifiers);
+            EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == before; }, 20000))
+                << pane()->currentURL().toString().toStdString();
+            // And forward again, from where the keyboard is now.
+            press(Qt::Key_Right, Qt::AltModifier);
+            EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == click.shows; }, 20000))
+                << pane()->currentURL().toString().toStdString();
+            EXPECT_EQ(platform::beepCount(), 0);
+        }
+    }
+}
+
+TEST_F(WindowKeysTest, TabReachesEveryPageAndTheHistoryKeysActFromEveryPart)
+{
+    const QUrl pages[] = {StartPage::pageURL(), ActivityLog::activityURL(), PinnedItemsService::pageURL(), networkPageURL()};
+    for (const QUrl &page : pages) {
+        SCOPED_TRACE(page.toString().toStdString());
+        standAt(page, ViewMode::list, platform::fileUrl(files));
+        // From the sidebar, Tab goes round the window's parts and into the page.
+        sidebar()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return focused() == sidebar(); }));
+        bool reached = false;
+        for (int stop = 0; stop < 60 && !reached; ++stop) {
+            press(Qt::Key_Tab);
+            reached = focusInPane();
+        }
+        EXPECT_TRUE(reached) << describe(focused());
+        // Alt+Left from a toolbar button and from the sidebar goes back; Backspace too.
+        struct Where {
+            const char *name;
+            std::function<QWidget *()> widget;
+        };
+        const Where places[] = {
+            {"the toolbar's Home button", [&]() -> QWidget * { return content()->toolbar()->startButton(); }},
+            {"the sidebar", [&]() -> QWidget * { return sidebar(); }},
+            {"the address capsule", [&]() -> QWidget * { return addressBar(); }},
+        };
+        for (const Where &where : places) {
+            for (const auto &[name, key, modifiers] : {std::tuple{"Alt+Left", Qt::Key_Left, Qt::AltModifier},
+                                                       std::tuple{"Backspace", Qt::Key_Backspace, Qt::NoModifier}}) {
+                SCOPED_TRACE(std::string(where.name) + ": " + name);
+                standAt(page, ViewMode::list, platform::fileUrl(files));
+                QWidget *widget = where.widget();
+                widget->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(waitUntil([&] { return focused() == widget; })) << describe(focused());
+                press(key, modifiers);
+                EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == platform::fileUrl(files); }, 20000))
+                    << pane()->currentURL().toString().toStdString();
+            }
+        }
+    }
+    // A text field keeps Backspace: it edits the text, the pane stays.
+    standAt(platform::fileUrl(sub), ViewMode::list, platform::fileUrl(files));
+    press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return focused() == field(); }));
+    press(Qt::Key_End);
+    const QString typed = field()->text();
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(field()->text(), typed.chopped(1));
+    EXPECT_EQ(pane()->currentURL(), platform::fileUrl(sub));
 }
 
 // ---- The menu bar and the address field ------------------------------------------------------

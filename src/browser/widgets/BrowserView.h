@@ -102,6 +102,10 @@ private:
     void followFocus(QWidget *now);
     /// Takes the keyboard when `leaving`, about to be hidden, holds it.
     void keepFocusFrom(QWidget *leaving);
+    /// Hands the keyboard to the content just shown (keyboardTarget()) at the next turn, while
+    /// the pane is its window's active pane and nobody else holds the keyboard; waits for a
+    /// widget that takes it up to `attempts` times.
+    void claimKeyboardForContent(int attempts);
     /// What decides whether the content widget is made again.
     struct Shown {
         PaneContent content = PaneContent::loading;
