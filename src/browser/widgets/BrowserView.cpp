@@ -87,7 +87,10 @@ BrowserView::BrowserView(BrowserState *state, QWidget *parent)
     column->addWidget(m_trashNote);
 
     connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserView::scheduleRefresh);
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        keepFocusHiddenAway(old, now);
+        followFocus(now);
+    });
     connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     observe(state);
@@ -256,6 +259,21 @@ QWidget *BrowserView::keyboardTarget()
         }
     }
     return this;
+}
+
+void BrowserView::keepFocusHiddenAway(QWidget *old, QWidget *now)
+{
+    // A part of the content hidden while it has the keyboard passes it to the next widget of
+    // the chain, maybe another pane's list; one deleted with it (a page rebuilding its header
+    // once its list has loaded) leaves the window with none: the content keeps it, and hands
+    // it to what it shows now. A window that is left keeps its focus widget as it is.
+    if (!old || !m_content || !m_content->isAncestorOf(old) || (now && (now == this || isAncestorOf(now))))
+        return;
+    const bool dropped = !now && window()->isActiveWindow();
+    if (!isVisible() || (old->isVisible() && !dropped) || (now && now->window() != window()))
+        return;
+    setFocus(Qt::OtherFocusReason);
+    claimKeyboardForContent(kPageClaimAttempts);
 }
 
 void BrowserView::claimKeyboardForContent(int attempts)

@@ -106,6 +106,9 @@ private:
     /// the pane is its window's active pane and nobody else holds the keyboard; waits for a
     /// widget that takes it up to `attempts` times.
     void claimKeyboardForContent(int attempts);
+    /// Takes the keyboard back when the focus left a part of the content only because that
+    /// part was hidden, so that it never falls to the next pane.
+    void keepFocusHiddenAway(QWidget *old, QWidget *now);
     /// What decides whether the content widget is made again.
     struct Shown {
         PaneContent content = PaneContent::loading;
