@@ -416,8 +416,13 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
     for (const auto &[name, key, modifiers] : {std::tuple{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
                                                std::tuple{"the Menu key", Qt::Key_Menu, Qt::NoModifier}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(menuShownBy([&] { press(key, modifiers); }),
+        QString title;
+        EXPECT_EQ(menuShownBy([&] { press(key, modifiers); }, &title),
                   (QStringList{QStringLiteral("Open"), QStringLiteral("Open in New Tab"), QStringLiteral("Copy Path"), QStringLiteral("Get Info")}));
+        // A screen reader announces the menu by its row.
+        const auto *homeRow = qobject_cast<SidebarRow *>(sidebar()->current()->widget.data());
+        ASSERT_TRUE(homeRow);
+        EXPECT_EQ(title, homeRow->item().name);
     }
     // A line of the folder tree offers the tree's own menu, with the same items.
     const auto line = std::ranges::find_if(entries, [](const auto &entry) { return entry.kind == SidebarKeyboard::Entry::Kind::line; });
