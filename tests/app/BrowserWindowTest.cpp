@@ -1,3 +1,4 @@
+#include "activity/ActivityLog.h"
 #include "app/AppState.h"
 #include "app/WindowFrame.h"
 #include "app/widgets/WindowOpener.h"
@@ -8,6 +9,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "sidebar/PinnedItemsService.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/ContentView.h"
 
@@ -85,6 +87,9 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
         EXPECT_EQ(WrenfoldWindow::titleFor(QUrl(QLatin1String(c.url))), QLatin1String(c.title)) << c.url;
     // Its folder on disk is "files".
     EXPECT_EQ(WrenfoldWindow::titleFor(homeTrashURL()), QStringLiteral("Trash"));
+    // Pages are named as their tabs and sidebar rows name them.
+    EXPECT_EQ(WrenfoldWindow::titleFor(PinnedItemsService::pageURL()), QStringLiteral("All Favorites"));
+    EXPECT_EQ(WrenfoldWindow::titleFor(ActivityLog::activityURL()), QStringLiteral("Activity"));
 
     WrenfoldWindow *window = open(platform::fileUrl(QStringLiteral("/")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("/"));

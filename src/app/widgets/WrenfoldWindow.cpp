@@ -69,6 +69,9 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
 {
     if (isHomeTrash(url))
         return homeTrashTitle();
+    // A page is named as its tab and its sidebar row name it ("All Favorites", not its folder).
+    if (isKnownVirtualPage(url))
+        return locationTitle(url);
     const QString path = url.path();
     if (path == u"/")
         return path;
