@@ -15,6 +15,8 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneContent.h"
 #include "browser/widgets/BrowserView.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfIsland.h"
 #include "model/MountTable.h"
 #include "inspect/widgets/PreviewPanel.h"
 #include "platform/Beep.h"
@@ -46,6 +48,7 @@
 #include "support/PaneWidgets.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
@@ -682,6 +685,37 @@ TEST_F(WindowKeysTest, TabReachesEveryPageAndTheHistoryKeysActFromEveryPart)
     press(Qt::Key_Backspace);
     EXPECT_EQ(field()->text(), typed.chopped(1));
     EXPECT_EQ(pane()->currentURL(), platform::fileUrl(sub));
+}
+
+TEST_F(WindowKeysTest, TheOpenShelfKeepsItsBackspaceAndEscapeClosesIt)
+{
+    standAt(platform::fileUrl(files), ViewMode::list, platform::fileUrl(other));
+    ShelfService &shelf = ShelfService::shared();
+    const auto restore = qScopeGuard([&] { shelf.clear(); });
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setItemsForTesting({ShelfService::Item::make(platform::fileUrl(files + QStringLiteral("/a.txt"))),
+                              ShelfService::Item::make(platform::fileUrl(files + QStringLiteral("/b.txt")))});
+    shelf.setExpanded(true);
+    ShelfCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = window->findChild<ShelfCard *>();
+        return card && card->isVisibleTo(window) && card->tiles()->isVisibleTo(window);
+    }, 20000));
+    ShelfTileView *tiles = card->tiles();
+    tiles->setFocus(Qt::TabFocusReason);
+    tiles->setCurrentIndex(tiles->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return focused() == tiles; })) << describe(focused());
+
+    // Backspace on a tile takes it off the Shelf; the pane stays where it is.
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return shelf.items().size() == 1; })) << shelf.items().size();
+    EXPECT_EQ(pane()->currentURL(), platform::fileUrl(files));
+
+    // Escape closes the card, and the keyboard goes back to the list.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shelf.isExpanded(); }));
+    EXPECT_TRUE(waitUntil([&] { return focused() == fileView(); })) << describe(focused());
+    EXPECT_EQ(shelf.items().size(), 1) << "closing keeps what it holds";
 }
 
 // ---- The menu bar and the address field ------------------------------------------------------
