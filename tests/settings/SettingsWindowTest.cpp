@@ -14,6 +14,7 @@
 #include "support/ControlNames.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
@@ -335,6 +336,11 @@ TEST_F(SettingsWindowTest, DISABLED_FitsTheScreenItOpensOnAndEveryRowIsReachable
 
     root->resize(root->minimumSize());
     ASSERT_TRUE(waitUntil([&] { return root->size() == root->minimumSize(); }));
+    // A picture of the smallest window, to look at, when WF_SHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("WF_SHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        root->grab().save(shots + QStringLiteral("/settings-%1x%2.png").arg(available.width()).arg(available.height()));
+    }
     const QRect inWindow = root->rect();
     const QWidget *brand = root->brandCard();
     EXPECT_TRUE(inWindow.contains(QRect(brand->mapTo(root, QPoint()), brand->size()))) << "the About card shows";
