@@ -3,6 +3,7 @@
 #include "app/CommandID.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <optional>
 
@@ -38,7 +39,7 @@ protected:
 
 private:
     QWidget *m_window;
-    AppState *m_state;
+    QPointer<AppState> m_state; ///< goes before this filter when the window is deleted
 };
 
 } // namespace wf
