@@ -88,4 +88,16 @@ std::optional<CommandID> habitCommand(QKeyCombination chord, const ShortcutSetti
     return command;
 }
 
+QString commandKeyText(CommandID command, const ShortcutSettings &settings)
+{
+    // A binding the person cleared is held as an empty one.
+    if (const std::optional<KeyboardShortcutBinding> binding = settings.binding(command); binding && !binding->key.isEmpty())
+        return binding->displayString();
+    for (const QKeyCombination habit : habitKeys(command)) {
+        if (habitCommand(habit, settings) == command)
+            return QKeySequence(habit).toString(QKeySequence::NativeText);
+    }
+    return {};
+}
+
 } // namespace wf

@@ -32,6 +32,11 @@ std::optional<CommandID> habitCommand(QKeyCombination chord, const BindingInForc
 /// the key a command of its own. GUI thread.
 std::optional<CommandID> habitCommand(QKeyCombination chord, const ShortcutSettings &settings);
 
+/// The key a menu row or a reader names for the command: its binding in force, else the first
+/// of its habit keys that reaches it (F2 for Rename, Delete for Move to Trash); empty for none.
+/// GUI thread.
+QString commandKeyText(CommandID command, const ShortcutSettings &settings);
+
 /// The habit chords with Ctrl that reach the command: window accelerators that come after the
 /// command's own shortcuts, so a menu shows those first. Pure.
 QList<QKeySequence> habitAccelerators(CommandID command, const BindingInForce &bindingInForce);

@@ -70,6 +70,11 @@ bool FolderHandler::opensFolders() const
     return app && app->desktopId == platform::MimeApplications::ownDesktopId();
 }
 
+bool FolderHandler::isInstalled() const
+{
+    return platform::MimeApplications::shared().application(platform::MimeApplications::ownDesktopId()).has_value();
+}
+
 bool FolderHandler::isFileViewer() const
 {
     if (platform::FileManagerActivation::namedExecutable() != executable())
@@ -92,6 +97,10 @@ QCoro::Task<bool> FolderHandler::setDefault(bool wants)
     const QString program = executable();
     // Named before the await: GCC 12 destroys a lambda made inside a co_await expression twice.
     const auto work = [wants, program] {
+        if (wants && !FolderHandler::shared().isInstalled()) {
+            qCInfo(lcFolderHandler) << "not made the folder opener: the desktop entry is not installed";
+            return Outcome{}; // the wish cannot be met: it is forgotten
+        }
         const QString own = platform::MimeApplications::ownDesktopId();
         const QString listPath = platform::MimeAppsList::userListPath();
         if (!listPath.isEmpty()) {

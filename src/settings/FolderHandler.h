@@ -24,6 +24,9 @@ public:
 
     /// The application the lookup finds for folders is ours. Any thread.
     bool opensFolders() const;
+    /// Our desktop entry is installed where the desktop finds applications, usable: only then
+    /// can it be the folder opener. Any thread; reads the applications folders on first use.
+    bool isInstalled() const;
     /// Our activation file exists and names this executable, and the bus name is free or ours.
     /// False without a session bus. Any thread; it reads a file in the home folder.
     bool isFileViewer() const;
@@ -31,6 +34,8 @@ public:
     /// Stores the wish, then makes folders and "Show in folder" come here (`wants`) or hands
     /// them back to the desktop's own choice; only our own entries change. Answers whether the
     /// folder opener now matches the wish. The wish is forgotten when neither setting took it.
+    /// Without our installed desktop entry nothing is written for `wants` (a mimeapps.list
+    /// line naming no file would only hide the desktop's choice) and the answer is false.
     /// Called on the GUI thread; the file work runs on the utility pool.
     QCoro::Task<bool> setDefault(bool wants);
 

@@ -15,12 +15,16 @@ namespace {
 struct Reading {
     bool opensFolders = false;
     bool fileViewer = false;
+    bool installed = false;
 };
 
 QFuture<Reading> readPlatform()
 {
     return platform::ThreadPools::run(platform::ThreadPools::utility(), [] {
-        return Reading{FolderHandler::shared().opensFolders(), FolderHandler::shared().isFileViewer()};
+        const FolderHandler &handler = FolderHandler::shared();
+        if (!handler.isInstalled())
+            return Reading{};
+        return Reading{handler.opensFolders(), handler.isFileViewer(), true};
     });
 }
 
@@ -31,18 +35,19 @@ FolderHandlerState::FolderHandlerState(QObject *parent)
 {
 }
 
-void FolderHandlerState::apply(bool opensFolders, bool blocked)
+void FolderHandlerState::apply(bool opensFolders, bool blocked, bool installed)
 {
-    if (opensFolders == m_opensFolders && blocked == m_blocked)
+    if (opensFolders == m_opensFolders && blocked == m_blocked && installed == m_installed)
         return;
     m_opensFolders = opensFolders;
     m_blocked = blocked;
+    m_installed = installed;
     Q_EMIT changed();
 }
 
 void FolderHandlerState::setOpensFoldersByDefault(bool wants)
 {
-    apply(wants, m_blocked);
+    apply(wants, m_blocked, m_installed);
     flip(wants);
 }
 
@@ -59,13 +64,13 @@ QCoro::Task<> FolderHandlerState::flip(bool wants)
     if (!self)
         co_return;
     // Blocked tells the person that "Show in folder" still comes here: only while it does.
-    apply(now.opensFolders || now.fileViewer, wants && !ok && now.fileViewer);
+    apply(now.opensFolders || now.fileViewer, wants && !ok && now.fileViewer, now.installed);
 }
 
 void FolderHandlerState::refresh()
 {
     platform::whenFinished(readPlatform(), this, [this](const Reading &reading) {
-        apply(reading.opensFolders || reading.fileViewer, reading.fileViewer && !reading.opensFolders);
+        apply(reading.opensFolders || reading.fileViewer, reading.fileViewer && !reading.opensFolders, reading.installed);
     });
 }
 

@@ -15,18 +15,22 @@ class FolderHandlerState : public QObject
     Q_OBJECT
     Q_PROPERTY(bool opensFoldersByDefault READ opensFoldersByDefault NOTIFY changed)
     Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
+    Q_PROPERTY(bool installed READ installed NOTIFY changed)
 public:
     explicit FolderHandlerState(QObject *parent = nullptr);
 
     bool opensFoldersByDefault() const { return m_opensFolders; }
     bool blocked() const { return m_blocked; }
+    /// Whether our desktop entry is installed (FolderHandler::isInstalled()); without it the
+    /// switch is off and cannot be flipped. True until the first reading says otherwise.
+    bool installed() const { return m_installed; }
 
     /// The switch's flip: it moves at once, then follows what FolderHandler::setDefault() made
     /// of it. Of two quick flips, the last to finish wins.
     void setOpensFoldersByDefault(bool wants);
 
     /// Reads the state anew (each time the page is shown): the switch from opensFolders() or
-    /// isFileViewer(), blocked when only the second holds.
+    /// isFileViewer(), blocked when only the second holds; both off without the entry.
     void refresh();
 
 Q_SIGNALS:
@@ -34,10 +38,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> flip(bool wants);
-    void apply(bool opensFolders, bool blocked);
+    void apply(bool opensFolders, bool blocked, bool installed);
 
     bool m_opensFolders = false;
     bool m_blocked = false;
+    bool m_installed = true;
 };
 
 } // namespace wf

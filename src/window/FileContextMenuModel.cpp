@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/CommandID.h"
 #include "app/CommandReadiness.h"
+#include "app/HabitKeys.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
@@ -24,6 +25,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/RelativeDate.h"
+#include "settings/ShortcutSettings.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/PinnedItemsService.h"
 #include "terminal/DevApps.h"
@@ -539,12 +541,14 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             close();
         });
         quickActions.last().enabled = readyAs(CommandID::cut);
+        quickActions.last().shortcut = commandKeyText(CommandID::cut, ShortcutSettings::shared());
         button(QuickAction::Kind::copy, tr("Copy"), "doc.on.doc", [guard, close, urls] {
             if (guard.live())
                 FileClipboard::shared().copy(urls);
             close();
         });
         quickActions.last().enabled = readyAs(CommandID::copy);
+        quickActions.last().shortcut = commandKeyText(CommandID::copy, ShortcutSettings::shared());
         button(QuickAction::Kind::rename, tr("Rename"), "pencil", [guard, close, urls, pane, appPointer, clicked = item.url] {
             close();
             if (!guard.live())
@@ -558,6 +562,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
             else if (appPointer)
                 appPointer->setPendingBatchRename(BatchRenameRequest{QUuid::createUuid(), urls, pane});
         });
+        quickActions.last().shortcut = commandKeyText(CommandID::rename, ShortcutSettings::shared());
         button(QuickAction::Kind::delete_, tr("Delete"), "trash", [guard, close, urls, pane] {
             close();
             if (guard.live())
@@ -565,6 +570,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
         }, QuickAction::Role::destructive);
         quickActions.last().help = tr("Move to Trash");
         quickActions.last().enabled = readyAs(CommandID::moveToTrash);
+        quickActions.last().shortcut = commandKeyText(CommandID::moveToTrash, ShortcutSettings::shared());
     }
 
     // Primary section.

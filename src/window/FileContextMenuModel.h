@@ -48,6 +48,8 @@ public:
         /// Trash): its tooltip and what assistive tools read. Empty: the title says it.
         QString help;
         QString symbol;
+        /// The key of the command the button stands for, as a reader names it; may be empty.
+        QString shortcut;
         Role role = Role::standard;
         std::function<void()> handler;
         /// False for a button whose feature cannot act yet: drawn faint, never pressed.

@@ -1,3 +1,4 @@
+#include "activity/ActivityLog.h"
 #include "app/AppState.h"
 #include "app/WindowFrame.h"
 #include "app/widgets/WindowOpener.h"
@@ -8,6 +9,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "sidebar/PinnedItemsService.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/ContentView.h"
 
@@ -95,6 +97,9 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheActiveTab)
         ASSERT_TRUE(gvfs.setShares({share}));
         EXPECT_EQ(WrenfoldWindow::titleFor(platform::fileUrl(QString::fromLatin1(share.fuseFolder))), QStringLiteral("team"));
     }
+    // Pages are named as their tabs and sidebar rows name them.
+    EXPECT_EQ(WrenfoldWindow::titleFor(PinnedItemsService::pageURL()), QStringLiteral("All Favorites"));
+    EXPECT_EQ(WrenfoldWindow::titleFor(ActivityLog::activityURL()), QStringLiteral("Activity"));
 
     WrenfoldWindow *window = open(platform::fileUrl(QStringLiteral("/")));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("/"));

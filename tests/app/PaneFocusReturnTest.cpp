@@ -128,7 +128,9 @@ TEST_F(PaneFocusReturn, EachClosingLeavesTheKeyboardInTheRightPaneAndCtrlVPastes
     ASSERT_TRUE(waitUntil([&] { return contentOf(1) && contentOf(1)->content() == PaneContent::activity; }));
     runQueuedCalls();
     EXPECT_EQ(state->focusedPaneIndex(), 1);
-    EXPECT_TRUE(focusIsIn(1)) << "the page took the right pane's place, and the keyboard stays there";
+    EXPECT_TRUE(focusIsIn(1)) << "the page took the right pane's place, and the keyboard stays there: "
+                              << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " "
+                              << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "");
     pane(1)->goBack();
     ASSERT_TRUE(waitUntil([&] { return contentOf(1) && contentOf(1)->content() == PaneContent::listing; }));
     expectRightKept("the Activity page");

@@ -15,11 +15,15 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneContent.h"
 #include "browser/widgets/BrowserView.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfIsland.h"
+#include "model/MountTable.h"
 #include "inspect/widgets/PreviewPanel.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
+#include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/widgets/SidebarKeyboard.h"
@@ -37,12 +41,14 @@
 #include "window/widgets/ContentView.h"
 #include "window/widgets/KeyboardFocusRing.h"
 #include "window/widgets/PaneView.h"
+#include "window/widgets/ToolbarHistoryButton.h"
 #include "window/widgets/TopToolbar.h"
 
 #include "support/BrowserWindows.h"
 #include "support/PaneWidgets.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
@@ -413,8 +419,13 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
     for (const auto &[name, key, modifiers] : {std::tuple{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
                                                std::tuple{"the Menu key", Qt::Key_Menu, Qt::NoModifier}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(menuShownBy([&] { press(key, modifiers); }),
+        QString title;
+        EXPECT_EQ(menuShownBy([&] { press(key, modifiers); }, &title),
                   (QStringList{QStringLiteral("Open"), QStringLiteral("Open in New Tab"), QStringLiteral("Copy Path"), QStringLiteral("Get Info")}));
+        // A screen reader announces the menu by its row.
+        const auto *homeRow = qobject_cast<SidebarRow *>(sidebar()->current()->widget.data());
+        ASSERT_TRUE(homeRow);
+        EXPECT_EQ(title, homeRow->item().name);
     }
     // A line of the folder tree offers the tree's own menu, with the same items.
     const auto line = std::ranges::find_if(entries, [](const auto &entry) { return entry.kind == SidebarKeyboard::Entry::Kind::line; });
@@ -564,6 +575,147 @@ TEST_F(WindowKeysTest, ThePaneGoesBackUpAndHomeOnPagesAndInAnEmptyFolder)
         press(Qt::Key_Right, Qt::AltModifier);
         EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == place.url; }));
     }
+}
+
+// ---- The history keys, wherever the focus is ---------------------------------------------------
+
+TEST_F(WindowKeysTest, TheHistoryKeysActWhateverWasClickedAndThePageTakesTheKeyboard)
+{
+    const auto sidebarRow = [&](const char *id) {
+        return [this, id]() -> QWidget * {
+            for (SidebarRow *row : content()->sidebar()->findChildren<SidebarRow *>()) {
+                if (row->item().id == QLatin1String(id) && row->isVisibleTo(window))
+                    return row;
+            }
+            return nullptr;
+        };
+    };
+    struct Click {
+        const char *name;
+        std::function<QWidget *()> target;
+        QUrl shows;
+    };
+    const Click clicks[] = {
+        {"the toolbar's Home button", [&]() -> QWidget * { return content()->toolbar()->startButton(); }, StartPage::pageURL()},
+        {"the sidebar's Activity row", sidebarRow("activity"), ActivityLog::activityURL()},
+        {"the sidebar's All Favorites row", sidebarRow("pinned"), PinnedItemsService::pageURL()},
+        {"the sidebar's Network row", sidebarRow("network"), networkPageURL()},
+        {"the sidebar's home folder", sidebarRow("home"), platform::fileUrl(home())},
+    };
+    struct Key {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+    };
+    const QUrl before = platform::fileUrl(files);
+    for (const Click &click : clicks) {
+        for (const Key &key : keys) {
+            SCOPED_TRACE(std::string(click.name) + ", then " + key.name);
+            standAt(before, ViewMode::list, platform::fileUrl(other));
+            QWidget *target = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (target = click.target()) != nullptr; }, 20000));
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, target->mapTo(window, target->rect().center()));
+            ASSERT_TRUE(waitUntil([&] {
+                return pane()->currentURL() == click.shows && contentOf() && contentOf()->content() == PaneContentChoice::choose(*pane()).content;
+            }, 20000)) << pane()->currentURL().toString().toStdString();
+            // What the page shows has the keyboard, as a folder's list has.
+            EXPECT_TRUE(waitUntil([&] { return focusInPane() && focused() != contentOf(); }, 20000))
+                << describe(focused()) << (window->isActiveWindow() ? "" : ", the window inactive");
+            press(key.key, key.modifiers);
+            EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == before; }, 20000))
+                << pane()->currentURL().toString().toStdString();
+            // And forward again, from where the keyboard is now.
+            press(Qt::Key_Right, Qt::AltModifier);
+            EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == click.shows; }, 20000))
+                << pane()->currentURL().toString().toStdString();
+            EXPECT_EQ(platform::beepCount(), 0);
+        }
+    }
+}
+
+TEST_F(WindowKeysTest, TabReachesEveryPageAndTheHistoryKeysActFromEveryPart)
+{
+    const QUrl pages[] = {StartPage::pageURL(), ActivityLog::activityURL(), PinnedItemsService::pageURL(), networkPageURL()};
+    for (const QUrl &page : pages) {
+        SCOPED_TRACE(page.toString().toStdString());
+        standAt(page, ViewMode::list, platform::fileUrl(files));
+        // From the sidebar, Tab goes round the window's parts and into the page.
+        sidebar()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return focused() == sidebar(); }));
+        bool reached = false;
+        for (int stop = 0; stop < 60 && !reached; ++stop) {
+            press(Qt::Key_Tab);
+            reached = focusInPane();
+        }
+        EXPECT_TRUE(reached) << describe(focused());
+        // Alt+Left from a toolbar button and from the sidebar goes back; Backspace too.
+        struct Where {
+            const char *name;
+            std::function<QWidget *()> widget;
+        };
+        const Where places[] = {
+            {"the toolbar's Home button", [&]() -> QWidget * { return content()->toolbar()->startButton(); }},
+            {"the sidebar", [&]() -> QWidget * { return sidebar(); }},
+            {"the address capsule", [&]() -> QWidget * { return addressBar(); }},
+        };
+        for (const Where &where : places) {
+            for (const auto &[name, key, modifiers] : {std::tuple{"Alt+Left", Qt::Key_Left, Qt::AltModifier},
+                                                       std::tuple{"Backspace", Qt::Key_Backspace, Qt::NoModifier}}) {
+                SCOPED_TRACE(std::string(where.name) + ": " + name);
+                standAt(page, ViewMode::list, platform::fileUrl(files));
+                QWidget *widget = where.widget();
+                widget->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(waitUntil([&] { return focused() == widget; })) << describe(focused());
+                press(key, modifiers);
+                EXPECT_TRUE(waitUntil([&] { return pane()->currentURL() == platform::fileUrl(files); }, 20000))
+                    << pane()->currentURL().toString().toStdString();
+            }
+        }
+    }
+    // A text field keeps Backspace: it edits the text, the pane stays.
+    standAt(platform::fileUrl(sub), ViewMode::list, platform::fileUrl(files));
+    press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return focused() == field(); }));
+    press(Qt::Key_End);
+    const QString typed = field()->text();
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(field()->text(), typed.chopped(1));
+    EXPECT_EQ(pane()->currentURL(), platform::fileUrl(sub));
+}
+
+TEST_F(WindowKeysTest, TheOpenShelfKeepsItsBackspaceAndEscapeClosesIt)
+{
+    standAt(platform::fileUrl(files), ViewMode::list, platform::fileUrl(other));
+    ShelfService &shelf = ShelfService::shared();
+    const auto restore = qScopeGuard([&] { shelf.clear(); });
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setItemsForTesting({ShelfService::Item::make(platform::fileUrl(files + QStringLiteral("/a.txt"))),
+                              ShelfService::Item::make(platform::fileUrl(files + QStringLiteral("/b.txt")))});
+    shelf.setExpanded(true);
+    ShelfCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = window->findChild<ShelfCard *>();
+        return card && card->isVisibleTo(window) && card->tiles()->isVisibleTo(window);
+    }, 20000));
+    ShelfTileView *tiles = card->tiles();
+    tiles->setFocus(Qt::TabFocusReason);
+    tiles->setCurrentIndex(tiles->model()->index(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return focused() == tiles; })) << describe(focused());
+
+    // Backspace on a tile takes it off the Shelf; the pane stays where it is.
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return shelf.items().size() == 1; })) << shelf.items().size();
+    EXPECT_EQ(pane()->currentURL(), platform::fileUrl(files));
+
+    // Escape closes the card, and the keyboard goes back to the list.
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shelf.isExpanded(); }));
+    EXPECT_TRUE(waitUntil([&] { return focused() == fileView(); })) << describe(focused());
+    EXPECT_EQ(shelf.items().size(), 1) << "closing keeps what it holds";
 }
 
 // ---- The menu bar and the address field ------------------------------------------------------

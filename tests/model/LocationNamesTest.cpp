@@ -231,7 +231,7 @@ TEST_F(LocationNames, LocationTitles)
         {"below Activity", page(QStringLiteral("Activity/2024/05")), QStringLiteral("Activity")},
         {"Links You Sent", page(QStringLiteral("Shared")), QStringLiteral("Links You Sent")},
         {"Home falls through to its name", page(QStringLiteral("Home")), QStringLiteral("Home")},
-        {"Pinned falls through to its name", page(QStringLiteral("Pinned")), QStringLiteral("Pinned")},
+        {"the favorites' page by its sidebar row", page(QStringLiteral("Pinned")), QStringLiteral("All Favorites")},
         {"a connected device", QUrl(QStringLiteral("wrenfold-device://00008030-001A/DCIM")), QStringLiteral("Ana's iPhone")},
         {"a device not connected", QUrl(QStringLiteral("wrenfold-device://00008030-FFFF/DCIM")), QStringLiteral("DCIM")},
         {"a saved server's name", QUrl(QStringLiteral("sftp://web.example/var/www")), QStringLiteral("Web server")},

@@ -172,6 +172,70 @@ TEST_F(FolderHandlerTest, ADesktopListThatKeepsFoldersBlocksOnlyTheOpener)
     EXPECT_FALSE(noBus.state()->blocked()) << "blocked only while show in folder still comes here";
 }
 
+TEST_F(FolderHandlerTest, TheSwitchNeedsOurInstalledDesktopEntry)
+{
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    FolderHandler::setBusForTesting(bus.connect(connectionName("folderHandlerInstalled")));
+    const QString systemEntry = desktop.systemApplications() + u'/' + kOurs;
+    const QString userEntry = desktop.userApplications() + u'/' + kOurs;
+    struct Case {
+        const char *name;
+        QString entry; // where our desktop entry is installed; empty: nowhere
+    };
+    const Case cases[] = {
+        {"run from a build folder, no entry anywhere", {}},
+        {"the entry in the person's applications folder", desktop.userApplications()},
+        {"the entry in the system's applications folder", desktop.systemApplications()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(systemEntry);
+        QFile::remove(userEntry);
+        QFile::remove(listPath());
+        QFile::remove(platform::FileManagerActivation::filePath());
+        defaults.remove(QString::fromLatin1(FolderHandler::kWishKey));
+        if (!c.entry.isEmpty())
+            desktop.application(c.entry, kOurs, {kFolders});
+        platform::MimeApplications::shared().reload();
+        const bool installed = !c.entry.isEmpty();
+
+        FolderHandlerSection section;
+        section.show();
+        SettingsRow *row = section.row(QStringLiteral("Open folders in Wrenfold"));
+        ASSERT_TRUE(row);
+        const QString reason = installed ? FolderHandlerSection::normalSubtitle() : FolderHandlerSection::notInstalledSubtitle();
+        ASSERT_TRUE(waitUntil([&] { return section.toggle()->isEnabled() == installed && row->subtitle() == reason; }, 30000))
+            << row->subtitle().value_or(QString()).toStdString();
+        EXPECT_FALSE(section.toggle()->isChecked());
+        section.toggle()->click();
+        if (installed) {
+            ASSERT_TRUE(waitUntil([&] { return FolderHandler::shared().opensFolders(); }, 30000));
+            EXPECT_TRUE(platform::MimeAppsList::read(listPath()).contains("[Default Applications]\ninode/directory=" + kOurs.toUtf8() + ';'));
+            EXPECT_TRUE(waitUntil([&] { return section.toggle()->isChecked() && row->subtitle() == reason; }, 30000));
+            if (hasProgram(QStringLiteral("xdg-mime"))) {
+                EXPECT_EQ(xdgMimeDefault(), kOurs);
+            }
+        } else {
+            EXPECT_FALSE(section.toggle()->isChecked()) << "a greyed switch does not move";
+            // Asked all the same (an old settings file, a script), it writes nothing.
+            EXPECT_EQ(awaited(FolderHandler::shared().setDefault(true)), false);
+            EXPECT_FALSE(QFileInfo::exists(listPath())) << platform::MimeAppsList::read(listPath()).constData();
+            EXPECT_FALSE(QFileInfo::exists(platform::FileManagerActivation::filePath()));
+            EXPECT_NE(wish(), true) << "a wish that cannot be met is forgotten";
+            if (hasProgram(QStringLiteral("xdg-mime"))) {
+                EXPECT_EQ(xdgMimeDefault(), kStandIn) << "the desktop's choice still opens folders";
+            }
+            FolderHandlerSection again;
+            again.show();
+            EXPECT_TRUE(waitUntil([&] { return !again.toggle()->isEnabled(); }, 30000));
+            EXPECT_FALSE(again.toggle()->isChecked());
+            EXPECT_EQ(again.row(QStringLiteral("Open folders in Wrenfold"))->subtitle(), FolderHandlerSection::notInstalledSubtitle());
+        }
+    }
+}
+
 // The program the bus starts for "Show in folder": it takes the name, records the one call it
 // gets, answers it and waits to be told to go. Runs only when the bus starts it.
 TEST(FolderHandlerChild, AnswersOneShowItems)

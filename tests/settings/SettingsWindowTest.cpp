@@ -3,22 +3,29 @@
 #include "settings/SettingsRouter.h"
 #include "settings/widgets/BrandCard.h"
 #include "settings/widgets/SettingsPages.h"
+#include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsRoot.h"
 #include "settings/widgets/SettingsSidebarModel.h"
 
 #include "platform/DefaultsStore.h"
 #include "platform/MailStore.h"
 
+#include "support/ChildTest.h"
 #include "support/ControlNames.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 
 #include <gtest/gtest.h>
 
@@ -243,10 +250,12 @@ TEST_F(SettingsWindowTest, OpensAtItsSizeAndGrowsWithTheColumnCentred)
     SettingsRoot *root = open();
     EXPECT_EQ(WindowOpener::openSettings(), root);
     EXPECT_EQ(root->windowTitle(), QStringLiteral("Wrenfold Settings"));
-    EXPECT_EQ(root->size(), QSize(820, 660));
-    EXPECT_EQ(root->minimumSize(), QSize(820, 660));
-    root->resize(600, 400);
-    EXPECT_EQ(root->size(), QSize(820, 660)) << "refuses a smaller size";
+    const QRect available = root->screen()->availableGeometry();
+    EXPECT_EQ(root->geometry(), SettingsRoot::placement(available, QSize(820, 660), root->minimumSize(), root->windowHandle()->frameMargins()));
+    EXPECT_LT(root->minimumWidth(), 820);
+    EXPECT_LT(root->minimumHeight(), 660);
+    root->resize(100, 100);
+    EXPECT_EQ(root->size(), root->minimumSize()) << "refuses a size under its minimum";
 
     root->resize(1400, 900);
     ASSERT_TRUE(waitUntil([&] { return root->size() == QSize(1400, 900) && root->pageColumn()->width() == 620; }));
@@ -255,6 +264,174 @@ TEST_F(SettingsWindowTest, OpensAtItsSizeAndGrowsWithTheColumnCentred)
     const int left = column->x();
     const int right = pane->width() - column->geometry().right() - 1;
     EXPECT_LE(std::abs(left - right), 2) << "centred: " << left << " and " << right;
+}
+
+TEST(SettingsWindowPlacement, ShrinksToTheScreenAndCentresTheFrame)
+{
+    const QMargins frame(4, 30, 4, 4);
+    struct Case {
+        const char *name;
+        QRect available;
+        QSize minimum;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room to spare: the preferred size, centred", QRect(0, 0, 1920, 1080), QSize(500, 300), QRect(550, 223, 820, 660)},
+        {"a short screen: as tall as fits", QRect(0, 0, 960, 600), QSize(500, 300), QRect(70, 30, 820, 566)},
+        {"a narrow and short one", QRect(0, 0, 640, 360), QSize(500, 200), QRect(4, 30, 632, 326)},
+        {"a panel at the top: below it", QRect(0, 32, 960, 568), QSize(500, 300), QRect(70, 62, 820, 534)},
+        {"a second screen to the right", QRect(1440, 0, 1280, 720), QSize(500, 300), QRect(1670, 43, 820, 660)},
+        {"a minimum larger than the screen wins, from the corner", QRect(0, 0, 640, 360), QSize(700, 400), QRect(4, 30, 700, 400)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect inside = SettingsRoot::placement(c.available, QSize(820, 660), c.minimum, frame);
+        EXPECT_EQ(inside, c.expected);
+        if (c.minimum.width() <= c.available.width()) {
+            EXPECT_TRUE(c.available.contains(inside.marginsAdded(frame)));
+        }
+    }
+}
+
+/// The bottom-most shown part of a settings page, outside the lists that scroll on their own.
+QWidget *lastRowOf(QWidget *page)
+{
+    QWidget *last = nullptr;
+    int lastBottom = -1;
+    const auto consider = [&](QWidget *widget) {
+        if (!widget->isVisibleTo(page))
+            return;
+        // The parts themselves (a label, a control), not the groups that hold them.
+        for (const QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(page))
+                return;
+        }
+        for (QWidget *up = widget->parentWidget(); up && up != page; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea *>(up))
+                return;
+        }
+        const int bottom = widget->mapTo(page, QPoint(0, widget->height())).y();
+        if (bottom > lastBottom) {
+            lastBottom = bottom;
+            last = widget;
+        }
+    };
+    for (QWidget *widget : page->findChildren<QWidget *>())
+        consider(widget);
+    return last;
+}
+
+// Run by SettingsWindowScreens below, in a process whose offscreen screen the parent chose.
+TEST_F(SettingsWindowTest, DISABLED_FitsTheScreenItOpensOnAndEveryRowIsReachable)
+{
+    wf::test::TempTree tree;
+    platform::FixedMailStore store{tree.dir(QStringLiteral("Mail")), {}};
+    platform::MailStore::setShared(&store);
+    SettingsRoot *root = open();
+    const QRect available = root->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(root->frameGeometry()))
+        << "frame " << root->frameGeometry().width() << "x" << root->frameGeometry().height() << " on " << available.width() << "x"
+        << available.height();
+    EXPECT_LE(root->minimumHeight(), int(available.height() * SettingsRoot::kMaximumMinimumHeightShare));
+    EXPECT_LE(root->minimumWidth(), available.width());
+
+    root->resize(root->minimumSize());
+    ASSERT_TRUE(waitUntil([&] { return root->size() == root->minimumSize(); }));
+    // A picture of the smallest window, to look at, when WF_SHOT_DIR names a folder.
+    if (const QString shots = qEnvironmentVariable("WF_SHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        root->grab().save(shots + QStringLiteral("/settings-%1x%2.png").arg(available.width()).arg(available.height()));
+    }
+    const QRect inWindow = root->rect();
+    const QWidget *brand = root->brandCard();
+    EXPECT_TRUE(inWindow.contains(QRect(brand->mapTo(root, QPoint()), brand->size()))) << "the About card shows";
+    QScrollArea *scroller = root->pageScroller();
+    for (SettingsSection section : SettingsPages::listedSections()) {
+        SCOPED_TRACE(rawValue(section).toStdString());
+        root->setSelection(section);
+        QWidget *viewport = scroller->viewport();
+        QRect shown;
+        const bool reached = waitUntil([&] {
+            QWidget *last = lastRowOf(root->page());
+            if (!last)
+                return false;
+            scroller->ensureWidgetVisible(last, 0, 0);
+            shown = QRect(last->mapTo(viewport, QPoint()), last->size());
+            // Its foot in view (a row taller than the view shows its end), nothing cut at the sides.
+            return shown.left() >= 0 && shown.right() < viewport->width() && shown.bottom() >= 0 && shown.bottom() < viewport->height();
+        });
+        EXPECT_TRUE(reached) << "the last row at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                             << " in a view of " << viewport->width() << "x" << viewport->height();
+    }
+}
+
+TEST(SettingsWindowScreens, TheWindowFitsEveryScreenAtEveryFontSize)
+{
+    struct Case {
+        const char *name;
+        int width;
+        int height;
+        int dpi; // 96 is 1x: Qt scales by the screen's logical DPI, as QT_FONT_DPI does under X11
+    };
+    const Case cases[] = {
+        {"1440x900 at 1x", 1440, 900, 96},   {"1440x900 at 1.5x", 1440, 900, 144}, {"1440x900 at 2x", 1440, 900, 192},
+        {"1280x720 at 1x", 1280, 720, 96},   {"1280x720 at 1.5x", 1280, 720, 144}, {"1280x720 at 2x", 1280, 720, 192},
+    };
+    wf::test::TempTree tree;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString config = tree.file(QStringLiteral("screen-%1.json").arg(c.name).replace(u' ', u'-'),
+                                         QStringLiteral(R"({"screens":[{"name":"s","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":%3}]})")
+                                             .arg(c.width)
+                                             .arg(c.height)
+                                             .arg(c.dpi)
+                                             .toUtf8());
+        wf::test::ScopedEnvironment environment;
+        environment.set("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + config);
+        wf::test::expectChildTestPasses(QStringLiteral("SettingsWindowTest.DISABLED_FitsTheScreenItOpensOnAndEveryRowIsReachable"));
+    }
+}
+
+TEST_F(SettingsWindowTest, EveryRowsControlIsLabelledByItsTitle)
+{
+    wf::test::TempTree tree;
+    platform::FixedMailStore store{tree.dir(QStringLiteral("Mail")), {}};
+    platform::MailStore::setShared(&store);
+    SettingsRoot *root = open();
+    const auto labels = [](QWidget *control) {
+        QStringList names;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(control);
+        for (const auto &[other, relation] : node->relations(QAccessible::Label))
+            names << other->text(QAccessible::Name);
+        return names;
+    };
+    int combos = 0;
+    for (SettingsSection section : SettingsPages::listedSections()) {
+        SCOPED_TRACE(rawValue(section).toStdString());
+        root->setSelection(section);
+        for (SettingsRow *row : root->page()->findChildren<SettingsRow *>()) {
+            QWidget *trailing = row->trailing();
+            if (!trailing)
+                continue;
+            QList<QWidget *> controls;
+            if (trailing->focusPolicy() & Qt::TabFocus)
+                controls << trailing;
+            for (QComboBox *combo : trailing->findChildren<QComboBox *>(Qt::FindDirectChildrenOnly))
+                controls << combo;
+            for (QWidget *control : controls) {
+                SCOPED_TRACE(row->title().toStdString());
+                combos += qobject_cast<QComboBox *>(control) ? 1 : 0;
+                EXPECT_TRUE(labels(control).contains(row->title())) << labels(control).join(u'|').toStdString();
+            }
+        }
+    }
+    EXPECT_GT(combos, 0) << "the menus are among them";
+
+    // The Activity row's menu: its value as its name, its row's title through the relation.
+    root->setSelection(SettingsSection::general);
+    auto *retention = root->page()->findChild<QComboBox *>(QStringLiteral("settings.activityRetention"));
+    ASSERT_TRUE(retention);
+    EXPECT_EQ(labels(retention), QStringList{QStringLiteral("Keep activity")});
 }
 
 TEST_F(SettingsWindowTest, EveryControlOfEveryListedPageIsNamed)

@@ -7,6 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandID.h"
+#include "app/HabitKeys.h"
 #include "archives/ArchiveService.h"
 #include "model/locations/ArchiveEntryScheme.h"
 #include "model/MailAttachmentInfo.h"
@@ -28,6 +29,7 @@
 #include "window/TabContextMenuView.h"
 #include "window/TabGroupStore.h"
 #include "window/widgets/ContextMenuPanel.h"
+#include "window/widgets/QuickActionBar.h"
 
 #include "browser/PaneTestSupport.h"
 #include "support/AccessibleTree.h"
@@ -365,6 +367,42 @@ TEST_F(FileContextMenuModelTest, RowsCarryTheirTitlesSymbolsAndRoles)
     EXPECT_EQ(std::get<Row::TagsRow>(tags->content).colors,
               (QList<TagColor>{TagColor::red, TagColor::orange, TagColor::yellow, TagColor::green, TagColor::blue,
                                TagColor::purple, TagColor::gray}));
+}
+
+TEST_F(FileContextMenuModelTest, TheQuickActionsTellAScreenReaderTheirKeys)
+{
+    const FileItem a = fileItem(QStringLiteral("a.txt"));
+    auto pane = paneWith({a}, {a.url});
+    const Model model = menu(a, pane.get());
+    struct Case {
+        Model::QuickAction::Kind kind;
+        CommandID command;
+    };
+    const Case cases[] = {
+        {Model::QuickAction::Kind::cut, CommandID::cut},
+        {Model::QuickAction::Kind::copy, CommandID::copy},
+        {Model::QuickAction::Kind::rename, CommandID::rename},
+        {Model::QuickAction::Kind::delete_, CommandID::moveToTrash},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.command).toStdString());
+        const auto quick = std::ranges::find(model.quickActions, c.kind, &Model::QuickAction::id);
+        ASSERT_NE(quick, model.quickActions.end());
+        const QString key = commandKeyText(c.command, ShortcutSettings::shared());
+        EXPECT_FALSE(key.isEmpty());
+        EXPECT_EQ(quick->shortcut, key);
+        // What the reader gets is the row's key binding.
+        QuickActionButton button(*quick);
+        EXPECT_EQ(button.menuItemShortcut(), key);
+    }
+    // A key another command's binding takes is not named for this one.
+    ShortcutSettings::shared().setBinding(KeyboardShortcutBinding{QStringLiteral("F2"), 0}, CommandID::getInfo);
+    ShortcutSettings::shared().clearBinding(CommandID::rename);
+    EXPECT_EQ(commandKeyText(CommandID::rename, ShortcutSettings::shared()), QString());
+    ShortcutSettings::shared().resetForTesting();
+    ShortcutSettings::shared().clearBinding(CommandID::rename);
+    EXPECT_EQ(commandKeyText(CommandID::rename, ShortcutSettings::shared()), QStringLiteral("F2")) << "its habit key";
+    ShortcutSettings::shared().resetForTesting();
 }
 
 TEST_F(FileContextMenuModelTest, HandlersActOnTheTargetsAndDismissFirst)
@@ -769,7 +807,8 @@ QStringList readableRows(const QList<Model::QuickAction> &quick, const QList<con
     for (const Model::QuickAction &action : quick)
         rows << QStringLiteral("MenuItem ") + (action.help.isEmpty() ? action.title : action.help)
                     + (action.enabled ? QString() : QStringLiteral(" disabled"))
-                    + (action.submenuItems ? QStringLiteral(" submenu") : QString());
+                    + (action.submenuItems ? QStringLiteral(" submenu") : QString())
+                    + (action.shortcut.isEmpty() ? QString() : QStringLiteral(" [") + action.shortcut + u']');
     for (const QList<Row> *section : sections) {
         for (const Row &row : *section) {
             if (const auto *action = std::get_if<Row::Action>(&row.content)) {
@@ -803,15 +842,18 @@ TEST_F(FileContextMenuModelTest, EachMenuIsAMenuOfItsRowsToAScreenReader)
     const std::unique_ptr<RecordingPane> two = paneWith({alpha, beta, folder}, {alpha.url, beta.url});
     const std::unique_ptr<RecordingPane> onFolder = paneWith({alpha, beta, folder}, {folder.url});
     ContextMenuPanel &panel = ContextMenuPanel::shared();
+    // The quick actions name their keys, as the rows below them do.
+    const QString cut = QStringLiteral("MenuItem Cut [%1]").arg(commandKeyText(CommandID::cut, ShortcutSettings::shared()));
+    const QString trash = QStringLiteral("MenuItem Move to Trash [%1]").arg(commandKeyText(CommandID::moveToTrash, ShortcutSettings::shared()));
     const struct {
         const char *name;
         std::function<void()> show;
         QStringList spotChecks; ///< rows a person would look for, in order
     } cases[] = {
         {"a file", [&] { panel.show(menu(alpha, one.get()), QPoint(40, 40)); },
-         {"MenuItem Move to Trash", "MenuItem Open With submenu", "MenuItem Red unchecked", "MenuItem Copy Path"}},
-        {"several items", [&] { panel.show(menu(alpha, two.get()), QPoint(40, 40)); }, {"MenuItem Move to Trash", "MenuItem Copy Path"}},
-        {"a folder", [&] { panel.show(menu(folder, onFolder.get()), QPoint(40, 40)); }, {"MenuItem Move to Trash", "MenuItem Open in New Tab", "MenuItem Copy Path"}},
+         {cut, trash, "MenuItem Open With submenu", "MenuItem Red unchecked", "MenuItem Copy Path"}},
+        {"several items", [&] { panel.show(menu(alpha, two.get()), QPoint(40, 40)); }, {trash, "MenuItem Copy Path"}},
+        {"a folder", [&] { panel.show(menu(folder, onFolder.get()), QPoint(40, 40)); }, {trash, "MenuItem Open in New Tab", "MenuItem Copy Path"}},
         {"the background", [&] { panel.show(FolderContextMenuModel(one.get(), nullptr, [] { ContextMenuPanel::shared().dismiss(); }), QPoint(40, 40)); },
          {"MenuItem New submenu", "MenuItem View submenu", "MenuItem Sort By submenu", "MenuItem Keep Folders on Top unchecked",
           "MenuItem New File"}},

@@ -9,6 +9,9 @@
 #include "window/widgets/SwitcherPanel.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QCursor>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 
 namespace wf {
 
@@ -57,6 +60,10 @@ QWidget *WindowOpener::openSettings()
         auto *window = new SettingsRoot;
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // On the screen of the window it was opened from, else where the pointer is.
+        const QWidget *from = QApplication::activeWindow();
+        QScreen *screen = from ? from->screen() : QGuiApplication::screenAt(QCursor::pos());
+        window->placeOn(screen ? screen : QGuiApplication::primaryScreen());
         // The settings window counts as one of the app's windows: its close may be the last.
         QObject::connect(window, &QObject::destroyed, &AppDelegate::shared(), [] { AppDelegate::shared().windowClosed(); });
         return window;

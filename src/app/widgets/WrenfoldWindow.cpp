@@ -8,6 +8,7 @@
 #include "app/widgets/AppMenuBar.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowAccessor.h"
+#include "app/widgets/WindowHistoryKeys.h"
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
@@ -53,6 +54,7 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     // The menus show the buttons just made, so each chord has one action in the window.
     m_menuBar = new AppMenuBar(m_appState, this);
     layout->setMenuBar(m_menuBar);
+    new WindowHistoryKeys(this, m_appState);
     // Until the onboarding is completed it lies over the whole window, menus included.
     OnboardingView::attach(this, [this] { focusActivePane(); });
 }
@@ -68,6 +70,9 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
 {
     if (isHomeTrash(url))
         return homeTrashTitle();
+    // A page is named as its tab and its sidebar row name it ("All Favorites", not its folder).
+    if (isKnownVirtualPage(url))
+        return locationTitle(url);
     const QString path = url.path(QUrl::FullyDecoded);
     if (path == u"/")
         return path;

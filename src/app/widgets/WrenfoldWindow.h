@@ -17,7 +17,8 @@ class ContentView;
 /// from the active tab. At least 480 × 360, with no maximum. Deleted when closed. It carries
 /// one CommandButton per command but the three global ones, which act on its state: that is
 /// what makes the shortcuts in force work while no menu is open (its AppMenuBar shows these actions:
-/// a second action with the same shortcut here would make both ambiguous). GUI thread.
+/// a second action with the same shortcut here would make both ambiguous). Alt+Left, Alt+Right
+/// and Backspace go back and forward from any of its controls (WindowHistoryKeys). GUI thread.
 class WrenfoldWindow : public QWidget
 {
     Q_OBJECT

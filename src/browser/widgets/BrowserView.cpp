@@ -36,8 +36,10 @@
 #include "views/widgets/ColumnsView.h"
 #include "views/widgets/ListView.h"
 #include "views/widgets/PaneFileView.h"
+#include "views/widgets/PaneKeyboard.h"
 #include "window/widgets/EnvironmentValues.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -50,6 +52,10 @@ namespace wf {
 namespace {
 
 constexpr double kDisconnectedListingOpacity = 0.35;
+// A page may build what takes the keyboard a little after it shows (the Activity page once
+// the history is read): the claim waits that long for it.
+constexpr int kPageClaimAttempts = 100;
+constexpr int kPageClaimRetryMs = 50;
 
 /// The file view of a phone that went away: its last listing, dimmed and out of reach of the
 /// mouse, under the card.
@@ -81,7 +87,10 @@ BrowserView::BrowserView(BrowserState *state, QWidget *parent)
     column->addWidget(m_trashNote);
 
     connect(&MobileDeviceService::shared(), &MobileDeviceService::devicesChanged, this, &BrowserView::scheduleRefresh);
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        keepFocusHiddenAway(old, now);
+        followFocus(now);
+    });
     connect(&ThemeService::shared(), &ThemeService::colorsChanged, this, qOverload<>(&QWidget::update));
     connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     observe(state);
@@ -214,6 +223,10 @@ void BrowserView::refresh()
         m_content = makeContent(choice);
         static_cast<QVBoxLayout *>(layout())->addWidget(m_content, 1);
         m_content->show();
+        // A file view claims the keyboard for its listing itself; a page or an empty state
+        // is given it here.
+        if (choice.content != PaneContent::listing && choice.content != PaneContent::loading)
+            claimKeyboardForContent(kPageClaimAttempts);
     } else if (auto *error = qobject_cast<ErrorView *>(m_content)) {
         error->setMessage(m_state->loadError().value_or(QString()));
     }
@@ -246,6 +259,42 @@ QWidget *BrowserView::keyboardTarget()
         }
     }
     return this;
+}
+
+void BrowserView::keepFocusHiddenAway(QWidget *old, QWidget *now)
+{
+    // A part of the content hidden while it has the keyboard passes it to the next widget of
+    // the chain, maybe another pane's list; one deleted with it (a page rebuilding its header
+    // once its list has loaded) leaves the window with none: the content keeps it, and hands
+    // it to what it shows now. A window that is left keeps its focus widget as it is.
+    if (!old || !m_content || !m_content->isAncestorOf(old) || (now && (now == this || isAncestorOf(now))))
+        return;
+    const bool dropped = !now && window()->isActiveWindow();
+    if (!isVisible() || (old->isVisible() && !dropped) || (now && now->window() != window()))
+        return;
+    setFocus(Qt::OtherFocusReason);
+    claimKeyboardForContent(kPageClaimAttempts);
+}
+
+void BrowserView::claimKeyboardForContent(int attempts)
+{
+    const QPointer<QWidget> content(m_content);
+    QTimer::singleShot(attempts == kPageClaimAttempts ? 0 : kPageClaimRetryMs, this, [this, content, attempts] {
+        if (!content || content != m_content || !m_state || !isVisible())
+            return;
+        if (auto *app = qobject_cast<AppState *>(m_state->host()); app && app->activeBrowser() != m_state)
+            return;
+        // Only a keyboard nobody is using: the one this view kept from the content it replaced,
+        // or none; never a field, the sidebar's walk or another pane's list.
+        QWidget *current = window()->focusWidget();
+        if (current != this && !isFreeResponder(current, window()))
+            return;
+        QWidget *target = keyboardTarget();
+        if (target != this)
+            target->setFocus(Qt::OtherFocusReason);
+        else if (attempts > 1)
+            claimKeyboardForContent(attempts - 1);
+    });
 }
 
 void BrowserView::keyPressEvent(QKeyEvent *event)

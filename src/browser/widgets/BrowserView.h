@@ -102,6 +102,13 @@ private:
     void followFocus(QWidget *now);
     /// Takes the keyboard when `leaving`, about to be hidden, holds it.
     void keepFocusFrom(QWidget *leaving);
+    /// Hands the keyboard to the content just shown (keyboardTarget()) at the next turn, while
+    /// the pane is its window's active pane and nobody else holds the keyboard; waits for a
+    /// widget that takes it up to `attempts` times.
+    void claimKeyboardForContent(int attempts);
+    /// Takes the keyboard back when the focus left a part of the content only because that
+    /// part was hidden, so that it never falls to the next pane.
+    void keepFocusHiddenAway(QWidget *old, QWidget *now);
     /// What decides whether the content widget is made again.
     struct Shown {
         PaneContent content = PaneContent::loading;

@@ -12,11 +12,13 @@
 #include "ui/widgets/PillButton.h"
 #include "views/SymbolPixmap.h"
 #include "views/ThumbnailViewState.h"
+#include "views/widgets/PaneKeyboard.h"
 #include "views/widgets/ThumbnailView.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
@@ -507,6 +509,19 @@ void ShelfTileView::leaveEvent(QEvent *event)
     viewport()->update();
 }
 
+bool ShelfTileView::event(QEvent *event)
+{
+    // Removing the current tile is this view's Backspace, not the window's going back.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && currentIndex().isValid()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QListView::event(event);
+}
+
 void ShelfTileView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space && currentIndex().isValid()) {
@@ -851,6 +866,19 @@ void ShelfCard::refresh()
     const int height = empty ? ShelfTileView::kMinimumHeight : m_tiles->sizeHint().height();
     m_area->setFixedHeight(height);
     updateGeometry();
+}
+
+void ShelfCard::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the card, as its grabber does, and the keyboard goes back to the pane.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (QWidget *shownIn = window(); m_app && shownIn != this)
+            focusActivePane(shownIn, m_app);
+        ShelfService::shared().setExpanded(false);
+        event->accept();
+        return;
+    }
+    SolidSurface::keyPressEvent(event);
 }
 
 void ShelfCard::dragEnterEvent(QDragEnterEvent *event)

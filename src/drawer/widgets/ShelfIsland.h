@@ -90,6 +90,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    /// Claims Delete and Backspace while a tile is current, before the window's keys see them.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -252,6 +254,8 @@ public:
     PillButton *clearButton() const { return m_clear; }
 
 protected:
+    /// Escape, when nothing inside took it, closes the card and hands the keyboard back to the pane.
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;

@@ -388,6 +388,10 @@ QString locationTitle(const QUrl &url)
         //: Sidebar row and page: the history of what Wrenfold did to files
         return LocationNames::tr("Activity");
     }
+    if (isLocalPage(local, "Pinned")) {
+        //: Sidebar row: the page listing every favorite
+        return LocationNames::tr("All Favorites");
+    }
     if (isLocalPage(local, "Shared")) {
         //: Sidebar row: the page listing links sent from the app
         return LocationNames::tr("Links You Sent");

@@ -76,6 +76,11 @@ QString FolderHandlerSection::blockedSubtitle()
               "comes here, and folders offer Open With \u203A Wrenfold.");
 }
 
+QString FolderHandlerSection::notInstalledSubtitle()
+{
+    return tr("Wrenfold isn\u2019t installed for the desktop yet: install it (see README) to make it the folder opener");
+}
+
 FolderHandlerSection::FolderHandlerSection(QWidget *parent)
     : QWidget(parent), m_state(new FolderHandlerState(this)), m_toggle(new SettingsToggle(this)), m_chip(new ShortcutChip(this)),
       m_addToFileManagers(new PillStyleButton(tr("Add to File Managers"), PillButtonStyle{false, std::nullopt, true, false}, this))
@@ -149,7 +154,11 @@ void FolderHandlerSection::updateFromState()
 {
     const QSignalBlocker quiet(m_toggle);
     m_toggle->setChecked(m_state->opensFoldersByDefault());
-    m_rows[0]->setSubtitle(m_state->blocked() ? blockedSubtitle() : normalSubtitle());
+    m_toggle->setEnabled(m_state->installed());
+    if (!m_state->installed())
+        m_rows[0]->setSubtitle(notInstalledSubtitle());
+    else
+        m_rows[0]->setSubtitle(m_state->blocked() ? blockedSubtitle() : normalSubtitle());
 }
 
 void FolderHandlerSection::updateShortcut()

@@ -31,6 +31,8 @@ public:
 
     static QString normalSubtitle();
     static QString blockedSubtitle();
+    /// Why the switch is off and greyed: the desktop entry is not installed.
+    static QString notInstalledSubtitle();
     static QString openWithSubtitle();
 
 protected:

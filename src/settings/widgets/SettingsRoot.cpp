@@ -19,12 +19,15 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
@@ -33,6 +36,9 @@ namespace {
 
 constexpr int kCardRadius = 14;
 constexpr int kOuterPadding = 10;
+constexpr int kColumnSideMargin = 28;
+// Until the window system tells it, a frame is taken to be a title bar and thin borders.
+constexpr QMargins kAssumedFrame{4, 40, 4, 4};
 
 /// The sidebar's surface with rounded corners, in the colours of a sidebar surface: the theme's
 /// sidebar colour, else the system material. (The settings window lies on no backdrop.)
@@ -61,7 +67,6 @@ SettingsRoot::SettingsRoot(QWidget *parent)
     setObjectName(QStringLiteral("settings.window"));
     setWindowTitle(tr("Wrenfold Settings", "Title of the settings window"));
     setAccessibleRole(this, QAccessible::Window);
-    setMinimumSize(kWidth, kHeight);
     resize(kWidth, kHeight);
 
     auto *content = new QWidget;
@@ -104,7 +109,11 @@ QWidget *SettingsRoot::makeSidebar()
 {
     auto *card = new SidebarCard;
     card->setObjectName(QStringLiteral("settings.sidebar"));
-    card->setFixedWidth(kSidebarWidth);
+    // Its full width wherever the window has room; on a small screen at a large font it gives
+    // some of it up, so that a column of rows still fits beside it.
+    card->setMinimumWidth(kNarrowSidebarWidth);
+    card->setMaximumWidth(kSidebarWidth);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(0);
@@ -176,7 +185,7 @@ QWidget *SettingsRoot::makeDetail()
     m_column->setMaximumWidth(kColumnWidth);
     m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(28, 14, 28, 32);
+    m_columnLayout->setContentsMargins(kColumnSideMargin, 14, kColumnSideMargin, 32);
     m_columnLayout->setSpacing(0);
     m_columnLayout->addStretch(1);
     centring->addWidget(m_column, 100);
@@ -206,7 +215,65 @@ void SettingsRoot::setSelection(SettingsSection section)
     m_brand->setSelected(section == SettingsSection::about);
     showSelectionInList();
     m_scroll->verticalScrollBar()->setValue(0);
+    updateMinimumSize();
     Q_EMIT selectionChanged(section);
+}
+
+void SettingsRoot::updateMinimumSize()
+{
+    // The scroll area leaves the column's width to the column; a narrower window would cut
+    // the rows' controls off on the right.
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    const int columnWidth = m_column->minimumSizeHint().width();
+    const int pageWidth = m_page ? m_page->minimumSizeHint().width() + 2 * kColumnSideMargin : 0;
+    m_scroll->setMinimumWidth(std::max(columnWidth, pageWidth) + scrollBar);
+    QSize minimum = layout()->minimumSize();
+    if (const QScreen *shownOn = screen())
+        minimum.setHeight(std::min(minimum.height(), int(shownOn->availableGeometry().height() * kMaximumMinimumHeightShare)));
+    setMinimumSize(minimum);
+}
+
+QRect SettingsRoot::placement(const QRect &available, QSize preferred, QSize minimum, const QMargins &frame)
+{
+    const QSize inside = preferred.boundedTo(available.size().shrunkBy(frame)).expandedTo(minimum);
+    const QSize outside = inside.grownBy(frame);
+    QPoint corner = available.topLeft() + QPoint((available.width() - outside.width()) / 2, (available.height() - outside.height()) / 2);
+    corner.setX(std::max(corner.x(), available.left()));
+    corner.setY(std::max(corner.y(), available.top()));
+    return QRect(corner + QPoint(frame.left(), frame.top()), inside);
+}
+
+void SettingsRoot::placeOn(QScreen *screen)
+{
+    if (!screen)
+        return;
+    create();
+    windowHandle()->setScreen(screen);
+    updateMinimumSize();
+    const QMargins known = windowHandle()->frameMargins();
+    setGeometry(placement(screen->availableGeometry(), QSize(kWidth, kHeight), minimumSize(), known.isNull() ? kAssumedFrame : known));
+}
+
+void SettingsRoot::keepFrameOnScreen()
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    m_frameUnknown = false;
+    const QRect available = shownOn->availableGeometry();
+    if (!available.contains(frameGeometry()))
+        setGeometry(placement(available, size(), minimumSize(), frame));
+}
+
+void SettingsRoot::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager places the frame after the window is mapped: only then is its size known.
+    if (m_frameUnknown && isVisible())
+        keepFrameOnScreen();
 }
 
 QString SettingsRoot::searchQuery() const
@@ -267,6 +334,8 @@ void SettingsRoot::serveRequest()
 void SettingsRoot::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    updateMinimumSize();
+    keepFrameOnScreen();
     serveRequest();
 }
 

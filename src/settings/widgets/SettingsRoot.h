@@ -2,7 +2,9 @@
 
 #include "settings/SettingsSection.h"
 
+#include <QtCore/QMargins>
 #include <QtCore/QPointer>
+#include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
 class QLineEdit;
@@ -22,6 +24,11 @@ class SettingsSidebarModel;
 /// settings router is served when the window is shown and whenever it changes. There is no
 /// Save, Apply or Cancel: every page writes its settings at once.
 ///
+/// It opens at 820 × 660 where the screen has room, made smaller to fit the available area of
+/// the screen it appears on, frame included, and centred there. Its minimum is what the sidebar
+/// and one column of the page's rows need, never taller than 60 % of that area: the page
+/// scrolls, so even at large font sizes every row is reachable.
+///
 /// Keyboard: Tab goes from the search field to the list, the brand card and the page; Up and
 /// Down in the list change the page; Ctrl+F reaches the search field, Down there the list,
 /// Escape empties it; Ctrl+W closes the window. GUI thread only.
@@ -32,7 +39,10 @@ public:
     static constexpr int kWidth = 820;
     static constexpr int kHeight = 660;
     static constexpr int kSidebarWidth = 224;
+    static constexpr int kNarrowSidebarWidth = 176;
     static constexpr int kColumnWidth = 620;
+    /// The share of the screen's available height the minimum may take at most.
+    static constexpr double kMaximumMinimumHeightShare = 0.6;
 
     explicit SettingsRoot(QWidget *parent = nullptr);
 
@@ -51,12 +61,23 @@ public:
     BrandCard *brandCard() const { return m_brand; }
     /// The column that holds the page (at most 620 px wide, centred in the pane).
     QWidget *pageColumn() const { return m_column; }
+    /// The scroll area the page column lies in.
+    QScrollArea *pageScroller() const { return m_scroll; }
+
+    /// Sizes and places the window for `screen` (its available area), before it is shown.
+    void placeOn(QScreen *screen);
+
+    /// The inside of a window `preferred` large with `frame` around it: made smaller to fit
+    /// `available`, frame included, but never under `minimum`, and centred in `available`.
+    /// Pure.
+    static QRect placement(const QRect &available, QSize preferred, QSize minimum, const QMargins &frame);
 
 Q_SIGNALS:
     void selectionChanged(SettingsSection section);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,6 +88,11 @@ private:
     void refilter();
     void showSelectionInList();
     void listCurrentChanged(const QModelIndex &current);
+    /// The minimum from the sidebar and the page's column, capped by the screen's height.
+    void updateMinimumSize();
+    /// Moves the frame back inside the screen's available area once the window system has
+    /// told the frame's size.
+    void keepFrameOnScreen();
 
     SettingsSection m_selection = SettingsSection::general;
     SettingsSidebarModel *m_model = nullptr;
@@ -78,6 +104,7 @@ private:
     QVBoxLayout *m_columnLayout = nullptr;
     QPointer<QWidget> m_page;
     bool m_syncingList = false;
+    bool m_frameUnknown = true;
 };
 
 } // namespace wf

@@ -7,6 +7,7 @@
 #include "ui/widgets/ControlFont.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -49,8 +50,27 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &sub
         if (subtitle)
             trailing->setAccessibleDescription(*subtitle);
         layout->addWidget(trailing, 0, Qt::AlignVCenter);
+        labelControls();
     }
     followTheme(this);
+}
+
+void SettingsRow::labelControls()
+{
+    // A screen reader names a control by the label it is the buddy of (Qt's labelled-by
+    // relation), which holds for every control: a combo box's own name is the value it shows.
+    if (m_trailing->focusPolicy() & Qt::TabFocus) {
+        m_title->setBuddy(m_trailing);
+        return;
+    }
+    // The relation joins siblings only: a combo inside a holder gets a label of its own,
+    // hidden, with the same title.
+    for (QComboBox *combo : m_trailing->findChildren<QComboBox *>(Qt::FindDirectChildrenOnly)) {
+        auto *label = new QLabel(m_title->text(), m_trailing);
+        label->hide();
+        label->setBuddy(combo);
+        m_buddyLabels << label;
+    }
 }
 
 QString SettingsRow::title() const
@@ -61,6 +81,8 @@ QString SettingsRow::title() const
 void SettingsRow::setTitle(const QString &title)
 {
     m_title->setText(title);
+    for (QLabel *label : std::as_const(m_buddyLabels))
+        label->setText(title);
 }
 
 void SettingsRow::setSubtitle(const QString &subtitle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -11,7 +12,8 @@ namespace wf {
 /// One row of a settings group, padded 14 px on every side: the optional symbol on a 32 px
 /// tile, the title (13 px semibold) with the subtitle under it (12 px, secondary, wrapping and
 /// never cut), then the trailing control, which assistive tools read by the row's title and
-/// subtitle. A row that is not the first of its group draws a divider above itself, 14 px in.
+/// subtitle and which is the buddy of its title (of a hidden copy of the title for a combo box
+/// inside a holder). A row that is not the first of its group draws a divider above itself, 14 px in.
 /// GUI thread.
 class SettingsRow : public QWidget
 {
@@ -34,8 +36,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void labelControls();
+
     QLabel *m_title;
     QLabel *m_subtitleLabel = nullptr;
+    QList<QLabel *> m_buddyLabels;
     std::optional<QString> m_subtitle;
     bool m_isFirst;
     QWidget *m_trailing;

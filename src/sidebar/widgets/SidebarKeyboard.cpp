@@ -55,8 +55,16 @@ protected:
     }
 };
 
-/// A sidebar row as assistive technology sees it: a list item, selected while active, with
-/// its caption as description.
+/// The row the cursor of the focused keyboard stop stands on, if any.
+const QWidget *cursorRow()
+{
+    const auto *stop = qobject_cast<const SidebarKeyboard *>(QApplication::focusWidget());
+    const std::optional<SidebarKeyboard::Entry> entry = stop ? stop->current() : std::nullopt;
+    return entry && entry->kind == SidebarKeyboard::Entry::Kind::row ? entry->widget.data() : nullptr;
+}
+
+/// A sidebar row as assistive technology sees it: a list item, selected while active or while
+/// the keyboard's cursor stands on it (then also focused), with its caption as description.
 class RowAccessible : public QAccessibleWidget
 {
 public:
@@ -69,7 +77,10 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         const auto *row = static_cast<const SidebarRow *>(widget());
         state.selectable = true;
-        state.selected = row->isActive();
+        state.focusable = true;
+        // The row the keyboard's cursor stands on has the focus, as a list's current item does.
+        state.focused = cursorRow() == row;
+        state.selected = row->isActive() || state.focused;
         return state;
     }
     QString text(QAccessible::Text kind) const override
@@ -83,6 +94,24 @@ public:
     }
 };
 
+/// The sidebar's keyboard stop as a list: it has the focus itself only while its cursor
+/// stands on no row, so that one object at a time is focused.
+class KeyboardAccessible : public QAccessibleWidget
+{
+public:
+    explicit KeyboardAccessible(QWidget *stop)
+        : QAccessibleWidget(stop, QAccessible::List)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (state.focused && cursorRow())
+            state.focused = false;
+        return state;
+    }
+};
+
 QAccessibleInterface *sidebarAccessible(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -90,7 +119,7 @@ QAccessibleInterface *sidebarAccessible(const QString &className, QObject *objec
     if (className == QLatin1String("wf::SidebarRow"))
         return new RowAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("wf::SidebarKeyboard"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::List);
+        return new KeyboardAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
 

@@ -137,6 +137,9 @@ std::unique_ptr<QMenu> sidebarRowMenu(const SidebarItem &item, AppState &app, QW
     PlaceRowActions::addActions(*menu, item, app);
     if (menu->actions().isEmpty())
         return nullptr;
+    // A screen reader announces the menu by the row it belongs to.
+    menu->setTitle(item.name);
+    menu->setAccessibleName(item.name);
     return menu;
 }
 

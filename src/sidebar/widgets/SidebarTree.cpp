@@ -384,6 +384,8 @@ std::unique_ptr<QMenu> SidebarTree::menuFor(const QModelIndex &index)
     });
     const QString name = index.data(Qt::DisplayRole).toString();
     menu->addAction(tr("Get Info"), this, [url, name] { FolderContextMenuModel::showFolderInfo(url, name); });
+    menu->setTitle(name);
+    menu->setAccessibleName(name);
     return menu;
 }
 

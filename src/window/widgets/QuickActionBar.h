@@ -36,6 +36,7 @@ public:
 
     /// Its help where it has one, else its title.
     QString menuItemText() const override { return m_action.help.isEmpty() ? m_action.title : m_action.help; }
+    QString menuItemShortcut() const override { return m_action.shortcut; }
     bool opensSubmenu() const override { return hasFlyout(); }
     void setMenuHighlighted(bool highlighted) override;
     bool isMenuHighlighted() const override { return m_hovered; }

@@ -4,6 +4,7 @@
 #include "browser/BrowserState.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "views/SymbolPixmap.h"
 #include "window/LayoutMode.h"
 #include "window/TabGroupStore.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -303,6 +305,8 @@ TabPill *TabBar::pillFor(BrowserState *tab)
 QWidget *TabBar::buildSegmentRow(QWidget *parent)
 {
     auto *row = new SegmentRow(parent);
+    setAccessibleRole(row, QAccessible::PageTabList);
+    row->setAccessibleName(tr("Tabs", "Screen reader: the window's tab strip"));
     auto *layout = static_cast<QHBoxLayout *>(row->layout());
     const QList<BrowserState *> tabs = m_app->tabs();
     QList<std::pair<QUuid, std::optional<QUuid>>> pairs;
@@ -467,9 +471,16 @@ void TabBar::updateActive()
         return;
     const QUuid active = m_app->activeTabID();
     for (const QPointer<TabPill> &pill : std::as_const(m_pills)) {
-        if (pill) {
+        if (pill)
             pill->setActive(pill->tab().id() == active);
-            pill->setAccessibleDescription(pill->isActive() ? tr("Selected") : QString());
+    }
+    // Another tab chosen in the shown window (Next Tab, a click) is where a screen reader's
+    // attention goes first; the pane's content, which then takes the keyboard, follows.
+    const QUuid before = std::exchange(m_announcedTab, active);
+    if (!before.isNull() && before != active && window()->isActiveWindow()) {
+        if (TabPill *pill = m_pills.value(active)) {
+            QAccessibleEvent focus(pill, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
         }
     }
 }

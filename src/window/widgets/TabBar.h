@@ -110,6 +110,7 @@ private:
     QVariantAnimation *m_scrollAnimation = nullptr;
 
     QHash<QUuid, QPointer<TabPill>> m_pills;
+    QUuid m_announcedTab; ///< the active tab a screen reader was last told of
     QHash<QUuid, QPointer<TabGroupChip>> m_chips;
     QHash<QUuid, bool> m_builtCollapsed;
     QHash<QUuid, int> m_builtWidths;

@@ -26,8 +26,10 @@
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QAccessible>
 #include <QtGui/QCursor>
 #include <QtGui/QDragEnterEvent>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtGui/QMouseEvent>
@@ -51,6 +53,63 @@ QColor tagColorOf(TagsService::Color color)
     return ThemeService::tagColor(TagColor(int(color)));
 }
 
+const QString &closeActionName()
+{
+    static const QString name = QStringLiteral("close");
+    return name;
+}
+
+class TabPillAccessible : public QAccessibleWidget
+{
+public:
+    explicit TabPillAccessible(TabPill *pill)
+        : QAccessibleWidget(pill, QAccessible::PageTab)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return pill()->title();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = pill()->isActive();
+        return state;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), closeActionName()}; }
+
+    QString localizedActionName(const QString &action) const override
+    {
+        if (action == closeActionName())
+            return TabPill::tr("Close Tab", "Screen reader: the action that closes a tab");
+        return QAccessibleWidget::localizedActionName(action);
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            pill()->select();
+        else if (action == closeActionName())
+            pill()->close();
+    }
+
+private:
+    TabPill *pill() const { return static_cast<TabPill *>(widget()); }
+};
+
+QAccessibleInterface *tabPillAccessible(const QString &className, QObject *object)
+{
+    if (object && className == QLatin1String(TabPill::staticMetaObject.className()))
+        return new TabPillAccessible(static_cast<TabPill *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TabPill::TabPill(AppState &app, BrowserState &tab, QWidget *parent)
@@ -58,6 +117,11 @@ TabPill::TabPill(AppState &app, BrowserState &tab, QWidget *parent)
     , m_app(app)
     , m_tab(tab)
 {
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(tabPillAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -100,6 +164,10 @@ void TabPill::setActive(bool active)
         return;
     m_active = active;
     refresh();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TabPill::setGroupColor(const std::optional<QColor> &color)

@@ -22,7 +22,8 @@ class TabGroupPopoverBinding;
 /// the close cross, tinted by the tab's colour and outlined when it is the active tab. It
 /// follows the tab's location, pin and colour; the tab bar sets whether it is active and its
 /// group's colour, and adds the tap that selects it. A right click opens the tab menu at the
-/// pointer. GUI thread.
+/// pointer. Assistive tools read it as a page tab named by its title, selected while active,
+/// whose actions select and close it. GUI thread.
 class TabPill : public QWidget
 {
     Q_OBJECT
@@ -77,6 +78,12 @@ public:
     // ---- The strip's side of the pill --------------------------------------------------------
     /// A press and release without movement.
     void setTapAction(std::function<void()> tap) { m_tap = std::move(tap); }
+    /// Selects the tab as a tap does (what a screen reader's press does).
+    void select()
+    {
+        if (m_tap)
+            m_tap();
+    }
     /// A sideways drag reports its horizontal translation (none: the reordering is cancelled);
     /// its end, or a release seen anyway, reports the end. The end may come twice.
     void setReorderActions(std::function<void(std::optional<qreal>)> changed, std::function<void()> ended);

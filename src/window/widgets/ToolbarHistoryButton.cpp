@@ -25,6 +25,9 @@ ToolbarCircleButton::ToolbarCircleButton(const QString &symbol, QWidget *parent)
     , m_symbol(symbol)
 {
     setFixedSize(kSize, kSize);
+    // A click leaves the keyboard where it was (the pane, or the page the button shows); Tab
+    // still reaches the button.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ToolbarCircleButton::paintEvent(QPaintEvent *)

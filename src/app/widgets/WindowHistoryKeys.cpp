@@ -1,0 +1,76 @@
+#include "app/widgets/WindowHistoryKeys.h"
+
+#include "app/AppState.h"
+#include "app/HabitKeys.h"
+#include "app/widgets/CommandContext.h"
+#include "browser/BrowserState.h"
+#include "browser/widgets/EmptyStateKeyCatcher.h"
+#include "platform/Beep.h"
+#include "settings/ShortcutSettings.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+
+namespace wf {
+
+WindowHistoryKeys::WindowHistoryKeys(QWidget *window, AppState *state)
+    : QObject(window)
+    , m_window(window)
+    , m_state(state)
+{
+    // Before any widget's own handling: a button or a list would take Alt+Left as an arrow.
+    qApp->installEventFilter(this);
+}
+
+std::optional<CommandID> WindowHistoryKeys::historyCommand(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_Backspace && modifiers == Qt::NoModifier)
+        return CommandID::goBack;
+    if (modifiers != Qt::AltModifier)
+        return std::nullopt;
+    const std::optional<CommandID> command = habitCommand(event.keyCombination(), ShortcutSettings::shared());
+    if (command == CommandID::goBack || command == CommandID::goForward)
+        return command;
+    return std::nullopt;
+}
+
+bool WindowHistoryKeys::widgetKeepsKey(QWidget *widget, const QKeyEvent &event)
+{
+    if (event.key() == Qt::Key_Backspace && EmptyStateKeyCatcher::takesText(widget))
+        return true;
+    QKeyEvent probe(QEvent::ShortcutOverride, event.key(), event.modifiers(), event.nativeScanCode(),
+                    event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
+                    ushort(event.count()));
+    probe.ignore();
+    QCoreApplication::sendEvent(widget, &probe);
+    return probe.isAccepted();
+}
+
+bool WindowHistoryKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !m_state)
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    // The press is offered to the focus widget first, then to each parent that did not take
+    // it: only the first offer is ours to answer.
+    QWidget *focus = QApplication::focusWidget();
+    if (widget->window() != m_window || (focus && focus != widget))
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const std::optional<CommandID> command = historyCommand(*key);
+    if (!command || widgetKeepsKey(widget, *key))
+        return false;
+    const CommandContext context(m_state);
+    BrowserState *pane = m_state->activeBrowser();
+    const bool canGo = pane && (*command == CommandID::goBack ? !pane->backStack().isEmpty() : !pane->forwardStack().isEmpty());
+    if (key->key() == Qt::Key_Backspace && !canGo)
+        return false;
+    if (canGo && context.isEnabled(*command))
+        context.perform(*command);
+    else
+        platform::beep();
+    return true;
+}
+
+} // namespace wf
