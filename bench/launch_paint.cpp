@@ -3,16 +3,19 @@
 // size that shows the same folder in a QTreeView over a QFileSystemModel. Both write the same
 // marks of the "launch" category (platform/LaunchTrace.h); the times are read from them.
 //
-//   - exec to the first window painted (target: at most 3× the plain program), in wall time
+//   - exec to the first window painted (target: at most 2× the plain program), in wall time
 //     and in the GUI thread's CPU time (which a busy machine does not stretch);
-//   - the GUI thread's longest turn from the event loop's first turn for 3 s, the first
+//   - the GUI thread's longest turn from the event loop's first turn for 7 s, the first
 //     listing included (target: under 50 ms), in wall and in CPU time;
-//   - resident memory when the first window is painted, and the peak within those 3 s;
+//   - resident memory when the first window is painted, and the peak within those 7 s;
 //   - the app's own phases (medians of its marks), so that a slow launch shows where.
 //
-// Two launches: the everyday one (on a home where the app was launched before, the onboarding
-// completed) and the very first one, on an empty home, whose window carries the onboarding. Offscreen, or on the display QT_QPA_PLATFORM
-// names (e.g. xcb under Xvfb, with DISPLAY set).
+// Three launches: the everyday one (on a home where the app was launched before, the onboarding
+// completed), the very first one, on an empty home, whose window carries the onboarding, and the
+// first launch of a desktop session: an everyday launch on a session bus of its own, just
+// started with the machine's session services (the desktop portal among them), which the
+// program's first questions start. Offscreen, or on the display QT_QPA_PLATFORM names (e.g.
+// xcb under Xvfb, with DISPLAY set). The first two run without a session bus.
 //
 //   bench/bench_launch_paint [runs]      (the folder is made once, under the build tree)
 //
@@ -29,18 +32,21 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include <sys/prctl.h>
+
 namespace {
 
 using wf::bench::median;
 using wf::bench::msSince;
 
-constexpr double kRatioTarget = 3;
+constexpr double kRatioTarget = 2;
 constexpr double kTurnTargetMs = 50;
 
 /// A mark as the program wrote it: ms since its main(), and its GUI thread's CPU ms since exec.
@@ -87,12 +93,48 @@ void completeOnboarding(const QTemporaryDir &home)
         file.write(R"({"values":{"onboarding.completed.v1":{"bool":true},"onboarding.tourSeen.v1":{"bool":true}},"version":1})");
 }
 
+/// A session bus of one launch's own, with the machine's session services to start on demand;
+/// no address when dbus-daemon is missing or did not start.
+class SessionBus
+{
+public:
+    SessionBus()
+    {
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                        QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_daemon.canReadLine() && waited.elapsed() < 5000)
+            m_daemon.waitForReadyRead(100);
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~SessionBus()
+    {
+        // What the bus started (the portals) goes with it: they lose their bus and leave.
+        m_daemon.terminate();
+        m_daemon.waitForFinished(3000);
+    }
+    SessionBus(const SessionBus &) = delete;
+    SessionBus &operator=(const SessionBus &) = delete;
+
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
 /// Starts `program` on `home` and reads its marks until it reports its longest turn, then asks
 /// it to quit (as a session's end does, so that it keeps what it saves) and waits for that;
 /// none when it never gets that far.
-std::optional<Launch> launch(const QString &program, const QStringList &arguments, const QTemporaryDir &home)
+std::optional<Launch> launch(const QString &program, const QStringList &arguments, const QTemporaryDir &home,
+                             const QString &busAddress = QString())
 {
     QProcessEnvironment env = wf::bench::freshHomeEnvironment(home);
+    if (!busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.fenwickery.wrenfold.launch.debug=true"));
     env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
 
@@ -212,7 +254,7 @@ void printPhases(const std::vector<Launch> &ours)
 /// of its own: the very first launch on an empty one, the everyday launch on a home where the
 /// onboarding was completed and the app was launched once before (its settings, caches, index
 /// and launcher icon written).
-bool compare(const char *title, const QString &folder, int runs, bool firstRun)
+bool compare(const char *title, const QString &folder, int runs, bool firstRun, bool newSession = false)
 {
     const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/wrenfold");
     const QString peerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/peer_launch_paint");
@@ -224,13 +266,24 @@ bool compare(const char *title, const QString &folder, int runs, bool firstRun)
             if (!launch(appPath, {folder}, home))
                 return false;
         }
-        const std::optional<Launch> app = launch(appPath, {folder}, home);
+        std::optional<SessionBus> appBus, peerBus;
+        if (newSession) {
+            appBus.emplace();
+            if (appBus->address.isEmpty()) {
+                std::fprintf(stderr, "no session bus could be started\n");
+                return false;
+            }
+        }
+        const std::optional<Launch> app = launch(appPath, {folder}, home, appBus ? appBus->address : QString());
+        appBus.reset();
         if (!app)
             return false;
         const QStringList peerArguments{folder, QString::number(app->width ? app->width : 760),
                                         QString::number(app->height ? app->height : 760)};
         QTemporaryDir peerHome;
-        const std::optional<Launch> peer = launch(peerPath, peerArguments, peerHome);
+        if (newSession)
+            peerBus.emplace();
+        const std::optional<Launch> peer = launch(peerPath, peerArguments, peerHome, peerBus ? peerBus->address : QString());
         if (!peer)
             return false;
         ours.push_back(*app);
@@ -246,10 +299,10 @@ bool compare(const char *title, const QString &folder, int runs, bool firstRun)
     row("exec to the first window painted", [](const Launch &l) { return l.execToPainted; }, "ms");
     row("  the GUI thread's CPU until then", [](const Launch &l) { return l.cpuAt("first window painted"); }, "ms");
     row("exec to the first listing shown", [](const Launch &l) { return l.execTo("first listing applied"); }, "ms");
-    row("longest GUI-thread turn in the first 3 s", [](const Launch &l) { return l.longestTurn; }, "ms");
+    row("longest GUI-thread turn in the first 7 s", [](const Launch &l) { return l.longestTurn; }, "ms");
     row("  the longest in CPU time", [](const Launch &l) { return l.longestTurnCpu; }, "ms");
     row("resident at the first paint", [](const Launch &l) { return l.rssAtPaintMB; }, "MB");
-    row("peak resident in the first 3 s", [](const Launch &l) { return l.peakMB; }, "MB");
+    row("peak resident in the first 7 s", [](const Launch &l) { return l.peakMB; }, "MB");
     printPhases(ours);
     const auto painted = [](const Launch &l) { return l.execToPainted; };
     const auto paintedCpu = [](const Launch &l) { return l.cpuAt("first window painted"); };
@@ -271,7 +324,8 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString folder = wf::bench::makeFolder(QStringLiteral("launch-paint-5000"), 5000, true);
     std::fflush(stdout);
-    if (!compare("everyday launch", folder, runs, false) || !compare("first launch (onboarding)", folder, runs, true))
+    if (!compare("everyday launch", folder, runs, false) || !compare("first launch (onboarding)", folder, runs, true)
+        || !compare("first launch of a desktop session", folder, runs, false, true))
         return 1;
     return 0;
 }

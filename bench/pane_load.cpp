@@ -18,12 +18,18 @@
 // folder of 300,000 entries, with a spinning process on every core (started and stopped here,
 // at most a few minutes long): the GUI thread's longest turn (target: under 50 ms).
 //
-//   bench/bench_pane_load [entries] [memory]   (the folders are made once, under the build
-//                                               tree; the big folder holds 3× entries;
-//                                               "memory": the first load's memory only, for a
-//                                               heap profiler)
+// The views' memory: the folder of many kinds arriving in a pane shown in the list view (target:
+// at most 3× `ls -l --sort=none`'s peak) and in the icon grid (at most 2.5×), each in a process
+// of its own so that one's peak is not the other's: the growth of the peak resident memory from
+// the view shown on the unloaded pane until every row is shown, against ls in the same run.
+//
+//   bench/bench_pane_load [entries] [memory [list|grid]]
+//                            (the folders are made once, under the build tree; the big folder
+//                            holds 3× entries; "memory": the first load's memory only, for a
+//                            heap profiler; "memory list", "memory grid": the view's case alone)
 
 #include "BenchFolders.h"
+#include "BenchListView.h"
 #include "BenchTiming.h"
 #include "CpuHog.h"
 
@@ -31,11 +37,18 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "views/widgets/FileCollectionView.h"
+#include "views/widgets/FileCollectionViewCoordinator.h"
+#include "views/widgets/GridView.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtWidgets/QApplication>
+
+#include <functional>
+#include <memory>
 
 #include <algorithm>
 #include <chrono>
@@ -135,14 +148,74 @@ void printStall(const char *what, const std::vector<PaneRun> &runs)
                 worst, kStallTargetMs, worst < kStallTargetMs ? "" : "  ✗", median(cpu), *std::max_element(cpu.begin(), cpu.end()));
 }
 
+/// The growth of this process's peak resident memory while `folder` arrives in a pane shown in
+/// the list view or the icon grid, in MB; printed against ls's peak and the target.
+int viewMemory(const QString &folder, bool list)
+{
+    wf::platform::MemoryDefaultsStore defaults;
+    wf::platform::DefaultsStore::setShared(&defaults);
+    std::unique_ptr<wf::bench::ListOnPane> listed;
+    std::unique_ptr<wf::BrowserState> gridPane;
+    QWidget window;
+    std::function<qsizetype()> shownRows;
+    wf::BrowserState *pane = nullptr;
+    if (list) {
+        listed = std::make_unique<wf::bench::ListOnPane>(folder);
+        pane = &listed->pane;
+        shownRows = [&] { return qsizetype(listed->shownRows()); };
+    } else {
+        gridPane = std::make_unique<wf::BrowserState>(wf::platform::fileUrl(folder));
+        pane = gridPane.get();
+        pane->setViewMode(wf::ViewMode::grid);
+        window.resize(1440, 900);
+        auto *grid = new wf::GridView(pane, &window);
+        grid->resize(1440, 900);
+        window.show();
+        shownRows = [grid] { return qsizetype(grid->collection()->coordinator()->items.size()); };
+    }
+    // The view drawn once on the empty pane: its own start is not the folder's cost.
+    GuiStalls settling;
+    QElapsedTimer settle;
+    settle.start();
+    wf::bench::runEventsUntil([&] { return settle.elapsed() >= 300; }, settling);
+    const double before = peakMB();
+    pane->load();
+    // Every row the pane displays is shown (hidden entries are left out, as ls leaves them out).
+    wf::bench::runEventsUntil([&] {
+        return !pane->isLoading() && pane->listedURL() == pane->currentURL() && !pane->items().isEmpty()
+            && shownRows() == pane->filteredItems().size();
+    }, settling);
+    const qsizetype entries = pane->filteredItems().size();
+    wf::platform::ThreadPools::utility()->waitForDone();
+    const double grown = peakMB() - before;
+    const double lsMemory = lsPeakMB(folder);
+    const double target = list ? 3 : 2.5;
+    std::printf("%s, %lld entries: memory grown at its peak %6.1f MB; ls -l --sort=none peak %6.1f MB\n",
+                list ? "list view" : "icon grid", qlonglong(entries), grown, lsMemory);
+    std::printf("  view / ls -l --sort=none: %5.2f (target at most %.1f)%s\n", grown / lsMemory, target,
+                lsMemory > 0 && grown <= target * lsMemory ? "" : "  ✗");
+    listed.reset();
+    wf::platform::DefaultsStore::setShared(nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int entries = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     const bool memoryOnly = argc > 2 && QByteArray(argv[2]) == "memory";
     const QString mixed = makeFolder(QStringLiteral("pane-load-%1").arg(entries), entries, true);
+    if (memoryOnly && argc > 3) {
+        const QByteArray view = argv[3];
+        if (view != "list" && view != "grid") {
+            std::fprintf(stderr, "the view is list or grid, not %s\n", view.constData());
+            return 2;
+        }
+        return viewMemory(mixed, view == "list");
+    }
     // The other folders only for the timed cases.
     QString single, big, small;
     if (!memoryOnly) {

@@ -8,19 +8,34 @@
 // Rules: pdf and modified more than 30 days ago; "invoice" in the name and larger than 1 MB;
 // images tagged Work. Both sides must find the same names. Printed: the median of 5 warm runs
 // of each side, the matching alone, and the ratio. Target: at most 2.0.
+//
+// The suggestion case: a pane shows a folder of 100,000, then 300,000 files all older than 90
+// days, and its pass runs to the island's "This folder can tidy itself"; every turn of the GUI
+// thread from the pass's start to the notice is timed, against find counting the same stale
+// files in the same run. Printed: min/median/max over 5 runs of the longest turn and of the
+// pass's wall time. Target: no turn over 16 ms.
+//
+//   bench/bench_rules_pass [match|suggest]   (both by default)
 
+#include "browser/BrowserState.h"
 #include "model/FileItemReader.h"
 #include "platform/Paths.h"
 #include "rules/FolderRulesService.h"
+#include "ui/IslandNoticeService.h"
 
+#include "BenchServices.h"
 #include "BenchTiming.h"
 
-#include <QtCore/QCoreApplication>
+#include <QCoro/QCoroTask>
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <cstdio>
 #include <random>
@@ -149,11 +164,108 @@ QSet<QByteArray> peerPass(const QString &folder)
     return names;
 }
 
+/// A folder of `count` empty files, every one last changed 100 to 500 days ago.
+QString makeStaleFolder(int count)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/rules-stale-%1").arg(count);
+    const QString done = dir + QStringLiteral("/.made");
+    if (QFile::exists(done))
+        return dir;
+    std::printf("making %d old files in %s …\n", count, qPrintable(dir));
+    std::fflush(stdout);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    std::mt19937_64 random(20240601);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QByteArray folder = platform::nativePath(dir).value();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = folder + "/old-" + QByteArray::number(i) + ".txt";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        ::close(fd);
+        const qint64 age = 100 * kDay + qint64(random() % (400 * kDay));
+        const timespec times[2] = {{now - age, 0}, {now - age, 0}};
+        ::utimensat(AT_FDCWD, path.constData(), times, 0);
+    }
+    QFile(done).open(QIODevice::WriteOnly);
+    return dir;
+}
+
+struct Spread {
+    std::vector<double> values;
+    void print(const char *what) const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %-28s min %8.1f  median %8.1f  max %8.1f ms\n", what, sorted.front(), bench::median(sorted), sorted.back());
+    }
+};
+
+/// One pass of `pane` on the app's rules service, timed turn by turn until it ends; whether
+/// it showed the suggestion.
+bool suggestionPass(BrowserState &pane, bench::GuiStalls &stalls, double &wallMs)
+{
+    FolderRulesService::resetSharedForTesting(); // a new run: the folder was not offered yet
+    IslandNoticeService::shared().dismissNotice();
+    bool done = false;
+    QElapsedTimer timer;
+    timer.start();
+    // Started from the event loop, so that the part the pass runs at once is timed as a turn.
+    QTimer::singleShot(0, &pane, [&pane, &done] {
+        [](QPointer<BrowserState> shown, bool *finished) -> QCoro::Task<> {
+            co_await FolderRulesService::shared().runPass(shown, false);
+            *finished = true;
+        }(&pane, &done);
+    });
+    bench::runEventsUntil([&] { return done; }, stalls);
+    wallMs = bench::msSince(timer);
+    const std::optional<IslandNoticeService::Notice> &shown = IslandNoticeService::shared().notice();
+    return shown && shown->title == QStringLiteral("This folder can tidy itself");
+}
+
+int suggestionCase(int count)
+{
+    const QString folder = makeStaleFolder(count);
+    BrowserState pane(platform::fileUrl(folder));
+    pane.load();
+    bench::GuiStalls loading;
+    bench::runEventsUntil([&] { return !pane.isLoading() && pane.items().size() >= count; }, loading);
+    Spread longest, wall, peer;
+    for (int run = 0; run < 6; ++run) { // the first run warms the caches and is not counted
+        bench::GuiStalls stalls;
+        double wallMs = 0;
+        if (!suggestionPass(pane, stalls, wallMs)) {
+            std::fprintf(stderr, "FAILED: no suggestion for a folder of %d old files\n", count);
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray counted = runShell(QStringLiteral("find %1 -mindepth 1 -maxdepth 1 -type f ! -name '.*' -mtime +90 | wc -l")
+                                                .arg(bench::shellQuoted(folder)));
+        const double peerMs = bench::msSince(timer);
+        if (counted.trimmed().toInt() != count) {
+            std::fprintf(stderr, "FAILED: find counted %s of %d\n", counted.trimmed().constData(), count);
+            return 1;
+        }
+        if (run == 0)
+            continue;
+        longest.values.push_back(stalls.longestMs);
+        wall.values.push_back(wallMs);
+        peer.values.push_back(peerMs);
+    }
+    std::printf("suggestion pass over %d old files\n", count);
+    longest.print("longest GUI turn");
+    wall.print("pass to the notice");
+    peer.print("find -mtime +90 | wc -l");
+    bench::verdict("no GUI turn over 16 ms", *std::max_element(longest.values.begin(), longest.values.end()) <= 16);
+    return 0;
+}
+
 } // namespace
 
-int main(int argc, char **argv)
+int matchCase()
 {
-    QCoreApplication app(argc, argv);
     const QString folder = makeRulesFolder();
     std::vector<double> ours, peer, matching;
     QSet<QByteArray> ourNames, peerNames;
@@ -184,4 +296,26 @@ int main(int argc, char **argv)
     std::printf("  find + getfattr:     %8.1f ms\n", bench::median(peer));
     std::printf("  ratio %.2f (target at most 2.0): %s\n", ratio, ratio <= 2.0 ? "met" : "NOT MET");
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The service's journals and history go to a home of this run's own.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(variable);
+    QApplication app(argc, argv);
+    bench::BenchServices services;
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    int failed = 0;
+    if (which.isEmpty() || which == QStringLiteral("match"))
+        failed |= matchCase();
+    if (which.isEmpty() || which == QStringLiteral("suggest")) {
+        for (const int count : {100'000, 300'000})
+            failed |= suggestionCase(count);
+    }
+    FolderRulesService::resetSharedForTesting();
+    return failed;
 }

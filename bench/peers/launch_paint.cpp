@@ -63,6 +63,6 @@ int main(int argc, char **argv)
     });
     view.show();
     LaunchTrace::mark("first window opened");
-    LaunchTrace::watchTurns(3000);
+    LaunchTrace::watchTurns(7000);
     return QApplication::exec();
 }

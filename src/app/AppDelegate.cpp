@@ -102,7 +102,8 @@ LaunchSteps standardLaunchSteps()
          [] { ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds(86400)); }},
         {QStringLiteral("searchIndex"), Run::now, 0ms, [] { SearchIndex::shared().start(); }},
         {QStringLiteral("mountSavedServers"), Run::now, 0ms, [] { ServerAutoMount::shared().mountSavedServersAtLaunch(); }},
-        {QStringLiteral("shareReconnect"), Run::now, 0ms, [] { ShareReconnect::shared().start(); }},
+        // Its connection to the system bus blocks for a moment: the first frame comes first.
+        {QStringLiteral("shareReconnect"), Run::afterFirstPaint, 2000ms, [] { ShareReconnect::shared().start(); }},
         {QStringLiteral("getURLHandler"), Run::mainQueue, 5000ms, [] { AppDelegate::shared().installGetURLHandler(); }},
         {QStringLiteral("appearance"), Run::task, 0ms, [] { ThemeService::shared().applyAppearance(); }},
         // The icon's seven sizes are scaled from its picture (about 20 ms): the window manager

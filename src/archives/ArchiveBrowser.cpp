@@ -154,12 +154,17 @@ bool ArchiveBrowser::hasBrowsableExtension(const QUrl &url)
 
 bool ArchiveBrowser::canBrowse(const FileItem &item)
 {
-    if (item.isDirectory || !(item.url.isLocalFile() || isEntryURL(item.url)) || !hasBrowsableExtension(item.url))
+    // The name the listing read is asked first: most rows are no archive, and they are
+    // passed over without touching their URL.
+    const bool named = !item.name.isEmpty();
+    if (item.isDirectory || (named && !ArchiveService::nameHasArchiveExtension(item.name)))
+        return false;
+    if (!(item.url.isLocalFile() || isEntryURL(item.url)) || (!named && !hasBrowsableExtension(item.url)))
         return false;
     // A compressed single file is an archive only when what it compresses is a tar.
     static const QSet<QString> singleFile{QStringLiteral("gz"), QStringLiteral("bz2"), QStringLiteral("xz"), QStringLiteral("z"),
                                           QStringLiteral("zst")};
-    const QString name = lowerName(item.url);
+    const QString name = named ? item.name.toLower() : lowerName(item.url);
     const QString extension = lowerExtension(name);
     return !singleFile.contains(extension) || name.endsWith(QStringLiteral(".tar.") + extension);
 }

@@ -53,10 +53,22 @@ const QStringList &ArchiveService::archiveExtensions()
 
 bool ArchiveService::hasArchiveExtension(const QUrl &url)
 {
-    static const QSet<QString> extensions(archiveExtensions().cbegin(), archiveExtensions().cend());
-    const QString name = platform::lastPathComponent(platform::urlPath(url)).toLower();
+    return nameHasArchiveExtension(platform::lastPathComponent(platform::urlPath(url)));
+}
+
+bool ArchiveService::nameHasArchiveExtension(QStringView name)
+{
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && extensions.contains(name.mid(dot + 1));
+    if (dot <= 0)
+        return false;
+    const QStringView extension = name.sliced(dot + 1);
+    // No extension of the list is longer than four letters: most names end here.
+    if (extension.isEmpty() || extension.size() > 4)
+        return false;
+    const QStringList &known = archiveExtensions();
+    return std::ranges::any_of(known, [&](const QString &candidate) {
+        return candidate.size() == extension.size() && extension.compare(candidate, Qt::CaseInsensitive) == 0;
+    });
 }
 
 namespace {

@@ -39,6 +39,9 @@ public:
     /// Whether the last extension of the URL's name, in any letter case, is one of
     /// archiveExtensions(); a dot-file's name has none. Pure; any thread.
     static bool hasArchiveExtension(const QUrl &url);
+    /// The same for a file's name as a listing read it, without building a path or a
+    /// lower-cased copy: the list view asks it of every row. Pure; any thread.
+    static bool nameHasArchiveExtension(QStringView name);
 
     /// Starts compressing `urls` into an archive of `format` beside them and returns at once:
     /// a placeholder row for the coming archive in `pane`, then the pane reloaded with the

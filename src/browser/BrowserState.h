@@ -642,8 +642,8 @@ public:
     void setGroupedCacheKey(const std::optional<FilterCacheKey> &key) { m_groupedCacheKey = key; }
     const QList<FileGroup> &groupedCache() const { return m_groupedCache; }
     void setGroupedCache(const QList<FileGroup> &groups) { m_groupedCache = groups; }
-    const QList<OutlineRow> &outlineRowsCache() const { return m_outlineRowsCache; }
-    void setOutlineRowsCache(const QList<OutlineRow> &rows) { m_outlineRowsCache = rows; }
+    const OutlineRows &outlineRowsCache() const { return m_outlineRowsCache; }
+    void setOutlineRowsCache(const OutlineRows &rows) { m_outlineRowsCache = rows; }
     const std::optional<OutlineRowsKey> &outlineRowsKey() const { return m_outlineRowsKey; }
     void setOutlineRowsKey(const std::optional<OutlineRowsKey> &key) { m_outlineRowsKey = key; }
 
@@ -904,7 +904,7 @@ public:
     /// by its loaded children (in the pane's order, neither filtered nor grouped) one level
     /// deeper. Without the outline every item is a row at depth 0 without a triangle.
     /// Memoised under OutlineRowsKey: a read with an unchanged key rebuilds and emits nothing.
-    QList<OutlineRow> outlineRows();
+    OutlineRows outlineRows();
     /// Whether an item can unfold: a folder that is no symbolic link (there are no packages
     /// here), or a file the archive browser can browse (ArchiveBrowser::canBrowse). Pure.
     static bool isUnfoldable(const FileItem &item);
@@ -941,7 +941,7 @@ public:
     void setOutlineRevisionForTesting(int value) { m_outlineRevision = value; }
 
 private:
-    void appendOutlineRows(const DisplayedListing &items, int depth, bool unfolds, QList<OutlineRow> &rows);
+    void appendOutlineRows(const DisplayedListing &items, int depth, bool unfolds, OutlineRows &rows);
     /// The children of an unfolded folder in the pane's order, sorted again only when the
     /// children, the order or the folder sizes changed.
     const QList<FileItem> &orderedOutlineChildren(const QUrl &url, const QList<FileItem> &children);
@@ -1255,7 +1255,7 @@ private:
     QHash<QUrl, QSet<QUrl>> m_foldedAway;
     int m_outlineDeepBudget = 0;
     bool m_outlineWatchPending = false;
-    QList<OutlineRow> m_outlineRowsCache;
+    OutlineRows m_outlineRowsCache;
     std::optional<OutlineRowsKey> m_outlineRowsKey;
     bool m_keepFoldersOnTop = false;
     ActivityFilters m_activityFilters;

@@ -71,14 +71,14 @@ bool BrowserState::isUnfoldable(const FileItem &item)
     return ArchiveBrowser::canBrowse(item);
 }
 
-QList<OutlineRow> BrowserState::outlineRows()
+OutlineRows BrowserState::outlineRows()
 {
     const DisplayedListing listing = filteredItems();
     const bool unfolds = canShowOutline();
     const OutlineRowsKey key{m_filteredCacheKey, m_outlineRevision, unfolds};
     if (m_outlineRowsKey == key)
         return m_outlineRowsCache;
-    QList<OutlineRow> rows;
+    OutlineRows rows;
     rows.reserve(listing.size());
     appendOutlineRows(listing, 0, unfolds, rows);
     replaceReleasingOld(m_outlineRowsCache, rows);
@@ -86,15 +86,16 @@ QList<OutlineRow> BrowserState::outlineRows()
     return rows;
 }
 
-void BrowserState::appendOutlineRows(const DisplayedListing &items, int depth, bool unfolds, QList<OutlineRow> &rows)
+void BrowserState::appendOutlineRows(const DisplayedListing &items, int depth, bool unfolds, OutlineRows &rows)
 {
+    rows.keep(items.items());
     for (const FileItem &item : items) {
         if (!unfolds || !isUnfoldable(item)) {
-            rows.append(OutlineRow{item, depth, std::nullopt});
+            rows.append(item, depth, std::nullopt);
             continue;
         }
         const bool expanded = depth < kOutlineMaxDepth && m_expandedFolders.contains(item.url);
-        rows.append(OutlineRow{item, depth, expanded});
+        rows.append(item, depth, expanded);
         if (!expanded)
             continue;
         const auto children = m_outlineChildren.constFind(item.url);
@@ -128,11 +129,11 @@ DisplayedListing BrowserState::visibleItems()
 {
     if (m_expandedFolders.isEmpty() || !canShowOutline())
         return filteredItems();
-    const QList<OutlineRow> rows = outlineRows();
+    const OutlineRows rows = outlineRows();
     QList<FileItem> items;
     items.reserve(rows.size());
     for (const OutlineRow &row : rows)
-        items.append(row.item);
+        items.append(*row.item);
     return DisplayedListing(std::move(items));
 }
 

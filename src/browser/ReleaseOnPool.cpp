@@ -43,9 +43,11 @@ void releaseOnPool(QList<FileGroup> &&groups)
     release(std::move(groups), records);
 }
 
-void releaseOnPool(QList<OutlineRow> &&rows)
+void releaseOnPool(OutlineRows &&rows)
 {
-    release(std::move(rows), rows.size());
+    // The rows are small; the listings they keep are what costs.
+    const qsizetype records = rows.size();
+    release(std::move(rows), records);
 }
 
 void releaseOnPool(std::shared_ptr<void> &&held, qsizetype parts)

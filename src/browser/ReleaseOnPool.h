@@ -17,7 +17,7 @@ namespace wf {
 
 class DisplayedListing;
 struct FileGroup;
-struct OutlineRow;
+class OutlineRows;
 
 /// From this many records on, a replaced list is freed on the pool.
 inline constexpr qsizetype kPoolReleasedRecords = 2000;
@@ -27,7 +27,7 @@ inline constexpr qsizetype kPoolReleasedRecords = 2000;
 void releaseOnPool(QList<FileItem> &&items);
 void releaseOnPool(DisplayedListing &&listing);
 void releaseOnPool(QList<FileGroup> &&groups);
-void releaseOnPool(QList<OutlineRow> &&rows);
+void releaseOnPool(OutlineRows &&rows);
 void releaseOnPool(QHash<QUrl, QList<FileItem>> &&listings);
 /// Any other value the caller holds the last share of (a table of a view keyed by URL, say):
 /// dropped on the pool when it has at least kPoolReleasedRecords `parts`, here otherwise.

@@ -1,6 +1,9 @@
 #include "DesktopColorScheme.h"
 
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusReply>
 #include <QtDBus/QDBusVariant>
 
 namespace wf::platform {
@@ -60,30 +63,58 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, int timeoutMs, QObject
         qRegisterMetaType<QDBusVariant>();
         m_bus.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        ask(QStringLiteral("ReadOne"));
+    } else {
+        m_prefersDark = false;
     }
+}
+
+void PortalColorScheme::ask(const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    call << kGroup << kKey;
+    m_pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
+    connect(m_pending, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher *watcher) {
+        watcher->deleteLater();
+        if (watcher != m_pending)
+            return;
+        m_pending = nullptr;
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            answered(schemeValue(reply.arguments().constFirst()));
+        } else if (method == u"ReadOne" && reply.errorName() != QDBusError::errorString(QDBusError::NoReply)
+                   && reply.errorName() != QDBusError::errorString(QDBusError::ServiceUnknown)) {
+            ask(QStringLiteral("Read")); // an older portal, without ReadOne
+        } else {
+            answered(std::nullopt);
+        }
+    });
+}
+
+void PortalColorScheme::answered(std::optional<uint> scheme)
+{
+    if (m_prefersDark)
+        return; // SettingChanged came first and is newer
+    m_prefersDark = scheme == kPreferDark;
+    if (m_told && *m_told != *m_prefersDark)
+        Q_EMIT changed();
 }
 
 bool PortalColorScheme::prefersDark()
 {
-    if (!m_prefersDark) {
-        std::optional<uint> scheme = read(QStringLiteral("ReadOne"));
-        if (!scheme)
-            scheme = read(QStringLiteral("Read"));
-        m_prefersDark = scheme == kPreferDark;
+    if (!m_prefersDark && m_pending) {
+        // The bus itself answers whether the portal runs, without starting it.
+        const QDBusReply<bool> running = m_bus.interface() ? m_bus.interface()->isServiceRegistered(kService) : QDBusReply<bool>();
+        if (running.isValid() && running.value()) {
+            // Its answer is a matter of milliseconds; an older portal's second question too.
+            for (int question = 0; question < 2 && m_pending && !m_prefersDark; ++question)
+                m_pending->waitForFinished();
+        }
     }
-    return *m_prefersDark;
-}
-
-std::optional<uint> PortalColorScheme::read(const QString &method)
-{
-    if (!m_bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    call << kGroup << kKey;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, m_timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return schemeValue(reply.arguments().constFirst());
+    if (m_prefersDark)
+        return *m_prefersDark;
+    m_told = false;
+    return false;
 }
 
 void PortalColorScheme::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QDBusPendingCallWatcher;
 class QDBusVariant;
 
 namespace wf::platform {
@@ -29,9 +30,9 @@ Q_SIGNALS:
     void changed();
 };
 
-/// The freedesktop settings portal's "color-scheme" (1 means prefer dark): read once, with
-/// ReadOne or, from older portals, Read, waiting at most the given time; then kept current
-/// from its SettingChanged signal. With no portal, or no answer in time, the answer is light.
+/// The freedesktop settings portal's "color-scheme" (1 means prefer dark): asked once, with
+/// ReadOne or, from older portals, Read, as soon as the reader is made; then kept current from
+/// its SettingChanged signal. With no portal, or no answer in time, the answer is light.
 class PortalColorScheme final : public DesktopColorScheme
 {
     Q_OBJECT
@@ -40,18 +41,25 @@ public:
 
     explicit PortalColorScheme(QDBusConnection bus, int timeoutMs = kReplyTimeoutMs, QObject *parent = nullptr);
 
-    /// Blocks the first time, at most the timeout.
+    /// The answer once it came. Before that: when the portal runs, its answer is waited for
+    /// (at most the timeout); when it does not, asking would start it, which takes hundreds of
+    /// milliseconds at a session's first launch, and the first paint never waits for that:
+    /// light now, and changed() once the portal says dark.
     bool prefersDark() override;
 
 private Q_SLOTS:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
-    std::optional<uint> read(const QString &method);
+    void ask(const QString &method);
+    void answered(std::optional<uint> scheme);
 
     QDBusConnection m_bus;
     int m_timeoutMs;
     std::optional<bool> m_prefersDark;
+    /// What prefersDark() said before the portal answered.
+    std::optional<bool> m_told;
+    QDBusPendingCallWatcher *m_pending = nullptr;
 };
 
 } // namespace wf::platform

@@ -152,9 +152,11 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
     const QDateTime now = currentDate();
+    if (rules.isEmpty())
+        co_return QList<Match>();
     const QList<rulesLeftAlone::Mark> marks = rulesLeftAlone::stored(m_defaults, now);
-    if (!isHeavy(rules) && marks.isEmpty())
-        co_return matches(rules, items, now);
+    // The pool shares the listing (a QList copy is a reference), so a big folder is never
+    // matched, nor copied, on the GUI thread.
     QFuture<QList<Match>> matching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rules, items, now, marks] {
         QList<Match> found = matches(rules, items, now);
         if (marks.isEmpty())
@@ -285,8 +287,10 @@ QCoro::Task<> FolderRulesService::runPass(QPointer<BrowserState> pane, bool manu
         co_return;
 
     if (found.isEmpty() || !isLocalRulesFolder(folder) || hasActiveTransfer(folder, FileTransferService::shared().operations())) {
-        if (!manual)
-            offerSuggestion(pane, folder, items);
+        if (!manual) {
+            QCoro::Task<> suggesting = suggestAfterPass(pane, folder, items);
+            co_await std::move(suggesting);
+        }
         co_return;
     }
     const Pass pass = Pass::of(folder, pane, found, manual ? FolderRulesHistory::Trigger::manual : FolderRulesHistory::Trigger::folderOpened);

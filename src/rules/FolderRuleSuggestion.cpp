@@ -7,12 +7,17 @@
 #include "model/StoredRecord.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
+#include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
 #include "rules/RuleStore.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <QCoro/QCoroFuture>
+
+#include <limits>
 
 namespace wf {
 
@@ -105,16 +110,15 @@ QDateTime FolderRulesService::currentDate() const
     return m_dateAnchor->first.addMSecs(moved.count());
 }
 
-QList<FileItem> FolderRulesService::staleFiles(const QList<FileItem> &items, const QDateTime &now)
+qsizetype FolderRulesService::staleCount(const QList<FileItem> &items, const QDateTime &now)
 {
     const QDateTime before = now.addSecs(-kStaleAge.count());
-    QList<FileItem> stale;
+    qsizetype stale = 0;
     for (const FileItem &item : items) {
         // No date counts as changed now.
         if (item.isDirectory || item.isHidden || item.isCloudEvicted.value_or(false) || !item.modifiedDate)
             continue;
-        if (*item.modifiedDate < before)
-            stale.append(item);
+        stale += *item.modifiedDate < before ? 1 : 0;
     }
     return stale;
 }
@@ -124,7 +128,7 @@ QStringList FolderRulesService::dismissedSuggestions() const
     return storedRecord::stringArray(m_defaults.value(QLatin1StringView(kSuggestionsDismissedKey))).value_or(QStringList());
 }
 
-bool FolderRulesService::shouldSuggest(const QUrl &folder, const QList<FileItem> &items) const
+bool FolderRulesService::maySuggest(const QUrl &folder) const
 {
     if (!isLocalRulesFolder(folder))
         return false;
@@ -134,9 +138,7 @@ bool FolderRulesService::shouldSuggest(const QUrl &folder, const QList<FileItem>
     const QString path = ruleStore::folderPath(folder);
     if (path == m_backgroundHome || platform::isInAppDataArea(path, m_backgroundHome) || isInsideSystemFolder(path))
         return false;
-    if (m_suggestedThisSession.contains(path) || dismissedSuggestions().contains(path))
-        return false;
-    return staleFiles(items, currentDate()).size() >= 3;
+    return !m_suggestedThisSession.contains(path) && !dismissedSuggestions().contains(path);
 }
 
 std::expected<FolderRule, FolderRule::BookmarkError> FolderRulesService::suggestedRule(const QUrl &folder)
@@ -146,15 +148,32 @@ std::expected<FolderRule, FolderRule::BookmarkError> FolderRulesService::suggest
                    Action::moveToSubfolder(SuggestionText::tr("Archive")));
 }
 
+QCoro::Task<> FolderRulesService::suggestAfterPass(QPointer<BrowserState> pane, QUrl folder, QList<FileItem> items)
+{
+    if (!pane || !maySuggest(folder))
+        co_return;
+    const QPointer<FolderRulesService> self(this);
+    QFuture<qsizetype> counting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                             [items = std::move(items), now = currentDate()] { return staleCount(items, now); });
+    const qsizetype stale = co_await counting;
+    // Whatever changed meanwhile (the person moved on, a rule came) is weighed again there.
+    if (self && pane)
+        offerSuggestion(pane.data(), folder, stale);
+}
+
 void FolderRulesService::offerSuggestion(BrowserState *pane, const QUrl &folder, const QList<FileItem> &items)
+{
+    offerSuggestion(pane, folder, staleCount(items, currentDate()));
+}
+
+void FolderRulesService::offerSuggestion(BrowserState *pane, const QUrl &folder, qsizetype stale)
 {
     // The person has moved on.
     if (!pane || ruleStore::folderPath(pane->currentURL()) != ruleStore::folderPath(folder))
         return;
-    if (!shouldSuggest(folder, items))
+    if (stale < 3 || !maySuggest(folder))
         return;
     m_suggestedThisSession.insert(ruleStore::folderPath(folder));
-    const int stale = int(staleFiles(items, currentDate()).size());
     std::optional<FolderRule> suggested;
     if (std::expected<FolderRule, FolderRule::BookmarkError> made = suggestedRule(folder))
         suggested = std::move(*made);
@@ -166,7 +185,7 @@ void FolderRulesService::offerSuggestion(BrowserState *pane, const QUrl &folder,
     //: Island suggestion title
     notice.title = SuggestionText::tr("This folder can tidy itself");
     //: Island suggestion detail; plural-aware count
-    notice.subtitle = SuggestionText::tr("%n files have gone months without a change", nullptr, stale);
+    notice.subtitle = SuggestionText::tr("%n files have gone months without a change", nullptr, int(std::min<qsizetype>(stale, std::numeric_limits<int>::max())));
     notice.state = pane;
     notice.folder = folder;
     const QUuid id = notice.id;

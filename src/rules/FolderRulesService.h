@@ -363,8 +363,8 @@ public:
     /// an enabled rule of this very folder covers subfolders (the applying rules' destinations
     /// are not entered).
     QCoro::Task<QList<FileItem>> passItems(QUrl folder, QList<FileItem> listed);
-    /// matches() of `rules` over `items` now, off the GUI thread when a rule is heavy, without
-    /// the items an undone pass left alone for the rule (rulesLeftAlone).
+    /// matches() of `rules` over `items` now, on the pool (the items are shared with it, not
+    /// copied), without the items an undone pass left alone for the rule (rulesLeftAlone).
     QCoro::Task<QList<Match>> gatherMatches(QList<FolderRule> rules, QList<FileItem> items);
     /// Whether matching `rules` reads more than the items' records: sources, content, comments,
     /// the last-used date, or done marks (copies, aliases, renames and the hand-ons).
@@ -415,19 +415,26 @@ public:
     static constexpr char kSuggestionsDismissedKey[] = "Wrenfold.folderRules.suggestionsDismissed.v1";
     /// How long a file must have gone unchanged to count as stale: 90 days.
     static constexpr std::chrono::seconds kStaleAge{7'776'000};
-    /// The files among `items` that are stale at `now`: not folders, not hidden, not evicted
-    /// to the cloud, modified before now − 90 days (an item without a date never is). In order.
-    /// Pure.
-    static QList<FileItem> staleFiles(const QList<FileItem> &items, const QDateTime &now);
-    /// Whether `folder` gets the island suggestion for `items`: a local folder (not virtual,
-    /// remote or in the cloud) that no rule reaches, paused ones included; not the home folder,
-    /// its app-data area or a system folder; not offered in this run nor declined ever; with at
-    /// least three stale files now.
-    bool shouldSuggest(const QUrl &folder, const QList<FileItem> &items) const;
-    /// Shows the island suggestion for `folder` in `pane` when the pane still shows it and
-    /// shouldSuggest() says so: "See how" asks for the rule editor with a rule that moves the
-    /// stale files into "Archive", "No, thanks" declines the folder for good. GUI thread.
+    /// How many of `items` are stale at `now`: not folders, not hidden, not evicted to the
+    /// cloud, modified before now − 90 days (an item without a date never is). Pure, any
+    /// thread; it reads the items in place.
+    static qsizetype staleCount(const QList<FileItem> &items, const QDateTime &now);
+    /// Whether `folder` may get the island suggestion, its stale files aside: a local folder
+    /// (not virtual, remote or in the cloud) that no rule reaches, paused ones included; not
+    /// the home folder, its app-data area or a system folder; not offered in this run nor
+    /// declined ever. GUI thread.
+    bool maySuggest(const QUrl &folder) const;
+    /// Shows the island suggestion for `folder` in `pane` when the pane still shows it, the
+    /// folder maySuggest() and at least three of its files are stale: "See how" asks for the
+    /// rule editor with a rule that moves the stale files into "Archive", "No, thanks"
+    /// declines the folder for good. The items are counted here, once. GUI thread.
     void offerSuggestion(BrowserState *pane, const QUrl &folder, const QList<FileItem> &items);
+    /// The same with the stale files counted already (`stale` of them).
+    void offerSuggestion(BrowserState *pane, const QUrl &folder, qsizetype stale);
+    /// The suggestion after a pane's pass that found nothing: `items` (shared with the pass,
+    /// not copied) are counted on the pool, and only when the folder may get it; the GUI
+    /// thread only shows the answer.
+    QCoro::Task<> suggestAfterPass(QPointer<BrowserState> pane, QUrl folder, QList<FileItem> items);
     /// Remembers the folder as declined (kSuggestionsDismissedKey).
     void dismissSuggestion(const QUrl &folder);
     /// The rule the suggestion offers for `folder`; fails like Sample::make.

@@ -79,7 +79,7 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         const std::chrono::nanoseconds start = clock->now();
         delegate().didFinishLaunching();
         EXPECT_EQ(recorder.take(), (QStringList{"relaunchFlag", "dockProgress", "searchIndex", "mountSavedServers",
-                                                "shareReconnect", "folderHandler", "globalHotkeys",
+                                                "folderHandler", "globalHotkeys",
                                                 "globalHotkeysTracking", "drawer"}))
             << "the steps that run in place";
         drainPools();
@@ -101,14 +101,15 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         if (scale == 1.0) {
             delegate().firstWindowPainted();
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), QStringList{"appIcon"}) << "after the first paint";
+            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon"})) << "after the first paint";
         } else {
             clock->advanceTo(start + at(2000ms) - 1ns);
             platform::ManualTimeSource::deliverQueuedCalls();
             EXPECT_TRUE(recorder.take().isEmpty()) << "waiting for the first paint";
             clock->advanceTo(start + at(2000ms));
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), QStringList{"appIcon"}) << "no window painted: at the latest when its wait is over";
+            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon"}))
+                << "no window painted: at the latest when its wait is over";
             delegate().firstWindowPainted();
         }
         clock->advanceTo(start + at(2000ms));
@@ -215,6 +216,8 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     QStringList calls = platform::StandInCalls::takeForTesting();
     EXPECT_FALSE(QFileInfo::exists(archives + QStringLiteral("/dayold"))) << "the clean-up ran on the pool";
     EXPECT_TRUE(QFileInfo::exists(archives + QStringLiteral("/fresh/view")));
+    // The window was painted already: the shares' reconnecting, which waits for that, is
+    // queued at once, before the tasks.
     EXPECT_EQ(calls, (QStringList{
                          "ServerAutoMount::mountSavedServersAtLaunch()",
                          "ShareReconnect::start()",

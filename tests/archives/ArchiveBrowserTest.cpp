@@ -17,6 +17,13 @@ QUrl file(const char *path)
     return QUrl::fromLocalFile(QLatin1String(path));
 }
 
+FileItem nameless(const QUrl &url)
+{
+    FileItem item = fileAt(url);
+    item.name.clear();
+    return item;
+}
+
 } // namespace
 
 TEST(ArchiveBrowserCanBrowse, ByExtensionAndTheTarRuleOfSingleFileCompressions)
@@ -48,6 +55,12 @@ TEST(ArchiveBrowserCanBrowse, ByExtensionAndTheTarRuleOfSingleFileCompressions)
         {"a document", fileAt(file("/d/a.pdf")), false},
         {"an archive inside an archive", fileAt(QUrl(QStringLiteral("wrenfold-archive:///d/a.zip/inner.tar"))), true},
         {"an archive on a server", fileAt(QUrl(QStringLiteral("sftp://host/d/a.zip"))), false},
+        {"an extension that only starts like one", fileAt(file("/d/a.zipx")), false},
+        {"an extension longer than any", fileAt(file("/d/a.tar.gzipped")), false},
+        {"a name ending in a dot", fileAt(file("/d/a.")), false},
+        {"mixed case tbz2", fileAt(file("/d/a.TbZ2")), true},
+        {"a record without its name: the URL says", nameless(file("/d/a.cbz")), true},
+        {"a record without its name, no archive", nameless(file("/d/a.txt")), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ArchiveBrowser::canBrowse(c.item), c.browsable) << c.name;

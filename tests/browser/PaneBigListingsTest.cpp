@@ -121,7 +121,7 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
         // The test shares each list with the pane; once the pane lets go of one, the test's copy
         // is detached unless the pool still holds a reference, waiting behind the held threads.
         const DisplayedListing memo = pane.filteredItems();
-        const QList<OutlineRow> rows = pane.outlineRows();
+        OutlineRows rows = pane.outlineRows();
         const QList<FileItem> children = pane.outlineChildren().value(subURL);
         ASSERT_EQ(rows.size(), 2 * kBigFolder + 1);
         HeldPool held(platform::ThreadPools::utility());
@@ -146,8 +146,9 @@ TEST_F(PaneBigListings, ReplacedMemosAndOutlineChildrenAreHandedToThePool)
 
         // Nothing but the pool held them.
         held.release();
-        EXPECT_TRUE(memo.items().isDetached());
         EXPECT_TRUE(rows.isDetached());
+        rows = {}; // the rows keep the listing their records live in
+        EXPECT_TRUE(memo.items().isDetached());
         if (replacement.leaves) {
             EXPECT_TRUE(children.isDetached());
         }

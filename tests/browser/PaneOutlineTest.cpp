@@ -62,7 +62,7 @@ std::vector<Row> rowsOf(BrowserState &pane)
 {
     std::vector<Row> rows;
     for (const OutlineRow &row : pane.outlineRows())
-        rows.push_back({row.item.name, row.depth, row.isExpanded});
+        rows.push_back({row.item->name, row.depth, row.isExpanded});
     return rows;
 }
 

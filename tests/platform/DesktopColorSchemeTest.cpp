@@ -4,6 +4,9 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusAbstractAdaptor>
@@ -30,7 +33,8 @@ class PrivateBus
 {
 public:
     explicit PrivateBus(bool activation = false,
-                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                        const QString &serviceDir = QString())
     {
         QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
         if (activation) {
@@ -40,7 +44,9 @@ public:
             m_config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<auth>EXTERNAL</auth>"
+                           + (serviceDir.isEmpty() ? QByteArray() : "<servicedir>" + QFile::encodeName(serviceDir) + "</servicedir>")
+                           + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                            "<allow eavesdrop=\"true\"/>"
                            "<allow own=\"*\"/></policy></busconfig>\n");
             m_config.flush();
@@ -230,6 +236,47 @@ TEST_F(DesktopColorSchemeTest, FollowsSettingChanged)
     ASSERT_TRUE(changed.wait(3000));
     EXPECT_EQ(changed.count(), 2) << "an unchanged value is no change";
     EXPECT_FALSE(reader.prefersDark());
+}
+
+TEST(DesktopColorSchemeActivation, APortalThatMustFirstBeStartedIsNotWaitedFor)
+{
+    // The bus starts the portal on demand: a stand-in that records its start, then waits for
+    // the test (at most 30 s) and leaves without taking the portal's name. A reader that
+    // waited for the portal would answer only once the stand-in had gone.
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("portal.sh"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n: > started\ni=0\n"
+                   "while [ ! -e release ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n: > ended\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("services")));
+    {
+        QFile service(dir.filePath(QStringLiteral("services/org.freedesktop.portal.Desktop.service")));
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=" + QFile::encodeName(script) + "\n");
+    }
+    PrivateBus bus(false, QProcessEnvironment::systemEnvironment(), dir.filePath(QStringLiteral("services")));
+    ASSERT_FALSE(bus.address.isEmpty());
+    const auto release = qScopeGuard([&] {
+        QFile(dir.filePath(QStringLiteral("release"))).open(QIODevice::WriteOnly);
+        test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ended"))); }, 30000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+    });
+
+    PortalColorScheme reader(bus.connect(QStringLiteral("reader")), 60000);
+    QSignalSpy changed(&reader, &PortalColorScheme::changed);
+    EXPECT_FALSE(reader.prefersDark()) << "light until the portal answers";
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("started"))); }, 30000))
+        << "the reader's question starts the portal";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ended")))) << "the answer did not wait for the portal";
+    EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(DesktopColorSchemeTest, NoPortalOrNoAnswerMeansLight)

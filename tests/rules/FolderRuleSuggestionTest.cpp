@@ -7,6 +7,7 @@
 #include "model/FileItemReader.h"
 #include "model/StoredRecord.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
 
 #include "model/ListingSupport.h"
@@ -14,6 +15,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +361,7 @@ TEST_F(FolderRuleSuggestion, AnAutomaticPassThatFindsNothingOffersIt)
 {
     const QString folder = platform::canonicalPath(tree.dir(QStringLiteral("Attic")));
     staleItems(folder);
+    itemsAged(folder, {{"d.txt", 200 * kDay}, {"fresh.txt", kDay}, {".old", 200 * kDay}});
     BrowserState *pane = paneOn(folder);
     runPassNow(pane, true);
     EXPECT_TRUE(takeOffered().isEmpty()) << "not after a pass run by hand";
@@ -366,7 +369,56 @@ TEST_F(FolderRuleSuggestion, AnAutomaticPassThatFindsNothingOffersIt)
     const QList<IslandNoticeService::Notice> shown = takeOffered();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().title, QStringLiteral("This folder can tidy itself"));
+    EXPECT_EQ(shown.first().subtitle, QStringLiteral("4 files have gone months without a change"));
     EXPECT_EQ(shown.first().state, pane);
+}
+
+TEST_F(FolderRuleSuggestion, WhatChangesWhileThePassCountsIsWeighedAgain)
+{
+    // The pass counts on the pool; the pool is held busy so that the person acts meanwhile.
+    struct Case {
+        const char *name;
+        std::function<void(BrowserState *pane, const QString &folder)> meanwhile;
+    };
+    const Case cases[] = {
+        {"the pane moved on", [&](BrowserState *pane, const QString &) { pane->setCurrentURL(platform::fileUrl(platform::homeFolderPath())); }},
+        {"a rule came for the folder", [&](BrowserState *, const QString &folder) {
+             addRule(folder, {Condition::ofText(Condition::Type::nameContains, QStringLiteral("zzz"))}, Action::of(AT::trash));
+         }},
+        {"the folder was declined", [&](BrowserState *, const QString &folder) { rules->dismissSuggestion(platform::fileUrl(folder)); }},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = platform::canonicalPath(tree.dir(QStringLiteral("held%1").arg(index++)));
+        staleItems(folder);
+        BrowserState *pane = paneOn(folder);
+        takeOffered();
+
+        QThreadPool *pool = platform::ThreadPools::userInitiated();
+        QSemaphore release;
+        QSemaphore started;
+        const int threads = pool->maxThreadCount();
+        for (int at = 0; at < threads; ++at) {
+            pool->start([&] {
+                started.release();
+                release.acquire();
+            });
+        }
+        ASSERT_TRUE(waitUntil([&] { return started.available() == threads; }, 20000));
+        bool done = false;
+        auto running = [](FolderRulesService *service, QPointer<BrowserState> p, bool *finished) -> QCoro::Task<> {
+            co_await service->runPass(p, false);
+            *finished = true;
+        }(rules, pane, &done);
+        EXPECT_FALSE(done) << "the count waits for the pool";
+        c.meanwhile(pane, folder);
+        release.release(threads);
+        ASSERT_TRUE(waitUntil([&] { return done; }, 30000));
+        drainPools();
+        EXPECT_TRUE(takeOffered().isEmpty());
+        EXPECT_FALSE(rules->suggestedThisSession().contains(folder));
+    }
 }
 
 } // namespace wf::test

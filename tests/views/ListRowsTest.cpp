@@ -183,6 +183,75 @@ TEST_F(ListRows, GroupsOutlinesAndTheLitPathFollowThePane)
     EXPECT_TRUE(c.flags(c.index(1, 0)).testFlag(Qt::ItemIsSelectable));
 }
 
+TEST_F(ListRows, AFolderWithNothingUnfoldedShowsWhatUnfoldsFoldedAndTheRestWithout)
+{
+    // Folders and archives unfold; a lone compressed file and a link to a folder do not.
+    tree.dir("o/Folder");
+    tree.file("o/Photos.ZIP");
+    tree.file("o/backup.tar.gz");
+    tree.file("o/notes.gz");
+    tree.file("o/readme.txt");
+    tree.file("o/a.zipx");
+    QFile::link(tree("o/Folder"), tree("o/link"));
+    ListTable list(tree("o"));
+    Coordinator &c = *list.coordinator;
+    ASSERT_TRUE(c.hasTree());
+    const struct {
+        const char *name;
+        std::optional<bool> expanded;
+    } rows[] = {
+        {"Folder", false}, {"Photos.ZIP", false}, {"backup.tar.gz", false}, {"notes.gz", std::nullopt},
+        {"readme.txt", std::nullopt}, {"a.zipx", std::nullopt}, {"link", std::nullopt},
+    };
+    for (const auto &expected : rows) {
+        SCOPED_TRACE(expected.name);
+        const int row = list.rowOf(QString::fromUtf8(expected.name));
+        ASSERT_GE(row, 0);
+        const std::optional<FileTableNameCell::Outline> outline = c.outlineAt(row);
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(outline->depth, 0);
+        EXPECT_EQ(outline->isExpanded, expected.expanded);
+        EXPECT_EQ(c.itemAt(row)->name, QString::fromUtf8(expected.name));
+    }
+    EXPECT_EQ(c.depths(), QList<int>(std::size(rows), 0));
+
+    // Unfolded and folded again: the same rows as before, read in place once more.
+    const QStringList flat = rowTexts(c);
+    list.pane->unfold(*c.itemAt(list.rowOf("Folder")), false);
+    ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty(); }));
+    list.reload();
+    EXPECT_EQ(c.outlineAt(list.rowOf("Folder"))->isExpanded, std::optional(true));
+    list.pane->fold(list.url("Folder"), false);
+    list.reload();
+    EXPECT_EQ(rowTexts(c), flat);
+    EXPECT_EQ(c.outlineAt(list.rowOf("Folder"))->isExpanded, std::optional(false));
+}
+
+TEST_F(ListRows, OutlineRowsOutliveTheListingTheyCameFrom)
+{
+    // Rows refer to the pane's records: a copy of them taken by a view must stay readable after
+    // the pane has moved on and the pool has freed what it replaced.
+    for (int at = 0; at < 3000; ++at)
+        tree.file(QStringLiteral("big/file%1.txt").arg(at, 4, 10, QLatin1Char('0')));
+    tree.dir("big/sub");
+    tree.file("big/sub/inner.txt");
+    tree.file("small/one.txt");
+    ListTable list(tree("big"));
+    list.pane->unfold(*list.coordinator->itemAt(list.rowOf("sub")), false);
+    ASSERT_TRUE(waitUntil([&] { return list.pane->outlineLoads().isEmpty(); }));
+    const OutlineRows rows = list.pane->outlineRows();
+    ASSERT_EQ(rows.size(), 3002);
+    list.pane->navigate(platform::fileUrl(tree("small")));
+    ASSERT_TRUE(waitUntil([&] { return !list.pane->isLoading() && list.pane->listedURL() == list.pane->currentURL(); }));
+    list.reload();
+    drainPools();
+    EXPECT_EQ(rows.at(0).item->name, QStringLiteral("file0000.txt"));
+    EXPECT_EQ(rows.at(2999).item->name, QStringLiteral("file2999.txt"));
+    EXPECT_EQ(rows.at(3000).item->name, QStringLiteral("sub"));
+    EXPECT_EQ(rows.at(3001).item->name, QStringLiteral("inner.txt"));
+    EXPECT_EQ(rows.at(3001).depth, 1);
+}
+
 TEST_F(ListRows, VisibleRowsOnlyAreReappliedWhenTheLitPathMoves)
 {
     tree.dir("r/d");

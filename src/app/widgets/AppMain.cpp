@@ -275,7 +275,7 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
         request.isLaunchRequest = true;
         AppDelegate::shared().deliverWhenWindowShown(request);
     }
-    LaunchTrace::watchTurns(3000);
+    LaunchTrace::watchTurns(7000);
     const int status = QApplication::exec();
     qCInfo(lcApp) << "event loop ended with status" << status;
     return status;

@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveJobTracker.h"
 #include "browser/BrowserState.h"
+#include "browser/ReleaseOnPool.h"
 #include "model/DeviceImportIndex.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/FolderOpenTracker.h"
@@ -344,8 +345,9 @@ Coordinator::Row FileTableView::Coordinator::row(int row) const
         return {};
     switch (m_rowSource) {
     case RowSource::groups: return m_rows[row];
-    case RowSource::listing: return Row{.item = &m_rowListing.at(row)};
-    case RowSource::outline: return Row{.item = &m_outlineRows[row].item};
+    case RowSource::listing:
+    case RowSource::flatOutline: return Row{.item = &m_rowListing.at(row)};
+    case RowSource::outline: return Row{.item = m_outlineRows[row].item};
     case RowSource::none: break;
     }
     return {};
@@ -357,8 +359,9 @@ const FileItem *FileTableView::Coordinator::itemAt(int row) const
         return nullptr;
     switch (m_rowSource) {
     case RowSource::groups: return m_rows[row].item;
-    case RowSource::listing: return &m_rowListing.at(row);
-    case RowSource::outline: return &m_outlineRows[row].item;
+    case RowSource::listing:
+    case RowSource::flatOutline: return &m_rowListing.at(row);
+    case RowSource::outline: return m_outlineRows[row].item;
     case RowSource::none: break;
     }
     return nullptr;
@@ -366,7 +369,14 @@ const FileItem *FileTableView::Coordinator::itemAt(int row) const
 
 std::optional<FileTableNameCell::Outline> FileTableView::Coordinator::outlineAt(int row) const
 {
-    if (!m_hasTree || row < 0 || row >= m_rowCount || m_rowSource != RowSource::outline)
+    if (!m_hasTree || row < 0 || row >= m_rowCount)
+        return std::nullopt;
+    if (m_rowSource == RowSource::flatOutline) {
+        // Asked as the row is drawn: a folder or an archive shows its disclosure, folded.
+        const bool unfolds = BrowserState::isUnfoldable(m_rowListing.at(row));
+        return FileTableNameCell::Outline{0, unfolds ? std::optional(false) : std::nullopt, {}};
+    }
+    if (m_rowSource != RowSource::outline)
         return std::nullopt;
     if (row < m_outline.size())
         return m_outline[row];
@@ -402,8 +412,9 @@ void FileTableView::Coordinator::rebuildRows()
     m_outline.clear();
     m_rows.clear();
     m_groups.clear();
-    m_outlineRows.clear();
-    m_rowListing = {};
+    // The last share of a big folder's records is freed on the pool, not in this turn.
+    replaceReleasingOld(m_outlineRows, {});
+    replaceReleasingOld(m_rowListing, {});
     m_rowSource = RowSource::none;
     m_rowCount = 0;
     if (!state)
@@ -434,6 +445,26 @@ void FileTableView::Coordinator::rebuildRows()
         return;
     }
 
+    const auto flatIndex = [this] {
+        m_outlineIndex.parent.fill(-1, m_rowCount);
+        m_outlineIndex.children.fill(0, m_rowCount);
+        m_outlineIndex.place.resize(m_rowCount);
+        std::iota(m_outlineIndex.place.begin(), m_outlineIndex.place.end(), 1);
+    };
+    if (state->expandedFolders().isEmpty()) {
+        // Nothing unfolded: the rows are the displayed listing itself, every one at depth 0,
+        // and whether a row unfolds is asked as it is drawn. A big folder's rows are ready at
+        // once: no pass over its records holds the GUI thread when it arrives.
+        m_rowSource = RowSource::flatOutline;
+        m_rowListing = state->filteredItems();
+        m_rowCount = int(m_rowListing.size());
+        m_depths.fill(0, m_rowCount);
+        if (const QSet<QUrl> &selection = state->selection(); selection.size() == 1)
+            m_selectedRow = firstRowOf(*selection.cbegin());
+        flatIndex();
+        return;
+    }
+
     // The outline: its rows are read in place. A flat one (nothing unfolded) has neither
     // guides nor parents to work out.
     m_rowSource = RowSource::outline;
@@ -449,17 +480,14 @@ void FileTableView::Coordinator::rebuildRows()
     if (selection.size() == 1) {
         const QUrl &selected = *selection.cbegin();
         for (int row = 0; row < m_rowCount; ++row) {
-            if (m_outlineRows.at(row).item.url == selected) {
+            if (m_outlineRows.at(row).item->url == selected) {
                 m_selectedRow = row;
                 break;
             }
         }
     }
     if (!m_isNested) {
-        m_outlineIndex.parent.fill(-1, m_rowCount);
-        m_outlineIndex.children.fill(0, m_rowCount);
-        m_outlineIndex.place.resize(m_rowCount);
-        std::iota(m_outlineIndex.place.begin(), m_outlineIndex.place.end(), 1);
+        flatIndex();
         return;
     }
     m_outlineIndex = buildOutlineIndex(m_depths);

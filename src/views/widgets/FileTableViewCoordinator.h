@@ -604,11 +604,13 @@ private:
     // Where the rows come from: kind groups (materialized, with their headers), the displayed
     // listing or the outline rows (read in place, one row per entry). The listings are kept
     // while the rows are.
-    enum class RowSource { none, groups, listing, outline };
+    /// Where the rows live: the groups' rows, the displayed listing, the outline's rows, or
+    /// the displayed listing as an outline with nothing unfolded (every row at depth 0).
+    enum class RowSource { none, groups, listing, outline, flatOutline };
     RowSource m_rowSource = RowSource::none;
     int m_rowCount = 0;
     DisplayedListing m_rowListing;
-    QList<OutlineRow> m_outlineRows;
+    OutlineRows m_outlineRows;
     QList<FileGroup> m_groups;
     PermissionModes m_modes;
     FileTableNameDelegate *m_nameDelegate = nullptr;
