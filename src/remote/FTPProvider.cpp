@@ -906,11 +906,13 @@ QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::replyWithin(Step step)
     co_return reply;
 }
 
-QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::transferReplyWithin(Step step, bool (*expected)(int code))
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::transferReplyWithin(Step step, bool (*expected)(int code), FTPReply *seen)
 {
     Outcome<FTPReply> reply = co_await replyWithin(step);
     if (!reply)
         co_return std::unexpected(reply.error());
+    if (seen)
+        *seen = *reply;
     if (!expected(reply->code))
         co_return std::unexpected(RemoteError::ftp(reply->code, reply->text));
     co_return {};
@@ -1104,9 +1106,11 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     setActiveData(data);
     if (Outcome<void> opened = co_await sendAndOpen(command, data, options.cancel); !opened)
         co_return opened;
-    if (Outcome<void> start = co_await transferReplyWithin(Step::retrAcknowledgement, isStartOfTransfer); !start)
+    FTPReply opening;
+    if (Outcome<void> start = co_await transferReplyWithin(Step::retrAcknowledgement, isStartOfTransfer, &opening); !start)
         co_return start;
     m_transferStarted = true;
+    const std::optional<qint64> expected = options.expectedSize ? options.expectedSize : announcedTransferSize(opening.text);
 
     // The local file is touched only now that the server sends: a refused download leaves it as it was.
     const std::optional<QByteArray> native = platform::nativePath(localFile);
@@ -1125,6 +1129,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     if (::ftruncate(file.fd(), offset) != 0 || ::lseek(file.fd(), offset, SEEK_SET) < 0)
         co_return std::unexpected(RemoteError::localFile(errno, localFile));
 
+    qint64 received = offset;
     for (;;) {
         Outcome<FTPChannel::Chunk> chunk = co_await receiveWithin(data, Step::receivingData);
         if (!chunk)
@@ -1132,6 +1137,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
         if (!chunk->bytes.isEmpty()) {
             if (const int failed = writeAll(file.fd(), chunk->bytes); failed != 0)
                 co_return std::unexpected(RemoteError::localFile(failed, localFile));
+            received += chunk->bytes.size();
             if (options.progress)
                 options.progress(chunk->bytes.size());
             if (!paced(chunk->bytes.size(), options))
@@ -1143,7 +1149,18 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     data->cancel();
     if (const int failed = file.close(); failed != 0)
         co_return std::unexpected(RemoteError::localFile(failed, localFile));
-    co_return co_await transferReplyWithin(Step::transferConfirmation, isPositiveCompletion);
+    if (Outcome<void> confirmed = co_await transferReplyWithin(Step::transferConfirmation, isPositiveCompletion); !confirmed)
+        co_return confirmed;
+    m_transferStarted = false;
+    // A 226 after fewer bytes than announced: the file is whole only if it shrank meanwhile,
+    // which SIZE asked now tells.
+    if (expected && received < *expected) {
+        const QString path = command.mid(command.indexOf(QLatin1Char(' ')) + 1);
+        Outcome<FTPReply> now = co_await exchange(QStringLiteral("SIZE ") + path, codes(213));
+        if (!now || sizeFromReply(now->text) != received)
+            co_return std::unexpected(RemoteError::cutShort(path, received, *expected));
+    }
+    co_return {};
 }
 
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile, QString path, qint64 offset, TransferOptions options)

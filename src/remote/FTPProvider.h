@@ -189,7 +189,8 @@ private:
     QCoro::Task<Outcome<FTPReply>> replyWithin(FTPDeadlines::Step step);
     /// replyWithin(), failing with the server's answer unless its code is `expected`: the start
     /// (1xx) and the end (2xx) of a transfer.
-    QCoro::Task<Outcome<void>> transferReplyWithin(FTPDeadlines::Step step, bool (*expected)(int code));
+    /// `seen`, when given, receives the reply.
+    QCoro::Task<Outcome<void>> transferReplyWithin(FTPDeadlines::Step step, bool (*expected)(int code), FTPReply *seen = nullptr);
     QCoro::Task<Outcome<void>> sendWithin(QString text, FTPDeadlines::Step step);
     /// After a data channel broke under a running upload: the server's own refusal when it gave
     /// one on the control connection (a code of 400 or more) within a few seconds, else `broken`.

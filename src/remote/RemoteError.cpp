@@ -44,6 +44,7 @@ const char *caseName(RemoteError::Kind kind)
     case Kind::unsafeName: return "unsafeName";
     case Kind::tooDeep: return "tooDeep";
     case Kind::changedDuringCopy: return "changedDuringCopy";
+    case Kind::cutShort: return "cutShort";
     case Kind::device: return "device";
     case Kind::deviceFramework: return "deviceFramework";
     case Kind::cancelled: return "cancelled";
@@ -151,6 +152,14 @@ RemoteError RemoteError::unsafeName(const QString &name)
     return error;
 }
 
+RemoteError RemoteError::cutShort(const QString &path, qint64 received, qint64 expected)
+{
+    RemoteError error = withPath(Kind::cutShort, path);
+    error.m_received = received;
+    error.m_expected = expected;
+    return error;
+}
+
 RemoteError RemoteError::device(const DeviceError &device)
 {
     RemoteError error(Kind::device);
@@ -227,6 +236,7 @@ QString RemoteError::description() const
     case Kind::unsafeName:
     case Kind::tooDeep:
     case Kind::changedDuringCopy:
+    case Kind::cutShort:
     case Kind::device:
     case Kind::deviceFramework:
     case Kind::cancelled: return RemoteFailure::supportCode(*this).message;
@@ -247,6 +257,9 @@ QString RemoteError::debugDescription() const
     case Kind::keyFileMissing:
     case Kind::alreadyExists:
     case Kind::changedDuringCopy: payload = quoted(m_path); break;
+    case Kind::cutShort:
+        payload = quoted(m_path) + QStringLiteral(", ") + QString::number(m_received) + QStringLiteral(", ") + QString::number(m_expected);
+        break;
     case Kind::untrustedHostKey:
     case Kind::untrustedCertificate:
         payload = quoted(m_host) + QStringLiteral(", ")

@@ -43,6 +43,7 @@ public:
         unsafeName,            ///< text: a name from outside that cannot be used here
         tooDeep,               ///< a folder walk went deeper than 64 levels
         changedDuringCopy,     ///< path: an original that changed on its server while it was copied
+        cutShort,              ///< path: a server file whose download ended early; received, expected: its bytes
         device,                ///< deviceError
         deviceFramework,       ///< text: another failure of the phone backend
         cancelled,
@@ -73,6 +74,9 @@ public:
     static RemoteError unsafeName(const QString &name);
     static RemoteError tooDeep() { return RemoteError(Kind::tooDeep); }
     static RemoteError changedDuringCopy(const QString &path) { return withPath(Kind::changedDuringCopy, path); }
+    /// A download that the server ended (as if complete) after `received` of the `expected` bytes
+    /// it had announced for `path`.
+    static RemoteError cutShort(const QString &path, qint64 received, qint64 expected);
     static RemoteError device(const DeviceError &error);
     static RemoteError deviceFramework(const QString &text);
     static RemoteError cancelled() { return RemoteError(Kind::cancelled); }
@@ -83,8 +87,11 @@ public:
     int number() const { return m_number; }
     /// The reply, status, framework or other text, or the unsafe name; empty otherwise.
     const QString &text() const { return m_text; }
-    /// The path of keyFileMissing, alreadyExists, localFile and changedDuringCopy.
+    /// The path of keyFileMissing, alreadyExists, localFile, changedDuringCopy and cutShort.
     const QString &path() const { return m_path; }
+    /// The bytes a cutShort download received and the bytes announced for it; 0 for other cases.
+    qint64 received() const { return m_received; }
+    qint64 expected() const { return m_expected; }
     /// The server of untrustedHostKey and untrustedCertificate.
     const QString &host() const { return m_host; }
     /// The key of untrustedHostKey.
@@ -126,6 +133,8 @@ private:
     bool m_changed = false;
     RemoteScheme m_scheme = RemoteScheme::sftp;
     std::optional<DeviceError> m_device;
+    qint64 m_received = 0;
+    qint64 m_expected = 0;
 };
 
 } // namespace wf

@@ -319,6 +319,7 @@ SFTPTransferHooks SFTPProvider::hooks(const TransferOptions &options)
     hooks.progress = options.progress;
     hooks.cancel = options.cancel;
     hooks.throttled = options.throttled;
+    hooks.expectedSize = options.expectedSize;
     hooks.between = [worker] { worker->runWaitingShortJobs(); };
     hooks.closing = [connected] { return !connected->load(); };
     return hooks;

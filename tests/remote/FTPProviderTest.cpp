@@ -1,6 +1,9 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "operations/RemoteOperations.h"
+#include "operations/TransferLedger.h"
 #include "remote/FTPProvider.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/RemoteEditService.h"
 #include "remote/ServerActivityLog.h"
@@ -15,6 +18,7 @@
 #include "support/LoopbackVsftpd.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/TaskSupport.h"
 #include "support/TestCertificate.h"
 #include "support/TestSupport.h"
 
@@ -106,6 +110,20 @@ TEST(FTPRepliesTest, SizeAndModeReplies)
     EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=dir;unix.mode=0o755; /\n250 End.")), std::optional(0755));
     EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;size=3; /a/b\n250 End.")), std::nullopt);
     EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;unix.mode=9; /a/b\n250 End.")), std::nullopt);
+}
+
+TEST(FTPRepliesTest, TheByteCountAnOpeningReplyAnnounces)
+{
+    const std::pair<QString, std::optional<qint64>> cases[] = {
+        {QStringLiteral("150 Opening BINARY mode data connection for big.bin (8388608 bytes)."), 8388608},
+        {QStringLiteral("150 Opening data connection for one (1 byte)"), 1},
+        {QStringLiteral("150 Opening data connection for (2) (40 bytes).txt (12 bytes)"), 12}, // a name holding the pattern
+        {QStringLiteral("150 Here it comes."), std::nullopt},
+        {QStringLiteral("150 File status okay; about to open data connection."), std::nullopt},
+        {QStringLiteral("150 Opening (many bytes)"), std::nullopt},
+    };
+    for (const auto &[text, count] : cases)
+        EXPECT_EQ(announcedTransferSize(text), count) << text.toStdString();
 }
 
 TEST(FTPRepliesTest, FinalLinesOfAReply)
@@ -1156,6 +1174,97 @@ TEST_F(FTPProviderTest, APassiveReplyNamingAnotherHostStillConnectsToTheServer)
     EXPECT_EQ(contentsOf(tree(QStringLiteral("f"))), QByteArray("from the real server"));
     EXPECT_EQ(data.connections(), 1);
     EXPECT_TRUE(scripted.received().contains("PASV\r\n"));
+}
+
+// A control connection that signs in, sends downloads to the data listener on `dataPort`, opens
+// each RETR with `opening` and answers 226 once the data is sent, and answers SIZE with `size`.
+QList<Step> cutShortControl(int dataPort, QByteArray opening, QByteArray size)
+{
+    return {
+        ScriptedFtpServer::send("220 hi\r\n"),
+        ScriptedFtpServer::answer(40, replies([=](const QByteArray &line) -> QByteArray {
+            if (line == "PASV")
+                return "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(dataPort / 256) + ","
+                       + QByteArray::number(dataPort % 256) + ")\r\n";
+            if (line.startsWith("RETR "))
+                return opening + "\r\n226 Transfer complete.\r\n";
+            if (line.startsWith("SIZE "))
+                return size + "\r\n";
+            if (line.startsWith("MDTM "))
+                return "213 20240101120000\r\n";
+            return {};
+        })),
+    };
+}
+
+TEST_F(FTPProviderTest, ADownloadThatEndsBeforeTheAnnouncedSizeFails)
+{
+    constexpr qint64 whole = 8388608;
+    const QByteArray sent = randomBytes(1048576);
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(sent), ScriptedFtpServer::close()});
+    struct Case {
+        const char *name;
+        QByteArray opening;                 // the 150 reply
+        std::optional<qint64> expectedSize; // what the caller saw before
+        QByteArray sizeAfter;               // the answer to SIZE once the data has ended
+        bool fails;
+    };
+    const Case cases[] = {
+        {"announced in the opening reply", "150 Opening BINARY mode data connection for big.bin (8388608 bytes).", std::nullopt,
+         "213 8388608", true},
+        {"seen by the caller", "150 Here it comes.", whole, "213 8388608", true},
+        {"the server will not tell the size now", "150 Here it comes.", whole, "550 No.", true},
+        {"the file shrank meanwhile: the copy is whole", "150 Opening BINARY mode data connection for big.bin (8388608 bytes).",
+         std::nullopt, "213 1048576", false},
+        {"nothing announced: nothing to hold it against", "150 Here it comes.", std::nullopt, "213 8388608", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer scripted(cutShortControl(data.port(), c.opening, c.sizeAfter));
+        FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
+        ASSERT_TRUE(signIn(provider));
+        test::TempTree tree;
+        TransferOptions options;
+        options.expectedSize = c.expectedSize;
+        const Outcome<void> received =
+            answer(provider.download(QStringLiteral("/pub/big.bin"), QUrl::fromLocalFile(tree(QStringLiteral("big.bin"))), 0, options));
+        if (c.fails) {
+            ASSERT_FALSE(received);
+            EXPECT_EQ(received.error(), RemoteError::cutShort(QStringLiteral("/pub/big.bin"), sent.size(), whole));
+            EXPECT_EQ(received.error().description(), QStringLiteral("The server sent only 1 MB of 8.4 MB of “big.bin”."));
+        } else {
+            ASSERT_TRUE(received) << describe(received);
+            EXPECT_TRUE(contentsOf(tree(QStringLiteral("big.bin"))) == sent);
+        }
+        // The transfer's replies were all read: the session goes on on the same connection.
+        EXPECT_TRUE(answer(provider.modificationDate(QStringLiteral("/pub/big.bin"))));
+        EXPECT_EQ(scripted.connections(), 1);
+    }
+}
+
+TEST_F(FTPProviderTest, ACopyCutShortLeavesNothingUnderItsNameNorAPartialCopy)
+{
+    const QByteArray sent = randomBytes(1048576);
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(sent), ScriptedFtpServer::close()});
+    ScriptedFtpServer scripted(cutShortControl(data.port(), "150 Here it comes.", "213 8388608"));
+    const std::shared_ptr<FTPProvider> provider = FTPProvider::make(server(RemoteScheme::ftp, scripted.port()), false);
+    ASSERT_TRUE(signIn(*provider));
+    test::TempTree tree;
+    const auto copies = [] { return QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const QStringList before = copies();
+    const auto ledger = std::make_shared<TransferLedger>();
+    const QString destination = tree.dir(QStringLiteral("into")) + QStringLiteral("/big.bin");
+    const QUrl remote(QStringLiteral("ftp://127.0.0.1:%1/pub/big.bin").arg(scripted.port()));
+
+    const Outcome<void> copied =
+        test::finish(RemoteOperations::downloadFile(remote, provider, QUrl::fromLocalFile(destination), ledger, {}, false));
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().kind(), RemoteError::Kind::cutShort);
+    EXPECT_EQ(RemoteFailure::oneLine(copied.error()), QStringLiteral("The server sent only 1 MB of 8.4 MB of “big.bin”. (WF-XFER-001)"));
+    EXPECT_FALSE(QFileInfo::exists(destination)) << "nothing under the final name";
+    EXPECT_TRUE(ledger->partialsForTesting().isEmpty());
+    EXPECT_EQ(copies(), before) << "the partial copy is removed with the failure, not with the ledger";
+    EXPECT_FALSE(ledger->isFinished(TransferLedger::downloadKey(remote)));
 }
 
 TEST_F(FTPProviderTest, AnUnreadablePassiveReplyFailsAndARefusalCarriesTheServersWords)

@@ -2,6 +2,7 @@
 
 #include "platform/TextSplit.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 
@@ -50,6 +51,15 @@ std::optional<qint64> sizeFromReply(const QString &text)
     bool ok = false;
     const qint64 value = word.toLongLong(&ok, 10);
     return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<qint64> announcedTransferSize(const QString &text)
+{
+    static const QRegularExpression count(QStringLiteral("\\((\\d{1,18}) bytes?\\)"), QRegularExpression::CaseInsensitiveOption);
+    std::optional<qint64> last;
+    for (QRegularExpressionMatchIterator it = count.globalMatch(text); it.hasNext();)
+        last = it.next().captured(1).toLongLong();
+    return last;
 }
 
 std::optional<QDateTime> parseMDTMTimestamp(const QString &text)
