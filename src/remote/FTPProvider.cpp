@@ -270,6 +270,7 @@ void FTPProvider::setControl(std::shared_ptr<FTPChannel> channel)
     m_control = std::move(channel);
     m_controlBuffer.clear();
     m_hasControl = bool(m_control);
+    m_leftSignInFolder = false;
 }
 
 void FTPProvider::dropControl()
@@ -1426,6 +1427,7 @@ QCoro::Task<FTPProvider::Probe> FTPProvider::probe(QString path, bool holdsGate)
     Outcome<FTPReply> sized = co_await commandOrExchange(QStringLiteral("SIZE ") + path, codes(213), holdsGate);
     if (sized && sizeFromReply(sized->text))
         co_return Probe{true, false};
+    m_leftSignInFolder = true;
     Outcome<FTPReply> entered = co_await commandOrExchange(QStringLiteral("CWD ") + path, codes(250), holdsGate);
     if (entered)
         co_return Probe{true, true};
@@ -1509,6 +1511,23 @@ QFuture<std::optional<int>> FTPProvider::permissions(const QString &path)
             if (!reply)
                 co_return std::nullopt;
             co_return unixModeFromMLST(reply->text);
+        },
+        std::nullopt);
+}
+
+QFuture<std::optional<QString>> FTPProvider::homePath()
+{
+    return launch<std::optional<QString>>(
+        [this]() -> QCoro::Task<std::optional<QString>> {
+            // After a CWD, PWD names that folder instead: the home is only what it told before.
+            if (!m_home && !m_leftSignInFolder) {
+                Outcome<FTPReply> reply = co_await command(QStringLiteral("PWD"), codes(257));
+                if (reply && !m_leftSignInFolder)
+                    m_home = parsePWDReply(reply->text);
+            }
+            // A copy: GCC 12 moves from a member named in co_return.
+            const std::optional<QString> home = m_home;
+            co_return home;
         },
         std::nullopt);
 }

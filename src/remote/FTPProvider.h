@@ -69,6 +69,8 @@ public:
     Result<void> remove(const QString &path, bool isFolder) override;
     QFuture<void> close() override;
     QFuture<std::optional<int>> permissions(const QString &path) override;
+    /// The folder the server signed us in to, as PWD tells it before any CWD; learned once.
+    QFuture<std::optional<QString>> homePath() override;
     /// FTP servers differ in what RNTO does to a name that is taken.
     bool canReplaceAtomically() const override { return false; }
     Result<void> replace(const QString &path, const QString &withPath) override;
@@ -228,6 +230,8 @@ private:
     bool m_shuttingDown = false;
     int m_running = 0;
     QSemaphore *m_drainedSignal = nullptr; // released when the last call ends while the provider goes
+    std::optional<QString> m_home;          // what PWD told on a connection that had not moved yet
+    bool m_leftSignInFolder = false;        // a CWD went out on this control connection
 
     std::atomic_bool m_sharesTLSSession;
     std::atomic_int m_supportsMLSD{-1}; // -1: not known

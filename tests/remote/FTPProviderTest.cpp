@@ -314,6 +314,20 @@ TEST_F(FTPProviderTest, OpenSessionSignsInToFtpServers)
     EXPECT_NE(dynamic_cast<FTPProvider *>(opened->value().session.get()), nullptr);
 }
 
+// RemoteSessionRegistry::connect() run to its end; `shown` gets the location it showed.
+std::optional<RemoteSessionRegistry::ShownLocation> connectThroughRegistry(const RemoteConnection &connection, const QString &password,
+                                                                            std::optional<QUrl> &shown)
+{
+    std::optional<RemoteSessionRegistry::ShownLocation> connected;
+    auto run = [](RemoteConnection connection, QString password, std::optional<RemoteSessionRegistry::ShownLocation> &connected,
+                  std::optional<QUrl> &shown) -> QCoro::Task<> {
+        connected = co_await RemoteSessionRegistry::shared().connect(connection, password, [&shown](const QUrl &url) { shown = url; });
+    };
+    (void)run(connection, password, connected, shown);
+    EXPECT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000)) << "connect hung";
+    return connected;
+}
+
 TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
 {
     LoopbackVsftpd vsftpd({});
@@ -323,19 +337,78 @@ TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
         RemoteConnection::fromURLString(QStringLiteral("ftp://anonymous:x@127.0.0.1:%1/").arg(vsftpd.port()));
     ASSERT_TRUE(typed);
     const RemoteConnection connection = typed->connection;
-    std::optional<RemoteSessionRegistry::ShownLocation> connected;
     std::optional<QUrl> shown;
-    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::ShownLocation> &connected,
-                  std::optional<QUrl> &shown) -> QCoro::Task<> {
-        connected = co_await RemoteSessionRegistry::shared().connect(connection, QStringLiteral("x"),
-                                                                     [&shown](const QUrl &url) { shown = url; });
-    };
-    (void)run(connection, connected, shown);
-    ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000));
+    const std::optional<RemoteSessionRegistry::ShownLocation> connected = connectThroughRegistry(connection, QStringLiteral("x"), shown);
+    ASSERT_TRUE(connected.has_value());
     ASSERT_TRUE(*connected) << describe(connected->error());
     EXPECT_EQ(shown, std::optional(**connected));
     EXPECT_EQ((*connected)->host(), connection.url().host());
     EXPECT_NE(dynamic_cast<FTPProvider *>(RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey()).get()), nullptr);
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+}
+
+TEST(FTPRepliesTest, TheFolderAPWDReplyNames)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {QStringLiteral("257 \"/home/wftest\" is the current directory"), QStringLiteral("/home/wftest")},
+        {QStringLiteral("257 \"/home/ann \"\"q\"\" dir\" is current."), QStringLiteral("/home/ann \"q\" dir")},
+        {QStringLiteral("257 \"/\""), QStringLiteral("/")},
+        {QStringLiteral("257 \"/a\"\"\""), QStringLiteral("/a\"")},
+        {QStringLiteral("257 \"/never ends"), std::nullopt},
+        {QStringLiteral("257 no quotes here"), std::nullopt},
+        {QStringLiteral("257 \"C:/Users/ann\""), std::nullopt}, // not a server path of ours
+        {QStringLiteral("257 \"\""), std::nullopt},
+        {QStringLiteral("257 \"/a\tb\""), std::nullopt},
+    };
+    for (const auto &[text, path] : cases)
+        EXPECT_EQ(parsePWDReply(text), path) << text.toStdString();
+}
+
+// A scripted server whose sign-in folder holds spaces and a quote.
+std::function<QByteArray(const QByteArray &)> homeReplies()
+{
+    return replies([](const QByteArray &line) -> QByteArray {
+        if (line == "PWD")
+            return "257 \"/home/ann \"\"q\"\" dir\" is the current directory.\r\n";
+        if (line.startsWith("SIZE "))
+            return "550 not a file\r\n";
+        if (line.startsWith("CWD "))
+            return "250 ok\r\n";
+        return {};
+    });
+}
+
+TEST_F(FTPProviderTest, TheHomeIsWherePWDSaysBeforeAnyCWD)
+{
+    ScriptedSession session(homeReplies());
+    ASSERT_TRUE(signIn(session.provider));
+    const QString home = QStringLiteral("/home/ann \"q\" dir");
+    EXPECT_EQ(answer(session.provider.homePath()), std::optional(home));
+    // After a CWD the server's current folder is another one: the home stays what it was.
+    EXPECT_TRUE(answer(session.provider.isFolder(QStringLiteral("/srv"))));
+    EXPECT_EQ(answer(session.provider.homePath()), std::optional(home));
+    EXPECT_EQ(session.scripted.received().count("PWD\r\n"), 1);
+
+    // A session that moved before it was asked does not guess.
+    ScriptedSession moved(homeReplies());
+    ASSERT_TRUE(signIn(moved.provider));
+    EXPECT_TRUE(answer(moved.provider.isFolder(QStringLiteral("/srv"))));
+    EXPECT_EQ(answer(moved.provider.homePath()), std::nullopt);
+    EXPECT_FALSE(moved.scripted.received().contains("PWD\r\n"));
+}
+
+TEST_F(FTPProviderTest, AServerWithoutAPathOpensAtTheSignInFolder)
+{
+    ScriptedSession session(homeReplies());
+    const std::optional<RemoteConnection::Parsed> typed =
+        RemoteConnection::fromURLString(QStringLiteral("ftp://ann@127.0.0.1:%1/").arg(session.scripted.port()));
+    ASSERT_TRUE(typed);
+    std::optional<QUrl> shown;
+    const std::optional<RemoteSessionRegistry::ShownLocation> connected = connectThroughRegistry(typed->connection, QStringLiteral("pw"), shown);
+    ASSERT_TRUE(connected.has_value());
+    ASSERT_TRUE(*connected) << describe(connected->error());
+    EXPECT_EQ((*connected)->path(), QStringLiteral("/home/ann \"q\" dir"));
+    EXPECT_EQ(shown, std::optional(**connected));
     RemoteSessionRegistry::shared().closeSessionsForTesting();
 }
 

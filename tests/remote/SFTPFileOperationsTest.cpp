@@ -302,10 +302,14 @@ TEST_F(SFTPFilesTest, ListingsWriteTheirActivityLines)
     const QString empty = tree.dir(QStringLiteral("served/e"));
     ASSERT_TRUE(answer(provider->list(empty)).value_or(QList<FileItem>{QList<FileItem>{FileItem()}}).isEmpty());
     ASSERT_FALSE(answer(provider->list(at(QStringLiteral("missing")))));
+    tree.file(QStringLiteral("served/one/only.txt"), "o");
+    const QString one = tree(QStringLiteral("served/one"));
+    ASSERT_TRUE(answer(provider->list(one)));
     const QStringList expected{QStringLiteral("Listing %1…").arg(empty), QStringLiteral("%1: 0 items").arg(empty),
                                QStringLiteral("Listing %1…").arg(at(QStringLiteral("missing"))),
-                               QStringLiteral("Couldn't list %1.").arg(at(QStringLiteral("missing")))};
-    ASSERT_TRUE(waitUntil([&] { return log.currentLines().size() >= 4; }, kDeadline));
+                               QStringLiteral("Couldn't list %1.").arg(at(QStringLiteral("missing"))),
+                               QStringLiteral("Listing %1…").arg(one), QStringLiteral("%1: 1 item").arg(one)};
+    ASSERT_TRUE(waitUntil([&] { return log.currentLines().size() >= 6; }, kDeadline));
     QStringList texts;
     for (const ServerActivityLog::Line &line : log.currentLines())
         texts << line.text;

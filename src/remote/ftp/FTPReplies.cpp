@@ -62,6 +62,31 @@ std::optional<qint64> announcedTransferSize(const QString &text)
     return last;
 }
 
+std::optional<QString> parsePWDReply(const QString &text)
+{
+    const qsizetype open = text.indexOf(u'"');
+    if (open < 0)
+        return std::nullopt;
+    QString path;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                path += c;
+                ++i;
+                continue;
+            }
+            if (!path.startsWith(u'/'))
+                return std::nullopt;
+            return path;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+        path += c;
+    }
+    return std::nullopt;
+}
+
 std::optional<QDateTime> parseMDTMTimestamp(const QString &text)
 {
     if (text.size() < 14)

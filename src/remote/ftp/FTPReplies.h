@@ -40,6 +40,12 @@ std::optional<qint64> sizeFromReply(const QString &text);
 /// connection for f (8388608 bytes)." has it: the last "(N bytes)"; none without one. Pure.
 std::optional<qint64> announcedTransferSize(const QString &text);
 
+/// The folder of a 257 reply to PWD: the text between the first double quote and the next one
+/// that is not doubled, a doubled quote read as one (`257 "/a ""b"" c" is current` names
+/// `/a "b" c`); none without a closing quote, for a path that is not absolute, or one holding
+/// a control character. Pure.
+std::optional<QString> parsePWDReply(const QString &text);
+
 /// The first 14 characters of `text` (all ASCII digits) as a UTC time, read by the C library's
 /// timegm without range checks; none for fewer digits or the one instant timegm answers -1. Pure.
 std::optional<QDateTime> parseMDTMTimestamp(const QString &text);
