@@ -356,6 +356,40 @@ TEST_F(ServerSheetConnectTest, AnUnknownKeyIsAskedAboutAndAChangedOneIsNeverTrus
     }
 }
 
+TEST_F(ServerSheetConnectTest, ASheetOpenedAfterAnAttemptThatMetAnUnknownKeyAsksAboutItAtOnce)
+{
+    LoopbackSshd sshd;
+    SKIP_UNLESS_READY(sshd);
+    const RemoteConnection connection = sshdRequest(sshd).connection;
+    // An attempt made before the sheet (a typed address, a saved server's reconnect).
+    std::optional<RemoteSessionRegistry::ShownLocation> attempted;
+    auto attempt = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::ShownLocation> &attempted) -> QCoro::Task<> {
+        attempted = co_await RemoteSessionRegistry::shared().connect(connection, QString(), {});
+    };
+    (void)attempt(connection, attempted);
+    ASSERT_TRUE(waitUntil([&] { return attempted.has_value(); }, kDeadline));
+    ASSERT_FALSE(*attempted);
+    ASSERT_EQ(attempted->error().kind(), RemoteError::Kind::untrustedHostKey);
+
+    const ServerConnectRequest request = ServerConnectRequest::afterFailure(connection, QString(), attempted->error(), ServerSheetMode::connect);
+    EXPECT_FALSE(request.failure) << "no failure shown first";
+    auto sheet = shown(request);
+    EXPECT_EQ(sheet->model().phase().kind, Kind::trust);
+    auto *prompt = child<ServerTrustPrompt>(*sheet, "server.trust");
+    EXPECT_TRUE(prompt->isVisibleTo(sheet.get()));
+    EXPECT_EQ(sheet->model().phase().prompt->fingerprint, attempted->error().fingerprint());
+    child<QPushButton>(*sheet, "server.trustAndConnect")->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isHidden(); }, kDeadline)) << "trusted, it connects and closes";
+    EXPECT_EQ(storedKeys(), QStringList{publicKey(sshd.hostPublicKeyPath())}) << "remembered, as the sheet's own prompt does";
+
+    // Any other failure still shows as the failure.
+    const ServerConnectRequest refused =
+        ServerConnectRequest::afterFailure(connection, QString(), RemoteError::authenticationRejected(), ServerSheetMode::reconnect);
+    EXPECT_TRUE(refused.failure);
+    EXPECT_FALSE(refused.untrusted);
+    EXPECT_EQ(ServerSheetModel(refused, nullptr, nullptr).phase().kind, Kind::idle);
+}
+
 TEST_F(ServerSheetConnectTest, APromptRaisedByATestRunsTheTestAgainAndCancelTrustsNothing)
 {
     LoopbackSshd sshd;

@@ -326,7 +326,7 @@ void ServersSettings::rebuildServers()
                 rows->addWidget(serverRowDivider());
             rows->addWidget(new ServerRow(server, [this, server] {
                 showSheet(new ServerSheet(
-                    ServerConnectRequest{QUuid::createUuid(), server, QString(), std::nullopt, ServerSheetMode::edit, false}, nullptr,
+                    ServerConnectRequest{QUuid::createUuid(), server, QString(), std::nullopt, ServerSheetMode::edit, false, std::nullopt}, nullptr,
                     this));
             }));
         }
