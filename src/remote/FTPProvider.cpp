@@ -247,14 +247,30 @@ void FTPProvider::activity(int kind, const QString &text, bool isError) const
         ServerActivityLog::postEnd(key, name, text, isError);
 }
 
+CertificateCheck FTPProvider::capturingCertificateCheck()
+{
+    const QString host = m_connection.bareHost();
+    // What the server showed is kept, trusted or not, so that a question can name it.
+    CertificateCheck trusted = trustedCertificateCheck(host, [this](const QString &fingerprint) { m_capturedFingerprint = fingerprint; });
+    return [this, host, trusted = std::move(trusted)](const QSslCertificate &leaf) {
+        m_capturedConcerns = certificateConcerns(leaf, host, QDateTime::currentDateTimeUtc());
+        return trusted(leaf);
+    };
+}
+
+RemoteError FTPProvider::untrustedCapturedCertificate() const
+{
+    const QString host = m_connection.bareHost();
+    return RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host), m_capturedConcerns.expired,
+                                             m_capturedConcerns.issuedFor);
+}
+
 std::shared_ptr<FTPChannel> FTPProvider::makeControlChannel(quint16 port)
 {
     const Security security = securityOf(m_connection);
     const bool explicitExchange = security == Security::explicitTLS && !m_greetingNeverCame;
     const QString host = m_connection.bareHost();
-    CertificateCheck trusts = trustedCertificateCheck(host, [this](const QString &fingerprint) {
-        m_capturedFingerprint = fingerprint;
-    });
+    CertificateCheck trusts = capturingCertificateCheck();
     const FTPTarget target{host, port, {}};
     if (m_sharesTLSSession)
         return std::make_shared<SharedSessionTLSChannel>(target, !explicitExchange, std::move(trusts));
@@ -366,14 +382,15 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString pass
             forgetSessionReuse(m_connection.sessionKey());
             co_return co_await connectAttempt(password);
         }
-        //: Activity line after a failed connection; %1 is the server's host
-        activity(ends, tr("Couldn't reach %1.").arg(m_connection.host), true);
+        // The server was reached: what waits is the person's answer about its certificate.
         if (!m_capturedFingerprint.isEmpty()
             && !TrustStore::isCertificateTrusted(m_connection.bareHost(), m_capturedFingerprint)) {
-            const QString host = m_connection.bareHost();
-            co_return std::unexpected(
-                RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host)));
+            //: Activity line while the person is asked whether to trust a server's certificate; %1 is the server's host
+            activity(ends, tr("Waiting for you to trust the certificate of %1.").arg(m_connection.host));
+            co_return std::unexpected(untrustedCapturedCertificate());
         }
+        //: Activity line after a failed connection; %1 is the server's host
+        activity(ends, tr("Couldn't reach %1.").arg(m_connection.host), true);
         co_return std::unexpected(error);
     }
 
@@ -445,11 +462,9 @@ RemoteError FTPProvider::errorOf(const FTPChannel::Failure &failure)
     case Kind::tlsIO:
         error = RemoteError::other(failure.code, socketErrorText(failure.code));
         break;
-    case Kind::untrustedCertificate: {
-        const QString host = m_connection.bareHost();
-        error = RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host));
+    case Kind::untrustedCertificate:
+        error = untrustedCapturedCertificate();
         break;
-    }
     }
     if (failure.sharedSessionTLS)
         m_lastSharedTLSError = error;
@@ -859,9 +874,7 @@ std::shared_ptr<FTPChannel> FTPProvider::openDataConnection(quint16 port)
     if (const auto *socket = dynamic_cast<const FTPSocketChannel *>(m_control.get()); socket && !socket->peerAddress().isNull())
         address = socket->peerAddress();
     const QString host = m_connection.bareHost();
-    CertificateCheck trusts = trustedCertificateCheck(host, [this](const QString &fingerprint) {
-        m_capturedFingerprint = fingerprint;
-    });
+    CertificateCheck trusts = capturingCertificateCheck();
     const FTPTarget target{host, port, address};
     FTPChannelOptions options;
     options.isData = true;

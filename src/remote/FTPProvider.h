@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/RemoteSession.h"
+#include "remote/ftp/FTPCertificates.h"
 #include "remote/ftp/FTPDeadlines.h"
 #include "remote/ftp/FTPReplies.h"
 #include "remote/ftp/NetworkChannel.h"
@@ -161,6 +162,10 @@ private:
     QCoro::Task<Outcome<void>> connectAttempt(QString password);
     QCoro::Task<Outcome<void>> openControl(std::shared_ptr<FTPChannel> channel, bool explicitExchange);
     std::shared_ptr<FTPChannel> makeControlChannel(quint16 port);
+    /// The trust rule of every channel, keeping the fingerprint and concerns of what it saw.
+    CertificateCheck capturingCertificateCheck();
+    /// untrustedCertificate for the certificate the last check saw.
+    RemoteError untrustedCapturedCertificate() const;
     void setControl(std::shared_ptr<FTPChannel> channel);
     void dropControl();
     void startKeepAlive();
@@ -222,6 +227,7 @@ private:
     bool m_transferStarted = false;           // the running transfer's 150 or 125 has come
     QByteArray m_controlBuffer;
     QString m_capturedFingerprint;
+    CertificateConcerns m_capturedConcerns;
     QHostAddress m_resolvedHost;
     bool m_greetingNeverCame = false;
     QString m_password;

@@ -115,12 +115,15 @@ RemoteError RemoteError::untrustedHostKey(const QString &host, const HostKey &ke
     return error;
 }
 
-RemoteError RemoteError::untrustedCertificate(const QString &host, const QString &fingerprint, bool changed)
+RemoteError RemoteError::untrustedCertificate(const QString &host, const QString &fingerprint, bool changed,
+                                              std::optional<QDateTime> expiredOn, std::optional<QString> issuedFor)
 {
     RemoteError error(Kind::untrustedCertificate);
     error.m_host = host;
     error.m_fingerprint = fingerprint;
     error.m_changed = changed;
+    error.m_expiredOn = std::move(expiredOn);
+    error.m_issuedFor = std::move(issuedFor);
     return error;
 }
 

@@ -4,6 +4,7 @@
 #include "model/locations/RemoteScheme.h"
 #include "remote/HostKey.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <optional>
@@ -58,7 +59,10 @@ public:
     static RemoteError notImplementedYet(RemoteScheme scheme);
     static RemoteError keyFileMissing(const QString &path) { return withPath(Kind::keyFileMissing, path); }
     static RemoteError untrustedHostKey(const QString &host, const HostKey &key, bool changed = false);
-    static RemoteError untrustedCertificate(const QString &host, const QString &fingerprint, bool changed = false);
+    /// `expiredOn` and `issuedFor`: what else the person should hear of the certificate (it
+    /// expired then; it is for that name, not for `host`).
+    static RemoteError untrustedCertificate(const QString &host, const QString &fingerprint, bool changed = false,
+                                            std::optional<QDateTime> expiredOn = std::nullopt, std::optional<QString> issuedFor = std::nullopt);
     static RemoteError ftp(int code, const QString &text);
     static RemoteError invalidURL() { return RemoteError(Kind::invalidURL); }
     static RemoteError notConnected() { return RemoteError(Kind::notConnected); }
@@ -98,6 +102,10 @@ public:
     const std::optional<HostKey> &hostKey() const { return m_hostKey; }
     /// The fingerprint shown for untrustedHostKey and untrustedCertificate.
     QString fingerprint() const;
+    /// When an untrustedCertificate's certificate expired, if it has.
+    const std::optional<QDateTime> &expiredOn() const { return m_expiredOn; }
+    /// The name an untrustedCertificate's certificate is for, when that is not the host.
+    const std::optional<QString> &issuedFor() const { return m_issuedFor; }
     /// Whether the server's key or certificate differs from the one trusted before.
     bool changed() const { return m_changed; }
     RemoteScheme scheme() const { return m_scheme; }
@@ -133,6 +141,8 @@ private:
     bool m_changed = false;
     RemoteScheme m_scheme = RemoteScheme::sftp;
     std::optional<DeviceError> m_device;
+    std::optional<QDateTime> m_expiredOn;
+    std::optional<QString> m_issuedFor;
     qint64 m_received = 0;
     qint64 m_expected = 0;
 };

@@ -9,6 +9,7 @@
 #include "remote/ServerActivityLog.h"
 #include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
+#include "remote/ftp/FTPCertificates.h"
 #include "remote/ftp/FTPSessionReuseList.h"
 
 #include "FTPTestSupport.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QSslCertificate>
 
 #include <gtest/gtest.h>
 
@@ -247,8 +249,63 @@ TEST_F(FTPProviderTest, UntrustedCertificateNamesItsFingerprintAndWhetherItChang
         ASSERT_FALSE(signedIn);
         EXPECT_EQ(signedIn.error(), RemoteError::untrustedCertificate(QStringLiteral("127.0.0.1"), fingerprint, otherTrusted))
             << describe(signedIn);
-        EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("error: Couldn't reach 127.0.0.1."));
+        // The server was reached: nothing says otherwise while the question waits.
+        EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("Waiting for you to trust the certificate of 127.0.0.1."));
     }
+
+    // Reached by another of its names, the certificate made for 127.0.0.1 says so.
+    TrustStore::forgetCertificates(QStringLiteral("localhost"));
+    FTPProvider byName(server(RemoteScheme::ftps, vsftpd.port(), std::nullopt, QStringLiteral("localhost")), false);
+    const Outcome<void> signedIn = signIn(byName);
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error(), RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint, false, std::nullopt,
+                                                                  QStringLiteral("127.0.0.1")))
+        << describe(signedIn);
+}
+
+TEST(FTPCertificateConcerns, AnExpiredCertificateAndOneForAnotherNameAreTold)
+{
+    const test::TestCertificate &shared = test::TestCertificate::shared(); // CN=127.0.0.1, two days
+    if (!shared.skipReason.isEmpty())
+        GTEST_SKIP() << shared.skipReason.toStdString();
+    QFile file(shared.certificatePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QSslCertificate plain(file.readAll());
+    test::TempTree tree;
+    const QString named = tree(QStringLiteral("named.pem"));
+    const test::ProcessResult made = test::run(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+         QStringLiteral("-subj"), QStringLiteral("/CN=files.example.org"), QStringLiteral("-addext"),
+         QStringLiteral("subjectAltName=DNS:files.example.org,DNS:*.example.org,IP:10.0.0.1"), QStringLiteral("-keyout"),
+         tree(QStringLiteral("named.key")), QStringLiteral("-out"), named});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    const QSslCertificate withNames(namedFile.readAll());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char *name;
+        const QSslCertificate &leaf;
+        QString host;
+        QDateTime at;
+        CertificateConcerns concerns;
+    };
+    const Case cases[] = {
+        {"its own name, in time", plain, QStringLiteral("127.0.0.1"), now, {}},
+        {"another name of the server", plain, QStringLiteral("localhost"), now, {std::nullopt, QStringLiteral("127.0.0.1")}},
+        {"after it ran out", plain, QStringLiteral("127.0.0.1"), now.addDays(3), {plain.expiryDate(), std::nullopt}},
+        {"both", plain, QStringLiteral("localhost"), now.addDays(3), {plain.expiryDate(), QStringLiteral("127.0.0.1")}},
+        {"an alternative name", withNames, QStringLiteral("FILES.example.org"), now, {}},
+        {"one label under a wildcard", withNames, QStringLiteral("ftp.example.org"), now, {}},
+        {"an address among the names", withNames, QStringLiteral("10.0.0.1"), now, {}},
+        {"the wildcard's own domain is not under it", withNames, QStringLiteral("example.org"), now, {std::nullopt, QStringLiteral("files.example.org")}},
+        {"two labels under a wildcard", withNames, QStringLiteral("a.b.example.org"), now, {std::nullopt, QStringLiteral("files.example.org")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(certificateConcerns(c.leaf, c.host, c.at), c.concerns) << c.name;
+    EXPECT_EQ(certificateConcerns(QSslCertificate(), QStringLiteral("h"), now), CertificateConcerns{});
 }
 
 TEST_F(FTPProviderTest, RefusedAuthTLSIsReportedAsSuch)

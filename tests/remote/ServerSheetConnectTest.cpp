@@ -390,6 +390,34 @@ TEST_F(ServerSheetConnectTest, ASheetOpenedAfterAnAttemptThatMetAnUnknownKeyAsks
     EXPECT_EQ(ServerSheetModel(refused, nullptr, nullptr).phase().kind, Kind::idle);
 }
 
+TEST_F(ServerSheetConnectTest, TheCertificateQuestionSaysPlainlyThatItExpiredOrIsForAnotherName)
+{
+    RemoteConnection connection = ServerConnectRequest::forNewServer(RemoteScheme::ftps).connection;
+    connection.host = QStringLiteral("localhost");
+    const QString fingerprint = QStringLiteral("ab:cd");
+    const QDateTime expired(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
+    struct Case {
+        const char *name;
+        RemoteError error;
+        QString before; ///< what the card says before its usual words
+    };
+    const Case cases[] = {
+        {"expired and for another name",
+         RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint, false, expired, QStringLiteral("127.0.0.1")),
+         QStringLiteral("This certificate expired on 1 January 2025. This certificate is for \u201C127.0.0.1\u201D, not \u201Clocalhost\u201D.\n")},
+        {"expired", RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint, false, expired),
+         QStringLiteral("This certificate expired on 1 January 2025.\n")},
+        {"nothing else to say", RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = shown(ServerConnectRequest::afterFailure(connection, QString(), c.error, ServerSheetMode::connect));
+        ASSERT_EQ(sheet->model().phase().kind, Kind::trust);
+        const QString message = child<ServerTrustPrompt>(*sheet, "server.trust")->card()->message();
+        EXPECT_TRUE(message.startsWith(c.before + QStringLiteral("Nobody has verified"))) << message.toStdString();
+    }
+}
+
 TEST_F(ServerSheetConnectTest, APromptRaisedByATestRunsTheTestAgainAndCancelTrustsNothing)
 {
     LoopbackSshd sshd;
