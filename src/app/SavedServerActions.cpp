@@ -40,9 +40,7 @@ QCoro::Task<> connectSavedServer(RemoteConnection connection, QPointer<AppState>
     }
     if (!app)
         co_return;
-    app->setPendingServerConnect(ServerConnectRequest{QUuid::createUuid(), connection, password,
-                                                      RemoteFailure::make(connected.error(), connection),
-                                                      ServerSheetMode::reconnect, false});
+    app->setPendingServerConnect(ServerConnectRequest::afterFailure(connection, password, connected.error(), ServerSheetMode::reconnect));
 }
 
 void disconnectSavedServer(const RemoteConnection &connection, AppState &app)

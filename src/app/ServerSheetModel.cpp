@@ -75,6 +75,9 @@ ServerSheetModel::ServerSheetModel(ServerConnectRequest request, BrowserState *p
         askForSavedPassword();
     if (!m_password.isEmpty())
         learnWhetherPasswordsKeep();
+    // An attempt made before the sheet met a key or certificate to trust: its question first.
+    if (m_request.untrusted)
+        handleAttemptError(*m_request.untrusted, m_request.connection);
 }
 
 void ServerSheetModel::learnWhetherPasswordsKeep()

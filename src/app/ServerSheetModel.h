@@ -6,6 +6,7 @@
 #include "remote/ServerConnectRequest.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -59,6 +60,11 @@ public:
     ServerSheetModel(ServerConnectRequest request, BrowserState *pane, AppState *app, QObject *parent = nullptr);
 
     const ServerConnectRequest &request() const { return m_request; }
+    /// What the trust question says of its certificate besides the fingerprint, a sentence
+    /// each: that it expired, that it is for another name. Empty for a host key and when idle.
+    const QStringList &trustConcerns() const { return m_trustConcerns; }
+    /// Those sentences for an untrustedCertificate error. Pure.
+    static QStringList trustConcernTexts(const RemoteError &error);
     BrowserState *pane() const;
     AppState *app() const;
 
@@ -325,6 +331,7 @@ private:
     quint64 m_attempt = 0;
     /// The host trusted for one attempt only, and that attempt.
     std::optional<QString> m_transientHost;
+    QStringList m_trustConcerns;
     quint64 m_transientAttempt = 0;
 };
 

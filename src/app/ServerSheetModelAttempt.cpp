@@ -9,6 +9,8 @@
 #include "remote/RemoteSession.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerDefaults.h"
+
+#include <QtCore/QLocale>
 #include "remote/ServerPasswordStore.h"
 #include "remote/TrustStore.h"
 
@@ -183,13 +185,29 @@ QCoro::Task<> ServerSheetModel::runTest(RemoteConnection connection, quint64 att
     self->setPhase(Phase::idle());
 }
 
+QStringList ServerSheetModel::trustConcernTexts(const RemoteError &error)
+{
+    QStringList concerns;
+    if (const std::optional<QDateTime> &expired = error.expiredOn()) {
+        //: Above a certificate's fingerprint; %1 is the day it expired ("1 January 2025")
+        concerns << tr("This certificate expired on %1.").arg(QLocale().toString(expired->toLocalTime().date(), QStringLiteral("d MMMM yyyy")));
+    }
+    if (const std::optional<QString> &issuedFor = error.issuedFor()) {
+        //: Above a certificate's fingerprint; %1 is the name the certificate is for, %2 the server's address
+        concerns << tr("This certificate is for \u201C%1\u201D, not \u201C%2\u201D.").arg(*issuedFor, error.host());
+    }
+    return concerns;
+}
+
 void ServerSheetModel::handleAttemptError(const RemoteError &error, const RemoteConnection &connection)
 {
     if (error.kind() == RemoteError::Kind::untrustedHostKey) {
+        m_trustConcerns.clear();
         setPhase(Phase::trust({TrustKind::hostKey, error.host(), error.fingerprint(), error.changed(), error.hostKey()}));
         return;
     }
     if (error.kind() == RemoteError::Kind::untrustedCertificate) {
+        m_trustConcerns = trustConcernTexts(error);
         setPhase(Phase::trust({TrustKind::certificate, error.host(), error.fingerprint(), error.changed(), std::nullopt}));
         return;
     }

@@ -234,6 +234,7 @@ private:
     Fd m_root;
     QSet<QString> m_found;
     QHash<QString, Written> m_written;
+    QSet<QString> m_links; // every symbolic link entry met where nothing was yet, made or refused
     QList<QStringList> m_groups;
     QHash<QString, FolderAttributes> m_folders;
     QList<PendingLink> m_pending;
@@ -750,6 +751,14 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
     const std::optional<QString> linkTarget =
         rawLink ? ArchiveReader::normalizedPath(archive_names::nameOf(archive_entry_hardlink_utf8(header), rawLink)) : std::nullopt;
     const auto type = archive_entry_filetype(header) & AE_IFMT;
+    // Nothing is made below a link of the archive, whether the link was made or refused: the
+    // listing shows nothing there either.
+    for (QString folder = parentOf(*relative); !m_links.isEmpty() && !folder.isEmpty(); folder = parentOf(folder)) {
+        if (m_links.contains(folder))
+            return {};
+    }
+    if (type == AE_IFLNK && !rawLink && !m_written.contains(*relative))
+        m_links.insert(*relative);
     // Devices, pipes and sockets are never made, and a link to a name that is refused never
     // names anything inside.
     if (!rawLink && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)

@@ -26,7 +26,9 @@ using archive_names::nameOf;
 class IndexBuilder
 {
 public:
-    void insert(ArchiveEntry entry, const std::optional<QString> &hardLinkTarget)
+    /// False when the entry is refused: one below a link or a file, where extraction makes
+    /// nothing either.
+    bool insert(ArchiveEntry entry, const std::optional<QString> &hardLinkTarget)
     {
         const QString path = entry.path;
         const auto stored = m_contents.entries.find(path);
@@ -37,10 +39,10 @@ public:
             const bool folderForImplicit = stored->isDirectory && entry.isDirectory && !stored->modified;
             const bool laterFile = !stored->isDirectory && !entry.isDirectory;
             if (!folderForImplicit && !laterFile)
-                return;
+                return true;
             *stored = std::move(entry);
             rememberLink(path, hardLinkTarget);
-            return;
+            return true;
         }
         // Archives list a folder's entries one after another: the folder met last is looked up
         // once, not once per entry.
@@ -48,11 +50,15 @@ public:
         const QStringView parentView = slash < 0 ? QStringView() : QStringView(path).left(slash);
         if (!m_lastChildren || parentView != m_lastParent) {
             const QString parent = parentView.toString();
-            if (!parent.isEmpty() && !m_contents.entries.contains(parent)) {
+            const auto found = parent.isEmpty() ? m_contents.entries.cend() : m_contents.entries.constFind(parent);
+            if (found != m_contents.entries.cend() && !found->isDirectory)
+                return false;
+            if (!parent.isEmpty() && found == m_contents.entries.cend()) {
                 ArchiveEntry implicit;
                 implicit.path = parent;
                 implicit.isDirectory = true;
-                insert(std::move(implicit), std::nullopt);
+                if (!insert(std::move(implicit), std::nullopt))
+                    return false;
             }
             // Only a new folder adds a children list, so the pointer holds until the next one.
             m_lastParent = parent;
@@ -61,6 +67,7 @@ public:
         m_contents.entries.insert(path, std::move(entry));
         m_lastChildren->append(path);
         rememberLink(path, hardLinkTarget);
+        return true;
     }
 
     ArchiveContents finish()

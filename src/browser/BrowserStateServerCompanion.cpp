@@ -105,7 +105,11 @@ void BrowserState::updateServerCompanion(const QUrl &url)
         if (m_serverCompanion)
             return;
         const std::optional<ServerViewMemory::Spot> spot = ServerViewMemory::shared().spot(url);
-        makeServerCompanion(spot ? spot->local : homeURL(), homeURL());
+        // The folder the pane showed before the server stays on the local side (a typed
+        // address, a link); Home only when that was no folder of this computer.
+        const QUrl before = m_backStack.isEmpty() ? QUrl() : m_backStack.constLast();
+        const QUrl start = isUsableLocalStart(before) ? before : homeURL();
+        makeServerCompanion(spot ? spot->local : start, start);
         rememberServerSpot();
         return;
     }

@@ -3,11 +3,15 @@
 #include "operations/StartedPromise.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPoint>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/qnamespace.h>
 
 #include <QCoro/QCoroTask>
+
+class QMimeData;
+class QPixmap;
 
 #include <chrono>
 #include <memory>
@@ -104,6 +108,14 @@ std::optional<QUrl> makeDropStagingFolder();
 /// (DrawerService::noteDragOut()). Linux desktops have no trash that takes a drop and hands back
 /// a delete action, so a drag never trashes. GUI thread.
 void handleDragEnded(Qt::DropAction action, bool droppedOutside);
+/// Runs a drag that began in one of the app's views, on `data` (taken over), and ends it with
+/// handleDragEnded(); answers its drop action. The drag belongs to the application, not to the
+/// view, and while it runs `source` and every object above it are kept from deferred deletion:
+/// a pane that springs into another folder replaces its views by deleteLater(), while Qt's drag
+/// loop and the view's own mouse handling, both below on the stack, still use them. What was
+/// put off is deleted once the drag is over. A null `pixmap` keeps Qt's own. GUI thread.
+Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixmap, QPoint hotSpot, Qt::DropActions supported,
+                           Qt::DropAction fallback);
 /// How many drags have ended since the process started (tests).
 int dragEndCountForTesting();
 

@@ -333,6 +333,7 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
 
     TransferOptions throttled = options;
     throttled.throttled = true;
+    throttled.expectedSize = size;
     QCoro::Task<Outcome> downloading = awaitedResult(session->download(path, partial, offset, throttled));
     Outcome downloaded = co_await std::move(downloading);
     // A server that refuses to continue for good may still send the whole file.
@@ -340,8 +341,14 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
         QCoro::Task<Outcome> again = awaitedResult(session->download(path, partial, 0, throttled));
         downloaded = co_await std::move(again);
     }
+    if (!downloaded && downloaded.error().kind() == RemoteError::Kind::cutShort) {
+        // The server called the file complete: what came is no prefix to continue from.
+        ledger->forgetPartial(remote);
+        QFuture<void> removing = onPool([partial] { RemoteEditService::removeTemporaryCopy(partial); });
+        co_await removing;
+    }
     if (!downloaded)
-        co_return downloaded; // the partial file stays in the ledger for the next attempt
+        co_return downloaded; // a partial file stays in the ledger for the next attempt
 
     QCoro::Task<std::optional<QDateTime>> finalDating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
     const std::optional<QDateTime> finalDate = co_await std::move(finalDating);

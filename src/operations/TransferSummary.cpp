@@ -70,13 +70,23 @@ QString deletionDetail(const FileTransferOperation &operation)
     return deletedFrom(operation);
 }
 
+/// A destination folder's own name, whether or not its address ends in "/" (a server folder
+/// typed so); a server's top is named by its host, this computer's by "/".
+QString folderName(const QUrl &folder)
+{
+    const QString name = platform::urlFileName(folder.adjusted(QUrl::StripTrailingSlash));
+    if (!name.isEmpty())
+        return name;
+    return !folder.isLocalFile() && !folder.host().isEmpty() ? folder.host() : QStringLiteral("/");
+}
+
 /// The words of a finished operation told as the island's result.
 void describeFinished(TransferSummary &summary, const FileTransferOperation &subject)
 {
     summary.progress = 1;
     const qsizetype count = subject.items.size();
     //: Transfer island detail after a finished transfer; the destination folder
-    const QString into = tr("To %1").arg(platform::displayText(platform::urlFileName(subject.destinationFolder)));
+    const QString into = tr("To %1").arg(platform::displayText(folderName(subject.destinationFolder)));
     switch (subject.status) {
     case FileTransferStatus::cancelled:
         summary.symbol = QStringLiteral("xmark");

@@ -247,14 +247,30 @@ void FTPProvider::activity(int kind, const QString &text, bool isError) const
         ServerActivityLog::postEnd(key, name, text, isError);
 }
 
+CertificateCheck FTPProvider::capturingCertificateCheck()
+{
+    const QString host = m_connection.bareHost();
+    // What the server showed is kept, trusted or not, so that a question can name it.
+    CertificateCheck trusted = trustedCertificateCheck(host, [this](const QString &fingerprint) { m_capturedFingerprint = fingerprint; });
+    return [this, host, trusted = std::move(trusted)](const QSslCertificate &leaf) {
+        m_capturedConcerns = certificateConcerns(leaf, host, QDateTime::currentDateTimeUtc());
+        return trusted(leaf);
+    };
+}
+
+RemoteError FTPProvider::untrustedCapturedCertificate() const
+{
+    const QString host = m_connection.bareHost();
+    return RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host), m_capturedConcerns.expired,
+                                             m_capturedConcerns.issuedFor);
+}
+
 std::shared_ptr<FTPChannel> FTPProvider::makeControlChannel(quint16 port)
 {
     const Security security = securityOf(m_connection);
     const bool explicitExchange = security == Security::explicitTLS && !m_greetingNeverCame;
     const QString host = m_connection.bareHost();
-    CertificateCheck trusts = trustedCertificateCheck(host, [this](const QString &fingerprint) {
-        m_capturedFingerprint = fingerprint;
-    });
+    CertificateCheck trusts = capturingCertificateCheck();
     const FTPTarget target{host, port, {}};
     if (m_sharesTLSSession)
         return std::make_shared<SharedSessionTLSChannel>(target, !explicitExchange, std::move(trusts));
@@ -270,6 +286,7 @@ void FTPProvider::setControl(std::shared_ptr<FTPChannel> channel)
     m_control = std::move(channel);
     m_controlBuffer.clear();
     m_hasControl = bool(m_control);
+    m_leftSignInFolder = false;
 }
 
 void FTPProvider::dropControl()
@@ -365,14 +382,15 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString pass
             forgetSessionReuse(m_connection.sessionKey());
             co_return co_await connectAttempt(password);
         }
-        //: Activity line after a failed connection; %1 is the server's host
-        activity(ends, tr("Couldn't reach %1.").arg(m_connection.host), true);
+        // The server was reached: what waits is the person's answer about its certificate.
         if (!m_capturedFingerprint.isEmpty()
             && !TrustStore::isCertificateTrusted(m_connection.bareHost(), m_capturedFingerprint)) {
-            const QString host = m_connection.bareHost();
-            co_return std::unexpected(
-                RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host)));
+            //: Activity line while the person is asked whether to trust a server's certificate; %1 is the server's host
+            activity(ends, tr("Waiting for you to trust the certificate of %1.").arg(m_connection.host));
+            co_return std::unexpected(untrustedCapturedCertificate());
         }
+        //: Activity line after a failed connection; %1 is the server's host
+        activity(ends, tr("Couldn't reach %1.").arg(m_connection.host), true);
         co_return std::unexpected(error);
     }
 
@@ -444,11 +462,9 @@ RemoteError FTPProvider::errorOf(const FTPChannel::Failure &failure)
     case Kind::tlsIO:
         error = RemoteError::other(failure.code, socketErrorText(failure.code));
         break;
-    case Kind::untrustedCertificate: {
-        const QString host = m_connection.bareHost();
-        error = RemoteError::untrustedCertificate(host, m_capturedFingerprint, TrustStore::hasTrustedCertificate(host));
+    case Kind::untrustedCertificate:
+        error = untrustedCapturedCertificate();
         break;
-    }
     }
     if (failure.sharedSessionTLS)
         m_lastSharedTLSError = error;
@@ -858,9 +874,7 @@ std::shared_ptr<FTPChannel> FTPProvider::openDataConnection(quint16 port)
     if (const auto *socket = dynamic_cast<const FTPSocketChannel *>(m_control.get()); socket && !socket->peerAddress().isNull())
         address = socket->peerAddress();
     const QString host = m_connection.bareHost();
-    CertificateCheck trusts = trustedCertificateCheck(host, [this](const QString &fingerprint) {
-        m_capturedFingerprint = fingerprint;
-    });
+    CertificateCheck trusts = capturingCertificateCheck();
     const FTPTarget target{host, port, address};
     FTPChannelOptions options;
     options.isData = true;
@@ -906,11 +920,13 @@ QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::replyWithin(Step step)
     co_return reply;
 }
 
-QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::transferReplyWithin(Step step, bool (*expected)(int code))
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::transferReplyWithin(Step step, bool (*expected)(int code), FTPReply *seen)
 {
     Outcome<FTPReply> reply = co_await replyWithin(step);
     if (!reply)
         co_return std::unexpected(reply.error());
+    if (seen)
+        *seen = *reply;
     if (!expected(reply->code))
         co_return std::unexpected(RemoteError::ftp(reply->code, reply->text));
     co_return {};
@@ -1104,9 +1120,11 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     setActiveData(data);
     if (Outcome<void> opened = co_await sendAndOpen(command, data, options.cancel); !opened)
         co_return opened;
-    if (Outcome<void> start = co_await transferReplyWithin(Step::retrAcknowledgement, isStartOfTransfer); !start)
+    FTPReply opening;
+    if (Outcome<void> start = co_await transferReplyWithin(Step::retrAcknowledgement, isStartOfTransfer, &opening); !start)
         co_return start;
     m_transferStarted = true;
+    const std::optional<qint64> expected = options.expectedSize ? options.expectedSize : announcedTransferSize(opening.text);
 
     // The local file is touched only now that the server sends: a refused download leaves it as it was.
     const std::optional<QByteArray> native = platform::nativePath(localFile);
@@ -1125,6 +1143,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     if (::ftruncate(file.fd(), offset) != 0 || ::lseek(file.fd(), offset, SEEK_SET) < 0)
         co_return std::unexpected(RemoteError::localFile(errno, localFile));
 
+    qint64 received = offset;
     for (;;) {
         Outcome<FTPChannel::Chunk> chunk = co_await receiveWithin(data, Step::receivingData);
         if (!chunk)
@@ -1132,6 +1151,7 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
         if (!chunk->bytes.isEmpty()) {
             if (const int failed = writeAll(file.fd(), chunk->bytes); failed != 0)
                 co_return std::unexpected(RemoteError::localFile(failed, localFile));
+            received += chunk->bytes.size();
             if (options.progress)
                 options.progress(chunk->bytes.size());
             if (!paced(chunk->bytes.size(), options))
@@ -1143,7 +1163,18 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
     data->cancel();
     if (const int failed = file.close(); failed != 0)
         co_return std::unexpected(RemoteError::localFile(failed, localFile));
-    co_return co_await transferReplyWithin(Step::transferConfirmation, isPositiveCompletion);
+    if (Outcome<void> confirmed = co_await transferReplyWithin(Step::transferConfirmation, isPositiveCompletion); !confirmed)
+        co_return confirmed;
+    m_transferStarted = false;
+    // A 226 after fewer bytes than announced: the file is whole only if it shrank meanwhile,
+    // which SIZE asked now tells.
+    if (expected && received < *expected) {
+        const QString path = command.mid(command.indexOf(QLatin1Char(' ')) + 1);
+        Outcome<FTPReply> now = co_await exchange(QStringLiteral("SIZE ") + path, codes(213));
+        if (!now || sizeFromReply(now->text) != received)
+            co_return std::unexpected(RemoteError::cutShort(path, received, *expected));
+    }
+    co_return {};
 }
 
 QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile, QString path, qint64 offset, TransferOptions options)
@@ -1409,6 +1440,7 @@ QCoro::Task<FTPProvider::Probe> FTPProvider::probe(QString path, bool holdsGate)
     Outcome<FTPReply> sized = co_await commandOrExchange(QStringLiteral("SIZE ") + path, codes(213), holdsGate);
     if (sized && sizeFromReply(sized->text))
         co_return Probe{true, false};
+    m_leftSignInFolder = true;
     Outcome<FTPReply> entered = co_await commandOrExchange(QStringLiteral("CWD ") + path, codes(250), holdsGate);
     if (entered)
         co_return Probe{true, true};
@@ -1492,6 +1524,23 @@ QFuture<std::optional<int>> FTPProvider::permissions(const QString &path)
             if (!reply)
                 co_return std::nullopt;
             co_return unixModeFromMLST(reply->text);
+        },
+        std::nullopt);
+}
+
+QFuture<std::optional<QString>> FTPProvider::homePath()
+{
+    return launch<std::optional<QString>>(
+        [this]() -> QCoro::Task<std::optional<QString>> {
+            // After a CWD, PWD names that folder instead: the home is only what it told before.
+            if (!m_home && !m_leftSignInFolder) {
+                Outcome<FTPReply> reply = co_await command(QStringLiteral("PWD"), codes(257));
+                if (reply && !m_leftSignInFolder)
+                    m_home = parsePWDReply(reply->text);
+            }
+            // A copy: GCC 12 moves from a member named in co_return.
+            const std::optional<QString> home = m_home;
+            co_return home;
         },
         std::nullopt);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/RemoteSession.h"
+#include "remote/ftp/FTPCertificates.h"
 #include "remote/ftp/FTPDeadlines.h"
 #include "remote/ftp/FTPReplies.h"
 #include "remote/ftp/NetworkChannel.h"
@@ -69,6 +70,8 @@ public:
     Result<void> remove(const QString &path, bool isFolder) override;
     QFuture<void> close() override;
     QFuture<std::optional<int>> permissions(const QString &path) override;
+    /// The folder the server signed us in to, as PWD tells it before any CWD; learned once.
+    QFuture<std::optional<QString>> homePath() override;
     /// FTP servers differ in what RNTO does to a name that is taken.
     bool canReplaceAtomically() const override { return false; }
     Result<void> replace(const QString &path, const QString &withPath) override;
@@ -159,6 +162,10 @@ private:
     QCoro::Task<Outcome<void>> connectAttempt(QString password);
     QCoro::Task<Outcome<void>> openControl(std::shared_ptr<FTPChannel> channel, bool explicitExchange);
     std::shared_ptr<FTPChannel> makeControlChannel(quint16 port);
+    /// The trust rule of every channel, keeping the fingerprint and concerns of what it saw.
+    CertificateCheck capturingCertificateCheck();
+    /// untrustedCertificate for the certificate the last check saw.
+    RemoteError untrustedCapturedCertificate() const;
     void setControl(std::shared_ptr<FTPChannel> channel);
     void dropControl();
     void startKeepAlive();
@@ -189,7 +196,8 @@ private:
     QCoro::Task<Outcome<FTPReply>> replyWithin(FTPDeadlines::Step step);
     /// replyWithin(), failing with the server's answer unless its code is `expected`: the start
     /// (1xx) and the end (2xx) of a transfer.
-    QCoro::Task<Outcome<void>> transferReplyWithin(FTPDeadlines::Step step, bool (*expected)(int code));
+    /// `seen`, when given, receives the reply.
+    QCoro::Task<Outcome<void>> transferReplyWithin(FTPDeadlines::Step step, bool (*expected)(int code), FTPReply *seen = nullptr);
     QCoro::Task<Outcome<void>> sendWithin(QString text, FTPDeadlines::Step step);
     /// After a data channel broke under a running upload: the server's own refusal when it gave
     /// one on the control connection (a code of 400 or more) within a few seconds, else `broken`.
@@ -219,6 +227,7 @@ private:
     bool m_transferStarted = false;           // the running transfer's 150 or 125 has come
     QByteArray m_controlBuffer;
     QString m_capturedFingerprint;
+    CertificateConcerns m_capturedConcerns;
     QHostAddress m_resolvedHost;
     bool m_greetingNeverCame = false;
     QString m_password;
@@ -227,6 +236,8 @@ private:
     bool m_shuttingDown = false;
     int m_running = 0;
     QSemaphore *m_drainedSignal = nullptr; // released when the last call ends while the provider goes
+    std::optional<QString> m_home;          // what PWD told on a connection that had not moved yet
+    bool m_leftSignInFolder = false;        // a CWD went out on this control connection
 
     std::atomic_bool m_sharesTLSSession;
     std::atomic_int m_supportsMLSD{-1}; // -1: not known

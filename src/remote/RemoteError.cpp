@@ -50,6 +50,7 @@ const char *caseName(RemoteError::Kind kind)
     case Kind::unsafeName: return "unsafeName";
     case Kind::tooDeep: return "tooDeep";
     case Kind::changedDuringCopy: return "changedDuringCopy";
+    case Kind::cutShort: return "cutShort";
     case Kind::device: return "device";
     case Kind::deviceFramework: return "deviceFramework";
     case Kind::cancelled: return "cancelled";
@@ -120,12 +121,15 @@ RemoteError RemoteError::untrustedHostKey(const QString &host, const HostKey &ke
     return error;
 }
 
-RemoteError RemoteError::untrustedCertificate(const QString &host, const QString &fingerprint, bool changed)
+RemoteError RemoteError::untrustedCertificate(const QString &host, const QString &fingerprint, bool changed,
+                                              std::optional<QDateTime> expiredOn, std::optional<QString> issuedFor)
 {
     RemoteError error(Kind::untrustedCertificate);
     error.m_host = host;
     error.m_fingerprint = fingerprint;
     error.m_changed = changed;
+    error.m_expiredOn = std::move(expiredOn);
+    error.m_issuedFor = std::move(issuedFor);
     return error;
 }
 
@@ -154,6 +158,14 @@ RemoteError RemoteError::unsafeName(const QString &name)
 {
     RemoteError error(Kind::unsafeName);
     error.m_text = withoutPasswords(name);
+    return error;
+}
+
+RemoteError RemoteError::cutShort(const QString &path, qint64 received, qint64 expected)
+{
+    RemoteError error = withPath(Kind::cutShort, path);
+    error.m_received = received;
+    error.m_expected = expected;
     return error;
 }
 
@@ -233,6 +245,7 @@ QString RemoteError::description() const
     case Kind::unsafeName:
     case Kind::tooDeep:
     case Kind::changedDuringCopy:
+    case Kind::cutShort:
     case Kind::device:
     case Kind::deviceFramework:
     case Kind::cancelled: return RemoteFailure::supportCode(*this).message;
@@ -253,6 +266,9 @@ QString RemoteError::debugDescription() const
     case Kind::keyFileMissing:
     case Kind::alreadyExists:
     case Kind::changedDuringCopy: payload = quoted(m_path); break;
+    case Kind::cutShort:
+        payload = quoted(m_path) + QStringLiteral(", ") + QString::number(m_received) + QStringLiteral(", ") + QString::number(m_expected);
+        break;
     case Kind::untrustedHostKey:
     case Kind::untrustedCertificate:
         payload = quoted(m_host) + QStringLiteral(", ")

@@ -4,6 +4,7 @@
 #include "model/locations/RemoteScheme.h"
 #include "remote/HostKey.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <optional>
@@ -43,6 +44,7 @@ public:
         unsafeName,            ///< text: a name from outside that cannot be used here
         tooDeep,               ///< a folder walk went deeper than 64 levels
         changedDuringCopy,     ///< path: an original that changed on its server while it was copied
+        cutShort,              ///< path: a server file whose download ended early; received, expected: its bytes
         device,                ///< deviceError
         deviceFramework,       ///< text: another failure of the phone backend
         cancelled,
@@ -57,7 +59,10 @@ public:
     static RemoteError notImplementedYet(RemoteScheme scheme);
     static RemoteError keyFileMissing(const QString &path) { return withPath(Kind::keyFileMissing, path); }
     static RemoteError untrustedHostKey(const QString &host, const HostKey &key, bool changed = false);
-    static RemoteError untrustedCertificate(const QString &host, const QString &fingerprint, bool changed = false);
+    /// `expiredOn` and `issuedFor`: what else the person should hear of the certificate (it
+    /// expired then; it is for that name, not for `host`).
+    static RemoteError untrustedCertificate(const QString &host, const QString &fingerprint, bool changed = false,
+                                            std::optional<QDateTime> expiredOn = std::nullopt, std::optional<QString> issuedFor = std::nullopt);
     static RemoteError ftp(int code, const QString &text);
     static RemoteError invalidURL() { return RemoteError(Kind::invalidURL); }
     static RemoteError notConnected() { return RemoteError(Kind::notConnected); }
@@ -73,6 +78,9 @@ public:
     static RemoteError unsafeName(const QString &name);
     static RemoteError tooDeep() { return RemoteError(Kind::tooDeep); }
     static RemoteError changedDuringCopy(const QString &path) { return withPath(Kind::changedDuringCopy, path); }
+    /// A download that the server ended (as if complete) after `received` of the `expected` bytes
+    /// it had announced for `path`.
+    static RemoteError cutShort(const QString &path, qint64 received, qint64 expected);
     static RemoteError device(const DeviceError &error);
     static RemoteError deviceFramework(const QString &text);
     static RemoteError cancelled() { return RemoteError(Kind::cancelled); }
@@ -83,14 +91,21 @@ public:
     int number() const { return m_number; }
     /// The reply, status, framework or other text, or the unsafe name; empty otherwise.
     const QString &text() const { return m_text; }
-    /// The path of keyFileMissing, alreadyExists, localFile and changedDuringCopy.
+    /// The path of keyFileMissing, alreadyExists, localFile, changedDuringCopy and cutShort.
     const QString &path() const { return m_path; }
+    /// The bytes a cutShort download received and the bytes announced for it; 0 for other cases.
+    qint64 received() const { return m_received; }
+    qint64 expected() const { return m_expected; }
     /// The server of untrustedHostKey and untrustedCertificate.
     const QString &host() const { return m_host; }
     /// The key of untrustedHostKey.
     const std::optional<HostKey> &hostKey() const { return m_hostKey; }
     /// The fingerprint shown for untrustedHostKey and untrustedCertificate.
     QString fingerprint() const;
+    /// When an untrustedCertificate's certificate expired, if it has.
+    const std::optional<QDateTime> &expiredOn() const { return m_expiredOn; }
+    /// The name an untrustedCertificate's certificate is for, when that is not the host.
+    const std::optional<QString> &issuedFor() const { return m_issuedFor; }
     /// Whether the server's key or certificate differs from the one trusted before.
     bool changed() const { return m_changed; }
     RemoteScheme scheme() const { return m_scheme; }
@@ -135,6 +150,10 @@ private:
     bool m_changed = false;
     RemoteScheme m_scheme = RemoteScheme::sftp;
     std::optional<DeviceError> m_device;
+    std::optional<QDateTime> m_expiredOn;
+    std::optional<QString> m_issuedFor;
+    qint64 m_received = 0;
+    qint64 m_expected = 0;
 };
 
 } // namespace wf

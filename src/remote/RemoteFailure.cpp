@@ -1,5 +1,6 @@
 #include "remote/RemoteFailure.h"
 
+#include "platform/ByteCountFormatter.h"
 #include "platform/PosixError.h"
 
 #include <QtCore/QCoreApplication>
@@ -146,6 +147,11 @@ RemoteFailure::Support RemoteFailure::supportCode(const RemoteError &error)
     case Kind::changedDuringCopy:
         //: Support message: a moved original changed on its server while it was copied, so it was not removed
         return fixed("WF-FS-004", tr("The original changed while it was copied, so it was kept."));
+    case Kind::cutShort:
+        //: Support message: a server ended a download early as if it were complete; %1 and %2 are sizes ("1 MB", "8.4 MB"), %3 the file's name
+        return fixed("WF-XFER-001", tr("The server sent only %1 of %2 of “%3”.")
+                                        .arg(platform::formattedByteCount(error.received()), platform::formattedByteCount(error.expected()),
+                                             error.path().section(QLatin1Char('/'), -1)));
     case Kind::device: return fixed("WF-DEV-001", error.deviceError()->description());
     case Kind::deviceFramework: return fixed("WF-DEV-002", error.text());
     case Kind::network: return networkCode(error.number());
@@ -426,6 +432,7 @@ RemoteFailure RemoteFailure::make(const RemoteError &error, const RemoteConnecti
     case Kind::unsafeName:
     case Kind::tooDeep:
     case Kind::changedDuringCopy:
+    case Kind::cutShort:
     case Kind::device:
     case Kind::deviceFramework:
     case Kind::cancelled:

@@ -29,6 +29,10 @@ struct TransferOptions {
     std::function<void(qint64)> progress;
     platform::CancelToken cancel;
     bool throttled = false;
+    /// The download's whole size as the caller learned it just before (a size request, a
+    /// listing). A download that ends below it while the server's file still holds more fails
+    /// with cutShort. None: the session goes by what the server tells at the transfer's start.
+    std::optional<qint64> expectedSize;
 };
 
 /// The one way Wrenfold reads and changes files that are not on this computer's file system: an

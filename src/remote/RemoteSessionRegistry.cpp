@@ -432,7 +432,8 @@ bool isDroppedConnection(const RemoteError &error)
     case Kind::localFile:
     case Kind::unsafeName:
     case Kind::tooDeep:
-    case Kind::changedDuringCopy: return false;
+    case Kind::changedDuringCopy:
+    case Kind::cutShort: return false;
     case Kind::ftp: return error.number() == 421 || error.number() == 530 || error.number() == -1;
     case Kind::notConnected:
     case Kind::sessionExpired: return true;

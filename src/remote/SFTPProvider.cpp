@@ -319,6 +319,7 @@ SFTPTransferHooks SFTPProvider::hooks(const TransferOptions &options)
     hooks.progress = options.progress;
     hooks.cancel = options.cancel;
     hooks.throttled = options.throttled;
+    hooks.expectedSize = options.expectedSize;
     hooks.between = [worker] { worker->runWaitingShortJobs(); };
     hooks.closing = [connected] { return !connected->load(); };
     return hooks;
@@ -359,9 +360,9 @@ RemoteSession::Result<QList<FileItem>> SFTPProvider::list(const QString &path)
             if (builder.unsafeNames() > 0)
                 qCDebug(lcSftpFiles) << "skipped" << builder.unsafeNames() << "entries whose names could leave the folder";
             ServerActivityLog::postEnd(key, name,
-                                       text("%1: %2 items", "Server activity line; %1 is a folder path, %2 a count")
-                                           .arg(platform::displayText(folder))
-                                           .arg(items.size()),
+                                       QCoreApplication::translate("SFTPProvider", "%1: %n items", "Server activity line; %1 is a folder path",
+                                                                   int(items.size()))
+                                           .arg(platform::displayText(folder)),
                                        false);
             return items;
         },

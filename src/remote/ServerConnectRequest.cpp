@@ -11,4 +11,19 @@ ServerConnectRequest ServerConnectRequest::forNewServer(RemoteScheme scheme)
     return request;
 }
 
+ServerConnectRequest ServerConnectRequest::afterFailure(const RemoteConnection &connection, const QString &password,
+                                                       const RemoteError &error, ServerSheetMode mode)
+{
+    ServerConnectRequest request;
+    request.id = QUuid::createUuid();
+    request.connection = connection;
+    request.password = password;
+    request.mode = mode;
+    if (error.kind() == RemoteError::Kind::untrustedHostKey || error.kind() == RemoteError::Kind::untrustedCertificate)
+        request.untrusted = error;
+    else
+        request.failure = RemoteFailure::make(error, connection);
+    return request;
+}
+
 } // namespace wf

@@ -22,6 +22,15 @@ struct ServerConnectRequest {
     std::optional<RemoteFailure> failure; ///< the failure of the attempt that opened the sheet
     ServerSheetMode mode = ServerSheetMode::connect;
     bool focusName = false;
+    /// The key or certificate the attempt that opened the sheet was not sure of (an
+    /// untrustedHostKey or untrustedCertificate error): the sheet opens on its trust question.
+    std::optional<RemoteError> untrusted = std::nullopt;
+
+    /// The sheet after a failed attempt for `connection`: a key or certificate to trust opens
+    /// on its question at once, as the sheet's own attempts do; any other error shows as the
+    /// failure. A fresh id; the name field not focused.
+    static ServerConnectRequest afterFailure(const RemoteConnection &connection, const QString &password, const RemoteError &error,
+                                             ServerSheetMode mode);
 
     /// A request for a server not known yet: a fresh id and a blank connection of `scheme`
     /// (no host, port, name or user, path "/", password sign-in without a key, not mounted at

@@ -53,11 +53,9 @@ QString withSharesAsSmb(const QString &text)
 ServerConnectRequest connectRequest(const RemoteConnection &connection, const QString &password,
                                     const std::optional<RemoteError> &error)
 {
-    std::optional<RemoteFailure> failure;
     if (error)
-        failure = RemoteFailure::make(*error, connection);
-    return ServerConnectRequest{QUuid::createUuid(), connection, password, std::move(failure), ServerSheetMode::connect,
-                                false};
+        return ServerConnectRequest::afterFailure(connection, password, *error, ServerSheetMode::connect);
+    return ServerConnectRequest{QUuid::createUuid(), connection, password, std::nullopt, ServerSheetMode::connect, false, std::nullopt};
 }
 
 /// Connects to a server typed with its credentials. The pane moves only once the session is
@@ -72,9 +70,18 @@ QCoro::Task<> connectTypedServer(RemoteConnection connection, QString password, 
     QCoro::Task<RemoteSessionRegistry::ShownLocation> connecting = RemoteSessionRegistry::shared().connect(connection, password, show);
     const RemoteSessionRegistry::ShownLocation connected = co_await std::move(connecting);
     if (connected) {
+        // A server saved already with another folder is the same server: it is kept as saved,
+        // with the password typed now, never saved a second time.
+        RemoteConnection saved = connection;
+        for (const RemoteConnection &known : ServerStore::shared().connections()) {
+            if (known.sessionKey() == connection.sessionKey()) {
+                saved = known;
+                break;
+            }
+        }
         // The store hands the password to the keyring (when passwords are kept) without
         // waiting: the keyring tells the person when it could not keep it.
-        ServerStore::shared().save(connection, password, std::nullopt);
+        ServerStore::shared().save(saved, password, std::nullopt);
         co_return;
     }
     if (app)

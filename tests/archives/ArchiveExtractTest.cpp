@@ -371,6 +371,44 @@ TEST(ArchiveExtractHostile, NothingLandsOutsideTheDestination)
 
 // ---- Size guards -----------------------------------------------------------------------------
 
+TEST(ArchiveExtractHostile, TheListingAndTheExtractionAgreeOnEntriesBelowALinkOrAFile)
+{
+    Workplace w;
+    const QString tar = pythonTar(w.archive(QStringLiteral("a.tar")),
+                                  QStringLiteral("    data(t, 'dir/kept.txt', b'k')\n"
+                                                 "    entry(t, 'link', tarfile.SYMTYPE, linkname='dir')\n"
+                                                 "    data(t, 'link/x', b'through the link')\n"
+                                                 "    entry(t, 'deep', tarfile.SYMTYPE, linkname='dir')\n"
+                                                 "    data(t, 'deep/a/b', b'two folders below the link')\n"
+                                                 "    entry(t, 'out', tarfile.SYMTYPE, linkname='/etc')\n"
+                                                 "    data(t, 'out/y', b'below a link that is never made')\n"
+                                                 "    data(t, 'f', b'a file')\n"
+                                                 "    data(t, 'f/z', b'below a file')\n"
+                                                 "    data(t, 'dir/later.txt', b'l')\n"));
+    const ArchiveReader::Result listed = ArchiveReader::read(localUrl(tar), std::nullopt);
+    ASSERT_TRUE(listed.has_value());
+    QStringList paths = listed->entries.keys();
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("deep"), QStringLiteral("dir"), QStringLiteral("dir/kept.txt"), QStringLiteral("dir/later.txt"),
+                                  QStringLiteral("f"), QStringLiteral("link"), QStringLiteral("out")}));
+    for (const char *link : {"link", "deep", "out"}) {
+        SCOPED_TRACE(link);
+        const ArchiveEntry entry = listed->entries.value(QString::fromLatin1(link));
+        EXPECT_TRUE(entry.isSymlink) << "listed as the link it is";
+        EXPECT_FALSE(entry.isDirectory);
+        EXPECT_TRUE(listed->entriesIn(QString::fromLatin1(link)).isEmpty());
+    }
+
+    const ArchiveReader::ExtractResult extracted = extractAll(tar, w.destination);
+    ASSERT_TRUE(extracted.has_value());
+    // What the listing shows, but the link out, which extraction never makes.
+    EXPECT_EQ(namesIn(w.destination), (QStringList{QStringLiteral("deep"), QStringLiteral("dir"), QStringLiteral("dir/kept.txt"),
+                                                   QStringLiteral("dir/later.txt"), QStringLiteral("f"), QStringLiteral("link")}));
+    EXPECT_TRUE(S_ISLNK(modeOf(w.inside(QStringLiteral("link")))));
+    EXPECT_EQ(contentOf(w.inside(QStringLiteral("f"))), "a file");
+    w.expectNothingOutside();
+}
+
 TEST(ArchiveExtractSpace, AnEntryLargerThanDeclaredStopsAtItsSize)
 {
     Workplace w;

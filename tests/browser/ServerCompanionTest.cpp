@@ -224,6 +224,16 @@ TEST_F(ServerCompanion, LoadingAServerLocationMakesTheCompanionAndMovesAreRememb
     EXPECT_EQ(later.serverCompanion()->currentURL(), local(folder + QStringLiteral("/sub")));
 }
 
+TEST_F(ServerCompanion, AServerReachedFromAFolderKeepsThatFolderBesideIt)
+{
+    tree.dir(QStringLiteral("work/project"));
+    LoadingPane pane(local(folder));
+    ASSERT_TRUE(navigateAndWait(pane, kServer)) << "a typed address, without a remembered spot";
+    ASSERT_TRUE(pane.serverCompanion());
+    EXPECT_EQ(pane.serverCompanion()->currentURL(), local(folder));
+    EXPECT_EQ(storedSpot(), std::pair(kServer.toString(), local(folder).toString()));
+}
+
 TEST_F(ServerCompanion, LeavingTheServerGivesBackTheViewAndThePreview)
 {
     struct Case {

@@ -190,6 +190,28 @@ TEST(TransferSummary, FollowsTheFocusedOperationOrTheResult)
              return Expected{.title = QStringLiteral("Copied 2 items"), .subtitle = QStringLiteral("To Backups"),
                              .progress = 1, .symbol = QStringLiteral("checkmark"), .tint = TransferTint::green};
          }},
+        {"a finished upload to a server folder typed with a trailing \"/\"",
+         [] {
+             FileTransferOperation made = operation(Kind::copy, Status::completed, {item(QStringLiteral("a"), 1, 1, ItemStatus::completed)});
+             made.destinationFolder = QUrl(QStringLiteral("sftp://host/srv/drop/"));
+             return QList{made};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Copied 1 item"), .subtitle = QStringLiteral("To drop"),
+                             .progress = 1, .symbol = QStringLiteral("checkmark"), .tint = TransferTint::green};
+         }},
+        {"a finished upload to a server's top",
+         [] {
+             FileTransferOperation made = operation(Kind::copy, Status::completed, {item(QStringLiteral("a"), 1, 1, ItemStatus::completed)});
+             made.destinationFolder = QUrl(QStringLiteral("ftp://nas.local/"));
+             return QList{made};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Copied 1 item"), .subtitle = QStringLiteral("To nas.local"),
+                             .progress = 1, .symbol = QStringLiteral("checkmark"), .tint = TransferTint::green};
+         }},
         {"a cancelled move",
          [] { return QList{operation(Kind::move, Status::cancelled, {item(QStringLiteral("a"), 1, 0, ItemStatus::cancelled)})}; },
          false, -1,

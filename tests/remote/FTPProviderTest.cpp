@@ -1,11 +1,15 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "operations/RemoteOperations.h"
+#include "operations/TransferLedger.h"
 #include "remote/FTPProvider.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "remote/RemoteEditService.h"
 #include "remote/ServerActivityLog.h"
 #include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
+#include "remote/ftp/FTPCertificates.h"
 #include "remote/ftp/FTPSessionReuseList.h"
 
 #include "FTPTestSupport.h"
@@ -15,6 +19,7 @@
 #include "support/LoopbackVsftpd.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedFtpServer.h"
+#include "support/TaskSupport.h"
 #include "support/TestCertificate.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +32,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QSslCertificate>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +112,20 @@ TEST(FTPRepliesTest, SizeAndModeReplies)
     EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=dir;unix.mode=0o755; /\n250 End.")), std::optional(0755));
     EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;size=3; /a/b\n250 End.")), std::nullopt);
     EXPECT_EQ(unixModeFromMLST(QStringLiteral("250-Listing\n type=file;unix.mode=9; /a/b\n250 End.")), std::nullopt);
+}
+
+TEST(FTPRepliesTest, TheByteCountAnOpeningReplyAnnounces)
+{
+    const std::pair<QString, std::optional<qint64>> cases[] = {
+        {QStringLiteral("150 Opening BINARY mode data connection for big.bin (8388608 bytes)."), 8388608},
+        {QStringLiteral("150 Opening data connection for one (1 byte)"), 1},
+        {QStringLiteral("150 Opening data connection for (2) (40 bytes).txt (12 bytes)"), 12}, // a name holding the pattern
+        {QStringLiteral("150 Here it comes."), std::nullopt},
+        {QStringLiteral("150 File status okay; about to open data connection."), std::nullopt},
+        {QStringLiteral("150 Opening (many bytes)"), std::nullopt},
+    };
+    for (const auto &[text, count] : cases)
+        EXPECT_EQ(announcedTransferSize(text), count) << text.toStdString();
 }
 
 TEST(FTPRepliesTest, FinalLinesOfAReply)
@@ -229,8 +249,63 @@ TEST_F(FTPProviderTest, UntrustedCertificateNamesItsFingerprintAndWhetherItChang
         ASSERT_FALSE(signedIn);
         EXPECT_EQ(signedIn.error(), RemoteError::untrustedCertificate(QStringLiteral("127.0.0.1"), fingerprint, otherTrusted))
             << describe(signedIn);
-        EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("error: Couldn't reach 127.0.0.1."));
+        // The server was reached: nothing says otherwise while the question waits.
+        EXPECT_EQ(awaitActivity(connection, 2).constLast(), QStringLiteral("Waiting for you to trust the certificate of 127.0.0.1."));
     }
+
+    // Reached by another of its names, the certificate made for 127.0.0.1 says so.
+    TrustStore::forgetCertificates(QStringLiteral("localhost"));
+    FTPProvider byName(server(RemoteScheme::ftps, vsftpd.port(), std::nullopt, QStringLiteral("localhost")), false);
+    const Outcome<void> signedIn = signIn(byName);
+    ASSERT_FALSE(signedIn);
+    EXPECT_EQ(signedIn.error(), RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint, false, std::nullopt,
+                                                                  QStringLiteral("127.0.0.1")))
+        << describe(signedIn);
+}
+
+TEST(FTPCertificateConcerns, AnExpiredCertificateAndOneForAnotherNameAreTold)
+{
+    const test::TestCertificate &shared = test::TestCertificate::shared(); // CN=127.0.0.1, two days
+    if (!shared.skipReason.isEmpty())
+        GTEST_SKIP() << shared.skipReason.toStdString();
+    QFile file(shared.certificatePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QSslCertificate plain(file.readAll());
+    test::TempTree tree;
+    const QString named = tree(QStringLiteral("named.pem"));
+    const test::ProcessResult made = test::run(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+         QStringLiteral("-subj"), QStringLiteral("/CN=files.example.org"), QStringLiteral("-addext"),
+         QStringLiteral("subjectAltName=DNS:files.example.org,DNS:*.example.org,IP:10.0.0.1"), QStringLiteral("-keyout"),
+         tree(QStringLiteral("named.key")), QStringLiteral("-out"), named});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    QFile namedFile(named);
+    ASSERT_TRUE(namedFile.open(QIODevice::ReadOnly));
+    const QSslCertificate withNames(namedFile.readAll());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char *name;
+        const QSslCertificate &leaf;
+        QString host;
+        QDateTime at;
+        CertificateConcerns concerns;
+    };
+    const Case cases[] = {
+        {"its own name, in time", plain, QStringLiteral("127.0.0.1"), now, {}},
+        {"another name of the server", plain, QStringLiteral("localhost"), now, {std::nullopt, QStringLiteral("127.0.0.1")}},
+        {"after it ran out", plain, QStringLiteral("127.0.0.1"), now.addDays(3), {plain.expiryDate(), std::nullopt}},
+        {"both", plain, QStringLiteral("localhost"), now.addDays(3), {plain.expiryDate(), QStringLiteral("127.0.0.1")}},
+        {"an alternative name", withNames, QStringLiteral("FILES.example.org"), now, {}},
+        {"one label under a wildcard", withNames, QStringLiteral("ftp.example.org"), now, {}},
+        {"an address among the names", withNames, QStringLiteral("10.0.0.1"), now, {}},
+        {"the wildcard's own domain is not under it", withNames, QStringLiteral("example.org"), now, {std::nullopt, QStringLiteral("files.example.org")}},
+        {"two labels under a wildcard", withNames, QStringLiteral("a.b.example.org"), now, {std::nullopt, QStringLiteral("files.example.org")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(certificateConcerns(c.leaf, c.host, c.at), c.concerns) << c.name;
+    EXPECT_EQ(certificateConcerns(QSslCertificate(), QStringLiteral("h"), now), CertificateConcerns{});
 }
 
 TEST_F(FTPProviderTest, RefusedAuthTLSIsReportedAsSuch)
@@ -296,6 +371,20 @@ TEST_F(FTPProviderTest, OpenSessionSignsInToFtpServers)
     EXPECT_NE(dynamic_cast<FTPProvider *>(opened->value().session.get()), nullptr);
 }
 
+// RemoteSessionRegistry::connect() run to its end; `shown` gets the location it showed.
+std::optional<RemoteSessionRegistry::ShownLocation> connectThroughRegistry(const RemoteConnection &connection, const QString &password,
+                                                                            std::optional<QUrl> &shown)
+{
+    std::optional<RemoteSessionRegistry::ShownLocation> connected;
+    auto run = [](RemoteConnection connection, QString password, std::optional<RemoteSessionRegistry::ShownLocation> &connected,
+                  std::optional<QUrl> &shown) -> QCoro::Task<> {
+        connected = co_await RemoteSessionRegistry::shared().connect(connection, password, [&shown](const QUrl &url) { shown = url; });
+    };
+    (void)run(connection, password, connected, shown);
+    EXPECT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000)) << "connect hung";
+    return connected;
+}
+
 TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
 {
     LoopbackVsftpd vsftpd({});
@@ -305,19 +394,78 @@ TEST_F(FTPProviderTest, TheRegistrySignsInToATypedFtpServer)
         RemoteConnection::fromURLString(QStringLiteral("ftp://anonymous:x@127.0.0.1:%1/").arg(vsftpd.port()));
     ASSERT_TRUE(typed);
     const RemoteConnection connection = typed->connection;
-    std::optional<RemoteSessionRegistry::ShownLocation> connected;
     std::optional<QUrl> shown;
-    auto run = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::ShownLocation> &connected,
-                  std::optional<QUrl> &shown) -> QCoro::Task<> {
-        connected = co_await RemoteSessionRegistry::shared().connect(connection, QStringLiteral("x"),
-                                                                     [&shown](const QUrl &url) { shown = url; });
-    };
-    (void)run(connection, connected, shown);
-    ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }, 60000));
+    const std::optional<RemoteSessionRegistry::ShownLocation> connected = connectThroughRegistry(connection, QStringLiteral("x"), shown);
+    ASSERT_TRUE(connected.has_value());
     ASSERT_TRUE(*connected) << describe(connected->error());
     EXPECT_EQ(shown, std::optional(**connected));
     EXPECT_EQ((*connected)->host(), connection.url().host());
     EXPECT_NE(dynamic_cast<FTPProvider *>(RemoteSessionRegistry::shared().sessionForKey(connection.sessionKey()).get()), nullptr);
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+}
+
+TEST(FTPRepliesTest, TheFolderAPWDReplyNames)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {QStringLiteral("257 \"/home/wftest\" is the current directory"), QStringLiteral("/home/wftest")},
+        {QStringLiteral("257 \"/home/ann \"\"q\"\" dir\" is current."), QStringLiteral("/home/ann \"q\" dir")},
+        {QStringLiteral("257 \"/\""), QStringLiteral("/")},
+        {QStringLiteral("257 \"/a\"\"\""), QStringLiteral("/a\"")},
+        {QStringLiteral("257 \"/never ends"), std::nullopt},
+        {QStringLiteral("257 no quotes here"), std::nullopt},
+        {QStringLiteral("257 \"C:/Users/ann\""), std::nullopt}, // not a server path of ours
+        {QStringLiteral("257 \"\""), std::nullopt},
+        {QStringLiteral("257 \"/a\tb\""), std::nullopt},
+    };
+    for (const auto &[text, path] : cases)
+        EXPECT_EQ(parsePWDReply(text), path) << text.toStdString();
+}
+
+// A scripted server whose sign-in folder holds spaces and a quote.
+std::function<QByteArray(const QByteArray &)> homeReplies()
+{
+    return replies([](const QByteArray &line) -> QByteArray {
+        if (line == "PWD")
+            return "257 \"/home/ann \"\"q\"\" dir\" is the current directory.\r\n";
+        if (line.startsWith("SIZE "))
+            return "550 not a file\r\n";
+        if (line.startsWith("CWD "))
+            return "250 ok\r\n";
+        return {};
+    });
+}
+
+TEST_F(FTPProviderTest, TheHomeIsWherePWDSaysBeforeAnyCWD)
+{
+    ScriptedSession session(homeReplies());
+    ASSERT_TRUE(signIn(session.provider));
+    const QString home = QStringLiteral("/home/ann \"q\" dir");
+    EXPECT_EQ(answer(session.provider.homePath()), std::optional(home));
+    // After a CWD the server's current folder is another one: the home stays what it was.
+    EXPECT_TRUE(answer(session.provider.isFolder(QStringLiteral("/srv"))));
+    EXPECT_EQ(answer(session.provider.homePath()), std::optional(home));
+    EXPECT_EQ(session.scripted.received().count("PWD\r\n"), 1);
+
+    // A session that moved before it was asked does not guess.
+    ScriptedSession moved(homeReplies());
+    ASSERT_TRUE(signIn(moved.provider));
+    EXPECT_TRUE(answer(moved.provider.isFolder(QStringLiteral("/srv"))));
+    EXPECT_EQ(answer(moved.provider.homePath()), std::nullopt);
+    EXPECT_FALSE(moved.scripted.received().contains("PWD\r\n"));
+}
+
+TEST_F(FTPProviderTest, AServerWithoutAPathOpensAtTheSignInFolder)
+{
+    ScriptedSession session(homeReplies());
+    const std::optional<RemoteConnection::Parsed> typed =
+        RemoteConnection::fromURLString(QStringLiteral("ftp://ann@127.0.0.1:%1/").arg(session.scripted.port()));
+    ASSERT_TRUE(typed);
+    std::optional<QUrl> shown;
+    const std::optional<RemoteSessionRegistry::ShownLocation> connected = connectThroughRegistry(typed->connection, QStringLiteral("pw"), shown);
+    ASSERT_TRUE(connected.has_value());
+    ASSERT_TRUE(*connected) << describe(connected->error());
+    EXPECT_EQ((*connected)->path(), QStringLiteral("/home/ann \"q\" dir"));
+    EXPECT_EQ(shown, std::optional(**connected));
     RemoteSessionRegistry::shared().closeSessionsForTesting();
 }
 
@@ -1156,6 +1304,97 @@ TEST_F(FTPProviderTest, APassiveReplyNamingAnotherHostStillConnectsToTheServer)
     EXPECT_EQ(contentsOf(tree(QStringLiteral("f"))), QByteArray("from the real server"));
     EXPECT_EQ(data.connections(), 1);
     EXPECT_TRUE(scripted.received().contains("PASV\r\n"));
+}
+
+// A control connection that signs in, sends downloads to the data listener on `dataPort`, opens
+// each RETR with `opening` and answers 226 once the data is sent, and answers SIZE with `size`.
+QList<Step> cutShortControl(int dataPort, QByteArray opening, QByteArray size)
+{
+    return {
+        ScriptedFtpServer::send("220 hi\r\n"),
+        ScriptedFtpServer::answer(40, replies([=](const QByteArray &line) -> QByteArray {
+            if (line == "PASV")
+                return "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(dataPort / 256) + ","
+                       + QByteArray::number(dataPort % 256) + ")\r\n";
+            if (line.startsWith("RETR "))
+                return opening + "\r\n226 Transfer complete.\r\n";
+            if (line.startsWith("SIZE "))
+                return size + "\r\n";
+            if (line.startsWith("MDTM "))
+                return "213 20240101120000\r\n";
+            return {};
+        })),
+    };
+}
+
+TEST_F(FTPProviderTest, ADownloadThatEndsBeforeTheAnnouncedSizeFails)
+{
+    constexpr qint64 whole = 8388608;
+    const QByteArray sent = randomBytes(1048576);
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(sent), ScriptedFtpServer::close()});
+    struct Case {
+        const char *name;
+        QByteArray opening;                 // the 150 reply
+        std::optional<qint64> expectedSize; // what the caller saw before
+        QByteArray sizeAfter;               // the answer to SIZE once the data has ended
+        bool fails;
+    };
+    const Case cases[] = {
+        {"announced in the opening reply", "150 Opening BINARY mode data connection for big.bin (8388608 bytes).", std::nullopt,
+         "213 8388608", true},
+        {"seen by the caller", "150 Here it comes.", whole, "213 8388608", true},
+        {"the server will not tell the size now", "150 Here it comes.", whole, "550 No.", true},
+        {"the file shrank meanwhile: the copy is whole", "150 Opening BINARY mode data connection for big.bin (8388608 bytes).",
+         std::nullopt, "213 1048576", false},
+        {"nothing announced: nothing to hold it against", "150 Here it comes.", std::nullopt, "213 8388608", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer scripted(cutShortControl(data.port(), c.opening, c.sizeAfter));
+        FTPProvider provider(server(RemoteScheme::ftp, scripted.port()), false);
+        ASSERT_TRUE(signIn(provider));
+        test::TempTree tree;
+        TransferOptions options;
+        options.expectedSize = c.expectedSize;
+        const Outcome<void> received =
+            answer(provider.download(QStringLiteral("/pub/big.bin"), QUrl::fromLocalFile(tree(QStringLiteral("big.bin"))), 0, options));
+        if (c.fails) {
+            ASSERT_FALSE(received);
+            EXPECT_EQ(received.error(), RemoteError::cutShort(QStringLiteral("/pub/big.bin"), sent.size(), whole));
+            EXPECT_EQ(received.error().description(), QStringLiteral("The server sent only 1 MB of 8.4 MB of “big.bin”."));
+        } else {
+            ASSERT_TRUE(received) << describe(received);
+            EXPECT_TRUE(contentsOf(tree(QStringLiteral("big.bin"))) == sent);
+        }
+        // The transfer's replies were all read: the session goes on on the same connection.
+        EXPECT_TRUE(answer(provider.modificationDate(QStringLiteral("/pub/big.bin"))));
+        EXPECT_EQ(scripted.connections(), 1);
+    }
+}
+
+TEST_F(FTPProviderTest, ACopyCutShortLeavesNothingUnderItsNameNorAPartialCopy)
+{
+    const QByteArray sent = randomBytes(1048576);
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(sent), ScriptedFtpServer::close()});
+    ScriptedFtpServer scripted(cutShortControl(data.port(), "150 Here it comes.", "213 8388608"));
+    const std::shared_ptr<FTPProvider> provider = FTPProvider::make(server(RemoteScheme::ftp, scripted.port()), false);
+    ASSERT_TRUE(signIn(*provider));
+    test::TempTree tree;
+    const auto copies = [] { return QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const QStringList before = copies();
+    const auto ledger = std::make_shared<TransferLedger>();
+    const QString destination = tree.dir(QStringLiteral("into")) + QStringLiteral("/big.bin");
+    const QUrl remote(QStringLiteral("ftp://127.0.0.1:%1/pub/big.bin").arg(scripted.port()));
+
+    const Outcome<void> copied =
+        test::finish(RemoteOperations::downloadFile(remote, provider, QUrl::fromLocalFile(destination), ledger, {}, false));
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().kind(), RemoteError::Kind::cutShort);
+    EXPECT_EQ(RemoteFailure::oneLine(copied.error()), QStringLiteral("The server sent only 1 MB of 8.4 MB of “big.bin”. (WF-XFER-001)"));
+    EXPECT_FALSE(QFileInfo::exists(destination)) << "nothing under the final name";
+    EXPECT_TRUE(ledger->partialsForTesting().isEmpty());
+    EXPECT_EQ(copies(), before) << "the partial copy is removed with the failure, not with the ledger";
+    EXPECT_FALSE(ledger->isFinished(TransferLedger::downloadKey(remote)));
 }
 
 TEST_F(FTPProviderTest, AnUnreadablePassiveReplyFailsAndARefusalCarriesTheServersWords)

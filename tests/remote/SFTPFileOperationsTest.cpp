@@ -302,10 +302,14 @@ TEST_F(SFTPFilesTest, ListingsWriteTheirActivityLines)
     const QString empty = tree.dir(QStringLiteral("served/e"));
     ASSERT_TRUE(answer(provider->list(empty)).value_or(QList<FileItem>{QList<FileItem>{FileItem()}}).isEmpty());
     ASSERT_FALSE(answer(provider->list(at(QStringLiteral("missing")))));
+    tree.file(QStringLiteral("served/one/only.txt"), "o");
+    const QString one = tree(QStringLiteral("served/one"));
+    ASSERT_TRUE(answer(provider->list(one)));
     const QStringList expected{QStringLiteral("Listing %1…").arg(empty), QStringLiteral("%1: 0 items").arg(empty),
                                QStringLiteral("Listing %1…").arg(at(QStringLiteral("missing"))),
-                               QStringLiteral("Couldn't list %1.").arg(at(QStringLiteral("missing")))};
-    ASSERT_TRUE(waitUntil([&] { return log.currentLines().size() >= 4; }, kDeadline));
+                               QStringLiteral("Couldn't list %1.").arg(at(QStringLiteral("missing"))),
+                               QStringLiteral("Listing %1…").arg(one), QStringLiteral("%1: 1 item").arg(one)};
+    ASSERT_TRUE(waitUntil([&] { return log.currentLines().size() >= 6; }, kDeadline));
     QStringList texts;
     for (const ServerActivityLog::Line &line : log.currentLines())
         texts << line.text;
@@ -754,6 +758,48 @@ TEST_F(SFTPOddServerTest, OddAnswersAreMetAsAPersonWouldExpect)
     EXPECT_TRUE(contents(into) == source);
     ASSERT_TRUE(answer(provider->download(QStringLiteral("/capped"), QUrl::fromLocalFile(into), 77777, {})));
     EXPECT_TRUE(contents(into) == source);
+}
+
+TEST_F(SFTPOddServerTest, AServerThatEndsAFileEarlyFailsTheDownload)
+{
+    const QByteArray source = randomBytes(250001);
+    write(served(QStringLiteral("short")), source);
+    write(served(QStringLiteral("shrank")), source.left(4000));
+    struct Case {
+        const char *name;
+        QString path;
+        std::optional<qint64> expectedSize; // what the caller saw before
+        std::optional<qint64> failsAfter;   // the bytes received of a cut-short download
+    };
+    const Case cases[] = {
+        {"the link asks the size itself", QStringLiteral("/short"), std::nullopt, 10000},
+        {"the caller's size", QStringLiteral("/short"), 250001, 10000},
+        {"a file that shrank since the caller looked is whole", QStringLiteral("/shrank"), 250001, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferOptions options;
+        options.expectedSize = c.expectedSize;
+        const QString into = local.file(QStringLiteral("into"));
+        const Done done = answer(provider->download(c.path, QUrl::fromLocalFile(into), 0, options));
+        if (!c.failsAfter) {
+            ASSERT_TRUE(done) << done.error().debugDescription().toStdString();
+            EXPECT_TRUE(contents(into) == source.left(4000));
+            continue;
+        }
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error(), RemoteError::cutShort(c.path, *c.failsAfter, 250001));
+        EXPECT_EQ(done.error().description(), QStringLiteral("The server sent only 10 KB of 250 KB of “short”."));
+    }
+    // A temporary copy of a file cut short is gone once the call answers.
+    const auto copies = [] { return QDir(RemoteEditService::temporaryRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const QStringList before = copies();
+    const std::expected<QUrl, RemoteError> copy = answer(provider->download(QStringLiteral("/short")));
+    ASSERT_FALSE(copy);
+    EXPECT_EQ(copy.error().kind(), RemoteError::Kind::cutShort);
+    EXPECT_EQ(copies(), before);
+    // The session goes on.
+    EXPECT_TRUE(answer(provider->download(QStringLiteral("/shrank"), QUrl::fromLocalFile(local.file(QStringLiteral("again"))), 0, {})));
 }
 
 TEST_F(SFTPOddServerTest, AListingWithoutEndStopsAtTheBound)

@@ -356,6 +356,68 @@ TEST_F(ServerSheetConnectTest, AnUnknownKeyIsAskedAboutAndAChangedOneIsNeverTrus
     }
 }
 
+TEST_F(ServerSheetConnectTest, ASheetOpenedAfterAnAttemptThatMetAnUnknownKeyAsksAboutItAtOnce)
+{
+    LoopbackSshd sshd;
+    SKIP_UNLESS_READY(sshd);
+    const RemoteConnection connection = sshdRequest(sshd).connection;
+    // An attempt made before the sheet (a typed address, a saved server's reconnect).
+    std::optional<RemoteSessionRegistry::ShownLocation> attempted;
+    auto attempt = [](RemoteConnection connection, std::optional<RemoteSessionRegistry::ShownLocation> &attempted) -> QCoro::Task<> {
+        attempted = co_await RemoteSessionRegistry::shared().connect(connection, QString(), {});
+    };
+    (void)attempt(connection, attempted);
+    ASSERT_TRUE(waitUntil([&] { return attempted.has_value(); }, kDeadline));
+    ASSERT_FALSE(*attempted);
+    ASSERT_EQ(attempted->error().kind(), RemoteError::Kind::untrustedHostKey);
+
+    const ServerConnectRequest request = ServerConnectRequest::afterFailure(connection, QString(), attempted->error(), ServerSheetMode::connect);
+    EXPECT_FALSE(request.failure) << "no failure shown first";
+    auto sheet = shown(request);
+    EXPECT_EQ(sheet->model().phase().kind, Kind::trust);
+    auto *prompt = child<ServerTrustPrompt>(*sheet, "server.trust");
+    EXPECT_TRUE(prompt->isVisibleTo(sheet.get()));
+    EXPECT_EQ(sheet->model().phase().prompt->fingerprint, attempted->error().fingerprint());
+    child<QPushButton>(*sheet, "server.trustAndConnect")->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isHidden(); }, kDeadline)) << "trusted, it connects and closes";
+    EXPECT_EQ(storedKeys(), QStringList{publicKey(sshd.hostPublicKeyPath())}) << "remembered, as the sheet's own prompt does";
+
+    // Any other failure still shows as the failure.
+    const ServerConnectRequest refused =
+        ServerConnectRequest::afterFailure(connection, QString(), RemoteError::authenticationRejected(), ServerSheetMode::reconnect);
+    EXPECT_TRUE(refused.failure);
+    EXPECT_FALSE(refused.untrusted);
+    EXPECT_EQ(ServerSheetModel(refused, nullptr, nullptr).phase().kind, Kind::idle);
+}
+
+TEST_F(ServerSheetConnectTest, TheCertificateQuestionSaysPlainlyThatItExpiredOrIsForAnotherName)
+{
+    RemoteConnection connection = ServerConnectRequest::forNewServer(RemoteScheme::ftps).connection;
+    connection.host = QStringLiteral("localhost");
+    const QString fingerprint = QStringLiteral("ab:cd");
+    const QDateTime expired(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
+    struct Case {
+        const char *name;
+        RemoteError error;
+        QString before; ///< what the card says before its usual words
+    };
+    const Case cases[] = {
+        {"expired and for another name",
+         RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint, false, expired, QStringLiteral("127.0.0.1")),
+         QStringLiteral("This certificate expired on 1 January 2025. This certificate is for \u201C127.0.0.1\u201D, not \u201Clocalhost\u201D.\n")},
+        {"expired", RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint, false, expired),
+         QStringLiteral("This certificate expired on 1 January 2025.\n")},
+        {"nothing else to say", RemoteError::untrustedCertificate(QStringLiteral("localhost"), fingerprint), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = shown(ServerConnectRequest::afterFailure(connection, QString(), c.error, ServerSheetMode::connect));
+        ASSERT_EQ(sheet->model().phase().kind, Kind::trust);
+        const QString message = child<ServerTrustPrompt>(*sheet, "server.trust")->card()->message();
+        EXPECT_TRUE(message.startsWith(c.before + QStringLiteral("Nobody has verified"))) << message.toStdString();
+    }
+}
+
 TEST_F(ServerSheetConnectTest, APromptRaisedByATestRunsTheTestAgainAndCancelTrustsNothing)
 {
     LoopbackSshd sshd;

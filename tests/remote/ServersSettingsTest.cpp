@@ -393,6 +393,13 @@ TEST_F(ServersSettingsMemoryTest, ImportOffersTheNewServersAndSavesTheTickedOnes
     EXPECT_FALSE(importNow()) << "no sheet";
     EXPECT_EQ(settings.importResultLabel()->text(), QStringLiteral("No new servers found in FileZilla or your SSH config."));
     EXPECT_TRUE(settings.importResultLabel()->isVisible());
+    // The whole line shows: laid out, the label holds every word of it.
+    QLabel *result = settings.importResultLabel();
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect needed = result->fontMetrics().boundingRect(QRect(0, 0, result->width(), 10000), Qt::TextWordWrap | Qt::AlignRight,
+                                                               result->text());
+        return result->width() > 0 && needed.width() <= result->width() && needed.height() <= result->height();
+    })) << result->width() << "x" << result->height();
 }
 
 TEST_F(ServersSettingsMemoryTest, EntriesFromOutsideAreCheckedBeforeTheyAreOffered)

@@ -240,6 +240,44 @@ TEST_F(SidebarRowTest, TheBadgeGivesWayBeforeTheNameLosesItsFirstTwelveCharacter
     EXPECT_EQ(with->shownName(), name) << "room for the name and the badge";
 }
 
+TEST_F(SidebarRowTest, AServerNameKeepsItsFirstCharactersAndTheBadgeGivesWayFirst)
+{
+    const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));
+    ServerStore::shared().setConnections({sftp});
+    RemoteSessionRegistry::shared().openSessionForTesting(sftp);
+    const QString name = QStringLiteral("Build box of the night shift");
+    SidebarItem item = sidebarItem(QStringLiteral("server:") + sftp.id(), name, QUrl(QStringLiteral("sftp://host")));
+    item.badge = QStringLiteral("SFTP");
+    const std::unique_ptr<SidebarRow> row = makeRow(item);
+    ASSERT_TRUE(row->accessoryButton()) << "a connected server's row has its Disconnect button";
+    row->show(); // a hidden widget hears of its resizes only when it shows
+    bool badgeBesideTheWholeName = false;
+    bool wholeNameWithoutTheBadge = false;
+    for (int width = 600; width >= 40; width -= 2) {
+        SCOPED_TRACE(width);
+        row->resize(width, row->height());
+        const QString shown = row->shownName();
+        EXPECT_TRUE(shown.startsWith(name.left(SidebarRow::kKeptNameCharacters))) << shown.toStdString();
+        if (row->showsBadge()) {
+            EXPECT_EQ(shown, name) << "the badge goes before the name is cut";
+            EXPECT_EQ(row->toolTip(), name);
+            badgeBesideTheWholeName = true;
+        } else {
+            EXPECT_EQ(row->toolTip(), name + QStringLiteral(" (SFTP)"));
+            wholeNameWithoutTheBadge = wholeNameWithoutTheBadge || shown == name;
+        }
+    }
+    EXPECT_TRUE(badgeBesideTheWholeName);
+    EXPECT_TRUE(wholeNameWithoutTheBadge);
+    EXPECT_EQ(row->shownName(), name.left(SidebarRow::kKeptNameCharacters) + QChar(0x2026)) << "at 40 px";
+
+    // A short name is kept whole.
+    item.name = QStringLiteral("NAS");
+    const std::unique_ptr<SidebarRow> short_ = makeRow(item);
+    short_->resize(30, short_->height());
+    EXPECT_EQ(short_->shownName(), QStringLiteral("NAS"));
+}
+
 TEST_F(SidebarRowTest, AServerRowOffersDisconnectOnceAConnectIsNoted)
 {
     const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));

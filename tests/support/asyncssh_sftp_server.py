@@ -12,6 +12,7 @@ With --odd-files, some paths of the served folder behave as odd servers do:
   /many      lists --many-entries entries
   /nostat    a folder that refuses stat but lists
   /capped    reads answer at most 10,000 bytes
+  /short     the file ends after 10,000 bytes for reads, while stat tells its whole size
   /stall     reads are never answered
   MKDIR      refused unless it asks for mode 0700 (each request's mode is recorded)
   SETSTAT    always refused
@@ -131,6 +132,10 @@ class Sftp(asyncssh.SFTPServer):
             await asyncio.Event().wait()
         if kind == b"/capped":
             size = min(size, 10000)
+        if kind == b"/short":
+            if offset >= 10000:
+                return b""
+            size = min(size, 10000 - offset)
         return super().read(file_obj, offset, size)
 
     def stat(self, path):

@@ -198,6 +198,18 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              EXPECT_FALSE(w.app.pendingServerConnect());
              ASSERT_TRUE(waitUntil([&] { return w.pane.currentURL() == server; })) << "shown once connected";
          }},
+        {"a server saved with another folder is reused, never saved again", QStringLiteral("sftp://ann:pw@H/y"),
+         [&](Window &w) {
+             ServerStore::shared().setConnections({parsed(QStringLiteral("sftp://ann@h/x"))});
+             connectAnswering(Connected())(w);
+         },
+         QUrl(QStringLiteral("sftp://ann@H/y")), true, 0, {},
+         [&](Window &w) {
+             const QString id = parsed(QStringLiteral("sftp://ann@h/x")).id();
+             EXPECT_TRUE(waitUntil([&] { return secrets.serverPassword(id) == QStringLiteral("pw"); })) << "the password goes with it";
+             EXPECT_EQ(ServerStore::shared().connections(), QList<RemoteConnection>{parsed(QStringLiteral("sftp://ann@h/x"))});
+             ASSERT_TRUE(waitUntil([&] { return !w.pane.currentURL().isEmpty() && w.pane.currentURL().path() == QStringLiteral("/y"); }));
+         }},
         {"a server that refuses opens the sheet with the failure", QStringLiteral("sftp://ann:pw@h/x"),
          connectAnswering(std::unexpected(RemoteError::authenticationRejected())), {}, true, 0,
          {},
@@ -213,6 +225,18 @@ TEST_F(AddressFieldSubmitTest, ReturnTriesEachKindOfPlaceInTurn)
              EXPECT_EQ(request.failure->culprit, RemoteFailure::Culprit::password);
              EXPECT_EQ(request.mode, ServerSheetMode::connect);
              EXPECT_FALSE(request.focusName);
+             EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
+         }},
+        {"a server of a key never seen opens the sheet on its question, with no failure first", QStringLiteral("sftp://ann:pw@h/x"),
+         connectAnswering(std::unexpected(RemoteError::untrustedHostKey(QStringLiteral("h"), HostKey{QStringLiteral("ssh-ed25519"), QByteArray(32, 'k')}))),
+         {}, true, 0, {},
+         [&](Window &w) {
+             ASSERT_TRUE(waitUntil([&] { return w.app.pendingServerConnect().has_value(); }));
+             const ServerConnectRequest request = *w.app.pendingServerConnect();
+             EXPECT_FALSE(request.failure.has_value());
+             ASSERT_TRUE(request.untrusted.has_value());
+             EXPECT_EQ(request.untrusted->kind(), RemoteError::Kind::untrustedHostKey);
+             EXPECT_EQ(request.password, QStringLiteral("pw"));
              EXPECT_TRUE(ServerStore::shared().connections().isEmpty());
          }},
         {"a connection that ends without an answer opens the sheet", QStringLiteral("sftp://ann:pw@h/x"),

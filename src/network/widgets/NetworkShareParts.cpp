@@ -33,7 +33,7 @@ void NetworkShareParts::edit() const
     const std::optional<RemoteConnection> server = savedConnection(share);
     if (!server || !app)
         return;
-    app->setPendingServerConnect(ServerConnectRequest{QUuid::createUuid(), *server, QString(), std::nullopt, ServerSheetMode::edit, false});
+    app->setPendingServerConnect(ServerConnectRequest{QUuid::createUuid(), *server, QString(), std::nullopt, ServerSheetMode::edit, false, std::nullopt});
 }
 
 void NetworkShareParts::forgetSaved() const

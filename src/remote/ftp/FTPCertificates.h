@@ -2,9 +2,11 @@
 
 #include "remote/ftp/FTPChannel.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <functional>
+#include <optional>
 
 class QSslCertificate;
 
@@ -27,6 +29,18 @@ QString certificateFingerprint(const QSslCertificate &leaf);
 /// A null leaf is refused.
 bool acceptCertificate(const QSslCertificate &leaf, const QString &host, const CertificateTrustQuestion &isTrusted,
                        const FingerprintRecorder &record = {});
+
+/// What a person asked to trust a certificate should hear besides its fingerprint: when it
+/// expired, if it has by `now`, and the first name it is for (a DNS or IP entry of its
+/// alternative names, else its common name) when none of its names is `host` (a "*." name
+/// stands for one label). Plain value.
+struct CertificateConcerns {
+    std::optional<QDateTime> expired;
+    std::optional<QString> issuedFor;
+    friend bool operator==(const CertificateConcerns &, const CertificateConcerns &) = default;
+};
+/// The concerns of `leaf` for `host` (without IPv6 brackets) at `now`. Pure.
+CertificateConcerns certificateConcerns(const QSslCertificate &leaf, const QString &host, const QDateTime &now);
 
 /// The rule over the person's trust store (TrustStore::isCertificateTrusted()) for `host`.
 CertificateCheck trustedCertificateCheck(const QString &host, FingerprintRecorder record = {});

@@ -2,6 +2,7 @@
 
 #include "platform/TextSplit.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 
@@ -50,6 +51,40 @@ std::optional<qint64> sizeFromReply(const QString &text)
     bool ok = false;
     const qint64 value = word.toLongLong(&ok, 10);
     return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<qint64> announcedTransferSize(const QString &text)
+{
+    static const QRegularExpression count(QStringLiteral("\\((\\d{1,18}) bytes?\\)"), QRegularExpression::CaseInsensitiveOption);
+    std::optional<qint64> last;
+    for (QRegularExpressionMatchIterator it = count.globalMatch(text); it.hasNext();)
+        last = it.next().captured(1).toLongLong();
+    return last;
+}
+
+std::optional<QString> parsePWDReply(const QString &text)
+{
+    const qsizetype open = text.indexOf(u'"');
+    if (open < 0)
+        return std::nullopt;
+    QString path;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                path += c;
+                ++i;
+                continue;
+            }
+            if (!path.startsWith(u'/'))
+                return std::nullopt;
+            return path;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+        path += c;
+    }
+    return std::nullopt;
 }
 
 std::optional<QDateTime> parseMDTMTimestamp(const QString &text)

@@ -36,6 +36,15 @@ std::optional<int> finalReplyCode(const QString &line, std::optional<int> expect
 /// The number of a 213 reply to SIZE: the second word as a decimal integer (a sign allowed);
 /// none when it has no second word or the word is no number. Pure.
 std::optional<qint64> sizeFromReply(const QString &text);
+/// The byte count a reply opening a download announces, as "150 Opening BINARY mode data
+/// connection for f (8388608 bytes)." has it: the last "(N bytes)"; none without one. Pure.
+std::optional<qint64> announcedTransferSize(const QString &text);
+
+/// The folder of a 257 reply to PWD: the text between the first double quote and the next one
+/// that is not doubled, a doubled quote read as one (`257 "/a ""b"" c" is current` names
+/// `/a "b" c`); none without a closing quote, for a path that is not absolute, or one holding
+/// a control character. Pure.
+std::optional<QString> parsePWDReply(const QString &text);
 
 /// The first 14 characters of `text` (all ASCII digits) as a UTC time, read by the C library's
 /// timegm without range checks; none for fewer digits or the one instant timegm answers -1. Pure.

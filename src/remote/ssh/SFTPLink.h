@@ -70,6 +70,8 @@ struct SFTPTransferHooks {
     std::function<void()> between;
     /// Whether the session is being closed: the transfer stops before its next chunk.
     std::function<bool()> closing;
+    /// A download's whole size as the caller saw it; none: the link asks the server first.
+    std::optional<qint64> expectedSize;
 };
 
 /// One signed-in SSH connection with two SFTP channels: the main one, opened with the

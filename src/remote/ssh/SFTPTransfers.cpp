@@ -105,6 +105,13 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
     const Outcome<sftp_session> channel = transferChannel();
     if (!channel)
         return std::unexpected(channel.error());
+    // The size to hold the end of the reads against: a server that ends a file early looks, to
+    // the reads alone, like a file that ends there.
+    std::optional<qint64> expected = hooks.expectedSize;
+    if (!expected) {
+        if (const Outcome<SFTPAttributes> attributes = stat(path); attributes && attributes->size)
+            expected = qint64(*attributes->size);
+    }
 
     // The server's file first: a missing or forbidden one leaves the local file as it was.
     clearStatus(*channel);
@@ -256,6 +263,13 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
         result = std::unexpected(failure(*channel));
     if (const int failed = file.close(); failed != 0 && result)
         result = std::unexpected(RemoteError::localFile(failed, localFile));
+    // Fewer bytes than announced: a second look tells a file that shrank meanwhile (its copy is
+    // whole) from a server that stopped sending (the copy is not the file).
+    if (result && expected && writtenTo < *expected) {
+        const Outcome<SFTPAttributes> now = stat(path);
+        if (!now || !now->size || qint64(*now->size) != writtenTo)
+            result = std::unexpected(RemoteError::cutShort(path, writtenTo, *expected));
+    }
     return result;
 }
 

@@ -43,7 +43,7 @@ void disconnect(const RemoteConnection &connection, AppState &app)
 void openSheet(const RemoteConnection &connection, AppState &app, bool focusName)
 {
     app.setPendingServerConnect(
-        ServerConnectRequest{QUuid::createUuid(), connection, QString(), std::nullopt, ServerSheetMode::edit, focusName});
+        ServerConnectRequest{QUuid::createUuid(), connection, QString(), std::nullopt, ServerSheetMode::edit, focusName, std::nullopt});
 }
 
 void confirmForgetServer(const RemoteConnection &connection, AppState *app, std::function<void(bool)> deleted)

@@ -86,15 +86,20 @@ void ServerTrustPrompt::refresh()
     const std::optional<ServerSheetModel::TrustPrompt> &prompt = m_model.phase().prompt;
     if (!prompt)
         return;
+    QString message;
     if (prompt->changed) {
         m_card->setTitle(tr("The key for this server doesn't match the one you trusted before."));
-        m_card->setMessage(tr("That happens when the server was reinstalled, and also when someone is intercepting the connection. "
-                              "Don't continue unless the administrator confirms this new fingerprint."));
+        message = tr("That happens when the server was reinstalled, and also when someone is intercepting the connection. "
+                     "Don't continue unless the administrator confirms this new fingerprint.");
     } else {
         m_card->setTitle(tr("This is the first time you connect to this server."));
-        m_card->setMessage(tr("Nobody has verified its identity yet. Compare the fingerprint with the one the administrator gave you "
-                              "before continuing."));
+        message = tr("Nobody has verified its identity yet. Compare the fingerprint with the one the administrator gave you "
+                     "before continuing.");
     }
+    // Said plainly, above the fingerprint: an expired certificate, one made for another name.
+    if (const QStringList concerns = m_model.trustConcerns(); !concerns.isEmpty())
+        message = concerns.join(u' ') + u'\n' + message;
+    m_card->setMessage(message);
     const QString grouped = ServerSheetModel::groupedFingerprint(prompt->fingerprint);
     m_card->setDetail(grouped);
     // Read out whole, without the breaks the line may wrap at.

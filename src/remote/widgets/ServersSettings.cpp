@@ -168,7 +168,10 @@ ServersSettings::ServersSettings(QWidget *parent)
     actions->addLayout(buttons);
     m_result->setObjectName(QStringLiteral("servers.importResult"));
     m_result->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_result->setMaximumWidth(320);
+    // A longer result wraps within its width rather than losing its end: the width is fixed, so
+    // that the layout gives the label the height its lines need at that width.
+    m_result->setFixedWidth(320);
+    m_result->setWordWrap(true);
     m_result->hide();
     setLabelColor(m_result, ControlColors::secondary());
     followTheme(m_result, [label = m_result] { setLabelColor(label, ControlColors::secondary()); });
@@ -326,7 +329,7 @@ void ServersSettings::rebuildServers()
                 rows->addWidget(serverRowDivider());
             rows->addWidget(new ServerRow(server, [this, server] {
                 showSheet(new ServerSheet(
-                    ServerConnectRequest{QUuid::createUuid(), server, QString(), std::nullopt, ServerSheetMode::edit, false}, nullptr,
+                    ServerConnectRequest{QUuid::createUuid(), server, QString(), std::nullopt, ServerSheetMode::edit, false, std::nullopt}, nullptr,
                     this));
             }));
         }

@@ -125,12 +125,12 @@ SidebarRow::SidebarRow(AppState &app, SidebarItem item, bool isActive, std::func
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Shown verbatim: the name is the person's or the system's, "Coming soon" a fixed mark.
-    setToolTip(m_item.isPlaceholder ? QStringLiteral("Coming soon") : m_item.name);
+    updateToolTip();
     setAccessibleName(m_item.name);
     connect(&SidebarMetrics::shared(), &SidebarMetrics::sizeChanged, this, [this] {
         updateGeometry();
         updateButton();
+        updateToolTip();
         update();
     });
     // A saved server's Disconnect button follows its connections: a successful connect is
@@ -168,25 +168,48 @@ double SidebarRow::badgeWidth(const SidebarRowMetrics &m) const
     return QFontMetricsF(controlFont(m.badgeFont, QFont::Bold)).horizontalAdvance(*m_item.badge) + 2 * SidebarRowMetrics::kBadgePadding;
 }
 
-bool SidebarRow::showsBadge(const SidebarRowMetrics &m) const
+bool SidebarRow::showsBadge() const
 {
     if (!m_item.badge)
         return false;
-    constexpr qsizetype kKeptCharacters = 12;
+    // The badge gives way before the name is cut: it then shows in the tooltip.
+    const SidebarRowMetrics m = metrics();
     const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
-    const double room = buttonEdge() - badgeWidth(m) - m.spacing - left;
+    const double right = buttonEdge() - badgeWidth(m) - m.spacing;
     const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
-    const QString kept = m_item.name.size() > kKeptCharacters ? m_item.name.left(kKeptCharacters) + QChar(0x2026) : m_item.name;
-    return room >= names.horizontalAdvance(kept);
+    return names.horizontalAdvance(m_item.name) <= right - left;
 }
 
 QString SidebarRow::shownName() const
 {
     const SidebarRowMetrics m = metrics();
     const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
-    const double right = buttonEdge() - (showsBadge(m) ? badgeWidth(m) + m.spacing : 0);
+    const double right = buttonEdge() - (showsBadge() ? badgeWidth(m) + m.spacing : 0);
     const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
-    return names.elidedText(m_item.name, Qt::ElideRight, std::max(0.0, right - left));
+    const QString elided = names.elidedText(m_item.name, Qt::ElideRight, std::max(0.0, right - left));
+    if (elided == m_item.name)
+        return elided;
+    // However narrow the row, a name is never cut below its first characters: "…" alone, or
+    // "Bu…", tells nobody which server it is.
+    qsizetype kept = std::min<qsizetype>(kKeptNameCharacters, m_item.name.size());
+    if (elided.size() - 1 >= kept)
+        return elided;
+    if (kept < m_item.name.size() && m_item.name.at(kept - 1).isHighSurrogate())
+        ++kept;
+    return kept >= m_item.name.size() ? m_item.name : m_item.name.left(kept) + QChar(0x2026);
+}
+
+void SidebarRow::updateToolTip()
+{
+    // Shown verbatim: the name is the person's or the system's, "Coming soon" a fixed mark.
+    if (m_item.isPlaceholder) {
+        setToolTip(QStringLiteral("Coming soon"));
+    } else if (m_item.badge && !showsBadge()) {
+        //: A sidebar row's tooltip when its badge has no room; %1 is the name, %2 the badge ("SFTP")
+        setToolTip(tr("%1 (%2)").arg(m_item.name, *m_item.badge));
+    } else {
+        setToolTip(m_item.name);
+    }
 }
 
 void SidebarRow::setActive(bool active)
@@ -195,6 +218,7 @@ void SidebarRow::setActive(bool active)
         return;
     m_active = active;
     updateButton();
+    updateToolTip();
     update();
 }
 
@@ -313,8 +337,10 @@ void SidebarRow::updateButton()
         m_button->deleteLater();
     }
     m_button = nullptr;
-    if (kind.isEmpty())
+    if (kind.isEmpty()) {
+        updateToolTip();
         return;
+    }
     const QUrl url = m_item.url;
     if (kind == QLatin1String("eject")) {
         m_button = new RowAccessoryButton(QStringLiteral("eject.fill"), 12, ControlColors::accent(), tr("Eject"), m_active,
@@ -335,6 +361,7 @@ void SidebarRow::updateButton()
     m_button->move(width() - int(SidebarRowMetrics::kHorizontalPadding) - RowAccessoryButton::kWidth,
                    (height() - RowAccessoryButton::kHeight) / 2);
     m_button->show();
+    updateToolTip();
 }
 
 // ---- Drops ---------------------------------------------------------------------------------
@@ -460,6 +487,7 @@ QSize SidebarRow::minimumSizeHint() const
 
 void SidebarRow::resizeEvent(QResizeEvent *)
 {
+    updateToolTip();
     if (m_button)
         m_button->move(width() - int(SidebarRowMetrics::kHorizontalPadding) - RowAccessoryButton::kWidth,
                        (height() - RowAccessoryButton::kHeight) / 2);
@@ -545,7 +573,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
 
     // From the trailing edge: the button, the gap, the badge.
     double right = buttonEdge();
-    if (showsBadge(m)) {
+    if (showsBadge()) {
         const QFont font = controlFont(m.badgeFont, QFont::Bold);
         const double w = badgeWidth(m);
         const QRectF badge(right - w, (height() - m.badgeHeight) / 2, w, m.badgeHeight);
@@ -570,7 +598,9 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const double textWidth = std::max(0.0, right - x);
     painter.setFont(nameFont);
     painter.setPen(m_active ? onAccent : ControlColors::withOpacity(ControlColors::primary(), 0.88));
-    painter.drawText(QRectF(x, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName());
+    const QString name = shownName();
+    painter.drawText(QRectF(x, y, std::max(textWidth, nameMetrics.horizontalAdvance(name)), nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, name);
     if (captionText) {
         y += nameMetrics.height();
         painter.setFont(captionFont);

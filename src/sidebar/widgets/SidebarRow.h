@@ -89,8 +89,13 @@ public:
     RowAccessoryButton *accessoryButton() const { return m_button; }
     /// The caption under the name: the subtitle, else "<free space> free", else none.
     std::optional<QString> caption() const;
-    /// The name as the row draws it at its width: whole, or cut at its end.
+    /// The name as the row draws it at its width: whole, or cut at its end, but never below its
+    /// first kKeptNameCharacters characters.
     QString shownName() const;
+    static constexpr qsizetype kKeptNameCharacters = 12;
+    /// Whether the badge shows: only while the whole name fits beside it. Otherwise the tooltip
+    /// carries it.
+    bool showsBadge() const;
 
     /// Drops files into the row's location: copy or move by the keys held now, through the
     /// location pane.
@@ -145,9 +150,7 @@ private:
     double buttonEdge() const;
     /// The badge's width; 0 without a badge.
     double badgeWidth(const SidebarRowMetrics &m) const;
-    /// Whether the badge is drawn: it gives way where it would leave the name less than its
-    /// first 12 characters.
-    bool showsBadge(const SidebarRowMetrics &m) const;
+    void updateToolTip();
 
     AppState &m_app;
     SidebarItem m_item;

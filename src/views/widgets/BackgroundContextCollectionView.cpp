@@ -24,7 +24,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
-#include <QtGui/QDrag>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -1200,20 +1199,17 @@ void BackgroundContextCollectionView::startDrag(Qt::DropActions supportedActions
         handleDragEnded(Qt::IgnoreAction, true);
         return;
     }
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
     const int count = selectionModel() ? int(selectionModel()->selectedIndexes().size()) : 1;
     std::optional<GridIndexPath> pressed = m_dragCandidate ? std::optional(m_dragCandidate->second) : currentPath();
+    QPixmap picture;
+    QPoint hotSpot;
     if (pressed) {
-        const QPixmap picture = dragPixmap(*pressed, count);
-        drag->setPixmap(picture);
-        drag->setHotSpot(QPoint(int(picture.deviceIndependentSize().width() / 2), int(picture.deviceIndependentSize().height() / 2)));
+        picture = dragPixmap(*pressed, count);
+        hotSpot = QPoint(int(picture.deviceIndependentSize().width() / 2), int(picture.deviceIndependentSize().height() / 2));
     }
-    const QPointer<QDrag> running(drag);
-    // Returns once the drag is over, dropped or not; Qt deletes the drag later, so its target
-    // can still be read.
-    const Qt::DropAction action = drag->exec(supportedActions, Qt::IgnoreAction);
-    handleDragEnded(action, !running || running->target() == nullptr);
+    // The pane may go to another folder while the drag runs (a spring-loaded row): nothing of
+    // this view is used after the drag.
+    runViewDrag(this, data, picture, hotSpot, supportedActions, Qt::IgnoreAction);
 }
 
 // MARK: Drops and spring-loaded folders

@@ -9,7 +9,6 @@
 #include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
-#include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
@@ -195,21 +194,19 @@ void ContextMenuTableView::startDrag(Qt::DropActions supportedActions)
         handleDragEnded(Qt::IgnoreAction, true);
         return;
     }
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
     QRect rows;
     for (const QModelIndex &index : std::as_const(indexes))
         rows |= visualRect(index) & viewport()->rect();
+    QPixmap picture;
+    QPoint hotSpot;
     if (!rows.isEmpty()) {
-        drag->setPixmap(viewport()->grab(rows));
-        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rows.topLeft());
+        picture = viewport()->grab(rows);
+        hotSpot = viewport()->mapFromGlobal(QCursor::pos()) - rows.topLeft();
     }
     const Qt::DropAction fallback = (supportedActions & defaultDropAction()) ? defaultDropAction() : Qt::IgnoreAction;
-    const QPointer<QDrag> running(drag);
-    // Returns once the drag is over, dropped or not; Qt deletes the drag later, so its target
-    // can still be read.
-    const Qt::DropAction action = drag->exec(supportedActions, fallback);
-    handleDragEnded(action, !running || running->target() == nullptr);
+    // The pane may go to another folder while the drag runs (a spring-loaded row): nothing of
+    // this view is used after the drag.
+    runViewDrag(this, data, picture, hotSpot, supportedActions, fallback);
 }
 
 void ContextMenuTableView::dragLeaveEvent(QDragLeaveEvent *event)
