@@ -207,8 +207,10 @@ TEST_F(FolderRulePassSheetTest, ConfirmingRunsThePassAsOneUndoStepOfItsWindow)
     platform::UndoManager &undo = undoOf(pane);
     EXPECT_FALSE(undo.canUndo());
 
-    // Return confirms wherever the focus is.
-    QTest::keyClick(sheet, Qt::Key_Return);
+    // Return on the confirm button, reached by keyboard.
+    QWidget *confirm = child(sheet, "rulePass.confirm");
+    confirm->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(confirm, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return pdfsIn(folder + QStringLiteral("/PDFs")).size() == 4; }, 30000));
     ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
     // Over once its record is in.

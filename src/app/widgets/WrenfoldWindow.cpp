@@ -77,11 +77,9 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
     if (path == u"/")
         return path;
     // A local folder is named as everywhere else: a GVfs share's by its share, not its folder.
-    if (url.isLocalFile()) {
-        if (const QString named = localizedName(url); !named.isEmpty())
-            return named;
-    }
-    const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    QString name = url.isLocalFile() ? localizedName(url) : QString();
+    if (name.isEmpty())
+        name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
     // A window manager draws a title on one line, or not at all, when it holds a line feed.
     return name.isEmpty() ? QStringLiteral("Wrenfold") : onOneLine(name);
 }
