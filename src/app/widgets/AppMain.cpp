@@ -60,6 +60,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
 #include <QtGui/QIcon>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -231,6 +232,23 @@ void AppMain::quitOnTerminationSignals()
     });
 }
 
+void AppMain::answerOpenQuestionsAtQuit()
+{
+    // Alerts first, through their service: a box told to close that way reports nothing, while
+    // a box merely rejected would answer its first button when it has no cancel button.
+    AppDelegate::answerOpenQuestions();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible()) {
+            qCInfo(lcApp) << "quitting: an open sheet is dismissed";
+            dialog->reject();
+        }
+    }
+    QuickLookWindow::shared().close();
+    // DeferredDelete (0 takes every other type) stays for the application's own teardown.
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+}
+
 int AppMain::run(QApplication &app, const QByteArrayList &arguments)
 {
     using platform::LaunchTrace;
@@ -276,6 +294,7 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
         AppDelegate::shared().deliverWhenWindowShown(request);
     }
     LaunchTrace::watchTurns(3000);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &AppMain::answerOpenQuestionsAtQuit);
     const int status = QApplication::exec();
     qCInfo(lcApp) << "event loop ended with status" << status;
     return status;
