@@ -242,21 +242,42 @@ QCoro::Task<ActivityUndoResult> moveBack(QList<ActivityItem> items, ActivityCont
     const MoveBackOutcome outcome = co_await moving;
     result.notRestored += outcome.notRestored;
     result.relocated += outcome.relocated;
-    result.count += int(outcome.moved.size() + outcome.otherVolume.size());
-    const ActivityContext::Scope scope(context);
-    if (!outcome.moved.isEmpty()) {
-        bool keptFolders = true;
-        QList<ActivityItem> logged;
-        for (const auto &[was, now] : outcome.moved) {
-            keptFolders = keptFolders && platform::deletingLastPathComponent(was) == platform::deletingLastPathComponent(now);
-            logged.append(movedBackItem(was, now));
+    result.count += int(outcome.moved.size());
+    std::optional<QUuid> queued;
+    {
+        const ActivityContext::Scope scope(context);
+        if (!outcome.moved.isEmpty()) {
+            bool keptFolders = true;
+            QList<ActivityItem> logged;
+            for (const auto &[was, now] : outcome.moved) {
+                keptFolders = keptFolders && platform::deletingLastPathComponent(was) == platform::deletingLastPathComponent(now);
+                logged.append(movedBackItem(was, now));
+            }
+            ActivityLog::log(keptFolders ? ActivityKind::rename : ActivityKind::move, logged);
         }
-        ActivityLog::log(keptFolders ? ActivityKind::rename : ActivityKind::move, logged);
+        // Moved to another file system, they come back the way they went: through the transfer
+        // queue, whose entry records the undo when it ends; a name taken there is asked about.
+        if (!outcome.otherVolume.isEmpty())
+            queued = FileTransferService::shared().startMovingBack(outcome.otherVolume);
     }
-    // Moved to another file system, they come back the way they went: through the transfer
-    // queue, whose entry records the undo when it ends; a name taken there is asked about.
-    if (!outcome.otherVolume.isEmpty())
-        FileTransferService::shared().startMovingBack(outcome.otherVolume);
+    if (!queued)
+        co_return result;
+    // What the queue could not bring back (a full disk) is the undo's to tell, not a success.
+    QCoro::Task<std::optional<FileTransferOperation>> ending = FileTransferService::shared().ended(*queued);
+    const std::optional<FileTransferOperation> ended = co_await std::move(ending);
+    if (!ended) {
+        result.count += int(outcome.otherVolume.size());
+        co_return result;
+    }
+    for (const FileTransferItem &item : ended->items) {
+        if (item.status == FileTransferItemStatus::completed) {
+            ++result.count;
+            continue;
+        }
+        const QString path = platform::localPathOrEmpty(item.source);
+        const QString reason = reasonNotMovedBack(item.error.value_or(errorText(ECANCELED)));
+        result.notRestored.append({platform::lastPathComponent(path), path, reason});
+    }
     co_return result;
 }
 
@@ -444,7 +465,7 @@ QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping
         co_return ActivityUndoResult{};
     QList<ActivityItem> items;
     for (const ActivityItem &item : std::as_const(entry.items)) {
-        if (!item.failed && !(item.to && skipping.contains(*item.to)))
+        if (!item.failed && !item.putBack && !(item.to && skipping.contains(*item.to)))
             items.append(item);
     }
     ActivityContext context = ActivityContext::current();
@@ -588,6 +609,15 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
     }
     QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
     const std::optional<ActivityEntry> undone = co_await std::move(rereading);
+    if (undone && !undone->undoneBy) {
+        // Put back in part: the toast shows the undo's own entry, which says how far it got.
+        const QList<ActivityEntry> recent = ActivityLog::shared().recent();
+        const auto undo = std::ranges::find_if(recent, [id = entry.id](const ActivityEntry &shown) { return shown.undoes == id; });
+        if (undo != recent.end()) {
+            ActivityLog::shared().setLastUndone(*undo);
+            co_return;
+        }
+    }
     ActivityLog::shared().setLastUndone(undone.value_or(entry));
 }
 
