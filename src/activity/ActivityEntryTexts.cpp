@@ -104,6 +104,11 @@ QString undoSummary(const ActivityEntry &entry, const QString &name)
         return EntryTexts::tr("Put back %1 of %2 — %3")
             .arg(locale.toString(count - failed - entry.cancelledItems()), locale.toString(count), undoFailureText(entry));
     }
+    if (const int cancelled = entry.cancelledItems(); cancelled > 0) {
+        const QLocale locale;
+        //: Activity: an undo cut short (the app ended while it ran): how many items came back of how many
+        return EntryTexts::tr("Undo interrupted — %1 of %2 put back").arg(locale.toString(count - cancelled), locale.toString(count));
+    }
     if (entry.kind == ActivityKind::rename)
         //: Activity: an undo of a rename
         return EntryTexts::tr("Renamed back to “%1”").arg(name);

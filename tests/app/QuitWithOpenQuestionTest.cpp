@@ -32,18 +32,7 @@ TEST(QuitWithOpenQuestion, SigtermEndsTheAppWhateverIsOpen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         wf::test::TempTree home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString root = home.path();
-        env.insert(QStringLiteral("HOME"), root);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/.local/state"));
-        QDir().mkpath(root + QStringLiteral("/run"));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
         env.insert(QStringLiteral("WF_LAUNCH_TIME_SCALE"), QStringLiteral("0.2"));
         const QString shown = home.file(QStringLiteral("notes.txt"), "a few words");
 

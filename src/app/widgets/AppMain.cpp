@@ -27,6 +27,7 @@
 #include "inspect/PreviewPanelDefault.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
+#include "operations/ActivityUndo.h"
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
 #include "operations/RemoteOperations.h"
@@ -182,6 +183,8 @@ void AppMain::prepareApplication()
     // a lock another process holds never keeps the window back); a damaged one that is set
     // aside, then or later, is told.
     tellWhenHistoryIsSetAside(ActivityLog::shared().store());
+    // An undo cut short last time is recorded with what it put back, once the history is open.
+    ActivityActions::recoverInterruptedUndos();
     // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     addInterfaceLaunchSteps();
