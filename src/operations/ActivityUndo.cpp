@@ -3,6 +3,7 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "activity/ActivityUndoClaims.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "model/FolderViewStore.h"
@@ -13,6 +14,7 @@
 #include "operations/RenameOrder.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/UndoReport.h"
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/FileChooser.h"
 #include "platform/FileFlags.h"
@@ -787,6 +789,28 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
         platform::beep();
         co_return;
     }
+    // Another window of another process may be undoing it this moment: the first to claim it
+    // in the history's file undoes it, the other is told and does nothing.
+    const QString history = ActivityLog::shared().store().path();
+    QFuture<UndoClaim> claiming =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [history, id = entry.id] { return claimUndo(history, id); });
+    const UndoClaim claim = co_await claiming;
+    if (claim == UndoClaim::undone) {
+        platform::beep();
+        co_return;
+    }
+    if (claim == UndoClaim::elsewhere) {
+        platform::Alert alert;
+        alert.title = UndoActionTexts::tr("This is being undone in another window");
+        alert.window = window;
+        platform::AlertService::shared().show(alert, nullptr, {});
+        co_return;
+    }
+    // Let go once the undo is recorded, whichever way this ends.
+    const auto release = qScopeGuard([history, id = entry.id, claimed = claim == UndoClaim::claimed] {
+        if (claimed)
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [history, id] { releaseUndo(history, id); });
+    });
     QFuture<ActivityUndoCheck> checking =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return ActivityUndoCheck::of(entry); });
     const ActivityUndoCheck check = co_await checking;

@@ -37,6 +37,15 @@ Ran runChild(const QProcessEnvironment &env, const QStringList &arguments)
     return ran;
 }
 
+/// Records, in a child, `files` files as moved from `folder`/src to `folder`/dst; the entry's id.
+QString recordMove(const QProcessEnvironment &env, const QString &folder, int files)
+{
+    const Ran moved = runChild(env, {QStringLiteral("move"), folder, QString::number(files)});
+    const QRegularExpressionMatch entry = QRegularExpression(QStringLiteral("entry (\\d+)")).match(moved.out);
+    EXPECT_TRUE(entry.hasMatch()) << moved.out.toStdString();
+    return entry.captured(1);
+}
+
 int countIn(const QString &folder)
 {
     return int(QDir(folder).entryList({QStringLiteral("f*.txt")}, QDir::Files).size());
@@ -64,10 +73,8 @@ TEST(UndoInterrupted, TheNextStartRecordsWhatWasPutBackAndTheRestCanBeUndone)
         const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
         const QString folder = home.dir(QStringLiteral("files"));
 
-        const Ran moved = runChild(env, {QStringLiteral("move"), folder, QString::number(kFiles)});
-        const QRegularExpressionMatch entry = QRegularExpression(QStringLiteral("entry (\\d+)")).match(moved.out);
-        ASSERT_TRUE(entry.hasMatch()) << moved.out.toStdString();
-        const QString id = entry.captured(1);
+        const QString id = recordMove(env, folder, kFiles);
+        ASSERT_FALSE(id.isEmpty());
 
         const Ran killed = runChild(env, {QStringLiteral("undo"), id, QString::number(c.killAt)});
         ASSERT_TRUE(killed.killed) << "the undo was not killed: " << killed.out.toStdString();
@@ -84,7 +91,8 @@ TEST(UndoInterrupted, TheNextStartRecordsWhatWasPutBackAndTheRestCanBeUndone)
             EXPECT_TRUE(recovered.out.contains(QStringLiteral("recovered 0\n"))) << recovered.out.toStdString();
         }
         const Ran shown = runChild(env, {QStringLiteral("show"), id});
-        EXPECT_EQ(shown.out, QStringLiteral("status done, put back %1\n").arg(c.putBack)) << "still undoable";
+        EXPECT_EQ(shown.out, QStringLiteral("status done, put back %1, undos %2\n").arg(c.putBack).arg(c.putBack > 0 ? 1 : 0))
+            << "still undoable";
         const Ran again = runChild(env, {QStringLiteral("recover")});
         EXPECT_TRUE(again.out.contains(QStringLiteral("recovered 0\n"))) << "recorded once: " << again.out.toStdString();
 
@@ -92,8 +100,50 @@ TEST(UndoInterrupted, TheNextStartRecordsWhatWasPutBackAndTheRestCanBeUndone)
         const Ran rest = runChild(env, {QStringLiteral("undo"), id, QStringLiteral("0")});
         EXPECT_EQ(rest.out, QStringLiteral("put back %1, left 0\n").arg(kFiles - c.putBack));
         EXPECT_EQ(countIn(folder + QStringLiteral("/src")), kFiles);
-        EXPECT_EQ(runChild(env, {QStringLiteral("show"), id}).out, QStringLiteral("status undone, put back %1\n").arg(c.putBack));
+        EXPECT_EQ(runChild(env, {QStringLiteral("show"), id}).out,
+                  QStringLiteral("status undone, put back %1, undos %2\n").arg(c.putBack).arg(c.putBack > 0 ? 2 : 1));
     }
+}
+
+// Two processes undoing one entry: the first to claim it undoes it; the other is told and
+// does nothing.
+TEST(UndoInterrupted, TwoProcessesUndoingOneEntryUndoItOnce)
+{
+    constexpr int kFiles = 10;
+    wf::test::TempTree home;
+    const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+    const QString folder = home.dir(QStringLiteral("files"));
+    const QString id = recordMove(env, folder, kFiles);
+    ASSERT_FALSE(id.isEmpty());
+
+    // The first holds at its first rename, its claim taken.
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(kChild, {QStringLiteral("checked"), id, QStringLiteral("hold")});
+    QString out;
+    ASSERT_TRUE(wf::test::waitUntil([&] {
+        first.waitForReadyRead(20);
+        out += QString::fromUtf8(first.readAllStandardOutput());
+        return out.contains(QStringLiteral("holding\n")) || first.state() == QProcess::NotRunning;
+    }, 60000));
+    ASSERT_TRUE(out.contains(QStringLiteral("holding\n"))) << out.toStdString();
+
+    const Ran second = runChild(env, {QStringLiteral("checked"), id});
+    EXPECT_EQ(second.out, QStringLiteral("alert This is being undone in another window\nfinished\n"));
+    EXPECT_EQ(countIn(folder + QStringLiteral("/src")), 0) << "the second did nothing";
+
+    first.write("go\n");
+    ASSERT_TRUE(first.waitForFinished(60000));
+    out += QString::fromUtf8(first.readAllStandardOutput());
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(out.endsWith(QStringLiteral("finished\n"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("alert"))) << "nothing was reported no longer there: " << out.toStdString();
+    EXPECT_EQ(countIn(folder + QStringLiteral("/src")), kFiles);
+    EXPECT_EQ(runChild(env, {QStringLiteral("show"), id}).out, QStringLiteral("status undone, put back 0, undos 1\n"));
+
+    // Once it is done, a later undo of the same entry finds it undone.
+    const Ran late = runChild(env, {QStringLiteral("checked"), id});
+    EXPECT_EQ(late.out, QStringLiteral("finished\n"));
 }
 
 } // namespace

@@ -7,11 +7,17 @@
 //                                    left M"
 //   wf_undo_child recover            records the undos cut short; prints "recovered N", then
 //                                    "summary TEXT" for each entry that undoes another
-//   wf_undo_child show ID            prints "status S, put back N" for entry ID
+//   wf_undo_child checked ID [hold]  undoes entry ID as the history's Undo does (after a look at
+//                                    its files, claiming it first), printing each alert as
+//                                    "alert TITLE" and then "finished"; with hold, it prints
+//                                    "holding" at its first journal line and waits there for a
+//                                    line on its input
+//   wf_undo_child show ID            prints "status S, put back N, undos U" for entry ID
 
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
 #include "operations/ActivityUndo.h"
+#include "platform/AlertService.h"
 #include "platform/Paths.h"
 
 #include <QCoro/QCoroFuture>
@@ -84,6 +90,30 @@ QCoro::Task<int> run(QStringList arguments)
             say(QStringLiteral("left ") + left.name + QStringLiteral(": ") + left.reason);
         co_return 0;
     }
+    if (mode == u"checked") {
+        if (!entry)
+            co_return 4;
+        platform::AlertService::shared().setTestAnswerer([](const platform::Alert &alert) {
+            say(QStringLiteral("alert ") + alert.title);
+            return 0;
+        });
+        if (arguments.value(3) == u"hold") {
+            auto held = std::make_shared<std::atomic<bool>>(false);
+            ActivityActions::setUndoJournalLineHookForTesting([held] {
+                if (held->exchange(true))
+                    return;
+                say(QStringLiteral("holding"));
+                char line[16];
+                [[maybe_unused]] const char *read = std::fgets(line, sizeof line, stdin);
+            });
+        }
+        QCoro::Task<> undoing = ActivityActions::undoAfterCheck(*entry, {});
+        co_await std::move(undoing);
+        // The alert's reply comes a turn later.
+        co_await drained();
+        say(QStringLiteral("finished"));
+        co_return 0;
+    }
     if (mode == u"recover") {
         QCoro::Task<int> recovering = ActivityActions::recoverInterruptedUndos();
         const int recovered = co_await std::move(recovering);
@@ -96,7 +126,8 @@ QCoro::Task<int> run(QStringList arguments)
     }
     if (mode == u"show" && entry) {
         const auto putBack = std::ranges::count_if(entry->items, [](const ActivityItem &item) { return item.putBack == true; });
-        say(QStringLiteral("status %1, put back %2").arg(rawValue(entry->status)).arg(putBack));
+        const auto undos = std::ranges::count_if(ActivityLog::shared().recent(), [id](const ActivityEntry &shown) { return shown.undoes == id; });
+        say(QStringLiteral("status %1, put back %2, undos %3").arg(rawValue(entry->status)).arg(putBack).arg(undos));
         co_return 0;
     }
     co_return 2;
