@@ -7,12 +7,15 @@
 #include "platform/ContentTypes.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
+#include "platform/PosixError.h"
 #include "ui/ControlColors.h"
 #include "ui/SystemColorsExtra.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace wf {
 
@@ -68,9 +71,44 @@ QString sizePart(const ActivityEntry &entry)
     return QStringLiteral(" (") + platform::formattedByteCount(*entry.bytes) + QLatin1Char(')');
 }
 
+/// Why an undo's failed items stayed where they were: the one failure they share (a full disk
+/// named by its folder), else a general text.
+QString undoFailureText(const ActivityEntry &entry)
+{
+    std::optional<QString> shared;
+    std::optional<QString> folder;
+    for (const ActivityItem &item : entry.items) {
+        if (!item.failed || item.cancelled)
+            continue;
+        if (shared && *shared != *item.failed)
+            //: Activity: why the files an undo left stayed where they are, when they failed for several reasons
+            return EntryTexts::tr("Some files couldn’t be moved back");
+        shared = *item.failed;
+        if (!folder && item.to)
+            folder = parentOf(*item.to);
+    }
+    if (!folder)
+        folder = entry.place;
+    if (shared && folder && *shared == platform::PosixError::fromErrno(ENOSPC).description)
+        //: Activity: an undo stopped by a full disk; the placeholder is the folder the files were going back to
+        return EntryTexts::tr("No space left on “%1”").arg(shown(lastComponent(*folder)));
+    return shared.value_or(EntryTexts::tr("Some files couldn’t be moved back"));
+}
+
 QString undoSummary(const ActivityEntry &entry, const QString &name)
 {
     const qint64 count = entry.items.size();
+    if (const int failed = entry.failedItems(); failed > 0) {
+        const QLocale locale;
+        //: Activity: an undo that ended part-way: how many items came back of how many, then why the others did not
+        return EntryTexts::tr("Put back %1 of %2 — %3")
+            .arg(locale.toString(count - failed - entry.cancelledItems()), locale.toString(count), undoFailureText(entry));
+    }
+    if (const int cancelled = entry.cancelledItems(); cancelled > 0) {
+        const QLocale locale;
+        //: Activity: an undo cut short (the app ended while it ran): how many items came back of how many
+        return EntryTexts::tr("Undo interrupted — %1 of %2 put back").arg(locale.toString(count - cancelled), locale.toString(count));
+    }
     if (entry.kind == ActivityKind::rename)
         //: Activity: an undo of a rename
         return EntryTexts::tr("Renamed back to “%1”").arg(name);

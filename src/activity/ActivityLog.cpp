@@ -352,10 +352,10 @@ ActivityEntry ActivityLog::record(ActivityEntry entry)
     if (log.m_recent.size() > kRecentCount)
         log.m_recent.resize(kRecentCount);
 
-    if (entry.undoes && !log.markUndone(*entry.undoes, entry.id)) {
+    if (entry.undoes && !log.markUndone(*entry.undoes, entry)) {
         // Neither shown nor stored yet: its save may still be queued.
         const qint64 undone = *entry.undoes;
-        const qint64 by = entry.id;
+        const ActivityEntry by = entry;
         QPointer<ActivityLog> self(&log);
         platform::whenFinished(log.m_store->writesDrained(), &log, [self, undone, by] {
             if (self && self->markUndone(undone, by))
@@ -368,15 +368,50 @@ ActivityEntry ActivityLog::record(ActivityEntry entry)
     return entry;
 }
 
-bool ActivityLog::markUndone(qint64 undoneID, qint64 by)
+bool ActivityLog::markPutBack(ActivityEntry &undone, const ActivityEntry &by)
+{
+    // Only an undo that says it ended part-way (items of its own failed or cut short); one that
+    // left items the person chose to keep undoes the entry.
+    if (by.failedItems() == 0 && by.cancelledItems() == 0)
+        return false;
+    // What the undo took back: each of its items that went through names, as where it came
+    // from, where the action had left the file.
+    QSet<QString> taken;
+    for (const ActivityItem &item : by.items) {
+        if (!item.failed && !item.cancelled && item.from)
+            taken.insert(*item.from);
+    }
+    QList<qsizetype> backNow;
+    qsizetype left = 0;
+    for (qsizetype i = 0; i < undone.items.size(); ++i) {
+        const ActivityItem &item = undone.items.at(i);
+        if (item.failed || item.putBack || !item.to)
+            continue;
+        if (taken.contains(*item.to))
+            backNow.append(i);
+        else
+            ++left;
+    }
+    // An undo that matched none of the items (a kind whose undo names its files otherwise)
+    // or took all that were left undoes the entry.
+    if (backNow.isEmpty() || left == 0)
+        return false;
+    for (const qsizetype i : std::as_const(backNow))
+        undone.items[i].putBack = true;
+    return true;
+}
+
+bool ActivityLog::markUndone(qint64 undoneID, const ActivityEntry &by)
 {
     const auto shown = std::find_if(m_recent.begin(), m_recent.end(),
                                     [undoneID](const ActivityEntry &earlier) { return earlier.id == undoneID; });
     std::optional<ActivityEntry> undone = shown != m_recent.end() ? std::optional(*shown) : m_store->entry(undoneID);
     if (!undone)
         return false;
-    undone->status = ActivityStatus::undone;
-    undone->undoneBy = by;
+    if (!markPutBack(*undone, by)) {
+        undone->status = ActivityStatus::undone;
+        undone->undoneBy = by.id;
+    }
     m_store->save(*undone);
     if (shown != m_recent.end())
         *shown = *undone;

@@ -174,7 +174,12 @@ private:
     /// The store's open has ended: reads what it holds, once.
     void historyOpened();
     /// Marks the entry `undoneID`, shown or stored, as undone by `by`; false when neither has it.
-    bool markUndone(qint64 undoneID, qint64 by);
+    bool markUndone(qint64 undoneID, const ActivityEntry &by);
+    /// An undo `by` that ended part-way (some of its own items failed or were cancelled) and
+    /// put back only some of `undone`'s items: those are marked put back and the entry stays
+    /// undoable for the rest (true). False, changing nothing, for any other undo, one that put
+    /// back all that were left, or none it can tell.
+    static bool markPutBack(ActivityEntry &undone, const ActivityEntry &by);
     /// Reads the newest entries and the largest stored id again; `keepShown` keeps the entries
     /// shown that the file lacks (recorded before it could be read) among them.
     void readBack(bool keepShown = false);

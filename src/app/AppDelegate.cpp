@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "platform/AlertService.h"
+
 #include "app/AppIconService.h"
 #include "app/AppInstanceChannel.h"
 #include "app/AppState.h"
@@ -234,6 +236,7 @@ void AppDelegate::resetForTesting()
     statusItemShown = false;
     m_lastWindowCheckQueued = false;
     m_terminating = false;
+    platform::AlertService::shared().resetAfterQuitForTesting();
 }
 
 std::chrono::nanoseconds AppDelegate::now() const

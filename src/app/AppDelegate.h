@@ -179,6 +179,11 @@ public:
     /// the activity history's queued writes are given at most 2 s (activityWriteCap), and the
     /// file-name index at most 3 s (indexStopCap) to stop, then abandoned.
     void willTerminate();
+    /// Answers every open question with its cancel choice: the alerts (see
+    /// AlertService::answerAllAtQuit()) and the transfer queue's question. Before the event
+    /// loop is told to end (an alert without a cancel button refuses to close, which holds the
+    /// loop open) and again as it ends.
+    static void answerOpenQuestions();
 
     /// Whether the app stays without windows: only while its status-area item is shown.
     bool keepsRunningWithoutWindows() const;

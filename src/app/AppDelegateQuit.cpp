@@ -7,6 +7,7 @@
 
 #include "app/AppState.h"
 #include "browser/WindowRegistry.h"
+#include "operations/FileTransferService.h"
 #include "platform/AlertService.h"
 #include "platform/CancelToken.h"
 #include "platform/Delay.h"
@@ -116,7 +117,15 @@ void AppDelegate::terminateNow()
         return;
     }
     willTerminate();
+    answerOpenQuestions();
     QCoreApplication::quit();
+}
+
+void AppDelegate::answerOpenQuestions()
+{
+    platform::AlertService::shared().answerAllAtQuit();
+    if (FileTransferService::shared().pendingConflict())
+        FileTransferService::shared().answerConflict(FileOperations::CollisionChoice::cancel, true);
 }
 
 QCoro::Task<> AppDelegate::runQuitWait()

@@ -67,4 +67,28 @@ std::optional<QString> MediaFile::title() const
     return std::nullopt;
 }
 
+MediaFile::Streams MediaFile::streams() const
+{
+    if (m_context->nb_streams == 0)
+        readStreamInfo();
+    Streams found;
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        const AVStream *stream = m_context->streams[i];
+        switch (stream->codecpar->codec_type) {
+        case AVMEDIA_TYPE_AUDIO:
+            found.sound = true;
+            break;
+        case AVMEDIA_TYPE_VIDEO:
+            if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                found.movingPicture = true;
+            else if (found.attachedPicture.isEmpty() && stream->attached_pic.data && stream->attached_pic.size > 0)
+                found.attachedPicture = QByteArray(reinterpret_cast<const char *>(stream->attached_pic.data), stream->attached_pic.size);
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
+}
+
 } // namespace wf

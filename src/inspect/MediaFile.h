@@ -2,6 +2,7 @@
 
 #include "platform/CancelToken.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <memory>
@@ -28,6 +29,18 @@ public:
     /// The title its tags give: the container's, else its first audio stream's (Ogg keeps its
     /// comments with the stream); nothing when neither names one.
     std::optional<QString> title() const;
+
+    /// What the streams hold. A song's cover is a video stream to libavformat (an "attached
+    /// picture": one still frame with no rate); only a video stream that is not one moves.
+    struct Streams {
+        bool sound = false;
+        bool movingPicture = false;
+        /// The bytes of the first attached picture, as stored (JPEG, PNG); empty without one.
+        QByteArray attachedPicture;
+    };
+    /// Read from the headers; a file whose headers name no stream is read further first
+    /// (a transport stream lists its streams as they come).
+    Streams streams() const;
 
 private:
     struct Close {

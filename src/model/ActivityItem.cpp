@@ -61,6 +61,7 @@ void ActivityItem::writeJson(ExactJsonWriter &writer) const
         .put("size", size)
         .put("cancelled", cancelled)
         .put("folder", folder)
+        .put("putBack", putBack)
         .put("beforeBytes", beforeBytes)
         .put("afterBytes", afterBytes);
     writer.endObject();
@@ -82,6 +83,7 @@ Decoded<ActivityItem> ActivityItem::readJson(const ExactJsonValue &json, const Q
     in.optional("size", item.size);
     in.optional("cancelled", item.cancelled);
     in.optional("folder", item.folder);
+    in.optional("putBack", item.putBack);
     in.optional("beforeBytes", item.beforeBytes);
     in.optional("afterBytes", item.afterBytes);
     return in.finish(std::move(item));

@@ -36,6 +36,9 @@ struct ActivityItem {
     std::optional<qint64> size;
     std::optional<bool> cancelled;
     std::optional<bool> folder;
+    /// An undo that ended part-way put this item back: the entry stays undoable for the others,
+    /// and a later undo leaves this one alone.
+    std::optional<bool> putBack;
 
     /// An item for an action that took `source` (none: nothing existed before, as for a new
     /// file) to `destination`, failed with the text `failure` when given. The name is the destination's

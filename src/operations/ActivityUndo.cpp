@@ -3,6 +3,7 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "activity/ActivityUndoClaims.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/WindowRegistry.h"
 #include "model/FolderViewStore.h"
@@ -13,10 +14,12 @@
 #include "operations/RenameOrder.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/UndoReport.h"
+#include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/FileChooser.h"
 #include "platform/FileFlags.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/LineJournal.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -24,6 +27,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QUuid>
 
@@ -100,6 +104,60 @@ struct Pair {
     QString original; ///< where it was
 };
 
+// An undo that renames files back journals each rename before it is tried and once it is known
+// how it went, so that an undo cut short (the app killed, a crash) is recorded at the next start
+// with what it did, and the rest can still be undone. "UndoJournals/<entry id>-<random>.undo"
+// in the data folder; its first line names the entry and every pair of the way back:
+//   {"undoes": "<id>", "items": [where the action left each], "originals": [where each was]}
+// then, per rename: {"item", "from", "to"} before it, {"item", "landed"} or {"item", "done":
+// false} after it; a rename to a parking name (freeing a name another item takes) carries
+// "park": true before and {"item", "parked"} after. The journal goes once the undo's record is
+// on disk.
+
+constexpr char kJournalSuffix[] = ".undo";
+
+QString journalFolder()
+{
+    return platform::dataDir() + QStringLiteral("/UndoJournals");
+}
+
+std::function<void()> &journalLineHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+/// The journals of the undos of this process that have not been recorded yet, by entry id.
+QHash<qint64, std::shared_ptr<platform::LineJournal>> &openJournals()
+{
+    static QHash<qint64, std::shared_ptr<platform::LineJournal>> journals;
+    return journals;
+}
+
+void journal(platform::LineJournal *to, const QJsonObject &line)
+{
+    if (!to)
+        return;
+    to->append(line);
+    if (journalLineHook())
+        journalLineHook()();
+}
+
+std::shared_ptr<platform::LineJournal> startJournal(qint64 undoes, const QList<Pair> &pairs)
+{
+    QJsonArray items;
+    QJsonArray originals;
+    for (const Pair &pair : pairs) {
+        items.append(pair.current);
+        originals.append(pair.original);
+    }
+    const QString name = QString::number(undoes) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1String(kJournalSuffix);
+    return platform::LineJournal::start(journalFolder(), name,
+                                        {{QStringLiteral("undoes"), QString::number(undoes)},
+                                         {QStringLiteral("items"), items},
+                                         {QStringLiteral("originals"), originals}});
+}
+
 struct MoveBackOutcome {
     QList<std::pair<QString, QString>> moved; ///< (where the action left it, where it is now)
     QList<std::pair<QString, QString>> relocated; ///< (where it was, where it is now instead)
@@ -109,7 +167,7 @@ struct MoveBackOutcome {
 
 /// Checks every pair, then moves the sound ones back in an order that frees each name before
 /// it is taken. Pool thread.
-MoveBackOutcome moveBackNow(const QList<Pair> &pairs)
+MoveBackOutcome moveBackNow(const QList<Pair> &pairs, platform::LineJournal *notes)
 {
     MoveBackOutcome outcome;
     QList<qsizetype> sound;
@@ -134,10 +192,18 @@ MoveBackOutcome moveBackNow(const QList<Pair> &pairs)
     for (const RenameOrder::Step &step : steps) {
         const Pair &pair = pairs.at(sound.at(step.pair));
         const QString from = at.value(step.pair, pair.current);
+        const QString item = pair.current;
         if (step.isParking) {
-            const auto parked = renameToFreeName(from, step.to, [&step](const QSet<QString> &tried) {
-                return step.to + QString::number(tried.size());
-            });
+            const auto parked = renameToFreeName(
+                from, step.to, [&step](const QSet<QString> &tried) { return step.to + QString::number(tried.size()); },
+                [notes, &item](const QString &source, const QString &target) {
+                    journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("from"), source},
+                                    {QStringLiteral("to"), target}, {QStringLiteral("park"), true}});
+                },
+                [notes, &item](const QString &, const QString &target, bool moved) {
+                    if (moved)
+                        journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("parked"), target}});
+                });
             if (parked)
                 at.insert(step.pair, *parked);
             continue;
@@ -152,7 +218,14 @@ MoveBackOutcome moveBackNow(const QList<Pair> &pairs)
             outcome.notRestored.append(notRestored(pair.item, reasonFolderNotMade(errorText(*failed))));
             continue;
         }
-        const std::expected<QString, platform::PosixError> landed = renameBackBeside(from, pair.original);
+        const std::expected<QString, platform::PosixError> landed =
+            renameBackBeside(from, pair.original, [notes, &item](const QString &source, const QString &target) {
+                journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("from"), source}, {QStringLiteral("to"), target}});
+            });
+        if (landed)
+            journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("landed"), *landed}});
+        else
+            journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("done"), false}});
         if (!landed) {
             if (landed.error().code == EXDEV) {
                 outcome.otherVolume.append({platform::fileUrl(pair.original), platform::fileUrl(from)});
@@ -237,26 +310,53 @@ QCoro::Task<ActivityUndoResult> moveBack(QList<ActivityItem> items, ActivityCont
     }
     if (pairs.isEmpty())
         co_return result;
+    std::shared_ptr<platform::LineJournal> steps;
+    if (context.undoes) {
+        steps = startJournal(*context.undoes, pairs);
+        if (steps)
+            openJournals().insert(*context.undoes, steps);
+    }
     QFuture<MoveBackOutcome> moving =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs] { return moveBackNow(pairs); });
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [pairs, steps] { return moveBackNow(pairs, steps.get()); });
     const MoveBackOutcome outcome = co_await moving;
     result.notRestored += outcome.notRestored;
     result.relocated += outcome.relocated;
-    result.count += int(outcome.moved.size() + outcome.otherVolume.size());
-    const ActivityContext::Scope scope(context);
-    if (!outcome.moved.isEmpty()) {
-        bool keptFolders = true;
-        QList<ActivityItem> logged;
-        for (const auto &[was, now] : outcome.moved) {
-            keptFolders = keptFolders && platform::deletingLastPathComponent(was) == platform::deletingLastPathComponent(now);
-            logged.append(movedBackItem(was, now));
+    result.count += int(outcome.moved.size());
+    std::optional<QUuid> queued;
+    {
+        const ActivityContext::Scope scope(context);
+        if (!outcome.moved.isEmpty()) {
+            bool keptFolders = true;
+            QList<ActivityItem> logged;
+            for (const auto &[was, now] : outcome.moved) {
+                keptFolders = keptFolders && platform::deletingLastPathComponent(was) == platform::deletingLastPathComponent(now);
+                logged.append(movedBackItem(was, now));
+            }
+            ActivityLog::log(keptFolders ? ActivityKind::rename : ActivityKind::move, logged);
         }
-        ActivityLog::log(keptFolders ? ActivityKind::rename : ActivityKind::move, logged);
+        // Moved to another file system, they come back the way they went: through the transfer
+        // queue, whose entry records the undo when it ends; a name taken there is asked about.
+        if (!outcome.otherVolume.isEmpty())
+            queued = FileTransferService::shared().startMovingBack(outcome.otherVolume);
     }
-    // Moved to another file system, they come back the way they went: through the transfer
-    // queue, whose entry records the undo when it ends; a name taken there is asked about.
-    if (!outcome.otherVolume.isEmpty())
-        FileTransferService::shared().startMovingBack(outcome.otherVolume);
+    if (!queued)
+        co_return result;
+    // What the queue could not bring back (a full disk) is the undo's to tell, not a success.
+    QCoro::Task<std::optional<FileTransferOperation>> ending = FileTransferService::shared().ended(*queued);
+    const std::optional<FileTransferOperation> ended = co_await std::move(ending);
+    if (!ended) {
+        result.count += int(outcome.otherVolume.size());
+        co_return result;
+    }
+    for (const FileTransferItem &item : ended->items) {
+        if (item.status == FileTransferItemStatus::completed) {
+            ++result.count;
+            continue;
+        }
+        const QString path = platform::localPathOrEmpty(item.source);
+        const QString reason = reasonNotMovedBack(item.error.value_or(errorText(ECANCELED)));
+        result.notRestored.append({platform::lastPathComponent(path), path, reason});
+    }
     co_return result;
 }
 
@@ -444,7 +544,7 @@ QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping
         co_return ActivityUndoResult{};
     QList<ActivityItem> items;
     for (const ActivityItem &item : std::as_const(entry.items)) {
-        if (!item.failed && !(item.to && skipping.contains(*item.to)))
+        if (!item.failed && !item.putBack && !(item.to && skipping.contains(*item.to)))
             items.append(item);
     }
     ActivityContext context = ActivityContext::current();
@@ -458,6 +558,12 @@ QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping
         });
     });
     co_await std::move(grouping);
+    if (const std::shared_ptr<platform::LineJournal> steps = openJournals().take(entry.id)) {
+        // The journal stays until the undo's record is on disk.
+        QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+        co_await drained;
+        steps->finish();
+    }
     co_return *result;
 }
 
@@ -551,6 +657,124 @@ QCoro::Task<std::optional<ActivityEntry>> storedAfterWrites(qint64 id)
 
 const QSet<qint64> &undosInProgress() { return running(); }
 
+void setUndoJournalLineHookForTesting(std::function<void()> hook)
+{
+    journalLineHook() = std::move(hook);
+}
+
+namespace {
+
+/// What an interrupted undo's journal and the disk tell of it.
+struct Interrupted {
+    QString file;
+    qint64 undoes = 0;
+    QList<std::pair<QString, QString>> putBack; ///< (where the action left it, where it is now)
+    QList<std::pair<QString, QString>> left;    ///< (where the action left it, where it was)
+};
+
+/// Reads the journals no live undo holds; a file left under a parking name goes back where the
+/// action had left it, when that place is free. Pool thread; blocks on the disk.
+QList<Interrupted> readInterrupted()
+{
+    QList<Interrupted> found;
+    for (const platform::LineJournal::Left &left : platform::LineJournal::left(journalFolder(), QLatin1String(kJournalSuffix))) {
+        const QJsonObject &head = left.lines.first();
+        bool isNumber = false;
+        const qint64 undoes = head.value(QStringLiteral("undoes")).toString().toLongLong(&isNumber);
+        const QJsonArray items = head.value(QStringLiteral("items")).toArray();
+        const QJsonArray originals = head.value(QStringLiteral("originals")).toArray();
+        if (!isNumber || items.size() != originals.size()) {
+            platform::LineJournal::remove(left.file);
+            continue;
+        }
+        struct State {
+            std::optional<QString> landed;
+            std::optional<std::pair<QString, QString>> tried; ///< the last rename without an outcome
+            std::optional<QString> parked;
+        };
+        QHash<QString, State> states;
+        for (qsizetype i = 1; i < left.lines.size(); ++i) {
+            const QJsonObject &line = left.lines.at(i);
+            State &state = states[line.value(QStringLiteral("item")).toString()];
+            if (line.contains(QStringLiteral("landed"))) {
+                state.landed = line.value(QStringLiteral("landed")).toString();
+                state.tried.reset();
+            } else if (line.contains(QStringLiteral("parked"))) {
+                state.parked = line.value(QStringLiteral("parked")).toString();
+                state.tried.reset();
+            } else if (line.contains(QStringLiteral("done"))) {
+                state.tried.reset();
+            } else if (!line.value(QStringLiteral("park")).toBool()) {
+                state.tried = std::pair(line.value(QStringLiteral("from")).toString(), line.value(QStringLiteral("to")).toString());
+            }
+        }
+        Interrupted undo{left.file, undoes, {}, {}};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString item = items.at(i).toString();
+            const QString original = originals.at(i).toString();
+            const State state = states.value(item);
+            std::optional<QString> landed = state.landed;
+            // Cut short between a rename and its outcome line: the disk tells.
+            if (!landed && state.tried && !statusOf(state.tried->first) && statusOf(state.tried->second))
+                landed = state.tried->second;
+            if (landed) {
+                undo.putBack.append({item, *landed});
+                continue;
+            }
+            if (state.parked && statusOf(*state.parked) && !statusOf(item))
+                renameToFreeName(*state.parked, item, [](const QSet<QString> &) { return QString(); });
+            undo.left.append({item, original});
+        }
+        found.append(undo);
+    }
+    return found;
+}
+
+} // namespace
+
+QCoro::Task<int> recoverInterruptedUndos()
+{
+    // Once the history is open and this start's replayed writes are in.
+    QFuture<void> opened = ActivityLog::shared().store().writesDrained();
+    co_await opened;
+    QFuture<QList<Interrupted>> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [] { return readInterrupted(); });
+    const QList<Interrupted> found = co_await reading;
+    int recorded = 0;
+    for (const Interrupted &undo : found) {
+        // Its record reached the history before the end (a kill while the journal went): done.
+        const QList<ActivityEntry> &recent = ActivityLog::shared().recent();
+        const bool known = std::ranges::any_of(recent, [&undo](const ActivityEntry &entry) { return entry.undoes == undo.undoes; });
+        if (known || undo.putBack.isEmpty()) {
+            platform::LineJournal::remove(undo.file);
+            continue;
+        }
+        qCInfo(lcUndo) << "an undo was cut short:" << undo.putBack.size() << "of" << undo.putBack.size() + undo.left.size() << "put back";
+        bool keptFolders = true;
+        QList<ActivityItem> items;
+        for (const auto &[was, now] : undo.putBack) {
+            keptFolders = keptFolders && platform::deletingLastPathComponent(was) == platform::deletingLastPathComponent(now);
+            items.append(movedBackItem(was, now));
+        }
+        for (const auto &[was, original] : undo.left) {
+            ActivityItem item = ActivityItem::make(platform::fileUrl(was), platform::fileUrl(original));
+            item.cancelled = true;
+            items.append(item);
+        }
+        ActivityContext context = ActivityContext::current();
+        context.actor = ActivityActor::user();
+        context.undoes = undo.undoes;
+        {
+            const ActivityContext::Scope scope(context);
+            ActivityLog::log(keptFolders ? ActivityKind::rename : ActivityKind::move, items);
+        }
+        QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+        co_await drained;
+        platform::LineJournal::remove(undo.file);
+        ++recorded;
+    }
+    co_return recorded;
+}
+
 QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<QObject> window)
 {
     if (running().contains(entry.id))
@@ -565,6 +789,28 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
         platform::beep();
         co_return;
     }
+    // Another window of another process may be undoing it this moment: the first to claim it
+    // in the history's file undoes it, the other is told and does nothing.
+    const QString history = ActivityLog::shared().store().path();
+    QFuture<UndoClaim> claiming =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [history, id = entry.id] { return claimUndo(history, id); });
+    const UndoClaim claim = co_await claiming;
+    if (claim == UndoClaim::undone) {
+        platform::beep();
+        co_return;
+    }
+    if (claim == UndoClaim::elsewhere) {
+        platform::Alert alert;
+        alert.title = UndoActionTexts::tr("This is being undone in another window");
+        alert.window = window;
+        platform::AlertService::shared().show(alert, nullptr, {});
+        co_return;
+    }
+    // Let go once the undo is recorded, whichever way this ends.
+    const auto release = qScopeGuard([history, id = entry.id, claimed = claim == UndoClaim::claimed] {
+        if (claimed)
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [history, id] { releaseUndo(history, id); });
+    });
     QFuture<ActivityUndoCheck> checking =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [entry] { return ActivityUndoCheck::of(entry); });
     const ActivityUndoCheck check = co_await checking;
@@ -588,6 +834,15 @@ QCoro::Task<> undoAfterCheck(ActivityEntry entry, ConfirmUndo confirm, QPointer<
     }
     QCoro::Task<std::optional<ActivityEntry>> rereading = storedAfterWrites(entry.id);
     const std::optional<ActivityEntry> undone = co_await std::move(rereading);
+    if (undone && !undone->undoneBy) {
+        // Put back in part: the toast shows the undo's own entry, which says how far it got.
+        const QList<ActivityEntry> recent = ActivityLog::shared().recent();
+        const auto undo = std::ranges::find_if(recent, [id = entry.id](const ActivityEntry &shown) { return shown.undoes == id; });
+        if (undo != recent.end()) {
+            ActivityLog::shared().setLastUndone(*undo);
+            co_return;
+        }
+    }
     ActivityLog::shared().setLastUndone(undone.value_or(entry));
 }
 

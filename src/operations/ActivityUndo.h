@@ -73,4 +73,13 @@ QCoro::Task<> markRedone(qint64 id);
 /// The entries whose undo after a check runs now (tests).
 const QSet<qint64> &undosInProgress();
 
+/// Records each undo that was cut short (the process killed while it renamed files back), as
+/// its journal and the disk tell: an entry undoing it with the items put back and the others
+/// marked cancelled ("Undo interrupted — 3 of 10 put back"), which leaves the undone entry
+/// undoable for the rest. A file left under a parking name goes back where the action had left
+/// it. Once the history is open; answers how many undos it recorded. Called at start.
+QCoro::Task<int> recoverInterruptedUndos();
+/// Tests: called on the pool thread after each line an undo journals.
+void setUndoJournalLineHookForTesting(std::function<void()> hook);
+
 } // namespace wf::ActivityActions

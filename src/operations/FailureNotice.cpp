@@ -158,6 +158,9 @@ QString otherComputerReason(const QList<QUrl> &urls)
 {
     if (urls.isEmpty())
         return {};
+    // Of this computer, but naming no file on it (a port, a user, a NUL in the path).
+    if (std::ranges::none_of(urls, [](const QUrl &url) { return platform::isOtherComputerFileUrl(url); }))
+        return urls.size() == 1 ? tr("Its address names no file on this computer.") : tr("Their addresses name no file on this computer.");
     const QString host = urls.first().host();
     const bool oneHost = std::ranges::all_of(urls, [&](const QUrl &url) { return url.host() == host; });
     if (!oneHost)

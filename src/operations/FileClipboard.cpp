@@ -62,7 +62,7 @@ QList<QUrl> otherComputerFilesOnly(const QList<QUrl> &urls)
 {
     QList<QUrl> elsewhere;
     for (const QUrl &url : urls) {
-        if (platform::isOtherComputerFileUrl(url))
+        if (platform::isRefusedFileUrl(url))
             elsewhere << url;
     }
     return elsewhere;

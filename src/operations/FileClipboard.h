@@ -101,8 +101,8 @@ public:
     /// The local file URLs of `data`: those of text/uri-list, else those of
     /// x-special/gnome-copied-files, else none. Pure.
     static QList<QUrl> fileURLs(const QMimeData *data);
-    /// The file URLs of `data`, read as fileURLs() reads them, that name another computer
-    /// (platform::isOtherComputerFileUrl()): a paste leaves them out with a notice. Pure.
+    /// The file URLs of `data`, read as fileURLs() reads them, that name another computer or no
+    /// file on this one (platform::isRefusedFileUrl()): a paste leaves them out with a notice. Pure.
     static QList<QUrl> otherComputerURLs(const QMimeData *data);
     /// Those of the system clipboard, when it holds another program's list; none otherwise.
     QList<QUrl> otherComputerURLs() const;

@@ -41,7 +41,7 @@ QList<QUrl> PendingDrop::fileURLs(const QMimeData &data)
     for (const QUrl &url : data.urls()) {
         if (const std::optional<QString> path = platform::localPath(url))
             urls << platform::fileUrl(*path);
-        else if (platform::isOtherComputerFileUrl(url))
+        else if (platform::isRefusedFileUrl(url))
             urls << url;
         else if (isInAppRemote(url) && !isDeviceLocation(url))
             urls << url; // a server's files, dragged from a server pane: the drop fetches them
@@ -54,7 +54,7 @@ QList<QUrl> PendingDrop::takeOtherComputerURLs(QList<QUrl> &urls)
     QList<QUrl> elsewhere;
     QList<QUrl> here;
     for (const QUrl &url : std::as_const(urls))
-        (platform::isOtherComputerFileUrl(url) ? elsewhere : here) << url;
+        (platform::isRefusedFileUrl(url) ? elsewhere : here) << url;
     urls = std::move(here);
     return elsewhere;
 }

@@ -50,12 +50,14 @@ struct PendingDrop {
     /// The file URLs a drag carries under "text/uri-list", in order; none for a drag of archive
     /// entries (ArchiveEntryPromise::carriesEntries()), whose list is never asked for here.
     /// Linux drags bring no file promises: this is all a drop receives besides archive entries. A file of this computer
-    /// comes in its canonical form; one that names another computer is kept as it is, so that
-    /// the drop refuses it by name (takeOtherComputerURLs()) rather than leaving it out unseen.
+    /// comes in its canonical form; one that names another computer, or no file on this one
+    /// (platform::isRefusedFileUrl()), is kept as it is, so that the drop refuses it by name
+    /// (takeOtherComputerURLs()) rather than leaving it out unseen or failing in the transfer.
     /// A file on a server the app has a session with (sftp, ftp, ftps) is kept as it is: the
     /// drop hands it to the remote transfers.
     static QList<QUrl> fileURLs(const QMimeData &data);
-    /// Removes from `urls` the file URLs that name another computer and answers them, in order.
+    /// Removes from `urls` the file URLs that name another computer or no file on this one
+    /// (platform::isRefusedFileUrl()) and answers them, in order.
     static QList<QUrl> takeOtherComputerURLs(QList<QUrl> &urls);
 
     /// Puts the actions a drag allows inside the app on `data`. A Qt drag offers one set of

@@ -65,15 +65,18 @@ quint64 AlertService::showAsking(const Alert &alert, QObject *context, AnswerRep
     }
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    m_open.insert(shown.id, [guard, hasContext, reply = std::move(reply)](const AlertAnswer &answer) {
-        if (hasContext && !guard)
-            return;
-        if (reply)
-            reply(answer);
-    });
+    m_open.insert(shown.id, {[guard, hasContext, reply = std::move(reply)](const AlertAnswer &answer) {
+                                 if (hasContext && !guard)
+                                     return;
+                                 if (reply)
+                                     reply(answer);
+                             },
+                             alert.cancelButton});
 
     const quint64 id = shown.id;
-    if (m_answerer) {
+    if (m_quitting) {
+        finish(id, {alert.cancelButton >= 0 ? alert.cancelButton : kAbortResponse, {}});
+    } else if (m_answerer) {
         finish(id, m_answerer(shown));
     } else if (m_presenter) {
         // The presenter may answer synchronously; finish() still replies later.
@@ -93,9 +96,28 @@ void AlertService::finish(quint64 id, const AlertAnswer &answer)
     const auto open = m_open.constFind(id);
     if (open == m_open.cend())
         return;
-    AnswerReply reply = *open;
+    AnswerReply reply = open->reply;
     m_open.erase(open);
+    if (m_quitting) {
+        reply(answer);
+        return;
+    }
     QMetaObject::invokeMethod(this, [reply = std::move(reply), answer] { reply(answer); }, Qt::QueuedConnection);
+}
+
+void AlertService::answerAllAtQuit()
+{
+    m_quitting = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // A reply may show another alert: that one is answered as it is shown.
+    while (!m_open.isEmpty()) {
+        const auto open = m_open.cbegin();
+        const quint64 id = open.key();
+        const int cancel = open->cancelButton;
+        qCInfo(lcPlatform) << "quitting: an open alert is answered with its cancel button";
+        finish(id, {cancel >= 0 ? cancel : kAbortResponse, {}});
+        Q_EMIT aborted(id);
+    }
 }
 
 void AlertService::abort(quint64 id)

@@ -95,6 +95,16 @@ public:
     /// Whether the alert `id` is shown and not yet answered.
     bool isOpen(quint64 id) const { return m_open.contains(id); }
 
+    /// For the end of the event loop: every alert still open is answered with its cancel
+    /// button (kAbortResponse for one without: its first button may be the one that acts),
+    /// aborted() taking its dialog down, and every reply, with those already queued, is called
+    /// from inside this call; an alert shown from then on is answered so at once, its reply
+    /// called directly. A reply left queued would be destroyed with the application's posted
+    /// events, and a promise it holds would post an event under the lock that holds them.
+    void answerAllAtQuit();
+    /// Tests that quit the event loop and go on: alerts are shown again.
+    void resetAfterQuitForTesting() { m_quitting = false; }
+
     /// Every alert shown since the last clearShown() (tests).
     QList<Alert> shownAlerts() const;
     void clearShown();
@@ -112,7 +122,12 @@ private:
     TextAnswerer m_answerer;
     mutable QMutex m_mutex;
     QList<Alert> m_shown;
-    QHash<quint64, AnswerReply> m_open; ///< alerts shown and not answered yet, with their replies
+    struct Open {
+        AnswerReply reply;
+        int cancelButton = -1;
+    };
+    QHash<quint64, Open> m_open; ///< alerts shown and not answered yet, with their replies
+    bool m_quitting = false;
     quint64 m_lastID = 0;
 };
 

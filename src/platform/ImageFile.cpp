@@ -3,6 +3,7 @@
 #include "FileSystemCalls.h"
 #include "Paths.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtGui/QImageReader>
 
@@ -14,22 +15,11 @@
 
 namespace wf::platform {
 
-std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool applyOrientation, int maxLongSide)
+namespace {
+
+std::optional<QImage> readImage(QIODevice *device, qint64 limitBytes, bool applyOrientation, int maxLongSide)
 {
-    if (!path.startsWith(u'/'))
-        return std::nullopt;
-    const std::optional<QByteArray> native = nativePath(path);
-    if (!native)
-        return std::nullopt;
-    const auto fd = openRegularFile(*native);
-    if (!fd)
-        return std::nullopt;
-    QFile file;
-    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(*fd);
-        return std::nullopt;
-    }
-    QImageReader reader(&file);
+    QImageReader reader(device);
     reader.setAutoTransform(applyOrientation);
     // Our own limit decides; Qt's default one (256 MB) would refuse a large photo first.
     reader.setAllocationLimit(int(std::min<qint64>(limitBytes / (1024 * 1024) + 1, std::numeric_limits<int>::max())));
@@ -57,6 +47,35 @@ std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool
     if (image.sizeInBytes() > limitBytes)
         return std::nullopt;
     return image;
+}
+
+} // namespace
+
+std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes, bool applyOrientation, int maxLongSide)
+{
+    if (!path.startsWith(u'/'))
+        return std::nullopt;
+    const std::optional<QByteArray> native = nativePath(path);
+    if (!native)
+        return std::nullopt;
+    const auto fd = openRegularFile(*native);
+    if (!fd)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
+        return std::nullopt;
+    }
+    return readImage(&file, limitBytes, applyOrientation, maxLongSide);
+}
+
+std::optional<QImage> readImageData(const QByteArray &bytes, qint64 limitBytes, bool applyOrientation, int maxLongSide)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return readImage(&buffer, limitBytes, applyOrientation, maxLongSide);
 }
 
 } // namespace wf::platform

@@ -21,5 +21,9 @@ inline constexpr qint64 kImageAllocationLimitBytes = 64ll * 1024 * 1024;
 /// (JPEG) decode only as much as that needs. Any thread; blocks on disk.
 std::optional<QImage> readImageFile(const QString &path, qint64 limitBytes = kImageAllocationLimitBytes,
                                     bool applyOrientation = false, int maxLongSide = 0);
+/// The same for an image's bytes taken from a file from outside (a song's cover picture): the
+/// same limits, the format told from the content alone. Any thread.
+std::optional<QImage> readImageData(const QByteArray &bytes, qint64 limitBytes = kImageAllocationLimitBytes,
+                                    bool applyOrientation = false, int maxLongSide = 0);
 
 } // namespace wf::platform

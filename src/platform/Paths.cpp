@@ -359,15 +359,24 @@ bool isOtherComputerFileUrl(const QUrl &url)
     return url.isLocalFile() && !namesThisComputer(url.host());
 }
 
+bool isRefusedFileUrl(const QUrl &url)
+{
+    return url.isLocalFile() && !localPath(url);
+}
+
 std::optional<QString> localPath(const QUrl &url)
 {
     // A host other than this computer is not a path here: Qt's reading of "file://tmp/x.txt"
     // is "//tmp/x.txt", which folds to /tmp/x.txt, a file the URL never named.
     if (!url.isLocalFile() || !namesThisComputer(url.host()))
         return std::nullopt;
+    // A file has no port and no user: such an address names a service, not a file here.
+    if (url.port() != -1 || !url.userInfo().isEmpty())
+        return std::nullopt;
     // A "/" escaped inside a name cannot be a file name; unescaped, it would name another file.
+    // Nor can a NUL, which would end the name early.
     const QString encoded = url.path(QUrl::FullyEncoded);
-    if (encoded.contains(u"%2F", Qt::CaseInsensitive))
+    if (encoded.contains(u"%2F", Qt::CaseInsensitive) || encoded.contains(u"%00"))
         return std::nullopt;
     // The path as the URL encodes it, so that a byte that is not UTF-8 comes back as itself
     // instead of as U+FFFD.

@@ -88,6 +88,10 @@ std::optional<QString> localPath(const QUrl &url);
 /// Whether `url` is a file URL that names another computer than this one: a drop or paste of
 /// it is refused rather than read as a local path. Any thread.
 bool isOtherComputerFileUrl(const QUrl &url);
+/// Whether `url` is a file URL with no path here: another computer's, or one whose address
+/// names no file on this one (a port, a user, a NUL byte or an escaped "/" in its path). A
+/// drop or paste of it is refused, naming it, rather than read as a local path. Any thread.
+bool isRefusedFileUrl(const QUrl &url);
 /// localPath(), or an empty string for a URL that has none.
 QString localPathOrEmpty(const QUrl &url);
 /// The path of any URL (a server's, an archive entry's) decoded as pathFromNative() decodes

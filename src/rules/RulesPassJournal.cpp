@@ -1,5 +1,6 @@
 #include "rules/RulesPassJournal.h"
 
+#include "platform/LineJournal.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -20,13 +21,6 @@ namespace wf {
 WF_DEFINE_LOG(lcPassJournal, "rules.journal")
 
 namespace {
-
-bool writeLine(int fd, const QJsonObject &line)
-{
-    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    // One write per line with O_APPEND: a line is whole or absent.
-    return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-}
 
 /// The step a line names, with the outcome it gives (unknown for the line before a step);
 /// none for a line that names none.
@@ -51,13 +45,9 @@ std::optional<RulesPassJournal::Step> stepOf(const QJsonObject &line)
 
 } // namespace
 
-RulesPassJournal::RulesPassJournal(QString file, int fd) : m_file(std::move(file)), m_fd(fd) { }
+RulesPassJournal::RulesPassJournal(std::unique_ptr<platform::LineJournal> journal) : m_journal(std::move(journal)) { }
 
-RulesPassJournal::~RulesPassJournal()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+RulesPassJournal::~RulesPassJournal() = default;
 
 QString RulesPassJournal::folder()
 {
@@ -67,24 +57,16 @@ QString RulesPassJournal::folder()
 std::shared_ptr<RulesPassJournal> RulesPassJournal::start(const QUuid &id, const QString &folderPath, const QString &trigger,
                                                           const QDateTime &date)
 {
-    QDir().mkpath(folder());
-    const QString file = folder() + u'/' + id.toString(QUuid::WithoutBraces) + QStringLiteral(".journal");
-    const std::optional<QByteArray> native = platform::nativePath(file);
-    const int fd = native ? ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
-    if (fd < 0) {
-        qCWarning(lcPassJournal) << "no journal for the pass in" << folderPath << ":" << std::strerror(errno);
+    std::unique_ptr<platform::LineJournal> journal =
+        platform::LineJournal::start(folder(), id.toString(QUuid::WithoutBraces) + QStringLiteral(".journal"),
+                                     QJsonObject{{QStringLiteral("folder"), folderPath},
+                                                 {QStringLiteral("trigger"), trigger},
+                                                 {QStringLiteral("date"), date.toUTC().toString(Qt::ISODateWithMs)}});
+    if (!journal) {
+        qCWarning(lcPassJournal) << "no journal for the pass in" << folderPath;
         return nullptr;
     }
-    std::shared_ptr<RulesPassJournal> journal(new RulesPassJournal(file, fd));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0
-        || !writeLine(fd, QJsonObject{{QStringLiteral("folder"), folderPath},
-                                      {QStringLiteral("trigger"), trigger},
-                                      {QStringLiteral("date"), date.toUTC().toString(Qt::ISODateWithMs)}})) {
-        qCWarning(lcPassJournal) << "cannot start the journal" << file;
-        ::unlink(native->constData());
-        return nullptr;
-    }
-    return journal;
+    return std::shared_ptr<RulesPassJournal>(new RulesPassJournal(std::move(journal)));
 }
 
 void RulesPassJournal::setRule(const QString &ruleID)
@@ -126,10 +108,11 @@ bool RulesPassJournal::Step::isSameStep(const Step &other) const
 
 void RulesPassJournal::write(const Step &step, std::optional<bool> done)
 {
-    std::lock_guard guard(m_lock);
-    if (m_fd < 0)
-        return;
-    QJsonObject line{{QStringLiteral("rule"), m_rule}};
+    QJsonObject line;
+    {
+        std::lock_guard guard(m_lock);
+        line.insert(QStringLiteral("rule"), m_rule);
+    }
     switch (step.kind) {
     case Step::Kind::move:
         line.insert(QStringLiteral("from"), step.from);
@@ -143,8 +126,7 @@ void RulesPassJournal::write(const Step &step, std::optional<bool> done)
     }
     if (done)
         line.insert(QStringLiteral("done"), *done);
-    if (!writeLine(m_fd, line))
-        qCWarning(lcPassJournal) << "could not note a step in" << m_file;
+    m_journal->append(line);
 }
 
 void RulesPassJournal::note(Step step)
@@ -169,47 +151,25 @@ void RulesPassJournal::noteMoveOutcome(const QString &from, const QString &to, b
 
 void RulesPassJournal::finish()
 {
-    std::lock_guard guard(m_lock);
-    if (m_fd < 0)
-        return;
-    if (const std::optional<QByteArray> native = platform::nativePath(m_file))
-        ::unlink(native->constData());
-    ::close(m_fd);
-    m_fd = -1;
+    m_journal->finish();
 }
 
 QList<RulesPassJournal::Interrupted> RulesPassJournal::interrupted()
 {
     QList<Interrupted> found;
-    const QStringList names = QDir(folder()).entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
-    for (const QString &name : names) {
-        const QString file = folder() + u'/' + name;
-        const std::optional<QByteArray> native = platform::nativePath(file);
-        const int fd = native ? ::open(native->constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
-        if (fd < 0)
-            continue;
-        // A journal still locked belongs to a pass that runs (here or in the other process).
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        QByteArray bytes;
-        char buffer[65536];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, got);
-        ::close(fd);
-        const QList<QByteArray> lines = bytes.split('\n');
-        const QJsonObject head = QJsonDocument::fromJson(lines.value(0)).object();
+    for (const platform::LineJournal::Left &left : platform::LineJournal::left(folder(), QStringLiteral(".journal"))) {
+        const QJsonObject &head = left.lines.first();
         if (!head.contains(QStringLiteral("folder")))
             continue;
+        const QString name = platform::lastPathComponent(left.file);
         Interrupted journal;
-        journal.file = file;
+        journal.file = left.file;
         journal.id = name.chopped(int(QStringLiteral(".journal").size()));
         journal.folderPath = head.value(QStringLiteral("folder")).toString();
         journal.trigger = head.value(QStringLiteral("trigger")).toString();
         journal.date = QDateTime::fromString(head.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const std::optional<Step> step = stepOf(QJsonDocument::fromJson(lines.at(i)).object());
+        for (qsizetype i = 1; i < left.lines.size(); ++i) {
+            const std::optional<Step> step = stepOf(left.lines.at(i));
             if (!step)
                 continue;
             if (step->outcome == Step::Outcome::unknown) {
@@ -232,8 +192,7 @@ QList<RulesPassJournal::Interrupted> RulesPassJournal::interrupted()
 
 void RulesPassJournal::remove(const QString &file)
 {
-    if (const std::optional<QByteArray> native = platform::nativePath(file))
-        ::unlink(native->constData());
+    platform::LineJournal::remove(file);
 }
 
 } // namespace wf

@@ -11,6 +11,10 @@
 
 namespace wf {
 
+namespace platform {
+class LineJournal;
+}
+
 /// What a folder-rules pass is doing, written as it goes, so that a pass cut short (the app or
 /// the agent killed, a crash) still says what it did and can be taken back.
 ///
@@ -91,11 +95,10 @@ public:
     static void remove(const QString &file);
 
 private:
-    RulesPassJournal(QString file, int fd);
+    explicit RulesPassJournal(std::unique_ptr<platform::LineJournal> journal);
     void write(const Step &step, std::optional<bool> done);
 
-    const QString m_file;
-    int m_fd = -1;
+    const std::unique_ptr<platform::LineJournal> m_journal;
     std::mutex m_lock;
     QString m_rule; ///< guarded by m_lock
 };

@@ -364,6 +364,10 @@ TEST_F(PaneSelectionDrop, ReturnsTheFoldersWhoseContentsChanged)
         {"a file of another computer left out, ours moved", {elsewhere, a}, target, false, {QStringLiteral("transfer")},
          {target, local(QStringLiteral("/data/one"))}, true, 0, 1},
         {"only a file of another computer", {elsewhere}, target, false, {}, {}, false, 0, 1},
+        // Addresses of this computer that name no file on it: refused by name before any transfer.
+        {"a file URL with a NUL left out, ours moved", {QUrl::fromEncoded("file:///data/one/a%00.png"), a}, target, false,
+         {QStringLiteral("transfer")}, {target, local(QStringLiteral("/data/one"))}, true, 0, 1},
+        {"only a file URL with a port", {QUrl::fromEncoded("file://localhost:80/data/one/a.txt")}, target, false, {}, {}, false, 0, 1},
     };
     for (const Case &c : cases) {
         RecordingHost host;

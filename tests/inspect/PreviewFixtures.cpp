@@ -107,6 +107,47 @@ QString toneFile(const TempTree &tree, const QString &name, const QString &encod
                           QStringLiteral("-c:a"), encoder, QStringLiteral("-metadata"), QStringLiteral("title=") + title});
 }
 
+namespace {
+
+void appendBigEndian(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xff));
+}
+
+} // namespace
+
+QString toneWithCover(const TempTree &tree, const QString &name, const QString &encoder, const QString &cover)
+{
+    const QStringList tone{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2")};
+    if (name.endsWith(QLatin1String(".ogg"))) {
+        QFile file(cover);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray jpeg = file.readAll();
+        const QImage picture = QImage::fromData(jpeg);
+        const QByteArray mime = "image/jpeg";
+        QByteArray block;
+        appendBigEndian(block, 3); // the front cover
+        appendBigEndian(block, quint32(mime.size()));
+        block += mime;
+        appendBigEndian(block, 0); // no description
+        appendBigEndian(block, quint32(picture.width()));
+        appendBigEndian(block, quint32(picture.height()));
+        appendBigEndian(block, 24);
+        appendBigEndian(block, 0);
+        appendBigEndian(block, quint32(jpeg.size()));
+        block += jpeg;
+        return ffmpegFixture(tree, name, tone + QStringList{QStringLiteral("-c:a"), encoder, QStringLiteral("-metadata:s:a:0"),
+                                                             QStringLiteral("METADATA_BLOCK_PICTURE=") + QString::fromLatin1(block.toBase64())});
+    }
+    return ffmpegFixture(tree, name,
+                         tone + QStringList{QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"),
+                                            QStringLiteral("1"), QStringLiteral("-c:a"), encoder, QStringLiteral("-c:v"), QStringLiteral("copy"),
+                                            QStringLiteral("-id3v2_version"), QStringLiteral("3"), QStringLiteral("-disposition:v"),
+                                            QStringLiteral("attached_pic")});
+}
+
 bool ffmpegHasEncoder(const QString &encoder)
 {
     if (!hasProgram(QStringLiteral("ffmpeg")))

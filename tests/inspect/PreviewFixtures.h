@@ -28,6 +28,10 @@ QString h264ClipWithSound(const TempTree &tree, const QString &name = QStringLit
 /// A 2 s 440 Hz tone made with the audio `encoder` ("libmp3lame", "flac", …) into `name`, whose
 /// extension picks the container, tagged with `title`.
 QString toneFile(const TempTree &tree, const QString &name, const QString &encoder, const QString &title);
+/// A 2 s tone made with the audio `encoder` into `name` carrying `cover` (a JPEG) as its
+/// attached picture, the way its container keeps one: ID3 APIC (MP3), `covr` (M4A), a picture
+/// block (FLAC); an Ogg gets it as a METADATA_BLOCK_PICTURE comment.
+QString toneWithCover(const TempTree &tree, const QString &name, const QString &encoder, const QString &cover);
 /// Whether the ffmpeg here has the encoder named `encoder`.
 bool ffmpegHasEncoder(const QString &encoder);
 

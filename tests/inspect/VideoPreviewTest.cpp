@@ -11,6 +11,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
+#include "views/widgets/GalleryView.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
@@ -109,6 +110,7 @@ TEST_F(VideoPreviewTest, AutoplayFollowsTheSetting)
         VideoPreview view;
         view.resize(320, 240);
         view.setUrl(platform::fileUrl(m_clip));
+        ASSERT_TRUE(test::waitUntil([&] { return view.isStarted(); }, 15000));
         EXPECT_EQ(view.player()->playbackState() == QMediaPlayer::PlayingState, c.plays);
         if (!c.plays) {
             EXPECT_EQ(view.player()->position(), 0);
@@ -141,6 +143,7 @@ TEST_F(VideoPreviewTest, DestroyingTheViewStopsTheSound)
     {
         VideoPreview view;
         view.setUrl(platform::fileUrl(m_clip));
+        ASSERT_TRUE(test::waitUntil([&] { return view.isStarted(); }, 15000));
         ASSERT_EQ(view.player()->playbackState(), QMediaPlayer::PlayingState);
     }
     VideoPreview::setDestroyedHookForTesting({});
@@ -243,6 +246,7 @@ TEST_F(VideoPreviewTest, SoundFollowsTheDeviceList)
     view.resize(320, 240);
     view.show();
     view.setUrl(platform::fileUrl(sound));
+    ASSERT_TRUE(test::waitUntil([&] { return view.isStarted(); }, 15000));
     EXPECT_NE(view.player()->audioOutput(), nullptr);
     EXPECT_TRUE(muteButton(view)->isEnabled());
     muteButton(view)->click();
@@ -336,6 +340,7 @@ TEST_F(VideoPreviewTest, QuickLookPausesTheSidePreview)
     window.present({url}, nullptr);
     auto *front = qobject_cast<VideoPreview *>(window.content());
     ASSERT_NE(front, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return front->isStarted(); }, 15000));
     EXPECT_EQ(front->player()->playbackState(), QMediaPlayer::PlayingState);
     EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState);
 
@@ -343,6 +348,7 @@ TEST_F(VideoPreviewTest, QuickLookPausesTheSidePreview)
     {
         VideoPreview other;
         other.setUrl(platform::fileUrl(second));
+        ASSERT_TRUE(test::waitUntil([&] { return other.isStarted(); }, 15000));
         EXPECT_NE(other.player()->playbackState(), QMediaPlayer::PlayingState);
     }
     // The person plays the side preview while Quick Look is paused; Quick Look playing again
@@ -357,4 +363,100 @@ TEST_F(VideoPreviewTest, QuickLookPausesTheSidePreview)
     ASSERT_EQ(window.content(), nullptr);
     test::drainPools();
     EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState) << "resumed by itself";
+}
+
+namespace {
+
+/// Whether the middle of the view's cover is the red of the fixtures' covers (not the icon).
+bool showsRedCover(const VideoPreview &view)
+{
+    const auto *cover = view.findChild<QLabel *>(QStringLiteral("videoCover"));
+    const QImage shown = cover->pixmap().toImage();
+    if (!view.showsCover() || shown.isNull())
+        return false;
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
+}
+
+} // namespace
+
+// A song's cover is a video stream to the media backend, a still frame with no rate: handed to
+// the video output it brought the process down at once. Each file is shown where a person
+// meets it: the side preview of a selection, Quick Look and the gallery's stage.
+TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
+{
+    VideoPreview::setAudioOutputsForTesting([] { return QList<QAudioDevice>(); });
+    MediaFormats::installPlayableTypesFilter();
+    test::TempTree folder;
+    const QString small = test::ffmpegFixture(m_tree, QStringLiteral("small.jpg"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=300x300"), QStringLiteral("-frames:v"), QStringLiteral("1")});
+    const QString large = test::ffmpegFixture(m_tree, QStringLiteral("large.jpg"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=2200x2200"), QStringLiteral("-frames:v"), QStringLiteral("1")});
+    ASSERT_FALSE(small.isEmpty() || large.isEmpty()) << "ffmpeg could not make the covers";
+    struct Case {
+        const char *name;
+        const char *encoder;
+        QString cover;
+    };
+    const Case cases[] = {
+        {"apic.mp3", "libmp3lame", small}, {"large apic.mp3", "libmp3lame", large}, {"covr.m4a", "aac", small},
+        {"picture.flac", "flac", small},   {"comment.ogg", "libvorbis", small},
+    };
+    QStringList missing;
+    QList<QUrl> urls;
+    for (const Case &c : cases) {
+        if (!test::ffmpegHasEncoder(QString::fromLatin1(c.encoder))) {
+            missing.append(QString::fromLatin1(c.encoder));
+            continue;
+        }
+        const QString path = test::toneWithCover(folder, QString::fromLatin1(c.name), QString::fromLatin1(c.encoder), c.cover);
+        ASSERT_FALSE(path.isEmpty()) << c.name << ": ffmpeg could not make the file";
+        urls.append(platform::fileUrl(platform::canonicalPath(path)));
+    }
+    const auto expectSoundWithCover = [](VideoPreview *view) {
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return view->isStarted(); }, 15000));
+        EXPECT_FALSE(view->showsFailure());
+        // The backend knows the file's streams once it has loaded it: the picture among them is
+        // what went to the video output before.
+        ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->player()->hasAudio(); }, 15000));
+        EXPECT_EQ(view->player()->videoOutput(), nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return showsRedCover(*view); }, 15000)) << "the cover is not drawn";
+        EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
+    };
+
+    BrowserState pane(platform::fileUrl(platform::canonicalPath(folder.path())));
+    pane.load();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.items().size() == urls.size(); }));
+    for (const QUrl &url : urls) {
+        SCOPED_TRACE(url.fileName().toStdString());
+        {
+            SCOPED_TRACE("the side preview");
+            pane.setSelection({url});
+            PreviewPanel panel(&pane, FileItem::placeholderFor(url));
+            panel.resize(300, 600);
+            panel.show();
+            expectSoundWithCover(qobject_cast<VideoPreview *>(panel.mediaContent()));
+        }
+        {
+            SCOPED_TRACE("Quick Look");
+            QuickLookWindow &window = QuickLookWindow::shared();
+            window.present({url}, nullptr);
+            expectSoundWithCover(qobject_cast<VideoPreview *>(window.content()));
+            window.close();
+        }
+        {
+            SCOPED_TRACE("the gallery");
+            pane.setSelection({url});
+            QWidget host;
+            host.resize(900, 600);
+            auto *gallery = new GalleryView(&pane, &host);
+            gallery->resize(900, 600);
+            host.show();
+            ASSERT_TRUE(test::waitUntil([&] { return gallery->stage() == GalleryView::Stage::video; }));
+            expectSoundWithCover(qobject_cast<VideoPreview *>(gallery->stageContent()));
+        }
+    }
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "ffmpeg here has no encoder " << missing.join(QStringLiteral(", ")).toStdString() << ": those files were not tried";
 }

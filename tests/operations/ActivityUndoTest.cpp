@@ -16,7 +16,10 @@
 #include "platform/FileFlags.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
+#include "activity/ActivityPlaceTexts.h"
+#include "activity/ActivityUndoCheck.h"
 #include "support/ActivityItems.h"
+#include "support/ChildTest.h"
 #include "support/TaskSupport.h"
 
 #include "FileTreeOracles.h"
@@ -28,10 +31,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -615,6 +620,84 @@ TEST_F(ActivityUndoAcrossVolumes, AMoveToAnotherFileSystemComesBackThroughTheQue
     const ActivityEntry back = ActivityLog::entries().last();
     EXPECT_EQ(back.kind, ActivityKind::move);
     EXPECT_EQ(back.undoes, move.id) << "the transfer's own entry records the undo";
+    ActivityLog::shared().store().waitForWrites();
+    EXPECT_EQ(ActivityLog::shared().store().entry(move.id)->status, ActivityStatus::undone);
+}
+
+// A move from a small volume, which then fills: the way back through the queue stops part-way.
+// The undo says how far it got, and the move stays undoable for the rest.
+TEST(ActivityUndoOnAFullDisk, SaysHowFarItGotAndStaysUndoableForTheRest)
+{
+    if (const QString why = runWithPrivateMounts(QStringLiteral("ActivityUndoAcrossVolumes.DISABLED_FullDiskCase")); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// Run by the test above, in a mount namespace of its own.
+TEST_F(ActivityUndoAcrossVolumes, DISABLED_FullDiskCase)
+{
+    const QString from = platform::canonicalPath(tree.dir(QStringLiteral("from")));
+    ASSERT_TRUE(mountTmpfs(from, QStringLiteral("size=1m,mode=0700")));
+    const auto unmount = qScopeGuard([&] { run(QStringLiteral("umount"), {from}); });
+    const QString away = platform::canonicalPath(tree.dir(QStringLiteral("away")));
+    constexpr int kFiles = 40;
+    const QByteArray contents(16 * 1024, 'x');
+    QList<QUrl> sources;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString path = from + QStringLiteral("/file%1.bin").arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        sources.append(platform::fileUrl(path));
+    }
+    ASSERT_EQ(finish(FileOperations::transfer(sources, platform::fileUrl(away), nullptr, FileTransferKind::move)), kFiles);
+    ASSERT_TRUE(waitUntil([&] { return QDir(away).entryList(QDir::Files).size() == kFiles && !ActivityLog::entries().isEmpty(); }, 60000));
+    const ActivityEntry move = ActivityLog::entries().last();
+    ASSERT_EQ(move.kind, ActivityKind::move);
+
+    // Room for about half of them again.
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(from).constData(), &room), 0);
+    const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize);
+    const qint64 filler = free - qint64(kFiles / 2) * contents.size() - 2 * qint64(room.f_frsize);
+    ASSERT_GT(filler, 0);
+    {
+        QFile file(from + QStringLiteral("/filler"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(qint64(room.f_frsize), 'f');
+        for (qint64 written = 0; written < filler; written += block.size())
+            ASSERT_EQ(file.write(block), block.size());
+    }
+
+    finish(ActivityActions::undoAfterCheck(move, {}));
+    const auto backAtFrom = [&] { return int(QDir(from).entryList({QStringLiteral("file*")}, QDir::Files).size()); };
+    const int back = backAtFrom();
+    ASSERT_GT(back, 0) << "nothing came back: the case is not tested";
+    ASSERT_LT(back, kFiles) << "everything came back: the volume did not fill";
+    EXPECT_EQ(back + int(QDir(away).entryList(QDir::Files).size()), kFiles) << "no file lost or doubled";
+
+    // The toast's entry is the undo's own, which says how far it got.
+    const std::optional<ActivityEntry> toast = ActivityLog::shared().lastUndone();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->undoes, move.id);
+    EXPECT_EQ(toast->summary(), QStringLiteral("Put back %1 of %2 — No space left on “%3”")
+                                    .arg(back)
+                                    .arg(kFiles)
+                                    .arg(activityIsolated(QStringLiteral("from"))));
+    EXPECT_EQ(toast->status, ActivityStatus::partial);
+    ActivityLog::shared().store().waitForWrites();
+    const std::optional<ActivityEntry> stored = ActivityLog::shared().store().entry(move.id);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->status, ActivityStatus::undone);
+    EXPECT_FALSE(stored->undoneBy);
+    EXPECT_EQ(std::ranges::count_if(stored->items, [](const ActivityItem &item) { return item.putBack == true; }), back);
+    EXPECT_EQ(ActivityUndoCheck::of(*stored).missing.size(), 0) << "those put back are not asked about";
+
+    // With room again, the rest comes back, and nothing is reported no longer there.
+    ASSERT_TRUE(QFile::remove(from + QStringLiteral("/filler")));
+    const ActivityUndoResult rest = finish(ActivityActions::undo(*stored));
+    EXPECT_EQ(rest.count, kFiles - back);
+    EXPECT_TRUE(rest.notRestored.isEmpty()) << rest.notRestored.first().reason.toStdString();
+    EXPECT_EQ(backAtFrom(), kFiles);
     ActivityLog::shared().store().waitForWrites();
     EXPECT_EQ(ActivityLog::shared().store().entry(move.id)->status, ActivityStatus::undone);
 }

@@ -450,6 +450,31 @@ TEST_F(PasteTransfer, aFileOfAnotherComputerIsNamedAndLeftOut)
     }
 }
 
+// An address of this computer that names no file on it (a port, a user, a NUL): refused by
+// name before any transfer, never read as the path it resembles.
+TEST_F(PasteTransfer, aFileUrlNamingNoFileHereIsNamedAndLeftOut)
+{
+    tree.dir(QStringLiteral("dest"));
+    QTemporaryFile inTmp(QStringLiteral("/tmp/wf-address-XXXXXX.txt"));
+    ASSERT_TRUE(inTmp.open());
+    const QByteArray name = QUrl::toPercentEncoding(platform::lastPathComponent(inTmp.fileName()));
+    for (const QByteArray &address : {"file://localhost:80/tmp/" + name, "file://user@localhost/tmp/" + name,
+                                      "file:///tmp/" + name + "%00.png"}) {
+        SCOPED_TRACE(address.toStdString());
+        notices.shown.clear();
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromEncoded(address)});
+        QGuiApplication::clipboard()->setMimeData(data);
+        ASSERT_TRUE(clipboard.hasContent());
+        platform::UndoManager undo;
+        EXPECT_EQ(relative(paste(QStringLiteral("dest"), &undo)), QStringList());
+        ASSERT_EQ(notices.shown.size(), 1);
+        EXPECT_TRUE(notices.shown[0].title.startsWith(QStringLiteral("Couldn’t use “"))) << notices.shown[0].title.toStdString();
+        EXPECT_EQ(notices.shown[0].subtitle, QStringLiteral("Its address names no file on this computer."));
+        EXPECT_EQ(found(at(QStringLiteral("dest"))), QStringList());
+    }
+}
+
 TEST_F(PasteTransfer, entriesSayWhereItemsCameFrom)
 {
     tree.file(QStringLiteral("src/a.txt"));

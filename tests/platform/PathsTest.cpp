@@ -94,6 +94,11 @@ TEST(Paths, FileUrlsOfAnotherComputerHaveNoLocalPath)
         {"file:///tmp/a%2Fb.txt", std::nullopt, false},
         {"file:///tmp/a%2fb.txt", std::nullopt, false},
         {"file:///tmp/a%25.txt", QStringLiteral("/tmp/a%.txt"), false},
+        // A port or a user names a service, not a file; a NUL would end the name early.
+        {"file://localhost:80/tmp/x.txt", std::nullopt, false},
+        {"file://user@localhost/tmp/x.txt", std::nullopt, false},
+        {"file://user:secret@localhost/tmp/x.txt", std::nullopt, false},
+        {"file:///tmp/a%00.txt", std::nullopt, false},
         {"sftp://tmp/x.txt", std::nullopt, false},
     };
     for (const Case &c : cases) {
@@ -101,6 +106,7 @@ TEST(Paths, FileUrlsOfAnotherComputerHaveNoLocalPath)
         const QUrl url = QUrl::fromEncoded(c.url);
         EXPECT_EQ(localPath(url), c.path);
         EXPECT_EQ(isOtherComputerFileUrl(url), c.otherComputer);
+        EXPECT_EQ(isRefusedFileUrl(url), url.isLocalFile() && !c.path) << "a file URL with no path here is refused by name";
         if (!c.path) {
             EXPECT_EQ(canonicalUrl(url), url) << "a URL with no path here stays as it came";
         }
@@ -192,8 +198,9 @@ TEST(Paths, PathsThatNameNoFileCannotBeActedOn)
             EXPECT_FALSE(fileUrl(path).isValid()) << "no URL for a name that no bytes make";
         }
     }
-    EXPECT_EQ(localPath(QUrl::fromEncoded("file:///a%00b")).value_or(QString()).contains(QChar(0)), true);
-    EXPECT_FALSE(nativePath(localPath(QUrl::fromEncoded("file:///a%00b")).value_or(QString())).has_value());
+    // A URL with one names no file here at all: refused by name before anything acts on it.
+    EXPECT_EQ(localPath(QUrl::fromEncoded("file:///a%00b")), std::nullopt);
+    EXPECT_TRUE(isRefusedFileUrl(QUrl::fromEncoded("file:///a%00b")));
 }
 
 TEST(Paths, AppFoldersFollowXdg)

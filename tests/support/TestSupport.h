@@ -55,6 +55,9 @@ struct ProcessResult {
 /// processId() by hand: it is 0 for a child that is gone, and a signal to 0 goes to this whole
 /// process group (ctest with it).
 void signalChild(QProcess &child, int signal);
+/// This process's environment for a child with a home and XDG folders of its own under `root`
+/// (its history, settings and journals there), offscreen and without a session bus.
+QProcessEnvironment environmentWithOwnHome(const QString &root);
 
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
                   const QByteArray &input = {});

@@ -76,14 +76,17 @@ ActivityUndoToast::ActivityUndoToast(ActivityEntry entry, std::function<void()> 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 10, 8);
     row->setSpacing(10);
+    // An undo that ended part-way is shown by its own entry, which says how far it got.
+    const bool partly = m_entry.undoes && !m_entry.undoneBy;
     //: the confirmation after an Undo; the placeholder is the action
-    m_text = new ToastText(tr("Undid “%1”").arg(m_entry.summary()), this);
+    m_text = new ToastText(partly ? m_entry.summary() : tr("Undid “%1”").arg(m_entry.summary()), this);
     m_text->setObjectName(QStringLiteral("activity.toast.text"));
     row->addWidget(m_text, 1);
     const PillButtonStyle compact{.compact = true};
     //: do an undone action again
     auto *redoButton = new PillStyleButton(tr("Redo"), compact, this);
     redoButton->setObjectName(QStringLiteral("activity.toast.redo"));
+    redoButton->setVisible(!partly);
     connect(redoButton, &QPushButton::clicked, this, [redo] {
         if (redo)
             redo();

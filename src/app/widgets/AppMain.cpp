@@ -27,6 +27,7 @@
 #include "inspect/PreviewPanelDefault.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
+#include "operations/ActivityUndo.h"
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
 #include "operations/RemoteOperations.h"
@@ -60,6 +61,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
 #include <QtGui/QIcon>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -181,6 +183,8 @@ void AppMain::prepareApplication()
     // a lock another process holds never keeps the window back); a damaged one that is set
     // aside, then or later, is told.
     tellWhenHistoryIsSetAside(ActivityLog::shared().store());
+    // An undo cut short last time is recorded with what it put back, once the history is open.
+    ActivityActions::recoverInterruptedUndos();
     // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     addInterfaceLaunchSteps();
@@ -231,6 +235,23 @@ void AppMain::quitOnTerminationSignals()
     });
 }
 
+void AppMain::answerOpenQuestionsAtQuit()
+{
+    // Alerts first, through their service: a box told to close that way reports nothing, while
+    // a box merely rejected would answer its first button when it has no cancel button.
+    AppDelegate::answerOpenQuestions();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible()) {
+            qCInfo(lcApp) << "quitting: an open sheet is dismissed";
+            dialog->reject();
+        }
+    }
+    QuickLookWindow::shared().close();
+    // DeferredDelete (0 takes every other type) stays for the application's own teardown.
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+}
+
 int AppMain::run(QApplication &app, const QByteArrayList &arguments)
 {
     using platform::LaunchTrace;
@@ -276,6 +297,7 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
         AppDelegate::shared().deliverWhenWindowShown(request);
     }
     LaunchTrace::watchTurns(7000);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &AppMain::answerOpenQuestionsAtQuit);
     const int status = QApplication::exec();
     qCInfo(lcApp) << "event loop ended with status" << status;
     return status;

@@ -31,12 +31,17 @@ public:
     /// Makes SIGTERM, SIGINT and SIGHUP save the settings and ask the delegate to quit: the
     /// event loop ends with status 0 unless edited server files are still uploading.
     static void quitOnTerminationSignals();
+    /// Once the event loop has ended: every open question is answered with its cancel choice
+    /// (AppDelegate::answerOpenQuestions(), then sheets and other dialogs, Quick Look) and what those
+    /// answers queued runs while the application still stands, so that nothing waiting on
+    /// one is destroyed unanswered with the application's posted events.
+    static void answerOpenQuestionsAtQuit();
     /// configure(); then, when another start of the app runs, hands `arguments` (the program's
     /// arguments without its name) over to it and ends with status 0 (a "--background" start
     /// hands nothing over, so the running app opens no window); otherwise
     /// quitOnTerminationSignals(), prepareApplication(), the second half of the launch,
     /// openFirstWindow(), the arguments' request for when that window is shown, then the
-    /// event loop.
+    /// event loop, answerOpenQuestionsAtQuit() as it ends.
     static int run(QApplication &app, const QByteArrayList &arguments = {});
 };
 

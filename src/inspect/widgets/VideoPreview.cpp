@@ -1,5 +1,6 @@
 #include "inspect/widgets/VideoPreview.h"
 
+#include "inspect/LibAv.h"
 #include "inspect/MediaFile.h"
 #include "inspect/MediaFormats.h"
 #include "inspect/PreviewContent.h"
@@ -9,6 +10,7 @@
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"
+#include "platform/ImageFile.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
@@ -230,38 +232,93 @@ void VideoPreview::setUrl(const QUrl &url)
         return;
     m_url = url;
     m_player->pause();
+    // The file before stops now; this one reaches the player once its streams are known.
+    m_player->setSource(QUrl());
     m_pages->setCurrentWidget(m_playerPage);
     m_card->setUrl(url);
     m_cover->clear();
+    m_coverArt = QImage();
+    m_stillPicture = false;
     m_title->clear();
     ++m_loads;
     if (m_inFront)
         pauseOthers();
-    m_player->setSource(url);
     updateCover();
-    const bool autoplay = platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.videoAutoplay")).value_or(true);
-    const bool anotherInFront = std::ranges::any_of(liveViews(), [this](const VideoPreview *view) { return view != this && view->m_inFront; });
-    if (autoplay && !anotherInFront)
-        m_player->play();
     QPointer<VideoPreview> guard(this);
-    // Qt reads the tags of the container alone, which in Ogg hold no title.
-    if (platform::ContentTypes::isAudio(platform::ContentTypes::typeForFileName(platform::lastPathComponent(url.path())).value_or(QString()))) {
-        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path = platform::localPath(url)]() -> std::optional<QString> {
-            const std::optional<MediaFile> file = path ? MediaFile::open(*path) : std::nullopt;
-            return file ? file->title() : std::nullopt;
-        }), this, [guard, url](const std::optional<QString> &title) {
-            if (guard && guard->m_url == url && title) {
-                guard->m_title->setText(*title);
-                guard->updateCover();
-            }
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                      [path = platform::localPath(url)] { return probe(path); }),
+        this, [guard, url](const Probe &probed) {
+            if (guard && guard->m_url == url)
+                guard->start(probed);
         });
-    }
     // The card needs the item's facts should the player refuse the file.
     platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return FileItemReader::fromUrl(url); }),
         this, [guard, url](const std::optional<FileItem> &item) {
             if (guard && guard->m_url == url && item)
                 guard->m_card->setItem(*item);
         });
+}
+
+VideoPreview::Probe VideoPreview::probe(const std::optional<QString> &path)
+{
+    Probe probed;
+    if (!path || !LibAv::get())
+        return probed;
+    const std::optional<MediaFile> file = MediaFile::open(*path);
+    if (!file) {
+        probed.kind = Probe::Kind::unreadable;
+        return probed;
+    }
+    // Qt reads the tags of the container alone, which in Ogg hold no title.
+    probed.title = file->title();
+    const MediaFile::Streams streams = file->streams();
+    if (streams.movingPicture) {
+        probed.kind = Probe::Kind::movingPicture;
+    } else if (streams.sound) {
+        probed.kind = Probe::Kind::sound;
+        // Decoded here, under the limit for pictures from outside: the player's own decoding
+        // of a still frame with no rate brings the process down.
+        if (!streams.attachedPicture.isEmpty())
+            probed.cover = platform::readImageData(streams.attachedPicture, platform::kImageAllocationLimitBytes, true, kCoverLongSide)
+                               .value_or(QImage());
+    }
+    return probed;
+}
+
+void VideoPreview::start(const Probe &probed)
+{
+    if (probed.kind == Probe::Kind::unreadable) {
+        showFailure();
+        return;
+    }
+    // A song's cover never reaches the video output: without one the backend makes no
+    // renderer for it.
+    m_stillPicture = probed.kind == Probe::Kind::sound;
+    m_player->setVideoOutput(m_stillPicture ? nullptr : static_cast<QObject *>(m_video));
+    m_coverArt = probed.cover;
+    if (probed.title)
+        m_title->setText(*probed.title);
+    m_player->setSource(m_url);
+    updateCover();
+    const bool autoplay = platform::DefaultsStore::shared().boolValue(QStringLiteral("Wrenfold.settings.videoAutoplay")).value_or(true);
+    const bool anotherInFront = std::ranges::any_of(liveViews(), [this](const VideoPreview *view) { return view != this && view->m_inFront; });
+    if (autoplay && !anotherInFront)
+        m_player->play();
+}
+
+bool VideoPreview::isStarted() const
+{
+    return !m_player->source().isEmpty() || showsFailure();
+}
+
+bool VideoPreview::showsCover() const
+{
+    return !m_coverArt.isNull() && m_picture->currentWidget() == m_coverPage && m_pages->currentWidget() == m_playerPage;
+}
+
+bool VideoPreview::showsMovingPicture() const
+{
+    return m_player->hasVideo() && !m_stillPicture;
 }
 
 bool VideoPreview::showsFailure() const
@@ -310,7 +367,7 @@ bool VideoPreview::hasNothingToPlay() const
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
     case QMediaPlayer::EndOfMedia:
-        return !m_audio && !m_player->hasVideo();
+        return !m_audio && !showsMovingPicture();
     default:
         return false;
     }
@@ -337,12 +394,15 @@ void VideoPreview::toggleFullScreen()
 
 void VideoPreview::updateCover()
 {
-    if (m_player->hasVideo()) {
+    if (showsMovingPicture()) {
         m_picture->setCurrentWidget(m_video);
         return;
     }
-    QImage art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
-    if (art.isNull())
+    QImage art = m_coverArt;
+    // Only where libavformat could not tell (another backend's tags): the player's pictures.
+    if (art.isNull() && !m_stillPicture)
+        art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
+    if (art.isNull() && !m_stillPicture)
         art = m_player->metaData().value(QMediaMetaData::ThumbnailImage).value<QImage>();
     const int side = std::max(64, std::min(m_cover->width(), m_cover->height()));
     if (!art.isNull())

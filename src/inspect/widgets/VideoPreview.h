@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 #include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAudioDevice;
 class QAudioOutput;
@@ -26,6 +28,11 @@ class SymbolButton;
 /// "Wrenfold.settings.videoAutoplay" holds the bool false, or a player in front lives (below).
 /// A file the player cannot open, or any failure of the player, shows the preview card with
 /// its reason. Destroying the view stops the sound at once. GUI thread.
+///
+/// A file's streams are read with libavformat (on the pool) before the player gets it: one
+/// whose only pictures are attached ones (a song's cover) is sound, played without a video
+/// output, its cover decoded from the picture's bytes by Qt's image reader; one libavformat
+/// cannot open shows the card without reaching the player.
 ///
 /// Sound goes to a QAudioOutput only while the session has a sound output: the backend's audio
 /// renderer takes the process down without one (a session with no sound server). Without one
@@ -49,6 +56,10 @@ public:
     QUrl url() const { return m_url; }
 
     QMediaPlayer *player() const { return m_player; }
+    /// Whether the file's streams have been read and the player given it, or the card shown.
+    bool isStarted() const;
+    /// Whether the cover decoded from the file shows (not its icon).
+    bool showsCover() const;
     /// Whether the card with "This file can’t be played." shows.
     bool showsFailure() const;
     PreviewFallbackCard *card() const { return m_card; }
@@ -67,6 +78,24 @@ public:
     static void setAudioOutputsForTesting(std::function<QList<QAudioDevice>()> query);
 
 private:
+    /// What the pool read of a file before the player gets it.
+    struct Probe {
+        enum class Kind {
+            unknown, ///< not read (no libavformat, not a local file): the player decides
+            unreadable,
+            sound, ///< sound, with at most still pictures
+            movingPicture,
+        };
+        Kind kind = Kind::unknown;
+        std::optional<QString> title;
+        QImage cover;
+    };
+    /// The cover's long side at most, in pixels: more than any preview shows.
+    static constexpr int kCoverLongSide = 1600;
+    static Probe probe(const std::optional<QString> &path);
+    void start(const Probe &probed);
+    /// Whether the player shows a picture that moves (a song's cover is not one).
+    bool showsMovingPicture() const;
     void followAudioOutputs();
     /// Whether the loaded file has sound alone while no output is attached.
     bool hasNothingToPlay() const;
@@ -87,6 +116,9 @@ private:
     /// The person's choice, kept while no output is attached.
     bool m_muted = false;
     bool m_inFront = false;
+    /// The file's only pictures are attached ones; the player has no video output.
+    bool m_stillPicture = false;
+    QImage m_coverArt;
     QVideoWidget *m_video;
     /// The picture, or the cover page of a file without one.
     QStackedLayout *m_picture;

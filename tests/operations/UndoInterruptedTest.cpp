@@ -1,0 +1,149 @@
+// An undo from the history killed part-way: the next start records what it put back, and the
+// rest can still be undone.
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kChild = QStringLiteral(WF_BINARY_DIR "/bin/wf_undo_child");
+
+struct Ran {
+    bool killed = false;
+    int exitCode = -1;
+    QString out;
+};
+
+Ran runChild(const QProcessEnvironment &env, const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(kChild, arguments);
+    Ran ran;
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        ran.out = QStringLiteral("did not end");
+        return ran;
+    }
+    ran.killed = child.exitStatus() == QProcess::CrashExit;
+    ran.exitCode = child.exitCode();
+    ran.out = QString::fromUtf8(child.readAllStandardOutput());
+    return ran;
+}
+
+/// Records, in a child, `files` files as moved from `folder`/src to `folder`/dst; the entry's id.
+QString recordMove(const QProcessEnvironment &env, const QString &folder, int files)
+{
+    const Ran moved = runChild(env, {QStringLiteral("move"), folder, QString::number(files)});
+    const QRegularExpressionMatch entry = QRegularExpression(QStringLiteral("entry (\\d+)")).match(moved.out);
+    EXPECT_TRUE(entry.hasMatch()) << moved.out.toStdString();
+    return entry.captured(1);
+}
+
+int countIn(const QString &folder)
+{
+    return int(QDir(folder).entryList({QStringLiteral("f*.txt")}, QDir::Files).size());
+}
+
+TEST(UndoInterrupted, TheNextStartRecordsWhatWasPutBackAndTheRestCanBeUndone)
+{
+    constexpr int kFiles = 10;
+    // The journal's lines: per file one before its rename and one after it.
+    struct Case {
+        const char *name;
+        int killAt;
+        int putBack;
+    };
+    const Case cases[] = {
+        {"before the first rename", 1, 0},
+        {"after the first rename", 2, 1},
+        {"before the fourth rename", 7, 3},
+        {"after the sixth rename", 12, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A home of its own: its history, its journals.
+        wf::test::TempTree home;
+        const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+        const QString folder = home.dir(QStringLiteral("files"));
+
+        const QString id = recordMove(env, folder, kFiles);
+        ASSERT_FALSE(id.isEmpty());
+
+        const Ran killed = runChild(env, {QStringLiteral("undo"), id, QString::number(c.killAt)});
+        ASSERT_TRUE(killed.killed) << "the undo was not killed: " << killed.out.toStdString();
+        EXPECT_EQ(countIn(folder + QStringLiteral("/src")), c.putBack);
+        EXPECT_EQ(countIn(folder + QStringLiteral("/src")) + countIn(folder + QStringLiteral("/dst")), kFiles) << "no file lost or doubled";
+
+        const Ran recovered = runChild(env, {QStringLiteral("recover")});
+        EXPECT_EQ(recovered.exitCode, 0);
+        if (c.putBack > 0) {
+            EXPECT_TRUE(recovered.out.contains(QStringLiteral("recovered 1\n"))) << recovered.out.toStdString();
+            EXPECT_TRUE(recovered.out.contains(QStringLiteral("summary Undo interrupted — %1 of %2 put back\n").arg(c.putBack).arg(kFiles)))
+                << recovered.out.toStdString();
+        } else {
+            EXPECT_TRUE(recovered.out.contains(QStringLiteral("recovered 0\n"))) << recovered.out.toStdString();
+        }
+        const Ran shown = runChild(env, {QStringLiteral("show"), id});
+        EXPECT_EQ(shown.out, QStringLiteral("status done, put back %1, undos %2\n").arg(c.putBack).arg(c.putBack > 0 ? 1 : 0))
+            << "still undoable";
+        const Ran again = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(again.out.contains(QStringLiteral("recovered 0\n"))) << "recorded once: " << again.out.toStdString();
+
+        // Undoing again moves only the rest, none of them "no longer there".
+        const Ran rest = runChild(env, {QStringLiteral("undo"), id, QStringLiteral("0")});
+        EXPECT_EQ(rest.out, QStringLiteral("put back %1, left 0\n").arg(kFiles - c.putBack));
+        EXPECT_EQ(countIn(folder + QStringLiteral("/src")), kFiles);
+        EXPECT_EQ(runChild(env, {QStringLiteral("show"), id}).out,
+                  QStringLiteral("status undone, put back %1, undos %2\n").arg(c.putBack).arg(c.putBack > 0 ? 2 : 1));
+    }
+}
+
+// Two processes undoing one entry: the first to claim it undoes it; the other is told and
+// does nothing.
+TEST(UndoInterrupted, TwoProcessesUndoingOneEntryUndoItOnce)
+{
+    constexpr int kFiles = 10;
+    wf::test::TempTree home;
+    const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+    const QString folder = home.dir(QStringLiteral("files"));
+    const QString id = recordMove(env, folder, kFiles);
+    ASSERT_FALSE(id.isEmpty());
+
+    // The first holds at its first rename, its claim taken.
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(kChild, {QStringLiteral("checked"), id, QStringLiteral("hold")});
+    QString out;
+    ASSERT_TRUE(wf::test::waitUntil([&] {
+        first.waitForReadyRead(20);
+        out += QString::fromUtf8(first.readAllStandardOutput());
+        return out.contains(QStringLiteral("holding\n")) || first.state() == QProcess::NotRunning;
+    }, 60000));
+    ASSERT_TRUE(out.contains(QStringLiteral("holding\n"))) << out.toStdString();
+
+    const Ran second = runChild(env, {QStringLiteral("checked"), id});
+    EXPECT_EQ(second.out, QStringLiteral("alert This is being undone in another window\nfinished\n"));
+    EXPECT_EQ(countIn(folder + QStringLiteral("/src")), 0) << "the second did nothing";
+
+    first.write("go\n");
+    ASSERT_TRUE(first.waitForFinished(60000));
+    out += QString::fromUtf8(first.readAllStandardOutput());
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(out.endsWith(QStringLiteral("finished\n"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("alert"))) << "nothing was reported no longer there: " << out.toStdString();
+    EXPECT_EQ(countIn(folder + QStringLiteral("/src")), kFiles);
+    EXPECT_EQ(runChild(env, {QStringLiteral("show"), id}).out, QStringLiteral("status undone, put back 0, undos 1\n"));
+
+    // Once it is done, a later undo of the same entry finds it undone.
+    const Ran late = runChild(env, {QStringLiteral("checked"), id});
+    EXPECT_EQ(late.out, QStringLiteral("finished\n"));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The app's history and undo in a process of their own, for the tests of an undo cut short:
+//
+//   wf_undo_child move FOLDER N      N files in FOLDER/dst, recorded as moved there from
+//                                    FOLDER/src; prints "entry ID"
+//   wf_undo_child undo ID KILL_AT    undoes entry ID, killing itself (SIGKILL) right after its
+//                                    journal's KILL_AT-th line (0: never); prints "put back N,
+//                                    left M"
+//   wf_undo_child recover            records the undos cut short; prints "recovered N", then
+//                                    "summary TEXT" for each entry that undoes another
+//   wf_undo_child checked ID [hold]  undoes entry ID as the history's Undo does (after a look at
+//                                    its files, claiming it first), printing each alert as
+//                                    "alert TITLE" and then "finished"; with hold, it prints
+//                                    "holding" at its first journal line and waits there for a
+//                                    line on its input
+//   wf_undo_child show ID            prints "status S, put back N, undos U" for entry ID
+
+#include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
+#include "operations/ActivityUndo.h"
+#include "platform/AlertService.h"
+#include "platform/Paths.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+using namespace wf;
+
+void say(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+QCoro::Task<> drained()
+{
+    QFuture<void> writes = ActivityLog::shared().store().writesDrained();
+    co_await writes;
+}
+
+QCoro::Task<int> run(QStringList arguments)
+{
+    co_await drained();
+    const QString mode = arguments.value(1);
+    if (mode == u"move") {
+        const QString folder = platform::canonicalPath(arguments.value(2));
+        QDir().mkpath(folder + QStringLiteral("/src"));
+        QDir().mkpath(folder + QStringLiteral("/dst"));
+        QList<ActivityItem> items;
+        for (int i = 0; i < arguments.value(3).toInt(); ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+            QFile file(folder + QStringLiteral("/dst/") + name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8()) < 0)
+                co_return 3;
+            file.close();
+            items.append(ActivityItem::make(platform::fileUrl(folder + QStringLiteral("/src/") + name),
+                                            platform::fileUrl(folder + QStringLiteral("/dst/") + name)));
+        }
+        ActivityLog::log(ActivityKind::move, items);
+        co_await drained();
+        say(QStringLiteral("entry %1").arg(ActivityLog::shared().recent().first().id));
+        co_return 0;
+    }
+    const qint64 id = arguments.value(2).toLongLong();
+    const std::optional<ActivityEntry> entry = ActivityLog::shared().store().entry(id);
+    if (mode == u"undo") {
+        if (!entry)
+            co_return 4;
+        const int killAt = arguments.value(3).toInt();
+        auto lines = std::make_shared<std::atomic<int>>(0);
+        ActivityActions::setUndoJournalLineHookForTesting([lines, killAt] {
+            if (++*lines == killAt)
+                ::raise(SIGKILL);
+        });
+        QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*entry);
+        const ActivityUndoResult result = co_await std::move(undoing);
+        say(QStringLiteral("put back %1, left %2").arg(result.count).arg(result.notRestored.size()));
+        for (const ActivityNotRestored &left : result.notRestored)
+            say(QStringLiteral("left ") + left.name + QStringLiteral(": ") + left.reason);
+        co_return 0;
+    }
+    if (mode == u"checked") {
+        if (!entry)
+            co_return 4;
+        platform::AlertService::shared().setTestAnswerer([](const platform::Alert &alert) {
+            say(QStringLiteral("alert ") + alert.title);
+            return 0;
+        });
+        if (arguments.value(3) == u"hold") {
+            auto held = std::make_shared<std::atomic<bool>>(false);
+            ActivityActions::setUndoJournalLineHookForTesting([held] {
+                if (held->exchange(true))
+                    return;
+                say(QStringLiteral("holding"));
+                char line[16];
+                [[maybe_unused]] const char *read = std::fgets(line, sizeof line, stdin);
+            });
+        }
+        QCoro::Task<> undoing = ActivityActions::undoAfterCheck(*entry, {});
+        co_await std::move(undoing);
+        // The alert's reply comes a turn later.
+        co_await drained();
+        say(QStringLiteral("finished"));
+        co_return 0;
+    }
+    if (mode == u"recover") {
+        QCoro::Task<int> recovering = ActivityActions::recoverInterruptedUndos();
+        const int recovered = co_await std::move(recovering);
+        say(QStringLiteral("recovered %1").arg(recovered));
+        for (const ActivityEntry &shown : ActivityLog::shared().recent()) {
+            if (shown.undoes)
+                say(QStringLiteral("summary ") + shown.summary());
+        }
+        co_return 0;
+    }
+    if (mode == u"show" && entry) {
+        const auto putBack = std::ranges::count_if(entry->items, [](const ActivityItem &item) { return item.putBack == true; });
+        const auto undos = std::ranges::count_if(ActivityLog::shared().recent(), [id](const ActivityEntry &shown) { return shown.undoes == id; });
+        say(QStringLiteral("status %1, put back %2, undos %3").arg(rawValue(entry->status)).arg(putBack).arg(undos));
+        co_return 0;
+    }
+    co_return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int status = 1;
+    std::optional<QCoro::Task<>> task;
+    // Started inside the event loop, so that its quit always ends it.
+    QTimer::singleShot(0, &app, [&] {
+        task.emplace([](int *status) -> QCoro::Task<> {
+            QCoro::Task<int> running = run(QCoreApplication::arguments());
+            *status = co_await std::move(running);
+            QCoreApplication::quit();
+        }(&status));
+    });
+    QApplication::exec();
+    return status;
+}
