@@ -43,7 +43,6 @@ TEST_F(TitleRowStripTest, TheNameListsTheActivePanesAncestorsAndMovesThatPane)
     QToolButton *name = strip.locationButton();
     EXPECT_EQ(strip.title(), QStringLiteral("inner"));
     EXPECT_EQ(name->accessibleName(), QStringLiteral("inner"));
-    EXPECT_EQ(name->focusPolicy(), Qt::StrongFocus) << "reachable by keyboard";
 
     QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
     QMenu *menu = FolderAncestorMenu::current();

@@ -24,7 +24,9 @@ TitleRowStrip::TitleRowStrip(AppState *app, QWidget *parent)
     m_title->setObjectName(QStringLiteral("titleRowLocation"));
     m_title->setAutoRaise(true);
     m_title->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_title->setFocusPolicy(Qt::StrongFocus);
+    // Out of the Tab walk: the address bar beside it, which Tab reaches, offers every folder
+    // above this one as its crumbs.
+    m_title->setFocusPolicy(Qt::ClickFocus);
     QFont font = m_title->font();
     font.setBold(true);
     m_title->setFont(font);
