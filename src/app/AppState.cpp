@@ -5,6 +5,7 @@
 #include "browser/PreviewSettings.h"
 #include "browser/TabSession.h"
 #include "browser/WindowRegistry.h"
+#include "drawer/DrawerService.h"
 #include "network/VolumeRoot.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
@@ -1003,7 +1004,7 @@ void AppState::raiseWindow()
         registry.activate(entry->id(), m_activeTabID);
 }
 
-platform::UndoManager *AppState::keyWindowUndoManager() const
+platform::UndoManager *AppState::keyUndoManager()
 {
     const QWindow *focused = QGuiApplication::focusWindow();
     // A dialog of a browser window counts as that window.
@@ -1017,7 +1018,8 @@ platform::UndoManager *AppState::keyWindowUndoManager() const
                 return &state->undoManager();
         }
     }
-    return nullptr;
+    // The Drawer's panel is a tool window of its own, with the stack of the drops into its folder.
+    return DrawerService::keyPanelUndoManager();
 }
 
 } // namespace wf

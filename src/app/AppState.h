@@ -490,8 +490,10 @@ public:
     void selectTab(const QUuid &id) override;
     /// Brings this window forward as the registry's activate() does, with its active tab.
     void raiseWindow() override;
-    /// The undo manager of the registered window that has the keyboard focus.
-    platform::UndoManager *keyWindowUndoManager() const override;
+    /// The undo manager of the window that has the keyboard focus: a registered browser
+    /// window's, or the Drawer panel's; none for any other window, or none focused.
+    platform::UndoManager *keyWindowUndoManager() const override { return keyUndoManager(); }
+    static platform::UndoManager *keyUndoManager();
     platform::UndoManager *windowUndoManager() const override { return &m_undoManager; }
     /// This window's undo and redo stacks.
     platform::UndoManager &undoManager() const { return m_undoManager; }

@@ -300,6 +300,9 @@ public:
     void quickLook(const QUrl &url);
     /// The undo manager of the panel; none before the panel exists.
     platform::UndoManager *undoManager() const;
+    /// The installed panel's undo manager while that panel has the keyboard (it is the key
+    /// window); none otherwise. Makes no shared Drawer.
+    static platform::UndoManager *keyPanelUndoManager();
 
     /// The index search of one text over `index`: 60 matches by best match, ordered by score
     /// and then by name, split into at most 8 files and 4 folders whose items still exist.

@@ -114,6 +114,12 @@ platform::UndoManager *DrawerService::undoManager() const
     return drawn ? drawn->undoManager() : nullptr;
 }
 
+platform::UndoManager *DrawerService::keyPanelUndoManager()
+{
+    const DrawerWindows *drawn = installedWindows();
+    return drawn && drawn->panelHasKeyboard() ? drawn->undoManager() : nullptr;
+}
+
 void DrawerService::makePanelKey()
 {
     DrawerWindows *drawn = windows();

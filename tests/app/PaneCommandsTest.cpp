@@ -10,6 +10,8 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
 #include "browser/WindowRegistry.h"
+#include "drawer/DrawerService.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
 #include "model/locations/LocationNames.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
@@ -25,6 +27,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
 #include <QtTest/QSignalSpy>
@@ -378,6 +381,66 @@ TEST_F(PaneCommandsTest, UndoAndRedoUseTheWindowsOwnManagerAndReload)
     EXPECT_EQ(redone, 1);
     EXPECT_EQ(platform::beepCount(), 2);
     WindowRegistry::shared().unregister(entry->id());
+}
+
+TEST_F(PaneCommandsTest, WithoutAWindowStateUndoAndRedoActOnTheKeyDrawerPanel)
+{
+    QObject target; // of the Drawer's undo steps
+    DrawerService::resetSharedForTesting();
+    auto drawn = std::make_unique<DrawerPanelWindows>(DrawerService::shared());
+    DrawerPanelWindows &windows = *drawn;
+    DrawerService::installWindows(drawn.get());
+    // The panel goes before the Drawer it serves.
+    const auto uninstall = qScopeGuard([&drawn] {
+        DrawerService::installWindows(nullptr);
+        drawn.reset();
+        DrawerService::resetSharedForTesting();
+    });
+    const CommandContext noWindow(nullptr);
+
+    // No panel yet, nor any other stack: nothing happens, not even a refusal.
+    noWindow.perform(CommandID::undo);
+    EXPECT_EQ(platform::beepCount(), 0);
+
+    windows.showPanel(QRect(100, 100, 360, 400), false, true);
+    ASSERT_TRUE(waitUntil([&] { return windows.panelHasKeyboard(); }, 20000)) << "the panel is the key window";
+    platform::UndoManager *drawerUndo = windows.undoManager();
+    ASSERT_TRUE(drawerUndo);
+    int undone = 0;
+    int redone = 0;
+    drawerUndo->registerUndo(&target, [&] {
+        ++undone;
+        drawerUndo->registerUndo(&target, [&] { ++redone; });
+    });
+    runQueuedCalls();
+
+    // A browser window's state keeps to its own stack, even while the panel has the keyboard.
+    const std::unique_ptr<AppState> state = loadedState();
+    CommandContext(state.get()).perform(CommandID::undo);
+    EXPECT_EQ(undone, 0);
+    EXPECT_EQ(platform::beepCount(), 1) << "the window's own stack is empty";
+
+    noWindow.perform(CommandID::undo);
+    EXPECT_EQ(undone, 1);
+    runQueuedCalls();
+    noWindow.perform(CommandID::redo);
+    EXPECT_EQ(redone, 1);
+    noWindow.perform(CommandID::redo);
+    EXPECT_EQ(platform::beepCount(), 2) << "nothing more to redo";
+
+    // Another window takes the keyboard: the panel's stack is no longer meant.
+    drawerUndo->registerUndo(&target, [&] { ++undone; });
+    runQueuedCalls();
+    ASSERT_TRUE(drawerUndo->canUndo());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(waitUntil([&] { return !windows.panelHasKeyboard(); }, 20000));
+    noWindow.perform(CommandID::undo);
+    EXPECT_EQ(undone, 1);
+    EXPECT_TRUE(drawerUndo->canUndo()) << "the Drawer's step stays";
+    EXPECT_EQ(platform::beepCount(), 2);
 }
 
 TEST_F(PaneCommandsTest, ShowActivityToggleHiddenFilesAndReload)

@@ -1,11 +1,13 @@
 // Going from a small folder to a very big one: the small folder's rows leave the pane at once,
-// so that no command can act on them under the big folder's name, and the pane shows that it
-// is reading the big folder until its first rows come.
+// so that no command can act on them under the big folder's name, and while the big folder is
+// read the pane names it over its bare background and the address bar's loading line shows
+// the load.
 
 #include "LivePaneSupport.h"
 
 #include "browser/widgets/BrowserView.h"
 #include "browser/widgets/HeaderedPaneState.h"
+#include "window/widgets/AddressBarProgress.h"
 #include "window/widgets/BrowserHeader.h"
 
 #include <QtCore/QElapsedTimer>
@@ -51,6 +53,9 @@ TEST_F(PaneNavigationLoading, TheSmallFoldersRowsLeaveAtOnceAndTheBigOneShowsItL
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     LivePane pane(local(small));
+    auto *line = new AddressBarProgress(&pane, platform::TimeSource::system(), &window);
+    line->setFixedHeight(36);
+    layout->addWidget(line);
     auto *view = new BrowserView(&pane, &window);
     layout->addWidget(view);
     window.show();
@@ -66,12 +71,14 @@ TEST_F(PaneNavigationLoading, TheSmallFoldersRowsLeaveAtOnceAndTheBigOneShowsItL
     EXPECT_TRUE(pane.isLoading());
 
     // Every turn until the first rows of the big folder: nothing of the small folder shown or
-    // selectable, and the loading state (naming the big folder) on while nothing is listed.
+    // selectable, and the loading state (naming the big folder, and showing nothing else) on
+    // while nothing is listed.
     const QString smallPrefix = small + u'/';
     QElapsedTimer clock;
     clock.start();
     qint64 loadingSince = -1;
-    qint64 signSeenAt = -1;
+    qint64 lineSeenAt = -1;
+    int signTurns = 0;
     int oldRows = 0;
     int unnamedTurns = 0;
     int notLoadingTurns = 0;
@@ -90,9 +97,19 @@ TEST_F(PaneNavigationLoading, TheSmallFoldersRowsLeaveAtOnceAndTheBigOneShowsItL
             auto *state = qobject_cast<HeaderedPaneState *>(view->contentWidget());
             if (!state || state->header()->title() != QStringLiteral("big") || !state->header()->isVisibleTo(view))
                 ++unnamedTurns;
-            if (state && state->loadingSign() && state->loadingSign()->isVisibleTo(view) && signSeenAt < 0)
-                signSeenAt = clock.elapsed();
+            // Anything shown in the pane besides its header is a second sign beside the line.
+            if (state) {
+                for (const QWidget *child : state->findChildren<QWidget *>()) {
+                    if (child != state->header() && !state->header()->isAncestorOf(child) && child->isVisibleTo(view)
+                        && child->objectName() != QLatin1StringView("loadingBackground")) {
+                        ++signTurns;
+                        break;
+                    }
+                }
+            }
         }
+        if (line->frame().opacity > 0 && lineSeenAt < 0)
+            lineSeenAt = clock.elapsed();
         return false;
     }, 180'000);
     ASSERT_TRUE(arrived) << "the big folder never arrived";
@@ -101,9 +118,10 @@ TEST_F(PaneNavigationLoading, TheSmallFoldersRowsLeaveAtOnceAndTheBigOneShowsItL
     EXPECT_EQ(notLoadingTurns, 0) << "the pane said it was done with nothing listed";
     EXPECT_EQ(unnamedTurns, 0) << "the loading state did not name the big folder";
     ASSERT_GE(loadingSince, 0) << "the loading state never showed";
-    // The sign waits a quarter of a second, so that quick loads never flash it.
+    EXPECT_EQ(signTurns, 0) << "the pane showed a loading sign of its own beside the address bar's line";
+    // The line waits a quarter of a second, so that quick loads never flash it.
     if (arrivedAt - loadingSince > 600) {
-        EXPECT_GE(signSeenAt, 0) << "a load of " << arrivedAt << " ms showed no sign";
+        EXPECT_GE(lineSeenAt, 0) << "a load of " << arrivedAt << " ms showed no loading line";
     }
     EXPECT_EQ(pane.items().size(), kHugeFolder);
     ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::listing; }));

@@ -179,9 +179,9 @@ void CommandContext::performPaneCommand(CommandID command) const
     BrowserState *const pane = state ? state->activeBrowser() : nullptr;
     const auto keyUndoManager = [state]() -> UndoManager * {
         // The window the command was found for: the stack its Edit menu names, whichever
-        // window has the focus (none, or a tool window, while a panel is up).
-        // TODO(stand-in): the key window's undo manager when no browser window state is meant
-        return state ? &state->undoManager() : nullptr;
+        // window has the focus (none, or a tool window, while a panel is up). Without a window
+        // state the key window's own stack is meant, the Drawer panel's when that has the keyboard.
+        return state ? &state->undoManager() : AppState::keyUndoManager();
     };
 
     // The commands that also act without a window state.

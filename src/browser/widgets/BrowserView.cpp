@@ -389,7 +389,8 @@ QWidget *BrowserView::makeContent(const PaneContentChoice &choice)
     case PaneContent::deviceLocked:
         return new DeviceLockedView(*choice.device, this);
     case PaneContent::loading:
-        // TODO(stand-in): the address bar's loading line is not built; the pane shows its own sign.
+        // The first listing is under way: the header names the folder over the bare background,
+        // and the address bar's loading line shows the load.
         return HeaderedPaneState::loading(state, this);
     case PaneContent::loadError: {
         std::function<void()> connect;

@@ -2,8 +2,6 @@
 
 #include <QtWidgets/QWidget>
 
-class QLabel;
-
 namespace wf {
 
 class BrowserHeader;
@@ -19,13 +17,11 @@ public:
     /// `body` fills the room under the header; the widget takes it.
     HeaderedPaneState(BrowserState *state, QWidget *body, QWidget *parent = nullptr);
 
-    /// The loading state: the header over a spinner and "Loading…", which show only once the
-    /// load has lasted a quarter of a second, so that a quick load never flashes them.
+    /// The loading state: the header over the pane's background alone, while the address
+    /// bar's loading line shows the load.
     static HeaderedPaneState *loading(BrowserState *state, QWidget *parent = nullptr);
 
     BrowserHeader *header() const { return m_header; }
-    /// The spinner's row of the loading state (nullptr elsewhere).
-    QWidget *loadingSign() const { return m_loadingSign; }
 
 protected:
     bool event(QEvent *event) override;
@@ -34,7 +30,6 @@ private:
     void applyEnvironment();
 
     BrowserHeader *m_header;
-    QWidget *m_loadingSign = nullptr;
 };
 
 } // namespace wf

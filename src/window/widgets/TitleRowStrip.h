@@ -2,15 +2,18 @@
 
 #include <QtWidgets/QWidget>
 
-class QLabel;
+class QToolButton;
 
 namespace wf {
 
 class ActivePaneLocation;
 class AppState;
+class WindowDragArea;
 
-/// The title of the merged title row: the active tab's folder name. GUI thread only.
-// TODO(stand-in): the strip's navigation buttons and location menu
+/// The title strip of the merged title row: the active pane's folder name, which pops up the
+/// folder's ancestors (FolderAncestorMenu) and moves the pane to the one picked, over an area
+/// that moves the window like a title bar. The toolbar beside it in the same row carries Back,
+/// Start and Forward and the address bar, so the strip repeats none of them. GUI thread only.
 class TitleRowStrip : public QWidget
 {
     Q_OBJECT
@@ -18,12 +21,19 @@ public:
     explicit TitleRowStrip(AppState *app, QWidget *parent = nullptr);
 
     QString title() const;
+    /// The folder name as a button; disabled where the location has no ancestors.
+    QToolButton *locationButton() const { return m_title; }
+    WindowDragArea *dragArea() const { return m_dragArea; }
+
+    /// The name's action: the ancestors of the active pane's location in a pop-up menu.
+    void showLocationMenu();
 
 private:
     void showTitle();
 
     ActivePaneLocation *m_location;
-    QLabel *m_title;
+    QToolButton *m_title;
+    WindowDragArea *m_dragArea;
 };
 
 } // namespace wf
