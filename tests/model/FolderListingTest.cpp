@@ -221,7 +221,8 @@ TEST(FolderListing, FolderReadErrorsArePassedThrough)
         {"a broken link", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/broken")), ENOENT},
         // U+FFFD is an ordinary character, not a stand-in for the name that is not UTF-8.
         {"text shown for a name that is not UTF-8", QUrl::fromLocalFile(fixture.dir + QStringLiteral("/dir") + badDir), ENOENT},
-        {"a path holding NUL", QUrl::fromEncoded(QUrl::fromLocalFile(fixture.dir).toEncoded() + "/a%00b"), EILSEQ},
+        // No file on this computer can have it: the URL is no local path at all.
+        {"a path holding NUL", QUrl::fromEncoded(QUrl::fromLocalFile(fixture.dir).toEncoded() + "/a%00b"), EINVAL},
         {"not a local file", QUrl(QStringLiteral("sftp://host/tmp")), EINVAL},
         {"a file URL without a path (never the current folder)", QUrl(QStringLiteral("file:")), EINVAL},
     };
