@@ -148,26 +148,36 @@ TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
         }
         ASSERT_NE(row, nullptr) << "no Desktop row in the sidebar";
         const QPoint onRow = row->mapToGlobal(row->rect().center());
-        std::optional<QPoint> onTree;
+        SidebarTree *folders = c.ontoTree ? window->findChild<SidebarTree *>() : nullptr;
+        // Where TreeTarget's line is now: the tree may scroll or unfold once the pane springs.
+        const auto treeLine = [&]() -> std::optional<QPoint> {
+            const QModelIndex index = folders->folderModel().indexOf(platform::fileUrl(treeTarget));
+            const QRect line = index.isValid() ? folders->visualRect(index) : QRect();
+            if (line.isEmpty() || !folders->viewport()->rect().contains(line.center()))
+                return std::nullopt;
+            return folders->viewport()->mapToGlobal(line.center());
+        };
         if (c.ontoTree) {
-            SidebarTree *folders = window->findChild<SidebarTree *>();
             ASSERT_NE(folders, nullptr) << "no folder tree in the sidebar";
-            ASSERT_TRUE(waitUntil([&] {
-                const QModelIndex index = folders->folderModel().indexOf(platform::fileUrl(treeTarget));
-                const QRect line = index.isValid() ? folders->visualRect(index) : QRect();
-                if (!line.isEmpty())
-                    onTree = folders->viewport()->mapToGlobal(line.center());
-                return onTree.has_value();
-            }, 20000)) << "the folder tree never showed TreeTarget";
+            ASSERT_TRUE(waitUntil([&] { return treeLine().has_value(); }, 20000)) << "the folder tree never showed TreeTarget";
         }
 
-        // The sign for the gesture to let go: the pane shows the row's folder and the view the
-        // drag began in has been replaced.
+        // The sign for the gesture to go on: the pane shows the row's folder and the view the
+        // drag began in has been replaced. For a drop on the tree it carries where the line is
+        // then, read while the drag runs.
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (platform::localPathOrEmpty(pane->currentURL()) == desktop && (!source || !source->isVisible()) && !QFileInfo::exists(marker))
-                QFile(marker).open(QIODevice::WriteOnly);
+            if (platform::localPathOrEmpty(pane->currentURL()) != desktop || (source && source->isVisible()) || QFileInfo::exists(marker))
+                return;
+            const std::optional<QPoint> line = c.ontoTree ? treeLine() : std::optional<QPoint>(onRow);
+            if (!line)
+                return;
+            QFile sign(marker + QStringLiteral(".part"));
+            if (sign.open(QIODevice::WriteOnly) && sign.write(QByteArray::number(line->x()) + ' ' + QByteArray::number(line->y()) + '\n') > 0) {
+                sign.close();
+                QFile::rename(sign.fileName(), marker);
+            }
         });
         watch.start();
 
@@ -176,8 +186,13 @@ TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
         QString gesture = QStringLiteral("xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.2; ").arg(start->x()).arg(start->y());
         gesture += xdotoolMoves(*start, onRow, 20);
         gesture += QStringLiteral("n=0; while [ ! -f '%1' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; ").arg(marker);
-        if (onTree)
-            gesture += xdotoolMoves(onRow, *onTree, 12) + QStringLiteral("sleep 0.3; ");
+        if (c.ontoTree) {
+            // On to the line where the tree shows it now, in a few steps.
+            gesture += QStringLiteral("read x y < '%1'; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do "
+                                      "xdotool mousemove $((%2 + (x - %2) * i / 12)) $((%3 + (y - %3) * i / 12)); sleep 0.04; done; "
+                                      "sleep 0.3; ")
+                           .arg(marker).arg(onRow.x()).arg(onRow.y());
+        }
         gesture += QStringLiteral("xdotool mouseup 1");
         QProcess hand;
         hand.start(QStringLiteral("sh"), {QStringLiteral("-c"), gesture});

@@ -34,7 +34,11 @@ inline void expectPassesUnderXvfb(const char *flag, const QString &test, const Q
     env.insert(QString::fromLatin1(flag), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen,
+    // Each child starts its search for a free display at a number of its own: two children
+    // started at once from 99 can both take the same one, and then move each other's pointer.
+    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 20000);
+    child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
+                                             QStringLiteral("-screen 0 ") + screen,
                                              QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test});
     ASSERT_TRUE(child.waitForFinished(120000)) << "the child under Xvfb did not finish";
     const QByteArray out = child.readAll();
