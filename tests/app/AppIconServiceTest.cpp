@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <QtGui/QWindow>
 
 namespace wf {
 inline void PrintTo(AppIconService::Choice choice, std::ostream *os)

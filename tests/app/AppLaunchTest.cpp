@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <QtCore/QTimer>
 
 namespace {
 

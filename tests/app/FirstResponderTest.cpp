@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <gtest/gtest.h>
 
 using namespace wf;
 using wf::test::FocusedWindow;

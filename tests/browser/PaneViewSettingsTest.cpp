@@ -19,6 +19,7 @@
 #include <QtCore/QStandardPaths>
 
 #include <future>
+#include <QtTest/QSignalSpy>
 
 using namespace wf;
 using namespace wf::test;

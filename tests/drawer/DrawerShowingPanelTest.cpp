@@ -17,6 +17,7 @@
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
+#include <QtTest/QSignalSpy>
 
 namespace wf::test {
 namespace {

@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <QtGui/QWindow>
 
 namespace wf::test {
 namespace {

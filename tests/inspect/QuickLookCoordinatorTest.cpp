@@ -17,6 +17,7 @@
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+#include <QtGui/QWindow>
 
 using namespace wf;
 

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <unistd.h>
+#include <QtGui/QWindow>
 
 using namespace wf;
 using namespace std::chrono_literals;

@@ -6,6 +6,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QProcess>
+#include <QtCore/QJsonArray>
 
 namespace wf::test {
 

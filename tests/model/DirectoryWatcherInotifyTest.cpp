@@ -20,6 +20,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <QtTest/QTest>
 
 using namespace wf;
 using namespace std::chrono_literals;

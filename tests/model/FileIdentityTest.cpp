@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <QtTest/QTest>
 
 using wf::FolderItemCountCache;
 using wf::platform::NotificationCenter;

@@ -4,6 +4,7 @@
 
 #include "operations/RenameOrder.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <gtest/gtest.h>

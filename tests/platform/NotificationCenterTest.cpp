@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 

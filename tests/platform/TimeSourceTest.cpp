@@ -5,6 +5,7 @@
 #include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 
 using namespace wf::platform;
 using namespace std::chrono_literals;

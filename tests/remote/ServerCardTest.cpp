@@ -33,6 +33,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <gtest/gtest.h>
+#include <QtTest/QSignalSpy>
 
 namespace wf {
 namespace {

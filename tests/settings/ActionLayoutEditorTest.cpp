@@ -8,6 +8,7 @@
 #include <QtWidgets/QLabel>
 
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

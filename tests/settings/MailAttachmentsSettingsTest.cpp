@@ -15,6 +15,8 @@
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 using namespace wf;
 using platform::DefaultsStore;

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <QtCore/QTimer>
 
 namespace wf::test {
 namespace {

@@ -27,6 +27,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
+#include <QtTest/QSignalSpy>
 
 namespace wf::test {
 namespace {

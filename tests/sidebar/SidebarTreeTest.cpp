@@ -41,6 +41,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <QtTest/QSignalSpy>
 
 namespace wf::test {
 namespace {

@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <QtTest/QSignalSpy>
 
 namespace wf::test {
 namespace {

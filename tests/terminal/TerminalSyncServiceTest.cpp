@@ -15,6 +15,7 @@
 #include "support/RecordingApps.h"
 #include "support/XDisplay.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <vector>
+#include <cstring>
 
 namespace wf {
 namespace {

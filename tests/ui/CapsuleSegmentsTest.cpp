@@ -5,6 +5,8 @@
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QVBoxLayout>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 using namespace wf;
 using test::ThemeServiceTest;

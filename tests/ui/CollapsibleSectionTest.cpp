@@ -4,6 +4,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QLabel>
+#include <QtTest/QTest>
 
 using namespace wf;
 using test::ThemeServiceTest;

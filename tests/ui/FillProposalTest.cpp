@@ -3,6 +3,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 
 using namespace wf;
 

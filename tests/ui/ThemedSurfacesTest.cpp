@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <QtTest/QTest>
 
 using namespace wf;
 using test::ThemeServiceTest;

@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 

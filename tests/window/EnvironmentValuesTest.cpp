@@ -3,6 +3,7 @@
 #include <QtWidgets/QWidget>
 
 #include <map>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QtGui/QEnterEvent>
 
 namespace wf::test {
 namespace {

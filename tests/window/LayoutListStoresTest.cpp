@@ -15,6 +15,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

@@ -2,6 +2,7 @@
 #include "browser/PaneLayout.h"
 
 #include <numeric>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

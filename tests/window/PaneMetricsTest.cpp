@@ -1,4 +1,5 @@
 #include "window/PaneMetrics.h"
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

@@ -15,6 +15,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

@@ -39,6 +39,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
+#include <QtCore/QTimer>
 
 namespace wf::test {
 namespace {

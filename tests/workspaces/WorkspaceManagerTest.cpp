@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "window/PinnedTabsStore.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QPromise>

@@ -4,6 +4,7 @@
 #include "ui/widgets/ControlStyle.h"
 #include "views/SymbolPixmap.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QBoxLayout>

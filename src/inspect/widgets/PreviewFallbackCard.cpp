@@ -10,6 +10,7 @@
 #include "ui/widgets/LineLimitedLabel.h"
 #include "views/ListCellValues.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QLocale>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>

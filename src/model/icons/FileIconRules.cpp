@@ -2,6 +2,7 @@
 
 #include "platform/UserFolders.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
 
 namespace wf::FileIconRules {

@@ -3,6 +3,7 @@
 #include "operations/widgets/ComparisonList.h"
 #include "operations/widgets/ComparisonRowDelegate.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/ListItemAccessibility.h"
 
+#include <QtWidgets/QWidget>
 #include <QtCore/QHash>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>

@@ -28,6 +28,7 @@
 #include "workspaces/widgets/WorkspaceSymbolView.h"
 #include "workspaces/widgets/WorkspaceText.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
