@@ -1154,7 +1154,9 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::receiveBody(QString command
             received += chunk->bytes.size();
             if (options.progress)
                 options.progress(chunk->bytes.size());
-            if (!paced(chunk->bytes.size(), options))
+            // A cancel asked while this chunk was written stops here, whether or not the data
+            // channel saw it: on a fast link the rest could otherwise arrive whole first.
+            if (options.cancel.isCancelled() || !paced(chunk->bytes.size(), options))
                 co_return std::unexpected(RemoteError::cancelled());
         }
         if (chunk->isEnd)
