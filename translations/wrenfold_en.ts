@@ -1668,5 +1668,12 @@
             <numerusform>… and %n more</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n folders couldn’t be read</source>
+        <translation>
+            <numerusform>%n folder couldn’t be read</numerusform>
+            <numerusform>%n folders couldn’t be read</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -6,7 +6,6 @@
 #include "browser/BrowserState.h"
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
-#include "diskspace/DiskSpaceService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/WindowSystem.h"
 
@@ -67,10 +66,6 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     case CommandID::compress:
         if (!ArchiveService::canStartCompressing())
             return QStringLiteral("compressing (the archive writer)");
-        return std::nullopt;
-    case CommandID::goFreeUpSpace:
-        if (!DiskSpaceService::pageIsBuilt())
-            return QStringLiteral("the Free Up Space page");
         return std::nullopt;
     case CommandID::goICloudDrive:
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())

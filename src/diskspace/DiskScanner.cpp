@@ -31,10 +31,20 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kThreadStack = 1024 * 1024;
 
-std::function<void(const QString &)> &beforeFolderHook()
+using FolderHook = std::shared_ptr<const std::function<void(const QString &)>>;
+
+// Copied by each worker before it runs, so that a test may set it again while a cancelled
+// scan's workers are still on their way out.
+std::mutex folderHookLock;
+FolderHook folderHook;
+std::atomic<bool> hasFolderHook = false;
+
+FolderHook beforeFolderHook()
 {
-    static std::function<void(const QString &)> hook;
-    return hook;
+    if (!hasFolderHook.load(std::memory_order_acquire))
+        return nullptr;
+    std::lock_guard locker(folderHookLock);
+    return folderHook;
 }
 
 // A file with several links, counted once per scan. The inode alone repeats across btrfs
@@ -215,8 +225,8 @@ struct DiskScanJob {
         DiskNode *const node = work.node;
         const std::string absolute = work.relative == "." ? rootPath
                                                           : rootPath + (rootPath == "/" ? "" : "/") + work.relative;
-        if (const std::function<void(const QString &)> &hook = beforeFolderHook())
-            hook(textOf(absolute));
+        if (const FolderHook hook = beforeFolderHook())
+            (*hook)(textOf(absolute));
         if (excluding.contains(absolute)) {
             markSkipped(node);
             return {};
@@ -486,7 +496,9 @@ QSet<QString> DiskScanner::containerExclusions(const QString &home)
 
 void DiskScanner::setBeforeFolderHookForTesting(std::function<void(const QString &path)> hook)
 {
-    beforeFolderHook() = std::move(hook);
+    std::lock_guard locker(folderHookLock);
+    folderHook = hook ? std::make_shared<const std::function<void(const QString &)>>(std::move(hook)) : nullptr;
+    hasFolderHook.store(folderHook != nullptr, std::memory_order_release);
 }
 
 } // namespace wf

@@ -1,19 +1,33 @@
 #pragma once
 
+#include "diskspace/DiskScanner.h"
+#include "diskspace/SpaceSuggestion.h"
+#include "diskspace/SpaceSuggestions.h"
 #include "network/VolumeUsage.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace wf {
 
-/// Disk-space analysis and its page, Free Up Space: for now the size of the Trash and the
-/// capacity of the volume that holds the home folder.
-// TODO(stand-in): the disk scanner, suggestions and the page's model; the Trash is measured
-// with plain byte totals rather than a scan.
+/// The one model behind everything that shows how a disk is used: the local volumes the person
+/// can choose from, the one selected, and per volume its usage, the running check's progress,
+/// the last check's tree, its summary and its suggestions. It also measures the Trash for the
+/// Trash strip, and keeps the startup volume's last check in a cache file so that the Free Up
+/// Space page has figures before a new check ends.
+///
+/// Every field is read and written on the GUI thread. Reading usage, walking the disk, finding
+/// suggestions, checking that suggested files still exist and reading and writing the cache all
+/// run on the utility pool; the GUI thread only copies their results in. Nothing here is shown
+/// to the person as a failure: what cannot be read leaves the state as it was.
 class DiskSpaceService : public QObject
 {
     Q_OBJECT
@@ -26,42 +40,142 @@ public:
         friend bool operator==(const Capacity &, const Capacity &) = default;
     };
 
-    /// The state of the volume the Free Up Space page has selected: its usage once measured,
-    /// and whether its disk is being walked.
+    /// The totals of a checked tree: all of it, and the fixed folders of applications, photos
+    /// and the Trash inside it.
+    struct Summary {
+        qint64 scanned = 0;
+        qint64 apps = 0;
+        qint64 photos = 0;
+        qint64 trash = 0;
+        friend bool operator==(const Summary &, const Summary &) = default;
+
+        QJsonObject toJson() const;
+        static Decoded<Summary> fromJson(const QJsonValue &json, const JsonContext &context = {});
+    };
+
+    /// One part of the capacity bar; its identity is its kind.
+    struct Segment {
+        /// The bar's and its legend's order.
+        enum class Kind { apps, documents, photos, trash, system, other, pending, available };
+        Kind kind = Kind::available;
+        qint64 bytes = 0;
+        friend bool operator==(const Segment &, const Segment &) = default;
+    };
+
+    /// What the cache file holds: the startup volume's last finished check.
+    struct Cached {
+        VolumeUsage usage;
+        Summary summary;
+        QList<SpaceSuggestion> suggestions;
+        QDateTime checkedAt;
+        bool partial = false;
+
+        QJsonObject toJson() const;
+        /// Every key required.
+        static Decoded<Cached> fromJson(const QJsonValue &json, const JsonContext &context = {});
+    };
+
+    /// What is known of one volume. A copy shares the tree.
     struct VolumeState {
         std::optional<VolumeUsage> usage;
         bool isScanning = false;
+        DiskScanner::Progress progress{};
+        /// The tree of the last finished check.
+        std::shared_ptr<DiskScanResult> result{};
+        std::optional<Summary> summary{};
+        QList<SpaceSuggestion> suggestions{};
+        std::optional<QDateTime> checkedAt{};
+        /// The check could not read every folder: some were excluded or could not be opened.
+        bool partial = false;
+        /// Raised whenever the tree is replaced or a node leaves or comes back: the disk maps lay
+        /// out again only then.
+        quint64 treeRevision = 0;
+
         friend bool operator==(const VolumeState &, const VolumeState &) = default;
+
+        static VolumeState blank() { return {}; }
+
+        /// The bytes `urls` take: each URL's node in the tree, else the first suggested item's
+        /// size at its path, else 0. Pure.
+        qint64 bytes(const QList<QUrl> &urls) const;
+        /// Takes `urls` out: their nodes leave the tree (returned, detached, in order), they
+        /// leave the suggestions, and the summary counts them in the Trash (`movedToTrash`) or
+        /// out of what was scanned.
+        QList<DiskNode *> remove(const QList<QUrl> &urls, bool movedToTrash);
+        /// A finished check's tree and summary, without what went to the Trash meanwhile; the
+        /// old suggestions stay until the new ones are found.
+        void applyScanResult(const std::shared_ptr<DiskScanResult> &scan, const QUrl &volume, const QSet<QUrl> &trashed);
+        /// The end of a check: its suggestions, less what went to the Trash meanwhile.
+        void finishScan(const QList<SpaceSuggestion> &found, const QSet<QUrl> &trashed, bool wasPartial, const QDateTime &now);
+        /// The cache file's figures on a state without a check of this run.
+        void applyCached(const Cached &cached, const QList<SpaceSuggestion> &kept);
     };
 
     /// The process's service, made on first use. GUI thread.
     static DiskSpaceService &shared();
+    ~DiskSpaceService() override;
 
-    /// The selected volume's state; empty (no usage, not scanning) without one.
-    // TODO(stand-in): the disk scanner and the page that selects a volume; set by tests only
-    const VolumeState &currentState() const { return m_currentState; }
+    /// The volumes the person can choose from, as root URLs.
+    const QList<QUrl> &volumes() const { return m_volumes; }
+    /// The volume the views show; the startup volume at first. Selecting does not start a check.
+    QUrl selectedVolume() const { return m_selectedVolume; }
+    void setSelectedVolume(const QUrl &volume);
+    /// A volume's state; the blank state for one without any.
+    const VolumeState &state(const QUrl &volume) const;
+    /// The selected volume's state.
+    const VolumeState &currentState() const { return state(m_selectedVolume); }
+    /// Replaces the selected volume's state (tests).
     void setCurrentState(const VolumeState &state);
+    /// Reads a volume's state, lets `change` change it and stores it back.
+    void updateState(const QUrl &volume, const std::function<void(VolumeState &)> &change);
+
+    /// Lists the writable local volumes again (the startup volume alone when there are none),
+    /// moves a selection no longer listed to the first, and forgets the volumes that went.
+    /// Runs on every mount and unmount.
+    void refreshVolumes();
+    /// Cancels the selected volume's check and starts a new one: its usage, then the walk of
+    /// its tree with 4 workers, then, on the startup volume, the suggestions; then the cache.
+    void scanSelectedVolume();
+    /// Whether a check of `volume` runs.
+    bool isChecking(const QUrl &volume) const { return m_checks.contains(volume); }
+    /// Cancels the volume's check and drops its state.
+    void forget(const QUrl &volume);
+    /// Reads the cache file into the startup volume's state, once per run, while that state has
+    /// no check of this run.
+    void restoreCache();
+    /// Drops from the selected volume's suggestions the items whose file is gone.
+    void pruneMissingItems();
+    /// Takes `urls` out of a volume's state (not moved to the Trash).
+    void removeItems(const QList<QUrl> &urls, const QUrl &volume);
+    /// Writes the startup volume's state to the cache file when it has a usage, a summary and a
+    /// time. Writes go one after another; one asked for while another waits replaces it.
+    void saveCache();
+
+    /// The capacity bar's parts for `volume` (the selected one when absent); none without usage.
+    QList<Segment> segments(const std::optional<QUrl> &volume = std::nullopt) const;
+    /// The bytes of every item of the cards whose items go to the Trash.
+    qint64 reclaimableBytes() const;
+    /// The totals of a checked tree of `volume`: sizes of fixed folders, 0 where the tree holds
+    /// none of them. GUI thread or a pool thread holding the tree.
+    static Summary summary(DiskNode *root, const QUrl &volume);
+    /// "1 item", "2 items".
+    static QString itemCountText(int count);
 
     /// The page's location, the file URL "/__wrenfold__/Free Up Space" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
     static QUrl pageURL();
-    /// Whether the page shows anything yet; what leads to it (Go > Free Up Space, the Trash's
-    /// link) waits for it until then.
-    // TODO(stand-in): true once the Free Up Space page is built.
-    static constexpr bool pageIsBuilt() { return false; }
 
     /// Everything in the Trash in bytes, as last measured; absent until the first measurement.
     std::optional<qint64> trashBytes() const { return m_trashBytes; }
     void setTrashBytes(std::optional<qint64> bytes);
-    /// The volume that holds the home folder (and so the home Trash), as last measured; absent
-    /// until then, or when it cannot be read.
+    /// The startup volume, as last measured; absent until then, or when it cannot be read.
     std::optional<Capacity> bootCapacity() const { return m_bootCapacity; }
     void setBootCapacity(std::optional<Capacity> capacity);
 
-    /// Measures on the utility pool the byte totals of the entries of each of `trashFolders`
-    /// (links counted as themselves) and the capacity of the home folder's volume, and stores
-    /// both when done. A call made while a measurement runs measures once more after it (the
-    /// folders of the last such call). GUI thread.
+    /// Measures on the utility pool the lengths of everything in each of `trashFolders` (files'
+    /// and links' own lengths, as the items show them) and the startup volume's capacity, and
+    /// stores both when done. A call made while a measurement runs measures once more after it
+    /// (the folders of the last such call). GUI thread.
     void refreshTrashSize(const QList<QUrl> &trashFolders);
     /// Whether a measurement is running.
     bool isRefreshing() const { return m_running; }
@@ -70,15 +184,51 @@ public:
     /// absent when it cannot be read. Blocks on the disk; any thread.
     static std::optional<Capacity> capacityOf(const QString &path);
 
+    /// What a check of the startup volume gives the suggestions: the look-ups, the home's
+    /// folders and the thresholds. Reads the disk: a pool thread.
+    static SpaceSuggestions::Context suggestionContext();
+    /// The startup volume's root URL: the mount that holds the home folder.
+    static QUrl startupVolume();
+    /// Where the cache is kept: "FreeUpSpace.json" in the application's cache folder.
+    static QString cacheFilePath();
+
+    // Tests.
+    /// Folders that count as applications in a summary, in place of the system's own.
+    static void setAppsFoldersForTesting(const std::optional<QStringList> &folders);
+    /// Runs on the pool before each cache write, with the bytes to write.
+    static void setCacheWriteHookForTesting(std::function<void(const QByteArray &)> hook);
+    /// Runs on the pool where the suggestions are found, before they are.
+    static void setSuggestionsHookForTesting(std::function<void()> hook);
+    /// Forgets every volume, selection, cache read and measurement, as at the start of a run.
+    void resetForTesting();
+
 Q_SIGNALS:
+    void volumesChanged();
+    void selectedVolumeChanged();
+    void stateChanged(const QUrl &volume);
+    void currentStateChanged();
     void trashBytesChanged();
     void bootCapacityChanged();
     void isRefreshingChanged();
-    void currentStateChanged();
 
 private:
+    DiskSpaceService();
+    struct Check;
+    void storeState(const QUrl &volume, VolumeState state);
+    void startWalk(const QUrl &volume, const std::shared_ptr<Check> &check, const QSet<QString> &excluded);
+    void findSuggestions(const QUrl &volume, const std::shared_ptr<Check> &check);
+    void writeNextCache();
+
+    QList<QUrl> m_volumes;
+    QUrl m_selectedVolume;
+    QHash<QUrl, VolumeState> m_states;
+    QHash<QUrl, std::shared_ptr<Check>> m_checks;
+    QHash<QUrl, QSet<QUrl>> m_trashedDuringScan;
+    bool m_restoredCache = false;
+    std::optional<QByteArray> m_waitingCacheWrite;
+    bool m_writingCache = false;
+
     std::optional<qint64> m_trashBytes;
-    VolumeState m_currentState;
     std::optional<Capacity> m_bootCapacity;
     bool m_running = false;
     std::optional<QList<QUrl>> m_pendingFolders;

@@ -32,8 +32,8 @@ struct SpaceSuggestion {
     struct Item {
         QUrl url;                        ///< the node's url()
         qint64 size = 0;                 ///< bytes allocated, from the scan (a runtime: its record's)
-        std::optional<QDateTime> lastUsed; ///< the date the age test used (largeUnopened, oldDownloads)
-        std::optional<QString> detail;   ///< why it can go, stored as worded when it was made
+        std::optional<QDateTime> lastUsed{}; ///< the date the age test used (largeUnopened, oldDownloads)
+        std::optional<QString> detail{};   ///< why it can go, stored as worded when it was made
 
         bool operator==(const Item &) const = default;
 

@@ -22,7 +22,7 @@ namespace wf {
 /// cache file.
 struct VolumeUsage {
     QUrl volume{};            ///< the mount point's URL the caller passed in
-    QString name;           ///< the volume's name (see read())
+    QString name{};         ///< the volume's name (see read())
     qint64 total = 0;       ///< bytes
     qint64 available = 0;   ///< free bytes
     qint64 system = 0;      ///< bytes the operating system's own volumes take: none here

@@ -268,7 +268,7 @@ TEST_F(AppCommandsTest, ItemsFollowTheWindowTheSettingsAndTheBindings)
           {"file.newFile", "New File [off] <Ctrl+Q>"},
           {"app.quit", "Quit"},
           {"app.closeWindow", "Close Window <Ctrl+Shift+W>"},
-          {"go.freeUpSpace", "Free Up Space [off]"}}},
+          {"go.freeUpSpace", "Free Up Space"}}},
         {"a binding without Ctrl stays with the file views",
          [](AppCommandsTest &, AppCommands::Inputs &in) { in.overrides.insert(rawValue(CommandID::newTab), chord("t", alt)); },
          {{"file.newTab", "New Tab [off]"}, {"file.quickLook", "Quick Look [off]"}}},

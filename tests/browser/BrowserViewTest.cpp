@@ -92,7 +92,7 @@ TEST_F(BrowserViewStates, EveryEmptyAndErrorStateShowsItsTexts)
         {"favorites", PinnedItemsService::pageURL(), nothing, true, "No favorites yet",
          "Right-click any file or folder and choose “Add to Favorites” to keep it here.", {}},
         {"trash", homeTrashURL(), nothing, true, "Trash is Empty",
-         "Items you move to the Trash appear here until you empty it.", {}},
+         "Items you move to the Trash appear here until you empty it.", "See what’s using space"},
         {"trashPermission", homeTrashURL(), nothing, false, "Wrenfold needs permission to show the Trash",
          "The system protects the Trash. Grant Wrenfold Full Disk Access in Settings to view and manage it.", "Open Settings"},
         {"mailAccess", MailAttachmentsService::pageURL(), [](BrowserState &pane) { pane.setMailUnreadable(true); }, true,
@@ -143,12 +143,13 @@ TEST_F(BrowserViewStates, EveryEmptyAndErrorStateShowsItsTexts)
 
 TEST_F(BrowserViewStates, TheStateButtonsActOnThePane)
 {
-    // The Trash: its link to Free Up Space waits for that page, and until then is not offered.
+    // The Trash: its link leads to Free Up Space.
     {
         SearchPane pane(homeTrashURL());
         const std::unique_ptr<BrowserView> view = viewOf(pane);
-        EXPECT_EQ(button(view->contentWidget(), "action"), nullptr);
         EXPECT_EQ(labelText(view->contentWidget(), "title"), QStringLiteral("Trash is Empty"));
+        button(view->contentWidget(), "action")->click();
+        EXPECT_EQ(pane.currentURL(), DiskSpaceService::pageURL());
     }
     // Permission: the settings page is asked for.
     {

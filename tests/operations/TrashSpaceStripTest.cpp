@@ -243,18 +243,17 @@ TEST_F(TrashSpaceStripTest, TheLineSaysWhatFitsWholeAndIsNeverCut)
     EXPECT_GE(text->width(), text->sizeHint().width()) << "narrow, without the bar";
 }
 
-TEST_F(TrashSpaceStripTest, TheLinkWaitsForTheFreeUpSpacePage)
+TEST_F(TrashSpaceStripTest, TheLinkLeadsToTheFreeUpSpacePage)
 {
     show();
     set(100, Capacity{1000, 500});
     const QUrl before = pane->currentURL();
     QWidget *link = strip->findChild<QWidget *>(QStringLiteral("trashSpaceLink"));
     ASSERT_TRUE(link && link->isVisible());
-    // Shown greyed until the page it leads to is built: a click goes nowhere.
-    EXPECT_EQ(link->isEnabled(), DiskSpaceService::pageIsBuilt());
+    EXPECT_TRUE(link->isEnabled());
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(pane->currentURL(), before);
-    EXPECT_TRUE(pane->backStack().isEmpty());
+    EXPECT_EQ(pane->currentURL(), DiskSpaceService::pageURL());
+    EXPECT_EQ(pane->backStack(), QList<QUrl>{before});
 }
 
 TEST_F(TrashSpaceStripTest, AMeasurementCountsTheTrashAndTheHomeVolumeButTheStripAsksForNone)

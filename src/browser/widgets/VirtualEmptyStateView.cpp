@@ -1,7 +1,6 @@
 #include "browser/widgets/VirtualEmptyStateView.h"
 
 #include "browser/widgets/PaneStateStyle.h"
-#include "diskspace/DiskSpaceService.h"
 #include "ui/FullDiskAccessState.h"
 #include "ui/widgets/PillButtonStyle.h"
 
@@ -48,10 +47,6 @@ VirtualEmptyStateView::Content VirtualEmptyStateView::favorites()
 
 VirtualEmptyStateView::Content VirtualEmptyStateView::trash(std::function<void()> showFreeUpSpace)
 {
-    // The link leads to the Free Up Space page only once that page shows something.
-    if (!DiskSpaceService::pageIsBuilt())
-        return {QStringLiteral("trash"), paneState::secondaryText(), tr("Trash is Empty"),
-                tr("Items you move to the Trash appear here until you empty it."), std::nullopt, {}};
     return {QStringLiteral("trash"), paneState::secondaryText(), tr("Trash is Empty"),
             tr("Items you move to the Trash appear here until you empty it."), tr("See what’s using space"),
             std::move(showFreeUpSpace)};

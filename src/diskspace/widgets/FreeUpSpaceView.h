@@ -2,18 +2,31 @@
 
 #include "ui/widgets/StandInPage.h"
 
+class QLabel;
+
 namespace wf {
 
-/// The Free Up Space page: what uses the disk, and suggestions to review.
-// TODO(stand-in): the page shows only its title until the Free Up Space page is built.
+/// The Free Up Space page: what uses the disk, and suggestions to review. Shown, it lists the
+/// volumes again, reads the cache and checks the selected volume (or only drops vanished
+/// suggestions when its last check is fresh).
+// TODO(stand-in): the page itself; for now its figures as plain text, for trying the service.
 class FreeUpSpaceView : public StandInPage
 {
     Q_OBJECT
 public:
-    explicit FreeUpSpaceView(BrowserState *state, QWidget *parent = nullptr)
-        : StandInPage(state, QStringLiteral("freeUpSpace"), parent)
-    {
-    }
+    explicit FreeUpSpaceView(BrowserState *state, QWidget *parent = nullptr);
+
+    /// The figures as shown.
+    QString figuresText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void showFigures();
+
+    QLabel *m_figures;
 };
 
 } // namespace wf

@@ -108,9 +108,7 @@ TrashSpaceStrip::TrashSpaceStrip(BrowserState *state, QWidget *parent)
     row->addWidget(m_text, 0, Qt::AlignVCenter);
     m_link = new PlainTextButton(tr("See what’s using space"), controlFont(12), [] { return ControlColors::accent(); }, m_row);
     m_link->setObjectName(QStringLiteral("trashSpaceLink"));
-    m_link->setEnabled(DiskSpaceService::pageIsBuilt());
-    if (m_link->isEnabled())
-        m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_link, 0, Qt::AlignVCenter);
     row->addStretch(1);
     outer->addWidget(m_row);

@@ -1,0 +1,115 @@
+#include "diskspace/widgets/FreeUpSpaceView.h"
+
+#include "diskspace/DiskSpaceService.h"
+#include "platform/ByteCountFormatter.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+
+namespace wf {
+
+namespace {
+
+/// A check this young is not repeated when the page is shown again.
+constexpr qint64 kFreshForSeconds = 15 * 60;
+
+QString segmentTitle(DiskSpaceService::Segment::Kind kind)
+{
+    using Kind = DiskSpaceService::Segment::Kind;
+    switch (kind) {
+    case Kind::apps:
+        return FreeUpSpaceView::tr("Apps");
+    case Kind::documents:
+        return FreeUpSpaceView::tr("Documents");
+    case Kind::photos:
+        return FreeUpSpaceView::tr("Photos");
+    case Kind::trash:
+        return FreeUpSpaceView::tr("Trash");
+    case Kind::system:
+        return FreeUpSpaceView::tr("System");
+    case Kind::other:
+        return FreeUpSpaceView::tr("System data");
+    case Kind::pending:
+        return FreeUpSpaceView::tr("Checking");
+    case Kind::available:
+        return FreeUpSpaceView::tr("Available");
+    }
+    return {};
+}
+
+} // namespace
+
+FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
+    : StandInPage(state, QStringLiteral("freeUpSpace"), parent)
+    , m_figures(new QLabel(this))
+{
+    m_figures->setObjectName(QStringLiteral("freeUpSpaceFigures"));
+    m_figures->setTextFormat(Qt::PlainText);
+    m_figures->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_figures->setFocusPolicy(Qt::StrongFocus);
+    layout()->addWidget(m_figures);
+    DiskSpaceService &service = DiskSpaceService::shared();
+    connect(&service, &DiskSpaceService::currentStateChanged, this, &FreeUpSpaceView::showFigures);
+    connect(&service, &DiskSpaceService::volumesChanged, this, &FreeUpSpaceView::showFigures);
+    showFigures();
+}
+
+QString FreeUpSpaceView::figuresText() const
+{
+    return m_figures->text();
+}
+
+void FreeUpSpaceView::showEvent(QShowEvent *event)
+{
+    StandInPage::showEvent(event);
+    refresh();
+}
+
+void FreeUpSpaceView::refresh()
+{
+    DiskSpaceService &service = DiskSpaceService::shared();
+    service.refreshVolumes();
+    service.restoreCache();
+    const DiskSpaceService::VolumeState &current = service.currentState();
+    if (current.isScanning)
+        return;
+    const bool fresh = current.result && current.checkedAt
+        && current.checkedAt->secsTo(QDateTime::currentDateTimeUtc()) < kFreshForSeconds;
+    if (fresh)
+        service.pruneMissingItems();
+    else
+        service.scanSelectedVolume();
+}
+
+void FreeUpSpaceView::showFigures()
+{
+    const DiskSpaceService &service = DiskSpaceService::shared();
+    const DiskSpaceService::VolumeState &current = service.currentState();
+    QStringList lines;
+    lines << (current.usage ? current.usage->name : service.selectedVolume().toLocalFile());
+    if (current.isScanning) {
+        //: Free Up Space, while the disk is checked; %1 is a size ("1.2 GB")
+        lines << tr("Checking… %1 so far").arg(platform::formattedByteCount(current.progress.bytes));
+    } else if (current.checkedAt) {
+        const qint64 elapsed = current.checkedAt->secsTo(QDateTime::currentDateTimeUtc());
+        //: Free Up Space: when the disk was last checked
+        lines << (elapsed < 60 ? tr("Updated just now")
+                               : tr("Updated %1").arg(QLocale().toString(current.checkedAt->toLocalTime(), QLocale::ShortFormat)));
+    }
+    for (const DiskSpaceService::Segment &segment : service.segments())
+        lines << tr("%1: %2").arg(segmentTitle(segment.kind), platform::formattedByteCount(segment.bytes));
+    for (const SpaceSuggestion &card : current.suggestions) {
+        qint64 bytes = 0;
+        for (const SpaceSuggestion::Item &item : card.items)
+            bytes += item.size;
+        lines << tr("%1 · %2 · %3").arg(title(card.kind), DiskSpaceService::itemCountText(int(card.items.size())), platform::formattedByteCount(bytes));
+    }
+    if (current.result && current.result->skippedCount > 0)
+        lines << tr("%n folders couldn’t be read", nullptr, int(current.result->skippedCount));
+    m_figures->setText(lines.join(u'\n'));
+}
+
+} // namespace wf
