@@ -255,6 +255,27 @@ TEST_F(OnboardingViewTest, ContinueOnTheStepCompletesAndTakesTheOverlayOffEveryW
     EXPECT_EQ(first.trashed, 1);
 }
 
+TEST_F(OnboardingViewTest, AfterSkipTheStepsContinueAndReturnEndTheTour)
+{
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Return" : "click");
+        platform::MemoryDefaultsStore store;
+        OnboardingState fresh(store);
+        Host host(fresh, access);
+        ASSERT_TRUE(host.overlay);
+        click(host.overlay->skipButton());
+        settle(host.overlay);
+        if (byKey) {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : host.window.get(), Qt::Key_Return);
+        } else {
+            click(host.overlay->continueButton());
+        }
+        EXPECT_TRUE(fresh.isCompleted());
+        EXPECT_TRUE(!host.overlay || !host.overlay->isVisible());
+    }
+}
+
 TEST_F(OnboardingViewTest, ClicksAndKeysOnTheDimmedAreaReachNothingBeneath)
 {
     Host host(*state, access);

@@ -267,7 +267,11 @@ void OnboardingView::buildCard()
 
     connect(m_back, &QAbstractButton::clicked, this, [this] { goTo(m_index - 1); });
     connect(m_skip, &QAbstractButton::clicked, this, [this] {
+        // The step has no Skip, but the button goes only once its own click has ended: hidden
+        // inside its release, it kept the pointer, and the step's buttons took no click.
+        m_skipLeavesLater = true;
         goTo(tourPageCount());
+        m_skipLeavesLater = false;
         m_state.markTourSeen();
     });
     connect(m_continue, &QAbstractButton::clicked, this, [this] {
@@ -364,7 +368,10 @@ void OnboardingView::updateNavigation()
 {
     const int n = tourPageCount();
     m_back->setVisible(m_index > 0);
-    m_skip->setVisible(m_index < n);
+    if (m_index >= n && m_skipLeavesLater)
+        QTimer::singleShot(0, m_skip, [this] { m_skip->setVisible(m_index < tourPageCount()); });
+    else
+        m_skip->setVisible(m_index < n);
     m_dots->update();
 }
 

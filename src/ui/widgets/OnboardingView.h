@@ -112,6 +112,7 @@ private:
     QAbstractButton *m_continue = nullptr;
     bool m_filtering = false;
     bool m_focusQueued = false;
+    bool m_skipLeavesLater = false;
 };
 
 } // namespace wf
