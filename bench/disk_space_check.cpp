@@ -29,6 +29,9 @@ namespace {
 struct Round {
     double checkMs = 0;
     double longestLateMs = 0;
+    /// The GUI thread's own CPU time between the two ticks of the latest one: what a loaded
+    /// machine's scheduler adds is not in it.
+    double longestLateCpuMs = 0;
     qint64 scanned = 0;
 };
 
@@ -37,16 +40,24 @@ Round checkOnce(DiskSpaceService &service)
 {
     Round round;
     QElapsedTimer sinceTick;
+    double cpuAtTick = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        round.longestLateMs = std::max(round.longestLateMs, bench::msSince(sinceTick) - 5.0);
+        const double late = bench::msSince(sinceTick) - 5.0;
+        const double cpu = bench::threadCpuMs();
+        if (late > round.longestLateMs) {
+            round.longestLateMs = late;
+            round.longestLateCpuMs = cpu - cpuAtTick;
+        }
+        cpuAtTick = cpu;
         sinceTick.start();
     });
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
+    cpuAtTick = bench::threadCpuMs();
     ticker.start();
     const QUrl volume = service.selectedVolume();
     service.scanSelectedVolume();
@@ -110,12 +121,13 @@ int main(int argc, char **argv)
     bench::timeShell(du); // warms the kernel's caches for both
     checkOnce(service);
 
-    std::vector<double> ours, peers, late;
+    std::vector<double> ours, peers, late, lateCpu;
     qint64 scanned = 0;
     for (int i = 0; i < rounds; ++i) {
         const Round round = checkOnce(service);
         ours.push_back(round.checkMs);
         late.push_back(round.longestLateMs);
+        lateCpu.push_back(round.longestLateCpuMs);
         scanned = round.scanned;
         peers.push_back(bench::timeShell(du));
     }
@@ -124,6 +136,7 @@ int main(int argc, char **argv)
     printSpread("check through the service", ours);
     printSpread("du -sxB1", peers);
     printSpread("longest GUI lateness", late);
+    printSpread("  its GUI-thread CPU time", lateCpu);
     const double ratio = bench::median(ours) / bench::median(peers);
     std::printf("  check / du (medians): %.2f\n", ratio);
     bench::verdict("longest GUI stall <= 16 ms", *std::max_element(late.begin(), late.end()) <= 16.0);
