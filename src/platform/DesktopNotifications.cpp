@@ -61,15 +61,20 @@ void DesktopNotifications::post(const QString &requestId, const QString &summary
     post(requestId, Notification{.summary = summary, .body = body});
 }
 
-void DesktopNotifications::post(const QString &requestId, const Notification &notification)
+void DesktopNotifications::post(const QString &requestId, const Notification &notification, Answered answered)
 {
     QDBusConnection *connection = bus();
-    if (!connection)
+    if (!connection) {
+        if (answered)
+            answered(false);
         return;
+    }
     // Until the server has answered the post before, its id is unknown: the newest post under
     // the request id waits for the answer, so that it replaces rather than adds.
     if (m_unanswered.contains(requestId)) {
-        m_waiting.insert(requestId, notification);
+        if (const auto replaced = m_waiting.find(requestId); replaced != m_waiting.end() && replaced->second)
+            replaced->second(false);
+        m_waiting.insert(requestId, {notification, std::move(answered)});
         return;
     }
     m_unanswered.insert(requestId);
@@ -82,25 +87,30 @@ void DesktopNotifications::post(const QString &requestId, const Notification &no
         //: The label of a desktop notification's default action, which opens what it is about
         actions << kDefaultAction << QCoreApplication::translate("DesktopNotifications", "Open");
     }
+    for (const auto &[key, label] : notification.actions)
+        actions << key << label;
     call << QStringLiteral("Wrenfold") << m_serverIds.value(requestId, 0u) << QString::fromLatin1(kBundleIdentifier)
          << notification.summary << notification.body << actions << hints << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(connection->asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, requestId](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<uint> reply = *finished;
-        if (reply.isError()) {
-            qCInfo(lcNotifications) << "notification not shown:" << reply.error().message();
-        } else {
-            m_serverIds.insert(requestId, reply.value());
-            m_requestIds.insert(reply.value(), requestId);
-        }
-        m_unanswered.remove(requestId);
-        if (const auto waiting = m_waiting.find(requestId); waiting != m_waiting.end()) {
-            const Notification next = *waiting;
-            m_waiting.erase(waiting);
-            post(requestId, next);
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, requestId, answered = std::move(answered)](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                if (reply.isError()) {
+                    qCInfo(lcNotifications) << "notification not shown:" << reply.error().message();
+                } else {
+                    m_serverIds.insert(requestId, reply.value());
+                    m_requestIds.insert(reply.value(), requestId);
+                }
+                m_unanswered.remove(requestId);
+                if (answered)
+                    answered(!reply.isError());
+                if (const auto waiting = m_waiting.find(requestId); waiting != m_waiting.end()) {
+                    auto next = std::move(*waiting);
+                    m_waiting.erase(waiting);
+                    post(requestId, next.first, std::move(next.second));
+                }
+            });
 }
 
 void DesktopNotifications::onActivationToken(uint id, const QString &token)

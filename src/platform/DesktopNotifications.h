@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
+#include <utility>
 
 class QDBusConnection;
 
@@ -31,8 +33,15 @@ public:
         /// Offers the default action: a click on the notification itself, which reaches the
         /// action handler.
         bool defaultAction = false;
+        /// Buttons, after the default action: each action's key and its label, in order.
+        QList<std::pair<QString, QString>> actions{};
         friend bool operator==(const Notification &, const Notification &) = default;
     };
+
+    /// Told once per post whether the server accepted it (answered it with an id): false
+    /// without a bus or a server, on an error, or when a newer post under the same request
+    /// id replaced it before it was sent.
+    using Answered = std::function<void(bool accepted)>;
 
     /// Called when the person invokes an action of a notification this process posted: its
     /// request id, the action's key ("default" for a click on the notification) and the
@@ -45,7 +54,7 @@ public:
     /// expiry, replacing any shown under the same `requestId`.
     void post(const QString &requestId, const QString &summary, const QString &body);
     /// The same with a category and actions. The hint "desktop-entry" is always the app's.
-    void post(const QString &requestId, const Notification &notification);
+    void post(const QString &requestId, const Notification &notification, Answered answered = {});
 
     /// Where invoked actions go from now on (an empty function: nowhere). Signals of the
     /// notification server about ids this process did not get back from it are ignored.
@@ -68,7 +77,7 @@ private:
     QHash<uint, QString> m_requestIds;                   ///< the server's id of each shown notification → ours
     QHash<uint, QString> m_tokens;                       ///< activation tokens that came before their action
     QSet<QString> m_unanswered;                          ///< posted, the server's answer still to come
-    QHash<QString, Notification> m_waiting;              ///< the newest post behind an unanswered one
+    QHash<QString, std::pair<Notification, Answered>> m_waiting; ///< the newest post behind an unanswered one
     ActionHandler m_actionHandler;
 };
 

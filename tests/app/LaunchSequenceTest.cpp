@@ -4,6 +4,7 @@
 #include "app/GlobalHotkeyService.h"
 #include "connector/CoworkConnector.h"
 #include "browser/BrowserState.h"
+#include "diskspace/LowSpaceMonitor.h"
 #include "drawer/DrawerService.h"
 #include "model/MobileDeviceService.h"
 #include "network/ServerAutoMount.h"
@@ -201,9 +202,11 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     ServerAutoMount::shared().setLaunchHookForTesting(
         [] { platform::StandInCalls::record(QStringLiteral("ServerAutoMount::mountSavedServersAtLaunch()")); });
     ShareReconnect::shared().setStartHookForTesting([] { platform::StandInCalls::record(QStringLiteral("ShareReconnect::start()")); });
+    LowSpaceMonitor::shared().setStartHookForTesting([] { platform::StandInCalls::record(QStringLiteral("LowSpaceMonitor::start()")); });
     const auto stopRecordingMounts = qScopeGuard([] {
         ServerAutoMount::shared().setLaunchHookForTesting({});
         ShareReconnect::shared().setStartHookForTesting({});
+        LowSpaceMonitor::shared().setStartHookForTesting({});
     });
     // A Drawer over this test's settings, started by the launch below.
     DrawerService::resetSharedForTesting();

@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusContext>
 #include <QtDBus/QDBusMessage>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace wf::test {
 
 /// A notification server on a test's private bus that records every Notify call and can click
 /// what it shows, as a desktop's server does: ActivationToken, then ActionInvoked.
-class RecordingNotificationServer : public QObject
+class RecordingNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -37,6 +38,8 @@ public:
     };
     QList<Call> calls;
     uint nextId = 41;
+    /// Answers every Notify with an error, as a server that cannot show one does.
+    bool refuses = false;
 
     /// Serves on `bus` under the connection name `connectionName`; check serving() after.
     RecordingNotificationServer(const PrivateBus &bus, const QString &connectionName = QStringLiteral("notification-server"))
@@ -82,6 +85,10 @@ public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary, const QString &body,
                 const QStringList &actions, const QVariantMap &hints, int expiry)
     {
+        if (refuses) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show notifications now"));
+            return 0;
+        }
         const uint id = replacesId ? replacesId : ++nextId;
         calls.append({appName, replacesId, icon, summary, body, actions, hints, expiry, id});
         return id;

@@ -17,6 +17,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
+#include "diskspace/LowSpaceMonitor.h"
 #include "drawer/DrawerService.h"
 #include "drawer/widgets/DrawerContentView.h"
 #include "drawer/widgets/DrawerPanel.h"
@@ -122,6 +123,10 @@ void AppMain::configure(QApplication &app)
     // The assistant's tools reach the windows and the operations through the handlers the
     // families install here.
     installCoworkTools();
+    // A click on the low-space notice opens Free Up Space in the first window that still lives.
+    LowSpaceMonitor::setWindowOpener([](const QUrl &url, const QString &activationToken) {
+        WindowOpener::showInFirstWindow(url, activationToken);
+    });
     // The Drawer's panel shows its column, which says where it takes clicks. The column gives
     // its region in window coordinates as it stood when laid out; the panel wants it in the
     // column's own, as it slides the column sideways.

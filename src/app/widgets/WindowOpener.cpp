@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/widgets/WrenfoldWindow.h"
+#include "browser/PaneHost.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Log.h"
 #include "settings/SettingsRouter.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QCursor>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 namespace wf {
@@ -39,6 +41,23 @@ WrenfoldWindow *WindowOpener::openBrowser(const std::optional<QUrl> &folder)
     qCInfo(lcWindows).noquote() << "opened window" << window->windowTitle()
                                 << QStringLiteral("%1x%2").arg(window->width()).arg(window->height());
     return window;
+}
+
+bool WindowOpener::showInFirstWindow(const QUrl &url, const QString &activationToken)
+{
+    for (const WindowEntry *entry : WindowRegistry::shared().windows()) {
+        PaneHost *host = entry->appState();
+        if (!host)
+            continue;
+        host->addTab(url);
+        AppDelegate::shared().useActivation(activationToken, {});
+        if (QWindow *window = entry->window())
+            AppDelegate::shared().raise(window);
+        else
+            host->raiseWindow();
+        return true;
+    }
+    return false;
 }
 
 QWidget *WindowOpener::openSwitcher()

@@ -28,6 +28,9 @@ public:
     static QWidget *openSettings();
     /// Asks the settings router for `section`, then shows the settings window on it.
     static QWidget *openSettings(SettingsSection section);
+    /// Shows `url` in a new tab of the first registered window whose state still lives and
+    /// raises that window with `activationToken` (empty: none). False when there is none.
+    static bool showInFirstWindow(const QUrl &url, const QString &activationToken);
     /// Opens a window by its scene identifier: "browser", "switcher" or "settings".
     static QWidget *open(const QString &scene, const std::optional<QUrl> &folder = std::nullopt);
 };
