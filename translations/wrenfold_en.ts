@@ -1675,5 +1675,12 @@
             <numerusform>%n folders couldn’t be read</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n items moved to the Trash</source>
+        <translation>
+            <numerusform>%n item moved to the Trash</numerusform>
+            <numerusform>%n items moved to the Trash</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -617,6 +617,24 @@ void DiskSpaceService::removeItems(const QList<QUrl> &urls, const QUrl &volume)
     updateState(volume, [&](VolumeState &state) { state.remove(urls, false); });
 }
 
+void DiskSpaceService::noteTrashedDuringCheck(const QUrl &volume, const QList<QUrl> &urls)
+{
+    const auto running = m_trashedDuringScan.find(volume);
+    if (running == m_trashedDuringScan.end())
+        return;
+    for (const QUrl &url : urls)
+        running->insert(url);
+}
+
+void DiskSpaceService::noteRestoredDuringCheck(const QUrl &volume, const QList<QUrl> &urls)
+{
+    const auto running = m_trashedDuringScan.find(volume);
+    if (running == m_trashedDuringScan.end())
+        return;
+    for (const QUrl &url : urls)
+        running->remove(url);
+}
+
 void DiskSpaceService::pruneMissingItems()
 {
     const QUrl volume = m_selectedVolume;

@@ -147,6 +147,10 @@ public:
     void pruneMissingItems();
     /// Takes `urls` out of a volume's state (not moved to the Trash).
     void removeItems(const QList<QUrl> &urls, const QUrl &volume);
+    /// While a check of `volume` runs, items moved to the Trash meanwhile (the check's tree
+    /// still holds them) and items that came back from it.
+    void noteTrashedDuringCheck(const QUrl &volume, const QList<QUrl> &urls);
+    void noteRestoredDuringCheck(const QUrl &volume, const QList<QUrl> &urls);
     /// Writes the startup volume's state to the cache file when it has a usage, a summary and a
     /// time. Writes go one after another; one asked for while another waits replaces it.
     void saveCache();

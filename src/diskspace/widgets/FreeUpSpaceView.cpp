@@ -1,12 +1,15 @@
 #include "diskspace/widgets/FreeUpSpaceView.h"
 
+#include "browser/BrowserState.h"
 #include "diskspace/DiskSpaceService.h"
+#include "operations/DiskSpaceTrash.h"
 #include "platform/ByteCountFormatter.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
 
 namespace wf {
 
@@ -44,6 +47,7 @@ QString segmentTitle(DiskSpaceService::Segment::Kind kind)
 FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     : StandInPage(state, QStringLiteral("freeUpSpace"), parent)
     , m_figures(new QLabel(this))
+    , m_trashButtons(new QWidget(this))
 {
     m_figures->setObjectName(QStringLiteral("freeUpSpaceFigures"));
     m_figures->setTextFormat(Qt::PlainText);
@@ -51,6 +55,11 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_figures->setFocusPolicy(Qt::StrongFocus);
     layout()->addWidget(m_figures);
+    m_trashButtons->setObjectName(QStringLiteral("freeUpSpaceTrashButtons"));
+    auto *buttons = new QVBoxLayout(m_trashButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setAlignment(Qt::AlignHCenter);
+    layout()->addWidget(m_trashButtons);
     DiskSpaceService &service = DiskSpaceService::shared();
     connect(&service, &DiskSpaceService::currentStateChanged, this, &FreeUpSpaceView::showFigures);
     connect(&service, &DiskSpaceService::volumesChanged, this, &FreeUpSpaceView::showFigures);
@@ -110,6 +119,25 @@ void FreeUpSpaceView::showFigures()
     if (current.result && current.result->skippedCount > 0)
         lines << tr("%n folders couldn’t be read", nullptr, int(current.result->skippedCount));
     m_figures->setText(lines.join(u'\n'));
+
+    QLayout *buttons = m_trashButtons->layout();
+    while (QLayoutItem *item = buttons->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const SpaceSuggestion &card : current.suggestions) {
+        if (!movesToTrash(card.kind))
+            continue;
+        //: Free Up Space: the button that moves a card's items to the Trash
+        auto *button = new QPushButton(tr("Move to Trash"), m_trashButtons);
+        button->setObjectName(QStringLiteral("moveToTrash"));
+        button->setAccessibleName(tr("Move to Trash: %1").arg(title(card.kind)));
+        QList<QUrl> urls;
+        for (const SpaceSuggestion::Item &item : card.items)
+            urls << item.url;
+        connect(button, &QPushButton::clicked, this, [this, urls] { DiskSpaceTrash::moveToTrash(urls, state()); });
+        buttons->addWidget(button);
+    }
 }
 
 } // namespace wf

@@ -27,6 +27,8 @@ private:
     void showFigures();
 
     QLabel *m_figures;
+    /// A "Move to Trash" button for each card whose items go to the Trash.
+    QWidget *m_trashButtons;
 };
 
 } // namespace wf
