@@ -1,0 +1,332 @@
+#include "diskspace/DiskMapLayout.h"
+
+#include "diskspace/DiskNode.h"
+#include "diskspace/SpaceSuggestion.h"
+#include "model/locations/TrashLocations.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QtMath>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wf {
+
+namespace {
+
+const QString kRestID = QStringLiteral("\u0000rest");
+
+QString extensionOf(const std::string &name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return {};
+    return QString::fromUtf8(name.data() + dot + 1, qsizetype(name.size() - dot - 1)).toLower();
+}
+
+QString displayName(const DiskNode &node)
+{
+    return QString::fromUtf8(node.name.data(), qsizetype(node.name.size()));
+}
+
+/// The worst aspect ratio of a row of areas with sum `sum`, largest `largest` and smallest
+/// `smallest`, along a side of `side`.
+double worstRatio(double sum, double largest, double smallest, double side)
+{
+    if (!(sum > 0) || !(smallest > 0) || !(side > 0))
+        return std::numeric_limits<double>::infinity();
+    const double side2 = side * side;
+    const double sum2 = sum * sum;
+    return std::max(side2 * largest / sum2, sum2 / (side2 * smallest));
+}
+
+} // namespace
+
+DiskMapPlaces DiskMapPlaces::current()
+{
+    DiskMapPlaces places;
+    for (const platform::UserFolder &folder : platform::userFolders()) {
+        if (folder.key == u"PICTURES")
+            places.pictures = folder.path;
+        else if (folder.key == u"DOWNLOAD")
+            places.downloads = folder.path;
+        else if (folder.key == u"MUSIC")
+            places.music = folder.path;
+        else if (folder.key == u"VIDEOS")
+            places.videos = folder.path;
+    }
+    places.homeTrash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
+    places.flatpak = {QStringLiteral("/var/lib/flatpak"), flatpakUserInstallation()};
+    return places;
+}
+
+DiskMapColor mapColor(const DiskNode &node, const DiskMapPlaces &places)
+{
+    const std::string &name = node.name;
+    if (name == "Pictures" || name == "Photos")
+        return DiskMapColor::yellow;
+    if (name == "Applications")
+        return DiskMapColor::purple;
+    if (name == "Library" || name == "System" || name == "private" || name == "usr" || name == "opt" || name == "cores")
+        return DiskMapColor::gray;
+    if (name == "Movies" || name == "Videos")
+        return DiskMapColor::indigo;
+    if (name == "Music")
+        return DiskMapColor::pink;
+    if (name == "Downloads")
+        return DiskMapColor::teal;
+    if (name == ".Trash" || name == ".Trashes" || name == ".Trash-" + std::to_string(::getuid()))
+        return DiskMapColor::orange;
+    if (node.isDirectory) {
+        // The folders the person configured, wherever they are, and the installations.
+        const QString path = node.path();
+        if (!path.isEmpty()) {
+            if (path == places.pictures)
+                return DiskMapColor::yellow;
+            if (path == places.downloads)
+                return DiskMapColor::teal;
+            if (path == places.music)
+                return DiskMapColor::pink;
+            if (path == places.videos)
+                return DiskMapColor::indigo;
+            if (path == places.homeTrash)
+                return DiskMapColor::orange;
+            if (places.flatpak.contains(path))
+                return DiskMapColor::purple;
+        }
+    }
+    const QString extension = extensionOf(name);
+    if (extension == u"app" || extension == u"appimage")
+        return DiskMapColor::purple;
+    if (extension == u"photoslibrary")
+        return DiskMapColor::yellow;
+    return DiskMapColor::blue;
+}
+
+QPointF hoverCardPosition(QPointF pointer, QSizeF map)
+{
+    const double x = pointer.x() + 220 > map.width() ? std::max(pointer.x() - 224, 0.0) : pointer.x() + 14;
+    const double y = pointer.y() + 60 > map.height() ? std::max(pointer.y() - 56, 0.0) : pointer.y() + 16;
+    return {x, y};
+}
+
+QList<QRectF> Treemap::squarify(const QList<double> &weights, const QRectF &rect)
+{
+    QList<QRectF> result(weights.size(), QRectF(0, 0, 0, 0));
+    if (weights.isEmpty())
+        return result;
+    double sum = 0;
+    for (const double weight : weights)
+        sum += std::max(weight, 0.0);
+    if (!(sum > 0) || !(rect.width() > 0) || !(rect.height() > 0))
+        return result;
+    QList<double> areas;
+    areas.reserve(weights.size());
+    for (const double weight : weights)
+        areas.append(std::max(weight, 0.0) * rect.width() * rect.height() / sum);
+
+    double x = rect.x(), y = rect.y(), width = rect.width(), height = rect.height();
+    const qsizetype count = areas.size();
+    qsizetype k = 0;
+    while (k < count) {
+        if (!(areas[k] > 0)) {
+            ++k;
+            continue;
+        }
+        const double side = std::min(width, height);
+        qsizetype end = k + 1; // the row is [k, end)
+        double rowSum = areas[k], largest = areas[k], smallest = areas[k];
+        while (end < count && areas[end] > 0) {
+            const double next = areas[end];
+            const double current = worstRatio(rowSum, largest, smallest, side);
+            const double candidate = worstRatio(rowSum + next, std::max(largest, next), std::min(smallest, next), side);
+            const bool joins = std::isinf(current) || (!std::isnan(candidate) && candidate <= current);
+            if (!joins)
+                break;
+            rowSum += next;
+            largest = std::max(largest, next);
+            smallest = std::min(smallest, next);
+            ++end;
+        }
+        if (width >= height) {
+            // A column at the left edge, from the top down.
+            const double thickness = rowSum / height;
+            double top = y;
+            for (qsizetype i = k; i < end; ++i) {
+                const double itemHeight = areas[i] / thickness;
+                result[i] = QRectF(x, top, thickness, itemHeight);
+                top += itemHeight;
+            }
+            x += thickness;
+            width = std::max(width - thickness, 0.0);
+        } else {
+            // A strip along the top, from the left.
+            const double thickness = rowSum / width;
+            double left = x;
+            for (qsizetype i = k; i < end; ++i) {
+                const double itemWidth = areas[i] / thickness;
+                result[i] = QRectF(left, y, itemWidth, thickness);
+                left += itemWidth;
+            }
+            y += thickness;
+            height = std::max(height - thickness, 0.0);
+        }
+        k = end;
+    }
+    return result;
+}
+
+QList<MapTile> TreemapCanvas::tiles(const DiskNode *node, int limit)
+{
+    QList<MapTile> tiles;
+    if (!node)
+        return tiles;
+    const qsizetype shown = std::min<qsizetype>(limit, qsizetype(node->children.size()));
+    qint64 drawn = 0;
+    for (qsizetype i = 0; i < shown; ++i) {
+        DiskNode *child = node->children[std::size_t(i)];
+        drawn += child->size;
+        if (child->size > 0)
+            tiles.append({displayName(*child), child, displayName(*child), child->size});
+    }
+    // A folder is its loose bytes plus its children: the rest is a subtraction, never a walk.
+    const qint64 rest = node->size - drawn;
+    if (rest >= 1)
+        tiles.append({kRestID, nullptr, QCoreApplication::translate("DiskMap", "Smaller items"), rest});
+    return tiles;
+}
+
+QList<TreemapCanvas::Placed> TreemapCanvas::layout(const DiskNode *focus, const QRectF &canvas, const DiskMapPlaces &places)
+{
+    QList<Placed> placed;
+    const QList<MapTile> first = tiles(focus, kTileLimit);
+    QList<double> weights;
+    for (const MapTile &tile : first)
+        weights.append(double(tile.size));
+    const QList<QRectF> rects = Treemap::squarify(weights, canvas);
+    for (qsizetype i = 0; i < first.size() && i < rects.size(); ++i) {
+        const MapTile &tile = first[i];
+        const QRectF frame = rects[i].adjusted(1, 1, -1, -1);
+        if (!(frame.width() > 1) || !(frame.height() > 1))
+            continue;
+        const DiskMapColor color = tile.node ? mapColor(*tile.node, places) : DiskMapColor::gray;
+        const QString id = QStringLiteral("0/") + tile.id;
+        placed.append({id, tile, frame, color, 0});
+        if (!tile.node || !tile.node->isDirectory || !(frame.width() > 110) || !(frame.height() > 80))
+            continue;
+        // Room for the label at the top.
+        const QRectF inner(frame.x() + 3, frame.y() + 34, frame.width() - 6, frame.height() - 37);
+        const QList<MapTile> nested = tiles(tile.node, kNestedLimit);
+        QList<double> nestedWeights;
+        for (const MapTile &sub : nested)
+            nestedWeights.append(double(sub.size));
+        const QList<QRectF> nestedRects = Treemap::squarify(nestedWeights, inner);
+        for (qsizetype j = 0; j < nested.size() && j < nestedRects.size(); ++j) {
+            const QRectF subFrame = nestedRects[j].adjusted(1, 1, -1, -1);
+            if (!(subFrame.width() > 1) || !(subFrame.height() > 1))
+                continue;
+            placed.append({QStringLiteral("1/") + tile.id + u'/' + nested[j].id, nested[j], subFrame, color, 1});
+        }
+    }
+    return placed;
+}
+
+std::optional<qsizetype> TreemapCanvas::tileAt(QPointF point, const QList<Placed> &placed)
+{
+    for (qsizetype i = placed.size() - 1; i >= 0; --i) {
+        if (placed[i].frame.contains(point))
+            return i;
+    }
+    return std::nullopt;
+}
+
+Sunburst::Geometry Sunburst::Geometry::of(QSizeF size)
+{
+    Geometry geometry;
+    geometry.radius = std::max(std::min(size.width(), size.height()) * 0.5 - 4, 40.0);
+    const double r = geometry.radius;
+    geometry.rings[0] = {0.36 * r, 0.68 * r};
+    geometry.rings[1] = {0.69 * r, r};
+    geometry.centre = 0.36 * r - 2;
+    return geometry;
+}
+
+namespace {
+
+QString nodeID(int ring, const DiskNode &node)
+{
+    return QString::number(ring) + u'/' + node.path();
+}
+
+void layOutRing(DiskNode *node, int ring, double from, double to, DiskNode *root, QList<Sunburst::Arc> &arcs)
+{
+    if (ring >= 2 || node->size <= 0 || !(to > from))
+        return;
+    const double span = to - from;
+    double cursor = from;
+    std::optional<double> smallStart;
+    for (DiskNode *child : node->children) {
+        if (child->size < 1)
+            continue;
+        const double angle = double(child->size) * span / double(node->size);
+        if (angle < Sunburst::kThinnest) {
+            // Largest first: every child after this one is thinner still. What they and the
+            // loose bytes take is the rest of the range.
+            smallStart = cursor;
+            break;
+        }
+        DiskNode *sectorRoot = root ? root : child;
+        arcs.append({nodeID(ring, *child), child, ring, cursor, cursor + angle, sectorRoot});
+        if (child->isDirectory)
+            layOutRing(child, ring + 1, cursor, cursor + angle, sectorRoot, arcs);
+        cursor += angle;
+    }
+    // A folder is its children and its loose bytes, so the rest ends where the range ends.
+    const double restStart = smallStart.value_or(cursor);
+    const double restEnd = smallStart ? to : cursor + span * double(node->looseSize) / double(node->size);
+    if (restEnd - restStart >= Sunburst::kThinnest)
+        arcs.append({QString::number(ring) + u'/' + node->path() + QStringLiteral("/\u0000rest"), nullptr, ring, restStart, restEnd, root});
+}
+
+} // namespace
+
+QList<Sunburst::Arc> Sunburst::arcs(DiskNode *focus)
+{
+    QList<Arc> arcs;
+    if (focus)
+        layOutRing(focus, 0, 0, 2 * M_PI, nullptr, arcs);
+    return arcs;
+}
+
+std::optional<qsizetype> Sunburst::hit(QPointF point, QSizeF size, const QList<Arc> &arcs)
+{
+    const Geometry geometry = Geometry::of(size);
+    const double dx = point.x() - size.width() / 2;
+    const double dy = point.y() - size.height() / 2;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    int ring = -1;
+    for (int i = 0; i < 2; ++i) {
+        if (geometry.rings[i].first <= distance && distance <= geometry.rings[i].second) {
+            ring = i;
+            break;
+        }
+    }
+    if (ring < 0)
+        return std::nullopt;
+    double angle = std::atan2(dx, -dy);
+    if (angle < 0)
+        angle += 2 * M_PI;
+    for (qsizetype i = 0; i < arcs.size(); ++i) {
+        const Arc &arc = arcs[i];
+        if (arc.ring == ring && arc.start <= angle && angle < arc.end)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace wf
