@@ -15,6 +15,15 @@
 
 namespace wf {
 
+// Folders the home walk neither enters nor reports: applications and libraries of other tools.
+const QSet<QString> &skippedPackageExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("app"),        QStringLiteral("photoslibrary"), QStringLiteral("musiclibrary"),
+                                   QStringLiteral("tvlibrary"),  QStringLiteral("bundle"),        QStringLiteral("framework"),
+                                   QStringLiteral("plugin"),     QStringLiteral("appex"),         QStringLiteral("kext")};
+    return set;
+}
+
 namespace {
 
 using Kind = SpaceSuggestion::Kind;
@@ -34,14 +43,6 @@ const QSet<QString> &installerExtensions()
     return set;
 }
 
-// Folders the home walk neither enters nor reports: applications and libraries of other tools.
-const QSet<QString> &skippedPackageExtensions()
-{
-    static const QSet<QString> set{QStringLiteral("app"),        QStringLiteral("photoslibrary"), QStringLiteral("musiclibrary"),
-                                   QStringLiteral("tvlibrary"),  QStringLiteral("bundle"),        QStringLiteral("framework"),
-                                   QStringLiteral("plugin"),     QStringLiteral("appex"),         QStringLiteral("kext")};
-    return set;
-}
 
 // Folders that are one document to the person, so the large-file walk weighs them whole.
 const QSet<QString> &documentPackageExtensions()

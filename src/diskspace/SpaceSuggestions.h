@@ -14,6 +14,11 @@
 
 namespace wf {
 
+/// Folders that are one thing to the person (applications, libraries of other tools): the
+/// home walk neither enters nor reports them, and the disk map selects rather than opens them.
+/// Lower-case extensions.
+const QSet<QString> &skippedPackageExtensions();
+
 class DiskNode;
 
 /// Decides what the Free Up Space page offers to remove, from a finished scan tree.

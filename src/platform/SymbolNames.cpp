@@ -169,6 +169,8 @@ constexpr Entry kTable[] = {
     {"doc.zipper", "archive-extract"},
     {"clock.arrow.circlepath", "view-history"},
     {"internaldrive", "drive-harddisk-symbolic"},
+    // The disk map's styles.
+    {"chart.pie", "office-chart-pie"},
     {"arrow.clockwise", "view-refresh"},
     {"arrow.left", "go-previous"},
     {"arrow.right.to.line", "go-last"},

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "diskspace/DiskSpaceService.h"
+#include "diskspace/widgets/DiskMapView.h"
 #include "operations/DiskSpaceTrash.h"
 #include "platform/ByteCountFormatter.h"
 
@@ -60,6 +61,18 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setAlignment(Qt::AlignHCenter);
     layout()->addWidget(m_trashButtons);
+    // The toolbar's "Disk map" shows the map in place of the figures.
+    m_map = new DiskMapView(state, this);
+    layout()->addWidget(m_map);
+    const auto showMapOrFigures = [this] {
+        const bool map = this->state() && this->state()->showsDiskMap();
+        m_map->setVisible(map);
+        m_figures->setVisible(!map);
+        m_trashButtons->setVisible(!map);
+    };
+    if (state)
+        connect(state, &BrowserState::showsDiskMapChanged, this, showMapOrFigures);
+    showMapOrFigures();
     DiskSpaceService &service = DiskSpaceService::shared();
     connect(&service, &DiskSpaceService::currentStateChanged, this, &FreeUpSpaceView::showFigures);
     connect(&service, &DiskSpaceService::volumesChanged, this, &FreeUpSpaceView::showFigures);

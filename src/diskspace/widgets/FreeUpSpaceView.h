@@ -29,6 +29,7 @@ private:
     QLabel *m_figures;
     /// A "Move to Trash" button for each card whose items go to the Trash.
     QWidget *m_trashButtons;
+    class DiskMapView *m_map;
 };
 
 } // namespace wf

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "diskspace/DiskMapLayout.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace wf {
+
+class DiskNode;
+
+/// What the disk map does with an item its parts show: open it, offer its menu at a point on
+/// the screen, or drag it.
+struct DiskMapActions {
+    std::function<void(DiskNode *)> tap;
+    std::function<void(DiskNode *, QPoint)> menu;
+    std::function<void(DiskNode *)> drag;
+};
+
+/// The colour of a map colour in the system look.
+QColor diskMapColor(DiskMapColor color);
+
+/// The map's parts draw the focus folder's items; a change of the focus, the selection or the
+/// tree (through its revision) lays them out again. GUI thread.
+class DiskMapCanvas : public QWidget
+{
+    Q_OBJECT
+public:
+    DiskMapCanvas(DiskMapActions actions, QWidget *parent = nullptr);
+
+    void setFocusNode(DiskNode *focus, quint64 treeRevision);
+    DiskNode *focusNode() const { return m_focus; }
+    void setSelectedNode(DiskNode *node);
+    /// What the pointer is over: the hovered item's id, empty for none.
+    QString hoveredID() const { return m_hovered; }
+    /// The hover card's text ("name", "size · n items"), empty while none shows.
+    QStringList hoverCardLines() const;
+
+protected:
+    virtual void layOut() = 0;
+    /// The item at a point and its node (none for a merged or rest item); nothing outside.
+    virtual std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const = 0;
+    /// The hover card's name, size and file count for the hovered item.
+    virtual std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const = 0;
+
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintHoverCard(QPainter &painter) const;
+
+    DiskMapActions m_actions;
+    DiskNode *m_focus = nullptr;
+    DiskNode *m_selected = nullptr;
+    quint64 m_revision = 0;
+    QString m_hovered;
+    std::optional<QPointF> m_pointer;
+    std::optional<QPointF> m_pressAt;
+};
+
+/// The blocks: the folder's largest items as tiles, and the largest of each big folder inside.
+class TreemapView : public DiskMapCanvas
+{
+    Q_OBJECT
+public:
+    using DiskMapCanvas::DiskMapCanvas;
+    const QList<TreemapCanvas::Placed> &placed() const { return m_placed; }
+
+protected:
+    void layOut() override;
+    std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const override;
+    std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<TreemapCanvas::Placed> m_placed;
+};
+
+/// The rings: the folder's items on the inner ring, theirs on the outer one, around a centre
+/// that names the folder and goes up a level.
+class SunburstView : public DiskMapCanvas
+{
+    Q_OBJECT
+public:
+    SunburstView(DiskMapActions actions, std::function<void()> goUp, QWidget *parent = nullptr);
+    /// The centre's first line, and whether it goes up (not at the root).
+    void setTitle(const QString &title, bool canGoUp);
+    const QList<Sunburst::Arc> &arcs() const { return m_arcs; }
+
+protected:
+    void layOut() override;
+    std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const override;
+    std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool inCentre(QPointF point) const;
+
+    std::function<void()> m_goUp;
+    QString m_title;
+    bool m_canGoUp = false;
+    QList<Sunburst::Arc> m_arcs;
+};
+
+} // namespace wf

@@ -1,0 +1,705 @@
+#include "diskspace/widgets/DiskMapView.h"
+
+#include "browser/BrowserState.h"
+#include "browser/PaneHost.h"
+#include "diskspace/DiskNode.h"
+#include "diskspace/DiskSpaceService.h"
+#include "diskspace/SpaceSuggestions.h"
+#include "diskspace/widgets/DiskMapCanvas.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "model/icons/FileIcons.h"
+#include "model/icons/IconImage.h"
+#include "model/locations/LocationPredicates.h"
+#include "operations/DiskSpaceTrash.h"
+#include "operations/widgets/TransferGauges.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
+#include "ui/widgets/PillButtonStyle.h"
+#include "views/SymbolPixmap.h"
+#include "views/widgets/ThemedColor.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace wf {
+
+namespace {
+
+QString nameOf(const DiskNode &node)
+{
+    return QString::fromUtf8(node.name.data(), qsizetype(node.name.size()));
+}
+
+bool holds(const DiskNode *folder, const DiskNode *node)
+{
+    for (const DiskNode *up = node ? node->parent : nullptr; up; up = up->parent) {
+        if (up == folder)
+            return true;
+    }
+    return false;
+}
+
+/// The tray's frame: a rounded floating fill, its border the accent while a drag is over it.
+class TrayFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool targeted = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(ThemeService::floatingStyle());
+        QColor border = themedColor(&ThemeColors::separator, SystemColors::separator);
+        double width = 1;
+        if (targeted) {
+            border = themedColor(&ThemeColors::accent, SystemColors::accent);
+            width = 1.5;
+        } else {
+            border.setAlphaF(border.alphaF() * 0.6f);
+        }
+        painter.setPen(QPen(border, width));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 14, 14);
+    }
+};
+
+/// The tray's hint: a dashed rounded frame around its text.
+class DashedHint : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QColor dashes;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(dashes, 1);
+        pen.setDashPattern({4, 3});
+        painter.setPen(pen);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+DiskMapStyle DiskMapView::storedStyle()
+{
+    return platform::DefaultsStore::shared().stringValue(QLatin1String(kStyleKey)) == u"sunburst" ? DiskMapStyle::sunburst
+                                                                                                  : DiskMapStyle::treemap;
+}
+
+void DiskMapView::storeStyle(DiskMapStyle style)
+{
+    platform::DefaultsStore::shared().setString(QLatin1String(kStyleKey),
+                                                style == DiskMapStyle::sunburst ? QStringLiteral("sunburst") : QStringLiteral("treemap"));
+}
+
+DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_style(storedStyle())
+{
+    setObjectName(QStringLiteral("diskMap"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 18, 0, 16);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+
+    // While the volume is checked.
+    auto *placeholder = new QWidget(m_pages);
+    auto *waiting = new QVBoxLayout(placeholder);
+    waiting->setSpacing(10);
+    waiting->addStretch(1);
+    m_bar = new QProgressBar(placeholder);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedWidth(220);
+    m_bar->setAccessibleName(tr("Checking"));
+    m_spinner = new SmallSpinner(placeholder);
+    m_checking = new QLabel(placeholder);
+    m_checking->setObjectName(QStringLiteral("diskMapChecking"));
+    m_checking->setAlignment(Qt::AlignCenter);
+    waiting->addWidget(m_bar, 0, Qt::AlignHCenter);
+    waiting->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    waiting->addWidget(m_checking, 0, Qt::AlignHCenter);
+    waiting->addStretch(1);
+    m_pages->addWidget(placeholder);
+
+    auto *content = new QWidget(m_pages);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 0, 28, 0);
+    column->setSpacing(12);
+
+    auto *crumbRow = new QHBoxLayout;
+    crumbRow->setSpacing(4);
+    m_crumbs = new QHBoxLayout;
+    m_crumbs->setSpacing(4);
+    crumbRow->addLayout(m_crumbs);
+    crumbRow->addStretch(1);
+    m_focusSize = new QLabel(content);
+    m_focusSize->setObjectName(QStringLiteral("diskMapFocusSize"));
+    crumbRow->addWidget(m_focusSize);
+    const auto styleButton = [&](const char *symbol, const QString &label, DiskMapStyle style) {
+        auto *button = new QToolButton(content);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFixedSize(26 + 4, 22 + 4);
+        button->setIcon(QIcon(symbolPixmap(QString::fromLatin1(symbol), 11, themedColor(&ThemeColors::text, SystemColors::text),
+                                           devicePixelRatioF(), true)));
+        button->setToolTip(label);
+        button->setAccessibleName(label);
+        connect(button, &QToolButton::clicked, this, [this, style] { setStyle(style); });
+        crumbRow->addWidget(button);
+        return button;
+    };
+    m_blocksButton = styleButton("square.grid.2x2", tr("Blocks"), DiskMapStyle::treemap);
+    m_ringsButton = styleButton("chart.pie", tr("Rings"), DiskMapStyle::sunburst);
+    column->addLayout(crumbRow);
+
+    const DiskMapActions actions{[this](DiskNode *node) { open(node); },
+                                 [this](DiskNode *node, QPoint at) { showMenu(node, at); },
+                                 [this](DiskNode *node) { startDrag(node); }};
+    auto *mapRow = new QHBoxLayout;
+    mapRow->setSpacing(20);
+    m_maps = new QStackedWidget(content);
+    m_treemap = new TreemapView(actions, m_maps);
+    m_treemap->setAccessibleName(tr("Disk map"));
+    m_sunburst = new SunburstView(actions, [this] { goUp(); }, m_maps);
+    m_sunburst->setAccessibleName(tr("Disk map"));
+    m_maps->addWidget(m_treemap);
+    m_maps->addWidget(m_sunburst);
+    mapRow->addWidget(m_maps, 1);
+    auto *side = new QVBoxLayout;
+    side->setSpacing(2);
+    m_largestTitle = new QLabel(content);
+    m_largestTitle->setObjectName(QStringLiteral("diskMapLargestTitle"));
+    side->addWidget(m_largestTitle);
+    m_largest = new QListWidget(content);
+    m_largest->setObjectName(QStringLiteral("diskMapLargest"));
+    m_largest->setFixedWidth(250);
+    m_largest->setFrameShape(QFrame::NoFrame);
+    m_largest->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_largest->setDragEnabled(false);
+    // A row drags its item as a tile does.
+    m_largest->viewport()->installEventFilter(this);
+    connect(m_largest, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        open(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()));
+    });
+    connect(m_largest, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        open(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()));
+    });
+    connect(m_largest, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QListWidgetItem *item = m_largest->itemAt(at))
+            showMenu(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()), m_largest->viewport()->mapToGlobal(at));
+    });
+    side->addWidget(m_largest, 1);
+    mapRow->addLayout(side);
+    column->addLayout(mapRow, 1);
+
+    // The tray.
+    auto *tray = new TrayFrame(content);
+    m_tray = tray;
+    tray->setObjectName(QStringLiteral("diskMapTray"));
+    tray->setAcceptDrops(true);
+    tray->installEventFilter(this);
+    auto *trayRow = new QHBoxLayout(tray);
+    trayRow->setContentsMargins(16, 14, 16, 14);
+    trayRow->setSpacing(14);
+    m_trayIcon = new QLabel(tray);
+    m_trayIcon->setFixedSize(40, 40);
+    m_trayIcon->setAlignment(Qt::AlignCenter);
+    trayRow->addWidget(m_trayIcon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *collectedTitle = new QLabel(tr("Collected"), tray);
+    QFont titleFont = collectedTitle->font();
+    titleFont.setWeight(QFont::DemiBold);
+    collectedTitle->setFont(titleFont);
+    titles->addWidget(collectedTitle);
+    m_traySubtitle = new QLabel(tray);
+    m_traySubtitle->setObjectName(QStringLiteral("diskMapTraySubtitle"));
+    titles->addWidget(m_traySubtitle);
+    trayRow->addLayout(titles);
+    auto *hint = new DashedHint(tr("Drag items here to move them to the Trash together"), tray);
+    m_trayHint = hint;
+    m_trayHint->setMinimumHeight(36);
+    m_trayHint->setAlignment(Qt::AlignCenter);
+    m_trayHint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    trayRow->addWidget(m_trayHint, 1);
+    auto *chipScroller = new QScrollArea(tray);
+    m_chipScroller = chipScroller;
+    chipScroller->setFrameShape(QFrame::NoFrame);
+    chipScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroller->setWidgetResizable(true);
+    m_chips = new QWidget(chipScroller);
+    m_chips->setObjectName(QStringLiteral("diskMapTrayChips"));
+    m_chipRow = new QHBoxLayout(m_chips);
+    m_chipRow->setContentsMargins(0, 0, 0, 0);
+    m_chipRow->setSpacing(8);
+    m_chipRow->addStretch(1);
+    chipScroller->setWidget(m_chips);
+    chipScroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    chipScroller->setFixedHeight(36);
+    trayRow->addWidget(chipScroller, 1);
+    m_trashButton = new PillStyleButton(tr("Move to Trash"), PillButtonStyle{.prominent = true}, tray);
+    m_trashButton->setIcon(QIcon(symbolPixmap(QStringLiteral("trash"), 13, Qt::white, devicePixelRatioF())));
+    m_trashButton->setObjectName(QStringLiteral("diskMapTrayTrash"));
+    connect(m_trashButton, &QAbstractButton::clicked, this, &DiskMapView::trashCollected);
+    trayRow->addWidget(m_trashButton);
+    column->addWidget(tray);
+    m_pages->addWidget(content);
+
+    DiskSpaceService &service = DiskSpaceService::shared();
+    connect(&service, &DiskSpaceService::currentStateChanged, this, &DiskMapView::refresh);
+    connect(&service, &DiskSpaceService::selectedVolumeChanged, this, &DiskMapView::refresh);
+    setStyle(m_style);
+    refresh();
+}
+
+DiskMapView::~DiskMapView() = default;
+
+void DiskMapView::setStyle(DiskMapStyle style)
+{
+    if (style != m_style) {
+        m_style = style;
+        storeStyle(style);
+    }
+    m_blocksButton->setChecked(style == DiskMapStyle::treemap);
+    m_ringsButton->setChecked(style == DiskMapStyle::sunburst);
+    m_maps->setCurrentWidget(style == DiskMapStyle::sunburst ? static_cast<QWidget *>(m_sunburst) : m_treemap);
+}
+
+DiskNode *DiskMapView::focusNode() const
+{
+    if (m_focus)
+        return m_focus;
+    if (!m_result || !m_result->root)
+        return nullptr;
+    const DiskSpaceService &service = DiskSpaceService::shared();
+    if (service.selectedVolume() == DiskSpaceService::startupVolume()) {
+        if (DiskNode *home = m_result->root->node(platform::fileUrl(platform::homeFolderPath())))
+            return home;
+    }
+    return m_result->root;
+}
+
+bool DiskMapView::showsPlaceholder() const
+{
+    return m_pages->currentIndex() == 0;
+}
+
+std::optional<double> DiskMapView::placeholderProgress() const
+{
+    if (m_bar->isHidden())
+        return std::nullopt;
+    return m_bar->value() / 1000.0;
+}
+
+QString DiskMapView::placeholderText() const
+{
+    return m_checking->text();
+}
+
+QStringList DiskMapView::crumbTitles() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_crumbs->count(); ++i) {
+        if (auto *button = qobject_cast<QPushButton *>(m_crumbs->itemAt(i)->widget()))
+            titles << button->text();
+    }
+    return titles;
+}
+
+QString DiskMapView::traySubtitle() const
+{
+    return m_traySubtitle->text();
+}
+
+void DiskMapView::refresh()
+{
+    const DiskSpaceService::VolumeState &current = DiskSpaceService::shared().currentState();
+    const DiskNode *oldRoot = m_result ? m_result->root : nullptr;
+    const DiskNode *newRoot = current.result ? current.result->root : nullptr;
+    if (oldRoot != newRoot) {
+        // Another tree: it opens at its default focus with an empty tray.
+        m_result = current.result;
+        m_focus = nullptr;
+        m_selected = nullptr;
+        m_collected.clear();
+    }
+    if (!newRoot) {
+        m_pages->setCurrentIndex(0);
+        const qint64 used = current.usage ? current.usage->userData : 0;
+        m_bar->setVisible(used >= 1);
+        m_spinner->setVisible(used < 1);
+        if (used >= 1)
+            m_bar->setValue(int(1000 * std::min(0.98, double(current.progress.bytes) / double(used))));
+        //: The disk map while the volume is checked; %1 is a size
+        m_checking->setText(tr("Checking %1 so far. The map appears when it’s done.").arg(platform::formattedByteCount(current.progress.bytes)));
+        setFocusPolicy(Qt::NoFocus);
+        return;
+    }
+    setFocusPolicy(Qt::ClickFocus);
+    m_pages->setCurrentIndex(1);
+    showFocus();
+}
+
+void DiskMapView::showFocus()
+{
+    DiskNode *focus = focusNode();
+    const quint64 revision = DiskSpaceService::shared().currentState().treeRevision;
+    m_treemap->setFocusNode(focus, revision);
+    m_sunburst->setFocusNode(focus, revision);
+    m_treemap->setSelectedNode(m_selected);
+    m_sunburst->setSelectedNode(m_selected);
+    const DiskNode *root = m_result ? m_result->root : nullptr;
+    const std::optional<VolumeUsage> &usage = DiskSpaceService::shared().currentState().usage;
+    const QString volumeName = usage && !usage->name.isEmpty() ? usage->name : root ? nameOf(*root) : QString();
+    m_sunburst->setTitle(focus == root ? volumeName : focus ? nameOf(*focus) : QString(), focus && focus != root);
+    m_focusSize->setText(platform::formattedByteCount(focus ? focus->size : 0));
+    rebuildCrumbs();
+    rebuildList();
+    rebuildTray();
+}
+
+void DiskMapView::rebuildCrumbs()
+{
+    while (QLayoutItem *item = m_crumbs->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QList<DiskNode *> chain;
+    for (DiskNode *node = focusNode(); node; node = node->parent)
+        chain.prepend(node);
+    const DiskNode *root = m_result ? m_result->root : nullptr;
+    const QColor secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
+    for (DiskNode *node : std::as_const(chain)) {
+        if (node != chain.first()) {
+            auto *chevron = new QLabel(this);
+            chevron->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), 9, secondary, devicePixelRatioF(), true));
+            m_crumbs->addWidget(chevron);
+        }
+        QString title = nameOf(*node);
+        auto *crumb = new QPushButton(this);
+        crumb->setFlat(true);
+        if (node == root) {
+            const std::optional<VolumeUsage> &usage = DiskSpaceService::shared().currentState().usage;
+            if (usage && !usage->name.isEmpty())
+                title = usage->name;
+            const bool startup = platform::localPathOrEmpty(DiskSpaceService::shared().selectedVolume()) == u"/";
+            crumb->setIcon(QIcon(symbolPixmap(startup ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive"), 12,
+                                              secondary, devicePixelRatioF())));
+        }
+        crumb->setText(title);
+        QFont font = crumb->font();
+        font.setWeight(node == chain.last() ? QFont::DemiBold : QFont::Normal);
+        crumb->setFont(font);
+        connect(crumb, &QPushButton::clicked, this, [this, node] { focusOn(node); });
+        m_crumbs->addWidget(crumb);
+    }
+}
+
+void DiskMapView::rebuildList()
+{
+    DiskNode *focus = focusNode();
+    m_largestTitle->setText(tr("Largest in %1").arg(focus ? nameOf(*focus) : QString()));
+    m_largest->clear();
+    if (!focus)
+        return;
+    const std::size_t shown = std::min<std::size_t>(12, focus->children.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        DiskNode *child = focus->children[i];
+        auto *item = new QListWidgetItem(nameOf(*child) + QStringLiteral("\t") + platform::formattedByteCount(child->size), m_largest);
+        item->setData(Qt::UserRole, QVariant::fromValue<void *>(child));
+        item->setData(Qt::AccessibleTextRole, nameOf(*child) + QStringLiteral(", ") + platform::formattedByteCount(child->size));
+        if (child == m_selected)
+            item->setSelected(true);
+    }
+}
+
+void DiskMapView::rebuildTray()
+{
+    while (m_chipRow->count() > 1) {
+        QLayoutItem *item = m_chipRow->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    qint64 total = 0;
+    for (DiskNode *node : std::as_const(m_collected)) {
+        total += node->size;
+        auto *chip = new QWidget(m_chips);
+        chip->setObjectName(QStringLiteral("diskMapTrayChip"));
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(8, 6, 4, 6);
+        row->setSpacing(6);
+        auto *icon = new QLabel(chip);
+        const QUrl url = node->url();
+        std::optional<IconImage> image = FileIcons::cachedIcon(url);
+        if (!image) {
+            FileIcons::MadeIcon made = FileIcons::makeIcon(url, false, std::nullopt);
+            if (made.cacheable)
+                FileIcons::storeIcon(made.icon, url);
+            image = made.icon;
+        }
+        icon->setPixmap(image->toIcon().pixmap(18, 18));
+        row->addWidget(icon);
+        auto *name = new QLabel(chip);
+        name->setText(name->fontMetrics().elidedText(nameOf(*node), Qt::ElideMiddle, 180));
+        row->addWidget(name);
+        auto *size = new QLabel(platform::formattedByteCount(node->size), chip);
+        row->addWidget(size);
+        auto *remove = new QToolButton(chip);
+        remove->setAutoRaise(true);
+        remove->setFixedSize(16, 16);
+        remove->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 9, themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary),
+                                           devicePixelRatioF(), true)));
+        remove->setToolTip(tr("Remove from Collected"));
+        remove->setAccessibleName(tr("Remove %1 from Collected").arg(nameOf(*node)));
+        connect(remove, &QToolButton::clicked, this, [this, node] { uncollect(node); });
+        row->addWidget(remove);
+        m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
+    }
+    const bool empty = m_collected.isEmpty();
+    m_traySubtitle->setText(empty ? tr("Nothing yet")
+                                  : DiskSpaceService::itemCountText(int(m_collected.size())) + QStringLiteral(" · ")
+                                        + platform::formattedByteCount(total));
+    m_trayHint->setVisible(empty);
+    m_chipScroller->setVisible(!empty);
+    m_trashButton->setEnabled(!empty);
+    const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
+    const QColor secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
+    QColor dashes = m_trayTargeted ? accent : secondary;
+    if (!m_trayTargeted)
+        dashes.setAlphaF(dashes.alphaF() * 0.35f);
+    static_cast<DashedHint *>(m_trayHint)->dashes = dashes;
+    QPalette palette = m_trayHint->palette();
+    palette.setColor(QPalette::WindowText, m_trayTargeted ? accent : secondary);
+    m_trayHint->setPalette(palette);
+    m_trayIcon->setPixmap(symbolPixmap(QStringLiteral("tray.and.arrow.down"), 18, m_trayTargeted ? accent : secondary, devicePixelRatioF()));
+    static_cast<TrayFrame *>(m_tray)->targeted = m_trayTargeted;
+    m_tray->update();
+}
+
+void DiskMapView::open(DiskNode *node)
+{
+    if (!node)
+        return;
+    const QString name = nameOf(*node);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    if (node->isDirectory && !node->children.empty() && !skippedPackageExtensions().contains(extension)) {
+        m_focus = node;
+        m_selected = nullptr;
+    } else {
+        m_selected = node;
+    }
+    showFocus();
+}
+
+void DiskMapView::focusOn(DiskNode *node)
+{
+    m_focus = node;
+    m_selected = nullptr;
+    showFocus();
+}
+
+void DiskMapView::goUp()
+{
+    DiskNode *focus = focusNode();
+    if (focus && focus->parent)
+        focusOn(focus->parent);
+}
+
+void DiskMapView::collect(DiskNode *node)
+{
+    if (!node || m_collected.contains(node))
+        return;
+    for (const DiskNode *folder : std::as_const(m_collected)) {
+        if (holds(folder, node))
+            return;
+    }
+    m_collected.removeIf([node](const DiskNode *item) { return holds(node, item); });
+    m_collected.append(node);
+    rebuildTray();
+}
+
+void DiskMapView::uncollect(DiskNode *node)
+{
+    m_collected.removeAll(node);
+    rebuildTray();
+}
+
+void DiskMapView::trashCollected()
+{
+    QList<QUrl> urls;
+    for (const DiskNode *node : std::as_const(m_collected))
+        urls << node->url();
+    if (urls.isEmpty())
+        return;
+    m_collected.clear();
+    rebuildTray();
+    DiskSpaceTrash::moveToTrash(urls, m_state);
+}
+
+void DiskMapView::moveToTrash(DiskNode *node)
+{
+    if (node)
+        DiskSpaceTrash::moveToTrash({node->url()}, m_state);
+}
+
+void DiskMapView::showInFolder(DiskNode *node)
+{
+    PaneHost *host = m_state ? m_state->host() : nullptr;
+    if (!node || !host)
+        return;
+    const QUrl url = node->url();
+    host->addTab(platform::fileUrl(platform::deletingLastPathComponent(url.toLocalFile())));
+    const QList<BrowserState *> tabs = host->tabs();
+    BrowserState *tab = nullptr;
+    for (BrowserState *candidate : tabs) {
+        if (candidate->id() == host->activeTabID())
+            tab = candidate;
+    }
+    if (!tab && !tabs.isEmpty())
+        tab = tabs.first();
+    if (tab)
+        tab->setSelectAfterLoad(url);
+}
+
+void DiskMapView::quickLook(DiskNode *node)
+{
+    if (node)
+        QuickLookCoordinator::shared().show({node->url()});
+}
+
+void DiskMapView::collectURLs(const QList<QUrl> &urls)
+{
+    // Looked up in the tree shown when the drop was made.
+    if (!m_result || !m_result->root)
+        return;
+    for (const QUrl &url : urls) {
+        if (DiskNode *node = url.isLocalFile() ? m_result->root->node(platform::canonicalUrl(url)) : nullptr)
+            collect(node);
+    }
+}
+
+QMenu *DiskMapView::makeMenu(DiskNode *node, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setAccessibleName(nameOf(*node));
+    menu->addAction(tr("Quick Look"), this, [this, node] { quickLook(node); });
+    menu->addAction(tr("Show in Folder"), this, [this, node] { showInFolder(node); });
+    QAction *collecting = menu->addAction(tr("Collect"), this, [this, node] { collect(node); });
+    collecting->setEnabled(!m_collected.contains(node));
+    QAction *trashing = menu->addAction(tr("Move to Trash"), this, [this, node] { moveToTrash(node); });
+    trashing->setEnabled(!isProtectedStandardLocation(node->url()));
+    return menu;
+}
+
+void DiskMapView::showMenu(DiskNode *node, QPoint at)
+{
+    QMenu *menu = makeMenu(node, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+}
+
+void DiskMapView::startDrag(DiskNode *node)
+{
+    auto *drag = new QDrag(this);
+    auto *data = new QMimeData;
+    data->setUrls({node->url()});
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void DiskMapView::keyPressEvent(QKeyEvent *event)
+{
+    // Space previews the selection; without one the key goes on.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_selected) {
+        quickLook(m_selected);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool DiskMapView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tray) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData()->hasUrls()) {
+                // Collecting takes nothing from where the items are: never a move.
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+                if (!m_trayTargeted) {
+                    m_trayTargeted = true;
+                    rebuildTray();
+                }
+                return true;
+            }
+            return false;
+        }
+        case QEvent::DragLeave:
+            m_trayTargeted = false;
+            rebuildTray();
+            return true;
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            m_trayTargeted = false;
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            collectURLs(urls);
+            rebuildTray();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    if (watched == m_largest->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *press = static_cast<QMouseEvent *>(event);
+            m_rowPressAt = press->button() == Qt::LeftButton ? std::optional(press->position()) : std::nullopt;
+        } else if (event->type() == QEvent::MouseMove && m_rowPressAt) {
+            auto *move = static_cast<QMouseEvent *>(event);
+            if ((move->buttons() & Qt::LeftButton) && (move->position() - *m_rowPressAt).manhattanLength() >= QApplication::startDragDistance()) {
+                QListWidgetItem *item = m_largest->itemAt(m_rowPressAt->toPoint());
+                m_rowPressAt.reset();
+                if (item) {
+                    startDrag(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()));
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace wf

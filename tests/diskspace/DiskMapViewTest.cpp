@@ -1,0 +1,309 @@
+// The disk map as a person uses it: the placeholder while a volume is checked, the crumbs and
+// the default focus, opening and selecting, the tray's rules, its Move to Trash, the item menu,
+// Show in Folder, Quick Look, the kept style and a new tree; over trees of real files in a temp
+// folder, made into a scan tree by the scanner's in-memory builder.
+
+#include "diskspace/widgets/DiskMapView.h"
+
+#include "browser/BrowserState.h"
+#include "browser/PaneHost.h"
+#include "diskspace/DiskNode.h"
+#include "diskspace/DiskSpaceService.h"
+#include "diskspace/widgets/DiskMapCanvas.h"
+#include "inspect/QuickLookCoordinator.h"
+#include "model/MountTable.h"
+#include "network/VolumeRoot.h"
+#include "operations/FileOperations.h"
+#include "platform/ByteCountFormatter.h"
+#include "platform/DefaultsStore.h"
+#include "platform/Paths.h"
+#include "platform/UserFolders.h"
+
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+
+#include <gtest/gtest.h>
+
+namespace wf::test {
+namespace {
+
+using Service = DiskSpaceService;
+
+/// A window that records its new tabs and holds one tab, the active one.
+class TabsHost : public PaneHost
+{
+public:
+    std::unique_ptr<BrowserState> tab = std::make_unique<BrowserState>(QUrl::fromLocalFile(QStringLiteral("/")));
+    QList<QUrl> added;
+    void addTab(const QUrl &url) override { added << url; }
+    QList<BrowserState *> tabs() const override { return {tab.get()}; }
+    QUuid activeTabID() const override { return tab->id(); }
+};
+
+class DiskMapViewTest : public ::testing::Test
+{
+protected:
+    TempTree tree;
+    platform::MemoryDefaultsStore defaults;
+    std::unique_ptr<MountTable> mounts;
+    Service &service = Service::shared();
+    TabsHost host;
+    std::unique_ptr<BrowserState> pane;
+    QList<QList<QUrl>> trashed;
+    QList<QList<QUrl>> previewed;
+    QString volumePath;
+
+    void SetUp() override
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        volumePath = platform::canonicalPath(tree.dir(QStringLiteral("media/Data")));
+        setMediaRoots(QStringList{platform::canonicalPath(tree.dir(QStringLiteral("media")))});
+        const QByteArray table = "1 0 254:0 / / ro - ext4 /dev/vda rw\n40 1 8:40 / " + volumePath.toUtf8() + " rw - ext4 /dev/sd40 rw\n";
+        mounts = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo"), table));
+        MountTable::setShared(mounts.get());
+        service.resetForTesting();
+        service.refreshVolumes();
+        service.setSelectedVolume(platform::fileUrl(volumePath));
+        pane = std::make_unique<BrowserState>(Service::pageURL());
+        pane->setHost(&host);
+        FileOperations::setMoveToTrashForTesting(
+            [this](const QList<QUrl> &urls, platform::UndoManager *, const QString &) { trashed << urls; });
+        QuickLookCoordinator::shared().setPresenter({[] { return false; }, [this](const QList<QUrl> &urls, QScreen *) { previewed << urls; }});
+    }
+    void TearDown() override
+    {
+        drainPools();
+        QuickLookCoordinator::shared().resetForTesting();
+        FileOperations::setMoveToTrashForTesting({});
+        pane.reset();
+        service.resetForTesting();
+        MountTable::setShared(nullptr);
+        setMediaRoots(std::nullopt);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+
+    /// Real files under the volume, and the tree a check would make of them.
+    std::shared_ptr<DiskScanResult> scanOf(const std::function<void(DiskTreeBuilder &, DiskNode *)> &build)
+    {
+        DiskTreeBuilder builder(volumePath);
+        build(builder, builder.root());
+        return builder.finish();
+    }
+    DiskNode *file(DiskTreeBuilder &builder, DiskNode *parent, const QString &name, qint64 size)
+    {
+        tree.file(QStringLiteral("media/Data") + relative(parent) + u'/' + name, "x");
+        return builder.file(parent, name, size);
+    }
+    DiskNode *folder(DiskTreeBuilder &builder, DiskNode *parent, const QString &name)
+    {
+        tree.dir(QStringLiteral("media/Data") + relative(parent) + u'/' + name);
+        return builder.folder(parent, name);
+    }
+    QString relative(DiskNode *node) const { return node->path().mid(volumePath.size()); }
+    void show(const std::shared_ptr<DiskScanResult> &result, std::optional<VolumeUsage> usage = std::nullopt)
+    {
+        Service::VolumeState state;
+        state.usage = usage;
+        state.result = result;
+        service.setCurrentState(state);
+    }
+    static VolumeUsage usageNamed(const QString &name, qint64 userData)
+    {
+        VolumeUsage usage;
+        usage.name = name;
+        usage.userData = userData;
+        return usage;
+    }
+};
+
+TEST_F(DiskMapViewTest, WhileCheckedItSaysHowMuchWasReadAndNeverFillsTheBar)
+{
+    DiskMapView view(pane.get());
+    struct Case {
+        const char *name;
+        qint64 userData;
+        qint64 read;
+        std::optional<double> bar;
+    };
+    const Case cases[] = {
+        {"part read", 10000, 2500, 0.25},
+        {"more than the used size", 1000, 5000, 0.98},
+        {"no used size: a spinner", 0, 5000, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Service::VolumeState state;
+        state.usage = usageNamed(QStringLiteral("Data"), c.userData);
+        state.isScanning = true;
+        state.progress.bytes = c.read;
+        service.setCurrentState(state);
+        EXPECT_TRUE(view.showsPlaceholder());
+        EXPECT_EQ(view.placeholderProgress(), c.bar);
+        EXPECT_TRUE(view.placeholderText().startsWith(QStringLiteral("Checking ")));
+        EXPECT_TRUE(view.placeholderText().endsWith(QStringLiteral(" so far. The map appears when it’s done.")));
+    }
+}
+
+TEST_F(DiskMapViewTest, ItOpensAtTheRootOfAnotherVolumeAndFoldersOpenWhileFilesAndPackagesAreSelected)
+{
+    DiskNode *docs = nullptr, *inner = nullptr, *empty = nullptr, *app = nullptr, *big = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        docs = folder(b, root, QStringLiteral("Docs"));
+        inner = folder(b, docs, QStringLiteral("Inner"));
+        file(b, inner, QStringLiteral("deep.bin"), 4000000);
+        empty = folder(b, root, QStringLiteral("Empty"));
+        app = folder(b, root, QStringLiteral("Tool.app"));
+        file(b, app, QStringLiteral("binary"), 3000000);
+        big = file(b, root, QStringLiteral("big.iso"), 9000000);
+    });
+    show(result, usageNamed(QStringLiteral("Backup"), 20000000));
+    DiskMapView view(pane.get());
+    ASSERT_FALSE(view.showsPlaceholder());
+    EXPECT_EQ(view.focusNode(), result->root) << "not the startup volume: its root";
+    EXPECT_EQ(view.crumbTitles(), QStringList{QStringLiteral("Backup")});
+
+    struct Step {
+        const char *name;
+        DiskNode *tapped;
+        DiskNode *focus;
+        DiskNode *selected;
+    };
+    const Step steps[] = {
+        {"a file is selected", big, result->root, big},
+        {"an empty folder is selected", empty, result->root, empty},
+        {"an application is selected", app, result->root, app},
+        {"a folder opens and the selection goes", docs, docs, nullptr},
+        {"and its folder", inner, inner, nullptr},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        view.open(step.tapped);
+        EXPECT_EQ(view.focusNode(), step.focus);
+        EXPECT_EQ(view.selectedNode(), step.selected);
+    }
+    EXPECT_EQ(view.crumbTitles(), (QStringList{QStringLiteral("Backup"), QStringLiteral("Docs"), QStringLiteral("Inner")}));
+    view.goUp();
+    EXPECT_EQ(view.focusNode(), docs) << "the centre goes up a level";
+    view.focusOn(result->root);
+    EXPECT_EQ(view.crumbTitles(), QStringList{QStringLiteral("Backup")});
+    EXPECT_EQ(view.largestList()->count(), 4);
+
+    // A new tree opens at its default focus, with nothing selected and an empty tray.
+    view.open(docs);
+    view.collect(big);
+    show(scanOf([&](DiskTreeBuilder &b, DiskNode *root) { file(b, root, QStringLiteral("other.bin"), 2000000); }));
+    EXPECT_NE(view.focusNode(), docs);
+    EXPECT_TRUE(view.collected().isEmpty());
+    EXPECT_EQ(view.selectedNode(), nullptr);
+}
+
+TEST_F(DiskMapViewTest, TheTrayCollectsOnceAndMovesItsItemsToTheTrashInOneCall)
+{
+    DiskNode *docs = nullptr, *a = nullptr, *b2 = nullptr, *other = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        docs = folder(b, root, QStringLiteral("Docs"));
+        a = file(b, docs, QStringLiteral("a.bin"), 12000000);
+        b2 = file(b, docs, QStringLiteral("b.bin"), 3000000);
+        other = file(b, root, QStringLiteral("other.bin"), 2000000);
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    EXPECT_EQ(view.traySubtitle(), QStringLiteral("Nothing yet"));
+    view.collect(a);
+    EXPECT_EQ(view.traySubtitle(), QStringLiteral("1 item · ") + platform::formattedByteCount(12000000));
+    view.collect(b2);
+    view.collect(a);
+    EXPECT_EQ(view.collected(), (QList<DiskNode *>{a, b2})) << "once";
+    view.collect(docs);
+    EXPECT_EQ(view.collected(), QList<DiskNode *>{docs}) << "what the folder holds leaves the tray";
+    view.collect(a);
+    EXPECT_EQ(view.collected(), QList<DiskNode *>{docs}) << "already inside a collected folder";
+    {
+        std::unique_ptr<QMenu> menu(view.makeMenu(a, nullptr));
+        EXPECT_TRUE(menu->actions().at(2)->isEnabled()) << "Collect stays offered inside a collected folder";
+        std::unique_ptr<QMenu> docsMenu(view.makeMenu(docs, nullptr));
+        EXPECT_FALSE(docsMenu->actions().at(2)->isEnabled());
+    }
+    view.collect(other);
+    view.uncollect(docs);
+    EXPECT_EQ(view.collected(), QList<DiskNode *>{other});
+    view.collect(docs);
+    view.trashCollected();
+    EXPECT_TRUE(view.collected().isEmpty()) << "the tray empties at once";
+    EXPECT_EQ(view.traySubtitle(), QStringLiteral("Nothing yet"));
+    ASSERT_TRUE(waitUntil([&] { return !trashed.isEmpty(); }, 10000));
+    EXPECT_EQ(trashed.first(), (QList<QUrl>{other->url(), docs->url()})) << "one call, in tray order";
+
+    // Dropped URLs: one in the tree is collected, one elsewhere is not.
+    view.collectURLs({platform::fileUrl(tree.file(QStringLiteral("elsewhere.bin"), "e")), a->url()});
+    EXPECT_EQ(view.collected(), QList<DiskNode *>{a});
+}
+
+TEST_F(DiskMapViewTest, TheMenuShowInFolderQuickLookAndSpace)
+{
+    const QString home = platform::homeFolderPath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Downloads")));
+    DiskNode *plain = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) { plain = file(b, root, QStringLiteral("plain.bin"), 2000000); });
+    // Nodes of the home folder and its Downloads, from a tree rooted at the home.
+    DiskTreeBuilder homeBuilder(home);
+    DiskNode *downloads = homeBuilder.folder(homeBuilder.root(), QStringLiteral("Downloads"));
+    const auto homeTree = homeBuilder.finish();
+    show(result);
+    DiskMapView view(pane.get());
+    struct Case {
+        const char *name;
+        DiskNode *node;
+        bool trashable;
+    };
+    const Case cases[] = {{"the home folder", homeTree->root, false}, {"its Downloads", downloads, false}, {"an ordinary file", plain, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QMenu> menu(view.makeMenu(c.node, nullptr));
+        QStringList titles;
+        for (const QAction *action : menu->actions())
+            titles << action->text();
+        EXPECT_EQ(titles, (QStringList{"Quick Look", "Show in Folder", "Collect", "Move to Trash"}));
+        EXPECT_EQ(menu->actions().at(3)->isEnabled(), c.trashable);
+    }
+
+    view.showInFolder(plain);
+    EXPECT_EQ(host.added, QList<QUrl>{platform::fileUrl(volumePath)});
+    EXPECT_EQ(host.tab->selectAfterLoad(), plain->url());
+
+    // Space previews the selection; without one it goes on.
+    QKeyEvent nothing(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&view, &nothing);
+    EXPECT_FALSE(nothing.isAccepted());
+    EXPECT_TRUE(previewed.isEmpty());
+    view.open(plain);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&view, &space);
+    EXPECT_TRUE(space.isAccepted());
+    ASSERT_EQ(previewed.size(), 1);
+    EXPECT_EQ(previewed.first(), QList<QUrl>{plain->url()});
+}
+
+TEST_F(DiskMapViewTest, TheStyleIsKeptForEveryMapAndAnythingElseReadsAsBlocks)
+{
+    struct Case {
+        const char *stored;
+        DiskMapStyle style;
+    };
+    for (const Case &c : {Case{"sunburst", DiskMapStyle::sunburst}, Case{"treemap", DiskMapStyle::treemap}, Case{"pie", DiskMapStyle::treemap}}) {
+        SCOPED_TRACE(c.stored);
+        defaults.setString(QLatin1String(DiskMapView::kStyleKey), QString::fromLatin1(c.stored));
+        const DiskMapView view(pane.get());
+        EXPECT_EQ(view.style(), c.style);
+    }
+    DiskMapView view(pane.get());
+    view.setStyle(DiskMapStyle::sunburst);
+    EXPECT_EQ(defaults.stringValue(QLatin1String(DiskMapView::kStyleKey)), QStringLiteral("sunburst"));
+}
+
+} // namespace
+} // namespace wf::test
