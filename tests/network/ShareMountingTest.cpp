@@ -1,6 +1,8 @@
 // Mounting, testing and ejecting SMB shares for real: smbd on loopback and gvfsd on a private
 // session bus, in a child process whose GIO talks to that gvfsd.
+#include "inspect/widgets/PropertiesWhereRow.h"
 #include "model/MountTable.h"
+#include "model/locations/LocationNames.h"
 #include "model/locations/ServerStore.h"
 #include "network/ServerAutoMount.h"
 #include "network/ShareReconnect.h"
@@ -16,8 +18,10 @@
 #include "platform/GvfsMounts.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "platform/ShareMounter.h"
 #include "remote/RemoteFailure.h"
+#include "sidebar/StartPageRules.h"
 
 #include "support/ChildTest.h"
 #include "support/GvfsSession.h"
@@ -899,5 +903,52 @@ TEST(ShareMounting, DISABLED_GioCopiesChild)
     const auto refused = ShareCopier::copy(source, readOnly + QStringLiteral("/large.bin"), false, {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, CopyError::Kind::destinationUnwritable) << refused.error().description().toStdString();
+    child.unmountAll();
+}
+
+// ---- Names ------------------------------------------------------------------------------------
+
+TEST(ShareMounting, AMountedShareIsNamedAsTheShareNotAsGvfsFolder)
+{
+    runBesideSamba(QStringLiteral("NamesChild"));
+}
+
+TEST(ShareMounting, DISABLED_NamesChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const QString served = QFileInfo(qEnvironmentVariable(kConfigVariable)).path() + QStringLiteral("/team");
+    ASSERT_TRUE(QDir().mkpath(served + QStringLiteral("/docs/2026")));
+    QFile note(served + QStringLiteral("/docs/2026/note.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("note");
+    note.close();
+
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    const QString share = platform::canonicalPath(mounted->toLocalFile());
+    ASSERT_TRUE(platform::lastPathComponent(share).startsWith(QLatin1String("smb-share:"))) << share.toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            MountTable::shared().invalidate();
+            return localizedName(platform::fileUrl(share)) == u"team";
+        },
+        30000))
+        << localizedName(platform::fileUrl(share)).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(share + QStringLiteral("/docs/2026/note.txt")); }, 30000));
+
+    // Get Info's Where.
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(share + QStringLiteral("/docs"))), QStringLiteral("team › docs"));
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(share + QStringLiteral("/docs/2026/note.txt"))),
+              QStringLiteral("2026 › note.txt"));
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(share)), QStringLiteral("127.0.0.1 › team"));
+    // A Recent row's folder line.
+    const std::vector<MountEntry> mounts = MountTable::shared().entries();
+    EXPECT_EQ(recentFolderText(platform::fileUrl(share + QStringLiteral("/docs/2026/note.txt")), platform::homeFolderPath(), mounts),
+              QStringLiteral("team/docs/2026"));
+    EXPECT_EQ(recentFolderText(platform::fileUrl(share + QStringLiteral("/docs")), platform::homeFolderPath(), mounts),
+              QStringLiteral("team"));
     child.unmountAll();
 }
