@@ -282,6 +282,9 @@ std::expected<ChunkedCopier::Result, CopyError> ShareCopier::copy(const QString 
     if (isCancelled(hooks))
         return std::unexpected(CopyError::cancelledError());
 
+    // Another job's files may be going over on the same share meanwhile.
+    const GioFiles::Hold holdFrom(from.remote() ? from.share->uri : QString());
+    const GioFiles::Hold holdTo(to.remote() ? to.share->uri : QString());
     const QString hidden = platform::appendingPathComponent(folder, ChunkedCopier::partialName());
     const GioFiles::Cancel cancel({hooks.cancel});
     Reports reports{hooks, {}};
@@ -404,6 +407,9 @@ std::expected<ChunkedCopier::Result, CopyError> ShareCopier::copyFolder(const QS
         }
     };
     {
+        // Both shares' descriptions stay alive while files go over side by side.
+        const GioFiles::Hold holdFrom(from.remote() ? from.share->uri : QString());
+        const GioFiles::Hold holdTo(to.remote() ? to.share->uri : QString());
         std::vector<std::thread> helpers;
         const std::size_t count = std::min<std::size_t>(kFilesInFlight, files.size());
         for (std::size_t i = 1; i < count; ++i)

@@ -161,6 +161,18 @@ GioFiles::Cancel::~Cancel()
     g_object_unref(m_state->cancellable);
 }
 
+GioFiles::Hold::Hold(const QString &location)
+{
+    if (!location.isEmpty() && !location.startsWith(u'/'))
+        m_file = g_file_new_for_uri(location.toUtf8().constData());
+}
+
+GioFiles::Hold::~Hold()
+{
+    if (m_file)
+        g_object_unref(static_cast<GFile *>(m_file));
+}
+
 bool GioFiles::servesScheme(const QString &scheme)
 {
     const QByteArray wanted = scheme.toLatin1();

@@ -50,6 +50,22 @@ public:
         std::unique_ptr<State> m_state;
     };
 
+    /// Keeps GIO's description of a share alive while it lasts: hold the share's root while
+    /// several threads work in it. GVfs's client frees a share's shared description when its
+    /// last file goes, and a thread that looked it up at that moment used it freed (a crash
+    /// seen with four copies in flight). An empty location or a local path holds nothing.
+    class Hold
+    {
+    public:
+        explicit Hold(const QString &location);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        void *m_file = nullptr;
+    };
+
     /// Copies a regular file's bytes to `to`, which must not exist (nothing is replaced), with
     /// GIO's default attributes (modification time, and modes where the target keeps them).
     /// `progress` may be empty; it runs on this thread.
