@@ -166,6 +166,42 @@ struct Reports {
     }
 };
 
+/// Starts the writeback of a local copy GIO is writing while it writes, so that the disk works
+/// while the share sends the next bytes and the flush at the end waits for little.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(const QString &path) : m_path(platform::nativePath(path).value_or(QByteArray())) {}
+    ~WriteBehind()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    void wrote(qint64 bytes)
+    {
+        m_written += bytes;
+        if (m_written - m_started < kStep || m_path.isEmpty())
+            return;
+        // GIO makes the file with its first bytes: it is opened once it is there.
+        if (m_fd < 0)
+            m_fd = ::open(m_path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        (void)ChunkedCopier::Calls::shared().syncFileRange(m_fd, off_t(m_started), off_t(m_written - m_started), SYNC_FILE_RANGE_WRITE);
+        m_started = m_written;
+    }
+
+private:
+    static constexpr qint64 kStep = 8 * ChunkedCopier::kChunkSize;
+    QByteArray m_path;
+    int m_fd = -1;
+    qint64 m_written = 0;
+    qint64 m_started = 0;
+};
+
 /// One file's bytes, into a name that must be free, flushed (a local copy) and compared when
 /// asked. The caller removes what a failure leaves.
 std::expected<void, CopyError> copyBytes(const QString &source, const QString &target, const Side &from, const Side &to,
@@ -174,8 +210,17 @@ std::expected<void, CopyError> copyBytes(const QString &source, const QString &t
 {
     const QString fromLocation = from.location(source);
     const QString toLocation = to.location(target);
+    std::optional<WriteBehind> behind;
+    if (!to.remote())
+        behind.emplace(target);
     const std::expected<void, PosixError> copied = GioFiles::copyFile(
-        fromLocation, toLocation, [&reports](qint64 bytes) { reports.copied(bytes); }, cancel);
+        fromLocation, toLocation,
+        [&reports, &behind](qint64 bytes) {
+            reports.copied(bytes);
+            if (behind)
+                behind->wrote(bytes);
+        },
+        cancel);
     if (!copied)
         return std::unexpected(failureOf(copied.error(), source, target, from));
     if (!to.remote()) {
