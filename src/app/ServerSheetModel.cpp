@@ -261,7 +261,11 @@ int ServerSheetModel::effectivePort() const
 
 bool ServerSheetModel::canConnect() const
 {
-    return !platform::trimmedOfBlanks(m_host).isEmpty() && isValidPort(m_portText);
+    if (platform::trimmedOfBlanks(m_host).isEmpty() || !isValidPort(m_portText))
+        return false;
+    // A port written after the host holds to the port field's rule: never quietly the default.
+    const std::optional<RemoteConnection::HostInput> parsed = RemoteConnection::HostInput::parse(m_host.trimmed());
+    return !parsed || !parsed->port || (*parsed->port >= 1 && *parsed->port <= 65535);
 }
 
 QString ServerSheetModel::shownHost() const

@@ -653,6 +653,15 @@ TEST_F(ServerSheetModelTest, AnAddressWithAPortShowsItInTheServerField)
         EXPECT_EQ(made->port.value_or(80), c.port);
     }
 
+    // A port out of range after the host holds Connect back, as in the port field.
+    for (const QString &pasted : {QStringLiteral("dav://127.0.0.1:99999/dav"), QStringLiteral("dav://127.0.0.1:0/dav")}) {
+        ServerSheetModel model(request(ServerSheetMode::connect, RemoteScheme::webdav), nullptr, nullptr);
+        model.setHost(pasted);
+        EXPECT_FALSE(model.canConnect()) << pasted.toStdString();
+        model.setHost(QStringLiteral("127.0.0.1:8080"));
+        EXPECT_TRUE(model.canConnect());
+    }
+
     // An address typed in a location field comes to the sheet as a request: the same field, and
     // the connection made again from it is the one asked for.
     for (const auto &[host, shown] : {std::pair{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:8080")},
