@@ -197,7 +197,7 @@ public:
     /// The port in use: the port text when it reads as a number, else the port typed in the
     /// host, else the scheme's default.
     int effectivePort() const;
-    /// The host is not blank and the port text is valid.
+    /// The host is not blank, the port text is valid and a port written after the host is 1–65535.
     bool canConnect() const;
     /// The host as the sheet shows it: the one the host text names, else the text itself
     /// without the password a "user:password@" part would show.
