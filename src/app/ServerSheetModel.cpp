@@ -59,8 +59,13 @@ ServerSheetModel::ServerSheetModel(ServerConnectRequest request, BrowserState *p
     , m_pane(pane)
     , m_app(app)
     , m_scheme(m_request.connection.scheme)
-    , m_host(m_request.connection.host)
-    , m_portText(m_request.connection.port ? QString::number(*m_request.connection.port) : QString())
+    // A new connection's port shows where it was typed, beside its host; a saved server's
+    // stays in the port field it was saved from.
+    , m_host(m_request.mode == ServerSheetMode::connect && m_request.connection.port
+                 ? hostWithPort(m_request.connection.host, *m_request.connection.port)
+                 : m_request.connection.host)
+    , m_portText(m_request.connection.port && m_request.mode != ServerSheetMode::connect ? QString::number(*m_request.connection.port)
+                                                                                          : QString())
     , m_path(sharePathText(m_request.connection.path, m_request.connection.scheme))
     , m_user(m_request.connection.user.value_or(QString()))
     , m_password(m_request.password)
@@ -256,7 +261,11 @@ int ServerSheetModel::effectivePort() const
 
 bool ServerSheetModel::canConnect() const
 {
-    return !platform::trimmedOfBlanks(m_host).isEmpty() && isValidPort(m_portText);
+    if (platform::trimmedOfBlanks(m_host).isEmpty() || !isValidPort(m_portText))
+        return false;
+    // A port written after the host holds to the port field's rule: never quietly the default.
+    const std::optional<RemoteConnection::HostInput> parsed = RemoteConnection::HostInput::parse(m_host.trimmed());
+    return !parsed || !parsed->port || (*parsed->port >= 1 && *parsed->port <= 65535);
 }
 
 QString ServerSheetModel::shownHost() const
@@ -281,15 +290,27 @@ void ServerSheetModel::hostDidChange(const QString &before, const QString &after
     const std::optional<RemoteConnection::HostInput> parsed = RemoteConnection::HostInput::parse(text);
     if (!parsed)
         return;
-    setHost(parsed->host);
+    // The port stays in sight in the host field, and only there: a port field holding another
+    // one would win over it unseen.
+    if (parsed->port) {
+        setPortText(QString());
+        setHost(hostWithPort(parsed->host, *parsed->port));
+    } else {
+        setHost(parsed->host);
+    }
     if (parsed->path && (m_path.isEmpty() || m_path == u"/"))
         setPath(sharePathText(*parsed->path, m_scheme));
     if (parsed->user && m_user.isEmpty())
         setUser(*parsed->user);
     if (parsed->password && m_password.isEmpty())
         setPassword(*parsed->password);
-    if (parsed->port)
-        setPortText(QString::number(*parsed->port));
+}
+
+QString ServerSheetModel::hostWithPort(const QString &host, qint64 port)
+{
+    // A port is a name, not an amount: no digit grouping.
+    const QString shown = host.contains(u':') && !host.startsWith(u'[') ? u'[' + host + u']' : host;
+    return shown + u':' + QString::number(port);
 }
 
 QString ServerSheetModel::headerSymbol() const

@@ -197,15 +197,16 @@ public:
     /// The port in use: the port text when it reads as a number, else the port typed in the
     /// host, else the scheme's default.
     int effectivePort() const;
-    /// The host is not blank and the port text is valid.
+    /// The host is not blank, the port text is valid and a port written after the host is 1–65535.
     bool canConnect() const;
     /// The host as the sheet shows it: the one the host text names, else the text itself
     /// without the password a "user:password@" part would show.
     QString shownHost() const;
 
     /// Reads a pasted or dropped address (a text at least two characters longer than `before`)
-    /// into the fields: the scheme it names, the bare host, and the path, user and password
-    /// where those are still empty, the port always. Typing is left alone.
+    /// into the fields: the scheme it names, the host (with ":" and its port when it names one,
+    /// the port field then emptied), and the path, user and password where those are still
+    /// empty. Typing is left alone.
     void hostDidChange(const QString &before, const QString &after);
 
     /// The header's symbol, title, subtitle and shortcut hint.
@@ -251,6 +252,8 @@ public:
     static QString schemeHint(RemoteScheme scheme);
     /// The symbol of a scheme.
     static QString schemeSymbol(RemoteScheme scheme);
+    /// The host field's text for a host and a port: "host:port", "[::1]:port" for IPv6. Pure.
+    static QString hostWithPort(const QString &host, qint64 port);
     /// Typed host text as the sheet may show it: a "user:password@" part reads "user@". Pure.
     static QString withoutPassword(const QString &typed);
 

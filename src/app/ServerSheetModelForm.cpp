@@ -102,7 +102,9 @@ std::optional<RemoteConnection> ServerSheetModel::makeConnection() const
                 connection.scheme = *typed;
         }
     }
-    connection.host = parsed->host;
+    // An IPv6 address shown with its port is bracketed; the request's own spelling is kept.
+    const bool requested = parsed->host == u'[' + m_request.connection.host + u']';
+    connection.host = requested ? m_request.connection.host : parsed->host;
     const QString portText = m_portText.trimmed();
     if (!portText.isEmpty() && isValidPort(portText))
         connection.port = portText.toInt();

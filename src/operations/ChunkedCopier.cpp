@@ -1438,6 +1438,11 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const 
 
 // ---- clean-up -----------------------------------------------------------------------------
 
+QString ChunkedCopier::partialName()
+{
+    return hiddenName();
+}
+
 namespace {
 
 /// Removes an entry from an open folder; a folder that does not let us write into it (our own

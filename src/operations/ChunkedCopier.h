@@ -78,6 +78,8 @@ public:
     static constexpr qsizetype kChunkSize = 1048576;
     /// The prefix of the hidden names a copy is built under.
     static constexpr char kPartialPrefix[] = ".wrenfold-partial-";
+    /// A fresh hidden name of that form, which says who made it (removeStaleStaging() reads it).
+    static QString partialName();
 
     /// What the caller hands in; every member may be left empty. Called on the worker.
     struct Hooks {

@@ -8,6 +8,7 @@
 #include "operations/FileOperations.h"
 #include "operations/FolderChain.h"
 #include "operations/IntoItself.h"
+#include "operations/ShareCopier.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
@@ -320,7 +321,11 @@ struct ItemJob {
             return next ? platform::localPath(*next) : std::nullopt;
         };
 
+        // A share GIO reaches is written through its daemon, not its FUSE folder.
+        const bool throughGio = !copier && ShareCopier::takes(source, destination);
         const auto copied = copier ? copier(source, destination, folder, verify, itemHooks)
+            : throughGio           ? (folder ? ShareCopier::copyFolder(source, destination, verify, itemHooks)
+                                             : ShareCopier::copy(source, destination, verify, itemHooks))
             : folder               ? ChunkedCopier::copyFolder(source, destination, verify, itemHooks)
                                    : ChunkedCopier::copy(source, destination, verify, itemHooks);
         if (!copied)

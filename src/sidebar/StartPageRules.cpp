@@ -95,10 +95,12 @@ QRectF floatingPanelFrame(const QPointF &near, const QSizeF &size, const QRectF 
     return QRectF(QPointF(x, y), size);
 }
 
-QString recentFolderText(const QUrl &url, const QString &home)
+QString recentFolderText(const QUrl &url, const QString &home, const std::vector<MountEntry> &mounts)
 {
     const QString parent = platform::deletingLastPathComponent(platform::urlPath(url));
-    return platform::displayText(abbreviatingWithTilde(parent, home));
+    // A share's folder reads as the share's name ("team/docs"), never as GVfs's own folder.
+    const QString named = withShareNames(parent, mounts);
+    return platform::displayText(named != parent ? named : abbreviatingWithTilde(parent, home));
 }
 
 std::optional<QDateTime> recentItemDate(const FileItem &item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileItem.h"
+#include "model/MountTable.h"
 #include "settings/IconSize.h"
 
 #include <QtCore/QDateTime>
@@ -10,6 +11,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <vector>
 
 namespace wf {
 
@@ -69,8 +71,9 @@ IconSize storedIconSize();
 QRectF floatingPanelFrame(const QPointF &near, const QSizeF &size, const QRectF &bounds);
 
 /// The folder line of a Recent row: the item's parent folder, the home folder written "~"
-/// (only as whole components); "/" for an item directly under the root. Display text.
-QString recentFolderText(const QUrl &url, const QString &home);
+/// (only as whole components), a GVfs share's folder written as the share's name ("team/docs",
+/// by the mount table's `mounts`); "/" for an item directly under the root. Display text. Pure.
+QString recentFolderText(const QUrl &url, const QString &home, const std::vector<MountEntry> &mounts = {});
 
 /// One of the Recent list's date groups: its id (0 Today … 4 Earlier), title and items.
 struct RecentDateGroup {

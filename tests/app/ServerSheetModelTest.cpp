@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 
 namespace wf::test {
 namespace {
@@ -66,8 +67,12 @@ TEST_F(ServerSheetModelTest, ARequestFillsTheFields)
         made.failure = RemoteFailure::make(RemoteError::authenticationRejected(), made.connection);
         const ServerSheetModel model(made, nullptr, nullptr);
         EXPECT_EQ(model.scheme(), RemoteScheme::smb);
-        EXPECT_EQ(model.host(), QStringLiteral("nas.local"));
-        EXPECT_EQ(model.portText(), QStringLiteral("1445"));
+        // A new connection shows its port beside the host, where it was typed; a saved one's
+        // port is in the port field it was saved from.
+        const bool typed = mode == ServerSheetMode::connect;
+        EXPECT_EQ(model.host(), typed ? QStringLiteral("nas.local:1445") : QStringLiteral("nas.local"));
+        EXPECT_EQ(model.portText(), typed ? QString() : QStringLiteral("1445"));
+        EXPECT_EQ(model.effectivePort(), 1445);
         EXPECT_EQ(model.path(), QStringLiteral("Media")) << "a share shows without its slashes";
         EXPECT_EQ(model.user(), QStringLiteral("ann"));
         EXPECT_EQ(model.password(), QStringLiteral("pw"));
@@ -175,8 +180,9 @@ TEST_F(ServerSheetModelTest, PortTextsAndThePortInUse)
     EXPECT_EQ(model.effectivePort(), 2200);
     model.setHost(QString());
     model.setHost(QStringLiteral("files.example:2022"));
-    EXPECT_EQ(model.host(), QStringLiteral("files.example")) << "a pasted port moves to the port field";
-    EXPECT_EQ(model.portText(), QStringLiteral("2022"));
+    EXPECT_EQ(model.host(), QStringLiteral("files.example:2022")) << "a pasted port stays in sight";
+    EXPECT_TRUE(model.portText().isEmpty()) << "and only there";
+    EXPECT_EQ(model.effectivePort(), 2022);
 }
 
 TEST_F(ServerSheetModelTest, ThePortInUseFromEachPlaceItCanCome)
@@ -208,8 +214,9 @@ TEST_F(ServerSheetModelTest, APastedAddressFillsTheFormWhileTypingIsLeftAlone)
     ServerSheetModel model(request(ServerSheetMode::connect, RemoteScheme::smb), nullptr, nullptr);
     model.setHost(QStringLiteral("sftp://ann:pw@files.example:2222/srv"));
     EXPECT_EQ(model.scheme(), RemoteScheme::sftp);
-    EXPECT_EQ(model.host(), QStringLiteral("files.example"));
-    EXPECT_EQ(model.portText(), QStringLiteral("2222"));
+    EXPECT_EQ(model.host(), QStringLiteral("files.example:2222"));
+    EXPECT_TRUE(model.portText().isEmpty());
+    EXPECT_EQ(model.effectivePort(), 2222);
     EXPECT_EQ(model.user(), QStringLiteral("ann"));
     EXPECT_EQ(model.password(), QStringLiteral("pw"));
     EXPECT_EQ(model.path(), QStringLiteral("/srv"));
@@ -219,9 +226,10 @@ TEST_F(ServerSheetModelTest, APastedAddressFillsTheFormWhileTypingIsLeftAlone)
     model.setPortText(QStringLiteral("22"));
     model.setHost(QString());
     model.setHost(QStringLiteral("sftp://bob@other.example:2200/elsewhere"));
-    EXPECT_EQ(model.host(), QStringLiteral("other.example"));
+    EXPECT_EQ(model.host(), QStringLiteral("other.example:2200"));
     EXPECT_EQ(model.path(), QStringLiteral("/home/ann"));
-    EXPECT_EQ(model.portText(), QStringLiteral("2200"));
+    EXPECT_TRUE(model.portText().isEmpty()) << "the port field's 22 would have won over the pasted port unseen";
+    EXPECT_EQ(model.effectivePort(), 2200);
     EXPECT_EQ(model.user(), QStringLiteral("ann")) << "a user already there stays";
 
     // Typed one character at a time, the text is never rewritten.
@@ -312,6 +320,7 @@ TEST_F(ServerSheetModelTest, TheHeaderSaysWhatTheSheetDoes)
         if (!typed.isEmpty())
             dav.setPortText(typed);
         EXPECT_EQ(dav.subtitle(), QString::fromUtf8(shown));
+        EXPECT_EQ(dav.host(), port ? QStringLiteral("127.0.0.1:8080") : QStringLiteral("127.0.0.1")) << "the Server field keeps the typed port";
     }
     EXPECT_EQ(fresh.shortcutHint(), QStringLiteral("Ctrl+K"));
 
@@ -616,6 +625,61 @@ TEST_F(OpenInNewWindowTest, AShareOpensAtItsMountPoint)
     EXPECT_EQ(refused.error(), RemoteError::invalidURL());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(mounts, 1) << "the unusable address fails before any mount";
+}
+
+TEST_F(ServerSheetModelTest, AnAddressWithAPortShowsItInTheServerField)
+{
+    const struct {
+        QString pasted;
+        QString host;
+        QString connectedHost;
+        int port;
+    } cases[] = {
+        {QStringLiteral("dav://ann@127.0.0.1:8080/dav"), QStringLiteral("127.0.0.1:8080"), QStringLiteral("127.0.0.1"), 8080},
+        {QStringLiteral("smb://[fe80::1]:1445/Media"), QStringLiteral("[fe80::1]:1445"), QStringLiteral("[fe80::1]"), 1445},
+        {QStringLiteral("ann@files.example:80/dav"), QStringLiteral("files.example:80"), QStringLiteral("files.example"), 80},
+        {QStringLiteral("dav://127.0.0.1/dav"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), 8443}, // no port: the field's stays
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        ServerSheetModel model(request(ServerSheetMode::connect, RemoteScheme::webdav), nullptr, nullptr);
+        model.setPortText(QStringLiteral("8443")); // left from before: the pasted port wins, in sight
+        model.setHost(c.pasted);
+        EXPECT_EQ(model.host(), c.host);
+        EXPECT_EQ(model.effectivePort(), c.port);
+        const std::optional<RemoteConnection> made = model.makeConnection();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->host, c.connectedHost);
+        EXPECT_EQ(made->port.value_or(80), c.port);
+    }
+
+    // A port out of range after the host holds Connect back, as in the port field.
+    for (const QString &pasted : {QStringLiteral("dav://127.0.0.1:99999/dav"), QStringLiteral("dav://127.0.0.1:0/dav")}) {
+        ServerSheetModel model(request(ServerSheetMode::connect, RemoteScheme::webdav), nullptr, nullptr);
+        model.setHost(pasted);
+        EXPECT_FALSE(model.canConnect()) << pasted.toStdString();
+        model.setHost(QStringLiteral("127.0.0.1:8080"));
+        EXPECT_TRUE(model.canConnect());
+    }
+
+    // An address typed in a location field comes to the sheet as a request: the same field, and
+    // the connection made again from it is the one asked for.
+    for (const auto &[host, shown] : {std::pair{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:8080")},
+                                      std::pair{QStringLiteral("fe80::1"), QStringLiteral("[fe80::1]:8080")}}) {
+        ServerConnectRequest asked = request(ServerSheetMode::connect, RemoteScheme::webdav);
+        asked.connection.host = host;
+        asked.connection.port = 8080;
+        asked.connection.user = QStringLiteral("ann");
+        asked.connection.path = QStringLiteral("/dav");
+        const ServerSheetModel model(asked, nullptr, nullptr);
+        EXPECT_EQ(model.host(), shown);
+        EXPECT_EQ(model.subtitle(), QStringLiteral("WebDAV over HTTP · port 8080"));
+        const std::optional<RemoteConnection> made = model.makeConnection();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->host, host);
+        EXPECT_EQ(made->port, 8080);
+        EXPECT_EQ(made->sessionKey(), asked.connection.sessionKey());
+    }
 }
 
 } // namespace

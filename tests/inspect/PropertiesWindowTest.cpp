@@ -8,6 +8,7 @@
 #include "inspect/widgets/PropertiesWhereRow.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "app/WindowFrame.h"
+#include "model/MountTable.h"
 #include "model/SystemColors.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
@@ -316,6 +317,57 @@ TEST_F(PropertiesWindowTest, FactTexts)
         EXPECT_EQ(PropertiesFacts::pixelSize(platform::fileUrl(flipped)), QSizeF(4000, 3000));
     }
     EXPECT_EQ(PropertiesFacts::pixelSize(platform::fileUrl(m_tree.file("text.txt", "not an image"))), std::nullopt);
+}
+
+TEST(PropertiesWhereRowNames, AMountedShareIsNamedAsTheShareOnItsComputer)
+{
+    const auto share = [](const char *point, const char *source, const char *type) {
+        MountEntry entry;
+        entry.mountPoint = QStringLiteral("/run/user/1000/gvfs/") + QLatin1String(point);
+        entry.fileSystemType = QStringLiteral("fuse.gvfsd-fuse");
+        entry.source = QLatin1String(source);
+        entry.isLocal = false;
+        entry.gvfsType = QLatin1String(type);
+        return entry;
+    };
+    MountEntry root;
+    root.mountPoint = QStringLiteral("/run/user/1000/gvfs");
+    root.fileSystemType = QStringLiteral("fuse.gvfsd-fuse");
+    root.source = QStringLiteral("gvfsd-fuse");
+    const std::vector<MountEntry> mounts = {
+        root,
+        share("smb-share:server=annsnas.local,share=team", "//annsnas.local/team", "smb-share"),
+        share("smb-share:server=127.0.0.1,share=public,port=1445,user=ann", "//ann@127.0.0.1:1445/public", "smb-share"),
+        share("dav:host=127.0.0.1,port=8080,ssl=false,prefix=%2Fdav", "http://ann@127.0.0.1:8080/dav", "dav"),
+        share("davs:host=files.example,ssl=true,prefix=%2Fremote%2Fphotos", "https://files.example/remote/photos", "dav"),
+        share("sftp:host=files.example,user=ann", "sftp://files.example", "sftp"),
+        share("ftp:host=ftp.example", "ftp://ftp.example", "ftp"),
+    };
+    const struct {
+        const char *path;
+        const char *shown;
+    } cases[] = {
+        {"smb-share:server=annsnas.local,share=team/a.txt", "team › a.txt"},
+        {"smb-share:server=annsnas.local,share=team/docs/a.txt", "docs › a.txt"},
+        {"smb-share:server=annsnas.local,share=team/docs", "team › docs"},
+        {"smb-share:server=annsnas.local,share=team", "annsnas.local › team"},
+        {"smb-share:server=127.0.0.1,share=public,port=1445,user=ann", "127.0.0.1 › public"},
+        {"dav:host=127.0.0.1,port=8080,ssl=false,prefix=%2Fdav/notes.md", "dav › notes.md"},
+        {"dav:host=127.0.0.1,port=8080,ssl=false,prefix=%2Fdav", "127.0.0.1 › dav"},
+        {"davs:host=files.example,ssl=true,prefix=%2Fremote%2Fphotos/a.jpg", "photos › a.jpg"},
+        {"sftp:host=files.example,user=ann/srv", "files.example › srv"},
+        {"ftp:host=ftp.example/pub/a.iso", "pub › a.iso"},
+        // A folder beside the shares that no share is mounted on keeps its own name.
+        {"smb-share:server=gone,share=old/a.txt", "smb-share:server=gone,share=old › a.txt"},
+    };
+    for (const auto &c : cases) {
+        const QUrl url = platform::fileUrl(QStringLiteral("/run/user/1000/gvfs/") + QString::fromUtf8(c.path));
+        EXPECT_EQ(PropertiesWhereRow::locationText(url, mounts), QString::fromUtf8(c.shown)) << c.path;
+    }
+    // Elsewhere, the same as without shares.
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(QStringLiteral("/home/al/Documents/a.txt")), mounts),
+              QStringLiteral("Documents › a.txt"));
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(QStringLiteral("/top.txt")), mounts), QStringLiteral("/ › top.txt"));
 }
 
 TEST_F(PropertiesWindowTest, WhereRowAndBlocks)

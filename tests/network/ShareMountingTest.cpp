@@ -1,6 +1,8 @@
 // Mounting, testing and ejecting SMB shares for real: smbd on loopback and gvfsd on a private
 // session bus, in a child process whose GIO talks to that gvfsd.
+#include "inspect/widgets/PropertiesWhereRow.h"
 #include "model/MountTable.h"
+#include "model/locations/LocationNames.h"
 #include "model/locations/ServerStore.h"
 #include "network/ServerAutoMount.h"
 #include "network/ShareReconnect.h"
@@ -11,12 +13,15 @@
 #include "network/ShareMounting.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/FileOperations.h"
+#include "operations/ShareCopier.h"
 #include "platform/Beep.h"
 #include "platform/GvfsMounts.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "platform/ShareMounter.h"
 #include "remote/RemoteFailure.h"
+#include "sidebar/StartPageRules.h"
 
 #include "support/ChildTest.h"
 #include "support/GvfsSession.h"
@@ -131,6 +136,12 @@ public:
 private:
     std::optional<test::GvfsSession> m_session;
 };
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
 
 int mountCalls()
 {
@@ -675,11 +686,13 @@ TEST(ShareMounting, APartialCopyLeftByADyingServerGoesAtTheNextMount)
     runBesideSamba(QStringLiteral("PartialLeftChild"));
 }
 
-TEST(ShareMounting, DISABLED_PartialLeftChild)
+using Copy = std::function<std::expected<ChunkedCopier::Result, CopyError>(const QString &, const QString &, bool,
+                                                                         const ChunkedCopier::Hooks &)>;
+
+// smbd dies part-way into a copy onto its share: nothing under the final name, and the partial
+// copy the server kept goes at the share's next mount.
+void partialLeftByADyingServer(ShareChild &child, const Copy &copy)
 {
-    ShareChild child;
-    if (!child.skipReason.isEmpty())
-        GTEST_SKIP() << child.skipReason.toStdString();
     MountWatcher::shared(); // what the app watches from its start
     // The share's folder as smbd keeps it, beside its configuration.
     const QString served = QFileInfo(qEnvironmentVariable(kConfigVariable)).path() + QStringLiteral("/team");
@@ -704,7 +717,7 @@ TEST(ShareMounting, DISABLED_PartialLeftChild)
             if ((sent += chunk) >= 4 * 1024 * 1024)
                 stopping.cancel.cancel();
         };
-        EXPECT_FALSE(ChunkedCopier::copy(source, destination, false, stopping));
+        EXPECT_FALSE(copy(source, destination, false, stopping));
         EXPECT_TRUE(partialsThere().isEmpty()) << partialsThere().join(u' ').toStdString();
         EXPECT_TRUE(ChunkedCopier::leftPartials().isEmpty());
     }
@@ -720,7 +733,7 @@ TEST(ShareMounting, DISABLED_PartialLeftChild)
         if (written >= 4 * 1024 * 1024 && !killed)
             killed = ::kill(-smbd, SIGKILL) == 0;
     };
-    const auto copied = ChunkedCopier::copy(source, destination, false, hooks);
+    const auto copied = copy(source, destination, false, hooks);
     ASSERT_TRUE(killed);
     EXPECT_FALSE(copied) << "a failure, not a copy";
     EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/big.bin"))) << "nothing under the final name";
@@ -745,5 +758,197 @@ TEST(ShareMounting, DISABLED_PartialLeftChild)
     ASSERT_TRUE(remounted) << remounted.error().debugDescription().toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return partialsThere().isEmpty(); }, 60000)) << partialsThere().join(u' ').toStdString();
     EXPECT_TRUE(test::waitUntil([] { return ChunkedCopier::leftPartials().isEmpty(); }, 60000));
+    child.unmountAll();
+}
+
+TEST(ShareMounting, DISABLED_PartialLeftChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    partialLeftByADyingServer(child, &ChunkedCopier::copy);
+}
+
+// ---- Copies through GIO -----------------------------------------------------------------------
+
+TEST(ShareMounting, APartialCopyThroughGioLeftByADyingServerGoesAtTheNextMount)
+{
+    runBesideSamba(QStringLiteral("GioPartialLeftChild"));
+}
+
+TEST(ShareMounting, DISABLED_GioPartialLeftChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    partialLeftByADyingServer(child, &ShareCopier::copy);
+}
+
+TEST(ShareMounting, CopiesToAndFromAShareGoThroughGioAndKeepTheCopiersPromises)
+{
+    runBesideSamba(QStringLiteral("GioCopiesChild"));
+}
+
+TEST(ShareMounting, DISABLED_GioCopiesChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const QString served = QFileInfo(qEnvironmentVariable(kConfigVariable)).path() + QStringLiteral("/team");
+    auto partialsIn = [](const QString &folder) {
+        QStringList found;
+        QDirIterator walk(folder, {QStringLiteral(".wrenfold-partial-*")}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext())
+            found << walk.next();
+        return found;
+    };
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    const QString share = platform::canonicalPath(mounted->toLocalFile());
+    ASSERT_TRUE(test::waitUntil([&] { return ShareCopier::uriOf(share).has_value(); }, 30000)) << "the share's row is in the table";
+    EXPECT_EQ(ShareCopier::uriOf(share + QStringLiteral("/a b/ü.txt")),
+              QStringLiteral("smb://127.0.0.1:%1/team/a%20b/%C3%BC.txt").arg(ShareChild::port()));
+
+    test::TempTree tree;
+    QByteArray large(12 * 1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(large.data()), large.size() / 4);
+    const QString source = tree.file(QStringLiteral("large.bin"), large);
+    EXPECT_TRUE(ShareCopier::takes(source, share + QStringLiteral("/large.bin")));
+    EXPECT_TRUE(ShareCopier::takes(share + QStringLiteral("/large.bin"), tree(QStringLiteral("back.bin"))));
+    EXPECT_FALSE(ShareCopier::takes(source, tree(QStringLiteral("local.bin")))) << "local copies stay with the copier";
+
+    // A file in and out, read back and compared, its progress counted once.
+    ChunkedCopier::Hooks hooks;
+    qint64 written = 0;
+    qint64 verified = 0;
+    hooks.copyProgress = [&](qint64 bytes) { written += bytes; };
+    hooks.verifyProgress = [&](qint64 bytes) { verified += bytes; };
+    const auto in = ShareCopier::copy(source, share + QStringLiteral("/large.bin"), true, hooks);
+    ASSERT_TRUE(in) << in.error().description().toStdString();
+    EXPECT_EQ(in->landedAt, share + QStringLiteral("/large.bin"));
+    EXPECT_EQ(contentsOf(served + QStringLiteral("/large.bin")), large);
+    EXPECT_EQ(written, large.size());
+    EXPECT_EQ(verified, large.size());
+    const auto out = ShareCopier::copy(share + QStringLiteral("/large.bin"), tree(QStringLiteral("back.bin")), true, {});
+    ASSERT_TRUE(out) << out.error().description().toStdString();
+    EXPECT_EQ(contentsOf(tree(QStringLiteral("back.bin"))), large);
+
+    // A taken name is never replaced: the caller's next name is used.
+    ChunkedCopier::Hooks renaming;
+    QStringList taken;
+    renaming.freeName = [&](const QString &path) {
+        taken << path;
+        return std::optional(share + QStringLiteral("/large copy.bin"));
+    };
+    tree.file(QStringLiteral("other.bin"), "other");
+    const auto again = ShareCopier::copy(tree(QStringLiteral("other.bin")), share + QStringLiteral("/large.bin"), false, renaming);
+    ASSERT_TRUE(again) << again.error().description().toStdString();
+    EXPECT_EQ(again->landedAt, share + QStringLiteral("/large copy.bin"));
+    EXPECT_EQ(taken, QStringList{share + QStringLiteral("/large.bin")});
+    EXPECT_EQ(contentsOf(served + QStringLiteral("/large.bin")), large) << "the file there is untouched";
+    EXPECT_EQ(contentsOf(served + QStringLiteral("/large copy.bin")), "other");
+
+    // A folder tree with many small files, both ways, and a move's list of what it copied.
+    for (int i = 0; i < 40; ++i)
+        tree.file(QStringLiteral("folder/sub %1/f%2.txt").arg(i % 3).arg(i), QByteArray::number(i).repeated(i * 97 + 1));
+    tree.dir(QStringLiteral("folder/empty"));
+    ChunkedCopier::Hooks listing;
+    listing.listCopied = true;
+    const auto folderIn = ShareCopier::copyFolder(tree(QStringLiteral("folder")), share + QStringLiteral("/folder"), true, listing);
+    ASSERT_TRUE(folderIn) << folderIn.error().description().toStdString();
+    EXPECT_EQ(folderIn->copied.size(), std::size_t(1 + 4 + 40)) << "the folder, its four folders and forty files";
+    const auto folderOut = ShareCopier::copyFolder(share + QStringLiteral("/folder"), tree(QStringLiteral("folder back")), false, {});
+    ASSERT_TRUE(folderOut) << folderOut.error().description().toStdString();
+    for (int i = 0; i < 40; ++i) {
+        const QString relative = QStringLiteral("/sub %1/f%2.txt").arg(i % 3).arg(i);
+        const QByteArray expected = QByteArray::number(i).repeated(i * 97 + 1);
+        EXPECT_EQ(contentsOf(served + QStringLiteral("/folder") + relative), expected) << relative.toStdString();
+        EXPECT_EQ(contentsOf(tree(QStringLiteral("folder back")) + relative), expected) << relative.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(served + QStringLiteral("/folder/empty")).isDir());
+    EXPECT_TRUE(QFileInfo(tree(QStringLiteral("folder back/empty"))).isDir());
+
+    // A cancel part-way leaves nothing: no final name, no hidden partial on the server.
+    ChunkedCopier::Hooks stopping;
+    qint64 sent = 0;
+    stopping.copyProgress = [&](qint64 bytes) {
+        if ((sent += bytes) >= 2 * 1024 * 1024)
+            stopping.cancel.cancel();
+    };
+    const auto cancelled = ShareCopier::copy(source, share + QStringLiteral("/stopped.bin"), false, stopping);
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().isCancelled()) << cancelled.error().description().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/stopped.bin")));
+    ChunkedCopier::Hooks stoppingFolder;
+    int files = 0;
+    stoppingFolder.pausePoint = [&] {
+        if (++files == 20)
+            stoppingFolder.cancel.cancel();
+    };
+    const auto folderCancelled = ShareCopier::copyFolder(tree(QStringLiteral("folder")), share + QStringLiteral("/stopped"), false,
+                                                         stoppingFolder);
+    ASSERT_FALSE(folderCancelled);
+    EXPECT_TRUE(folderCancelled.error().isCancelled());
+    EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/stopped")));
+    EXPECT_TRUE(partialsIn(served).isEmpty()) << partialsIn(served).join(u' ').toStdString();
+    EXPECT_TRUE(partialsIn(tree.path()).isEmpty()) << partialsIn(tree.path()).join(u' ').toStdString();
+
+    // A full or refused destination names it: the share is mounted read-only for guests.
+    const InFlightMounts::Mounted guest = ShareChild::connect(smbShare(ShareChild::host(), QStringLiteral("/public")));
+    ASSERT_TRUE(guest);
+    const QString readOnly = platform::canonicalPath(guest->toLocalFile());
+    ASSERT_TRUE(test::waitUntil([&] { return ShareCopier::uriOf(readOnly).has_value(); }, 30000));
+    const auto refused = ShareCopier::copy(source, readOnly + QStringLiteral("/large.bin"), false, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, CopyError::Kind::destinationUnwritable) << refused.error().description().toStdString();
+    child.unmountAll();
+}
+
+// ---- Names ------------------------------------------------------------------------------------
+
+TEST(ShareMounting, AMountedShareIsNamedAsTheShareNotAsGvfsFolder)
+{
+    runBesideSamba(QStringLiteral("NamesChild"));
+}
+
+TEST(ShareMounting, DISABLED_NamesChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const QString served = QFileInfo(qEnvironmentVariable(kConfigVariable)).path() + QStringLiteral("/team");
+    ASSERT_TRUE(QDir().mkpath(served + QStringLiteral("/docs/2026")));
+    QFile note(served + QStringLiteral("/docs/2026/note.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("note");
+    note.close();
+
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    const QString share = platform::canonicalPath(mounted->toLocalFile());
+    ASSERT_TRUE(platform::lastPathComponent(share).startsWith(QLatin1String("smb-share:"))) << share.toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            MountTable::shared().invalidate();
+            return localizedName(platform::fileUrl(share)) == u"team";
+        },
+        30000))
+        << localizedName(platform::fileUrl(share)).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(share + QStringLiteral("/docs/2026/note.txt")); }, 30000));
+
+    // Get Info's Where.
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(share + QStringLiteral("/docs"))), QStringLiteral("team › docs"));
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(share + QStringLiteral("/docs/2026/note.txt"))),
+              QStringLiteral("2026 › note.txt"));
+    EXPECT_EQ(PropertiesWhereRow::locationText(platform::fileUrl(share)), QStringLiteral("127.0.0.1 › team"));
+    // A Recent row's folder line.
+    const std::vector<MountEntry> mounts = MountTable::shared().entries();
+    EXPECT_EQ(recentFolderText(platform::fileUrl(share + QStringLiteral("/docs/2026/note.txt")), platform::homeFolderPath(), mounts),
+              QStringLiteral("team/docs/2026"));
+    EXPECT_EQ(recentFolderText(platform::fileUrl(share + QStringLiteral("/docs")), platform::homeFolderPath(), mounts),
+              QStringLiteral("team"));
     child.unmountAll();
 }

@@ -95,6 +95,36 @@ TEST(StartPageRules, HomeWrittenAsTildeOnlyAsWholeComponents)
     EXPECT_EQ(recentFolderText(local(QStringLiteral("/home/alice/a.txt")), home), QStringLiteral("/home/alice"));
 }
 
+TEST(StartPageRules, ARecentRowOnAShareNamesTheShare)
+{
+    const QString home = QStringLiteral("/home/al");
+    const QString gvfs = QStringLiteral("/run/user/1000/gvfs/");
+    MountEntry team;
+    team.mountPoint = gvfs + QStringLiteral("smb-share:server=annsnas.local,share=team");
+    team.fileSystemType = QStringLiteral("fuse.gvfsd-fuse");
+    team.source = QStringLiteral("//annsnas.local/team");
+    team.isLocal = false;
+    team.gvfsType = QStringLiteral("smb-share");
+    MountEntry dav = team;
+    dav.mountPoint = gvfs + QStringLiteral("dav:host=127.0.0.1,port=8080,ssl=false,prefix=%2Fdav");
+    dav.source = QStringLiteral("http://127.0.0.1:8080/dav");
+    dav.gvfsType = QStringLiteral("dav");
+    const std::vector<MountEntry> mounts = {team, dav};
+    const struct {
+        QString path;
+        const char *shown;
+    } cases[] = {
+        {team.mountPoint + QStringLiteral("/a.txt"), "team"},
+        {team.mountPoint + QStringLiteral("/docs/2026/a.txt"), "team/docs/2026"},
+        {dav.mountPoint + QStringLiteral("/notes.md"), "dav"},
+        // A share's name is compared on whole components, as the home folder is.
+        {team.mountPoint + QStringLiteral("x/a.txt"), "/run/user/1000/gvfs/smb-share:server=annsnas.local,share=teamx"},
+        {QStringLiteral("/home/al/Documents/a.txt"), "~/Documents"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(recentFolderText(local(c.path), home, mounts), QString::fromUtf8(c.shown)) << c.path.toStdString();
+}
+
 TEST(StartPageRules, IconSizesFromTheScale)
 {
     platform::MemoryDefaultsStore defaults;

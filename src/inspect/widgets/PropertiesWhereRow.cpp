@@ -1,5 +1,8 @@
 #include "inspect/widgets/PropertiesWhereRow.h"
 
+#include "model/MountTable.h"
+#include "model/locations/LocationNames.h"
+
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/ControlColors.h"
@@ -62,12 +65,24 @@ void PropertiesWhereRow::setTimeSourceForTesting(std::shared_ptr<platform::TimeS
 
 QString PropertiesWhereRow::locationText(const QUrl &url)
 {
+    return locationText(url, MountTable::shared().entries());
+}
+
+QString PropertiesWhereRow::locationText(const QUrl &url, const std::vector<MountEntry> &mounts)
+{
     const QString path = platform::localPath(url).value_or(url.path());
-    const QString name = platform::lastPathComponent(path);
+    // A share's folder is named as the share, never as GVfs's "smb-share:server=…" folder.
+    auto nameOf = [&](const QString &folder) {
+        return platform::displayText(gvfsShareName(folder, mounts).value_or(platform::lastPathComponent(folder)));
+    };
+    const QString name = nameOf(path);
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    const QString head = parent == u"/" ? QStringLiteral("/") : platform::lastPathComponent(parent);
-    return platform::displayText(name.isEmpty() ? head : head + QStringLiteral(" \u203A ") + name);
+    // A share's own folder lies in GVfs's folder of shares, which is nobody's place: the share
+    // is shown on its computer.
+    const std::optional<QString> computer = gvfsShareComputer(path, mounts);
+    const QString head = computer ? platform::displayText(*computer) : parent == u"/" ? QStringLiteral("/") : nameOf(parent);
+    return name.isEmpty() ? head : head + QStringLiteral(" \u203A ") + name;
 }
 
 PropertiesWhereRow::PropertiesWhereRow(const QUrl &url, QWidget *parent)

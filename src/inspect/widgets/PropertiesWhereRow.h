@@ -5,9 +5,11 @@
 #include <QtCore/QUrl>
 
 #include <memory>
+#include <vector>
 
 namespace wf {
 
+struct MountEntry;
 class SymbolButton;
 
 namespace platform {
@@ -25,8 +27,11 @@ public:
     explicit PropertiesWhereRow(const QUrl &url, QWidget *parent = nullptr);
     ~PropertiesWhereRow() override;
 
-    /// "Documents › a.txt", "/ › top.txt". Pure.
+    /// "Documents › a.txt", "/ › top.txt"; a share's folder by the share's name ("team ›
+    /// a.txt"). Reads the mount table.
     static QString locationText(const QUrl &url);
+    /// The same against the mount table's `mounts`. Pure.
+    static QString locationText(const QUrl &url, const std::vector<MountEntry> &mounts);
     QString shownText() const;
     QString fullPath() const { return m_path; }
     bool showsCheckMark() const { return m_copied; }

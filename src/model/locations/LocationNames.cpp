@@ -300,6 +300,44 @@ QString localizedName(const QUrl &url)
     return platform::displayText(platform::lastPathComponent(*local));
 }
 
+std::optional<QString> gvfsShareName(const QString &path, const std::vector<MountEntry> &entries)
+{
+    if (const MountEntry *share = gvfsShareAt(entries, MountTable::normalizedPath(path)))
+        return MountTable::shareName(*share);
+    return std::nullopt;
+}
+
+std::optional<QString> gvfsShareComputer(const QString &path, const std::vector<MountEntry> &entries)
+{
+    const MountEntry *share = gvfsShareAt(entries, MountTable::normalizedPath(path));
+    if (!share)
+        return std::nullopt;
+    const QString &source = share->source;
+    if (source.startsWith(QLatin1String("//"))) {
+        // "//user@host:port/share": QUrl reads the host once a scheme stands before it.
+        const QUrl url(QStringLiteral("smb:") + source);
+        if (url.isValid() && !url.host().isEmpty())
+            return url.host();
+    } else if (source.contains(QLatin1String("://"))) {
+        const QUrl url(source);
+        if (url.isValid() && !url.host().isEmpty())
+            return url.host();
+    }
+    return std::nullopt;
+}
+
+QString withShareNames(const QString &path, const std::vector<MountEntry> &entries)
+{
+    const QString normalized = MountTable::normalizedPath(path);
+    for (const MountEntry &entry : entries) {
+        const QString point = MountTable::normalizedPath(entry.mountPoint);
+        if (entry.gvfsType.isEmpty() || !platform::isSameOrInside(normalized, point))
+            continue;
+        return MountTable::shareName(entry) + normalized.mid(point.size());
+    }
+    return path;
+}
+
 QString rootVolumeTitle()
 {
     const QString name = localizedName(platform::fileUrl(QStringLiteral("/")));

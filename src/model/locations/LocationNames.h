@@ -6,8 +6,11 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace wf {
+
+struct MountEntry;
 
 /// What a person reads for a location: the folders of its breadcrumb, its title, its short
 /// display path, and the titles of the app's virtual pages (paths under "/__wrenfold__/").
@@ -71,6 +74,17 @@ std::optional<QString> virtualPageTitle(const QUrl &url);
 /// of synced documents; a provider's name and the path inside its domain folder; otherwise the
 /// path with the home folder written "~".
 QString folderDisplayName(const QUrl &url);
+
+/// The name of the GVfs share whose folder is exactly `path` (normalized), as
+/// MountTable::shareName() gives it ("team", never "smb-share:server=…"); nothing for any other
+/// path. `entries`: the mount table's. Pure.
+std::optional<QString> gvfsShareName(const QString &path, const std::vector<MountEntry> &entries);
+/// The computer that serves the GVfs share whose folder is exactly `path` ("annsnas.local",
+/// "127.0.0.1"), from the mount's source; nothing for any other path. Pure.
+std::optional<QString> gvfsShareComputer(const QString &path, const std::vector<MountEntry> &entries);
+/// A path inside a GVfs share with the share's folder written as its name ("team/docs"); any
+/// other path as it is. Pure.
+QString withShareNames(const QString &path, const std::vector<MountEntry> &entries);
 
 /// The path with the home folder written "~" when it is the home folder or lies inside it,
 /// compared on whole path components ("/home/anna" stays as it is when home is "/home/ann");

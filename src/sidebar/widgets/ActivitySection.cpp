@@ -1,5 +1,6 @@
 #include "sidebar/widgets/ActivitySection.h"
 
+#include "model/MountTable.h"
 #include "model/icons/FileIcons.h"
 #include "operations/widgets/TransferGauges.h"
 #include "platform/GuardedContinuation.h"
@@ -76,6 +77,7 @@ public:
         QString title;
         FileItem item;
         bool divider = false;
+        QString folder; ///< the folder line, worked out once rather than at every paint
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -84,10 +86,14 @@ public:
     {
         beginResetModel();
         m_entries.clear();
+        const std::vector<MountEntry> mounts = MountTable::shared().entries();
+        const QString home = platform::homeFolderPath();
         for (const RecentDateGroup &group : groups) {
-            m_entries.append(Entry{true, group.title, {}, false});
-            for (qsizetype i = 0; i < group.items.size(); ++i)
-                m_entries.append(Entry{false, {}, group.items.at(i), i + 1 < group.items.size()});
+            m_entries.append(Entry{true, group.title, {}, false, {}});
+            for (qsizetype i = 0; i < group.items.size(); ++i) {
+                const FileItem &item = group.items.at(i);
+                m_entries.append(Entry{false, {}, item, i + 1 < group.items.size(), recentFolderText(item.url, home, mounts)});
+            }
         }
         endResetModel();
     }
@@ -220,7 +226,7 @@ private:
         painter->setFont(folderFont());
         painter->setPen(ControlColors::secondary());
         painter->drawText(QRectF(left, y, width, folderMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          folderMetrics.elidedText(recentFolderText(url, platform::homeFolderPath()), Qt::ElideMiddle,
+                          folderMetrics.elidedText(e.folder, Qt::ElideMiddle,
                                                    width));
     }
 

@@ -1,0 +1,345 @@
+#include "platform/GioFiles.h"
+
+#include "platform/Paths.h"
+
+
+#include <gio/gio.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace wf::platform {
+
+namespace {
+
+/// GIO's error as the errno value that means the same, so that callers keep one vocabulary.
+int errnoOf(const GError *error)
+{
+    if (!error || error->domain != G_IO_ERROR)
+        return EIO;
+    switch (error->code) {
+    case G_IO_ERROR_NOT_FOUND: return ENOENT;
+    case G_IO_ERROR_EXISTS: return EEXIST;
+    case G_IO_ERROR_IS_DIRECTORY: return EISDIR;
+    case G_IO_ERROR_NOT_DIRECTORY: return ENOTDIR;
+    case G_IO_ERROR_NOT_EMPTY: return ENOTEMPTY;
+    case G_IO_ERROR_FILENAME_TOO_LONG: return ENAMETOOLONG;
+    case G_IO_ERROR_INVALID_FILENAME: return EINVAL;
+    case G_IO_ERROR_TOO_MANY_LINKS: return ELOOP;
+    case G_IO_ERROR_NO_SPACE: return ENOSPC;
+    case G_IO_ERROR_INVALID_ARGUMENT: return EINVAL;
+    case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
+    case G_IO_ERROR_NOT_SUPPORTED: return ENOTSUP;
+    case G_IO_ERROR_CANCELLED: return ECANCELED;
+    case G_IO_ERROR_READ_ONLY: return EROFS;
+    case G_IO_ERROR_TIMED_OUT: return ETIMEDOUT;
+    case G_IO_ERROR_BUSY: return EBUSY;
+    case G_IO_ERROR_HOST_NOT_FOUND: return EHOSTUNREACH;
+    case G_IO_ERROR_HOST_UNREACHABLE: return EHOSTUNREACH;
+    case G_IO_ERROR_NETWORK_UNREACHABLE: return ENETUNREACH;
+    case G_IO_ERROR_CONNECTION_REFUSED: return ECONNREFUSED;
+    case G_IO_ERROR_BROKEN_PIPE: return ECONNRESET; // also "connection closed"
+    case G_IO_ERROR_NOT_CONNECTED: return ENOTCONN;
+    case G_IO_ERROR_MESSAGE_TOO_LARGE: return EMSGSIZE;
+    default: return EIO;
+    }
+}
+
+PosixError failure(GError *error)
+{
+    PosixError made = PosixError::fromErrno(errnoOf(error));
+    if (error && error->message && made.code != ECANCELED)
+        made.description = QString::fromUtf8(error->message);
+    if (error)
+        g_error_free(error);
+    return made;
+}
+
+struct FileRef {
+    GFile *file = nullptr;
+    explicit FileRef(const QString &location)
+    {
+        if (location.startsWith(u'/')) {
+            // Paths are bytes: the kernel's, never re-encoded.
+            file = g_file_new_for_path(nativePath(location).value_or(QByteArray()).constData());
+        } else {
+            file = g_file_new_for_uri(location.toUtf8().constData());
+        }
+    }
+    ~FileRef() { g_object_unref(file); }
+    FileRef(const FileRef &) = delete;
+    FileRef &operator=(const FileRef &) = delete;
+    operator GFile *() const { return file; }
+};
+
+template <typename T>
+struct Unref {
+    void operator()(T *object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+
+GioFiles::Entry entryOf(GFileInfo *info)
+{
+    GioFiles::Entry entry;
+    if (const char *name = g_file_info_get_name(info))
+        entry.name = QByteArray(name);
+    switch (g_file_info_get_file_type(info)) {
+    case G_FILE_TYPE_REGULAR: entry.type = GioFiles::Entry::Type::file; break;
+    case G_FILE_TYPE_DIRECTORY: entry.type = GioFiles::Entry::Type::folder; break;
+    case G_FILE_TYPE_SYMBOLIC_LINK: entry.type = GioFiles::Entry::Type::link; break;
+    default: entry.type = GioFiles::Entry::Type::other; break;
+    }
+    // A share's listing marks its links with the flag rather than the type.
+    if (g_file_info_get_is_symlink(info))
+        entry.type = GioFiles::Entry::Type::link;
+    entry.size = qint64(g_file_info_get_size(info));
+    if (entry.type == GioFiles::Entry::Type::link) {
+        if (const char *target = g_file_info_get_symlink_target(info))
+            entry.linkTarget = QByteArray(target);
+    }
+    return entry;
+}
+
+constexpr char kEntryAttributes[] = G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE ","
+                                    G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_IS_SYMLINK ","
+                                    G_FILE_ATTRIBUTE_STANDARD_SYMLINK_TARGET;
+
+} // namespace
+
+QString GioFiles::childOf(const QString &folder, const QByteArray &name)
+{
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (folder.startsWith(u'/'))
+        return base + pathFromNative(name);
+    return base + QString::fromLatin1(name.toPercentEncoding());
+}
+
+struct GioFiles::Cancel::State {
+    GCancellable *cancellable = g_cancellable_new();
+    std::vector<CancelToken> tokens;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread watcher;
+};
+
+GioFiles::Cancel::Cancel(std::vector<CancelToken> tokens) : m_state(std::make_unique<State>())
+{
+    m_state->tokens = std::move(tokens);
+    State *state = m_state.get();
+    // A token is a plain flag: looked at ten times a second, which a person never notices.
+    state->watcher = std::thread([state] {
+        std::unique_lock lock(state->mutex);
+        while (!state->done) {
+            for (const CancelToken &token : state->tokens) {
+                if (token.isCancelled()) {
+                    g_cancellable_cancel(state->cancellable);
+                    return;
+                }
+            }
+            state->wake.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    });
+}
+
+GioFiles::Cancel::~Cancel()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->done = true;
+    }
+    m_state->wake.notify_all();
+    m_state->watcher.join();
+    g_object_unref(m_state->cancellable);
+}
+
+GioFiles::Hold::Hold(const QString &location)
+{
+    if (!location.isEmpty() && !location.startsWith(u'/'))
+        m_file = g_file_new_for_uri(location.toUtf8().constData());
+}
+
+GioFiles::Hold::~Hold()
+{
+    if (m_file)
+        g_object_unref(static_cast<GFile *>(m_file));
+}
+
+bool GioFiles::servesScheme(const QString &scheme)
+{
+    const QByteArray wanted = scheme.toLatin1();
+    const gchar *const *schemes = g_vfs_get_supported_uri_schemes(g_vfs_get_default());
+    for (; schemes && *schemes; ++schemes) {
+        if (wanted == *schemes)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+struct ProgressState {
+    const GioFiles::Progress *progress = nullptr;
+    GioFiles::Cancel::State *cancel = nullptr;
+    goffset reported = 0;
+};
+
+void onProgress(goffset current, goffset, gpointer data)
+{
+    auto *state = static_cast<ProgressState *>(data);
+    if (current > state->reported) {
+        (*state->progress)(qint64(current - state->reported));
+        state->reported = current;
+    }
+    // A cancel asked for by the progress itself takes effect at once, not at the next look.
+    for (const CancelToken &token : state->cancel->tokens) {
+        if (token.isCancelled())
+            g_cancellable_cancel(state->cancel->cancellable);
+    }
+}
+} // namespace
+
+std::expected<void, PosixError> GioFiles::copyFile(const QString &from, const QString &to, const Progress &progress,
+                                                   const Cancel &cancel)
+{
+    const FileRef source(from);
+    const FileRef target(to);
+    ProgressState state{&progress, &cancel.state(), 0};
+    GError *error = nullptr;
+    const auto flags = GFileCopyFlags(G_FILE_COPY_NOFOLLOW_SYMLINKS);
+    if (!g_file_copy(source, target, flags, cancel.state().cancellable, progress ? onProgress : nullptr,
+                     progress ? &state : nullptr, &error))
+        return std::unexpected(failure(error));
+    if (g_cancellable_is_cancelled(cancel.state().cancellable))
+        return std::unexpected(PosixError::cancelled());
+    return {};
+}
+
+std::expected<void, PosixError> GioFiles::rename(const QString &from, const QString &to)
+{
+    const FileRef source(from);
+    const FileRef target(to);
+    GError *error = nullptr;
+    const auto flags = GFileCopyFlags(G_FILE_COPY_NOFOLLOW_SYMLINKS | G_FILE_COPY_NO_FALLBACK_FOR_MOVE);
+    if (!g_file_move(source, target, flags, nullptr, nullptr, nullptr, &error))
+        return std::unexpected(failure(error));
+    return {};
+}
+
+std::expected<void, PosixError> GioFiles::makeFolder(const QString &location)
+{
+    const FileRef folder(location);
+    GError *error = nullptr;
+    if (!g_file_make_directory(folder, nullptr, &error))
+        return std::unexpected(failure(error));
+    return {};
+}
+
+std::expected<void, PosixError> GioFiles::makeLink(const QString &location, const QByteArray &target)
+{
+    const FileRef link(location);
+    GError *error = nullptr;
+    if (!g_file_make_symbolic_link(link, target.constData(), nullptr, &error))
+        return std::unexpected(failure(error));
+    return {};
+}
+
+std::expected<void, PosixError> GioFiles::remove(const QString &location)
+{
+    const FileRef file(location);
+    GError *error = nullptr;
+    if (!g_file_delete(file, nullptr, &error))
+        return std::unexpected(failure(error));
+    return {};
+}
+
+std::expected<void, PosixError> GioFiles::removeTree(const QString &location)
+{
+    const std::expected<Entry, PosixError> top = query(location);
+    if (!top)
+        return std::unexpected(top.error());
+    if (top->type == Entry::Type::folder) {
+        const Cancel never({});
+        const std::expected<std::vector<Entry>, PosixError> children = list(location, never);
+        if (!children)
+            return std::unexpected(children.error());
+        for (const Entry &child : *children) {
+            if (auto removed = removeTree(childOf(location, child.name)); !removed && removed.error().code != ENOENT)
+                return removed;
+        }
+    }
+    return remove(location);
+}
+
+std::expected<GioFiles::Entry, PosixError> GioFiles::query(const QString &location)
+{
+    const FileRef file(location);
+    GError *error = nullptr;
+    std::unique_ptr<GFileInfo, Unref<GFileInfo>> info(
+        g_file_query_info(file, kEntryAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, &error));
+    if (!info)
+        return std::unexpected(failure(error));
+    return entryOf(info.get());
+}
+
+std::expected<std::vector<GioFiles::Entry>, PosixError> GioFiles::list(const QString &location, const Cancel &cancel)
+{
+    const FileRef folder(location);
+    GError *error = nullptr;
+    std::unique_ptr<GFileEnumerator, Unref<GFileEnumerator>> listing(g_file_enumerate_children(
+        folder, kEntryAttributes, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, cancel.state().cancellable, &error));
+    if (!listing)
+        return std::unexpected(failure(error));
+    std::vector<Entry> entries;
+    for (;;) {
+        std::unique_ptr<GFileInfo, Unref<GFileInfo>> info(
+            g_file_enumerator_next_file(listing.get(), cancel.state().cancellable, &error));
+        if (!info) {
+            if (error)
+                return std::unexpected(failure(error));
+            break;
+        }
+        entries.push_back(entryOf(info.get()));
+    }
+    return entries;
+}
+
+std::expected<bool, PosixError> GioFiles::sameBytes(const QString &a, const QString &b, qsizetype chunkSize,
+                                                    const Progress &progress, const Cancel &cancel)
+{
+    const FileRef first(a);
+    const FileRef second(b);
+    GCancellable *cancellable = cancel.state().cancellable;
+    GError *error = nullptr;
+    std::unique_ptr<GFileInputStream, Unref<GFileInputStream>> one(g_file_read(first, cancellable, &error));
+    if (!one)
+        return std::unexpected(failure(error));
+    std::unique_ptr<GFileInputStream, Unref<GFileInputStream>> two(g_file_read(second, cancellable, &error));
+    if (!two)
+        return std::unexpected(failure(error));
+    QByteArray left(chunkSize, Qt::Uninitialized);
+    QByteArray right(chunkSize, Qt::Uninitialized);
+    for (;;) {
+        gsize got = 0;
+        if (!g_input_stream_read_all(G_INPUT_STREAM(one.get()), left.data(), gsize(chunkSize), &got, cancellable, &error))
+            return std::unexpected(failure(error));
+        gsize other = 0;
+        if (!g_input_stream_read_all(G_INPUT_STREAM(two.get()), right.data(), gsize(chunkSize), &other, cancellable, &error))
+            return std::unexpected(failure(error));
+        if (got != other || std::memcmp(left.constData(), right.constData(), got) != 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (progress)
+            progress(qint64(got));
+    }
+}
+
+} // namespace wf::platform
