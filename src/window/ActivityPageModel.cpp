@@ -366,6 +366,8 @@ bool ActivityPageModel::usesOneLineHeader(PaneChrome chrome, bool compactHeader)
 
 QString ActivityPageModel::countText() const
 {
+    if (!m_hasRead)
+        return {};
     if (m_page == Page::attention)
         return platform::countedText("ActivityView", "%n need attention", "1 needs attention", m_total);
     return platform::countedText("ActivityView", "%n actions", "1 action", m_total);
@@ -374,8 +376,9 @@ QString ActivityPageModel::countText() const
 ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
 {
     const QString search = searchText();
-    // Until the file is open nothing can be read, nor is anything known to be missing.
-    if (historyState() == ActivityStore::State::opening)
+    // Until the entries are read nothing is known to be missing: the file may still be opening,
+    // or the read waits for this process's writes, which wait for another process's lock.
+    if (historyState() == ActivityStore::State::opening || !m_hasRead)
         return {QStringLiteral("clock.arrow.circlepath"), tr("Loading…"), {}};
     if (m_unreadable)
         return {QStringLiteral("exclamationmark.triangle"), tr("History unavailable"),
@@ -680,6 +683,7 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     ++m_pageGeneration;
     m_pagesLoading.clear();
     m_lastRowIDs = lastRowIDs;
+    m_hasRead = true;
     write(m_unreadable, result.unreadable, &ActivityPageModel::unreadableChanged);
     write(m_historyState, historyState(), &ActivityPageModel::historyStateChanged);
     write(m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);

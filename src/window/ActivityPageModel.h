@@ -194,7 +194,8 @@ public:
     /// chrome always has the full header.
     static bool usesOneLineHeader(PaneChrome chrome, bool compactHeader);
     bool usesOneLineHeader() const { return usesOneLineHeader(m_chrome, m_compactHeader); }
-    /// "%n actions" on All, "%n need attention" on Needs Attention, of `total`.
+    /// "%n actions" on All, "%n need attention" on Needs Attention, of `total`; empty until
+    /// the first reload has read the history.
     QString countText() const;
     /// What the page shows when it has nothing to list: the first case that holds.
     struct EmptyState {
@@ -204,6 +205,10 @@ public:
         friend bool operator==(const EmptyState &, const EmptyState &) = default;
     };
     EmptyState emptyState() const;
+    /// Whether a reload has read the history since the page was made. Until then nothing is
+    /// known to be missing, whatever holds the read up (the open, or a write of this process
+    /// waiting for a lock another process holds).
+    bool hasRead() const { return m_hasRead; }
     /// Whether the list has anything to show: sections, resolved entries or running transfers.
     bool hasContent() const;
     /// How the history's file opened (opening until its open has ended).
@@ -352,6 +357,7 @@ private:
     quint64 m_pageGeneration = 0;
     bool m_shown = false;
     bool m_reloading = false;
+    bool m_hasRead = false;
     std::optional<QueryKey> m_runningKey;
     platform::CancelToken m_reloadToken;
     platform::CancelToken m_relatedToken;
