@@ -577,6 +577,66 @@ TEST_F(ImageRotationTest, undoWritesTheOriginalBackAndRedoTurnsAgain)
     EXPECT_EQ(leftovers(), QString());
 }
 
+// A JPEG whose orientation tag is only given a new value is written in place: the file keeps
+// its inode, and so its birth ("Created") time and its hard links, through the turn, its undo
+// and its redo. A file this user may not write is still replaced, as before.
+TEST_F(ImageRotationTest, aTurnOfTheOrientationValueAloneKeepsTheFileItself)
+{
+    const std::optional<QByteArray> tagged = RotationMetadata::turnedByOrientation(encoded(quarters(40, 30), "JPEG"), true);
+    ASSERT_TRUE(tagged);
+    const auto statOf = [](const QString &path, const char *format) {
+        return test::run(QStringLiteral("stat"), {QStringLiteral("-c"), QString::fromLatin1(format), path}).out.trimmed();
+    };
+    for (const mode_t mode : {0644, 0444}) {
+        SCOPED_TRACE(mode);
+        const QString path = tree.file(QStringLiteral("%1.jpg").arg(mode, 0, 8), *tagged);
+        const QString twin = path + QStringLiteral(".twin");
+        ASSERT_EQ(::link(path.toLocal8Bit().constData(), twin.toLocal8Bit().constData()), 0);
+        ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0);
+        // A read-only file is one this user may not write, unless they may write any.
+        const bool inPlace = ::access(path.toLocal8Bit().constData(), W_OK) == 0;
+        const QByteArray inode = statOf(path, "%i");
+        const QByteArray born = statOf(path, "%W");
+        const QList<int> shown = shownCorners(path);
+        platform::UndoManager undo;
+        rotate(path, false, &undo);
+        EXPECT_EQ(platform::beepCount(), 0);
+        const QByteArray turned = readAll(path);
+        EXPECT_EQ(shownCorners(path), turnedCorners(shown, false));
+        ASSERT_EQ(turned.size(), tagged->size());
+        int changed = 0;
+        for (qsizetype i = 0; i < turned.size(); ++i)
+            changed += turned[i] != tagged->at(i);
+        EXPECT_EQ(changed, 1) << "the orientation value alone";
+        EXPECT_EQ(statOf(path, "%i") == inode, inPlace);
+        EXPECT_EQ(statOf(path, "%a"), QByteArray::number(mode, 8));
+        EXPECT_EQ(readAll(twin) == turned, inPlace) << "a hard link sees the turn when the file is written in place";
+        if (inPlace && born != "0") {
+            EXPECT_EQ(statOf(path, "%W"), born) << "the file keeps its birth time";
+        }
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), *tagged);
+        EXPECT_EQ(statOf(path, "%i") == inode, inPlace) << "undone in place too";
+        undo.redo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && !undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), turned);
+        EXPECT_EQ(statOf(path, "%i") == inode, inPlace);
+    }
+
+    // A change by another program just before the write leaves the file as that program left it.
+    const QString path = tree.file(QStringLiteral("changing.jpg"), *tagged);
+    ImageRotation::setBeforeReplaceForTesting([](const QString &at) {
+        QFile file(at);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("+");
+    });
+    rotate(path, true);
+    EXPECT_EQ(readAll(path), *tagged + "+");
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_EQ(leftovers(), QString());
+}
+
 TEST_F(ImageRotationTest, theFileKeepsItsModeAttributesAndLink)
 {
     const QString path = tree.file(QStringLiteral("tagged.png"), encoded(quarters(40, 30), "PNG"));
