@@ -881,6 +881,54 @@ TEST_F(ActivityPageModelTest, ListOpensTodayAndYesterdayAndFoldsTheRestUntilUnfo
     EXPECT_EQ(kindsOf(list).last(), ItemKind::sectionHeader);
 }
 
+// A day's header counts the day's actions in the history, also while a page of 200 holds
+// only some of them: a section of one day, and the day a longer section's paging stopped in.
+TEST_F(ActivityPageModelTest, ADayHeaderCountsItsWholeDayWhileOnlyPartOfItIsRead)
+{
+    struct Case {
+        const char *name;
+        int today;
+        int yesterday;
+        bool lastSevenDays; ///< one section of several days
+    };
+    for (const Case &c : {Case{"302 of today", 302, 0, false}, Case{"150 today, 100 yesterday, in one section", 150, 100, true}}) {
+        SCOPED_TRACE(c.name);
+        ActivityLog::clearEntries();
+        for (int k = 0; k < c.today; ++k)
+            move(QDateTime(kNow.date(), QTime(14, 0), kZone).addSecs(-k));
+        for (int k = 0; k < c.yesterday; ++k)
+            move(daysAgo(1, QTime(14, 0)).addSecs(-k));
+        const auto page = model();
+        ActivityListModel list(page.get());
+        open(*page);
+        if (c.lastSevenDays) {
+            QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+            page->setDate(page->menu().at(2).span);
+            waitForReloads(reloaded, 1);
+        }
+        const auto dayHeaders = [&list] {
+            QStringList headers;
+            for (const auto &item : list.items()) {
+                if (item.kind == ItemKind::dayHeader)
+                    headers.append(item.title + QStringLiteral(" ") + QString::number(item.count));
+            }
+            return headers;
+        };
+        const QStringList whole = c.yesterday ? QStringList{QStringLiteral("Today %1").arg(c.today), QStringLiteral("Yesterday %1").arg(c.yesterday)}
+                                              : QStringList{QStringLiteral("Today %1").arg(c.today)};
+        const ActivityPageModel::Section section = page->sections().first();
+        ASSERT_EQ(page->loaded().value(section.span.kind).size(), 200) << "a first page";
+        EXPECT_EQ(dayHeaders(), whole);
+        QSignalSpy pages(page.get(), &ActivityPageModel::loadedChanged);
+        while (!page->ended().contains(section.span.kind)) {
+            const qsizetype before = pages.count();
+            page->loadPage(section);
+            ASSERT_TRUE(waitUntil([&] { return pages.count() > before; }, 10000));
+        }
+        EXPECT_EQ(dayHeaders(), whole) << "the same once every row is read";
+    }
+}
+
 TEST_F(ActivityPageModelTest, ListShowsAStripOnlyWhileASectionHasMore)
 {
     for (const int count : {199, 200}) {

@@ -9,6 +9,7 @@
 #include "operations/FileTransferService.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
+#include "platform/CountedText.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
@@ -127,7 +128,7 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             text += QStringLiteral("  ·  ") + tr("%n problems", nullptr, item->problems);
         painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->setPen(ControlColors::secondary());
-        painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(item->count));
+        painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignRight | Qt::AlignVCenter, platform::localNumber(item->count));
         break;
     }
     case ItemKind::dayHeader:
@@ -137,7 +138,7 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setFont(controlFont(11, QFont::DemiBold));
         painter->setPen(ControlColors::secondary());
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          item->title + QStringLiteral("  ") + QString::number(item->count));
+                          item->title + QStringLiteral("  ") + platform::localNumber(item->count));
         break;
     }
     case ItemKind::entry:
