@@ -74,6 +74,42 @@ public:
     /// installer's extension, without words of platform and packaging, cut at the version,
     /// letters and digits only. "code_1.85.1_amd64.deb" and "Code" both give "code". Pure.
     static QString matchKey(const QString &name);
+
+    // The look-ups that fill a context: facts about this computer, read from the disk or from
+    // a tool. Each blocks its caller (a pool thread, never the GUI thread), changes nothing on
+    // disk and never fails: whatever cannot be read answers "nothing", so fewer suggestions
+    // appear, never wrong ones.
+
+    /// The names of the installed applications, duplicates allowed: for every desktop entry
+    /// of the XDG application folders, then of the Flatpak and Snap export folders, its
+    /// unlocalised Name, its id and, for a reverse-domain id, its last part; then the
+    /// AppImages in the home's "Applications" folder; then the installed Debian packages.
+    static QStringList installedAppNames(const QUrl &home);
+    /// The context's `lastUsed`: the later of the recent-files list's date for the file and
+    /// its access time (the link's own, never its target's). The list is read once, here.
+    static std::function<std::optional<QDateTime>(const QUrl &file)> lastUsedLookup();
+    /// Whether every regular file the zip lists (with or without the folder's name as prefix)
+    /// is a regular file in the folder, beneath it, with the listed size; false for a name
+    /// that could point elsewhere, for a listing above 20,000 entries, and whenever `unzip`
+    /// cannot tell.
+    static bool zipMatchesFolder(const QUrl &zip, const QUrl &folder);
+    /// The Flatpak runtimes that Flatpak itself would remove as unused, per installation
+    /// (user, then system), with their sizes; nothing without Flatpak. Removes nothing.
+    static QList<UnusedRuntime> unusedFlatpakRuntimes();
+
+    /// Where the look-ups read this computer's own lists and tools; tests point them at
+    /// fixtures.
+    struct LookupPaths {
+        QString dpkgStatus = QStringLiteral("/var/lib/dpkg/status");
+        QString unzip = QStringLiteral("/usr/bin/unzip");
+        QString flatpak = QStringLiteral("/usr/bin/flatpak");
+        /// The system's Flatpak and Snap export folders.
+        QStringList systemExportFolders{QStringLiteral("/var/lib/flatpak/exports/share/applications"),
+                                        QStringLiteral("/var/lib/snapd/desktop/applications")};
+    };
+    static LookupPaths lookupPaths();
+    /// Replaces the paths until called again with the defaults ({}). Not while a look-up runs.
+    static void setLookupPathsForTesting(const LookupPaths &paths);
 };
 
 } // namespace wf

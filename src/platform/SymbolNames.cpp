@@ -236,7 +236,7 @@ constexpr Entry kTable[] = {
     {"arrow.up.forward.app", "document-open"},
     // The changes pane's Open button on a changed file.
     {"arrow.up.forward.square", "document-open"},
-    {"terminal", "utilities-terminal"},
+    {"terminal", "utilities-terminal-symbolic"},
     {"sidebar.left", "sidebar-show-symbolic"},
     {"plus.square.on.square", "tab-new"},
     // The gallery's Rotate.

@@ -11,6 +11,9 @@
 #include "support/DesktopSandbox.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QTimer>
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
@@ -117,6 +120,47 @@ TEST_F(OpenWithMenuTest, WhatThereIsToChoose)
         EXPECT_EQ(menu->isEnabled(), c.enabled);
         EXPECT_EQ(menu->list()->actions().size(), c.rows);
     }
+}
+
+TEST_F(OpenWithMenuTest, TheKeyboardOpensItAndAScreenReaderReadsItsRowsAsCheckableMenuItems)
+{
+    writeApp(QStringLiteral("Editor"));
+    writeApp(QStringLiteral("Writer"));
+    writeList("[Default Applications]\ntext/plain=Editor.desktop;\n");
+    auto menu = menuFor(QStringLiteral("report.txt"));
+    menu->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(menu.get());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Open with"));
+    EXPECT_TRUE(menu->focusPolicy() & Qt::TabFocus);
+
+    // The list runs its own loop while open: it is read from inside it, then closed.
+    QStringList read;
+    QAccessible::Role listRole = QAccessible::NoRole;
+    QTimer reader;
+    reader.setInterval(10);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (!menu->list()->isVisible())
+            return;
+        reader.stop();
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu->list());
+        listRole = list->role();
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *row = list->child(i);
+            if (row->role() == QAccessible::MenuItem && row->state().checkable)
+                read << row->text(QAccessible::Name) + (row->state().checked ? QStringLiteral(" ✓") : QString());
+        }
+        menu->list()->close();
+    });
+    reader.start();
+    menu->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !reader.isActive(); })) << "Space opens the list";
+    EXPECT_EQ(listRole, QAccessible::PopupMenu);
+    EXPECT_EQ(read, (QStringList{QStringLiteral("Editor ✓"), QStringLiteral("Writer")}));
 }
 
 } // namespace wf::test

@@ -290,6 +290,45 @@ TEST_F(OnboardingViewTest, ClicksAndKeysOnTheDimmedAreaReachNothingBeneath)
     EXPECT_EQ(overlay->handleCommand(CommandID::moveToTrash), true) << "commands end at the overlay";
 }
 
+TEST_F(OnboardingViewTest, TabWalksTheCardsButtonsAndTheFocusedOneIsPressedByKey)
+{
+    Host host(*state, access);
+    OnboardingView *overlay = host.overlay;
+    QWindow *window = host.window->windowHandle();
+    ASSERT_TRUE(waitUntil([&] { return host.window->focusWidget() == overlay; }));
+    click(overlay->continueButton());
+    settle(overlay);
+    ASSERT_EQ(overlay->index(), 1);
+
+    // Round the card, both ways, never beneath it.
+    const QList<QWidget *> forward{overlay->backButton(), overlay->skipButton(), overlay->continueButton(),
+                                   overlay->backButton()};
+    for (QWidget *expected : forward) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected) << qPrintable(expected->objectName()) << " got " << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() + QStringLiteral("/") + QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QStringLiteral("none"));
+    }
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), overlay->continueButton());
+
+    // A key meant for the window does nothing while a button has the focus.
+    QTest::keyClick(window, Qt::Key_Delete);
+    QTest::keyClick(window, Qt::Key_A);
+    EXPECT_EQ(host.trashed, 0);
+    EXPECT_EQ(host.pane->keys, 0);
+    EXPECT_EQ(overlay->index(), 1);
+
+    // Return presses the focused button, not Continue; Space too.
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), overlay->backButton());
+    QTest::keyClick(window, Qt::Key_Return);
+    settle(overlay);
+    EXPECT_EQ(overlay->index(), 0);
+    overlay->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    settle(overlay);
+    EXPECT_EQ(overlay->index(), 1);
+}
+
 TEST_F(OnboardingViewTest, TheStepFollowsTheAccessStateAndItsLinksOpenWhereTheySay)
 {
     // A desktop that refuses the probe, until the person grants access in its settings.

@@ -4,18 +4,28 @@
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
+#include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "views/SymbolPixmap.h"
 #include "window/OpenWithService.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
 #include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QMenu>
 
 namespace wf {
 
 namespace {
+
+constexpr int sidePadding = 9;
+constexpr int verticalPadding = 4;
+constexpr int spacing = 5;
+constexpr int iconSide = 16;
+constexpr int chevronPoints = 8;
 
 struct Found {
     std::optional<platform::DesktopApplication> current;
@@ -57,7 +67,7 @@ OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
     setAccessibleName(tr("Open with"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
-    setFont(controlFont(12));
+    setFont(controlFont(12, QFont::Medium));
     setIconSize(QSize(16, 16));
     setPopupMode(QToolButton::InstantPopup);
     m_list->setObjectName(QStringLiteral("properties.openWith.list"));
@@ -67,6 +77,57 @@ OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
     setEnabled(false);
     showApps(std::nullopt, {});
     read();
+}
+
+QSize OpenWithMenu::sizeHint() const
+{
+    // "No default app" is drawn at the regular weight, the application's name at medium.
+    QFont face = font();
+    if (!m_current)
+        face.setWeight(QFont::Normal);
+    const QFontMetrics metrics(face);
+    int width = sidePadding + metrics.horizontalAdvance(text()) + spacing + chevronPoints + sidePadding;
+    if (m_current && !icon().isNull())
+        width += iconSide + spacing;
+    const int height = std::max({metrics.height(), iconSide, chevronPoints}) + 2 * verticalPadding;
+    return {width, height};
+}
+
+void OpenWithMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.fillPath(shape, ControlColors::withOpacity(ControlColors::primary(), 0.08));
+    if (hasFocus()) {
+        painter.setPen(QPen(ControlColors::accent(), 2));
+        painter.drawPath(shape);
+    }
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+
+    const QRect inner = rect().adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
+    int x = inner.left();
+    if (m_current && !icon().isNull()) {
+        const QRect iconRect(x, inner.center().y() - iconSide / 2 + 1, iconSide, iconSide);
+        icon().paint(&painter, iconRect);
+        x += iconSide + spacing;
+    }
+    QFont face = font();
+    if (!m_current)
+        face.setWeight(QFont::Normal);
+    painter.setFont(face);
+    painter.setPen(m_current ? ControlColors::primary() : ControlColors::secondary());
+    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.up.chevron.down"), chevronPoints,
+                                         ControlColors::secondary(), devicePixelRatioF(), true);
+    const int textRight = inner.right() - chevronPoints - spacing;
+    const QRect textRect(x, inner.top(), std::max(0, textRight - x + 1), inner.height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(face).elidedText(text(), Qt::ElideRight, textRect.width()));
+    const QSizeF chevronSize = chevron.deviceIndependentSize();
+    painter.drawPixmap(QPointF(inner.right() + 1 - chevronSize.width(), inner.center().y() + 1 - chevronSize.height() / 2), chevron);
 }
 
 void OpenWithMenu::read()
@@ -88,6 +149,7 @@ void OpenWithMenu::read()
         } else {
             self->setIcon(QIcon());
         }
+        self->updateGeometry();
         Q_EMIT self->appsRead();
     });
 }
@@ -98,6 +160,7 @@ void OpenWithMenu::showApps(const std::optional<App> &current, const QList<App> 
     m_apps = apps;
     //: Get Info, Open with: no application opens files of this type
     setText(current ? current->name : tr("No default app"));
+    updateGeometry();
     // With a default and nothing else to offer there is no choice to make.
     setEnabled(!current || apps.size() >= 2);
     rebuildList();

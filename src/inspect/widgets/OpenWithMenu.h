@@ -17,7 +17,8 @@ namespace wf {
 /// default for every file of the extension's type, and the label then shows what the desktop
 /// now uses. The default is the desktop's MIME default for the type of the file's extension
 /// ("application/octet-stream" counts as none), and Wrenfold itself counts as none. Disabled
-/// while it has a default and no other application to offer. GUI thread.
+/// while it has a default and no other application to offer. Its face is a capsule of the text
+/// colour at 8 %: 9 px at the sides, 4 above and below, its pieces 5 apart. GUI thread.
 class OpenWithMenu : public QToolButton
 {
     Q_OBJECT
@@ -41,9 +42,15 @@ public:
     /// The MIME type of the file's extension, or none ("application/octet-stream" too).
     static std::optional<QString> extensionType(const QString &fileName);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 Q_SIGNALS:
     /// The applications and the default have been read (again).
     void appsRead();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void read();

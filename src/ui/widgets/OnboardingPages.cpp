@@ -109,7 +109,7 @@ public:
     {
         setText(title);
         setFont(controlFont(11.5, QFont::Medium));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -130,6 +130,9 @@ protected:
         painter.drawText(QRect(1, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::TextSingleLine, text());
         const QPixmap arrow = symbolPixmap(m_symbol, 9, color, devicePixelRatioF());
         painter.drawPixmap(QPointF(1 + textWidth + 4, (height() - 9) / 2.0), arrow);
+        // Reached with Tab: the link is underlined.
+        if (hasFocus())
+            painter.drawLine(QPointF(1, height() - 0.5), QPointF(1 + textWidth, height() - 0.5));
     }
 
 private:
@@ -352,7 +355,7 @@ void OnboardingAccessStepView::rebuild()
         auto *open = new PillStyleButton(tr("Open System Settings"), PillButtonStyle{}, this);
         open->setObjectName(QStringLiteral("openPrivacySettings"));
         open->setIcon(QIcon(symbolPixmap(QStringLiteral("arrow.up.forward.app"), 13, ControlColors::primary(), pixelRatio())));
-        open->setFocusPolicy(Qt::NoFocus);
+        open->setFocusPolicy(Qt::TabFocus);
         connect(open, &QAbstractButton::clicked, this, [] { FullDiskAccessState::openPrivacySettings(); });
         m_column->addWidget(open, 0, Qt::AlignHCenter);
         m_column->addSpacing(12);

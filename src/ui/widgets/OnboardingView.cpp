@@ -156,6 +156,12 @@ protected:
         painter.fillPath(shape, fill);
         painter.setPen(ControlColors::onAccent());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        // Reached with Tab: a ring inside the fill, in the text's colour, says where the keyboard is.
+        if (hasFocus()) {
+            painter.setPen(QPen(ControlColors::withOpacity(ControlColors::onAccent(), 0.85), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
+        }
     }
 };
 
@@ -250,8 +256,9 @@ void OnboardingView::buildCard()
     m_skip->setObjectName(QStringLiteral("onboardingSkip"));
     m_continue = new ContinueButton(tr("Continue"), m_card);
     m_continue->setObjectName(QStringLiteral("onboardingContinue"));
+    // Tab reaches them; the overlay walks them itself so that the focus never leaves the card.
     for (QAbstractButton *button : {m_back, m_skip, m_continue})
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
     bar->addWidget(m_back);
     bar->addWidget(m_skip);
     bar->addStretch(1);
@@ -445,13 +452,54 @@ void OnboardingView::handleKey(QEvent *event)
         m_state.complete();
         break;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The default button.
-        m_continue->click();
+    case Qt::Key_Enter: {
+        // The focused button, else the default one.
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        (focused && isAncestorOf(focused) ? focused : m_continue)->click();
+        break;
+    }
+    case Qt::Key_Tab:
+        walkButtons(true);
+        break;
+    case Qt::Key_Backtab:
+        walkButtons(false);
         break;
     default:
         break;
     }
+}
+
+QList<QAbstractButton *> OnboardingView::reachableButtons() const
+{
+    const auto reachable = [this](const QAbstractButton *button) {
+        return button->focusPolicy() & Qt::TabFocus && button->isVisibleTo(m_card) && button->isEnabled();
+    };
+    // The page's own buttons stand one above the other; the bar's follow in its order.
+    QList<QAbstractButton *> buttons;
+    for (QAbstractButton *button : m_pageArea->findChildren<QAbstractButton *>()) {
+        if (reachable(button))
+            buttons.append(button);
+    }
+    std::ranges::stable_sort(buttons, {}, [this](const QAbstractButton *button) { return button->mapTo(m_card, QPoint()).y(); });
+    for (QAbstractButton *button : {m_back, m_skip, m_continue}) {
+        if (reachable(button))
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+void OnboardingView::walkButtons(bool forward)
+{
+    const QList<QAbstractButton *> buttons = reachableButtons();
+    if (buttons.isEmpty())
+        return;
+    const auto at = buttons.indexOf(qobject_cast<QAbstractButton *>(QApplication::focusWidget()));
+    qsizetype next;
+    if (at < 0)
+        next = forward ? 0 : buttons.size() - 1;
+    else
+        next = (at + (forward ? 1 : buttons.size() - 1)) % buttons.size();
+    buttons[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 bool OnboardingView::eventFilter(QObject *watched, QEvent *event)
@@ -463,6 +511,17 @@ bool OnboardingView::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::ChildAdded)
             QTimer::singleShot(0, this, [this] { raise(); });
         return false;
+    }
+    if (m_filtering && watched != this && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))
+        && isKeyEvent(event)) {
+        // A button of the card has the focus: Space is its own, and the rest is the overlay's,
+        // so that no shortcut of the window fires and Tab stays on the card.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Space)
+            return false;
+        handleKey(event);
+        event->accept();
+        return true;
     }
     if (!m_filtering || !isBeneath(watched))
         return false;

@@ -26,8 +26,9 @@ class VisualEffectBlur;
 /// and it holds the window's keyboard focus and keeps every key event from the rest of the
 /// window, shortcuts included (otherwise Delete could act on files nobody can see). Commands
 /// chosen otherwise are offered to it first, as the focused keyboard-owning view, and end
-/// there. Its buttons take no focus; of all keys only Escape, which completes the onboarding
-/// (the sheet closes), and Return, which presses Continue, act. GUI thread only.
+/// there. Tab and Shift+Tab walk the card's buttons and stay on the card; Space and Return press
+/// the focused one, Return presses Continue when none has the focus, and Escape completes the
+/// onboarding (the sheet closes). No other key acts. GUI thread only.
 class OnboardingView : public QWidget, public KeyboardOwningView
 {
     Q_OBJECT
@@ -83,8 +84,12 @@ private:
     void updateNavigation();
     void layOutCard();
     void takeFocus();
-    /// Escape and Return, whichever widget of the window they were sent to.
+    /// Escape, Return and Tab, whichever widget of the window they were sent to.
     void handleKey(QEvent *event);
+    /// The card's buttons a person can reach, top to bottom and left to right.
+    QList<QAbstractButton *> reachableButtons() const;
+    /// Moves the focus to the next (or previous) reachable button, round the card.
+    void walkButtons(bool forward);
     void leave();
     /// Whether `object` is a widget of the host's window outside this overlay.
     bool isBeneath(QObject *object) const;
