@@ -22,6 +22,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -328,6 +329,13 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     connect(page, &ActivityPageModel::selectedChanged, this, [this] { ActivityListAccessibility::selectionMoved(this); });
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, this, &ActivityListView::updateCards);
+}
+
+void ActivityListView::setTopRoom(int room)
+{
+    room = std::max(0, room);
+    if (room != viewportMargins().top())
+        setViewportMargins(0, room, 0, 0);
 }
 
 void ActivityListView::setActionsFor(std::function<ActivityInspectorActions(const ActivityRowItem &)> actionsFor)
