@@ -205,9 +205,9 @@ QString ActivityEntry::summary() const
         if (const std::optional<QString> source = oneSourceFolder())
             //: Activity: files from one folder spread over several, as a rule does; plural-aware, then the folder, then how many folders
             return counted("Sorted %n files from %1 into %2 folders", "Sorted 1 file from %1 into %2 folders", count)
-                .arg(activityPlaceText(source), QString::number(folderCount));
+                .arg(activityPlaceText(source), platform::localNumber(folderCount));
         //: Activity: a move that spread files over several folders; plural-aware
-        return counted("Sorted %n files into %1 folders", "Sorted 1 file into %1 folders", count).arg(folderCount);
+        return counted("Sorted %n files into %1 folders", "Sorted 1 file into %1 folders", count).arg(platform::localNumber(folderCount));
     }
     case ActivityKind::copy:
         if (count == 1)
@@ -513,7 +513,7 @@ QString ActivityChip::title() const
     case Kind::failed:
         if (!all && count < of)
             //: Activity: only some files of the action did not go through; failed count, then the total
-            return EntryTexts::tr("%1 of %2 failed").arg(count).arg(of);
+            return EntryTexts::tr("%1 of %2 failed").arg(platform::localNumber(count), platform::localNumber(of));
         //: Activity: several files did not go through; plural-aware
         return counted("%n files failed", "1 file failed", count);
     case Kind::renamed:

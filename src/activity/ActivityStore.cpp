@@ -302,6 +302,9 @@ public:
     void prune(double before, qint64 keep);
     void reset();
     void closeDatabase();
+    /// A reader met damage in the file of `generation`: the whole file is checked, and what is
+    /// found mended or set aside as a write that met it would.
+    void checkDamageMet(int generation);
 
 private:
     void run();
@@ -641,6 +644,35 @@ int ActivityStore::Writer::openReadOnly()
 }
 
 // --- damage ----------------------------------------------------------------------------------
+
+void ActivityStore::Writer::checkDamageMet(int generation)
+{
+    // A file only read is never set aside, and one replaced since the read is another file.
+    if (!m_db || !m_savesOn || generation != m_source->generation.load(std::memory_order_acquire))
+        return;
+    // Pages this connection keeps from earlier reads would hide what the disk holds now.
+    sqlite3_db_release_memory(m_db);
+    Statement check(m_db, "PRAGMA quick_check");
+    QByteArrayList findings;
+    int rc = check.prepareResult();
+    while (check && (rc = sqlite3_step(check.get())) == SQLITE_ROW)
+        findings.append(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
+    check = Statement();
+    if (rc == SQLITE_DONE && findings == QByteArrayList{"ok"}) {
+        qCInfo(lcActivity, "a read of %s met damage that a check of the whole file does not find", qUtf8Printable(m_path));
+        return;
+    }
+    if (rc != SQLITE_DONE && !platform::isDatabaseDamage(rc)) {
+        // Busy or out of memory: the check tells nothing, so a later read may ask again.
+        m_source->damageToldIn.store(0);
+        return;
+    }
+    qCWarning(lcActivity, "a read of %s met damage (%s)", qUtf8Printable(m_path),
+              findings.isEmpty() ? sqlite3_errstr(rc) : findings.first().constData());
+    handleDamage(platform::isDatabaseDamage(rc) ? rc : SQLITE_CORRUPT);
+    // Mended in place, the file may be damaged again later and must then be told again.
+    m_source->damageToldIn.store(0);
+}
 
 void ActivityStore::Writer::handleDamage(int rc)
 {
@@ -1361,6 +1393,10 @@ ActivityStore::ActivityStore(const std::optional<QUrl> &url, QObject *parent)
     m_source = std::make_shared<Source>();
     m_source->path = m_path;
     m_writer = std::make_unique<Writer>(this, m_source, journalFolder);
+    // Queued like any write: the check runs on the writer's own connection, in turn.
+    m_source->damageMet = [writer = m_writer.get()](int generation) {
+        writer->enqueue({std::nullopt, false, [writer, generation] { writer->checkDamageMet(generation); }});
+    };
     // Opened on the writer thread: another process's write lock may be held for long. The
     // saves queued meanwhile run after the open.
     m_writer->enqueue({std::nullopt, false, [writer = m_writer.get()] { writer->open(); }});
@@ -1369,6 +1405,11 @@ ActivityStore::ActivityStore(const std::optional<QUrl> &url, QObject *parent)
 
 ActivityStore::~ActivityStore()
 {
+    {
+        // A worker's reader may outlive the store: from here on its damage tells no one.
+        std::lock_guard lock(m_source->damageMutex);
+        m_source->damageMet = nullptr;
+    }
     m_reader.reset();
     m_writer.reset();
     if (!m_scratch.isEmpty())

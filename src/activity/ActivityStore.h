@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -38,7 +39,8 @@ namespace wf {
 /// the entries (`files`, `places`) is mended in place by making them again; only a file whose
 /// entries do not all read (SQLite says corrupt or not a database) is set aside, through
 /// platform::keepDamagedDatabase(), for a new one that gets every entry that still reads, and
-/// damagedFileKept() is emitted. Any other failure leaves the file alone and this run works
+/// damagedFileKept() is emitted. Damage is found where it is met: at the open, by a write, or
+/// by any reader's read, which has the writer check the whole file. Any other failure leaves the file alone and this run works
 /// without it; a file or folder this user may not write is only read. The file and its logs
 /// are this user's alone (mode 0600): they name every path the person touched.
 ///
@@ -54,6 +56,12 @@ class ActivityStore : public QObject
         std::atomic<int> generation{0};
         /// Read as it stands, without locks or log (a history in a folder this user may not write).
         std::atomic<bool> immutable{false};
+        /// The generation a reader last told of damage in, so that the writer checks each file once.
+        mutable std::atomic<int> damageToldIn{0};
+        /// Tells the writer that a read met damage in the file of a generation; empty once the
+        /// store is going. Guarded by `damageMutex`.
+        mutable std::mutex damageMutex;
+        std::function<void(int)> damageMet;
     };
 
 public:
@@ -86,6 +94,8 @@ public:
     public:
         /// Hands each result row to a select() caller while the statement is live.
         using Row = std::function<void(sqlite3_stmt *)>;
+        /// A statement that finalises itself.
+        using Prepared = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
         /// Opens `path` for reading. Blocks on disk.
         explicit Reader(const QString &path);
@@ -161,6 +171,13 @@ public:
         /// The connection to the file the source names now (made again when it changed);
         /// none while the store is opening or the file cannot be opened. Blocks on disk.
         sqlite3 *connection();
+        /// The statement prepared on connection(), or none; damage it met is noted.
+        Prepared prepareNoting(QByteArrayView sql);
+        /// Hands each row of a bound statement (none: nothing) to `row`; damage it met is noted.
+        void readRows(sqlite3_stmt *statement, const Row &row);
+        /// Tells the store when a read ended in damage: the file is then checked, and mended
+        /// or set aside as at the open, while the app runs.
+        void noteResult(int rc);
 
         std::shared_ptr<const Source> m_source;
         int m_generation = 0;

@@ -1,6 +1,7 @@
 #include "activity/ActivityStore.h"
 
 #include "model/JsonCodec.h"
+#include "platform/DatabaseFiles.h"
 #include "platform/Paths.h"
 
 #include <sqlite3.h>
@@ -21,12 +22,14 @@ constexpr int kReadBusyTimeoutMs = 250;
 constexpr int kManyPlaces = 5000;
 constexpr int kFirstFolderParameter = 5;
 
-using StatementPointer = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+using StatementPointer = ActivityStore::Reader::Prepared;
 
-StatementPointer prepare(sqlite3 *db, QByteArrayView sql)
+/// The prepared statement, or none; `*rc` gets SQLite's result (SQLITE_CANTOPEN without a connection).
+StatementPointer prepare(sqlite3 *db, QByteArrayView sql, int *rc)
 {
     sqlite3_stmt *statement = nullptr;
-    if (!db || sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    *rc = db ? sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) : SQLITE_CANTOPEN;
+    if (*rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         statement = nullptr;
     }
@@ -54,13 +57,16 @@ void bindParameters(sqlite3_stmt *statement, const QList<std::pair<int, QVariant
     }
 }
 
-/// Steps a bound statement, handing over each row; stops at the first result that is not a row.
-void forEachRow(sqlite3_stmt *statement, const ActivityStore::Reader::Row &row)
+/// Steps a bound statement, handing over each row; stops at the first result that is not a
+/// row and gives it (SQLITE_DONE when every row was read).
+int forEachRow(sqlite3_stmt *statement, const ActivityStore::Reader::Row &row)
 {
     if (!statement)
-        return;
-    while (sqlite3_step(statement) == SQLITE_ROW)
+        return SQLITE_MISUSE;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
         row(statement);
+    return rc;
 }
 
 QByteArrayView columnBytes(sqlite3_stmt *statement, int column)
@@ -314,29 +320,29 @@ bool ActivityStore::Reader::hasManyPlaces(const Query &query)
     QList<std::pair<int, QVariant>> parameters;
     const QByteArray sql = "SELECT count(*) FROM (SELECT 1 FROM places WHERE " + placeTests(query, 1, parameters)
                            + " LIMIT " + QByteArray::number(kManyPlaces) + ')';
-    const StatementPointer statement = prepare(connection(), sql);
+    const StatementPointer statement = prepareNoting(sql);
     if (!statement)
         return false;
     bindParameters(statement.get(), parameters);
     qint64 count = 0;
-    forEachRow(statement.get(), [&count](sqlite3_stmt *row) { count = sqlite3_column_int64(row, 0); });
+    readRows(statement.get(), [&count](sqlite3_stmt *row) { count = sqlite3_column_int64(row, 0); });
     return count >= kManyPlaces;
 }
 
 QByteArray ActivityStore::Reader::preparedText(QByteArrayView head, const Query &query, QByteArrayView suffix)
 {
-    const StatementPointer statement = prepare(connection(), Reader::statement(head, query, suffix, hasManyPlaces(query)).sql);
+    const StatementPointer statement = prepareNoting(Reader::statement(head, query, suffix, hasManyPlaces(query)).sql);
     return statement ? QByteArray(sqlite3_sql(statement.get())) : QByteArray();
 }
 
 void ActivityStore::Reader::select(QByteArrayView head, const Query &query, QByteArrayView suffix, const Row &row)
 {
     const ActivityStatement made = statement(head, query, suffix, hasManyPlaces(query));
-    const StatementPointer prepared = prepare(connection(), made.sql);
+    const StatementPointer prepared = prepareNoting(made.sql);
     if (!prepared)
         return;
     bindParameters(prepared.get(), made.parameters);
-    forEachRow(prepared.get(), row);
+    readRows(prepared.get(), row);
 }
 
 QList<ActivityEntry> ActivityStore::Reader::entries(const Query &query)
@@ -404,11 +410,11 @@ QList<ActivityStore::Counts> ActivityStore::Reader::rangeCounts(const Query &que
     if (ranges.isEmpty())
         return counts;
     const ActivityStatement made = rangeCountsStatement(query, ranges, hasManyPlaces(query));
-    const StatementPointer prepared = prepare(connection(), made.sql);
+    const StatementPointer prepared = prepareNoting(made.sql);
     if (!prepared)
         return counts;
     bindParameters(prepared.get(), made.parameters);
-    forEachRow(prepared.get(), [&counts](sqlite3_stmt *row) {
+    readRows(prepared.get(), [&counts](sqlite3_stmt *row) {
         for (qsizetype k = 0; k < counts.size(); ++k)
             counts[k] = {sqlite3_column_int64(row, int(2 * k)), sqlite3_column_int64(row, int(2 * k + 1))};
     });
@@ -434,12 +440,12 @@ std::optional<QDateTime> ActivityStore::Reader::oldestDate(const Query &query)
 
 std::optional<ActivityEntry> ActivityStore::Reader::entry(qint64 id)
 {
-    const StatementPointer statement = prepare(connection(), "SELECT data FROM actions WHERE id = ?");
+    const StatementPointer statement = prepareNoting("SELECT data FROM actions WHERE id = ?");
     if (!statement)
         return std::nullopt;
     sqlite3_bind_int64(statement.get(), 1, id);
     std::optional<ActivityEntry> found;
-    forEachRow(statement.get(), [&found](sqlite3_stmt *row) {
+    readRows(statement.get(), [&found](sqlite3_stmt *row) {
         if (std::expected<ActivityEntry, DecodingError> entry = ActivityEntry::fromJson(columnBytes(row, 0)))
             found = std::move(*entry);
     });
@@ -456,14 +462,14 @@ QList<ActivityStep> ActivityStore::Reader::steps(const QString &path, std::optio
 {
     ++g_stepReads;
     const StatementPointer statement =
-        prepare(connection(), "SELECT action, step FROM files WHERE path = ?1 AND action < ?2 ORDER BY action DESC LIMIT ?3");
+        prepareNoting("SELECT action, step FROM files WHERE path = ?1 AND action < ?2 ORDER BY action DESC LIMIT ?3");
     if (!statement)
         return {};
     bindParameters(statement.get(), {{1, path},
                                      {2, QVariant::fromValue<qlonglong>(before.value_or(std::numeric_limits<qint64>::max()))},
                                      {3, QVariant::fromValue<qlonglong>(std::max(limit, 1))}});
     QList<ActivityStep> steps;
-    forEachRow(statement.get(), [&steps](sqlite3_stmt *row) {
+    readRows(statement.get(), [&steps](sqlite3_stmt *row) {
         if (std::expected<ActivityStep, DecodingError> step = ActivityStep::fromJson(columnBytes(row, 1))) {
             step->id = sqlite3_column_int64(row, 0);
             steps.append(std::move(*step));
@@ -474,18 +480,46 @@ QList<ActivityStep> ActivityStore::Reader::steps(const QString &path, std::optio
 
 bool ActivityStore::Reader::isUnreadable()
 {
-    const StatementPointer statement = prepare(connection(), "SELECT id FROM actions LIMIT 1");
+    const StatementPointer statement = prepareNoting("SELECT id FROM actions LIMIT 1");
     if (!statement)
         return true;
     const int rc = sqlite3_step(statement.get());
+    noteResult(rc);
     return rc != SQLITE_ROW && rc != SQLITE_DONE;
+}
+
+ActivityStore::Reader::Prepared ActivityStore::Reader::prepareNoting(QByteArrayView sql)
+{
+    int rc = SQLITE_OK;
+    StatementPointer statement = prepare(connection(), sql, &rc);
+    noteResult(rc);
+    return statement;
+}
+
+void ActivityStore::Reader::readRows(sqlite3_stmt *statement, const Row &row)
+{
+    if (statement)
+        noteResult(forEachRow(statement, row));
+}
+
+void ActivityStore::Reader::noteResult(int rc)
+{
+    if (!platform::isDatabaseDamage(rc) || m_generation == 0)
+        return;
+    // The file is checked once, whichever reader met its damage first; what the check mends
+    // or sets aside may be told again.
+    if (m_source->damageToldIn.exchange(m_generation) == m_generation)
+        return;
+    std::lock_guard lock(m_source->damageMutex);
+    if (m_source->damageMet)
+        m_source->damageMet(m_generation);
 }
 
 qint64 ActivityStore::Reader::largestID()
 {
-    const StatementPointer statement = prepare(connection(), "SELECT max(id) FROM actions");
+    const StatementPointer statement = prepareNoting("SELECT max(id) FROM actions");
     qint64 largest = 0;
-    forEachRow(statement.get(), [&largest](sqlite3_stmt *row) { largest = sqlite3_column_int64(row, 0); });
+    readRows(statement.get(), [&largest](sqlite3_stmt *row) { largest = sqlite3_column_int64(row, 0); });
     return largest;
 }
 

@@ -88,16 +88,38 @@ std::optional<CommandID> habitCommand(QKeyCombination chord, const ShortcutSetti
     return command;
 }
 
+QString commandKeyText(CommandID command, const KeyNaming &naming, NamedKeys keys)
+{
+    const auto named = [](const std::optional<KeyboardShortcutBinding> &binding) { return binding && !binding->key.isEmpty(); };
+    const auto withControl = [](QKeyCombination chord) { return bool(chord.keyboardModifiers() & Qt::ControlModifier); };
+    const std::optional<KeyboardShortcutBinding> inForce = naming.bindingInForce ? naming.bindingInForce(command) : std::nullopt;
+    if (named(inForce) && (inForce->modifiers & KeyboardShortcutBinding::control))
+        return keys == NamedKeys::any ? inForce->displayString() : QString();
+    if (named(naming.own))
+        return naming.own->displayString();
+    for (const QKeyCombination habit : habitKeys(command)) {
+        if (keys == NamedKeys::withoutControl && withControl(habit))
+            continue;
+        if (habitCommand(habit, naming.bindingInForce) != command)
+            continue;
+        const std::optional<KeyboardShortcutBinding> binding = asBinding(habit);
+        if (binding && naming.functionKeyTaken && naming.functionKeyTaken(*binding))
+            continue;
+        return QKeySequence(habit).toString(QKeySequence::NativeText);
+    }
+    return named(inForce) ? inForce->displayString() : QString();
+}
+
 QString commandKeyText(CommandID command, const ShortcutSettings &settings)
 {
-    // A binding the person cleared is held as an empty one.
-    if (const std::optional<KeyboardShortcutBinding> binding = settings.binding(command); binding && !binding->key.isEmpty())
-        return binding->displayString();
-    for (const QKeyCombination habit : habitKeys(command)) {
-        if (habitCommand(habit, settings) == command)
-            return QKeySequence(habit).toString(QKeySequence::NativeText);
-    }
-    return {};
+    KeyNaming naming;
+    if (const auto own = settings.overrides().constFind(rawValue(command)); own != settings.overrides().cend())
+        naming.own = *own;
+    naming.bindingInForce = [&settings](CommandID other) { return settings.binding(other); };
+    naming.functionKeyTaken = [&settings](const KeyboardShortcutBinding &binding) {
+        return settings.functionKeyCommand(binding.key, binding.modifiers).has_value();
+    };
+    return commandKeyText(command, naming);
 }
 
 } // namespace wf

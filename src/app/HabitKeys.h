@@ -32,9 +32,27 @@ std::optional<CommandID> habitCommand(QKeyCombination chord, const BindingInForc
 /// the key a command of its own. GUI thread.
 std::optional<CommandID> habitCommand(QKeyCombination chord, const ShortcutSettings &settings);
 
-/// The key a menu row or a reader names for the command: its binding in force, else the first
-/// of its habit keys that reaches it (F2 for Rename, Delete for Move to Trash); empty for none.
-/// GUI thread.
+/// What a command's key is named from.
+struct KeyNaming {
+    /// The person's own binding for the command: none when they set none, an empty one when
+    /// they cleared it.
+    std::optional<KeyboardShortcutBinding> own;
+    BindingInForce bindingInForce;
+    /// Whether the function-key map gives a key a command of its own, so no habit reaches it.
+    std::function<bool(const KeyboardShortcutBinding &)> functionKeyTaken;
+};
+
+/// Which keys a name may be: any, or only those the file views answer (no Ctrl), for a menu
+/// row that names a key it is not the accelerator of.
+enum class NamedKeys { any, withoutControl };
+
+/// The key a menu row or a reader names for the command: its binding with Ctrl, which the
+/// window answers wherever the focus is; else the binding the person chose; else the first of
+/// its habit keys that reaches it (F2 for Rename, before the Return it also answers); else its
+/// default binding. Empty for none. Pure.
+QString commandKeyText(CommandID command, const KeyNaming &naming, NamedKeys keys = NamedKeys::any);
+
+/// The same over the person's shortcut settings. GUI thread.
 QString commandKeyText(CommandID command, const ShortcutSettings &settings);
 
 /// The habit chords with Ctrl that reach the command: window accelerators that come after the

@@ -1,6 +1,7 @@
 #include "drawer/DrawerService.h"
 
 #include "drawer/DrawerTree.h"
+#include "drawer/DrawerWindows.h"
 #include "model/DirectoryWatcher.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wf {
 
@@ -98,6 +100,10 @@ DrawerService &DrawerService::shared()
 
 void DrawerService::resetSharedForTesting()
 {
+    if (DrawerService *ending = sharedSlot()) {
+        if (DrawerWindows *drawn = ending->windows())
+            drawn->sharedDrawerEnding();
+    }
     delete std::exchange(sharedSlot(), nullptr);
 }
 

@@ -57,6 +57,9 @@ public:
     virtual platform::UndoManager *undoManager() const = 0;
     /// Quick Look is about to preview a file of the Drawer: its window is to lie above the panel.
     virtual void previewWillShow() {}
+    /// The shared Drawer they serve is about to go, while it still stands (a test makes the
+    /// next one): what was made for it goes with it, and the next windows serve the next one.
+    virtual void sharedDrawerEnding() {}
 
     // ---- The button and its hint ---------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "operations/ExifBlock.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace wf {
 
@@ -14,7 +15,16 @@ constexpr quint16 kOrientation = 0x0112;
 constexpr quint16 kExifDirectory = 0x8769;
 constexpr quint16 kPixelXDimension = 0xA002;
 constexpr quint16 kPixelYDimension = 0xA003;
+constexpr quint16 kStripOffsets = 0x0111;
+constexpr quint16 kStripByteCounts = 0x0117;
+constexpr quint16 kTileOffsets = 0x0144;
+constexpr quint16 kTileByteCounts = 0x0145;
 constexpr qsizetype kEntrySize = 12;
+/// The bytes of one item of each TIFF type (a rational is two longs); 0: not a plain value
+/// (none, or a link to a directory).
+constexpr int kTypeSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+/// The bytes of each number whose order the byte order sets.
+constexpr int kSwapUnits[] = {1, 1, 1, 2, 4, 4, 1, 1, 2, 4, 4, 4, 8};
 
 } // namespace
 
@@ -117,39 +127,131 @@ bool ExifBlock::setOrientation(int orientation)
         write16(entry->at + 8, quint16(orientation));
         return true;
     }
-    // The directory grows by one entry: rather than move what follows it (and every offset
-    // that points there), a copy with the tag in its place goes at the end of the block.
+    Tag tag{kOrientation, kShort, 1, QByteArray(2, '\0'), m_littleEndian};
+    tag.value[m_littleEndian ? 0 : 1] = char(orientation & 0xff);
+    tag.value[m_littleEndian ? 1 : 0] = char((orientation >> 8) & 0xff);
+    addToFirstDirectory({tag});
+    return true;
+}
+
+QList<ExifBlock::Tag> ExifBlock::firstDirectoryTags() const
+{
+    QList<Tag> tags;
+    const quint32 first = read32(4);
+    if (!directoryFits(first))
+        return tags;
     const int count = read16(first);
-    QByteArray directory;
-    directory.reserve(2 + (count + 1) * kEntrySize + 4);
-    directory.append(2, '\0');
-    bool placed = false;
-    const QByteArray added = [&] {
-        ExifBlock entry(QByteArray(kEntrySize, '\0'), m_littleEndian);
-        entry.write16(0, kOrientation);
-        entry.write16(2, kShort);
-        entry.write32(4, 1);
-        entry.write16(8, quint16(orientation));
-        return entry.m_bytes;
-    }();
     for (int i = 0; i < count; ++i) {
         const qsizetype at = first + 2 + i * kEntrySize;
-        if (!placed && read16(at) > kOrientation) {
-            directory.append(added);
-            placed = true;
-        }
-        directory.append(m_bytes.mid(at, kEntrySize));
+        const quint16 type = read16(at + 2);
+        const quint32 items = read32(at + 4);
+        const int unit = type < std::size(kTypeSizes) ? kTypeSizes[type] : 0;
+        if (unit == 0 || qint64(items) * unit > m_bytes.size())
+            continue;
+        const qsizetype size = qsizetype(items) * unit;
+        const qint64 from = size <= 4 ? at + 8 : qint64(read32(at + 8));
+        if (from + size > m_bytes.size())
+            continue;
+        tags.append({read16(at), type, items, m_bytes.mid(qsizetype(from), size), m_littleEndian});
     }
-    if (!placed)
-        directory.append(added);
-    directory.append(m_bytes.mid(first + 2 + count * kEntrySize, 4)); // the link to the next directory
+    return tags;
+}
+
+void ExifBlock::addToFirstDirectory(const QList<Tag> &tags)
+{
+    // The directory grows: rather than move what follows it (and every offset that points
+    // there), a copy with the tags in their places goes at the end of the block.
+    const quint32 first = read32(4);
+    const int count = read16(first);
+    QList<Tag> plain;
+    for (const Tag &tag : tags) {
+        if (tag.type < std::size(kTypeSizes) && kTypeSizes[tag.type] != 0)
+            plain.append(tag);
+    }
+    const int total = count + int(plain.size());
+    QList<std::pair<quint16, QByteArray>> entries; // by tag
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = first + 2 + i * kEntrySize;
+        entries.append({read16(entry), m_bytes.mid(entry, kEntrySize)});
+    }
     if (m_bytes.size() % 2)
         m_bytes.append('\0'); // directories start on a word boundary
     const qsizetype at = m_bytes.size();
+    const qsizetype values = at + 2 + total * kEntrySize + 4;
+    QByteArray longValues;
+    for (const Tag &tag : std::as_const(plain)) {
+        // Each number turned to this block's byte order.
+        QByteArray value = tag.value;
+        const int unit = kSwapUnits[tag.type];
+        if (tag.littleEndian != m_littleEndian && unit > 1) {
+            for (qsizetype k = 0; k + unit <= value.size(); k += unit)
+                std::reverse(value.begin() + k, value.begin() + k + unit);
+        }
+        ExifBlock entry(QByteArray(kEntrySize, '\0'), m_littleEndian);
+        entry.write16(0, tag.tag);
+        entry.write16(2, tag.type);
+        entry.write32(4, tag.count);
+        if (value.size() <= 4) {
+            entry.m_bytes.replace(8, value.size(), value);
+        } else {
+            entry.write32(8, quint32(values + longValues.size()));
+            longValues.append(value);
+            if (longValues.size() % 2)
+                longValues.append('\0');
+        }
+        entries.append({tag.tag, entry.m_bytes});
+    }
+    // Readers look tags up in ascending order.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray directory(2, '\0');
+    for (const auto &entry : std::as_const(entries))
+        directory.append(entry.second);
+    directory.append(m_bytes.mid(first + 2 + count * kEntrySize, 4)); // the link to the next directory
     m_bytes.append(directory);
-    write16(at, quint16(count + 1));
+    m_bytes.append(longValues);
+    write16(at, quint16(total));
     write32(4, quint32(at));
-    return true;
+}
+
+std::optional<QList<quint32>> ExifBlock::numbers(const Entry &entry) const
+{
+    if (entry.type != kShort && entry.type != kLong)
+        return std::nullopt;
+    const int unit = entry.type == kShort ? 2 : 4;
+    if (qint64(entry.count) * unit > m_bytes.size())
+        return std::nullopt;
+    const qsizetype size = qsizetype(entry.count) * unit;
+    const qint64 from = size <= 4 ? entry.at + 8 : qint64(read32(entry.at + 8));
+    if (from + size > m_bytes.size())
+        return std::nullopt;
+    QList<quint32> out;
+    out.reserve(entry.count);
+    for (quint32 k = 0; k < entry.count; ++k)
+        out.append(unit == 2 ? read16(from + k * 2) : read32(from + k * 4));
+    return out;
+}
+
+QList<std::pair<qsizetype, qsizetype>> ExifBlock::pictureData() const
+{
+    const quint32 first = read32(4);
+    for (const auto &[offsetsTag, lengthsTag] : {std::pair{kStripOffsets, kStripByteCounts}, std::pair{kTileOffsets, kTileByteCounts}}) {
+        const std::optional<Entry> offsetsEntry = find(first, offsetsTag);
+        const std::optional<Entry> lengthsEntry = find(first, lengthsTag);
+        if (!offsetsEntry || !lengthsEntry)
+            continue;
+        const std::optional<QList<quint32>> offsets = numbers(*offsetsEntry);
+        const std::optional<QList<quint32>> lengths = numbers(*lengthsEntry);
+        if (!offsets || !lengths || offsets->size() != lengths->size())
+            return {};
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        for (qsizetype k = 0; k < offsets->size(); ++k) {
+            if (qint64(offsets->at(k)) + lengths->at(k) > m_bytes.size())
+                return {};
+            ranges.append({qsizetype(offsets->at(k)), qsizetype(lengths->at(k))});
+        }
+        return ranges;
+    }
+    return {};
 }
 
 void ExifBlock::setNumber(const Entry &entry, quint32 value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QSize>
 
 #include <optional>
@@ -34,6 +35,26 @@ public:
 
     const QByteArray &bytes() const { return m_bytes; }
 
+    /// One tag of a directory, its value's bytes in the order of the block it was read from.
+    struct Tag {
+        quint16 tag = 0;
+        quint16 type = 0;
+        quint32 count = 0;
+        QByteArray value;
+        bool littleEndian = false;
+    };
+    /// The tags of the first directory that hold their values in themselves: a tag of a type
+    /// that is not a plain value (a directory link), or whose value lies outside the block, is
+    /// left out.
+    QList<Tag> firstDirectoryTags() const;
+    /// Adds `tags`, none of which the first directory holds yet, in their places: a copy of the
+    /// directory goes after the block, then the values too long for an entry, each in this
+    /// block's byte order (the old directory is then unused, so no offset moves).
+    void addToFirstDirectory(const QList<Tag> &tags);
+    /// The byte ranges [offset, offset + length) the first directory's strips or tiles take,
+    /// each inside the block; empty when they do not read.
+    QList<std::pair<qsizetype, qsizetype>> pictureData() const;
+
     /// The block `tiff` for a picture whose pixels were turned to stand upright: orientation 1
     /// (where it has the tag, as a short or a long number) and `size`. As it was when it does not read, since it is still
     /// the person's data.
@@ -57,6 +78,8 @@ private:
     /// A count tag of one short or long number set to `value` (a short becomes a long when the
     /// value needs it: both fit in the entry itself).
     void setNumber(const Entry &entry, quint32 value);
+    /// The numbers of a short or long tag, or nothing when they do not lie inside the block.
+    std::optional<QList<quint32>> numbers(const Entry &entry) const;
 
     QByteArray m_bytes;
     bool m_littleEndian = false;

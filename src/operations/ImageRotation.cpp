@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,77 @@ bool replaceContents(const QString &path, const QByteArray &bytes, const std::op
     return done;
 }
 
+/// Where `wanted` differs from `current`, of the same length, in one run of at most two bytes
+/// (what a new orientation value changes): that run's start and length.
+std::optional<std::pair<qsizetype, qsizetype>> smallChange(const QByteArray &current, const QByteArray &wanted)
+{
+    if (current.size() != wanted.size())
+        return std::nullopt;
+    const auto first = std::mismatch(current.cbegin(), current.cend(), wanted.cbegin());
+    if (first.first == current.cend())
+        return std::nullopt;
+    const auto last = std::mismatch(current.crbegin(), current.crend(), wanted.crbegin());
+    const qsizetype from = first.first - current.cbegin();
+    const qsizetype to = current.size() - (last.first - current.crbegin());
+    if (to - from > 2)
+        return std::nullopt;
+    return std::pair{from, to - from};
+}
+
+enum class InPlace { unsuitable, written, refused };
+
+/// Writes the bytes of `wanted` that differ from `current` (the file's bytes as read) into the
+/// file itself, with one write and a flush, when they are one run of at most two bytes: the
+/// file keeps its inode, and with it its birth time and its hard links. Unsuitable for a
+/// larger change or a file that cannot be opened for writing: then it is replaced. With
+/// `expected`, a file that is no longer that version is left alone (refused). Pool thread.
+InPlace writeInPlace(const QString &path, const QByteArray &current, const QByteArray &wanted, const std::optional<Version> &expected)
+{
+    const std::optional<std::pair<qsizetype, qsizetype>> change = smallChange(current, wanted);
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!change || !native)
+        return InPlace::unsuitable;
+    const int fd = ::open(native->constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return InPlace::unsuitable;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != current.size()) {
+        ::close(fd);
+        return expected ? InPlace::refused : InPlace::unsuitable;
+    }
+    if (expected) {
+        if (const auto &hook = beforeReplaceHook())
+            hook(path);
+        if (::fstat(fd, &status) != 0 || versionOf(status) != *expected) {
+            qCInfo(lcImageRotation) << path << "changed while it was turned; left as it is";
+            ::close(fd);
+            return InPlace::refused;
+        }
+    }
+    const auto &[at, length] = *change;
+    ssize_t wrote;
+    do {
+        wrote = ::pwrite(fd, wanted.constData() + at, std::size_t(length), off_t(at));
+    } while (wrote < 0 && errno == EINTR);
+    const bool written = wrote == length;
+    if (written && ::fsync(fd) != 0)
+        qCWarning(lcImageRotation) << path << "was turned but could not be flushed:" << std::strerror(errno);
+    ::close(fd);
+    return written ? InPlace::written : InPlace::refused;
+}
+
+/// Puts `wanted` in the place of the file whose bytes were `current`: in the file itself when
+/// only its orientation value changes, else by replacing it. Pool thread.
+bool writeTurned(const QString &path, const QByteArray &current, const QByteArray &wanted, const std::optional<Version> &expected)
+{
+    switch (writeInPlace(path, current, wanted, expected)) {
+    case InPlace::written: return true;
+    case InPlace::refused: return false;
+    case InPlace::unsuitable: break;
+    }
+    return replaceContents(path, wanted, expected);
+}
+
 /// Reads, turns and writes back the picture at `path`. Pool thread.
 Work turn(const QString &linkedPath, bool clockwise)
 {
@@ -168,7 +240,7 @@ Work turn(const QString &linkedPath, bool clockwise)
     // again, and every other byte stays as the camera wrote it.
     if (format == "jpeg" || format == "jpg") {
         if (const std::optional<QByteArray> tagged = RotationMetadata::turnedByOrientation(work.original, clockwise)) {
-            if (replaceContents(path, *tagged, read))
+            if (writeTurned(path, work.original, *tagged, read))
                 work.outcome = Outcome::turned;
             return work;
         }
@@ -234,7 +306,11 @@ QCoro::Task<> restore(QUrl url, QByteArray original, bool clockwise, QPointer<pl
     const QString path = platform::localPathOrEmpty(url);
     // The person asked for that file back: no check for a change since.
     QFuture<bool> writing = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [path, original] {
-        return replaceContents(platform::resolvingSymlinks(path), original, std::nullopt);
+        const QString target = platform::resolvingSymlinks(path);
+        // A turn that changed only the orientation value is taken back the same way.
+        QFile file(target);
+        const QByteArray current = file.open(QIODevice::ReadOnly) && file.size() == original.size() ? file.readAll() : QByteArray();
+        return writeTurned(target, current, original, std::nullopt);
     });
     const bool restored = co_await writing;
     if (!restored) {

@@ -24,7 +24,9 @@ public:
     /// Whether `url` is a local file whose extension names an image type. Pure; any thread.
     static bool canRotate(const QUrl &url);
     /// Turns the picture at `url` a quarter turn (`clockwise` or not), as it is shown. A JPEG
-    /// is turned by its orientation tag where the tag can say it, its picture data untouched;
+    /// is turned by its orientation tag where the tag can say it, its picture data untouched
+    /// (a tag it already has is written in the file itself, which keeps its inode and birth
+    /// time; anything else replaces the file with the turned one);
     /// other pictures are turned pixel by pixel with the orientation tag applied first, and
     /// keep every metadata block (Exif, XMP, IPTC, the ICC profile, PNG text) with orientation
     /// 1 and the new pixel size. The file keeps its format, mode, owner and extended
@@ -35,7 +37,7 @@ public:
     /// when it is done. GUI thread.
     static QCoro::Task<> rotate(QUrl url, bool clockwise, platform::UndoManager *undoManager);
 
-    /// Runs on the working thread just before the turned picture replaces the file (tests);
+    /// Runs on the working thread just before the turned picture is written (tests);
     /// an empty function removes it.
     static void setBeforeReplaceForTesting(std::function<void(const QString &path)> hook);
 };

@@ -47,4 +47,6 @@ QString withLocalCount(const QString &text, qint64 count)
     return localizedCount(text, count);
 }
 
+QString localNumber(qint64 count) { return QLocale().toString(count); }
+
 } // namespace wf::platform

@@ -11,5 +11,8 @@ QString countedText(const char *context, const char *key, const char *singular, 
 /// `text`, a translation Qt filled in with `count` for "%n", with that count written as the
 /// locale writes numbers: for counted texts whose translation is looked up elsewhere.
 QString withLocalCount(const QString &text, qint64 count);
+/// A count on its own, written as the locale writes numbers ("10,000"): for counts that a text
+/// places with "%1" rather than "%n".
+QString localNumber(qint64 count);
 
 } // namespace wf::platform

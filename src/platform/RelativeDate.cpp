@@ -50,7 +50,7 @@ QString wordsText(const QDateTime &date, const QDateTime &now)
     // Two texts per unit: without a translation, "%n" alone would print "1 minutes ago".
     const auto text = [](const char *one, const char *many, qint64 count) {
         return count == 1 ? QCoreApplication::translate("RelativeDate", one)
-                          : QCoreApplication::translate("RelativeDate", many).arg(count);
+                          : QCoreApplication::translate("RelativeDate", many).arg(localNumber(count));
     };
     if (elapsed < kMinute)
         //: Relative date under a minute ago

@@ -48,7 +48,7 @@ void ActivityListModel::rebuild()
                 continue;
             const QList<ActivityPageModel::DayGroup> groups = page.dayGroups(page.loaded().value(section.span.kind));
             for (qsizetype g = 0; g < groups.size(); ++g) {
-                Item day{ItemKind::dayHeader, groups.at(g).title, int(groups.at(g).rows.size())};
+                Item day{ItemKind::dayHeader, groups.at(g).title, int(page.dayCount(section.span.kind, groups.at(g)))};
                 day.tight = collapsible && g == 0;
                 day.span = section.span;
                 items.append(day);

@@ -89,6 +89,7 @@ struct ActivityPageModel::ReloadResult {
     qint64 attention = 0;
     QList<ActivityEntry> resolved;
     QHash<ActivitySpan::Kind, ActivityStore::Page> pages;
+    QHash<ActivitySpan::Kind, DayCount> partDayCounts;
 };
 
 ActivityPageModel::ActivityPageModel(BrowserState *state, QObject *parent)
@@ -352,9 +353,35 @@ QList<ActivityPageModel::DayGroup> ActivityPageModel::dayGroups(const QList<Acti
         if (!groups.isEmpty() && groups.last().title == title)
             groups.last().rows.append(row);
         else
-            groups.append({title, {row}});
+            groups.append({title, {row}, dayStart});
     }
     return groups;
+}
+
+qint64 ActivityPageModel::dayCount(const ActivitySpan::Kind &section, const DayGroup &group) const
+{
+    qint64 read = 0;
+    for (const ActivityRowItem &row : group.rows)
+        read += row.entries().size();
+    const auto part = m_partDayCounts.constFind(section);
+    if (part != m_partDayCounts.cend() && part->dayStart == group.dayStart)
+        return std::max(read, part->count);
+    return read;
+}
+
+std::optional<ActivityPageModel::DayCount> ActivityPageModel::partDayCount(ActivityStore::Reader &reader, const ActivityQuery &query,
+                                                                           const ActivityStore::Page &page, const QTimeZone &zone)
+{
+    if (page.rows < kPageSize || page.entries.isEmpty())
+        return std::nullopt;
+    const QDate day = page.entries.last().date.toTimeZone(zone).date();
+    const QDateTime start = day.startOfDay(zone);
+    const QDateTime end = day.addDays(1).startOfDay(zone);
+    ActivityQuery ofDay = query;
+    ofDay.before.reset();
+    ofDay.since = query.since ? std::max(*query.since, start) : start;
+    ofDay.until = query.until ? std::min(*query.until, end) : end;
+    return DayCount{start.toMSecsSinceEpoch(), reader.counts(ofDay).matching};
 }
 
 // ---- header and empty state ----------------------------------------------------------------------
@@ -366,6 +393,8 @@ bool ActivityPageModel::usesOneLineHeader(PaneChrome chrome, bool compactHeader)
 
 QString ActivityPageModel::countText() const
 {
+    if (!m_hasRead)
+        return {};
     if (m_page == Page::attention)
         return platform::countedText("ActivityView", "%n need attention", "1 needs attention", m_total);
     return platform::countedText("ActivityView", "%n actions", "1 action", m_total);
@@ -374,8 +403,9 @@ QString ActivityPageModel::countText() const
 ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
 {
     const QString search = searchText();
-    // Until the file is open nothing can be read, nor is anything known to be missing.
-    if (historyState() == ActivityStore::State::opening)
+    // Until the entries are read nothing is known to be missing: the file may still be opening,
+    // or the read waits for this process's writes, which wait for another process's lock.
+    if (historyState() == ActivityStore::State::opening || !m_hasRead)
         return {QStringLiteral("clock.arrow.circlepath"), tr("Loading…"), {}};
     if (m_unreadable)
         return {QStringLiteral("exclamationmark.triangle"), tr("History unavailable"),
@@ -680,6 +710,8 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     ++m_pageGeneration;
     m_pagesLoading.clear();
     m_lastRowIDs = lastRowIDs;
+    m_partDayCounts = result.partDayCounts;
+    m_hasRead = true;
     write(m_unreadable, result.unreadable, &ActivityPageModel::unreadableChanged);
     write(m_historyState, historyState(), &ActivityPageModel::historyStateChanged);
     write(m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);
@@ -768,7 +800,10 @@ ActivityPageModel::ReloadResult ActivityPageModel::readAll(ActivityStore::Reader
         ActivityQuery first = query;
         first.since = section.span.since;
         first.until = section.span.until;
-        result.pages.insert(section.span.kind, reader.entriesPage(first));
+        const ActivityStore::Page page = reader.entriesPage(first);
+        if (const std::optional<DayCount> part = partDayCount(reader, first, page, input.zone))
+            result.partDayCounts.insert(section.span.kind, *part);
+        result.pages.insert(section.span.kind, page);
     }
     return result;
 }
@@ -796,11 +831,22 @@ QCoro::Task<> ActivityPageModel::pageRun(ActivitySpan span, platform::CancelToke
     const ActivityQuery next = query(span, m_lastRowIDs.contains(span.kind) ? std::optional<qint64>(m_lastRowIDs.value(span.kind)) : std::nullopt);
     const quint64 generation = m_pageGeneration;
     const std::shared_ptr<Worker::Slot> slot = m_worker->slot;
-    QFuture<ActivityStore::Page> reading = platform::ThreadPools::run(&m_worker->pool, [slot, next] { return slot->get().entriesPage(next); });
-    const ActivityStore::Page page = co_await reading;
+    QFuture<std::pair<ActivityStore::Page, std::optional<DayCount>>> reading =
+        platform::ThreadPools::run(&m_worker->pool, [slot, next, zone = m_environment.zone] {
+            ActivityStore::Page read = slot->get().entriesPage(next);
+            std::optional<DayCount> part = partDayCount(slot->get(), next, read, zone);
+            return std::pair{std::move(read), part};
+        });
+    const std::pair<ActivityStore::Page, std::optional<DayCount>> read = co_await reading;
+    const ActivityStore::Page &page = read.first;
+    const std::optional<DayCount> &part = read.second;
     if (token.isCancelled() || generation != m_pageGeneration)
         co_return;
     m_pagesLoading.remove(span.kind);
+    if (part)
+        m_partDayCounts.insert(span.kind, *part);
+    else
+        m_partDayCounts.remove(span.kind);
     if (page.lastRowID)
         m_lastRowIDs.insert(span.kind, *page.lastRowID);
     m_loaded[span.kind] += page.entries;

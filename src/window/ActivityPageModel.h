@@ -96,7 +96,15 @@ public:
     struct DayGroup {
         QString title;
         QList<ActivityRowItem> rows;
+        qint64 dayStart = 0; ///< the local day's start, ms since 1970
         friend bool operator==(const DayGroup &, const DayGroup &) = default;
+    };
+    /// The day a section's paging stopped in, with how many of the section's actions that day
+    /// holds in the history: a day read in part counts what it holds, not what was read.
+    struct DayCount {
+        qint64 dayStart = 0;
+        qint64 count = 0;
+        friend bool operator==(const DayCount &, const DayCount &) = default;
     };
 
     /// What the model reads time and the history from; tests give their own.
@@ -184,6 +192,9 @@ public:
     /// The entries of one section (newest first) folded into rows and cut into runs of one day
     /// name; a session counts by its first step.
     QList<DayGroup> dayGroups(const QList<ActivityEntry> &entries) const;
+    /// How many actions a day group of `section` stands for (its header's count): those of the
+    /// day in the history, also the ones of a day whose rows are not all read yet.
+    qint64 dayCount(const ActivitySpan::Kind &section, const DayGroup &group) const;
     static QList<DayGroup> dayGroups(const QList<ActivityEntry> &entries, const QDateTime &now, const QTimeZone &zone);
     QDateTime now() const { return m_environment.now(); }
     const QTimeZone &zone() const { return m_environment.zone; }
@@ -194,7 +205,8 @@ public:
     /// chrome always has the full header.
     static bool usesOneLineHeader(PaneChrome chrome, bool compactHeader);
     bool usesOneLineHeader() const { return usesOneLineHeader(m_chrome, m_compactHeader); }
-    /// "%n actions" on All, "%n need attention" on Needs Attention, of `total`.
+    /// "%n actions" on All, "%n need attention" on Needs Attention, of `total`; empty until
+    /// the first reload has read the history.
     QString countText() const;
     /// What the page shows when it has nothing to list: the first case that holds.
     struct EmptyState {
@@ -204,6 +216,10 @@ public:
         friend bool operator==(const EmptyState &, const EmptyState &) = default;
     };
     EmptyState emptyState() const;
+    /// Whether a reload has read the history since the page was made. Until then nothing is
+    /// known to be missing, whatever holds the read up (the open, or a write of this process
+    /// waiting for a lock another process holds).
+    bool hasRead() const { return m_hasRead; }
     /// Whether the list has anything to show: sections, resolved entries or running transfers.
     bool hasContent() const;
     /// How the history's file opened (opening until its open has ended).
@@ -311,6 +327,10 @@ private:
     static QCoro::Task<std::optional<QSet<QString>>> confirmThroughSheet(QPointer<ActivityPageModel> self, ActivityEntry entry,
                                                                          ActivityUndoCheck check);
     static ReloadResult readAll(ActivityStore::Reader &reader, const ReloadInput &input);
+    /// The count of the day `page` (of a section read by `query`) stopped in; nothing when the
+    /// page ended the section, so that every day it read is whole.
+    static std::optional<DayCount> partDayCount(ActivityStore::Reader &reader, const ActivityQuery &query,
+                                                const ActivityStore::Page &page, const QTimeZone &zone);
     void readDefaults();
 
     QPointer<BrowserState> m_state;
@@ -349,9 +369,11 @@ private:
     /// Where each section's next page starts: the last row read, decoded or not.
     QHash<ActivitySpan::Kind, qint64> m_lastRowIDs;
     QSet<ActivitySpan::Kind> m_pagesLoading;
+    QHash<ActivitySpan::Kind, DayCount> m_partDayCounts;
     quint64 m_pageGeneration = 0;
     bool m_shown = false;
     bool m_reloading = false;
+    bool m_hasRead = false;
     std::optional<QueryKey> m_runningKey;
     platform::CancelToken m_reloadToken;
     platform::CancelToken m_relatedToken;

@@ -1,5 +1,6 @@
 #include "workspaces/WorkspaceTexts.h"
 
+#include "platform/CountedText.h"
 #include "platform/RelativeDate.h"
 
 #include <QtCore/QCoreApplication>
@@ -16,7 +17,7 @@ QString tr(const char *text, const char *note = nullptr)
 /// The singular text for one, else the number followed by the plural suffix.
 QString workspaceCountText(qint64 count, const QString &one, const QString &other)
 {
-    return count == 1 ? one : other.arg(count);
+    return count == 1 ? one : other.arg(platform::localNumber(count));
 }
 
 } // namespace

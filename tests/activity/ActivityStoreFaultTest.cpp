@@ -69,6 +69,53 @@ protected:
             store.save(entryAt(kBase + i, {movedItem(QStringLiteral("/a/%1").arg(i), QStringLiteral("/b/%1").arg(i))}));
         store.waitForWrites();
     }
+
+    /// The store of the app on a history of `count` entries, which tells the person when it sets
+    /// the file aside; opened, with no notice showing.
+    std::unique_ptr<ActivityStore> runningHistory(int count)
+    {
+        makeHistory(count);
+        auto store = std::make_unique<ActivityStore>(urlOf(db()));
+        AppMain::tellWhenHistoryIsSetAside(*store);
+        store->waitForWrites();
+        IslandNoticeService::shared().dismissNotice();
+        return store;
+    }
+
+    /// The store set the file aside as "Activity.sqlite.unreadable", its bytes as they were
+    /// damaged, and the person is told.
+    void expectSetAsideAndTold(ActivityStore &store, const QByteArray &damaged)
+    {
+        EXPECT_EQ(store.state(), ActivityStore::State::keptDamaged);
+        const QString kept = db() + QStringLiteral(".unreadable");
+        EXPECT_EQ(store.keptAs(), kept);
+        EXPECT_TRUE(contents(kept) == damaged) << "the kept copy holds the damaged bytes";
+        ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }, 30000)) << "the person is told";
+        EXPECT_EQ(IslandNoticeService::shared().notice()->title,
+                  ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable")));
+    }
+
+    /// Overwrites a leaf page of `actions` amid the others, as a failing disk would.
+    void overwriteMiddleLeafOfActions()
+    {
+        const int page = sqlite(db(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'actions' AND pagetype = 'leaf' ORDER BY path "
+                                                     "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'actions' AND pagetype = 'leaf');"))
+                             .toInt();
+        ASSERT_GT(page, 2);
+        overwritePage(db(), page);
+    }
+
+    /// The tool's own reading of a copy: which of the ids kBase … kBase + count - 1 still read, one by one.
+    QStringList readableIDs(int count) const
+    {
+        const TempTree scratch;
+        const QString copy = scratch(QStringLiteral("copy.sqlite"));
+        EXPECT_TRUE(QFile::copy(db(), copy));
+        QString probes = QStringLiteral(".bail off\n");
+        for (int i = 0; i < count; ++i)
+            probes += QStringLiteral("SELECT id FROM actions WHERE id = %1;\n").arg(kBase + i);
+        return QString::fromUtf8(run(QStringLiteral("sqlite3"), {copy}, 60000, probes.toUtf8()).out).split(u'\n', Qt::SkipEmptyParts);
+    }
 };
 
 TEST_F(ActivityStoreFaultTest, ADamagedFileIsKeptAsideAndANewHistoryBegins)
@@ -169,27 +216,13 @@ TEST_F(ActivityStoreFaultTest, AHistoryWhoseEntriesDoNotAllReadIsSetAsideWithTho
 {
     if (!hasProgram(QStringLiteral("sqlite3")))
         GTEST_SKIP() << "needs sqlite3";
-    makeHistory(301);
-    ActivityStore store(urlOf(db()));
-    AppMain::tellWhenHistoryIsSetAside(store);
-    store.waitForWrites();
-    IslandNoticeService::shared().dismissNotice();
+    const auto running = runningHistory(301);
+    ActivityStore &store = *running;
 
     // While the app runs: a page of entries amid the others is overwritten.
-    const int page = sqlite(db(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'actions' AND pagetype = 'leaf' ORDER BY path "
-                                                 "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'actions' AND pagetype = 'leaf');"))
-                         .toInt();
-    ASSERT_GT(page, 2);
-    overwritePage(db(), page);
+    ASSERT_NO_FATAL_FAILURE(overwriteMiddleLeafOfActions());
     const QByteArray damaged = contents(db());
-    // The tool's own reading of a copy: which of the 301 entries still read, one by one.
-    const TempTree scratch;
-    const QString copy = scratch(QStringLiteral("copy.sqlite"));
-    ASSERT_TRUE(QFile::copy(db(), copy));
-    QString probes = QStringLiteral(".bail off\n");
-    for (int i = 0; i < 301; ++i)
-        probes += QStringLiteral("SELECT id FROM actions WHERE id = %1;\n").arg(kBase + i);
-    QStringList readable = QString::fromUtf8(run(QStringLiteral("sqlite3"), {copy}, 60000, probes.toUtf8()).out).split(u'\n', Qt::SkipEmptyParts);
+    QStringList readable = readableIDs(301);
     ASSERT_GT(readable.size(), 200);
     ASSERT_LT(readable.size(), 301);
     qint64 lost = kBase;
@@ -201,12 +234,7 @@ TEST_F(ActivityStoreFaultTest, AHistoryWhoseEntriesDoNotAllReadIsSetAsideWithTho
     entry.status = ActivityStatus::undone;
     store.save(entry);
     store.waitForWrites();
-    EXPECT_EQ(store.state(), ActivityStore::State::keptDamaged);
-    const QString kept = db() + QStringLiteral(".unreadable");
-    EXPECT_EQ(store.keptAs(), kept);
-    EXPECT_TRUE(contents(kept) == damaged) << "the kept copy holds the damaged bytes";
-    ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }, 30000)) << "the person is told";
-    EXPECT_EQ(IslandNoticeService::shared().notice()->title, ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable")));
+    ASSERT_NO_FATAL_FAILURE(expectSetAsideAndTold(store, damaged));
     EXPECT_EQ(store.takeKeptDamaged(), std::nullopt) << "told once";
     IslandNoticeService::shared().dismissNotice();
 
@@ -220,6 +248,51 @@ TEST_F(ActivityStoreFaultTest, AHistoryWhoseEntriesDoNotAllReadIsSetAsideWithTho
                                           "SELECT count(*) FROM actions WHERE id NOT IN (SELECT action FROM places);")),
               QStringLiteral("0\n0")) << "with their files and places rows";
     EXPECT_EQ(store.counts({}).matching, readable.size()) << "the store's reader follows it to the new file";
+}
+
+TEST_F(ActivityStoreFaultTest, DamageToTheEntriesThatOnlyAReadMeetsIsTreatedAtOnce)
+{
+    if (!hasProgram(QStringLiteral("sqlite3")))
+        GTEST_SKIP() << "needs sqlite3";
+    const auto running = runningHistory(301);
+    ActivityStore &store = *running;
+    QSignalSpy keptSignal(&store, &ActivityStore::damagedFileKept);
+    store.saveNew(entryAt(kBase + 500));
+    store.waitForWrites();
+
+    // While the app runs, after a checkpoint: a page of entries amid the others is overwritten.
+    sqlite(db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+    ASSERT_NO_FATAL_FAILURE(overwriteMiddleLeafOfActions());
+    QStringList readable = readableIDs(501);
+    ASSERT_GT(readable.size(), 200);
+    ASSERT_LT(readable.size(), 302);
+
+    // The next save (a New Folder) lands beside the damage without touching it.
+    const ActivityEntry made = entryAt(kBase + 2000, {movedItem(QStringLiteral("/a/new"), QStringLiteral("/b/new"))});
+    store.saveNew(made);
+    store.waitForWrites();
+    const QByteArray damaged = contents(db());
+    ASSERT_EQ(store.state(), ActivityStore::State::usable) << "the save did not meet the damage";
+
+    // The page's worker reads the history, newest first, and meets it.
+    ActivityQuery all;
+    all.limit = 1000;
+    const ActivityStore::Page first = store.openReader()->entriesPage(all);
+    EXPECT_LT(first.entries.size(), readable.size() + 1) << "a scan stops at the damaged page";
+    ASSERT_TRUE(waitUntil([&] { return keptSignal.size() == 1; }, 60000)) << "the writer checks the file and sets it aside";
+    ASSERT_NO_FATAL_FAILURE(expectSetAsideAndTold(store, damaged));
+    IslandNoticeService::shared().dismissNotice();
+
+    readable.append(QString::number(made.id));
+    std::sort(readable.begin(), readable.end());
+    QStringList listed;
+    for (const ActivityEntry &entry : store.openReader()->entries(all))
+        listed.prepend(QString::number(entry.id));
+    EXPECT_EQ(listed, readable) << "every entry that still read, and the New Folder";
+    EXPECT_EQ(store.counts({}).matching, readable.size());
+    EXPECT_EQ(integrity(db()), QStringLiteral("ok"));
+    store.waitForWrites();
+    EXPECT_EQ(keptSignal.size(), 1) << "set aside once";
 }
 
 TEST_F(ActivityStoreFaultTest, SixDamagedOpensKeepFiveCopies)

@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
@@ -44,12 +45,14 @@ ActivityEntry numbered(qint64 id)
                         movedItem(QStringLiteral("/from/%1/b").arg(id % 97), QStringLiteral("/to/%1/b").arg(id))});
 }
 
-std::unique_ptr<QProcess> startChild(const QString &test, const QString &db, qint64 first = 0)
+std::unique_ptr<QProcess> startChild(const QString &test, const QString &db, qint64 first = 0, const QString &expect = {})
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(kDbVariable), db);
     environment.insert(QLatin1String(kFirstVariable), QString::number(first));
+    if (!expect.isEmpty())
+        environment.insert(QLatin1String(kExpectVariable), expect);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QCoreApplication::applicationFilePath(),
@@ -146,8 +149,11 @@ TEST(ActivityStoreChild, DISABLED_ThePageWhileTheHistoryIsLocked)
         for (int i = 0; i < 3; ++i)
             made.save(numbered(now - 1000 + i));
     }
-    // One migration behind, so that the open must take the write lock.
-    sqlite(file, QStringLiteral("PRAGMA user_version = 3;"));
+    // One migration behind, the open itself must take the write lock; at the current version
+    // the open ends at once and the read waits behind this process's first write.
+    const bool migrates = qEnvironmentVariable(kExpectVariable) == QStringLiteral("migrates");
+    if (migrates)
+        sqlite(file, QStringLiteral("PRAGMA user_version = 3;"));
     LockHolder holder(file);
     ASSERT_TRUE(holder.holds());
 
@@ -159,8 +165,26 @@ TEST(ActivityStoreChild, DISABLED_ThePageWhileTheHistoryIsLocked)
     auto *empty = page.findChild<QWidget *>(QStringLiteral("activity.empty"));
     auto *title = page.findChild<QLabel *>(QStringLiteral("activity.empty.title"));
     ASSERT_TRUE(empty && title);
+    // The header is made again when the open ends: its count is looked up each time.
+    const auto countText = [&page] {
+        auto *count = page.findChild<QLabel *>(QStringLiteral("activity.count"));
+        return count ? count->text() : QString();
+    };
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(title->text(), QStringLiteral("Loading…"));
+    if (!migrates) {
+        ASSERT_TRUE(waitUntil([] { return ActivityLog::shared().store().isOpen(); }, 60000)) << "the open needs no lock";
+        // However long the lock lasts: the page is still read from behind this process's writes.
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ASSERT_TRUE(holder.isHolding());
+            ASSERT_EQ(title->text(), QStringLiteral("Loading…"));
+            ASSERT_TRUE(empty->isVisible());
+            ASSERT_EQ(countText(), QString()) << "no count is known yet";
+        }
+    }
 
     // What the person does meanwhile is recorded, and waits for the file.
     ActivityEntry entry;
@@ -172,11 +196,6 @@ TEST(ActivityStoreChild, DISABLED_ThePageWhileTheHistoryIsLocked)
     EXPECT_EQ(title->text(), QStringLiteral("Loading…"));
 
     holder.release();
-    // The header is made again when the open ends: its count is looked up each time.
-    const auto countText = [&page] {
-        auto *count = page.findChild<QLabel *>(QStringLiteral("activity.count"));
-        return count ? count->text() : QString();
-    };
     ASSERT_TRUE(waitUntil([&] { return !empty->isVisible() && countText() == QStringLiteral("4 actions"); }, 60000))
         << title->text().toStdString() << " / " << countText().toStdString();
     EXPECT_EQ(ActivityLog::entries().size(), 4);
@@ -235,8 +254,11 @@ TEST_F(ActivityStoreProcessTest, TwoWritersAndALockHolderLoseNoRow)
 
 TEST_F(ActivityStoreProcessTest, TheActivityPageShowsWhileAnotherProcessHoldsTheHistorysLock)
 {
-    auto child = startChild(QStringLiteral("ThePageWhileTheHistoryIsLocked"), db());
-    expectPassed(*child);
+    for (const char *how : {"migrates", "current"}) {
+        SCOPED_TRACE(how);
+        auto child = startChild(QStringLiteral("ThePageWhileTheHistoryIsLocked"), db(), 0, QString::fromLatin1(how));
+        expectPassed(*child);
+    }
 }
 
 TEST_F(ActivityStoreProcessTest, SavesOfAKilledProcessAreReplayed)

@@ -3,6 +3,8 @@
 #include "app/CommandButton.h"
 #include "app/widgets/AppCommands.h"
 #include "app/widgets/AppMenuBar.h"
+#include "app/widgets/KeyNamingMenu.h"
+#include "app/HabitKeys.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"
@@ -318,6 +320,66 @@ TEST_F(AppMenuBarTest, KeyChordsReachTheirItemsOnceAndOnlyWhenEnabled)
     ShortcutSettings::shared().clearBinding(CommandID::goFreeUpSpace);
     EXPECT_EQ(bar->itemAction(QStringLiteral("tab1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+2")));
     EXPECT_EQ(platform::beepCount(), 0);
+}
+
+TEST_F(AppMenuBarTest, ItemsNameTheKeysTheViewsAnswerWithoutTakingThem)
+{
+    WrenfoldWindow *window = openBrowser();
+    AppMenuBar *bar = menuBarOf(window);
+    auto *file = qobject_cast<KeyNamingMenu *>(menu(bar, "file"));
+    ASSERT_NE(file, nullptr);
+    ShortcutSettings &shortcuts = ShortcutSettings::shared();
+    using Binding = KeyboardShortcutBinding;
+
+    struct Case {
+        const char *settings;
+        std::function<void()> set;
+        CommandID command;
+        QString drawn; ///< the item as the menu draws it, its key after the tab
+    };
+    const Case cases[] = {
+        {"as installed", [] {}, CommandID::rename, QStringLiteral("Rename\tF2")},
+        {"as installed", [] {}, CommandID::quickLook, QStringLiteral("Quick Look\tSpace")},
+        {"as installed", [] {}, CommandID::newTab, QStringLiteral("New Tab\tCtrl+T")},
+        {"a key of the person's own", [&] { shortcuts.setBinding(Binding{QStringLiteral("r"), Binding::alt}, CommandID::rename); },
+         CommandID::rename, QStringLiteral("Rename\tAlt+R")},
+        {"a chord with Ctrl", [&] { shortcuts.setBinding(Binding{QStringLiteral("y"), Binding::control}, CommandID::quickLook); },
+         CommandID::quickLook, QStringLiteral("Quick Look\tCtrl+Y")},
+        {"F2 given to Get Info",
+         [&] {
+             shortcuts.setBinding(Binding{QStringLiteral("F2"), 0}, CommandID::getInfo);
+             shortcuts.clearBinding(CommandID::rename);
+         },
+         CommandID::rename, QStringLiteral("Rename")},
+        {"F2 given to Get Info",
+         [&] {
+             shortcuts.setBinding(Binding{QStringLiteral("F2"), 0}, CommandID::getInfo);
+             shortcuts.clearBinding(CommandID::rename);
+         },
+         CommandID::getInfo, QStringLiteral("Get Info\tF2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + ", " + rawValue(c.command).toStdString());
+        shortcuts.resetForTesting();
+        c.set();
+        QAction *item = bar->itemAction(rawValue(c.command));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(file->drawnText(item), c.drawn);
+        // A key without Ctrl stays the views' (a text field's Space is a space): the item only
+        // names it, and the context menu and a screen reader name the same one.
+        const QString key = c.drawn.section(u'\t', 1);
+        if (!key.contains(QStringLiteral("Ctrl"))) {
+            EXPECT_TRUE(item->shortcuts().isEmpty());
+            EXPECT_EQ(commandKeyText(c.command, shortcuts), key);
+        }
+    }
+    shortcuts.resetForTesting();
+
+    // The key column is wide enough for its widest key, whichever kind it is.
+    QAction *rename = bar->itemAction(rawValue(CommandID::rename));
+    const QFontMetrics metrics = file->fontMetrics();
+    EXPECT_GE(file->actionGeometry(rename).width(),
+              metrics.horizontalAdvance(rename->text()) + metrics.horizontalAdvance(QStringLiteral("F2")));
 }
 
 TEST_F(AppMenuBarTest, CommandsLeftOutAnswerNoChord)

@@ -10,6 +10,7 @@
 #include "search/SearchMenuModel.h"
 #include "sidebar/StartPage.h"
 
+#include <QtCore/QLocale>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -39,10 +40,16 @@ TEST_F(SearchStates, TheCountNeverReadsBelowWhatIsShown)
         int total;
         const char *text;
     };
-    for (const Case &c : {Case{200, 150, "200 of 200 results"}, Case{500, 1234, "500 of 1234 results"},
-                          Case{0, 0, "0 of 0 results"}, Case{3, -1, "3 of 3 results"}}) {
+    // Both counts as the locale writes numbers, as the status bar beside it writes them.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case &c : {Case{200, 150, "200 of 200 results"}, Case{500, 1234, "500 of 1,234 results"},
+                          Case{500, 10000, "500 of 10,000 results"}, Case{0, 0, "0 of 0 results"}, Case{3, -1, "3 of 3 results"}}) {
         EXPECT_EQ(SearchLoadMoreBar::countText(c.shown, c.total), QString::fromUtf8(c.text));
     }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(SearchLoadMoreBar::countText(1500, 10000), QStringLiteral("1.500 of 10.000 results"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(SearchStates, LoadMoreTurnsIntoADisabledSpinnerWhileAPageLoads)

@@ -3,6 +3,7 @@
 // label and the hint's texts and fading.
 
 #include "drawer/widgets/DrawerRail.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
 
 #include "drawer/DrawerService.h"
 #include "drawer/ShelfService.h"
@@ -15,6 +16,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QDrag>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -265,6 +268,44 @@ TEST_F(DrawerRailTest, AHintShownAgainWhileItFadesOutStays)
 
     hint.fadeAway();
     EXPECT_TRUE(waitUntil([&] { return !hint.isVisible(); }, 20000)) << "withdrawn once faded";
+}
+
+TEST(DrawerPanelWindowsTest, TheWindowsOfASharedDrawerGoWithItAndTheNextOnesServeTheNextDrawer)
+{
+    platform::MemoryDefaultsStore store;
+    platform::DefaultsStore::setShared(&store);
+    DrawerService::resetSharedForTesting();
+    auto drawn = std::make_unique<DrawerPanelWindows>(DrawerService::shared());
+    DrawerService::installWindows(drawn.get());
+    const auto uninstall = qScopeGuard([&drawn] {
+        DrawerService::installWindows(nullptr);
+        drawn.reset();
+        DrawerService::resetSharedForTesting();
+        platform::DefaultsStore::setShared(nullptr);
+    });
+    const QRect frame(1176, 370, 24, 60);
+    drawn->showRail(frame);
+    drawn->showHint(frame, false);
+    const QPointer<DrawerRailPanel> rail(drawn->rail());
+    const QPointer<DrawerRailHint> hint(drawn->hint());
+    ASSERT_TRUE(rail);
+    ASSERT_TRUE(hint);
+
+    // A new shared Drawer: the windows of the old one go before it, none left holding it.
+    DrawerService::resetSharedForTesting();
+    EXPECT_TRUE(rail.isNull());
+    EXPECT_TRUE(hint.isNull());
+    EXPECT_FALSE(drawn->railFrame());
+
+    // The same installed windows show the next Drawer's button, and a click opens that Drawer.
+    DrawerService &next = DrawerService::shared();
+    drawn->showRail(frame);
+    ASSERT_TRUE(drawn->rail());
+    auto *control = drawn->rail()->findChild<DrawerRailControl *>();
+    ASSERT_TRUE(control);
+    control->click();
+    EXPECT_TRUE(waitUntil([&] { return next.isOpen(); }, 10000));
+    next.close();
 }
 
 } // namespace

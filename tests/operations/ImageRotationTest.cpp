@@ -89,6 +89,17 @@ QList<int> shownCorners(const QString &path)
     return cornersOf(reader.read());
 }
 
+/// Every pixel's colour, row by row, without alpha; empty for no picture.
+QList<QRgb> pixelsOf(const QImage &image)
+{
+    QList<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            pixels.append(image.pixel(x, y) & 0xffffff);
+    }
+    return pixels;
+}
+
 QList<int> turnedCorners(const QList<int> &corners, bool clockwise)
 {
     // Clockwise the left column becomes the top row; counter-clockwise the right one does.
@@ -397,6 +408,12 @@ TEST_F(ImageRotationTest, aTurnKeepsEveryTagOfThePicture)
     cases.append({QStringLiteral("a TIFF with Exif, XMP, IPTC and a profile"), QStringLiteral("scan.tif"), "TIFF",
                   everything + size(80, 60) + oriented(1) + QStringList{QStringLiteral("-IPTC:Keywords=Holiday")}, {}, false, false,
                   {QStringLiteral("XMP-x:XMPToolkit")}});
+    // Tags libexiv2 counts among the picture's own, as a scanner or ImageMagick writes them.
+    cases.append({QStringLiteral("a TIFF with the tags of its picture"), QStringLiteral("page.tif"), "TIFF",
+                  everything + oriented(1) + QStringList{QStringLiteral("-IFD0:FillOrder#=1"), QStringLiteral("-PageNumber=0 1"),
+                  QStringLiteral("-WhitePoint=0.3127 0.329"), QStringLiteral("-PrimaryChromaticities=0.64 0.33 0.3 0.6 0.15 0.06"),
+                  QStringLiteral("-HalftoneHints=0 255"), QStringLiteral("-ResolutionUnit#=3")}, {}, false, false,
+                  {QStringLiteral("XMP-x:XMPToolkit")}});
     cases.append({QStringLiteral("a WebP with Exif, XMP and a profile"), QStringLiteral("web.webp"), "WEBP",
                   everything + size(80, 60) + oriented(1), {}, false, false, {}});
 
@@ -474,6 +491,43 @@ TEST_F(ImageRotationTest, aTurnKeepsEveryTagOfThePicture)
     EXPECT_EQ(leftovers(), QString());
 }
 
+// A TIFF of the other byte order whose bits run from the least significant: the tags come
+// over in this file's order, and the new strips are written in the picture's bit order.
+TEST_F(ImageRotationTest, aTiffKeepsItsBitOrderAcrossByteOrders)
+{
+    for (const char *program : {"exiftool", "convert"}) {
+        if (!test::hasProgram(QLatin1String(program)))
+            GTEST_SKIP() << program << " is not installed";
+    }
+    // Colours whose bytes read otherwise backwards, in a picture of four quarters.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(0x12, 0x34, 0x56));
+    QPainter(&picture).fillRect(0, 0, 20, 15, QColor(0xC8, 0x0A, 0x31));
+    const QString png = tree.file(QStringLiteral("source.png"), encoded(picture, "PNG"));
+    const QString path = tree(QStringLiteral("lsb.tif"));
+    ASSERT_EQ(test::run(QStringLiteral("convert"), {png, QStringLiteral("-define"), QStringLiteral("tiff:endian=msb"), QStringLiteral("-define"),
+                                                    QStringLiteral("tiff:fill-order=lsb"), QStringLiteral("-compress"), QStringLiteral("none"), path})
+                  .exitCode, 0);
+    ASSERT_EQ(test::run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-PageNumber=2 5"),
+                                                     QStringLiteral("-Artist=Ann Example"), path}).exitCode, 0);
+    const QJsonObject before = exiftoolTags(path);
+    ASSERT_EQ(before.value(QStringLiteral("File:ExifByteOrder")), QStringLiteral("MM"));
+    ASSERT_EQ(before.value(QStringLiteral("IFD0:FillOrder")), 2);
+    ASSERT_EQ(pixelsOf(QImage(path)), pixelsOf(picture)) << "Qt reads the fixture as it was drawn";
+
+    rotate(path, true);
+    EXPECT_EQ(platform::beepCount(), 0);
+    const QJsonObject after = exiftoolTags(path);
+    for (const char *tag : {"IFD0:FillOrder", "IFD0:PageNumber", "IFD0:Artist", "IFD0:WhitePoint", "IFD0:PrimaryChromaticities"}) {
+        EXPECT_EQ(after.value(QLatin1String(tag)), before.value(QLatin1String(tag))) << tag;
+    }
+    const QImage turned = picture.transformed(QTransform().rotate(90));
+    EXPECT_EQ(pixelsOf(QImage(path)), pixelsOf(turned)) << "as Qt reads it";
+    const QString shown = tree(QStringLiteral("shown.png"));
+    ASSERT_EQ(test::run(QStringLiteral("convert"), {path, shown}).exitCode, 0);
+    EXPECT_EQ(pixelsOf(QImage(shown)), pixelsOf(turned)) << "as ImageMagick reads it";
+}
+
 // Qt reads an animated PNG as its first frame: turning that would drop the others.
 TEST_F(ImageRotationTest, anAnimatedPngIsLeftAsItIs)
 {
@@ -520,6 +574,66 @@ TEST_F(ImageRotationTest, undoWritesTheOriginalBackAndRedoTurnsAgain)
     rotate(path, false, nullptr);
     EXPECT_EQ(QImage(path).size(), QSize(30, 40));
     EXPECT_FALSE(untouched.canUndo());
+    EXPECT_EQ(leftovers(), QString());
+}
+
+// A JPEG whose orientation tag is only given a new value is written in place: the file keeps
+// its inode, and so its birth ("Created") time and its hard links, through the turn, its undo
+// and its redo. A file this user may not write is still replaced, as before.
+TEST_F(ImageRotationTest, aTurnOfTheOrientationValueAloneKeepsTheFileItself)
+{
+    const std::optional<QByteArray> tagged = RotationMetadata::turnedByOrientation(encoded(quarters(40, 30), "JPEG"), true);
+    ASSERT_TRUE(tagged);
+    const auto statOf = [](const QString &path, const char *format) {
+        return test::run(QStringLiteral("stat"), {QStringLiteral("-c"), QString::fromLatin1(format), path}).out.trimmed();
+    };
+    for (const mode_t mode : {0644, 0444}) {
+        SCOPED_TRACE(mode);
+        const QString path = tree.file(QStringLiteral("%1.jpg").arg(mode, 0, 8), *tagged);
+        const QString twin = path + QStringLiteral(".twin");
+        ASSERT_EQ(::link(path.toLocal8Bit().constData(), twin.toLocal8Bit().constData()), 0);
+        ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0);
+        // A read-only file is one this user may not write, unless they may write any.
+        const bool inPlace = ::access(path.toLocal8Bit().constData(), W_OK) == 0;
+        const QByteArray inode = statOf(path, "%i");
+        const QByteArray born = statOf(path, "%W");
+        const QList<int> shown = shownCorners(path);
+        platform::UndoManager undo;
+        rotate(path, false, &undo);
+        EXPECT_EQ(platform::beepCount(), 0);
+        const QByteArray turned = readAll(path);
+        EXPECT_EQ(shownCorners(path), turnedCorners(shown, false));
+        ASSERT_EQ(turned.size(), tagged->size());
+        int changed = 0;
+        for (qsizetype i = 0; i < turned.size(); ++i)
+            changed += turned[i] != tagged->at(i);
+        EXPECT_EQ(changed, 1) << "the orientation value alone";
+        EXPECT_EQ(statOf(path, "%i") == inode, inPlace);
+        EXPECT_EQ(statOf(path, "%a"), QByteArray::number(mode, 8));
+        EXPECT_EQ(readAll(twin) == turned, inPlace) << "a hard link sees the turn when the file is written in place";
+        if (inPlace && born != "0") {
+            EXPECT_EQ(statOf(path, "%W"), born) << "the file keeps its birth time";
+        }
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), *tagged);
+        EXPECT_EQ(statOf(path, "%i") == inode, inPlace) << "undone in place too";
+        undo.redo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && !undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), turned);
+        EXPECT_EQ(statOf(path, "%i") == inode, inPlace);
+    }
+
+    // A change by another program just before the write leaves the file as that program left it.
+    const QString path = tree.file(QStringLiteral("changing.jpg"), *tagged);
+    ImageRotation::setBeforeReplaceForTesting([](const QString &at) {
+        QFile file(at);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("+");
+    });
+    rotate(path, true);
+    EXPECT_EQ(readAll(path), *tagged + "+");
+    EXPECT_EQ(platform::beepCount(), 1);
     EXPECT_EQ(leftovers(), QString());
 }
 

@@ -3,14 +3,20 @@
 #include "platform/AlertService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/IconThemeLookup.h"
+#include "platform/SymbolNames.h"
 #include "settings/SettingsRouter.h"
 #include "settings/widgets/CustomizationsSettings.h"
 #include "settings/widgets/SettingsRoot.h"
+#include "settings/widgets/ActionLayoutChips.h"
+#include "app/AppState.h"
 #include "ui/widgets/MenuAccessibility.h"
 #include "ui/widgets/PillButtonStyle.h"
+#include "ui/widgets/CapsuleIconButton.h"
 #include "window/PillLayoutStore.h"
 #include "window/ToolbarLayoutStore.h"
 #include "window/widgets/ScrollingUtilityIcons.h"
+#include "window/widgets/ToolbarUtilityIcon.h"
 #include "window/widgets/TopToolbar.h"
 
 #include "ActionLayoutDrops.h"
@@ -377,6 +383,61 @@ TEST_F(CustomizationsSettingsTest, TheMenuKeyOpensTheChipsChoicesWithTheOnesThat
     pool->actions().at(0)->trigger();
     ASSERT_TRUE(waitUntil([&] { return ToolbarLayoutStore::shared().visibleItems().last() == ToolbarItemID::sort; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == toolbar().rowChip(QStringLiteral("sort")); }, 10000));
+}
+
+TEST_F(CustomizationsSettingsTest, EveryToolbarChipDrawsTheToolbarsOwnGlyphInOneColour)
+{
+    TempTree tree;
+    WrenfoldWindow *browser = WindowOpener::openBrowser(platform::fileUrl(tree.path()));
+    ASSERT_TRUE(browser);
+    windows << browser;
+    AppState *app = browser->appState();
+    openPage();
+
+    QList<ActionLayoutChip *> chips;
+    for (LayoutChip *chip : toolbar().rowChips())
+        chips << chip;
+    for (PoolChip *chip : toolbar().poolChips())
+        chips << chip;
+    QStringList shown;
+    for (const ActionLayoutChip *chip : std::as_const(chips)) {
+        SCOPED_TRACE(chip->id().toStdString());
+        shown << chip->id();
+        const std::optional<ToolbarItemID> item = fromRawValue<ToolbarItemID>(chip->id());
+        ASSERT_TRUE(item);
+        // The toolbar's own button for the item draws the same symbol (the sort, filter, layout
+        // and compare controls draw theirs themselves).
+        ToolbarUtilityIcon onToolbar(*item, app->activeBrowser(), app);
+        const auto *button = onToolbar.findChild<CapsuleIconButton *>(QStringLiteral("toolbar.") + chip->id());
+        if (button && button->metaObject() == &CapsuleIconButton::staticMetaObject) {
+            EXPECT_EQ(chip->symbol(), button->symbol());
+        }
+        // What the chip draws comes from the icon theme, not the stand-in square it draws for a
+        // symbol without one, and is a glyph of one colour that the chip tints, not the
+        // silhouette of a coloured application icon, which tints to a grey square.
+        const QString icon = platform::SymbolNames::themeIconName(chip->symbol());
+        ASSERT_FALSE(platform::IconThemeLookup::shared().iconPath(icon, 12).isEmpty()) << icon.toStdString();
+        const QImage source = platform::IconThemeLookup::shared().image(icon, 24).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(source.isNull());
+        std::optional<QColor> first;
+        int opaque = 0;
+        int otherColour = 0;
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x) {
+                const QColor pixel = source.pixelColor(x, y);
+                if (pixel.alpha() < 224)
+                    continue;
+                ++opaque;
+                if (!first)
+                    first = pixel;
+                else if (std::abs(pixel.red() - first->red()) + std::abs(pixel.green() - first->green()) + std::abs(pixel.blue() - first->blue()) > 48)
+                    ++otherColour;
+            }
+        }
+        EXPECT_GT(opaque, 0) << icon.toStdString();
+        EXPECT_EQ(otherColour, 0) << icon.toStdString() << ": " << otherColour << " of " << opaque << " pixels in another colour";
+    }
+    EXPECT_TRUE(shown.contains(rawValue(ToolbarItemID::openTerminal))) << shown.join(u',').toStdString();
 }
 
 TEST_F(CustomizationsSettingsTest, EveryControlOfThePageIsNamed)

@@ -13,6 +13,7 @@
 #include "support/ChildTest.h"
 #include "support/ControlNames.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
@@ -249,7 +250,7 @@ TEST_F(SettingsWindowTest, OpensAtItsSizeAndGrowsWithTheColumnCentred)
 {
     SettingsRoot *root = open();
     EXPECT_EQ(WindowOpener::openSettings(), root);
-    EXPECT_EQ(root->windowTitle(), QStringLiteral("Wrenfold Settings"));
+    EXPECT_EQ(root->windowTitle(), QStringLiteral("Settings")) << "the title bar adds the app's name";
     const QRect available = root->screen()->availableGeometry();
     EXPECT_EQ(root->geometry(), SettingsRoot::placement(available, QSize(820, 660), root->minimumSize(), root->windowHandle()->frameMargins()));
     EXPECT_LT(root->minimumWidth(), 820);
@@ -446,4 +447,48 @@ TEST_F(SettingsWindowTest, EveryControlOfEveryListedPageIsNamed)
         root->setSelection(section);
         wf::test::expectEveryControlNamed(root->page());
     }
+}
+
+namespace {
+
+constexpr const char *kTitleChildVariable = "WF_SETTINGS_TITLE_X_CHILD";
+
+} // namespace
+
+TEST(SettingsWindowTitle, TheTitleBarNamesTheAppOnce)
+{
+    if (qEnvironmentVariableIsSet(kTitleChildVariable))
+        GTEST_SKIP() << "this is the child run";
+    if (const std::optional<QString> missing = wf::test::missingForXvfbChild())
+        GTEST_SKIP() << "needs " << missing->toStdString();
+    if (!wf::test::hasProgram(QStringLiteral("xprop")))
+        GTEST_SKIP() << "needs xprop";
+    wf::test::expectPassesUnderXvfb(kTitleChildVariable, QStringLiteral("SettingsWindowTitle.Child"));
+}
+
+TEST(SettingsWindowTitle, Child)
+{
+    if (!qEnvironmentVariableIsSet(kTitleChildVariable))
+        GTEST_SKIP() << "runs under Xvfb, started by TheTitleBarNamesTheAppOnce";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    UpdaterController::shared();
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    // As the app names itself at launch: the title bar of every window then ends with it.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Wrenfold"));
+    QPointer<QWidget> window = WindowOpener::openSettings();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    // What the window manager reads and draws in the title bar.
+    const QString id = QString::number(window->winId());
+    QByteArray shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = wf::test::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")}).out;
+        return shown.contains('=');
+    }, 20000)) << shown.constData();
+    EXPECT_TRUE(shown.contains("= \"Settings")) << shown.constData();
+    EXPECT_EQ(shown.count("Wrenfold"), 1) << shown.constData();
+    delete window.data();
+    platform::DefaultsStore::setShared(nullptr);
 }

@@ -881,6 +881,54 @@ TEST_F(ActivityPageModelTest, ListOpensTodayAndYesterdayAndFoldsTheRestUntilUnfo
     EXPECT_EQ(kindsOf(list).last(), ItemKind::sectionHeader);
 }
 
+// A day's header counts the day's actions in the history, also while a page of 200 holds
+// only some of them: a section of one day, and the day a longer section's paging stopped in.
+TEST_F(ActivityPageModelTest, ADayHeaderCountsItsWholeDayWhileOnlyPartOfItIsRead)
+{
+    struct Case {
+        const char *name;
+        int today;
+        int yesterday;
+        bool lastSevenDays; ///< one section of several days
+    };
+    for (const Case &c : {Case{"302 of today", 302, 0, false}, Case{"150 today, 100 yesterday, in one section", 150, 100, true}}) {
+        SCOPED_TRACE(c.name);
+        ActivityLog::clearEntries();
+        for (int k = 0; k < c.today; ++k)
+            move(QDateTime(kNow.date(), QTime(14, 0), kZone).addSecs(-k));
+        for (int k = 0; k < c.yesterday; ++k)
+            move(daysAgo(1, QTime(14, 0)).addSecs(-k));
+        const auto page = model();
+        ActivityListModel list(page.get());
+        open(*page);
+        if (c.lastSevenDays) {
+            QSignalSpy reloaded(page.get(), &ActivityPageModel::reloaded);
+            page->setDate(page->menu().at(2).span);
+            waitForReloads(reloaded, 1);
+        }
+        const auto dayHeaders = [&list] {
+            QStringList headers;
+            for (const auto &item : list.items()) {
+                if (item.kind == ItemKind::dayHeader)
+                    headers.append(item.title + QStringLiteral(" ") + QString::number(item.count));
+            }
+            return headers;
+        };
+        const QStringList whole = c.yesterday ? QStringList{QStringLiteral("Today %1").arg(c.today), QStringLiteral("Yesterday %1").arg(c.yesterday)}
+                                              : QStringList{QStringLiteral("Today %1").arg(c.today)};
+        const ActivityPageModel::Section section = page->sections().first();
+        ASSERT_EQ(page->loaded().value(section.span.kind).size(), 200) << "a first page";
+        EXPECT_EQ(dayHeaders(), whole);
+        QSignalSpy pages(page.get(), &ActivityPageModel::loadedChanged);
+        while (!page->ended().contains(section.span.kind)) {
+            const qsizetype before = pages.count();
+            page->loadPage(section);
+            ASSERT_TRUE(waitUntil([&] { return pages.count() > before; }, 10000));
+        }
+        EXPECT_EQ(dayHeaders(), whole) << "the same once every row is read";
+    }
+}
+
 TEST_F(ActivityPageModelTest, ListShowsAStripOnlyWhileASectionHasMore)
 {
     for (const int count : {199, 200}) {
@@ -1180,6 +1228,72 @@ TEST_F(ActivityPageModelTest, UndoToastStaysEightSecondsPerUndoAndGoesWithThePag
     EXPECT_EQ(view.toast(), nullptr);
 }
 
+
+TEST_F(ActivityPageModelTest, TheUndoToastCoversNoRowUnderEitherHeaderAndTheRowsMoveBackWhenItHasGone)
+{
+    const ActivityEntry undone = move(daysAgo(0, QTime(8, 0)));
+    for (int k = 1; k <= 3; ++k)
+        move(daysAgo(0, QTime(8, k)));
+    ActivityLog::shared().store().waitForWrites();
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return firstItemOf(*list, ItemKind::entry) >= 0; }, 10000));
+    ActivityLog &log = ActivityLog::shared();
+
+    // Where an item of the list is drawn, in the page, as far as the list shows it.
+    const auto drawn = [&](int item) {
+        const QRect shown = list->visualRect(list->listModel()->index(item)).intersected(list->viewport()->rect());
+        return shown.isEmpty() ? QRect() : QRect(list->viewport()->mapTo(&view, shown.topLeft()), shown.size());
+    };
+    const auto covered = [&] {
+        std::vector<int> items;
+        for (int item = 0; item < list->listModel()->rowCount(); ++item) {
+            if (view.toast() && drawn(item).intersects(view.toast()->geometry()))
+                items.push_back(item);
+        }
+        return items;
+    };
+
+    struct Case {
+        const char *header;
+        PaneChrome chrome;
+        int toastTop;
+    };
+    const Case cases[] = {
+        {"full", PaneChrome::full, ActivityView::kToastTopFull},
+        {"one line", PaneChrome::compact, ActivityView::kToastTopOneLine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        view.model()->setChrome(c.chrome);
+        const int firstRow = firstItemOf(*list, ItemKind::entry);
+        ASSERT_TRUE(waitUntil([&] { return !drawn(firstRow).isEmpty(); }, 5000));
+        // Where the first item lies in the list while no toast shows; the list itself moves
+        // with the header's form.
+        const auto listTop = [&] { return list->mapTo(&view, QPoint(0, 0)).y(); };
+        const int restingOffset = drawn(0).top() - listTop();
+
+        log.setLastUndone(undone);
+        ASSERT_TRUE(settles([&] { return view.toast(); }));
+        ASSERT_EQ(view.toast()->geometry().top(), c.toastTop);
+        EXPECT_TRUE(waitUntil([&] { return covered().empty() && !drawn(firstRow).isEmpty(); }, 5000))
+            << "items under the toast: " << covered().size() << ", first of them " << (covered().empty() ? -1 : covered().front());
+        // The first row starts under the toast, and nothing scrolls in between.
+        EXPECT_GT(drawn(firstRow).top(), view.toast()->geometry().bottom());
+        EXPECT_GT(list->viewport()->mapTo(&view, QPoint(0, 0)).y(), view.toast()->geometry().bottom());
+
+        // Closed, the toast rises away and the rows take their place again once it is gone.
+        const QPointer<ActivityUndoToast> leaving(view.toast());
+        log.setLastUndone(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return list->topRoom() == 0 && drawn(0).top() == listTop() + restingOffset; }, 5000))
+            << "room " << list->topRoom() << ", first item at " << drawn(0).top() << " in a list from " << listTop();
+    }
+    view.model()->setChrome(PaneChrome::full);
+}
 // ---- the inspector and the undo sheet ---------------------------------------------------------
 
 TEST_F(ActivityPageModelTest, InspectorDocksFromWidth1000FloatsBelowAndEscapeHidesOnlyAFloatingOne)

@@ -3,6 +3,7 @@
 #include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityMenuContent.h"
 #include "browser/BrowserState.h"
+#include "platform/CountedText.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "window/widgets/ContextMenuPanel.h"
@@ -43,7 +44,7 @@ QString ActivityFilterMenu::title() const
 {
     const int count = m_pane ? m_pane->activityFilters().count() : 0;
     //: Activity page: the filter button while filters are on; the placeholder is how many
-    return count > 0 ? tr("Filter · %1").arg(count) : tr("Filter");
+    return count > 0 ? tr("Filter · %1").arg(platform::localNumber(count)) : tr("Filter");
 }
 
 bool ActivityFilterMenu::isAccented() const { return m_pane && m_pane->activityFilters().count() > 0; }

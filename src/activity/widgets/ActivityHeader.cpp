@@ -68,6 +68,8 @@ ActivityHeader::ActivityHeader(ActivityPageModel *model, QWidget *parent)
     if (BrowserState *pane = model->state())
         connect(pane, &BrowserState::currentURLChanged, this, &ActivityHeader::rebuild);
     connect(model, &ActivityPageModel::totalChanged, this, &ActivityHeader::showCounts);
+    // The first read shows the count even when it is the 0 the page began with.
+    connect(model, &ActivityPageModel::reloaded, this, &ActivityHeader::showCounts);
     connect(model, &ActivityPageModel::attentionChanged, this, &ActivityHeader::showCounts);
 }
 

@@ -9,6 +9,7 @@
 #include "operations/FileTransferService.h"
 #include "browser/BrowserState.h"
 #include "operations/ActivityUndo.h"
+#include "platform/CountedText.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
@@ -21,6 +22,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -127,7 +129,7 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             text += QStringLiteral("  ·  ") + tr("%n problems", nullptr, item->problems);
         painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->setPen(ControlColors::secondary());
-        painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(item->count));
+        painter->drawText(rect.adjusted(42, 0, -24, 0), Qt::AlignRight | Qt::AlignVCenter, platform::localNumber(item->count));
         break;
     }
     case ItemKind::dayHeader:
@@ -137,7 +139,7 @@ void ActivityListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setFont(controlFont(11, QFont::DemiBold));
         painter->setPen(ControlColors::secondary());
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          item->title + QStringLiteral("  ") + QString::number(item->count));
+                          item->title + QStringLiteral("  ") + platform::localNumber(item->count));
         break;
     }
     case ItemKind::entry:
@@ -327,6 +329,13 @@ ActivityListView::ActivityListView(ActivityPageModel *page, QWidget *parent)
     connect(page, &ActivityPageModel::selectedChanged, this, [this] { ActivityListAccessibility::selectionMoved(this); });
     connect(page, &ActivityPageModel::factsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(page, &ActivityPageModel::factsChanged, this, &ActivityListView::updateCards);
+}
+
+void ActivityListView::setTopRoom(int room)
+{
+    room = std::max(0, room);
+    if (room != viewportMargins().top())
+        setViewportMargins(0, room, 0, 0);
 }
 
 void ActivityListView::setActionsFor(std::function<ActivityInspectorActions(const ActivityRowItem &)> actionsFor)

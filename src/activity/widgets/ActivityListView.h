@@ -70,6 +70,10 @@ public:
     ActivityPageModel *page() const { return m_page; }
     /// What a problem card's buttons do for its row; the page gives them (the inspector's).
     void setActionsFor(std::function<ActivityInspectorActions(const ActivityRowItem &)> actionsFor);
+    /// Room kept free above the first row, where the page lays something over the list's top
+    /// (the undo toast): the rows start under it and scroll under nothing.
+    void setTopRoom(int room);
+    int topRoom() const { return viewportMargins().top(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -48,6 +48,8 @@ ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment e
     list->setActionsFor([this](const ActivityRowItem &row) { return actionsFor(row); });
     m_list = list;
     column->addWidget(m_list, 1);
+    // The header's form decides where the list starts, and so the room a toast needs.
+    m_list->installEventFilter(this);
     connect(m_model, &ActivityPageModel::earlierNamesChanged, this, &ActivityView::showBanner);
     m_toastTimer = m_model->timeSource()->makeTimer();
     connect(&ActivityLog::shared(), &ActivityLog::lastUndoneChanged, this, &ActivityView::showToast);
@@ -84,6 +86,9 @@ ActivityView::~ActivityView()
         }
     }
     disappear();
+    // A leaving toast would ask for the list's room as it goes, after the list.
+    for (ActivityUndoToast *toast : findChildren<ActivityUndoToast *>(Qt::FindDirectChildrenOnly))
+        disconnect(toast, nullptr, this, nullptr);
 }
 
 void ActivityView::showEvent(QShowEvent *event)
@@ -108,16 +113,26 @@ void ActivityView::resizeEvent(QResizeEvent *event)
     placeInspector();
 }
 
+bool ActivityView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::Move)
+        keepRoomForToast();
+    return StandInPage::eventFilter(watched, event);
+}
+
 void ActivityView::showToast()
 {
     m_toastTimer->stop();
     const std::optional<ActivityEntry> &undone = ActivityLog::shared().lastUndone();
     if (m_toast) {
         // A toast that goes rises and fades; one a newer undo replaces goes at once, under it.
-        if (!undone || !m_model->isShown())
+        // The rows keep their room under a leaving toast until it is gone.
+        if (!undone || !m_model->isShown()) {
+            connect(m_toast, &QObject::destroyed, this, &ActivityView::keepRoomForToast);
             PartMotion::start(m_toast, PartMotion::Edge::top, false);
-        else
+        } else {
             delete m_toast;
+        }
         m_toast = nullptr;
     }
     if (!undone || !m_model->isShown())
@@ -146,6 +161,20 @@ void ActivityView::placeToast()
     const int width = std::min(ActivityUndoToast::kMaximumWidth, std::max(0, this->width() - 40));
     const int height = m_toast->sizeHint().height();
     PartMotion::place(m_toast, QRect((this->width() - width) / 2, top, width, height));
+    keepRoomForToast();
+}
+
+void ActivityView::keepRoomForToast()
+{
+    auto *list = static_cast<ActivityListView *>(m_list);
+    if (!m_toast) {
+        list->setTopRoom(0);
+        return;
+    }
+    // The toast lies over the list's top: the rows start under it, where its title and
+    // buttons cover none of them, the first one's title included.
+    const int bottom = (m_model->usesOneLineHeader() ? kToastTopOneLine : kToastTopFull) + m_toast->sizeHint().height();
+    list->setTopRoom(bottom + kToastGap - list->geometry().top());
 }
 
 ActivityInspectorActions ActivityView::actionsFor(const ActivityRowItem &row)

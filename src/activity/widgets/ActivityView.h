@@ -30,6 +30,8 @@ public:
     /// The toast's distance from the top under the one-line and the full header.
     static constexpr int kToastTopOneLine = 56;
     static constexpr int kToastTopFull = 128;
+    /// The room between the toast and the first row under it.
+    static constexpr int kToastGap = 8;
     ActivityUndoToast *toast() const { return m_toast; }
     /// The inspector is docked from this width on, and floats over the list below it.
     static constexpr int kDockedWidth = 1000;
@@ -51,6 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void appear();
@@ -59,6 +62,8 @@ private:
     void showBanner();
     void showToast();
     void placeToast();
+    /// Gives the list's rows room under the toast while one shows or leaves.
+    void keepRoomForToast();
     void showInspector();
     void slideInInspector();
     void placeInspector();

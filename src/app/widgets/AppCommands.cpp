@@ -92,6 +92,16 @@ QList<QKeySequence> wantedShortcuts(const Item &item, const AppCommands::Inputs 
     }
 }
 
+KeyNaming keyNaming(CommandID command, const AppCommands::Inputs &inputs)
+{
+    KeyNaming naming;
+    if (const auto own = inputs.overrides.constFind(rawValue(command)); own != inputs.overrides.cend())
+        naming.own = *own;
+    naming.bindingInForce = [&inputs](CommandID other) { return inputs.binding(other); };
+    naming.functionKeyTaken = inputs.functionKeyTaken;
+    return naming;
+}
+
 /// Qt fires no shortcut that two actions of one window share, so each chord goes to the first
 /// item in menu order that claims it, the way a desktop menu bar resolves it.
 void assignShortcuts(std::vector<Section> &sections, const AppCommands::Inputs &inputs, QSet<QKeySequence> &claimed)
@@ -108,6 +118,8 @@ void assignShortcuts(std::vector<Section> &sections, const AppCommands::Inputs &
                     item.shortcuts << chord;
                 }
             }
+            if (item.command && item.shortcuts.isEmpty())
+                item.keyText = commandKeyText(*item.command, keyNaming(*item.command, inputs), NamedKeys::withoutControl);
         }
     }
 }
@@ -378,6 +390,9 @@ AppCommands::Inputs AppCommands::Inputs::current(AppState *state)
     inputs.canCheckForUpdates = UpdaterController::shared().canCheckForUpdates();
     inputs.appName = AppCommands::appName();
     inputs.overrides = ShortcutSettings::shared().overrides();
+    inputs.functionKeyTaken = [](const KeyboardShortcutBinding &binding) {
+        return ShortcutSettings::shared().functionKeyCommand(binding.key, binding.modifiers).has_value();
+    };
     return inputs;
 }
 

@@ -56,6 +56,10 @@ public:
         /// Empty when the item has none; a chord goes to the first item, in menu order, that
         /// claims it.
         QList<QKeySequence> shortcuts;
+        /// A command's key that the file views answer, named in the item's shortcut column
+        /// while it has no accelerator (F2 for Rename, Space for Quick Look): as an accelerator
+        /// it would take the key from every view and field of the window. Empty for none.
+        QString keyText;
         /// Set for a submenu ("Panes"), whose items these sections hold.
         std::vector<Section> submenu;
     };
@@ -83,6 +87,8 @@ public:
         QHash<QString, KeyboardShortcutBinding> overrides;
         /// A command's binding when the person set none.
         std::function<std::optional<KeyboardShortcutBinding>(CommandID)> defaults = defaultShortcut;
+        /// Whether the function-key map gives a key a command of its own; none gives none.
+        std::function<bool(const KeyboardShortcutBinding &)> functionKeyTaken;
 
         /// The current values for `state`: the settings store, the Drawer, the updater, the
         /// shortcut settings and the application's name.

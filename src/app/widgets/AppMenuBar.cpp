@@ -6,6 +6,7 @@
 #include "app/CommandButton.h"
 #include "app/UpdaterController.h"
 #include "app/widgets/CommandContext.h"
+#include "app/widgets/KeyNamingMenu.h"
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
@@ -102,7 +103,9 @@ void AppMenuBar::build()
     everything.terminalSync = true;
     everything.embeddedTerminal = true;
     for (const AppCommands::Menu &menu : AppCommands::menus(everything)) {
-        QMenu *qmenu = addMenu(menu.title);
+        auto *qmenu = new KeyNamingMenu(menu.title, this);
+        addMenu(qmenu);
+        m_menus << qmenu;
         qmenu->setObjectName(menu.id);
         // The read-only inputs are current whenever a menu opens.
         connect(qmenu, &QMenu::aboutToShow, this, &AppMenuBar::sync);
@@ -117,7 +120,9 @@ void AppMenuBar::addSections(QMenu *menu, const std::vector<AppCommands::Section
             m_separators.insert(section.id, menu->addSeparator());
         for (const AppCommands::Item &item : section.items) {
             if (!item.submenu.empty()) {
-                QMenu *submenu = menu->addMenu(item.title);
+                auto *submenu = new KeyNamingMenu(item.title, menu);
+                menu->addMenu(submenu);
+                m_menus << submenu;
                 submenu->setObjectName(item.id);
                 connect(submenu, &QMenu::aboutToShow, this, &AppMenuBar::sync);
                 m_actions.insert(item.id, submenu->menuAction());
@@ -236,7 +241,7 @@ void AppMenuBar::sync()
             for (const AppCommands::Section &section : list) {
                 sections.insert(section.id);
                 for (const AppCommands::Item &item : section.items) {
-                    m_shown.insert(item.id, {item.title, item.enabled, item.checked, item.shortcuts});
+                    m_shown.insert(item.id, {item.title, item.enabled, item.checked, item.shortcuts, item.keyText});
                     collect(item.submenu);
                 }
             }
@@ -266,6 +271,15 @@ void AppMenuBar::sync()
         // The tab items carry the shortcut settings' version in their identity, as the buttons do.
         if (it.key().startsWith(u"tab"))
             action->setObjectName(it.key() + QLatin1Char('#') + QString::number(version));
+    }
+    QHash<const QAction *, QString> keys;
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (it.value() && m_shown.contains(it.key()))
+            keys.insert(it.value(), m_shown.value(it.key()).keyText);
+    }
+    for (const QPointer<KeyNamingMenu> &menu : std::as_const(m_menus)) {
+        if (menu)
+            menu->setKeyTexts(keys);
     }
     for (auto it = m_separators.cbegin(); it != m_separators.cend(); ++it)
         it.value()->setVisible(sections.contains(it.key()));

@@ -10,6 +10,7 @@ namespace wf {
 
 class AppState;
 class CommandButton;
+class KeyNamingMenu;
 
 /// The menu bar of one browser window: File, Edit, View (with Panes), Go, Window and Help, acting
 /// on that window's state. It mirrors AppCommands onto actions it keeps for the window's life:
@@ -48,6 +49,7 @@ private:
         bool enabled = false;
         std::optional<bool> checked;
         QList<QKeySequence> shortcuts;
+        QString keyText;
     };
 
     QPointer<AppState> m_state;
@@ -56,6 +58,8 @@ private:
     QHash<QString, QPointer<CommandButton>> m_buttons;
     QHash<QString, QPointer<QAction>> m_actions;
     QHash<QString, QAction *> m_separators;
+    /// Every menu and submenu, children of the bar.
+    QList<QPointer<KeyNamingMenu>> m_menus;
     /// What the latest sync computed, by item id; an item missing here is not shown now.
     QHash<QString, Shown> m_shown;
     QList<QMetaObject::Connection> m_observed;

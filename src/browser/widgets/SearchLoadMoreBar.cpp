@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/widgets/PaneStateStyle.h"
+#include "platform/CountedText.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/PillButtonStyle.h"
@@ -96,7 +97,7 @@ SearchLoadMoreBar::SearchLoadMoreBar(BrowserState *state, QWidget *parent)
 QString SearchLoadMoreBar::countText(int shown, int reportedTotal)
 {
     //: Under search results: shown count and total count
-    return tr("%1 of %2 results").arg(shown).arg(std::max(reportedTotal, shown));
+    return tr("%1 of %2 results").arg(platform::localNumber(shown), platform::localNumber(std::max(reportedTotal, shown)));
 }
 
 void SearchLoadMoreBar::refresh()

@@ -9,11 +9,29 @@
 
 #include <QtGui/QWindow>
 
+#include <utility>
+
 namespace wf {
 
 DrawerPanelWindows::DrawerPanelWindows(DrawerService &service)
-    : m_service(service)
+    : m_service(&service)
 {
+}
+
+DrawerService &DrawerPanelWindows::service()
+{
+    if (!m_service)
+        m_service = &DrawerService::shared();
+    return *m_service;
+}
+
+void DrawerPanelWindows::sharedDrawerEnding()
+{
+    // The windows hold the Drawer they were made for: none may outlive it.
+    delete std::exchange(m_panel, nullptr);
+    delete std::exchange(m_rail, nullptr);
+    delete std::exchange(m_hint, nullptr);
+    m_service = nullptr;
 }
 
 void DrawerPanelWindows::install(std::function<void(QWindow *)> activate, std::function<bool()> hotkeysAvailable)
@@ -40,7 +58,7 @@ bool DrawerPanelWindows::canPlaceWindows() const
 DrawerPanel &DrawerPanelWindows::ensurePanel()
 {
     if (!m_panel)
-        m_panel = new DrawerPanel(m_service);
+        m_panel = new DrawerPanel(service());
     return *m_panel;
 }
 
@@ -141,7 +159,7 @@ void DrawerPanelWindows::previewWillShow()
 void DrawerPanelWindows::showRail(const QRect &frame)
 {
     if (!m_rail)
-        m_rail = new DrawerRailPanel(m_service);
+        m_rail = new DrawerRailPanel(service());
     m_rail->setGeometry(frame);
     m_rail->show();
     m_rail->raise();

@@ -16,7 +16,8 @@ class DrawerRailPanel;
 class DrawerService;
 
 /// The Drawer's real windows: its panel, its button at the screen edge and the hint beside
-/// the button, each made on first need and kept. Installed by the app at start. GUI thread.
+/// the button, each made on first need and kept. Installed by the app at start, they serve the
+/// shared Drawer, and the next one after a test has made it anew. GUI thread.
 class DrawerPanelWindows final : public DrawerWindows
 {
 public:
@@ -43,6 +44,7 @@ public:
     std::optional<QRect> panelFrame() const override;
     platform::UndoManager *undoManager() const override;
     void previewWillShow() override;
+    void sharedDrawerEnding() override;
 
     void showRail(const QRect &frame) override;
     void hideRail() override;
@@ -57,8 +59,10 @@ public:
 
 private:
     DrawerPanel &ensurePanel();
+    /// The Drawer the windows are made for: the shared one at the time.
+    DrawerService &service();
 
-    DrawerService &m_service;
+    DrawerService *m_service = nullptr;
     DrawerPanel *m_panel = nullptr;
     DrawerRailPanel *m_rail = nullptr;
     DrawerRailHint *m_hint = nullptr;

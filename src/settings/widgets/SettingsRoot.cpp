@@ -65,7 +65,8 @@ SettingsRoot::SettingsRoot(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settings.window"));
-    setWindowTitle(tr("Wrenfold Settings", "Title of the settings window"));
+    // The desktop's title bar adds the app's name after the title, as it does for every window.
+    setWindowTitle(tr("Settings", "Title of the settings window; the app's name follows it in the title bar"));
     setAccessibleRole(this, QAccessible::Window);
     resize(kWidth, kHeight);
 

@@ -1,5 +1,6 @@
 #include "views/widgets/OutlinePathCapsule.h"
 
+#include "platform/CountedText.h"
 #include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"
 
@@ -98,7 +99,7 @@ int OutlinePathCapsule::segmentWidth(const Segment &segment) const
 
 QString OutlinePathCapsule::counterText() const
 {
-    return QStringLiteral("%1 / %2").arg(m_position).arg(m_total);
+    return QStringLiteral("%1 / %2").arg(platform::localNumber(m_position), platform::localNumber(m_total));
 }
 
 namespace {
