@@ -181,27 +181,90 @@ QList<QRectF> Treemap::squarify(const QList<double> &weights, const QRectF &rect
     return result;
 }
 
-QList<MapTile> TreemapCanvas::tiles(const DiskNode *node, int limit)
+namespace {
+
+std::atomic<std::atomic<qint64> *> copyCounter = nullptr;
+
+MapItem itemOf(DiskNode *node, const DiskMapPlaces &places)
+{
+    if (std::atomic<qint64> *counter = copyCounter.load(std::memory_order_relaxed))
+        ++*counter;
+    MapItem item;
+    item.node = node;
+    item.name = displayName(*node);
+    item.path = node->path();
+    item.size = node->size;
+    item.looseSize = node->looseSize;
+    item.fileCount = node->fileCount;
+    item.isDirectory = node->isDirectory;
+    item.color = mapColor(*node, places);
+    return item;
+}
+
+/// The first `limit` children of `node`, as drawn; the rest is what they leave of its size.
+QList<MapItem> firstChildren(DiskNode *node, int limit, const DiskMapPlaces &places)
+{
+    QList<MapItem> children;
+    const std::size_t shown = std::min<std::size_t>(std::size_t(limit), node->children.size());
+    children.reserve(qsizetype(shown));
+    for (std::size_t i = 0; i < shown; ++i)
+        children.append(itemOf(node->children[i], places));
+    return children;
+}
+
+} // namespace
+
+MapItem MapItem::blocksOf(DiskNode *focus, const DiskMapPlaces &places)
+{
+    if (!focus)
+        return {};
+    MapItem item = itemOf(focus, places);
+    item.children = firstChildren(focus, TreemapCanvas::kTileLimit, places);
+    for (MapItem &child : item.children) {
+        if (child.isDirectory)
+            child.children = firstChildren(child.node, TreemapCanvas::kNestedLimit, places);
+    }
+    return item;
+}
+
+void MapItem::setCopyCounterForTesting(std::atomic<qint64> *counter)
+{
+    copyCounter = counter;
+}
+
+QList<MapTile> TreemapCanvas::tiles(const MapItem &item, int limit)
 {
     QList<MapTile> tiles;
-    if (!node)
-        return tiles;
-    const qsizetype shown = std::min<qsizetype>(limit, qsizetype(node->children.size()));
+    const qsizetype shown = std::min<qsizetype>(limit, item.children.size());
     qint64 drawn = 0;
     for (qsizetype i = 0; i < shown; ++i) {
-        DiskNode *child = node->children[std::size_t(i)];
-        drawn += child->size;
-        if (child->size > 0)
-            tiles.append({displayName(*child), child, displayName(*child), child->size});
+        const MapItem &child = item.children[i];
+        drawn += child.size;
+        if (child.size > 0)
+            tiles.append({child.name, child.node, child.name, child.size});
     }
     // A folder is its loose bytes plus its children: the rest is a subtraction, never a walk.
-    const qint64 rest = node->size - drawn;
+    const qint64 rest = item.size - drawn;
     if (rest >= 1)
         tiles.append({kRestID, nullptr, QCoreApplication::translate("DiskMap", "Smaller items"), rest});
     return tiles;
 }
 
-QList<TreemapCanvas::Placed> TreemapCanvas::layout(const DiskNode *focus, const QRectF &canvas, const DiskMapPlaces &places)
+QList<MapTile> TreemapCanvas::tiles(DiskNode *node, int limit)
+{
+    if (!node)
+        return {};
+    MapItem item = itemOf(node, {});
+    item.children = firstChildren(node, limit, {});
+    return tiles(item, limit);
+}
+
+QList<TreemapCanvas::Placed> TreemapCanvas::layout(DiskNode *focus, const QRectF &canvas, const DiskMapPlaces &places)
+{
+    return layout(MapItem::blocksOf(focus, places), canvas);
+}
+
+QList<TreemapCanvas::Placed> TreemapCanvas::layout(const MapItem &focus, const QRectF &canvas)
 {
     QList<Placed> placed;
     const QList<MapTile> first = tiles(focus, kTileLimit);
@@ -214,14 +277,18 @@ QList<TreemapCanvas::Placed> TreemapCanvas::layout(const DiskNode *focus, const 
         const QRectF frame = rects[i].adjusted(1, 1, -1, -1);
         if (!(frame.width() > 1) || !(frame.height() > 1))
             continue;
-        const DiskMapColor color = tile.node ? mapColor(*tile.node, places) : DiskMapColor::gray;
-        const QString id = QStringLiteral("0/") + tile.id;
-        placed.append({id, tile, frame, color, 0});
-        if (!tile.node || !tile.node->isDirectory || !(frame.width() > 110) || !(frame.height() > 80))
+        const MapItem *child = nullptr;
+        for (const MapItem &candidate : focus.children) {
+            if (tile.node && candidate.node == tile.node)
+                child = &candidate;
+        }
+        const DiskMapColor color = child ? child->color : DiskMapColor::gray;
+        placed.append({QStringLiteral("0/") + tile.id, tile, frame, color, 0});
+        if (!child || !child->isDirectory || !(frame.width() > 110) || !(frame.height() > 80))
             continue;
         // Room for the label at the top.
         const QRectF inner(frame.x() + 3, frame.y() + 34, frame.width() - 6, frame.height() - 37);
-        const QList<MapTile> nested = tiles(tile.node, kNestedLimit);
+        const QList<MapTile> nested = tiles(*child, kNestedLimit);
         QList<double> nestedWeights;
         for (const MapTile &sub : nested)
             nestedWeights.append(double(sub.size));
@@ -258,49 +325,85 @@ Sunburst::Geometry Sunburst::Geometry::of(QSizeF size)
 
 namespace {
 
-QString nodeID(int ring, const DiskNode &node)
+/// The children of `node` wide enough to draw within an angle of `span`, largest first: the
+/// first thinner one ends the list, since the rest are thinner still.
+void addDrawnChildren(MapItem &item, DiskNode *node, double span, int ring, const DiskMapPlaces &places)
 {
-    return QString::number(ring) + u'/' + node.path();
-}
-
-void layOutRing(DiskNode *node, int ring, double from, double to, DiskNode *root, QList<Sunburst::Arc> &arcs)
-{
-    if (ring >= 2 || node->size <= 0 || !(to > from))
+    if (ring >= 2 || node->size <= 0 || !(span > 0))
         return;
-    const double span = to - from;
-    double cursor = from;
-    std::optional<double> smallStart;
     for (DiskNode *child : node->children) {
         if (child->size < 1)
             continue;
         const double angle = double(child->size) * span / double(node->size);
+        if (angle < Sunburst::kThinnest)
+            break;
+        MapItem drawn = itemOf(child, places);
+        if (child->isDirectory)
+            addDrawnChildren(drawn, child, angle, ring + 1, places);
+        item.children.append(std::move(drawn));
+    }
+}
+
+void layOutRing(const MapItem &item, int ring, double from, double to, const MapItem *root, QList<Sunburst::Arc> &arcs)
+{
+    if (ring >= 2 || item.size <= 0 || !(to > from))
+        return;
+    const double span = to - from;
+    double cursor = from;
+    bool folded = false;
+    for (const MapItem &child : item.children) {
+        if (child.size < 1)
+            continue;
+        const double angle = double(child.size) * span / double(item.size);
         if (angle < Sunburst::kThinnest) {
-            // Largest first: every child after this one is thinner still. What they and the
-            // loose bytes take is the rest of the range.
-            smallStart = cursor;
+            folded = true;
             break;
         }
-        DiskNode *sectorRoot = root ? root : child;
-        arcs.append({nodeID(ring, *child), child, ring, cursor, cursor + angle, sectorRoot});
-        if (child->isDirectory)
+        const MapItem *sectorRoot = root ? root : &child;
+        std::optional<qint64> files;
+        if (child.isDirectory)
+            files = child.fileCount;
+        arcs.append({QString::number(ring) + u'/' + child.path, child.node, ring, cursor, cursor + angle, sectorRoot->node,
+                     sectorRoot->color, child.name, child.size, files});
+        if (child.isDirectory)
             layOutRing(child, ring + 1, cursor, cursor + angle, sectorRoot, arcs);
         cursor += angle;
     }
-    // A folder is its children and its loose bytes, so the rest ends where the range ends.
-    const double restStart = smallStart.value_or(cursor);
-    const double restEnd = smallStart ? to : cursor + span * double(node->looseSize) / double(node->size);
-    if (restEnd - restStart >= Sunburst::kThinnest)
-        arcs.append({QString::number(ring) + u'/' + node->path() + QStringLiteral("/\u0000rest"), nullptr, ring, restStart, restEnd, root});
+    // What the drawn children leave is the thinner ones and the loose bytes: the rest of the
+    // range when a child was too thin (or left out of the copy), else the loose part alone.
+    qint64 drawnBytes = 0;
+    for (const MapItem &child : item.children)
+        drawnBytes += child.size;
+    const bool leftOut = folded || drawnBytes + item.looseSize < item.size;
+    const double restEnd = leftOut ? to : cursor + span * double(item.looseSize) / double(item.size);
+    if (restEnd - cursor >= Sunburst::kThinnest) {
+        const qint64 share = qint64((restEnd - cursor) * double(item.size) / span);
+        arcs.append({QString::number(ring) + u'/' + item.path + QStringLiteral("/\u0000rest"), nullptr, ring, cursor, restEnd,
+                     root ? root->node : nullptr, root ? root->color : DiskMapColor::gray, QString(), share, std::nullopt});
+    }
 }
 
 } // namespace
 
-QList<Sunburst::Arc> Sunburst::arcs(DiskNode *focus)
+MapItem MapItem::ringsOf(DiskNode *focus, const DiskMapPlaces &places)
+{
+    if (!focus)
+        return {};
+    MapItem item = itemOf(focus, places);
+    addDrawnChildren(item, focus, 2 * M_PI, 0, places);
+    return item;
+}
+
+QList<Sunburst::Arc> Sunburst::arcs(const MapItem &focus)
 {
     QList<Arc> arcs;
-    if (focus)
-        layOutRing(focus, 0, 0, 2 * M_PI, nullptr, arcs);
+    layOutRing(focus, 0, 0, 2 * M_PI, nullptr, arcs);
     return arcs;
+}
+
+QList<Sunburst::Arc> Sunburst::arcs(DiskNode *focus)
+{
+    return arcs(MapItem::ringsOf(focus, {}));
 }
 
 std::optional<qsizetype> Sunburst::hit(QPointF point, QSizeF size, const QList<Arc> &arcs)

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace wf {
@@ -45,6 +46,31 @@ struct Treemap {
     static QList<QRectF> squarify(const QList<double> &weights, const QRectF &rect);
 };
 
+/// What a map draws of a folder, copied from the tree on the GUI thread: the drawn children
+/// only (and theirs), so that the layout can run on a pool thread while the tree changes. The
+/// node is its identity, never read off the GUI thread.
+struct MapItem {
+    DiskNode *node = nullptr;
+    QString name;
+    QString path;
+    qint64 size = 0;
+    qint64 looseSize = 0;
+    qint64 fileCount = 0;
+    bool isDirectory = false;
+    DiskMapColor color = DiskMapColor::blue;
+    QList<MapItem> children;
+
+    /// What the blocks draw: the first children of `focus`, and the first of each folder among
+    /// them. GUI thread.
+    static MapItem blocksOf(DiskNode *focus, const DiskMapPlaces &places);
+    /// What the rings draw: the children of `focus` too thin to draw left out, and theirs
+    /// likewise. GUI thread.
+    static MapItem ringsOf(DiskNode *focus, const DiskMapPlaces &places);
+
+    /// Counts every node copied into a snapshot (tests); none stops counting.
+    static void setCopyCounterForTesting(std::atomic<qint64> *counter);
+};
+
 /// One item the blocks show: a child of the folder, or the merged rest ("Smaller items").
 struct MapTile {
     QString id;               ///< the child's name; "\0rest" for the merged tile
@@ -72,9 +98,13 @@ struct TreemapCanvas {
 
     /// The first `limit` children as tiles, then the rest and the loose bytes merged, leaving
     /// out what holds no byte.
-    static QList<MapTile> tiles(const DiskNode *node, int limit);
+    static QList<MapTile> tiles(const MapItem &item, int limit);
+    static QList<MapTile> tiles(DiskNode *node, int limit);
     /// The tiles of `focus` in `canvas`, in drawing order (a folder's nested tiles after it).
-    static QList<Placed> layout(const DiskNode *focus, const QRectF &canvas, const DiskMapPlaces &places);
+    /// Any thread.
+    static QList<Placed> layout(const MapItem &focus, const QRectF &canvas);
+    /// The same from the tree itself. GUI thread.
+    static QList<Placed> layout(DiskNode *focus, const QRectF &canvas, const DiskMapPlaces &places);
     /// The last tile drawn at `point` (a nested tile before the folder tile it lies in).
     static std::optional<qsizetype> tileAt(QPointF point, const QList<Placed> &placed);
 };
@@ -92,6 +122,10 @@ struct Sunburst {
         double start = 0; ///< radians from twelve o'clock, clockwise
         double end = 0;
         DiskNode *root = nullptr; ///< the inner-ring node the sector lies under
+        DiskMapColor color = DiskMapColor::gray; ///< the root's colour; gray without one
+        QString name;             ///< the node's name; empty for "Smaller items"
+        qint64 size = 0;
+        std::optional<qint64> fileCount{}; ///< a folder's
     };
 
     /// The ring radii for a chart of `size`: ring 0 and ring 1, (inner, outer).
@@ -102,6 +136,9 @@ struct Sunburst {
         static Geometry of(QSizeF size);
     };
 
+    /// Any thread.
+    static QList<Arc> arcs(const MapItem &focus);
+    /// The same from the tree itself. GUI thread.
     static QList<Arc> arcs(DiskNode *focus);
     /// The sector under `point` in a chart of `size`; none in the gap, the centre or outside.
     static std::optional<qsizetype> hit(QPointF point, QSizeF size, const QList<Arc> &arcs);

@@ -6,6 +6,7 @@
 
 #include "diskspace/DiskNode.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QtMath>
 
 #include <gtest/gtest.h>
@@ -291,6 +292,89 @@ TEST(Sunburst, Sectors)
         Tree tree;
         tree.result = tree.builder.finish();
         EXPECT_TRUE(Sunburst::arcs(tree.focus).isEmpty());
+    }
+}
+
+/// The rings as the full walk lays them out: every child visited, the small run remembered,
+/// the loose part added at the end.
+void fullWalk(DiskNode *node, int ring, double from, double to, DiskNode *root, QList<std::tuple<int, double, double, DiskNode *>> &out)
+{
+    if (ring >= 2 || node->size <= 0 || !(to > from))
+        return;
+    const double span = to - from;
+    double cursor = from;
+    std::optional<double> small;
+    for (DiskNode *child : node->children) {
+        if (child->size < 1)
+            continue;
+        const double angle = double(child->size) * span / double(node->size);
+        if (angle < Sunburst::kThinnest) {
+            if (!small)
+                small = cursor;
+            cursor += angle;
+            continue;
+        }
+        out.append({ring, cursor, cursor + angle, child});
+        if (child->isDirectory)
+            fullWalk(child, ring + 1, cursor, cursor + angle, root ? root : child, out);
+        cursor += angle;
+    }
+    const double restEnd = cursor + span * double(node->looseSize) / double(node->size);
+    const double restStart = small.value_or(cursor);
+    if (restEnd - restStart >= Sunburst::kThinnest)
+        out.append({ring, restStart, restEnd, nullptr});
+}
+
+TEST(DiskMapSnapshots, TheyCopyOnlyWhatIsDrawnAndLayOutAsTheFullWalkDoes)
+{
+    std::atomic<qint64> copied = 0;
+    MapItem::setCopyCounterForTesting(&copied);
+    const auto stop = qScopeGuard([] { MapItem::setCopyCounterForTesting(nullptr); });
+    {
+        SCOPED_TRACE("200,000 children");
+        Tree tree;
+        for (int i = 0; i < 200000; ++i)
+            tree.builder.file(tree.focus, QString::number(i), 1000000 + i);
+        tree.result = tree.builder.finish();
+        copied = 0;
+        const MapItem blocks = MapItem::blocksOf(tree.focus, {});
+        EXPECT_LE(copied.load(), 1 + TreemapCanvas::kTileLimit) << "the focus and its first 30";
+        EXPECT_EQ(TreemapCanvas::tiles(blocks, TreemapCanvas::kTileLimit).size(), 31);
+        copied = 0;
+        MapItem::ringsOf(tree.focus, {});
+        EXPECT_LE(copied.load(), 1) << "every child is too thin to draw: none is read beyond the first";
+    }
+    {
+        SCOPED_TRACE("500 children, some folders, against the full walk");
+        Tree tree;
+        for (int i = 0; i < 500; ++i) {
+            if (i % 50 == 0) {
+                DiskNode *folder = tree.builder.folder(tree.focus, QStringLiteral("d%1").arg(i));
+                for (int j = 0; j < 60; ++j)
+                    tree.builder.file(folder, QStringLiteral("f%1").arg(j), 1000000 + 7919 * j);
+                tree.builder.file(folder, QStringLiteral("loose"), 500000);
+            } else {
+                tree.builder.file(tree.focus, QStringLiteral("f%1").arg(i), 1000000 + 104729 * qint64(i % 97));
+            }
+        }
+        tree.builder.file(tree.focus, QStringLiteral("loose"), 800000);
+        tree.result = tree.builder.finish();
+        QList<std::tuple<int, double, double, DiskNode *>> expected;
+        fullWalk(tree.focus, 0, 0, 2 * M_PI, nullptr, expected);
+        const QList<Sunburst::Arc> arcs = Sunburst::arcs(tree.focus);
+        ASSERT_EQ(arcs.size(), expected.size());
+        for (qsizetype i = 0; i < arcs.size(); ++i) {
+            EXPECT_EQ(arcs[i].ring, std::get<0>(expected[i]));
+            EXPECT_NEAR(arcs[i].start, std::get<1>(expected[i]), 1e-9);
+            EXPECT_NEAR(arcs[i].end, std::get<2>(expected[i]), 1e-9);
+            EXPECT_EQ(arcs[i].node, std::get<3>(expected[i]));
+        }
+        // The blocks' rest is what the first 30 leave, as a sum over every other child gives.
+        qint64 rest = tree.focus->looseSize;
+        for (std::size_t i = TreemapCanvas::kTileLimit; i < tree.focus->children.size(); ++i)
+            rest += tree.focus->children[i]->size;
+        const QList<MapTile> tiles = TreemapCanvas::tiles(MapItem::blocksOf(tree.focus, {}), TreemapCanvas::kTileLimit);
+        EXPECT_EQ(tiles.last().size, rest);
     }
 }
 

@@ -4,11 +4,14 @@
 #include "diskspace/DiskSpaceService.h"
 #include "model/SystemColors.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/GuardedContinuation.h"
+#include "platform/ThreadPools.h"
 #include "ui/SystemColorsExtra.h"
 #include "ui/ThemeService.h"
 #include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QtMath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
@@ -29,11 +32,6 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return color;
-}
-
-QString nodeName(const DiskNode &node)
-{
-    return QString::fromUtf8(node.name.data(), qsizetype(node.name.size()));
 }
 
 QFont sized(const QFont &base, double points, QFont::Weight weight = QFont::Normal)
@@ -209,7 +207,20 @@ void DiskMapCanvas::paintHoverCard(QPainter &painter) const
 
 void TreemapView::layOut()
 {
-    m_placed = m_focus ? TreemapCanvas::layout(m_focus, QRectF(rect()), DiskMapPlaces::current()) : QList<TreemapCanvas::Placed>{};
+    // Only what is drawn is copied here; the squarifying runs on the pool, and the last
+    // layout stays on screen until the new one is in.
+    const MapItem drawn = MapItem::blocksOf(m_focus, DiskMapPlaces::current());
+    const QRectF canvas(rect());
+    const quint64 generation = ++m_layoutGeneration;
+    QFuture<QList<TreemapCanvas::Placed>> laying = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [drawn, canvas] { return TreemapCanvas::layout(drawn, canvas); });
+    platform::whenFinished(laying, this, [this, generation](const QList<TreemapCanvas::Placed> &placed) {
+        if (generation != m_layoutGeneration)
+            return;
+        m_placed = placed;
+        update();
+        Q_EMIT laidOut();
+    });
 }
 
 std::optional<std::pair<QString, DiskNode *>> TreemapView::itemAt(QPointF point) const
@@ -296,7 +307,17 @@ void SunburstView::setTitle(const QString &title, bool canGoUp)
 
 void SunburstView::layOut()
 {
-    m_arcs = Sunburst::arcs(m_focus);
+    const MapItem drawn = MapItem::ringsOf(m_focus, DiskMapPlaces::current());
+    const quint64 generation = ++m_layoutGeneration;
+    QFuture<QList<Sunburst::Arc>> laying =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn] { return Sunburst::arcs(drawn); });
+    platform::whenFinished(laying, this, [this, generation](const QList<Sunburst::Arc> &arcs) {
+        if (generation != m_layoutGeneration)
+            return;
+        m_arcs = arcs;
+        update();
+        Q_EMIT laidOut();
+    });
 }
 
 bool SunburstView::inCentre(QPointF point) const
@@ -320,9 +341,8 @@ std::optional<std::tuple<QString, qint64, std::optional<qint64>>> SunburstView::
         if (arc.id != id)
             continue;
         if (arc.node)
-            return std::tuple{nodeName(*arc.node), arc.node->size, arc.node->isDirectory ? std::optional(arc.node->fileCount) : std::nullopt};
-        const qint64 share = m_focus ? qint64((arc.end - arc.start) * double(m_focus->size) / (2 * M_PI)) : 0;
-        return std::tuple{QCoreApplication::translate("DiskMap", "Smaller items"), share, std::optional<qint64>()};
+            return std::tuple{arc.name, arc.size, arc.fileCount};
+        return std::tuple{QCoreApplication::translate("DiskMap", "Smaller items"), arc.size, std::optional<qint64>()};
     }
     return std::nullopt;
 }
@@ -346,7 +366,6 @@ void SunburstView::paintEvent(QPaintEvent *)
     const QColor separator = themedColor(&ThemeColors::window, SystemColors::window);
     const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
     const QColor gray = diskMapColor(DiskMapColor::gray);
-    const DiskMapPlaces places = DiskMapPlaces::current();
     for (const Sunburst::Arc &arc : std::as_const(m_arcs)) {
         const auto [inner, outer] = geometry.rings[arc.ring];
         // Twelve o'clock and clockwise, as the chart counts, to Qt's three o'clock and
@@ -360,7 +379,7 @@ void SunburstView::paintEvent(QPaintEvent *)
         path.arcTo(outerRect, startDegrees, -sweep);
         path.arcTo(innerRect, startDegrees - sweep, sweep);
         path.closeSubpath();
-        const QColor base = arc.root ? diskMapColor(mapColor(*arc.root, places)) : gray;
+        const QColor base = arc.root ? diskMapColor(arc.color) : gray;
         const double opacity = (!arc.node ? 0.14 : arc.ring == 0 ? 0.55 : 0.32) + (arc.id == m_hovered ? 0.2 : 0);
         painter.fillPath(path, withAlpha(base, opacity));
         painter.strokePath(path, QPen(separator, 1));

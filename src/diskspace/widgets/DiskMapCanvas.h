@@ -39,6 +39,10 @@ public:
     /// The hover card's text ("name", "size · n items"), empty while none shows.
     QStringList hoverCardLines() const;
 
+Q_SIGNALS:
+    /// A new layout is on screen.
+    void laidOut();
+
 protected:
     virtual void layOut() = 0;
     /// The item at a point and its node (none for a merged or rest item); nothing outside.
@@ -58,6 +62,8 @@ protected:
     DiskNode *m_focus = nullptr;
     DiskNode *m_selected = nullptr;
     quint64 m_revision = 0;
+    /// The newest layout asked for: an older one that ends later is dropped.
+    quint64 m_layoutGeneration = 0;
     QString m_hovered;
     std::optional<QPointF> m_pointer;
     std::optional<QPointF> m_pressAt;
