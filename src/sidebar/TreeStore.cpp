@@ -1,6 +1,7 @@
 #include "sidebar/TreeStore.h"
 
 #include "model/BulkDirectoryReader.h"
+#include "model/DirectoryWatcher.h"
 #include "model/FileItem.h"
 #include "model/FileItemReader.h"
 #include "model/icons/FileIcons.h"
@@ -55,7 +56,11 @@ QUrl parentOf(const QUrl &url)
 TreeStore::TreeStore(platform::DefaultsStore *defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_watcher(std::make_unique<DirectoryWatcher>())
 {
+    m_watcher->setOnChange([this] { watchedFoldersChanged(); });
+    connect(this, &TreeStore::childrenChanged, this, &TreeStore::updateWatch);
+    connect(this, &TreeStore::expandedChanged, this, &TreeStore::updateWatch);
     if (!m_defaults)
         return;
     QSet<QUrl> expanded;
@@ -71,6 +76,37 @@ TreeStore::TreeStore(platform::DefaultsStore *defaults, QObject *parent)
     }
     m_expanded = expanded;
     saveExpanded();
+}
+
+void TreeStore::updateWatch()
+{
+    QList<QUrl> folders;
+    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
+        if (it.key().isLocalFile() && m_expanded.contains(it.key()))
+            folders.append(it.key());
+    }
+    std::ranges::sort(folders, [](const QUrl &a, const QUrl &b) { return a.path() < b.path(); });
+    // The same folders keep their watches: cheap on every listing.
+    m_watcher->watch(folders);
+}
+
+QSet<QUrl> TreeStore::watchesForTesting() const
+{
+    QSet<QUrl> watched;
+    for (const QUrl &folder : m_watcher->watchedURLs())
+        watched.insert(canonicalURL(folder));
+    return watched;
+}
+
+void TreeStore::watchedFoldersChanged()
+{
+    const std::optional<QSet<QUrl>> &reported = m_watcher->changedFolders();
+    const QSet<QUrl> changed = reported ? *reported : m_watcher->watchedURLs();
+    for (const QUrl &folder : changed) {
+        const QUrl key = canonicalURL(folder);
+        if (m_children.contains(key))
+            loadChildren(key);
+    }
 }
 
 TreeStore::~TreeStore()
