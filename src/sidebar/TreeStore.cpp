@@ -59,7 +59,7 @@ TreeStore::TreeStore(platform::DefaultsStore *defaults, QObject *parent)
     , m_watcher(std::make_unique<DirectoryWatcher>())
 {
     m_watcher->setOnChange([this] { watchedFoldersChanged(); });
-    connect(this, &TreeStore::childrenChanged, this, &TreeStore::updateWatch);
+    // Folded folders let their watches go; listings aim the watch themselves, before they read.
     connect(this, &TreeStore::expandedChanged, this, &TreeStore::updateWatch);
     if (!m_defaults)
         return;
@@ -81,13 +81,17 @@ TreeStore::TreeStore(platform::DefaultsStore *defaults, QObject *parent)
 void TreeStore::updateWatch()
 {
     QList<QUrl> folders;
-    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
-        if (it.key().isLocalFile() && m_expanded.contains(it.key()))
-            folders.append(it.key());
+    for (const QUrl &folder : std::as_const(m_expanded)) {
+        if (folder.isLocalFile() && (m_children.contains(folder) || m_listings.contains(folder)))
+            folders.append(folder);
     }
-    std::ranges::sort(folders, [](const QUrl &a, const QUrl &b) { return a.path() < b.path(); });
     // The same folders keep their watches: cheap on every listing.
     m_watcher->watch(folders);
+}
+
+bool TreeStore::isWatchSettingUpForTesting() const
+{
+    return m_watcher->isSettingUp();
 }
 
 QSet<QUrl> TreeStore::watchesForTesting() const
@@ -226,6 +230,8 @@ void TreeStore::loadChildren(const QUrl &url)
     listing->generation = m_nextGeneration++;
     m_listings.insert(url, listing);
     Q_EMIT runningListingsChanged();
+    // Aimed before the listing reads, as a pane does: a folder made while it reads is reported.
+    updateWatch();
 
     const QPointer<TreeStore> self(this);
     const quint64 generation = listing->generation;

@@ -65,6 +65,8 @@ public:
     const QSet<QUrl> &runningProbes() const { return m_probes; }
     /// The folders whose changes the tree follows (tests).
     QSet<QUrl> watchesForTesting() const;
+    /// Whether the watch is still being set up or checked on its worker (tests).
+    bool isWatchSettingUpForTesting() const;
 
     /// Whether the folder's row offers unfolding: its known children, else true for a remote
     /// folder, else the probe's answer (false until it comes).
@@ -106,7 +108,8 @@ private:
     void setHasChildren(const QUrl &url, bool value);
     void setLoading(const QUrl &url, bool value);
     void cancelListing(const QUrl &url);
-    /// Watches the unfolded local folders that are listed, as the panes watch theirs.
+    /// Watches the unfolded local folders that are listed or being listed, as the panes watch
+    /// theirs.
     void updateWatch();
     /// Lists again the watched folders a change was reported for.
     void watchedFoldersChanged();
