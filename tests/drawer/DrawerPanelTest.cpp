@@ -9,6 +9,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "ui/ThemeService.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
@@ -263,6 +264,39 @@ TEST_F(DrawerPanelTest, FadedForADragItLetsThePointerThroughUntilRestored)
     panel->restoreAfterDrag(true);
     EXPECT_TRUE(panel->takesMouse());
     EXPECT_FALSE(panel->inputRegion().isEmpty());
+}
+
+// Nothing composites the offscreen platform: the panel shows its content's frame, square and
+// opaque, and the whole of it takes clicks.
+TEST_F(DrawerPanelTest, WithoutACompositorTheFrameIsDrawnOpaqueAndTakesClicks)
+{
+    panel.reset();
+    QPointer<QWidget> column;
+    DrawerPanel::setContentFactory([&](DrawerService &) {
+        auto *content = new QWidget;
+        column = new QWidget(content);
+        column->setGeometry(40, 100, 300, 200);
+        return DrawerPanelContent{.widget = content,
+                                  .interactiveRegion = [] { return QRegion(60, 120, 260, 160, QRegion::Ellipse); },
+                                  .frame = [] { return QRect(35, 95, 310, 210); }};
+    });
+    panel = std::make_unique<DrawerPanel>(*service);
+    panel->setAnimatorForTesting([](bool, std::function<void(double)> step, std::function<void()> finished) {
+        step(1);
+        finished();
+    });
+    open();
+    const QPoint offset = panel->content()->mapTo(panel.get(), QPoint());
+    const QRect frame = QRect(35, 95, 310, 210).translated(offset);
+    EXPECT_EQ(panel->opaqueFrame(), frame);
+    EXPECT_TRUE((QRegion(frame) - panel->inputRegion()).isEmpty()) << "the frame's corners take clicks too";
+
+    // The theme's window colour, opaque: never the black of a window nothing composites.
+    const QColor fill = ThemeService::windowStyle();
+    const QImage image = panel->grab().toImage();
+    // Beside the round interactive part, inside the frame: the frame's fill.
+    const QPoint corner = frame.topLeft() + QPoint(3, 3);
+    EXPECT_EQ(image.pixelColor(corner * image.devicePixelRatio()).rgb(), fill.rgb());
 }
 
 } // namespace
