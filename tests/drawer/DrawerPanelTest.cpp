@@ -5,6 +5,7 @@
 #include "drawer/widgets/DrawerPanel.h"
 
 #include "drawer/DrawerService.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -13,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -297,6 +299,46 @@ TEST_F(DrawerPanelTest, WithoutACompositorTheFrameIsDrawnOpaqueAndTakesClicks)
     // Beside the round interactive part, inside the frame: the frame's fill.
     const QPoint corner = frame.topLeft() + QPoint(3, 3);
     EXPECT_EQ(image.pixelColor(corner * image.devicePixelRatio()).rgb(), fill.rgb());
+}
+
+// The windows the UI installs drive the shared Drawer they were made for. A test that drops the
+// shared Drawer leaves the next one without them until they are installed again, made for it:
+// its button shown and hidden never reaches the windows of the Drawer dropped.
+TEST(DrawerPanelWindowsTest, ASharedDrawerMadeAgainNeverDrivesTheWindowsOfTheOneDropped)
+{
+    platform::MemoryDefaultsStore store;
+    platform::DefaultsStore::setShared(&store);
+    DrawerService::resetSharedForTesting();
+    // What the install sets for every panel and the service is put back for the tests after.
+    const auto restore = qScopeGuard([] {
+        DrawerService::resetSharedForTesting();
+        DrawerPanel::setActivation({});
+        DrawerService::setHotkeysAvailable({});
+        platform::DefaultsStore::setShared(nullptr);
+    });
+    const auto install = [] { DrawerPanelWindows::install([](QWindow *) {}, [] { return false; }); };
+    install();
+    auto *first = static_cast<DrawerPanelWindows *>(DrawerService::shared().windows());
+    ASSERT_TRUE(first);
+    // The button, shown and hidden, made by the windows for the first Drawer.
+    for (int turn = 0; turn < 2; ++turn)
+        DrawerService::shared().toggleButton();
+
+    DrawerService::resetSharedForTesting();
+    EXPECT_EQ(DrawerService::shared().windows(), nullptr) << "the windows of the Drawer dropped";
+    for (int turn = 0; turn < 2; ++turn)
+        DrawerService::shared().toggleButton();
+
+    install();
+    auto *second = static_cast<DrawerPanelWindows *>(DrawerService::shared().windows());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    DrawerService::shared().toggleButton();
+    EXPECT_EQ(second->railFrame().has_value(), second->canPlaceWindows()) << "the button shown by the windows made for it";
+    DrawerService::shared().toggleButton();
+    EXPECT_FALSE(second->railFrame());
+    install();
+    EXPECT_EQ(DrawerService::shared().windows(), second) << "installed again for the same Drawer: the same windows";
 }
 
 } // namespace
