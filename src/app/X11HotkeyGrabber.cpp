@@ -10,6 +10,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace wf {
@@ -279,6 +280,11 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
                 layoutChanged();
         });
     }
+    if (type == XCB_KEY_RELEASE) {
+        const auto *release = reinterpret_cast<const xcb_key_release_event_t *>(event);
+        m_repeats.release(release->detail, release->time);
+        return false;
+    }
     if (type != XCB_KEY_PRESS)
         return false;
     const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
@@ -286,6 +292,11 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
         & std::uint16_t(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | m_altMask | m_superMask);
     for (const Grab &grab : m_grabs) {
         if (grab.keycode == press->detail && grab.mask == state) {
+            // A chord held down acts once: each repeat would open and close the Drawer in turn.
+            if (!m_repeats.press(press->detail, press->time)) {
+                ++m_passedOverRepeats;
+                return true;
+            }
             // Never inside the filter: the action may open windows or re-grab.
             QTimer::singleShot(0, &m_context, [this, id = grab.id] {
                 if (pressed)
@@ -295,6 +306,28 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
         }
     }
     return false;
+}
+
+bool X11HotkeyGrabber::RepeatFilter::press(std::uint8_t keycode, std::uint32_t time)
+{
+    const auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held &h) { return h.keycode == keycode; });
+    if (held == m_held.end()) {
+        m_held.push_back({keycode, time, std::nullopt});
+        return true;
+    }
+    // Unsigned differences: the server's clock wraps after 49 days.
+    const bool repeat = held->releasedAt ? *held->releasedAt == time : std::uint32_t(time - held->lastPress) < kLostReleaseMs;
+    held->lastPress = time;
+    held->releasedAt.reset();
+    return !repeat;
+}
+
+void X11HotkeyGrabber::RepeatFilter::release(std::uint8_t keycode, std::uint32_t time)
+{
+    for (Held &held : m_held) {
+        if (held.keycode == keycode)
+            held.releasedAt = time;
+    }
 }
 
 } // namespace wf

@@ -5,7 +5,9 @@
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QObject>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -27,6 +29,30 @@ public:
     std::optional<std::uint32_t> keycode(const QString &key) override;
     bool grab(std::uint32_t keycode, int modifiers, std::uint32_t id) override;
     void ungrab(std::uint32_t keycode, int modifiers) override;
+
+    /// Tells a chord pressed from the presses the server repeats while it is held, so that a
+    /// held chord acts once. The server repeats a held key either as further presses alone
+    /// (detectable repeat) or as a release and a press with the same time; a held key whose
+    /// release never came in is pressed anew after a second without presses. Pure.
+    class RepeatFilter
+    {
+    public:
+        /// Whether the press at `time` (the server's milliseconds) is a new one.
+        bool press(std::uint8_t keycode, std::uint32_t time);
+        void release(std::uint8_t keycode, std::uint32_t time);
+
+        static constexpr std::uint32_t kLostReleaseMs = 1000;
+
+    private:
+        struct Held {
+            std::uint8_t keycode;
+            std::uint32_t lastPress;
+            std::optional<std::uint32_t> releasedAt;
+        };
+        std::vector<Held> m_held;
+    };
+    /// The repeats of held chords passed over so far (tests).
+    int passedOverRepeats() const { return m_passedOverRepeats; }
 
 private:
     struct Grab {
@@ -50,6 +76,8 @@ private:
     std::uint8_t m_xkbEventBase = 0;
     bool m_layoutChangeQueued = false;
     std::vector<Grab> m_grabs;
+    RepeatFilter m_repeats;
+    int m_passedOverRepeats = 0;
     /// What the queued calls hang on, so that none outlives the grabber.
     QObject m_context;
 };

@@ -21,6 +21,13 @@ namespace wf {
 
 namespace {
 
+/// Counts the shared Drawers a test dropped.
+quint64 &sharedGenerationSlot()
+{
+    static quint64 generation = 0;
+    return generation;
+}
+
 /// The shared Drawer. It lives as long as the process and is never destroyed at exit, after
 /// the application object it watches is gone; only a test drops it.
 DrawerService *&sharedSlot()
@@ -105,6 +112,14 @@ void DrawerService::resetSharedForTesting()
             drawn->sharedDrawerEnding();
     }
     delete std::exchange(sharedSlot(), nullptr);
+    ++sharedGenerationSlot();
+    // They drive the Drawer dropped: its panel and button would act on it.
+    installWindows(nullptr);
+}
+
+quint64 DrawerService::sharedGeneration()
+{
+    return sharedGenerationSlot();
 }
 
 bool DrawerService::isShared() const

@@ -78,8 +78,11 @@ public:
     /// The app's Drawer, made on first use over DefaultsStore::shared(), the system's screens
     /// and clock.
     static DrawerService &shared();
-    /// Drops the shared Drawer, so that the next shared() reads the store a test installed.
+    /// Drops the shared Drawer, so that the next shared() reads the store a test installed,
+    /// and the windows installed for it, which were made for the Drawer dropped.
     static void resetSharedForTesting();
+    /// Which shared Drawer shared() gives: a new number each time a test drops it.
+    static quint64 sharedGeneration();
     bool isShared() const;
 
     // ---- Settings keys -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/WindowSystem.h"
 
+#include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QRegion>
 #include <QtGui/QWindow>
@@ -76,8 +77,17 @@ bool compositorRunning()
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return false;
+    // The selection is per X screen: the one the display names (":0.1" is screen 1), which is
+    // the one Qt opened its windows on.
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen) || screen < 0)
+        screen = 0;
+    std::free(host);
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screen);
     // No atom means no manager ever claimed the selection.
-    const xcb_atom_t name = atom(connection, "_NET_WM_CM_S0", true);
+    const xcb_atom_t name = atom(connection, selection.constData(), true);
     if (name == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t *owner =

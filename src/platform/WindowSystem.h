@@ -10,8 +10,9 @@ namespace wf::platform {
 // How Wrenfold's floating panels meet the window system. GUI thread.
 
 /// Whether a compositing manager draws the app's windows, so that a translucent window shows
-/// what lies behind it: on X11 when the `_NET_WM_CM_S0` selection has an owner, always on
-/// Wayland, never elsewhere (the offscreen platform included). Asks the X server each time.
+/// what lies behind it: on X11 when the `_NET_WM_CM_S<n>` selection of the display's screen n
+/// has an owner, always on Wayland, never elsewhere (the offscreen platform included). Asks
+/// the X server each time.
 bool compositorRunning();
 
 /// Leaves the window out of the taskbar and the pager, and so out of the window manager's

@@ -1,6 +1,7 @@
 #include "sidebar/TreeStore.h"
 
 #include "model/BulkDirectoryReader.h"
+#include "model/DirectoryWatcher.h"
 #include "model/FileItem.h"
 #include "model/FileItemReader.h"
 #include "model/icons/FileIcons.h"
@@ -55,7 +56,11 @@ QUrl parentOf(const QUrl &url)
 TreeStore::TreeStore(platform::DefaultsStore *defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_watcher(std::make_unique<DirectoryWatcher>())
 {
+    m_watcher->setOnChange([this] { watchedFoldersChanged(); });
+    // Folded folders let their watches go; listings aim the watch themselves, before they read.
+    connect(this, &TreeStore::expandedChanged, this, &TreeStore::updateWatch);
     if (!m_defaults)
         return;
     QSet<QUrl> expanded;
@@ -71,6 +76,41 @@ TreeStore::TreeStore(platform::DefaultsStore *defaults, QObject *parent)
     }
     m_expanded = expanded;
     saveExpanded();
+}
+
+void TreeStore::updateWatch()
+{
+    QList<QUrl> folders;
+    for (const QUrl &folder : std::as_const(m_expanded)) {
+        if (folder.isLocalFile() && (m_children.contains(folder) || m_listings.contains(folder)))
+            folders.append(folder);
+    }
+    // The same folders keep their watches: cheap on every listing.
+    m_watcher->watch(folders);
+}
+
+bool TreeStore::isWatchSettingUpForTesting() const
+{
+    return m_watcher->isSettingUp();
+}
+
+QSet<QUrl> TreeStore::watchesForTesting() const
+{
+    QSet<QUrl> watched;
+    for (const QUrl &folder : m_watcher->watchedURLs())
+        watched.insert(canonicalURL(folder));
+    return watched;
+}
+
+void TreeStore::watchedFoldersChanged()
+{
+    const std::optional<QSet<QUrl>> &reported = m_watcher->changedFolders();
+    const QSet<QUrl> changed = reported ? *reported : m_watcher->watchedURLs();
+    for (const QUrl &folder : changed) {
+        const QUrl key = canonicalURL(folder);
+        if (m_children.contains(key))
+            loadChildren(key);
+    }
 }
 
 TreeStore::~TreeStore()
@@ -190,6 +230,8 @@ void TreeStore::loadChildren(const QUrl &url)
     listing->generation = m_nextGeneration++;
     m_listings.insert(url, listing);
     Q_EMIT runningListingsChanged();
+    // Aimed before the listing reads, as a pane does: a folder made while it reads is reported.
+    updateWatch();
 
     const QPointer<TreeStore> self(this);
     const quint64 generation = listing->generation;

@@ -13,6 +13,8 @@
 
 namespace wf {
 
+class DirectoryWatcher;
+
 struct FileItem;
 
 namespace platform {
@@ -61,6 +63,10 @@ public:
     /// Folders with a listing, or a probe, under way.
     QList<QUrl> runningListings() const { return m_listings.keys(); }
     const QSet<QUrl> &runningProbes() const { return m_probes; }
+    /// The folders whose changes the tree follows (tests).
+    QSet<QUrl> watchesForTesting() const;
+    /// Whether the watch is still being set up or checked on its worker (tests).
+    bool isWatchSettingUpForTesting() const;
 
     /// Whether the folder's row offers unfolding: its known children, else true for a remote
     /// folder, else the probe's answer (false until it comes).
@@ -102,6 +108,11 @@ private:
     void setHasChildren(const QUrl &url, bool value);
     void setLoading(const QUrl &url, bool value);
     void cancelListing(const QUrl &url);
+    /// Watches the unfolded local folders that are listed or being listed, as the panes watch
+    /// theirs.
+    void updateWatch();
+    /// Lists again the watched folders a change was reported for.
+    void watchedFoldersChanged();
 
     platform::DefaultsStore *m_defaults;
     QHash<QUrl, QList<QUrl>> m_children;
@@ -114,6 +125,8 @@ private:
     QHash<QUrl, std::shared_ptr<Listing>> m_listings;
     QSet<QUrl> m_probes;
     quint64 m_nextGeneration = 1;
+    /// Folders made or removed after a listing show without a restart.
+    std::unique_ptr<DirectoryWatcher> m_watcher;
 };
 
 } // namespace wf

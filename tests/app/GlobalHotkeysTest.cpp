@@ -304,6 +304,46 @@ TEST_F(GlobalHotkeysTest, LatestDownloadIsTheLastMovedInAndFinished)
     EXPECT_EQ(latestDownload(), QUrl::fromLocalFile(tree("Downloads/c.txt")));
 }
 
+// What the server sends while a chord is held, both ways it may repeat a key: the chord acts
+// on its first press alone, and again only when pressed anew.
+TEST_F(GlobalHotkeysTest, AHeldChordActsOnceHoweverTheServerRepeatsIt)
+{
+    enum Kind { press, release };
+    struct Event {
+        Kind kind;
+        std::uint8_t key;
+        std::uint32_t time;
+        bool acts = false; ///< presses only
+    };
+    struct Case {
+        const char *name;
+        std::vector<Event> events;
+    };
+    const std::uint32_t late = X11HotkeyGrabber::RepeatFilter::kLostReleaseMs;
+    const Case cases[] = {
+        {"tapped twice", {{press, 26, 100, true}, {release, 26, 180}, {press, 26, 400, true}, {release, 26, 470}}},
+        {"held, repeated as presses alone",
+         {{press, 26, 100, true}, {press, 26, 760}, {press, 26, 800}, {press, 26, 840}, {release, 26, 850}, {press, 26, 900, true}}},
+        {"held, repeated as a release and a press at the same time",
+         {{press, 26, 100, true}, {release, 26, 760}, {press, 26, 760}, {release, 26, 800}, {press, 26, 800}, {release, 26, 830},
+          {press, 26, 831, true}}},
+        {"another key between two presses of the chord", {{press, 26, 100, true}, {release, 40, 150}, {press, 26, 155}, {press, 40, 160, true}}},
+        {"held with its release lost", {{press, 26, 100, true}, {press, 26, 100 + late - 1}, {press, 26, 100 + 2 * late, true}}},
+        {"across the wrap of the server's clock", {{press, 26, 0xFFFFFF00u, true}, {press, 26, 0x10}, {release, 26, 0x20}, {press, 26, 0x30, true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        X11HotkeyGrabber::RepeatFilter filter;
+        for (std::size_t at = 0; at < c.events.size(); ++at) {
+            const Event &event = c.events[at];
+            if (event.kind == release)
+                filter.release(event.key, event.time);
+            else
+                EXPECT_EQ(filter.press(event.key, event.time), event.acts) << "event " << at;
+        }
+    }
+}
+
 namespace {
 constexpr const char *kChildVariable = "WF_GLOBAL_HOTKEYS_CHILD";
 
@@ -332,7 +372,7 @@ TEST_F(GlobalHotkeysTest, RealGrabsUnderX)
         GTEST_SKIP() << "this is the child run";
     if (const std::optional<QString> missing = test::missingForXvfbChild())
         GTEST_SKIP() << "needs " << missing->toStdString();
-    for (const char *program : {"setxkbmap", "xmodmap"}) {
+    for (const char *program : {"setxkbmap", "xmodmap", "xset"}) {
         if (!test::hasProgram(QLatin1String(program)))
             GTEST_SKIP() << "needs " << program;
     }
@@ -360,6 +400,7 @@ TEST_F(GlobalHotkeysTest, RealGrabsChild)
 
     std::unique_ptr<HotkeyGrabber> grabber = X11HotkeyGrabber::makeIfAvailable();
     ASSERT_TRUE(grabber);
+    const auto *ourGrabber = static_cast<const X11HotkeyGrabber *>(grabber.get());
     GlobalHotkeyService service(std::move(grabber));
     service.registerAll();
     EXPECT_FALSE(service.installedHandle(CommandID::globalNewWindow));
@@ -378,6 +419,17 @@ TEST_F(GlobalHotkeysTest, RealGrabsChild)
     EXPECT_TRUE(test::waitUntil([&] { return opened == 2; }, 5000)) << "with NumLock on";
     xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
 
+    // Held down while the server repeats it: the chord acts once.
+    ASSERT_EQ(test::run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate"), QStringLiteral("100"), QStringLiteral("50")}).exitCode, 0);
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+shift+e")});
+    EXPECT_TRUE(test::waitUntil([&] { return ourGrabber->passedOverRepeats() >= 5; }, 10000)) << "the server repeated nothing";
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+shift+e")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+e")});
+    EXPECT_TRUE(test::waitUntil([&] { return opened >= 4; }, 5000)) << "pressed anew after the hold";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 4) << "a held chord acted on its repeats";
+    ASSERT_EQ(test::run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("rate")}).exitCode, 0);
+
     // Suspended: the chord does nothing.
     service.isSuspended = true;
     service.registerAll();
@@ -386,9 +438,9 @@ TEST_F(GlobalHotkeysTest, RealGrabsChild)
     service.registerAll();
     // Presses arrive in order, so a press taken while suspended would show before this one.
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+e")});
-    EXPECT_TRUE(test::waitUntil([&] { return opened >= 3; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return opened >= 5; }, 5000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(opened, 3) << "a press while suspended ran the command";
+    EXPECT_EQ(opened, 5) << "a press while suspended ran the command";
 
     // A new layout moves the grab to the key that now types the letter: "z" trades places
     // with "y" in the German layout.

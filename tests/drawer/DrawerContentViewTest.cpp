@@ -20,6 +20,7 @@
 #include "search/SearchIndex.h"
 #include "sidebar/RecentsCache.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/FloatingSurface.h"
 
 #include "support/IndexRows.h"
 #include "support/TestSupport.h"
@@ -299,6 +300,56 @@ TEST_F(DrawerContentViewTest, HandlesSitOnTheSideAwayFromTheEdgeAndTheFrameIsRep
     EXPECT_EQ(drawer->stackTop, v.columnGeometry().top());
     EXPECT_TRUE(v.interactiveRegion().contains(v.mapTo(panel.get(), v.columnGeometry().center())));
     EXPECT_FALSE(v.interactiveRegion().contains(QPoint(3, 3))) << "the clear margin lets clicks through";
+}
+
+// Where nothing composites the panel shows one opaque square: the column and both handle strips
+// all lie inside it, on either edge, so that nothing the column draws is cut and nothing around
+// it shows the black of an uncomposited window.
+TEST_F(DrawerContentViewTest, TheOpaqueFrameHoldsTheColumnAndBothHandles)
+{
+    for (const DrawerService::Edge edge : {DrawerService::Edge::right, DrawerService::Edge::left}) {
+        SCOPED_TRACE(edge == DrawerService::Edge::right ? "right edge" : "left edge");
+        drawer->setEdge(edge);
+        DrawerView &v = host();
+        settle();
+        const QRect frame = v.opaqueFrame();
+        EXPECT_EQ(frame, v.columnGeometry().adjusted(-5, -5, 5, 5));
+        for (QWidget *handle : {static_cast<QWidget *>(v.widthHandle()), static_cast<QWidget *>(v.heightHandle())})
+            EXPECT_TRUE(frame.contains(handle->geometry())) << handle->metaObject()->className();
+        const QRegion outside = v.interactiveRegion().translated(-v.mapTo(panel.get(), QPoint())) - QRegion(frame);
+        EXPECT_TRUE(outside.isEmpty()) << "what takes clicks lies in the frame";
+    }
+}
+
+// A surface hidden before its window is first shown takes its shadow with it: the search field
+// and the bodies not shown, hidden while the view was made, left their shadows in the column's
+// top-left corner, a dark smudge.
+TEST_F(DrawerContentViewTest, EveryShadowShownLiesUnderASurfaceShown)
+{
+    DrawerView &v = host();
+    settle();
+    ASSERT_TRUE(v.searchField()->isHidden());
+    const auto strayShadows = [&] {
+        QWidget *column = v.searchField()->parentWidget();
+        QList<QRect> under;
+        for (auto *surface : column->findChildren<FloatingSurface *>(Qt::FindDirectChildrenOnly)) {
+            const ShadowLook &look = surface->shadowLook();
+            if (surface->isVisible())
+                under << surface->geometry().adjusted(-look.reach, -look.reach + look.offset, look.reach, look.reach + look.offset);
+        }
+        int stray = 0;
+        for (QWidget *child : column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const bool shadow = child->metaObject() == &QWidget::staticMetaObject && child->testAttribute(Qt::WA_TransparentForMouseEvents);
+            if (shadow && child->isVisible() && !under.contains(child->geometry()))
+                ++stray;
+        }
+        return stray;
+    };
+    EXPECT_EQ(strayShadows(), 0);
+    drawer->setIsSearching(true);
+    ASSERT_TRUE(waitUntil([&] { return v.searchField()->isVisible(); }));
+    settle();
+    EXPECT_EQ(strayShadows(), 0) << "searching";
 }
 
 // ---- The path bar -----------------------------------------------------------------------------------

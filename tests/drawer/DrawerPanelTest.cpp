@@ -5,13 +5,16 @@
 #include "drawer/widgets/DrawerPanel.h"
 
 #include "drawer/DrawerService.h"
+#include "drawer/widgets/DrawerPanelWindows.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "ui/ThemeService.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -263,6 +266,79 @@ TEST_F(DrawerPanelTest, FadedForADragItLetsThePointerThroughUntilRestored)
     panel->restoreAfterDrag(true);
     EXPECT_TRUE(panel->takesMouse());
     EXPECT_FALSE(panel->inputRegion().isEmpty());
+}
+
+// Nothing composites the offscreen platform: the panel shows its content's frame, square and
+// opaque, and the whole of it takes clicks.
+TEST_F(DrawerPanelTest, WithoutACompositorTheFrameIsDrawnOpaqueAndTakesClicks)
+{
+    panel.reset();
+    QPointer<QWidget> column;
+    DrawerPanel::setContentFactory([&](DrawerService &) {
+        auto *content = new QWidget;
+        column = new QWidget(content);
+        column->setGeometry(40, 100, 300, 200);
+        return DrawerPanelContent{.widget = content,
+                                  .interactiveRegion = [] { return QRegion(60, 120, 260, 160, QRegion::Ellipse); },
+                                  .frame = [] { return QRect(35, 95, 310, 210); }};
+    });
+    panel = std::make_unique<DrawerPanel>(*service);
+    panel->setAnimatorForTesting([](bool, std::function<void(double)> step, std::function<void()> finished) {
+        step(1);
+        finished();
+    });
+    open();
+    const QPoint offset = panel->content()->mapTo(panel.get(), QPoint());
+    const QRect frame = QRect(35, 95, 310, 210).translated(offset);
+    EXPECT_EQ(panel->opaqueFrame(), frame);
+    EXPECT_TRUE((QRegion(frame) - panel->inputRegion()).isEmpty()) << "the frame's corners take clicks too";
+
+    // The theme's window colour, opaque: never the black of a window nothing composites.
+    const QColor fill = ThemeService::windowStyle();
+    const QImage image = panel->grab().toImage();
+    // Beside the round interactive part, inside the frame: the frame's fill.
+    const QPoint corner = frame.topLeft() + QPoint(3, 3);
+    EXPECT_EQ(image.pixelColor(corner * image.devicePixelRatio()).rgb(), fill.rgb());
+}
+
+// The windows the UI installs drive the shared Drawer they were made for. A test that drops the
+// shared Drawer leaves the next one without them until they are installed again, made for it:
+// its button shown and hidden never reaches the windows of the Drawer dropped.
+TEST(DrawerPanelWindowsTest, ASharedDrawerMadeAgainNeverDrivesTheWindowsOfTheOneDropped)
+{
+    platform::MemoryDefaultsStore store;
+    platform::DefaultsStore::setShared(&store);
+    DrawerService::resetSharedForTesting();
+    // What the install sets for every panel and the service is put back for the tests after.
+    const auto restore = qScopeGuard([] {
+        DrawerService::resetSharedForTesting();
+        DrawerPanel::setActivation({});
+        DrawerService::setHotkeysAvailable({});
+        platform::DefaultsStore::setShared(nullptr);
+    });
+    const auto install = [] { DrawerPanelWindows::install([](QWindow *) {}, [] { return false; }); };
+    install();
+    auto *first = static_cast<DrawerPanelWindows *>(DrawerService::shared().windows());
+    ASSERT_TRUE(first);
+    // The button, shown and hidden, made by the windows for the first Drawer.
+    for (int turn = 0; turn < 2; ++turn)
+        DrawerService::shared().toggleButton();
+
+    DrawerService::resetSharedForTesting();
+    EXPECT_EQ(DrawerService::shared().windows(), nullptr) << "the windows of the Drawer dropped";
+    for (int turn = 0; turn < 2; ++turn)
+        DrawerService::shared().toggleButton();
+
+    install();
+    auto *second = static_cast<DrawerPanelWindows *>(DrawerService::shared().windows());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    DrawerService::shared().toggleButton();
+    EXPECT_EQ(second->railFrame().has_value(), second->canPlaceWindows()) << "the button shown by the windows made for it";
+    DrawerService::shared().toggleButton();
+    EXPECT_FALSE(second->railFrame());
+    install();
+    EXPECT_EQ(DrawerService::shared().windows(), second) << "installed again for the same Drawer: the same windows";
 }
 
 } // namespace

@@ -3,7 +3,13 @@
 
 #include "DrawerX11Test.h"
 
+#include <QtCore/QScopeGuard>
+
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace wf::test {
 namespace {
@@ -12,6 +18,15 @@ class DrawerPanelX11Test : public DrawerX11Test, public ::testing::WithParamInte
 {
 protected:
     void SetUp() override { startSession(GetParam()); }
+
+    /// The colour the screen shows at a point, "#rrggbb".
+    static QString screenPixel(const QPoint &at)
+    {
+        const QByteArray text = run(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
+                                                              QStringLiteral("-crop"), QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()),
+                                                              QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("txt:-")}).out;
+        return QRegularExpression(QStringLiteral("#[0-9A-Fa-f]{6}")).match(QString::fromLatin1(text)).captured().toLower();
+    }
 };
 
 TEST_P(DrawerPanelX11Test, TheHotkeySlidesItInOverTheAppInFrontAndEscapeGivesTheFocusBack)
@@ -36,10 +51,25 @@ TEST_P(DrawerPanelX11Test, TheHotkeySlidesItInOverTheAppInFrontAndEscapeGivesThe
     if (GetParam()) {
         EXPECT_EQ(field(info(panel), "Depth"), 32) << "translucent under a compositor";
     } else {
-        // Nothing can be translucent: the window is cut to its column, once the slide is done.
+        // Nothing can be translucent: the window is cut to its content's frame, square and
+        // opaque, once the slide is done.
         EXPECT_TRUE(waitUntil([&] {
-            return info(panel, {QStringLiteral("-shape")}).contains(QStringLiteral("Window shape extents:  360x400+20+100"));
+            return info(panel, {QStringLiteral("-shape")}).contains(QStringLiteral("Window shape extents:  368x408+16+96"));
         }, 20000)) << info(panel, {QStringLiteral("-shape")}).toStdString();
+        if (hasProgram(QStringLiteral("import"))) {
+            // On screen, inside the frame but outside the column's cut corners: the frame's
+            // fill, not the xterm beneath nor the black of a window nothing composites.
+            const QString fill = child.send(QStringLiteral("fill")).mid(5);
+            QString seen;
+            EXPECT_TRUE(waitUntil([&] { return (seen = screenPixel(QPoint(880 + 18, 98))) == fill; }, 20000))
+                << "the corner reads " << seen.toStdString() << ", the fill is " << fill.toStdString();
+            EXPECT_NE(screenPixel(QPoint(880 - 20, 98)), fill) << "beside the panel: the xterm";
+        }
+        // A click there is the Drawer's: the xterm beneath does not take the keyboard.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("%1").arg(880 + 18), QStringLiteral("98")});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(childSays(QStringLiteral("open=1 pinned=0 key=1 visible=1")));
+        EXPECT_EQ(active(), panel);
     }
 
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
@@ -147,6 +177,80 @@ TEST(DrawerPanelX11Monitors, TheHotkeyOpensOnTheMonitorUnderThePointer)
         frame = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
         return frame == QRect(2160, 0, 400, 800);
     }, 20000)) << "at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+}
+
+/// Whether a client of the server owns the selection.
+bool hasSelectionOwner(const QByteArray &server, const QByteArray &selection)
+{
+    xcb_connection_t *connection = xcb_connect(server.constData(), nullptr);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection))
+        return false;
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, uint16_t(selection.size()), selection.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t name = atom->atom;
+    std::free(atom);
+    if (name == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+// A compositing manager claims the selection of its own X screen: the Drawer asks about the
+// screen its display names, so that a manager on another screen of the same server never makes
+// it translucent over nothing, and one on its own screen always does.
+TEST(DrawerPanelX11Screens, TheCompositorCountsOnlyOnTheScreenTheDrawerIsOn)
+{
+    if (const std::optional<QString> missing = XDisplay::missingProgram({QStringLiteral("xcompmgr")}))
+        GTEST_SKIP() << missing->toStdString() << " is not installed";
+    ScopedEnvironment env;
+    XDisplay display;
+    display.start(env, QStringLiteral("640x480x24"), 2);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString server = qEnvironmentVariable("DISPLAY");
+    struct Case {
+        const char *name;
+        int drawerScreen;
+        std::optional<int> compositorScreen;
+        bool composited;
+    };
+    const Case cases[] = {
+        {"on screen 1, a compositor on screen 1", 1, 1, true},
+        {"on screen 1, a compositor on screen 0 only", 1, 0, false},
+        {"on screen 0, a compositor on screen 1 only", 0, 1, false},
+        {"on screen 0, a compositor on screen 0", 0, 0, true},
+        {"on screen 1, no compositor", 1, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess compositor;
+        if (c.compositorScreen) {
+            compositor.start(QStringLiteral("xcompmgr"), {QStringLiteral("-d"), server + QStringLiteral(".%1").arg(*c.compositorScreen)});
+            ASSERT_TRUE(compositor.waitForStarted(10000));
+            // Up once it owns its screen's selection, as another client on that screen reads it.
+            const QString owner = QStringLiteral("_NET_WM_CM_S%1").arg(*c.compositorScreen);
+            ASSERT_TRUE(waitUntil([&] { return hasSelectionOwner(server.toLatin1(), owner.toLatin1()); }, 20000))
+                << "xcompmgr did not claim " << owner.toStdString();
+        }
+        env.set("DISPLAY", server + QStringLiteral(".%1").arg(c.drawerScreen));
+        {
+            LineChild child;
+            child.start(QStringLiteral(WF_BINARY_DIR "/bin/wf_drawer_child"));
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(child.send(QStringLiteral("composited")), c.composited ? QStringLiteral("composited 1") : QStringLiteral("composited 0"));
+        }
+        env.set("DISPLAY", server);
+        XDisplay::stop(compositor);
+        // Gone once the server has let its selection go: the next case starts from none.
+        if (c.compositorScreen) {
+            const QByteArray owner = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(*c.compositorScreen);
+            ASSERT_TRUE(waitUntil([&] { return !hasSelectionOwner(server.toLatin1(), owner); }, 20000));
+        }
+    }
 }
 
 } // namespace

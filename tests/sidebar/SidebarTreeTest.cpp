@@ -10,9 +10,11 @@
 #include "browser/BrowserState.h"
 #include "browser/PaneTestSupport.h"
 #include "model/FileItemReader.h"
+#include "network/MountWatcher.h"
 #include "operations/FileOperations.h"
 #include "platform/Collation.h"
 #include "platform/DefaultsStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
@@ -468,13 +470,28 @@ TEST_F(SidebarTreeTest, AWindowClosedWhileItsTreeIconsAreMadeLeavesNothingBehind
         window->resize(1200, 1400);
         content->resize(1200, 1400);
         window->show();
-        SidebarTree *folders = sidebar->tree();
-        ASSERT_TRUE(folders);
-        FolderTreeModel &model = folders->folderModel();
-        ASSERT_TRUE(waitUntil([&] { return model.rowCount(model.index(0, 0)) >= kFolders; }));
-        // The drawing asks for the lines' icons, once the layout gives the tree its height.
-        ASSERT_TRUE(waitUntil([&] { return folders->height() >= folders->sizeHint().height(); }));
-        (void)folders->grab();
+        // The sidebar makes its sections again whenever the places it lists change (a volume
+        // mounted anywhere on the machine, another test's included): the tree is asked for
+        // afresh at every turn, never kept across one.
+        const auto folders = [&] { return sidebar->tree(); };
+        const auto drawn = [&] {
+            EXPECT_TRUE(waitUntil([&] {
+                const SidebarTree *now = folders();
+                return now && now->folderModel().rowCount(now->folderModel().index(0, 0)) >= kFolders;
+            }));
+            // The drawing asks for the lines' icons, once the layout gives the tree its height.
+            EXPECT_TRUE(waitUntil([&] { return folders() && folders()->height() >= folders()->sizeHint().height(); }));
+            (void)folders()->grab();
+        };
+        drawn();
+        if (round % 2 == 1) {
+            // A mount while the icons are asked for: the tree goes with its lookups on the pool.
+            const SidebarTree *shown = folders();
+            platform::NotificationCenter::shared().post(QLatin1String(MountWatcher::kDidMount),
+                                                        QVariant::fromValue(platform::fileUrl(QStringLiteral("/media/stick"))));
+            ASSERT_TRUE(waitUntil([&] { return folders() && folders() != shown; })) << "the sidebar made its sections again";
+            drawn();
+        }
         ASSERT_TRUE(waitUntil([&] { return asked - before > 0; }));
         switch (round % 3) {
         case 0: // closed while the icons are being made

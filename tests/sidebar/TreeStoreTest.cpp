@@ -14,6 +14,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThreadPool>
@@ -329,4 +330,62 @@ TEST(TreeStoreListing, ASupersededListingWritesNothing)
     settle(store);
     EXPECT_EQ(paths(store.children().value(top)), QStringList{topPath + QStringLiteral("/child")});
     EXPECT_TRUE(store.runningListings().isEmpty());
+}
+
+// The tree follows its folders' watch as the panes do: a folder made, or removed, in an unfolded
+// folder after its listing shows without a restart; a folded one is not watched.
+TEST(TreeStoreExpansion, FoldersMadeAfterTheListingShow)
+{
+    test::TempTree tree;
+    tree.dir(QStringLiteral("top/one"));
+    TreeStore store;
+    const QUrl top = local(tree(QStringLiteral("top")));
+    store.toggleExpanded(top);
+    ASSERT_TRUE(test::waitUntil([&] { return store.children().value(top).size() == 1; }, 20000));
+    // The kernel's watch is set on a worker: on a busy machine it may come after the listing.
+    ASSERT_TRUE(test::waitUntil([&] { return store.watchesForTesting().contains(top) && !store.isWatchSettingUpForTesting(); }, 20000));
+
+    tree.dir(QStringLiteral("top/made later"));
+    EXPECT_TRUE(test::waitUntil([&] { return store.children().value(top).size() == 2; }, 20000))
+        << paths(store.children().value(top)).join(u',').toStdString();
+    ASSERT_TRUE(QDir(tree(QStringLiteral("top/one"))).removeRecursively());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return paths(store.children().value(top)) == QStringList{platform::canonicalPath(tree(QStringLiteral("top/made later")))};
+    }, 20000));
+
+    store.toggleExpanded(top);
+    ASSERT_FALSE(store.expanded().contains(top));
+    EXPECT_TRUE(test::waitUntil([&] { return !store.watchesForTesting().contains(top); }, 20000)) << "a folded folder is not watched";
+}
+
+// The watch is aimed before the listing reads: a folder made after the read and before its
+// result is applied shows, where a watch set once the children are known would miss it.
+TEST(TreeStoreExpansion, AFolderMadeWhileTheListingRunsShows)
+{
+    test::TempTree tree;
+    tree.dir(QStringLiteral("top/one"));
+    const QUrl top = local(tree(QStringLiteral("top")));
+    std::atomic_bool open = false;
+    FileItemReader::setListingFaultForTesting([&](const QString &) -> std::optional<platform::PosixError> {
+        while (!open)
+            QThread::msleep(5);
+        return std::nullopt;
+    });
+    const auto restore = qScopeGuard([&] {
+        open = true;
+        platform::ThreadPools::userInitiated()->waitForDone();
+        FileItemReader::setListingFaultForTesting({});
+    });
+
+    TreeStore store;
+    store.toggleExpanded(top);
+    ASSERT_TRUE(test::waitUntil([&] { return store.watchesForTesting().contains(top) && !store.isWatchSettingUpForTesting(); }, 20000))
+        << "the listing is held, yet its folder is watched";
+    ASSERT_TRUE(store.runningListings().contains(top));
+    // The listing reads on its worker while the GUI thread takes no event: its result waits.
+    open = true;
+    platform::ThreadPools::userInitiated()->waitForDone();
+    tree.dir(QStringLiteral("top/made while listing"));
+    EXPECT_TRUE(test::waitUntil([&] { return store.children().value(top).size() == 2; }, 20000))
+        << paths(store.children().value(top)).join(u',').toStdString();
 }

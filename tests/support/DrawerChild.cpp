@@ -1,6 +1,7 @@
 // A small program for the Drawer's tests under a real window manager: the shared Drawer with
 // its real windows and global hotkey, a browser-like window, and a placeholder content whose
-// column (x 20…380, y 100…500) alone takes clicks. Settings live in memory. One command per
+// column (x 20…380, y 100…500, its corners cut) alone takes clicks, and whose frame (x 16…384,
+// y 96…504) shows where nothing composites. Settings live in memory. One command per
 // line on standard input, one line of answer each:
 //
 //   browser        shows the browser-like window; "ok <xid>"
@@ -10,6 +11,7 @@
 //   pin 0|1        pins or unpins; "ok"
 //   hotkeys        "hotkeys <0|1>": whether the global hotkey could be grabbed
 //   composited     "composited <0|1>": whether a compositing manager runs
+//   fill           "fill #rrggbb": the colour of the panel's frame where nothing composites
 //   hover          opens the Drawer as the slim tab's rest does, without the keyboard; "ok"
 //   look PATH      previews PATH in Quick Look from the Drawer; "ok"
 //   preview        "preview <xid>" while Quick Look shows, else "preview none"
@@ -63,7 +65,16 @@ wf::DrawerPanelContent placeholder(wf::DrawerService &)
     auto *list = new QListWidget;
     list->addItems({QStringLiteral("first"), QStringLiteral("second")});
     layout->addWidget(list);
-    return {.widget = content, .interactiveRegion = [] { return QRegion(20, 100, 360, 400); }};
+    // The column takes clicks but at its corners, cut round as the Drawer's cards are; its
+    // frame reaches 4 px beyond it all round.
+    return {.widget = content,
+            .interactiveRegion = [] {
+                QRegion region(20, 100, 360, 400);
+                for (const QPoint corner : {QPoint(20, 100), QPoint(368, 100), QPoint(20, 488), QPoint(368, 488)})
+                    region -= QRegion(QRect(corner, QSize(12, 12)));
+                return region;
+            },
+            .frame = [] { return QRect(16, 96, 368, 408); }};
 }
 
 } // namespace
@@ -157,6 +168,8 @@ int main(int argc, char **argv)
             reply(QStringLiteral("screens %1").arg(QGuiApplication::screens().size()));
         } else if (command == u"composited") {
             reply(QStringLiteral("composited %1").arg(int(wf::platform::compositorRunning())));
+        } else if (command == u"fill") {
+            reply(QStringLiteral("fill ") + wf::DrawerPanel::frameFill().name());
         } else {
             reply(QStringLiteral("unknown ") + command);
         }

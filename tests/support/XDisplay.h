@@ -24,17 +24,20 @@ public:
         return std::nullopt;
     }
 
-    /// Starts the server on a free display of `size` and the window manager, and points
-    /// DISPLAY of `env` at it. Fails the test when either does not come up.
-    void start(ScopedEnvironment &env, const QString &size = QStringLiteral("1280x800x24"))
+    /// Starts the server on a free display of `size` (with `screens` X screens of that size)
+    /// and the window manager, and points DISPLAY of `env` at it. Fails the test when either
+    /// does not come up.
+    void start(ScopedEnvironment &env, const QString &size = QStringLiteral("1280x800x24"), int screens = 1)
     {
         // The server picks a free number and writes it out. It never resets: by default the
         // server starts over whenever its last client leaves (each xprop below), closing every
         // connection still being set up, which a busy machine made the window manager's or
         // the test's.
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                QStringLiteral("-noreset")});
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-noreset")};
+        for (int screen = 0; screen < screens; ++screen)
+            arguments << QStringLiteral("-screen") << QString::number(screen) << size;
+        m_server.start(QStringLiteral("Xvfb"), arguments);
         ASSERT_TRUE(m_server.waitForStarted(10000));
         QByteArray number;
         ASSERT_TRUE(waitUntil([&] {

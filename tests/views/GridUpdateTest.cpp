@@ -822,3 +822,75 @@ TEST_F(GridUpdates, ThePillComesWithPointerSelectionsAndStepsAsideForScrollsAndM
         EXPECT_EQ(w.pill(), nullptr);
     }
 }
+
+// ---- Renames ------------------------------------------------------------------------------------
+
+// A rename batch with swaps, a cycle and an open chain, as the batch rename sheet applies it (on
+// disk, then one reload of the pane): every tile on screen is drawn selected exactly when the
+// pane's selection holds it, after the batch and after the click that follows. Once the whole
+// selection stays; once it narrows in the very turn the new listing lands, as a pane's own
+// following of its selection does.
+TEST_F(GridUpdates, TilesAreDrawnSelectedAsThePaneSaysAfterARenameBatch)
+{
+    for (const bool narrowed : {false, true}) {
+        SCOPED_TRACE(narrowed ? "the selection narrowed with the listing" : "the selection kept");
+        const QString folder = narrowed ? QStringLiteral("narrowed") : QStringLiteral("kept");
+        for (int at = 1; at <= 12; ++at)
+            tree.file(QStringLiteral("%1/File %2.txt").arg(folder).arg(at), QByteArray(10 * at, 'x'));
+        GridPane grid(tree(folder), 700, 700);
+        // Every tile on screen, drawn afresh, against the pane's selection; the names that differ.
+        const auto wronglyDrawn = [&] {
+            (void)grid.viewport()->grab();
+            QStringList wrong;
+            for (const GridIndexPath &path : grid.grid()->visibleTiles()) {
+                const FileItem *item = grid.coordinator()->item(path);
+                const FileCollectionItem *record = item ? grid.grid()->recordFor(item->url) : nullptr;
+                if (record && record->gridCell && record->gridCell->isSelected() != grid.pane->selection().contains(item->url))
+                    wrong << item->name;
+            }
+            if (grid.shownSelected() != grid.pane->selection())
+                wrong << QStringLiteral("(the view's selection)");
+            return wrong;
+        };
+        const auto drawnAsThePaneSays = [&](const char *when) {
+            QStringList wrong;
+            EXPECT_TRUE(waitUntil([&] { return (wrong = wronglyDrawn()).isEmpty(); }, 10000))
+                << when << ": " << wrong.join(u", ").toStdString();
+        };
+        ASSERT_EQ(grid.grid()->visibleTiles().size(), 12) << "every tile on screen";
+        QSet<QUrl> all;
+        for (const FileItem &item : grid.coordinator()->items)
+            all.insert(item.url);
+        grid.pane->setSelection(all);
+        drawnAsThePaneSays("all selected");
+
+        const QUrl kept = grid.url(QStringLiteral("File 12.txt"));
+        QMetaObject::Connection narrowing;
+        if (narrowed)
+            narrowing = QObject::connect(grid.pane, &BrowserState::itemsChanged, grid.pane, [&] {
+                if (grid.pane->items().size() == 12 && !grid.pane->selection().isEmpty())
+                    grid.pane->setSelection({kept});
+            });
+        // 1 and 2 swap, 3 → 4 → 5 → 3 go round, 6 leaves for a new name and 7 takes 6's.
+        const ProcessResult renamed = run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(
+            "cd \"$1\" && mv 'File 1.txt' t1 && mv 'File 2.txt' 'File 1.txt' && mv t1 'File 2.txt'"
+            " && mv 'File 5.txt' t5 && mv 'File 4.txt' 'File 5.txt' && mv 'File 3.txt' 'File 4.txt' && mv t5 'File 3.txt'"
+            " && mv 'File 6.txt' 'New 6.txt' && mv 'File 7.txt' 'File 6.txt'"), QStringLiteral("sh"), tree(folder)});
+        ASSERT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
+        grid.pane->reload();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<GridIndexPath> one = grid.path(QStringLiteral("File 1.txt"));
+            return grid.path(QStringLiteral("New 6.txt")) && !grid.path(QStringLiteral("File 7.txt")) && one
+                && grid.coordinator()->item(*one)->size == 20 && !grid.pane->isLoading();
+        }, 20000));
+        QObject::disconnect(narrowing);
+        if (narrowed) {
+            ASSERT_EQ(grid.pane->selection(), QSet<QUrl>{kept});
+        }
+        drawnAsThePaneSays("after the batch");
+
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.iconPoint(QStringLiteral("File 3.txt")));
+        ASSERT_TRUE(waitUntil([&] { return grid.pane->selection() == QSet<QUrl>{grid.url(QStringLiteral("File 3.txt"))}; }));
+        drawnAsThePaneSays("after the click");
+    }
+}

@@ -140,7 +140,8 @@ void AppMain::configure(QApplication &app)
                                                            *local = region.translated(-view->mapTo(view->window(), QPoint()));
                                                            changed();
                                                        });
-                                  }};
+                                  },
+                                  [view] { return view->opaqueFrame(); }};
     });
     DrawerPanelWindows::install([](QWindow *panel) { AppDelegate::shared().raise(panel); },
                                 [] { return GlobalHotkeyService::shared().isAvailable(); });

@@ -158,6 +158,12 @@ QRect DrawerView::columnGeometry() const
     return m_column->geometry().adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
 }
 
+QRect DrawerView::opaqueFrame() const
+{
+    // The handles straddle the column's edges: the frame reaches over them all round.
+    return columnGeometry().adjusted(-kHandle / 2, -kHandle / 2, kHandle / 2, kHandle / 2);
+}
+
 QList<QWidget *> DrawerView::bodyCards() const
 {
     QList<QWidget *> cards;

@@ -53,6 +53,9 @@ public:
 
     /// The column's frame in this widget.
     QRect columnGeometry() const;
+    /// The column's frame with its two handle strips, in this widget: what a panel that
+    /// nothing composites shows, opaque.
+    QRect opaqueFrame() const;
     /// What the body shows now, top to bottom (tests and the panel's keys).
     QList<QWidget *> bodyCards() const;
 

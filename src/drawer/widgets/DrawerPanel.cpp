@@ -6,10 +6,12 @@
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/ControlColors.h"
+#include "ui/ThemeService.h"
 #include "ui/widgets/ThemedRoot.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
@@ -309,7 +311,39 @@ QRegion DrawerPanel::inputRegion() const
     if (!m_takesMouse)
         return {};
     QRegion region = m_content.interactiveRegion ? m_content.interactiveRegion() : QRegion(m_content.widget->rect());
-    return region.translated(m_content.widget->mapTo(this, QPoint()));
+    region.translate(m_content.widget->mapTo(this, QPoint()));
+    // Where nothing composites the frame shows whole: a click on it is the Drawer's, never
+    // the window's hidden beneath.
+    if (!m_composited)
+        region += opaqueFrame();
+    return region;
+}
+
+QRect DrawerPanel::opaqueFrame() const
+{
+    const QRect frame = m_content.frame ? m_content.frame()
+                        : m_content.interactiveRegion ? m_content.interactiveRegion().boundingRect()
+                                                      : m_content.widget->rect();
+    return frame.translated(m_content.widget->mapTo(this, QPoint()));
+}
+
+QColor DrawerPanel::frameFill()
+{
+    QColor fill = ThemeService::windowStyle();
+    fill.setAlpha(255);
+    return fill;
+}
+
+void DrawerPanel::paintEvent(QPaintEvent *)
+{
+    if (m_composited || m_paintedFrame.isEmpty())
+        return;
+    // The cards' rounded corners and shadows fall on this, not on the black of a window that
+    // nothing composites.
+    QPainter painter(this);
+    painter.fillRect(m_paintedFrame, frameFill());
+    painter.setPen(ControlColors::separator());
+    painter.drawRect(m_paintedFrame.adjusted(0, 0, -1, -1));
 }
 
 void DrawerPanel::updateShape()
@@ -324,8 +358,13 @@ void DrawerPanel::updateShape()
         platform::setBoundingShape(window, QRegion());
         return;
     }
-    QRegion drawn = m_content.interactiveRegion ? m_content.interactiveRegion() : QRegion(m_content.widget->rect());
-    platform::setBoundingShape(window, drawn.translated(m_content.widget->mapTo(this, QPoint())));
+    // Square-cornered: a shape cut round the cards' corners shows their unblended edges.
+    const QRect frame = opaqueFrame();
+    if (frame != m_paintedFrame) {
+        m_paintedFrame = frame;
+        update();
+    }
+    platform::setBoundingShape(window, frame);
 }
 
 // ---- Events -----------------------------------------------------------------------------------------

@@ -26,6 +26,10 @@ struct DrawerPanelContent {
     /// Calls the function it is given whenever the interactive region changes (none: it never
     /// changes but with the content's size).
     std::function<void(std::function<void()> changed)> followRegion{};
+    /// What the column covers, in the content's coordinates. Where nothing composites, the
+    /// panel shows this rectangle alone, opaque and square-cornered. None: the bounds of the
+    /// interactive region.
+    std::function<QRect()> frame{};
 };
 
 /// The Drawer's floating panel at a screen edge: a frameless tool window above the others, on
@@ -84,7 +88,12 @@ public:
     double contentOpacity() const;
     QWidget *content() const { return m_content.widget; }
     /// The region that takes clicks now, in window coordinates; empty while faded for a drag.
+    /// Where nothing composites, the whole opaque frame takes them as well.
     QRegion inputRegion() const;
+    /// The rectangle drawn where nothing composites, in window coordinates.
+    QRect opaqueFrame() const;
+    /// What that rectangle is filled with: the theme's window colour, opaque.
+    static QColor frameFill();
     /// Sets the window's input (and, without a compositor, its bounding) shape afresh; the
     /// content calls it when its interactive part changes.
     void updateShape();
@@ -105,6 +114,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     /// A key meant for the Drawer's navigation (true: consumed).
@@ -119,6 +129,8 @@ private:
     QGraphicsOpacityEffect *m_opacity = nullptr;
     /// Drawn without a compositor: nothing can be translucent, so the window is shaped.
     bool m_composited = false;
+    /// The opaque frame as last shaped and painted (no compositor only).
+    QRect m_paintedFrame;
     bool m_takesMouse = true;
     /// Faded away for a drag.
     bool m_faded = false;

@@ -38,8 +38,14 @@ void DrawerPanelWindows::install(std::function<void(QWindow *)> activate, std::f
 {
     DrawerPanel::setActivation(std::move(activate));
     DrawerService::setHotkeysAvailable(std::move(hotkeysAvailable));
-    // Never destroyed: the shared Drawer outlives the application object.
-    static DrawerPanelWindows *const windows = new DrawerPanelWindows(DrawerService::shared());
+    // Never destroyed: the shared Drawer outlives the application object. Made again only for
+    // a shared Drawer made again (tests), which the windows made before do not drive.
+    static DrawerPanelWindows *windows = nullptr;
+    static quint64 madeFor = 0;
+    if (!windows || madeFor != DrawerService::sharedGeneration()) {
+        windows = new DrawerPanelWindows(DrawerService::shared());
+        madeFor = DrawerService::sharedGeneration();
+    }
     DrawerService::installWindows(windows);
 }
 

@@ -250,6 +250,10 @@ bool FloatingSurface::event(QEvent *event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    // A surface hidden before its window was first shown hears no Hide, only this: its shadow
+    // would stay where the surface was made, a dark smudge in its parent's corner.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::ZOrderChange:
         placeShadow();
         break;

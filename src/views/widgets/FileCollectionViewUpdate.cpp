@@ -65,6 +65,15 @@ void syncSelection(FileCollectionView::Coordinator &coordinator, BackgroundConte
     coordinator.suppressSelectionCallbacks = false;
 }
 
+/// The URLs selected in one of the two selections only.
+QSet<QUrl> selectionDifference(const QSet<QUrl> &before, const QSet<QUrl> &after)
+{
+    QSet<QUrl> changed = before;
+    changed.unite(after);
+    changed.subtract(QSet<QUrl>(before).intersect(after));
+    return changed;
+}
+
 } // namespace
 
 FileCollectionView::UpdatePath FileCollectionView::update()
@@ -117,9 +126,7 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
         if (coordinator.lastSelection == state->selection())
             return UpdatePath::nothing;
         // Only the tiles whose selection changed are configured again.
-        QSet<QUrl> changed = coordinator.lastSelection;
-        changed.unite(state->selection());
-        changed.subtract(QSet<QUrl>(coordinator.lastSelection).intersect(state->selection()));
+        const QSet<QUrl> changed = selectionDifference(coordinator.lastSelection, state->selection());
         coordinator.lastSelection = state->selection();
         coordinator.refreshVisibleItems([&changed](const FileItem &file) { return changed.contains(file.url); });
         syncSelection(coordinator, *view, state->selection());
@@ -138,6 +145,9 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
         onlyFilesChanged = before == key;
     }
     coordinator.lastRenderKey = key;
+    // A selection that changed with the listing: its tiles are drawn again even where their
+    // files did not change, or they would keep the look of the selection before.
+    const QSet<QUrl> reselected = selectionDifference(coordinator.lastSelection, state->selection());
     coordinator.lastSelection = state->selection();
     // What changed since the rows shown: handed over by the pane when its load worked it out,
     // else found here.
@@ -207,6 +217,8 @@ FileCollectionView::UpdatePath FileCollectionView::runPass()
             restored = restoreScrollPosition(current);
         }
     }
+    if (path != UpdatePath::reload && !reselected.isEmpty())
+        coordinator.refreshVisibleItems([&reselected](const FileItem &file) { return reselected.contains(file.url); });
     coordinator.lastGroupByKind = state->groupByKind();
     coordinator.lastShowCounts = state->showGroupCounts();
     coordinator.lastCollapsed = state->collapsedGroups();
