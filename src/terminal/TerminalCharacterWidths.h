@@ -51,6 +51,15 @@ public:
         return (packed >> ((scalar & 3) * 2)) & 3;
     }
 
+    /// The cells `scalar` takes on the grid: 0 for the controls (below U+0020 and
+    /// U+007F-U+009F), else width().
+    int cellWidth(char32_t scalar) const
+    {
+        if (scalar < 0x7F)
+            return scalar >= 0x20 ? 1 : 0;
+        return scalar <= 0x9F ? 0 : width(scalar);
+    }
+
     /// Whether the widths came from the C library rather than from the fixed lists.
     bool followsCLibrary() const { return m_followsCLibrary; }
 

@@ -28,6 +28,17 @@ public:
             print(char32_t(byte));
     }
 
+    /// A run of printable scalars met in plain text with no UTF-8 sequence pending, in order:
+    /// printable ASCII and the scalars of well-formed UTF-8 sequences (U+0080-U+009F among
+    /// them), never U+FFFD for malformed input. The parser hands runs over only through
+    /// `feed()`. The default prints them one by one, so a performer that overrides this must
+    /// see the same scalars.
+    virtual void printText(std::span<const char32_t> run)
+    {
+        for (const char32_t scalar : run)
+            print(scalar);
+    }
+
     /// A C0 control byte, CAN (0x18) and SUB (0x1A) included.
     virtual void execute(quint8 byte) = 0;
 
