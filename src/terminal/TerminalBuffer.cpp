@@ -242,6 +242,11 @@ void TerminalBuffer::lineFeed(const TerminalPen &pen)
 
 void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap)
 {
+    put(scalar, width, pen, insert, autowrap);
+}
+
+TerminalCell *TerminalBuffer::put(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap)
+{
     const int w = std::clamp(width, 1, 2);
     clampCursor();
     if (!autowrap) {
@@ -266,15 +271,17 @@ void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, b
     if (insert)
         insertBlanks(m_cursorRow, m_cursorCol, w, pen);
     TerminalLine &line = lineAt(m_cursorRow);
-    line.cells[std::size_t(m_cursorCol)] = TerminalCell::drawn(scalar, pen);
+    TerminalCell *const written = &line.cells[std::size_t(m_cursorCol)];
+    storeCell(written, TerminalCell::drawn(scalar, pen));
     if (w == 2 && m_cursorCol + 1 < m_cols)
-        line.cells[std::size_t(m_cursorCol + 1)] = TerminalCell::drawn(U' ', pen, true);
+        storeCell(written + 1, TerminalCell::drawn(U' ', pen, true));
     if (m_cursorCol + w < m_cols) {
         m_cursorCol += w;
     } else {
         m_cursorCol = m_cols - 1;
         m_pendingWrap = autowrap;
     }
+    return written;
 }
 
 void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map, bool autowrap)
@@ -345,24 +352,36 @@ void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalChar
                                const TerminalPen &pen, bool insert, bool autowrap, bool &joining)
 {
     const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
+    // The cell of the character this call wrote last, once there is one: what the cursor
+    // would find, without looking for it. Not kept without autowrap, where the cursor stays
+    // on the last column whatever was written there.
+    TerminalCell *last = nullptr;
+    bool join = joining;
+    const auto attach = [&](char32_t scalar) {
+        if (last)
+            attachTo(*last, scalar);
+        else
+            attachToLastWritten(scalar);
+    };
     const char32_t *in = run.data();
     const char32_t *const end = in + run.size();
     while (in < end) {
         const char32_t scalar = *in;
-        if (joining || scalar == zeroWidthJoiner) {
-            attachToLastWritten(scalar);
-            joining = scalar == zeroWidthJoiner;
+        if (join || scalar == zeroWidthJoiner) {
+            attach(scalar);
+            join = scalar == zeroWidthJoiner;
             ++in;
             continue;
         }
         const int width = widths.cellWidth(scalar);
         if (width == 0) {
-            attachToLastWritten(scalar);
+            attach(scalar);
             ++in;
             continue;
         }
         if (width == 2 || insert || !autowrap) {
-            write(scalar, width, pen, insert, autowrap);
+            TerminalCell *const written = put(scalar, width, pen, insert, autowrap);
+            last = autowrap ? written : nullptr;
             ++in;
             continue;
         }
@@ -390,7 +409,9 @@ void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalChar
                 break;
         }
         m_cursorCol = int(cell - lineStart);
+        last = m_pendingWrap ? cell : cell - 1;
     }
+    joining = join;
 }
 
 void TerminalBuffer::attachToLastWritten(char32_t scalar)

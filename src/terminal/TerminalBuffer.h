@@ -184,6 +184,8 @@ private:
     int linesFromCursor(int count) const;
     void compactScalars();
     void attachTo(TerminalCell &target, char32_t scalar);
+    /// write(), handing back the cell the character went to (its left half).
+    TerminalCell *put(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap);
     template<typename Scalar>
     void writeNarrow(std::span<const Scalar> run, const TerminalPen &pen, const char32_t *map, bool autowrap);
     /// The screen line `row` (on the screen): the ring starts at `m_top`.

@@ -109,7 +109,11 @@ std::size_t VTParser::printTextFrom(std::span<const quint8> bytes, std::size_t f
             out = text;
         }
         if (isPrintableAscii(*in)) {
-            *out++ = *in++;
+            const std::size_t room = std::min<std::size_t>(std::size_t(end - in), std::size_t(text + m_text.size() - out));
+            const quint8 *const stop = in + room;
+            do {
+                *out++ = *in++;
+            } while (in != stop && isPrintableAscii(*in));
             continue;
         }
         if (*in < 0x80)
