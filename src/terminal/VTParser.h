@@ -18,8 +18,9 @@ namespace wf {
 /// and APC strings are swallowed, colon sub-parameters are flattened into the parameter list,
 /// and the eight-bit introducers (0x9B and the like) are not recognised.
 ///
-/// Bytes are handled one at a time with no look-ahead, so a sequence split across chunks at any
-/// byte is dispatched once, when its final byte arrives. Nothing is allocated once the OSC
+/// Bytes count as handled one at a time with no look-ahead past the chunk (text runs are read
+/// ahead only within it), so a sequence split across chunks at any byte is dispatched once,
+/// when its final byte arrives. Nothing is allocated once the OSC
 /// buffer has its storage: parameters and intermediates live in fixed arrays, and a stream can
 /// never grow the parser's memory beyond 8 KiB of OSC body.
 ///
