@@ -1,6 +1,7 @@
 #include "terminal/TerminalBuffer.h"
 
 #include "terminal/TerminalCharacterWidths.h"
+#include "terminal/Utf8Sequence.h"
 
 #include <algorithm>
 #include <cstring>
@@ -412,6 +413,129 @@ void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalChar
         last = m_pendingWrap ? cell : cell - 1;
     }
     joining = join;
+}
+
+std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths,
+                                      const TerminalPen &pen, bool &joining)
+{
+    if (m_cols < 2)
+        return 0;
+    clampCursor();
+    // The cursor is kept in locals and the line's cells at hand; they go back to the members
+    // before anything that reads them (a line feed, attaching where nothing was written yet).
+    TerminalCell *cells = lineAt(m_cursorRow).cells.data();
+    const int lastCol = m_cols - 1;
+    int col = m_cursorCol;
+    bool pending = m_pendingWrap;
+    TerminalCell *last = nullptr;
+    bool join = joining;
+    TerminalCell drawn = TerminalCell::drawn(U' ', pen);
+    TerminalCell trailer = TerminalCell::drawn(U' ', pen, true);
+    const auto newLine = [&] {
+        lineAt(m_cursorRow).wrapped = true;
+        m_cursorCol = 0;
+        m_pendingWrap = false;
+        lineFeed(pen);
+        cells = lineAt(m_cursorRow).cells.data();
+        col = 0;
+        pending = false;
+    };
+    const auto attach = [&](char32_t scalar) {
+        if (last) {
+            attachTo(*last, scalar);
+            return;
+        }
+        m_cursorCol = col;
+        m_pendingWrap = pending;
+        attachToLastWritten(scalar);
+    };
+    const auto narrow = [&](char32_t scalar) {
+        if (pending)
+            newLine();
+        drawn.scalar = scalar;
+        last = cells + col;
+        storeCell(last, drawn);
+        if (col < lastCol)
+            ++col;
+        else
+            pending = true;
+    };
+    const quint8 *const begin = bytes.data();
+    const quint8 *const end = begin + bytes.size();
+    const quint8 *in = begin;
+    const auto isAscii = [](quint8 b) { return b >= 0x20 && b < 0x7F; };
+    while (in < end) {
+        quint8 byte = *in;
+        if (isAscii(byte)) {
+            if (join) {
+                ++in;
+                attach(byte);
+                join = false;
+                continue;
+            }
+            // A stretch of ASCII, up to the line's end at most.
+            if (pending)
+                newLine();
+            TerminalCell *cell = cells + col;
+            TerminalCell *const lineEnd = cells + lastCol;
+            for (;;) {
+                drawn.scalar = byte;
+                storeCell(cell, drawn);
+                ++in;
+                if (cell == lineEnd) {
+                    pending = true;
+                    break;
+                }
+                ++cell;
+                if (in == end || !isAscii(*in))
+                    break;
+                byte = *in;
+            }
+            last = pending ? cell : cell - 1;
+            col = int(cell - cells);
+            continue;
+        }
+        char32_t scalar;
+        const std::size_t length = byte < 0x80 ? 0 : wellFormedUtf8(in, end, scalar);
+        if (length == 0)
+            break;
+        in += length;
+        if (join || scalar == zeroWidthJoiner) {
+            attach(scalar);
+            join = scalar == zeroWidthJoiner;
+            continue;
+        }
+        const int width = widths.cellWidth(scalar);
+        if (width == 0) {
+            attach(scalar);
+            continue;
+        }
+        if (width == 1) {
+            narrow(scalar);
+            continue;
+        }
+        if (pending)
+            newLine();
+        if (col == lastCol) {
+            // No room for both halves: a space holds the last column and the character moves on.
+            storeCell(cells + col, TerminalCell::drawn(U' ', pen));
+            newLine();
+        }
+        drawn.scalar = scalar;
+        last = cells + col;
+        storeCell(last, drawn);
+        storeCell(last + 1, trailer);
+        if (col + 2 <= lastCol) {
+            col += 2;
+        } else {
+            col = lastCol;
+            pending = true;
+        }
+    }
+    m_cursorCol = col;
+    m_pendingWrap = pending;
+    joining = join;
+    return std::size_t(in - begin);
 }
 
 void TerminalBuffer::attachToLastWritten(char32_t scalar)

@@ -131,6 +131,11 @@ public:
     /// call to the next.
     void writeText(std::span<const char32_t> run, const TerminalCharacterWidths &widths, const TerminalPen &pen,
                    bool insert, bool autowrap, bool &joining);
+    /// Decodes and writes the text at the start of `bytes` as writeText() would with autowrap
+    /// and without insert mode, as far as it is printable ASCII and well-formed UTF-8; the
+    /// bytes taken. Nothing on a screen one column wide, which writeText() serves.
+    std::size_t writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths, const TerminalPen &pen,
+                          bool &joining);
     /// Attaches `scalar` to the cell of the character written last: the cursor's while a wrap
     /// is pending, else the one left of it; for a double-width character its left half, which
     /// holds its text. Nothing at the start of a line.

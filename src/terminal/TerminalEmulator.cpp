@@ -200,6 +200,20 @@ void TerminalEmulator::printText(std::span<const char32_t> run)
     writeText(run);
 }
 
+std::size_t TerminalEmulator::printUtf8(std::span<const quint8> bytes)
+{
+    // Text as most programs print it is decoded and written in one pass; insert mode, no
+    // autowrap and the other character sets take the parser's decoded runs instead.
+    if (m_insertMode || !m_autowrap || activeMap())
+        return 0;
+    if (!m_widths)
+        m_widths = &TerminalCharacterWidths::shared();
+    bool joining = m_pendingZWJ;
+    const std::size_t taken = current().writeUtf8(bytes, *m_widths, m_pen, joining);
+    setPendingZWJ(joining);
+    return taken;
+}
+
 void TerminalEmulator::writeText(std::span<const char32_t> run)
 {
     if (!m_widths)

@@ -136,6 +136,7 @@ private:
     void print(char32_t scalar) override;
     void printAscii(std::span<const quint8> run) override;
     void printText(std::span<const char32_t> run) override;
+    std::size_t printUtf8(std::span<const quint8> bytes) override;
     void execute(quint8 byte) override;
     void escDispatch(quint8 final, std::span<const quint8> intermediates) override;
     void csiDispatch(quint8 final, std::span<const qint64> params,

@@ -1,5 +1,7 @@
 #include "terminal/VTParser.h"
 
+#include "terminal/Utf8Sequence.h"
+
 #include <algorithm>
 
 namespace wf {
@@ -24,42 +26,6 @@ constexpr bool isSeparator(quint8 b) { return b == 0x3A || b == 0x3B; }
 constexpr bool isMarker(quint8 b) { return b >= 0x3C && b <= 0x3F; }
 constexpr bool isFinal(quint8 b) { return b >= 0x40 && b <= 0x7E; }
 constexpr bool isPrintableAscii(quint8 b) { return b >= 0x20 && b <= 0x7E; }
-constexpr bool isContinuation(quint8 b) { return (b & 0xC0) == 0x80; }
-
-/// The length of the well-formed UTF-8 sequence at the start of `bytes` with its scalar in
-/// `scalar`; 0 when it is malformed or goes past the end. A well-formed sequence is exactly one
-/// that the byte-by-byte decoding turns into its scalar, so either way gives the same text.
-std::size_t wellFormedUtf8(std::span<const quint8> bytes, char32_t &scalar)
-{
-    const quint8 lead = bytes[0];
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (bytes.size() < 2 || !isContinuation(bytes[1]))
-            return 0;
-        scalar = (char32_t(lead & 0x1F) << 6) | (bytes[1] & 0x3F);
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        // No overlong forms (E0 80-9F) and no surrogates (ED A0-BF).
-        const quint8 low = lead == 0xE0 ? 0xA0 : 0x80;
-        const quint8 high = lead == 0xED ? 0x9F : 0xBF;
-        if (bytes.size() < 3 || bytes[1] < low || bytes[1] > high || !isContinuation(bytes[2]))
-            return 0;
-        scalar = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        // No overlong forms (F0 80-8F) and nothing above U+10FFFF (F4 90-BF).
-        const quint8 low = lead == 0xF0 ? 0x90 : 0x80;
-        const quint8 high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (bytes.size() < 4 || bytes[1] < low || bytes[1] > high || !isContinuation(bytes[2])
-            || !isContinuation(bytes[3]))
-            return 0;
-        scalar = (char32_t(lead & 0x07) << 18) | (char32_t(bytes[1] & 0x3F) << 12)
-                 | (char32_t(bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F);
-        return 4;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -83,6 +49,12 @@ void VTParser::feed(std::span<const quint8> bytes)
                 }
             }
             if (bytes[i] >= 0x20 && bytes[i] != DEL) {
+                if (m_performer) {
+                    if (const std::size_t taken = m_performer->printUtf8(bytes.subspan(i))) {
+                        i += taken;
+                        continue;
+                    }
+                }
                 const std::size_t next = printTextFrom(bytes, i);
                 if (next != i) {
                     i = next;
@@ -118,7 +90,7 @@ std::size_t VTParser::printTextFrom(std::span<const quint8> bytes, std::size_t f
         }
         if (*in < 0x80)
             break;
-        const std::size_t length = wellFormedUtf8(std::span<const quint8>(in, end), *out);
+        const std::size_t length = wellFormedUtf8(in, end, *out);
         if (length == 0)
             break;
         in += length;

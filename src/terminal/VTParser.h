@@ -63,8 +63,9 @@ public:
 
     /// Takes a chunk, byte by byte, as `advance()` would; a run of printable ASCII in plain
     /// text goes to the performer in one `printAscii()` call, and text that holds other
-    /// characters, as far as it is well-formed UTF-8 complete in the chunk, in `printText()`
-    /// calls of at most `textRunScalars` scalars.
+    /// characters is first offered to its `printUtf8()`, then, as far as the performer left it
+    /// and it is well-formed UTF-8 complete in the chunk, handed over in `printText()` calls of
+    /// at most `textRunScalars` scalars.
     void feed(std::span<const quint8> bytes);
     void feed(const char *bytes, std::size_t size)
     {

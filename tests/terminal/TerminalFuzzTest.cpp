@@ -283,7 +283,8 @@ TEST(TerminalFuzzTest, RandomStreamsThroughTheEmulatorKeepItsScreensWhole)
 
 // Text of every kind (accents, marks, joined emoji, selectors, wide characters, malformed
 // UTF-8) with the modes that change how it is written, fed in chunks of any size and then
-// byte by byte, where no text run ever forms: the same screens, every cell and its text.
+// byte by byte, where no text run ever forms: the same screens, every cell and its text; on
+// an ordinary screen and on narrow ones, where every run meets the line's end.
 TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
 {
     const char *const pieces[] = {
@@ -293,8 +294,10 @@ TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
         "\r\n", "\r", "\n", "\t", "\b", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[4h", "\x1b[4l", "\x1b[?7l",
         "\x1b[?7h", "\x1b[1;75H", "\x1b[24;80H", "\x1b[3;5r", "\x1b[r", "\x1b[2L", "\x1b[M", "\x1b[31m",
     };
-    for (const quint64 seed : seeds()) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    const int sizes[][2] = {{80, 24}, {3, 4}, {1, 3}};
+    for (const quint64 seed : seeds())
+    for (const auto &[cols, rows] : sizes) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(cols) + " columns");
         std::mt19937_64 random(seed);
         std::string stream;
         while (stream.size() < (128u << 10)) {
@@ -303,8 +306,8 @@ TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
             const std::size_t pick = random() % 4 ? random() % 14 : random() % n;
             stream += pieces[pick];
         }
-        TerminalEmulator inRuns(80, 24, 50);
-        TerminalEmulator oneByOne(80, 24, 50);
+        TerminalEmulator inRuns(cols, rows, 50);
+        TerminalEmulator oneByOne(cols, rows, 50);
         for (std::size_t at = 0; at < stream.size();) {
             const std::size_t n = std::min<std::size_t>(1 + random() % 8192, stream.size() - at);
             inRuns.feed(QByteArrayView(stream.data() + at, qsizetype(n)));

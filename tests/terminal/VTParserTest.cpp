@@ -343,5 +343,44 @@ TEST(VTParserTest, TextOfOtherScriptsReachesThePerformerInRuns)
     }
 }
 
+// A performer that takes the first character of the text it is offered itself when it is
+// ASCII or a two-byte sequence, and leaves the rest to the parser.
+class TakingPerformer : public RecordingPerformer
+{
+public:
+    int taken = 0;
+    std::size_t printUtf8(std::span<const quint8> bytes) override
+    {
+        if (bytes[0] >= 0x20 && bytes[0] < 0x7F) {
+            print(bytes[0]);
+            ++taken;
+            return 1;
+        }
+        if (bytes.size() >= 2 && bytes[0] >= 0xC2 && bytes[0] <= 0xDF && (bytes[1] & 0xC0) == 0x80) {
+            print((char32_t(bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F));
+            ++taken;
+            return 2;
+        }
+        return 0;
+    }
+};
+
+TEST(VTParserTest, TextAPerformerTakesItselfIsFollowedByTheRestInOrder)
+{
+    const std::string stream = "caf\xc3\xa9 \xe4\xb8\xad\xcc\x81|\xc0\xaf\xc3\xa9\x1b[31m\xc3\xa9x\r\n\xf0\x9f\x91\xa8\xe2\x80\x8d"
+                               "\xf0\x9f\x91\xa9\xc3";
+    // From two bytes on: a chunk of one byte holds no text to offer.
+    for (std::size_t chunk = 2; chunk <= stream.size(); ++chunk) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk));
+        VTParser parser;
+        TakingPerformer performer;
+        parser.setPerformer(&performer);
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            parser.feed(stream.data() + at, std::min(chunk, stream.size() - at));
+        EXPECT_GT(performer.taken, 0);
+        EXPECT_EQ(performer.calls, feedByteByByte(stream));
+    }
+}
+
 } // namespace
 } // namespace wf
