@@ -138,15 +138,19 @@ LaunchSteps standardLaunchSteps()
                               [quitting] { quitting.cancel(); });
              FolderRulesService::shared().runLaunchPasses(active, quitting);
          }},
-        {QStringLiteral("mobileDevices"), Run::task, 0ms, [] { MobileDeviceService::shared().start(); }},
+        // Its first look for cameras loads every camera driver (dozens of libraries), which
+        // would take the loader and the processor from the first frame.
+        {QStringLiteral("mobileDevices"), Run::afterFirstPaint, 2000ms, [] { MobileDeviceService::shared().start(); }},
         {QStringLiteral("coworkConnector"), Run::task, 0ms, [] { CoworkConnector::shared().syncWithSetting(); }},
         {QStringLiteral("favoritesImport"), Run::task, 0ms, [] { FinderFavoritesImporter::shared().start(); }},
         {QStringLiteral("folderHandler"), Run::now, 0ms, [] { FolderHandler::shared().restoreAtLaunch(); }},
         // Activating "the app" has no meaning apart from its windows on Linux: the next step does it.
         {QStringLiteral("activateFirstWindow"), Run::mainQueue, 0ms, [] { AppDelegate::shared().activateFirstWindow(); }},
         {QStringLiteral("recents"), Run::task, 0ms, [] { RecentsCache::shared().refresh(); }},
-        {QStringLiteral("globalHotkeys"), Run::now, 0ms, [] { GlobalHotkeyService::shared().registerAll(); }},
-        {QStringLiteral("globalHotkeysTracking"), Run::now, 0ms, [] {
+        // A grab per key and modifier, each a round trip to the display server: a key that
+        // answers everywhere is not needed before the window is on screen.
+        {QStringLiteral("globalHotkeys"), Run::afterFirstPaint, 2000ms, [] { GlobalHotkeyService::shared().registerAll(); }},
+        {QStringLiteral("globalHotkeysTracking"), Run::afterFirstPaint, 2000ms, [] {
              static QMetaObject::Connection tracking;
              QObject::disconnect(tracking);
              tracking = QObject::connect(&ShortcutSettings::shared(), &ShortcutSettings::versionChanged, &AppDelegate::shared(),

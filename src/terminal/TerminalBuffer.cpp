@@ -1,13 +1,19 @@
 #include "terminal/TerminalBuffer.h"
 
+#include "terminal/TerminalCharacterWidths.h"
+#include "terminal/Utf8Sequence.h"
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace wf {
 
 namespace {
 
 const TerminalLine emptyLine;
+constexpr char32_t zeroWidthJoiner = 0x200D;
 
 int atLeastOne(int value)
 {
@@ -17,6 +23,22 @@ int atLeastOne(int value)
 int clampInt(qint64 value, int low, int high)
 {
     return int(std::clamp<qint64>(value, low, high));
+}
+
+static_assert(std::is_trivially_copyable_v<TerminalCell>);
+
+// Cells are stored whole: assigning a cell member by member rewrites each bit-field of the
+// target in memory, which made blanking the line a scroll brings in the costliest part of a
+// line feed.
+void storeCell(TerminalCell *to, const TerminalCell &cell)
+{
+    std::memcpy(static_cast<void *>(to), &cell, sizeof cell);
+}
+
+void fillCells(TerminalCell *to, std::size_t count, const TerminalCell &cell)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        storeCell(to + i, cell);
 }
 
 } // namespace
@@ -37,14 +59,14 @@ const TerminalLine &TerminalBuffer::line(int row) const
 {
     if (row < 0 || row >= m_rows)
         return emptyLine;
-    return m_lines[std::size_t(row)];
+    return lineAt(row);
 }
 
 const TerminalCell *TerminalBuffer::cell(int row, int col) const
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         return nullptr;
-    return &m_lines[std::size_t(row)].cells[std::size_t(col)];
+    return &lineAt(row).cells[std::size_t(col)];
 }
 
 void TerminalBuffer::setLine(int row, TerminalLine line)
@@ -52,24 +74,31 @@ void TerminalBuffer::setLine(int row, TerminalLine line)
     if (row < 0 || row >= m_rows)
         return;
     fitWidth(line, m_cols, TerminalColor::defaultColor());
-    m_lines[std::size_t(row)] = std::move(line);
+    lineAt(row) = std::move(line);
 }
 
 void TerminalBuffer::attachScalar(int row, int col, char32_t scalar)
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         return;
-    TerminalCell &target = m_lines[std::size_t(row)].cells[std::size_t(col)];
-    const std::u32string_view before = m_scalars.scalars(target.attached);
-    if (before.size() + 1 >= std::size_t(maxScalarsPerCell))
+    attachTo(lineAt(row).cells[std::size_t(col)], scalar);
+}
+
+inline void TerminalBuffer::attachTo(TerminalCell &target, char32_t scalar)
+{
+    // An extension is remembered only once made, so it was within the limit then.
+    if (const quint32 known = m_scalars.remembered(target.attached, scalar)) {
+        target.attached = known;
         return;
-    std::u32string after(before);
-    after.push_back(scalar);
+    }
+    if (m_scalars.scalars(target.attached).size() + 1 >= std::size_t(maxScalarsPerCell))
+        return;
     if (m_scalars.size() >= m_compactScalarsAt) {
+        // Renames the entries, the target's too.
         compactScalars();
         m_compactScalarsAt = std::max<std::size_t>(4096, m_scalars.size() * 2);
     }
-    target.attached = m_scalars.intern(after);
+    target.attached = m_scalars.extend(target.attached, scalar);
 }
 
 void TerminalBuffer::compactScalars()
@@ -121,7 +150,8 @@ void TerminalBuffer::setScrollRegion(int top, int bottom)
 
 void TerminalBuffer::blankLine(TerminalLine &line, TerminalColor bg) const
 {
-    line.cells.assign(std::size_t(m_cols), TerminalCell::blank(bg));
+    line.cells.resize(std::size_t(m_cols));
+    fillCells(line.cells.data(), line.cells.size(), TerminalCell::blank(bg));
     line.wrapped = false;
 }
 
@@ -129,7 +159,7 @@ void TerminalBuffer::blankCells(TerminalLine &line, qint64 from, qint64 to, Term
 {
     from = std::clamp<qint64>(from, 0, qint64(line.cells.size()));
     to = std::clamp<qint64>(to, from, qint64(line.cells.size()));
-    std::fill(line.cells.begin() + from, line.cells.begin() + to, TerminalCell::blank(bg));
+    fillCells(line.cells.data() + from, std::size_t(to - from), TerminalCell::blank(bg));
 }
 
 void TerminalBuffer::fitWidth(TerminalLine &line, int cols, TerminalColor bg) const
@@ -169,6 +199,7 @@ void TerminalBuffer::pushScrollback(TerminalLine line)
 
 void TerminalBuffer::resize(int cols, int rows, const TerminalPen &pen)
 {
+    unrollLines();
     const int newCols = atLeastOne(cols);
     const int newRows = atLeastOne(rows);
     if (newCols != m_cols) {
@@ -185,7 +216,7 @@ void TerminalBuffer::resize(int cols, int rows, const TerminalPen &pen)
         // sight.
         const int top = std::max(0, m_cursorRow - (newRows - 1));
         for (int i = 0; i < top; ++i)
-            takeIntoScrollback(std::move(m_lines[std::size_t(i)]));
+            takeIntoScrollback(std::move(lineAt(i)));
         m_lines.erase(m_lines.begin(), m_lines.begin() + top);
         m_cursorRow -= top;
         m_lines.resize(std::size_t(newRows));
@@ -212,6 +243,11 @@ void TerminalBuffer::lineFeed(const TerminalPen &pen)
 
 void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap)
 {
+    put(scalar, width, pen, insert, autowrap);
+}
+
+TerminalCell *TerminalBuffer::put(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap)
+{
     const int w = std::clamp(width, 1, 2);
     clampCursor();
     if (!autowrap) {
@@ -220,14 +256,14 @@ void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, b
             m_cursorCol = std::max(0, m_cols - w);
     }
     if (m_pendingWrap) {
-        m_lines[std::size_t(m_cursorRow)].wrapped = true;
+        lineAt(m_cursorRow).wrapped = true;
         m_cursorCol = 0;
         m_pendingWrap = false;
         lineFeed(pen);
     }
     if (w == 2 && m_cursorCol == m_cols - 1) {
         // No room for both halves: a space holds the last column and the character moves on.
-        TerminalLine &line = m_lines[std::size_t(m_cursorRow)];
+        TerminalLine &line = lineAt(m_cursorRow);
         line.cells[std::size_t(m_cursorCol)] = TerminalCell::drawn(U' ', pen);
         line.wrapped = true;
         m_cursorCol = 0;
@@ -235,19 +271,32 @@ void TerminalBuffer::write(char32_t scalar, int width, const TerminalPen &pen, b
     }
     if (insert)
         insertBlanks(m_cursorRow, m_cursorCol, w, pen);
-    TerminalLine &line = m_lines[std::size_t(m_cursorRow)];
-    line.cells[std::size_t(m_cursorCol)] = TerminalCell::drawn(scalar, pen);
+    TerminalLine &line = lineAt(m_cursorRow);
+    TerminalCell *const written = &line.cells[std::size_t(m_cursorCol)];
+    storeCell(written, TerminalCell::drawn(scalar, pen));
     if (w == 2 && m_cursorCol + 1 < m_cols)
-        line.cells[std::size_t(m_cursorCol + 1)] = TerminalCell::drawn(U' ', pen, true);
+        storeCell(written + 1, TerminalCell::drawn(U' ', pen, true));
     if (m_cursorCol + w < m_cols) {
         m_cursorCol += w;
     } else {
         m_cursorCol = m_cols - 1;
         m_pendingWrap = autowrap;
     }
+    return written;
 }
 
 void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map, bool autowrap)
+{
+    writeNarrow(run, pen, map, autowrap);
+}
+
+void TerminalBuffer::writeRun(std::span<const char32_t> run, const TerminalPen &pen, bool autowrap)
+{
+    writeNarrow(run, pen, nullptr, autowrap);
+}
+
+template<typename Scalar>
+void TerminalBuffer::writeNarrow(std::span<const Scalar> run, const TerminalPen &pen, const char32_t *map, bool autowrap)
 {
     clampCursor();
     if (!autowrap && !run.empty()) {
@@ -256,13 +305,13 @@ void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pe
         m_pendingWrap = false;
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         if (run.size() > room) {
-            writeRun(run.first(room - 1), pen, map, true);
+            writeNarrow(run.first(room - 1), pen, map, true);
             m_pendingWrap = false;
-            writeRun(run.last(1), pen, map, true);
+            writeNarrow(run.last(1), pen, map, true);
             m_pendingWrap = false;
             return;
         }
-        writeRun(run, pen, map, true);
+        writeNarrow(run, pen, map, true);
         m_pendingWrap = false;
         return;
     }
@@ -270,23 +319,24 @@ void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pe
     std::size_t i = 0;
     while (i < run.size()) {
         if (m_pendingWrap) {
-            m_lines[std::size_t(m_cursorRow)].wrapped = true;
+            lineAt(m_cursorRow).wrapped = true;
             m_cursorCol = 0;
             m_pendingWrap = false;
             lineFeed(pen);
         }
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t n = std::min(room, run.size() - i);
-        TerminalCell *cell = m_lines[std::size_t(m_cursorRow)].cells.data() + m_cursorCol;
+        TerminalCell *cell = lineAt(m_cursorRow).cells.data() + m_cursorCol;
+        TerminalCell drawn = drawnSpace;
         if (map) {
             for (std::size_t k = 0; k < n; ++k) {
-                cell[k] = drawnSpace;
-                cell[k].scalar = map[run[i + k]];
+                drawn.scalar = map[run[i + k]];
+                storeCell(cell + k, drawn);
             }
         } else {
             for (std::size_t k = 0; k < n; ++k) {
-                cell[k] = drawnSpace;
-                cell[k].scalar = char32_t(run[i + k]);
+                drawn.scalar = char32_t(run[i + k]);
+                storeCell(cell + k, drawn);
             }
         }
         i += n;
@@ -299,14 +349,214 @@ void TerminalBuffer::writeRun(std::span<const quint8> run, const TerminalPen &pe
     }
 }
 
+void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalCharacterWidths &widths,
+                               const TerminalPen &pen, bool insert, bool autowrap, bool &joining)
+{
+    const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
+    // The cell of the character this call wrote last, once there is one: what the cursor
+    // would find, without looking for it. Not kept without autowrap, where the cursor stays
+    // on the last column whatever was written there.
+    TerminalCell *last = nullptr;
+    bool join = joining;
+    const auto attach = [&](char32_t scalar) {
+        if (last)
+            attachTo(*last, scalar);
+        else
+            attachToLastWritten(scalar);
+    };
+    const char32_t *in = run.data();
+    const char32_t *const end = in + run.size();
+    while (in < end) {
+        const char32_t scalar = *in;
+        if (join || scalar == zeroWidthJoiner) {
+            attach(scalar);
+            join = scalar == zeroWidthJoiner;
+            ++in;
+            continue;
+        }
+        const int width = widths.cellWidth(scalar);
+        if (width == 0) {
+            attach(scalar);
+            ++in;
+            continue;
+        }
+        if (width == 2 || insert || !autowrap) {
+            TerminalCell *const written = put(scalar, width, pen, insert, autowrap);
+            last = autowrap ? written : nullptr;
+            ++in;
+            continue;
+        }
+        // A stretch of narrow characters, as write() would put them one by one, up to the end
+        // of the line.
+        if (m_pendingWrap) {
+            lineAt(m_cursorRow).wrapped = true;
+            m_cursorCol = 0;
+            m_pendingWrap = false;
+            lineFeed(pen);
+        }
+        TerminalCell *const lineStart = lineAt(m_cursorRow).cells.data();
+        TerminalCell *const lineEnd = lineStart + m_cols;
+        TerminalCell *cell = lineStart + m_cursorCol;
+        TerminalCell drawn = drawnSpace;
+        for (;;) {
+            drawn.scalar = *in++;
+            storeCell(cell, drawn);
+            if (++cell == lineEnd) {
+                --cell;
+                m_pendingWrap = true;
+                break;
+            }
+            if (in == end || *in == zeroWidthJoiner || widths.cellWidth(*in) != 1)
+                break;
+        }
+        m_cursorCol = int(cell - lineStart);
+        last = m_pendingWrap ? cell : cell - 1;
+    }
+    joining = join;
+}
+
+std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths,
+                                      const TerminalPen &pen, bool &joining)
+{
+    if (m_cols < 2)
+        return 0;
+    clampCursor();
+    // The cursor is kept in locals and the line's cells at hand; they go back to the members
+    // before anything that reads them (a line feed, attaching where nothing was written yet).
+    TerminalCell *cells = lineAt(m_cursorRow).cells.data();
+    const int lastCol = m_cols - 1;
+    int col = m_cursorCol;
+    bool pending = m_pendingWrap;
+    TerminalCell *last = nullptr;
+    bool join = joining;
+    TerminalCell drawn = TerminalCell::drawn(U' ', pen);
+    TerminalCell trailer = TerminalCell::drawn(U' ', pen, true);
+    const auto newLine = [&] {
+        lineAt(m_cursorRow).wrapped = true;
+        m_cursorCol = 0;
+        m_pendingWrap = false;
+        lineFeed(pen);
+        cells = lineAt(m_cursorRow).cells.data();
+        col = 0;
+        pending = false;
+    };
+    const auto attach = [&](char32_t scalar) {
+        if (last) {
+            attachTo(*last, scalar);
+            return;
+        }
+        m_cursorCol = col;
+        m_pendingWrap = pending;
+        attachToLastWritten(scalar);
+    };
+    const auto narrow = [&](char32_t scalar) {
+        if (pending)
+            newLine();
+        drawn.scalar = scalar;
+        last = cells + col;
+        storeCell(last, drawn);
+        if (col < lastCol)
+            ++col;
+        else
+            pending = true;
+    };
+    const quint8 *const begin = bytes.data();
+    const quint8 *const end = begin + bytes.size();
+    const quint8 *in = begin;
+    const auto isAscii = [](quint8 b) { return b >= 0x20 && b < 0x7F; };
+    while (in < end) {
+        quint8 byte = *in;
+        if (isAscii(byte)) {
+            if (join) {
+                ++in;
+                attach(byte);
+                join = false;
+                continue;
+            }
+            // A stretch of ASCII, up to the line's end at most.
+            if (pending)
+                newLine();
+            TerminalCell *cell = cells + col;
+            TerminalCell *const lineEnd = cells + lastCol;
+            for (;;) {
+                drawn.scalar = byte;
+                storeCell(cell, drawn);
+                ++in;
+                if (cell == lineEnd) {
+                    pending = true;
+                    break;
+                }
+                ++cell;
+                if (in == end || !isAscii(*in))
+                    break;
+                byte = *in;
+            }
+            last = pending ? cell : cell - 1;
+            col = int(cell - cells);
+            continue;
+        }
+        char32_t scalar;
+        const std::size_t length = byte < 0x80 ? 0 : wellFormedUtf8(in, end, scalar);
+        if (length == 0)
+            break;
+        in += length;
+        if (join || scalar == zeroWidthJoiner) {
+            attach(scalar);
+            join = scalar == zeroWidthJoiner;
+            continue;
+        }
+        const int width = widths.cellWidth(scalar);
+        if (width == 0) {
+            attach(scalar);
+            continue;
+        }
+        if (width == 1) {
+            narrow(scalar);
+            continue;
+        }
+        if (pending)
+            newLine();
+        if (col == lastCol) {
+            // No room for both halves: a space holds the last column and the character moves on.
+            storeCell(cells + col, TerminalCell::drawn(U' ', pen));
+            newLine();
+        }
+        drawn.scalar = scalar;
+        last = cells + col;
+        storeCell(last, drawn);
+        storeCell(last + 1, trailer);
+        if (col + 2 <= lastCol) {
+            col += 2;
+        } else {
+            col = lastCol;
+            pending = true;
+        }
+    }
+    m_cursorCol = col;
+    m_pendingWrap = pending;
+    joining = join;
+    return std::size_t(in - begin);
+}
+
+void TerminalBuffer::attachToLastWritten(char32_t scalar)
+{
+    int col = m_pendingWrap ? m_cursorCol : m_cursorCol - 1;
+    if (col < 0 || col >= m_cols || m_cursorRow < 0 || m_cursorRow >= m_rows)
+        return;
+    TerminalCell *cells = lineAt(m_cursorRow).cells.data();
+    if (cells[col].isWideTrailer && --col < 0)
+        return;
+    attachTo(cells[col], scalar);
+}
+
 void TerminalBuffer::insertBlanks(int row, int col, int count, const TerminalPen &pen)
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols || count < 1)
         return;
     const int n = std::min(count, m_cols - col);
-    auto &cells = m_lines[std::size_t(row)].cells;
+    auto &cells = lineAt(row).cells;
     std::move_backward(cells.begin() + col, cells.end() - n, cells.end());
-    std::fill(cells.begin() + col, cells.begin() + col + n, TerminalCell::drawn(U' ', pen));
+    fillCells(cells.data() + col, std::size_t(n), TerminalCell::drawn(U' ', pen));
 }
 
 void TerminalBuffer::scrollUp(int count, const TerminalPen &pen)
@@ -317,7 +567,7 @@ void TerminalBuffer::scrollUp(int count, const TerminalPen &pen)
     if (m_scrollTop == 0 && m_allowScrollback) {
         // The lines leaving take the ring's slots; what the ring drops comes back as storage.
         for (int i = 0; i < n; ++i)
-            m_lines[std::size_t(i)] = takeIntoScrollback(std::move(m_lines[std::size_t(i)]));
+            lineAt(i) = takeIntoScrollback(std::move(lineAt(i)));
     }
     shiftLines(m_scrollTop, m_scrollBottom, -n, pen.bg);
 }
@@ -343,8 +593,27 @@ void TerminalBuffer::moveCursorBy(int rows, int cols)
     m_pendingWrap = false;
 }
 
+void TerminalBuffer::unrollLines()
+{
+    if (m_top == 0)
+        return;
+    std::rotate(m_lines.begin(), m_lines.begin() + qsizetype(m_top), m_lines.end());
+    m_top = 0;
+}
+
 void TerminalBuffer::shiftLines(int first, int last, int by, TerminalColor bg)
 {
+    if (first == 0 && last == m_rows - 1) {
+        // The whole screen: the ring turns, and the lines it frees are blanked where they are.
+        const std::size_t rows = m_lines.size();
+        m_top = (m_top + (by < 0 ? std::size_t(-by) : rows - std::size_t(by))) % rows;
+        const int from = by < 0 ? m_rows + by : 0;
+        const int to = by < 0 ? m_rows : by;
+        for (int row = from; row < to; ++row)
+            blankLine(lineAt(row), bg);
+        return;
+    }
+    unrollLines();
     const auto begin = m_lines.begin() + first;
     const auto end = m_lines.begin() + last + 1;
     if (by < 0) {
@@ -391,16 +660,16 @@ void TerminalBuffer::deleteChars(int count, const TerminalPen &pen)
     const int n = std::min(count, m_cols - m_cursorCol);
     if (n < 1)
         return;
-    auto &cells = m_lines[std::size_t(m_cursorRow)].cells;
+    auto &cells = lineAt(m_cursorRow).cells;
     std::move(cells.begin() + m_cursorCol + n, cells.end(), cells.begin() + m_cursorCol);
-    std::fill(cells.end() - n, cells.end(), TerminalCell::blank(pen.bg));
+    fillCells(cells.data() + (cells.size() - std::size_t(n)), std::size_t(n), TerminalCell::blank(pen.bg));
     m_pendingWrap = false;
 }
 
 void TerminalBuffer::eraseChars(int count, const TerminalPen &pen)
 {
     clampCursor();
-    blankCells(m_lines[std::size_t(m_cursorRow)], m_cursorCol, qint64(m_cursorCol) + count,
+    blankCells(lineAt(m_cursorRow), m_cursorCol, qint64(m_cursorCol) + count,
                pen.bg);
     m_pendingWrap = false;
 }
@@ -408,7 +677,7 @@ void TerminalBuffer::eraseChars(int count, const TerminalPen &pen)
 void TerminalBuffer::eraseInLine(int mode, const TerminalPen &pen)
 {
     clampCursor();
-    TerminalLine &line = m_lines[std::size_t(m_cursorRow)];
+    TerminalLine &line = lineAt(m_cursorRow);
     switch (mode) {
     case 0:
         blankCells(line, m_cursorCol, m_cols, pen.bg);
@@ -432,12 +701,12 @@ void TerminalBuffer::eraseInDisplay(int mode, const TerminalPen &pen)
     case 0:
         eraseInLine(0, pen);
         for (int row = m_cursorRow + 1; row < m_rows; ++row)
-            blankLine(m_lines[std::size_t(row)], pen.bg);
+            blankLine(lineAt(row), pen.bg);
         break;
     case 1:
         eraseInLine(1, pen);
         for (int row = 0; row < m_cursorRow; ++row)
-            blankLine(m_lines[std::size_t(row)], pen.bg);
+            blankLine(lineAt(row), pen.bg);
         break;
     case 2:
         for (TerminalLine &line : m_lines)

@@ -10,6 +10,8 @@
 
 namespace wf {
 
+class TerminalCharacterWidths;
+
 /// One screen of a terminal: a grid of `rows` lines of `cols` cells, the lines scrolled off its
 /// top (the scrollback), the cursor with its pending wrap, the scroll region and one saved
 /// cursor. Knows nothing of escape sequences or modes; the emulator drives it through the
@@ -20,9 +22,10 @@ namespace wf {
 /// when `allowScrollback` is false) and every scrollback line is `cols` wide. Counts are
 /// clamped to what fits; an index outside the grid makes an operation do nothing.
 ///
-/// Whole-line operations move lines instead of copying cells, and the scrollback is a ring:
-/// a line feed on a full scrollback costs the same as on an empty one and reuses the storage
-/// of the line it drops. Not thread-safe: the thread that feeds the terminal.
+/// Whole-line operations move lines instead of copying cells, and the screen and the
+/// scrollback are rings: a line feed at the bottom of a full screen with a full scrollback
+/// costs the same as anywhere else and reuses the storage of the line it drops. Not
+/// thread-safe: the thread that feeds the terminal.
 class TerminalBuffer
 {
 public:
@@ -117,6 +120,26 @@ public:
     /// as write() without it.
     void writeRun(std::span<const quint8> run, const TerminalPen &pen, const char32_t *map = nullptr,
                   bool autowrap = true);
+    /// Writes a run of characters of width 1, exactly as write() would one by one, without
+    /// insert mode.
+    void writeRun(std::span<const char32_t> run, const TerminalPen &pen, bool autowrap = true);
+    /// Writes printable text scalar by scalar, with the cells `widths` gives: a character of
+    /// width 1 or 2 as write() would, one of width 0 (a combining mark, a variation selector)
+    /// attached to the character written last. A zero-width joiner is attached too and sets
+    /// `joining`, so that the scalar after it, whatever it is, is attached as well (a joined
+    /// emoji) and ends the join unless it is another joiner. `joining` carries the join from one
+    /// call to the next.
+    void writeText(std::span<const char32_t> run, const TerminalCharacterWidths &widths, const TerminalPen &pen,
+                   bool insert, bool autowrap, bool &joining);
+    /// Decodes and writes the text at the start of `bytes` as writeText() would with autowrap
+    /// and without insert mode, as far as it is printable ASCII and well-formed UTF-8; the
+    /// bytes taken. Nothing on a screen one column wide, which writeText() serves.
+    std::size_t writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths, const TerminalPen &pen,
+                          bool &joining);
+    /// Attaches `scalar` to the cell of the character written last: the cursor's while a wrap
+    /// is pending, else the one left of it; for a double-width character its left half, which
+    /// holds its text. Nothing at the start of a line.
+    void attachToLastWritten(char32_t scalar);
     /// Shifts the line right from `col` by `count` cells, cutting it back to `cols`; the new
     /// cells are spaces drawn with the whole pen.
     void insertBlanks(int row, int col, int count, const TerminalPen &pen);
@@ -165,12 +188,32 @@ private:
     /// How many lines an insertion or deletion at the cursor moves: none outside the region.
     int linesFromCursor(int count) const;
     void compactScalars();
+    void attachTo(TerminalCell &target, char32_t scalar);
+    /// write(), handing back the cell the character went to (its left half).
+    TerminalCell *put(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap);
+    template<typename Scalar>
+    void writeNarrow(std::span<const Scalar> run, const TerminalPen &pen, const char32_t *map, bool autowrap);
+    /// The screen line `row` (on the screen): the ring starts at `m_top`.
+    TerminalLine &lineAt(int row)
+    {
+        std::size_t at = m_top + std::size_t(row);
+        if (at >= m_lines.size())
+            at -= m_lines.size();
+        return m_lines[at];
+    }
+    const TerminalLine &lineAt(int row) const { return const_cast<TerminalBuffer *>(this)->lineAt(row); }
+    /// Puts the top line back at the front of `m_lines`, for the operations that work on the
+    /// lines in their order.
+    void unrollLines();
 
     int m_cols = 1;
     int m_rows = 1;
     bool m_allowScrollback = false;
     int m_maxScrollback = 0;
+    /// The screen's lines, a ring like the scrollback: scrolling the whole screen by a line
+    /// moves `m_top` instead of every line.
     std::vector<TerminalLine> m_lines;
+    std::size_t m_top = 0;
     /// The ring: m_scrollback[(m_scrollbackStart + i) % size] is the i-th oldest line.
     std::vector<TerminalLine> m_scrollback;
     std::size_t m_scrollbackStart = 0;

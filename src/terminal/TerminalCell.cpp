@@ -9,13 +9,6 @@ TerminalScalarTable::TerminalScalarTable()
     m_entries.emplace_back();
 }
 
-std::u32string_view TerminalScalarTable::scalars(quint32 id) const
-{
-    if (id >= m_entries.size())
-        return {};
-    return m_entries[id];
-}
-
 quint32 TerminalScalarTable::intern(std::u32string_view scalars)
 {
     if (scalars.empty())
@@ -30,10 +23,23 @@ quint32 TerminalScalarTable::intern(std::u32string_view scalars)
     return id;
 }
 
+quint32 TerminalScalarTable::extend(quint32 id, char32_t scalar)
+{
+    std::u32string sequence(scalars(id));
+    sequence.push_back(scalar);
+    const quint32 made = intern(sequence);
+    if (scalar <= 0x1FFFFF) { // beyond, outside the key (and no scalar a cell holds)
+        const quint64 key = extensionKey(id, scalar);
+        m_extensions[slotOf(key)] = {.key = key, .id = made};
+    }
+    return made;
+}
+
 void TerminalScalarTable::clear()
 {
     m_entries.resize(1);
     m_ids.clear();
+    m_extensions.fill({});
 }
 
 QString TerminalCell::text(const TerminalScalarTable &table) const

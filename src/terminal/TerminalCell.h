@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,16 +109,48 @@ public:
     TerminalScalarTable();
 
     /// The scalars of entry `id`; empty for 0 or an id the table does not hold.
-    std::u32string_view scalars(quint32 id) const;
+    std::u32string_view scalars(quint32 id) const
+    {
+        return id < m_entries.size() ? std::u32string_view(m_entries[id]) : std::u32string_view();
+    }
     /// The entry holding exactly `scalars`, made when it is new; 0 for an empty sequence.
     quint32 intern(std::u32string_view scalars);
+    /// The entry holding the scalars of entry `id` followed by `scalar`, as intern() would give
+    /// it. The few extensions made last are remembered, so that a stream of accents and joined
+    /// emoji finds its entries without building a sequence for each.
+    quint32 extend(quint32 id, char32_t scalar);
+    /// What extend() gave for `id` and `scalar`, while that is remembered; 0 otherwise.
+    quint32 remembered(quint32 id, char32_t scalar) const
+    {
+        if (scalar > 0x1FFFFF)
+            return 0;
+        const quint64 key = extensionKey(id, scalar);
+        const Extension &slot = m_extensions[slotOf(key)];
+        return slot.key == key ? slot.id : 0;
+    }
     /// Entries made, the empty one included.
     std::size_t size() const { return m_entries.size(); }
     void clear();
 
 private:
+    /// Unique for the scalars of up to 21 bits (all a cell can hold), never 0; others are
+    /// not remembered.
+    static constexpr quint64 extensionKey(quint32 id, char32_t scalar)
+    {
+        return ((quint64(id) << 21) | quint64(scalar)) + 1;
+    }
+    static constexpr std::size_t slotOf(quint64 key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
+
+    struct Extension {
+        /// The entry and the scalar appended, as (id << 21 | scalar) + 1; 0 when the slot is
+        /// empty.
+        quint64 key = 0;
+        quint32 id = 0;
+    };
+
     std::vector<std::u32string> m_entries;
     std::unordered_map<std::u32string, quint32> m_ids;
+    std::array<Extension, 64> m_extensions{};
 };
 
 /// One grid position. The first scalar is kept inline, with the attributes and the trailer

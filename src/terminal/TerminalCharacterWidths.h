@@ -25,7 +25,8 @@ namespace wf {
 /// zero-width.
 ///
 /// Stored as a two-level table of 2-bit widths (blocks of 256 code points, identical blocks
-/// shared): about 30 KB, one look-up per scalar. Immutable once built; any thread.
+/// shared), with the Basic Multilingual Plane, where most text is, once more as one flat table
+/// of 16 KB that a look-up reads in one step: about 46 KB. Immutable once built; any thread.
 class TerminalCharacterWidths
 {
 public:
@@ -44,11 +45,22 @@ public:
     /// 0, 1 or 2; 1 above U+10FFFF.
     int width(char32_t scalar) const
     {
+        if (scalar < 0x10000)
+            return (m_bmp[scalar >> 2] >> ((scalar & 3) * 2)) & 3;
         if (scalar > 0x10FFFF)
             return 1;
         const quint16 block = m_blockOf[scalar >> 8];
         const quint8 packed = m_blocks[block][(scalar & 0xFF) >> 2];
         return (packed >> ((scalar & 3) * 2)) & 3;
+    }
+
+    /// The cells `scalar` takes on the grid: 0 for the controls (below U+0020 and
+    /// U+007F-U+009F), else width().
+    int cellWidth(char32_t scalar) const
+    {
+        if (scalar < 0x7F)
+            return scalar >= 0x20 ? 1 : 0;
+        return scalar <= 0x9F ? 0 : width(scalar);
     }
 
     /// Whether the widths came from the C library rather than from the fixed lists.
@@ -64,6 +76,7 @@ private:
 
     TerminalCharacterWidths() = default;
 
+    std::array<quint8, 0x10000 / 4> m_bmp{};
     std::array<quint16, 0x110000 / 256> m_blockOf{};
     std::vector<Block> m_blocks;
     bool m_followsCLibrary = false;

@@ -14,8 +14,6 @@ namespace wf {
 
 namespace {
 
-constexpr char32_t zeroWidthJoiner = 0x200D;
-
 template<typename T, typename Emit>
 void assign(T &field, const T &value, Emit emitChange)
 {
@@ -170,21 +168,7 @@ void TerminalEmulator::print(char32_t scalar)
         if (const char32_t *map = activeMap())
             scalar = map[scalar];
     }
-    const int width = TerminalCell::width(scalar);
-    if (m_pendingZWJ) {
-        attachToPrevious(scalar);
-        setPendingZWJ(scalar == zeroWidthJoiner);
-        return;
-    }
-    if (scalar == zeroWidthJoiner) {
-        attachToPrevious(scalar);
-        setPendingZWJ(true);
-        return;
-    }
-    if (width > 0)
-        current().write(scalar, width, m_pen, m_insertMode, m_autowrap);
-    else
-        attachToPrevious(scalar);
+    writeText(std::span<const char32_t>(&scalar, 1));
 }
 
 void TerminalEmulator::printAscii(std::span<const quint8> run)
@@ -204,19 +188,39 @@ void TerminalEmulator::printAscii(std::span<const quint8> run)
     screen.writeRun(run.subspan(i), m_pen, activeMap(), m_autowrap);
 }
 
-void TerminalEmulator::attachToPrevious(char32_t scalar)
+void TerminalEmulator::printText(std::span<const char32_t> run)
 {
-    TerminalBuffer &screen = current();
-    // The cell of the character written last: under the cursor while a wrap is pending, else
-    // left of it; for a double-width character its left half, which holds its text (the right
-    // half is neither drawn nor copied).
-    int col = screen.pendingWrap() ? screen.cursorCol() : screen.cursorCol() - 1;
-    const TerminalCell *cell = screen.cell(screen.cursorRow(), col);
-    if (cell && cell->isWideTrailer)
-        --col;
-    if (col < 0)
+    // A character set other than ASCII is rare beside text of other scripts: its ASCII is
+    // mapped scalar by scalar.
+    if (activeMap()) {
+        for (const char32_t scalar : run)
+            print(scalar);
         return;
-    screen.attachScalar(screen.cursorRow(), col, scalar);
+    }
+    writeText(run);
+}
+
+std::size_t TerminalEmulator::printUtf8(std::span<const quint8> bytes)
+{
+    // Text as most programs print it is decoded and written in one pass; insert mode, no
+    // autowrap and the other character sets take the parser's decoded runs instead.
+    if (m_insertMode || !m_autowrap || activeMap())
+        return 0;
+    if (!m_widths)
+        m_widths = &TerminalCharacterWidths::shared();
+    bool joining = m_pendingZWJ;
+    const std::size_t taken = current().writeUtf8(bytes, *m_widths, m_pen, joining);
+    setPendingZWJ(joining);
+    return taken;
+}
+
+void TerminalEmulator::writeText(std::span<const char32_t> run)
+{
+    if (!m_widths)
+        m_widths = &TerminalCharacterWidths::shared();
+    bool joining = m_pendingZWJ;
+    current().writeText(run, *m_widths, m_pen, m_insertMode, m_autowrap, joining);
+    setPendingZWJ(joining);
 }
 
 // C0 controls.

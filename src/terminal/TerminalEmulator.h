@@ -15,6 +15,8 @@
 
 namespace wf {
 
+class TerminalCharacterWidths;
+
 /// The screen model of one built-in terminal: a compact VT100/xterm subset carried out on two
 /// screens, the primary one with scrollback and the alternate one of full-screen programs.
 /// Bytes go in through feed(); the view reads the screens, the modes and `revision`, which
@@ -133,6 +135,8 @@ Q_SIGNALS:
 private:
     void print(char32_t scalar) override;
     void printAscii(std::span<const quint8> run) override;
+    void printText(std::span<const char32_t> run) override;
+    std::size_t printUtf8(std::span<const quint8> bytes) override;
     void execute(quint8 byte) override;
     void escDispatch(quint8 final, std::span<const quint8> intermediates) override;
     void csiDispatch(quint8 final, std::span<const qint64> params,
@@ -143,7 +147,8 @@ private:
     TerminalBuffer &current() { return m_usingAlternate ? m_alternate : m_primary; }
     TerminalBuffer::SavedCursor snapshot() const;
     void restore(const TerminalBuffer::SavedCursor &saved);
-    void attachToPrevious(char32_t scalar);
+    /// Text (mapped already) through the screen's writeText(), the join carried along.
+    void writeText(std::span<const char32_t> run);
     /// The table the set in use draws printable ASCII with; none for plain ASCII.
     const char32_t *activeMap() const;
     void selectGraphicRendition(std::span<const qint64> params);
@@ -198,6 +203,9 @@ private:
     TerminalBuffer::CharacterSet m_g0 = TerminalBuffer::CharacterSet::ascii;
     TerminalBuffer::CharacterSet m_g1 = TerminalBuffer::CharacterSet::ascii;
     bool m_shiftedOut = false;
+    /// The shared width table, looked up at the first text that needs it (it is built on
+    /// the pool meanwhile).
+    const TerminalCharacterWidths *m_widths = nullptr;
 };
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #include "terminal/VTParser.h"
 
+#include "terminal/Utf8Sequence.h"
+
 #include <algorithm>
 
 namespace wf {
@@ -34,17 +36,69 @@ void VTParser::feed(std::span<const quint8> bytes)
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        if (m_state == State::ground && m_utf8Remaining == 0 && isPrintableAscii(bytes[i])) {
-            std::size_t end = i + 1;
-            while (end < n && isPrintableAscii(bytes[end]))
-                ++end;
-            if (m_performer)
-                m_performer->printAscii(bytes.subspan(i, end - i));
-            i = end;
-            continue;
+        if (m_state == State::ground && m_utf8Remaining == 0) {
+            if (isPrintableAscii(bytes[i])) {
+                std::size_t end = i + 1;
+                while (end < n && isPrintableAscii(bytes[end]))
+                    ++end;
+                if (end == n || bytes[end] < 0x80) {
+                    if (m_performer)
+                        m_performer->printAscii(bytes.subspan(i, end - i));
+                    i = end;
+                    continue;
+                }
+            }
+            if (bytes[i] >= 0x20 && bytes[i] != DEL) {
+                if (m_performer) {
+                    if (const std::size_t taken = m_performer->printUtf8(bytes.subspan(i))) {
+                        i += taken;
+                        continue;
+                    }
+                }
+                const std::size_t next = printTextFrom(bytes, i);
+                if (next != i) {
+                    i = next;
+                    continue;
+                }
+            }
         }
         advance(bytes[i++]);
     }
+}
+
+std::size_t VTParser::printTextFrom(std::span<const quint8> bytes, std::size_t from)
+{
+    // Whatever is malformed, cut off by the chunk's end or a control is left to advance(),
+    // which decodes it as it always has.
+    const quint8 *in = bytes.data() + from;
+    const quint8 *const end = bytes.data() + bytes.size();
+    char32_t *const text = m_text.data();
+    char32_t *out = text;
+    while (in < end) {
+        if (out == text + m_text.size()) {
+            if (m_performer)
+                m_performer->printText(std::span<const char32_t>(text, out));
+            out = text;
+        }
+        if (isPrintableAscii(*in)) {
+            const std::size_t room = std::min<std::size_t>(std::size_t(end - in), std::size_t(text + m_text.size() - out));
+            const quint8 *const stop = in + room;
+            do {
+                *out++ = *in++;
+            } while (in != stop && isPrintableAscii(*in));
+            continue;
+        }
+        if (*in < 0x80)
+            break;
+        const std::size_t length = wellFormedUtf8(in, end, *out);
+        if (length == 0)
+            break;
+        in += length;
+        ++out;
+    }
+    if (out != text && m_performer)
+        m_performer->printText(std::span<const char32_t>(text, out));
+    return std::size_t(in - bytes.data());
 }
 
 void VTParser::advance(quint8 byte)

@@ -18,8 +18,9 @@ namespace wf {
 /// and APC strings are swallowed, colon sub-parameters are flattened into the parameter list,
 /// and the eight-bit introducers (0x9B and the like) are not recognised.
 ///
-/// Bytes are handled one at a time with no look-ahead, so a sequence split across chunks at any
-/// byte is dispatched once, when its final byte arrives. Nothing is allocated once the OSC
+/// Bytes count as handled one at a time with no look-ahead past the chunk (text runs are read
+/// ahead only within it), so a sequence split across chunks at any byte is dispatched once,
+/// when its final byte arrives. Nothing is allocated once the OSC
 /// buffer has its storage: parameters and intermediates live in fixed arrays, and a stream can
 /// never grow the parser's memory beyond 8 KiB of OSC body.
 ///
@@ -42,6 +43,8 @@ public:
     static constexpr std::size_t maxParams = 32;
     static constexpr qint64 maxParamValue = 65535;
     static constexpr std::size_t maxIntermediates = 4;
+    /// The longest run handed to `printText()`.
+    static constexpr std::size_t textRunScalars = 256;
     /// An OSC body longer than this is dropped whole.
     static constexpr std::size_t maxOscBytes = 8192;
 
@@ -59,7 +62,10 @@ public:
     void advance(quint8 byte);
 
     /// Takes a chunk, byte by byte, as `advance()` would; a run of printable ASCII in plain
-    /// text goes to the performer in one `printAscii()` call.
+    /// text goes to the performer in one `printAscii()` call, and text that holds other
+    /// characters is first offered to its `printUtf8()`, then, as far as the performer left it
+    /// and it is well-formed UTF-8 complete in the chunk, handed over in `printText()` calls of
+    /// at most `textRunScalars` scalars.
     void feed(std::span<const quint8> bytes);
     void feed(const char *bytes, std::size_t size)
     {
@@ -83,6 +89,9 @@ public:
 
 private:
     void handle(quint8 byte);
+    /// Decodes the text that starts at `from` (printable ASCII and well-formed UTF-8) and hands
+    /// it to the performer; the index of the first byte left, `from` when none was taken.
+    std::size_t printTextFrom(std::span<const quint8> bytes, std::size_t from);
     void ground(quint8 byte);
     void utf8Lead(quint8 byte);
     void utf8Continue(quint8 byte);
@@ -118,6 +127,7 @@ private:
     bool m_intermediatesOverflowed = false;
     std::optional<quint8> m_privateMarker;
     std::vector<quint8> m_oscData;
+    std::array<char32_t, textRunScalars> m_text{};
     /// The OSC body passed `maxOscBytes`: nothing is kept or dispatched for it.
     bool m_oscOverflowed = false;
     qint64 m_utf8Remaining = 0;

@@ -2,6 +2,7 @@
 
 #include <QtCore/QtGlobal>
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -26,6 +27,28 @@ public:
     {
         for (const quint8 byte : run)
             print(char32_t(byte));
+    }
+
+    /// A run of printable scalars met in plain text with no UTF-8 sequence pending, in order:
+    /// printable ASCII and the scalars of well-formed UTF-8 sequences (U+0080-U+009F among
+    /// them), never U+FFFD for malformed input. The parser hands runs over only through
+    /// `feed()`. The default prints them one by one, so a performer that overrides this must
+    /// see the same scalars.
+    virtual void printText(std::span<const char32_t> run)
+    {
+        for (const char32_t scalar : run)
+            print(scalar);
+    }
+
+    /// Text at the start of `bytes`, met in plain text with no UTF-8 sequence pending: the
+    /// performer may take a leading part of it that holds only printable ASCII and well-formed
+    /// UTF-8 sequences, decoding it itself, as if its scalars had come through `printText()`,
+    /// and answers how many bytes it took; the parser goes on from there. Only `feed()` offers
+    /// text this way. The default takes none.
+    virtual std::size_t printUtf8(std::span<const quint8> bytes)
+    {
+        (void)bytes;
+        return 0;
     }
 
     /// A C0 control byte, CAN (0x18) and SUB (0x1A) included.

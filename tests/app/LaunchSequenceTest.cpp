@@ -80,8 +80,7 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         const std::chrono::nanoseconds start = clock->now();
         delegate().didFinishLaunching();
         EXPECT_EQ(recorder.take(), (QStringList{"relaunchFlag", "dockProgress", "searchIndex", "mountSavedServers",
-                                                "folderHandler", "globalHotkeys",
-                                                "globalHotkeysTracking", "drawer"}))
+                                                "folderHandler", "drawer"}))
             << "the steps that run in place";
         drainPools();
         {
@@ -93,7 +92,7 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         }
 
         platform::ManualTimeSource::deliverQueuedCalls();
-        EXPECT_EQ(recorder.take(), (QStringList{"appearance", "menuBar", "lowSpaceMonitor", "mobileDevices", "coworkConnector",
+        EXPECT_EQ(recorder.take(), (QStringList{"appearance", "menuBar", "lowSpaceMonitor", "coworkConnector",
                                                 "favoritesImport", "activateFirstWindow", "recents"}))
             << "the tasks, in creation order, after the current turn; the waiting ones wait";
 
@@ -102,14 +101,14 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         if (scale == 1.0) {
             delegate().firstWindowPainted();
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon"})) << "after the first paint";
+            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"})) << "after the first paint";
         } else {
             clock->advanceTo(start + at(2000ms) - 1ns);
             platform::ManualTimeSource::deliverQueuedCalls();
             EXPECT_TRUE(recorder.take().isEmpty()) << "waiting for the first paint";
             clock->advanceTo(start + at(2000ms));
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon"}))
+            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"}))
                 << "no window painted: at the latest when its wait is over";
             delegate().firstWindowPainted();
         }

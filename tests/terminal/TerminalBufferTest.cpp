@@ -534,3 +534,114 @@ TEST(TerminalBufferTest, RunsOfNarrowCharactersWriteAsOneByOne)
 
 } // namespace
 } // namespace wf
+
+namespace wf {
+namespace {
+
+// The screen's lines against a list of their labels, through whole-screen scrolls (which turn
+// the buffer's ring), scrolls of regions, line insertions and deletions and height changes in
+// any order, so that every operation meets the ring turned to any line.
+TEST(TerminalBufferTest, ScreenLinesKeepTheirOrderThroughScrollsRegionsAndResizes)
+{
+    std::mt19937 random(316);
+    auto below = [&](int n) { return int(random() % unsigned(n)); };
+    for (int round = 0; round < 60; ++round) {
+        int rows = 1 + below(8);
+        constexpr int keep = 6;
+        TerminalBuffer b(6, rows, true, keep);
+        std::vector<std::string> screen(static_cast<std::size_t>(rows));
+        std::vector<std::string> scrollback;
+        int label = 0;
+        auto toScrollback = [&](const std::string &line) {
+            scrollback.push_back(line);
+            if (scrollback.size() > std::size_t(keep))
+                scrollback.erase(scrollback.begin());
+        };
+        auto blanks = [](int n) { return std::vector<std::string>(std::size_t(n)); };
+        for (int step = 0; step < 80; ++step) {
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
+            // Label some blank lines, so that every line can be told apart.
+            for (int row = 0; row < rows; ++row) {
+                if (screen[std::size_t(row)].empty() && below(2)) {
+                    const std::string text = std::to_string(label++ % 100000);
+                    b.moveCursor(row, 0);
+                    writeAscii(b, text);
+                    screen[std::size_t(row)] = text;
+                }
+            }
+            const bool whole = below(2) == 0;
+            const int top = whole ? 0 : below(rows);
+            const int bottom = whole ? rows - 1 : top + below(rows - top);
+            b.setScrollRegion(top, bottom);
+            const int count = 1 + below(rows + 1);
+            const int n = std::min(count, bottom - top + 1);
+            const auto first = screen.begin() + top;
+            const auto last = screen.begin() + bottom + 1;
+            switch (below(5)) {
+            case 0:
+                b.scrollUp(count, defaultPen);
+                if (top == 0) {
+                    for (int i = 0; i < n; ++i)
+                        toScrollback(screen[std::size_t(i)]);
+                }
+                screen.erase(first, first + n);
+                screen.insert(screen.begin() + bottom + 1 - n, std::size_t(n), std::string());
+                break;
+            case 1:
+                b.scrollDown(count, defaultPen);
+                screen.erase(last - n, last);
+                screen.insert(screen.begin() + top, std::size_t(n), std::string());
+                break;
+            case 2:
+            case 3: {
+                const int row = below(rows);
+                b.moveCursor(row, 3);
+                const bool inserting = below(2) == 0;
+                if (inserting)
+                    b.insertLines(count, defaultPen);
+                else
+                    b.deleteLines(count, defaultPen);
+                if (row < top || row > bottom)
+                    break;
+                const int moved = std::min(count, bottom - row + 1);
+                const auto at = screen.begin() + row;
+                if (inserting) {
+                    screen.erase(screen.begin() + bottom + 1 - moved, screen.begin() + bottom + 1);
+                    screen.insert(screen.begin() + row, std::size_t(moved), std::string());
+                } else {
+                    screen.erase(at, at + moved);
+                    screen.insert(screen.begin() + bottom + 1 - moved, std::size_t(moved), std::string());
+                }
+                break;
+            }
+            case 4: {
+                const int newRows = 1 + below(8);
+                const int cursor = below(rows);
+                b.moveCursor(cursor, 0);
+                b.resize(6, newRows, defaultPen);
+                if (newRows < rows) {
+                    const int off = std::max(0, cursor - (newRows - 1));
+                    for (int i = 0; i < off; ++i)
+                        toScrollback(screen[std::size_t(i)]);
+                    screen.erase(screen.begin(), screen.begin() + off);
+                    screen.resize(std::size_t(newRows));
+                } else {
+                    const std::vector<std::string> more = blanks(newRows - rows);
+                    screen.insert(screen.end(), more.begin(), more.end());
+                }
+                rows = newRows;
+                break;
+            }
+            }
+            ASSERT_EQ(b.invariantViolation(), QString());
+            for (int row = 0; row < rows; ++row)
+                ASSERT_EQ(screenRow(b, row), screen[std::size_t(row)]) << "line " << row;
+            ASSERT_EQ(b.scrollbackCount(), int(scrollback.size()));
+            for (int i = 0; i < b.scrollbackCount(); ++i)
+                ASSERT_EQ(rowText(b.scrollbackLine(i), b), scrollback[std::size_t(i)]) << "scrollback " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace wf

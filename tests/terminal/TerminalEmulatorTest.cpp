@@ -180,6 +180,16 @@ const std::vector<EmulatorCase> &emulatorCases()
                        QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"));
              EXPECT_FALSE(t.emulator.pendingZWJ());
          }},
+        {"accents and a wide character in insert mode push the line on", "abc\x1b[1;2H\x1b[4h\xc3\xa9\xe4\xb8\xad\xcc\x81",
+         {{0, "a\xc3\xa9\xe4\xb8\xad\xcc\x81+bc"}}, 0, 4},
+        {"accents without autowrap write over the last column", "\x1b[?7l" + std::string(78, 'a') + "\xc3\xa9\xc3\xa8\xc3\xaa",
+         {{0, std::string(78, 'a') + "\xc3\xa9\xc3\xaa"}, {1, ""}}, 0, 79},
+        {"accents beside the line-drawing set", "\x1b(0q\xc3\xa9x\x1b(B", {{0, "\u2500\xc3\xa9\u2502"}}, 0, 3},
+        {"marks on both sides of a wrap join their own cells", std::string(79, 'a') + "e\xcc\x81" "f\xcc\x81",
+         {{0, std::string(79, 'a') + "e\xcc\x81/"}, {1, "f\xcc\x81"}}, 1, 1},
+        {"a joined emoji and a flag after a wide character in the last column",
+         std::string(79, 'a') + "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xf0\x9f\x87\xab\xf0\x9f\x87\xb7",
+         {{0, std::string(79, 'a') + "/"}, {1, "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9+\xf0\x9f\x87\xab\xf0\x9f\x87\xb7"}}, 1, 4},
         {"titles", "\x1b]2;title\x07", {}, 0, 0, {},
          [](const Terminal &t) { EXPECT_EQ(t.emulator.title(), QStringLiteral("title")); }},
         {"icon name sets the title", "\x1b]2;a\x07\x1b]1;x\x1b\\", {}, 0, 0, {},

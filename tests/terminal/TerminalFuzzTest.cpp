@@ -4,6 +4,7 @@
 // WF_TERMINAL_FUZZ_SEED to run that seed alone.
 
 #include "TerminalRecording.h"
+#include "TerminalScreenText.h"
 
 #include "terminal/TerminalBuffer.h"
 #include "terminal/TerminalEmulator.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -276,6 +278,63 @@ TEST(TerminalFuzzTest, RandomStreamsThroughTheEmulatorKeepItsScreensWhole)
             ASSERT_EQ(emulator.alternate().scrollbackCount(), 0);
         }
         EXPECT_GT(emulator.revision(), 0);
+    }
+}
+
+// Text of every kind (accents, marks, joined emoji, selectors, wide characters, malformed
+// UTF-8) with the modes that change how it is written, fed in chunks of any size and then
+// byte by byte, where no text run ever forms: the same screens, every cell and its text; on
+// an ordinary screen and on narrow ones, where every run meets the line's end.
+TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
+{
+    const char *const pieces[] = {
+        "a", "b", " ", "plain words ", "\xc3\xa9", "e\xcc\x81", "\xcc\x88", "\xe4\xb8\xad", "\xe4\xb8\xad\xcc\x81",
+        "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", "\xe2\x80\x8d", "\xe2\x9d\xa4\xef\xb8\x8f",
+        "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", "\xc2\x85", "\xc0\xaf", "\x80", "\xe2\x82", "\xf0\x9f\x98", "\x7f",
+        "\r\n", "\r", "\n", "\t", "\b", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[4h", "\x1b[4l", "\x1b[?7l",
+        "\x1b[?7h", "\x1b[1;75H", "\x1b[24;80H", "\x1b[3;5r", "\x1b[r", "\x1b[2L", "\x1b[M", "\x1b[31m",
+    };
+    const int sizes[][2] = {{80, 24}, {3, 4}, {1, 3}};
+    for (const quint64 seed : seeds())
+    for (const auto &[cols, rows] : sizes) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(cols) + " columns");
+        std::mt19937_64 random(seed);
+        std::string stream;
+        while (stream.size() < (128u << 10)) {
+            // Mostly text: the pieces before the controls come up most often.
+            const std::size_t n = std::size(pieces);
+            const std::size_t pick = random() % 4 ? random() % 14 : random() % n;
+            stream += pieces[pick];
+        }
+        TerminalEmulator inRuns(cols, rows, 50);
+        TerminalEmulator oneByOne(cols, rows, 50);
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + random() % 8192, stream.size() - at);
+            inRuns.feed(QByteArrayView(stream.data() + at, qsizetype(n)));
+            at += n;
+        }
+        for (const char byte : stream)
+            oneByOne.feed(QByteArrayView(&byte, 1));
+        const TerminalBuffer &a = inRuns.primary();
+        const TerminalBuffer &b = oneByOne.primary();
+        ASSERT_EQ(a.scrollbackCount(), b.scrollbackCount());
+        for (int i = 0; i < a.scrollbackCount(); ++i)
+            ASSERT_EQ(test::lineText(a.scrollbackLine(i), a), test::lineText(b.scrollbackLine(i), b)) << "scrollback " << i;
+        for (int row = 0; row < a.rows(); ++row) {
+            ASSERT_EQ(test::screenRow(a, row), test::screenRow(b, row)) << "line " << row;
+            for (int col = 0; col < a.cols(); ++col) {
+                const TerminalCell &x = *a.cell(row, col);
+                const TerminalCell &y = *b.cell(row, col);
+                ASSERT_EQ(a.text(x), b.text(y)) << row << ", " << col;
+                ASSERT_EQ(x.fg, y.fg);
+                ASSERT_EQ(x.bg, y.bg);
+                ASSERT_EQ(x.isWideTrailer, y.isWideTrailer);
+            }
+        }
+        EXPECT_EQ(a.cursorRow(), b.cursorRow());
+        EXPECT_EQ(a.cursorCol(), b.cursorCol());
+        EXPECT_EQ(a.pendingWrap(), b.pendingWrap());
+        EXPECT_EQ(inRuns.pendingZWJ(), oneByOne.pendingZWJ());
     }
 }
 

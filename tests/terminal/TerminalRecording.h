@@ -12,14 +12,16 @@
 namespace wf::test {
 
 /// Every call as one line: consecutive printed scalars are joined into one "text:" line
-/// (non-ASCII as {U+XXXX}), so a stream reads the same whether it arrived through print() or
-/// printAscii(); the others are "exec:0D", "esc:(B", "csi:m [38;5;196] i=. m=?" and
+/// (non-ASCII as {U+XXXX}), so a stream reads the same whether it arrived through print(),
+/// printAscii() or printText(); the others are "exec:0D", "esc:(B", "csi:m [38;5;196] i=. m=?" and
 /// "osc:0;title".
 class RecordingPerformer : public VTPerformer
 {
 public:
     std::vector<std::string> calls;
     int printAsciiCalls = 0;
+    /// The length of every printText() run, in order.
+    std::vector<std::size_t> printTextRuns;
 
     void print(char32_t scalar) override { appendText(scalar); }
     void printAscii(std::span<const quint8> run) override
@@ -27,6 +29,12 @@ public:
         ++printAsciiCalls;
         for (const quint8 byte : run)
             appendText(char32_t(byte));
+    }
+    void printText(std::span<const char32_t> run) override
+    {
+        printTextRuns.push_back(run.size());
+        for (const char32_t scalar : run)
+            appendText(scalar);
     }
     void execute(quint8 byte) override { push("exec:" + hex(byte)); }
     void escDispatch(quint8 final, std::span<const quint8> intermediates) override

@@ -87,6 +87,17 @@ const std::vector<ParserCase> &parserCases()
         {"DEL after ESC [ 1", "\x1b[1\x7fm", {"csi:m [1]"}},
         {"DEL in text", "a\x7f" "b", {"text:ab"}},
         {"0x9B is no introducer", "\x9b" "2J", {"text:{U+FFFD}2J"}},
+        {"UTF-8 smallest of each length", "\xc2\x80\xe0\xa0\x80\xf0\x90\x80\x80", {"text:{U+0080}{U+0800}{U+10000}"}},
+        {"UTF-8 largest of each length", "\xdf\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf", {"text:{U+07FF}{U+FFFF}{U+10FFFF}"}},
+        {"UTF-8 around the surrogates", "\xed\x9f\xbf\xee\x80\x80", {"text:{U+D7FF}{U+E000}"}},
+        {"UTF-8 overlong inside text", "a\xc3\xa9\xe0\x9f\xbf" "b\xf0\x8f\xbf\xbf" "c",
+         {"text:a{U+00E9}{U+FFFD}b{U+FFFD}c"}},
+        {"UTF-8 surrogate inside text", "\xc3\xa9\xed\xa0\x80\xc3\xa9", {"text:{U+00E9}{U+FFFD}{U+00E9}"}},
+        {"UTF-8 lead F5 inside text", "\xc3\xa9\xf5\x80\x80\x80" "b", {"text:{U+00E9}{U+FFFD}b"}},
+        {"UTF-8 stray continuation inside text", "\xc3\xa9\xa9\xc3\xa9", {"text:{U+00E9}{U+FFFD}{U+00E9}"}},
+        {"UTF-8 C1 control inside text", "a\xc2\x85" "b", {"text:a{U+0085}b"}},
+        {"UTF-8 cut by a control inside text", "\xc3\xa9\xe2\x82\rb", {"text:{U+00E9}{U+FFFD}", "exec:0D", "text:b"}},
+        {"DEL inside text of other scripts", "\xc3\xa9\x7f\xc3\xa9", {"text:{U+00E9}{U+00E9}"}},
         {"first byte printable", "A", {"text:A"}},
         {"SUB in text", "a\x1a", {"text:a", "exec:1A"}},
         {"clear screen after text", "ab\x1b[2Jc", {"text:ab", "csi:J [2]", "text:c"}},
@@ -300,6 +311,75 @@ TEST(VTParserTest, AsciiRunsReachThePerformerInOneCall)
     parser.setPerformer(&second);
     parser.feed("\xe2" "abc", 4);
     EXPECT_EQ(second.calls, Calls{"text:{U+FFFD}abc"});
+}
+
+TEST(VTParserTest, TextOfOtherScriptsReachesThePerformerInRuns)
+{
+    struct RunCase {
+        const char *name;
+        std::string bytes;
+        std::vector<std::size_t> textRuns;
+        int asciiRuns;
+    };
+    std::string long300;
+    for (int i = 0; i < 300; ++i)
+        long300 += "\xc3\xa9";
+    const RunCase cases[] = {
+        {"a line of accents and its ASCII neighbour", "caf\xc3\xa9 na\xc3\xafve\r\nplain", {10}, 1},
+        {"a mark and a joined emoji in one run", "e\xcc\x81 \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", {6}, 0},
+        {"a malformed sequence splits the run", "\xc3\xa9\xc0\xaf\xc3\xa9", {1, 1}, 0},
+        {"a sequence cut by the chunk's end waits for its next byte", "ab\xc3", {2}, 0},
+        {"runs no longer than the parser's buffer", long300, {VTParser::textRunScalars, 300 - VTParser::textRunScalars}, 0},
+    };
+    for (const RunCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        VTParser parser;
+        RecordingPerformer performer;
+        parser.setPerformer(&performer);
+        parser.feed(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(performer.printTextRuns, c.textRuns);
+        EXPECT_EQ(performer.printAsciiCalls, c.asciiRuns);
+        EXPECT_EQ(performer.calls, feedByteByByte(c.bytes));
+    }
+}
+
+// A performer that takes the first character of the text it is offered itself when it is
+// ASCII or a two-byte sequence, and leaves the rest to the parser.
+class TakingPerformer : public RecordingPerformer
+{
+public:
+    int taken = 0;
+    std::size_t printUtf8(std::span<const quint8> bytes) override
+    {
+        if (bytes[0] >= 0x20 && bytes[0] < 0x7F) {
+            print(bytes[0]);
+            ++taken;
+            return 1;
+        }
+        if (bytes.size() >= 2 && bytes[0] >= 0xC2 && bytes[0] <= 0xDF && (bytes[1] & 0xC0) == 0x80) {
+            print((char32_t(bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F));
+            ++taken;
+            return 2;
+        }
+        return 0;
+    }
+};
+
+TEST(VTParserTest, TextAPerformerTakesItselfIsFollowedByTheRestInOrder)
+{
+    const std::string stream = "caf\xc3\xa9 \xe4\xb8\xad\xcc\x81|\xc0\xaf\xc3\xa9\x1b[31m\xc3\xa9x\r\n\xf0\x9f\x91\xa8\xe2\x80\x8d"
+                               "\xf0\x9f\x91\xa9\xc3";
+    // From two bytes on: a chunk of one byte holds no text to offer.
+    for (std::size_t chunk = 2; chunk <= stream.size(); ++chunk) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk));
+        VTParser parser;
+        TakingPerformer performer;
+        parser.setPerformer(&performer);
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            parser.feed(stream.data() + at, std::min(chunk, stream.size() - at));
+        EXPECT_GT(performer.taken, 0);
+        EXPECT_EQ(performer.calls, feedByteByByte(stream));
+    }
 }
 
 } // namespace

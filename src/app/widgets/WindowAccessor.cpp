@@ -80,6 +80,11 @@ bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Resize:
+        // Before the window is shown its size is a placeholder (the frame is given at Show,
+        // which reports the width then): laying the content out for it would lay it out twice
+        // more before the first frame.
+        if (!m_entryID)
+            break;
         reportContentWidth();
         if (m_sizingSettled)
             saveFrame();
