@@ -6,7 +6,7 @@
 #include "browser/PreviewSettings.h"
 #include "browser/ReleaseOnPool.h"
 #include "browser/TypedPathRecorder.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/DirectoryWatcher.h"
 #include "model/MobileDeviceService.h"
 #include "model/MountTable.h"

@@ -5,7 +5,7 @@
 
 #include "browser/LocationRelations.h"
 #include "browser/PreviewSettings.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
 #include "network/VolumeRoot.h"
 #include "network/VolumesCache.h"

@@ -1,7 +1,7 @@
 #include "browser/LocationRelations.h"
 
 #include "archives/ArchiveBrowser.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
 #include "network/GvfsShareFolder.h"
 #include "network/VolumeRoot.h"

@@ -4,7 +4,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
 #include "model/FileItemReader.h"

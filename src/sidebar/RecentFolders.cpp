@@ -1,6 +1,6 @@
 #include "sidebar/RecentFolders.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "model/locations/LocationPredicates.h"
 #include "network/VolumeRoot.h"

@@ -8,7 +8,7 @@
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"

@@ -6,7 +6,7 @@
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"

@@ -4,7 +4,7 @@
 #include "app/AppState.h"
 #include "app/CommandID.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "platform/Paths.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/ThemeService.h"

@@ -1,7 +1,7 @@
 #include "search/widgets/SearchOptionsPanel.h"
 
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/icons/FolderAppearanceCatalog.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/AlertService.h"
