@@ -1,8 +1,6 @@
 #include "diskspace/DiskSpaceService.h"
 
 #include "model/locations/LocationNames.h"
-#include "operations/FileTransferService.h"
-#include "operations/TrashEmptying.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -11,8 +9,6 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <utility>
@@ -26,27 +22,10 @@ struct Measured {
     std::optional<DiskSpaceService::Capacity> capacity;
 };
 
-/// What an entry shows as its size: a file's (a link's own) length, never the blocks it takes
-/// ("1,008 bytes", not "8 KB"); for a folder the lengths below it, which is what the transfer
-/// total of a folder counts.
-qint64 itemLength(const QUrl &entry)
+DiskSpaceService::ContentsMeasure &contentsMeasure()
 {
-    const std::optional<QString> path = platform::localPath(entry);
-    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
-    struct statx status {};
-    if (!native || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &status) != 0)
-        return 0;
-    return S_ISDIR(status.stx_mode) ? FileTransferService::totalBytes(entry) : qint64(status.stx_size);
-}
-
-/// The sizes of every entry of each folder, hidden ones included, as the items show them; a
-/// folder that cannot be listed adds nothing.
-qint64 contentsBytes(const QList<QUrl> &folders)
-{
-    qint64 total = 0;
-    for (const QUrl &entry : folderEntries(folders))
-        total += itemLength(entry);
-    return total;
+    static DiskSpaceService::ContentsMeasure measure;
+    return measure;
 }
 
 } // namespace
@@ -61,6 +40,11 @@ QUrl DiskSpaceService::pageURL()
 {
     static const QUrl url = virtualPageURL(QLatin1StringView("Free Up Space"));
     return url;
+}
+
+void DiskSpaceService::setContentsMeasure(ContentsMeasure measure)
+{
+    contentsMeasure() = std::move(measure);
 }
 
 void DiskSpaceService::setTrashBytes(std::optional<qint64> bytes)
@@ -109,8 +93,9 @@ void DiskSpaceService::refreshTrashSize(const QList<QUrl> &trashFolders)
     // The home Trash lives on the volume that holds the home folder; the root file system
     // may be another, whose capacity would say nothing about this Trash.
     const QString home = platform::canonicalPath(QDir::homePath());
-    QFuture<Measured> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [trashFolders, home] {
-        return Measured{contentsBytes(trashFolders), capacityOf(home)};
+    QFuture<Measured> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [trashFolders, home,
+                                                                                                measure = contentsMeasure()] {
+        return Measured{measure ? measure(trashFolders) : 0, capacityOf(home)};
     });
     platform::whenFinished(measuring, this, [this](const Measured &measured) {
         m_running = false;

@@ -6,6 +6,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace wf {
@@ -63,6 +64,11 @@ public:
     /// both when done. A call made while a measurement runs measures once more after it (the
     /// folders of the last such call). GUI thread.
     void refreshTrashSize(const QList<QUrl> &trashFolders);
+    /// How a measurement adds up the entries of the Trash's folders (run on the utility pool):
+    /// the file operations install theirs at start (installTrashMeasure()); until then a Trash
+    /// measures as empty.
+    using ContentsMeasure = std::function<qint64(const QList<QUrl> &folders)>;
+    static void setContentsMeasure(ContentsMeasure measure);
     /// Whether a measurement is running.
     bool isRefreshing() const { return m_running; }
 

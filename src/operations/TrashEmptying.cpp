@@ -1,6 +1,7 @@
 #include "operations/TrashEmptying.h"
 
 #include "browser/BrowserState.h"
+#include "diskspace/DiskSpaceService.h"
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
@@ -38,6 +39,29 @@
 namespace wf {
 
 namespace {
+
+/// What an entry shows as its size: a file's (a link's own) length, never the blocks it takes
+/// ("1,008 bytes", not "8 KB"); for a folder the lengths below it, which is what the transfer
+/// total of a folder counts.
+qint64 itemLength(const QUrl &entry)
+{
+    const std::optional<QString> path = platform::localPath(entry);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    struct statx status {};
+    if (!native || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &status) != 0)
+        return 0;
+    return S_ISDIR(status.stx_mode) ? FileTransferService::totalBytes(entry) : qint64(status.stx_size);
+}
+
+/// The sizes of every entry of each folder, hidden ones included, as the items show them; a
+/// folder that cannot be listed adds nothing.
+qint64 contentsBytes(const QList<QUrl> &folders)
+{
+    qint64 total = 0;
+    for (const QUrl &entry : folderEntries(folders))
+        total += itemLength(entry);
+    return total;
+}
 
 using Fault = std::function<std::optional<platform::PosixError>(const QString &path)>;
 
@@ -514,6 +538,11 @@ QList<QUrl> folderEntries(const QList<QUrl> &folders)
             contents += listed;
     }
     return contents;
+}
+
+void installTrashMeasure()
+{
+    DiskSpaceService::setContentsMeasure(contentsBytes);
 }
 
 QList<QUrl> listTrashContents()

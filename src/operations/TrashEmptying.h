@@ -47,6 +47,11 @@ QCoro::Task<QList<DeletionFailure>> deletePermanently(QList<QUrl> urls, bool emp
 /// that cannot be listed is passed over. Blocks on the disk: call it on a pool.
 QList<QUrl> folderEntries(const QList<QUrl> &folders);
 
+/// Gives the disk-space service its measure of the Trash: every entry of the folders as the
+/// items show it, a file's (a link's own) length, a folder's the lengths below it. At start,
+/// before any measurement.
+void installTrashMeasure();
+
 /// Every entry of every Trash folder of allTrashFolderURLs(), hidden ones included, the
 /// folders in their order; a folder that cannot be listed is passed over. Blocks on the disk:
 /// call it on a pool.

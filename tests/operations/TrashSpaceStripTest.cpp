@@ -5,6 +5,7 @@
 #include "browser/PaneTestSupport.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/MountTable.h"
+#include "operations/TrashEmptying.h"
 #include "operations/TrashFolders.h"
 #include "operations/widgets/TrashSpaceStrip.h"
 #include "platform/ByteCountFormatter.h"
@@ -74,6 +75,7 @@ protected:
         table.emplace(tree.file(QStringLiteral("mountinfo"),
                                 "40 1 8:17 / " + tree.dir(QStringLiteral("vol")).toUtf8() + " rw - ext4 /dev/sdz1 rw\n"));
         MountTable::setShared(&*table);
+        installTrashMeasure();
         pane = std::make_unique<BrowserState>(local(tree.dir(QStringLiteral("start"))));
         auto *column = new QVBoxLayout(&window);
         strip = new TrashSpaceStrip(pane.get(), &window);

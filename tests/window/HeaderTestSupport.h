@@ -12,6 +12,7 @@
 #include "model/MobileDeviceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "offload/CameraCard.h"
+#include "operations/TrashEmptying.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLocale>
@@ -30,6 +31,7 @@ struct TrashMeasurementCount {
                           "40 1 8:17 / " + tree.dir(QStringLiteral("vol")).toUtf8() + " rw - ext4 /dev/sdz1 rw\n"))
     {
         MountTable::setShared(&table);
+        installTrashMeasure();
         const QString trash = platform::deletingLastPathComponent(platform::localPathOrEmpty(homeTrashURL()));
         EXPECT_TRUE(trash.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
         QDir(trash).removeRecursively();

@@ -31,6 +31,7 @@
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
 #include "operations/RemoteOperations.h"
+#include "operations/TrashEmptying.h"
 #include "remote/RemoteEditService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
@@ -101,6 +102,7 @@ void AppMain::configure(QApplication &app)
     ActivityLog::installFileModelHooks();
     ArchiveBrowser::installFileModelHooks();
     FileOperations::installFileModelHooks();
+    installTrashMeasure();
     MobileDeviceDiscovery::installServiceHooks();
     DeviceImportPreview::install();
     BrowserState::installShareReconnectHooks();
