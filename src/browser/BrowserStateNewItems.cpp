@@ -23,7 +23,7 @@
 #include "platform/UndoManager.h"
 #include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QtCore/QHash>
 

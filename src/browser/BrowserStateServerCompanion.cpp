@@ -7,7 +7,7 @@
 #include "browser/PreviewSettings.h"
 #include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "network/VolumesCache.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"

@@ -4,7 +4,7 @@
 #include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
 #include "network/GvfsShareFolder.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
 

@@ -3,7 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "app/CommandID.h"
 #include "browser/BrowserState.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "settings/ShortcutSettings.h"
 
 #include <QtCore/QCoreApplication>

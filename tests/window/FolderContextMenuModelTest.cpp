@@ -9,7 +9,7 @@
 #include "browser/InspectorBridge.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/TrashLocations.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"

@@ -5,7 +5,7 @@
 #include "activity/ActivityLog.h"
 #include "app/CommandID.h"
 #include "browser/SearchTestSupport.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/widgets/SearchMenuAnchor.h"
 #include "search/widgets/SearchMenuView.h"
 #include "settings/ShortcutSettings.h"

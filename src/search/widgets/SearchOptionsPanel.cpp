@@ -6,7 +6,7 @@
 #include "model/locations/RemoteUrl.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/SearchToken.h"
 #include "search/widgets/FilterChip.h"
 #include "search/widgets/KindTile.h"

@@ -1,4 +1,4 @@
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
