@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"

@@ -1,7 +1,7 @@
 #include "window/SearchPillModel.h"
 
 #include "activity/ActivityLog.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "window/SearchMenuModel.h"
 #include "settings/ShortcutSettings.h"

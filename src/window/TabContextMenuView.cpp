@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "model/locations/VirtualLocations.h"
 #include "platform/Paths.h"

@@ -5,7 +5,7 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/InspectorBridge.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/TrashLocations.h"

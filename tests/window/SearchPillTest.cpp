@@ -3,7 +3,7 @@
 // the Find hint, and pictures of it.
 
 #include "activity/ActivityLog.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/SearchTestSupport.h"
 #include "window/SearchMenuModel.h"
 #include "search/widgets/SearchMenuAnchor.h"
