@@ -24,6 +24,7 @@
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
+#include "network/InFlightMounts.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
@@ -107,6 +108,8 @@ void AppMain::configure(QApplication &app)
     DeviceImportPreview::install();
     BrowserState::installShareReconnectHooks();
     installServerStoreHooks();
+    // The session registry connects shares through the network area's mounts.
+    InFlightMounts::installShareConnect();
     installTerminalPanelGit();
     // An outside terminal follows a window through its active tab.
     TerminalSyncService::setWindowAccess({
