@@ -42,7 +42,10 @@ WIDGETS_FLOOR = 5
 EXECUTABLES_FLOOR = 6
 
 # Areas whose upward includes are all mended: the allow-list may hold nothing for them.
-NO_EXCEPTIONS = ["platform", "model", "browser", "operations"]
+NO_EXCEPTIONS = ["platform", "model", "account", "activity", "connector", "devices", "diskspace", "drawer",
+                 "inspect", "network", "offload", "remote", "search", "settings", "share", "sidebar", "terminal",
+                 "ui", "browser", "operations", "rules", "app", "views", "window", "workspaces", "mcp-server",
+                 "finder-extension"]
 
 # Areas that sit beside each other and may include each other both ways; a cycle that stays
 # inside one group is no finding. "*/widgets" names every widgets/ folder: the widgets are one

@@ -87,13 +87,14 @@ class LayeringCheck(unittest.TestCase):
 
     def test_the_allow_list_lets_an_entry_pass_and_fails_once_it_no_longer_occurs(self):
         files = dict(BASE_TREE)
-        files["src/remote/Session.h"] += '#include "browser/Pane.h"\n'
-        entry = "src/remote/Session.h -> browser/Pane.h: sessions open in the pane that asked\n"
+        files["src/archives/Extract.cpp"] = '#include "model/FileItem.h"\n#include "browser/Pane.h"\n'
+        entry = "src/archives/Extract.cpp -> browser/Pane.h: extracting selects its result in the pane that asked\n"
         self.assertEqual(self.run_check(files, allow=entry), (0, ""))
 
-        code, out = self.run_check(BASE_TREE, allow=entry)
+        files["src/archives/Extract.cpp"] = '#include "model/FileItem.h"\n'
+        code, out = self.run_check(files, allow=entry)
         self.assertEqual(code, 1, out)
-        self.assertIn("allow.txt:1: src/remote/Session.h no longer includes browser/Pane.h upward", out)
+        self.assertIn("allow.txt:1: src/archives/Extract.cpp no longer includes browser/Pane.h upward", out)
 
     def test_the_allow_list_takes_no_entry_for_the_mended_areas_nor_one_without_a_reason(self):
         files = dict(BASE_TREE)
@@ -102,6 +103,14 @@ class LayeringCheck(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("src/model takes no exceptions", out)
         self.assertIn("src/model/Record.cpp:3:", out)
+
+        # A service whose upward includes are mended takes none either.
+        files = dict(BASE_TREE)
+        files["src/remote/Session.h"] += '#include "browser/Pane.h"\n'
+        code, out = self.run_check(files, allow="src/remote/Session.h -> browser/Pane.h: sessions open in the pane that asked\n")
+        self.assertEqual(code, 1, out)
+        self.assertIn("src/remote takes no exceptions", out)
+        self.assertIn("src/remote/Session.h:3:", out)
 
         code, out = self.run_check(BASE_TREE, allow="src/remote/Session.h -> browser/Pane.h\n")
         self.assertEqual(code, 1, out)
