@@ -42,7 +42,7 @@ WIDGETS_FLOOR = 5
 EXECUTABLES_FLOOR = 6
 
 # Areas whose upward includes are all mended: the allow-list may hold nothing for them.
-NO_EXCEPTIONS = ["platform", "model", "account", "activity", "connector", "devices", "diskspace", "drawer",
+NO_EXCEPTIONS = ["platform", "model", "account", "activity", "archives", "connector", "devices", "diskspace", "drawer",
                  "inspect", "network", "offload", "remote", "search", "settings", "share", "sidebar", "terminal",
                  "ui", "browser", "operations", "rules", "app", "views", "window", "workspaces", "mcp-server",
                  "finder-extension"]

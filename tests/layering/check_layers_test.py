@@ -86,15 +86,15 @@ class LayeringCheck(unittest.TestCase):
                 self.assertTrue(out.startswith(f"{path}:{number}: "), out)
 
     def test_the_allow_list_lets_an_entry_pass_and_fails_once_it_no_longer_occurs(self):
+        # Every area takes no exceptions now; a widget may still be listed.
         files = dict(BASE_TREE)
-        files["src/archives/Extract.cpp"] = '#include "model/FileItem.h"\n#include "browser/Pane.h"\n'
-        entry = "src/archives/Extract.cpp -> browser/Pane.h: extracting selects its result in the pane that asked\n"
+        files["src/views/widgets/List.cpp"] += '#include "app/main.cpp"\n'
+        entry = "src/views/widgets/List.cpp -> app/main.cpp: the list reads the program's start-up table\n"
         self.assertEqual(self.run_check(files, allow=entry), (0, ""))
 
-        files["src/archives/Extract.cpp"] = '#include "model/FileItem.h"\n'
-        code, out = self.run_check(files, allow=entry)
+        code, out = self.run_check(BASE_TREE, allow=entry)
         self.assertEqual(code, 1, out)
-        self.assertIn("allow.txt:1: src/archives/Extract.cpp no longer includes browser/Pane.h upward", out)
+        self.assertIn("allow.txt:1: src/views/widgets/List.cpp no longer includes app/main.cpp upward", out)
 
     def test_the_allow_list_takes_no_entry_for_the_mended_areas_nor_one_without_a_reason(self):
         files = dict(BASE_TREE)

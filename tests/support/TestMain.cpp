@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "RecordingAgentControl.h"
 
+#include "browser/BrowserArchiveHooks.h"
 #include "network/InFlightMounts.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MemoryPressureMonitor.h"
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     // Shares connect as in the app: the session registry mounts them through the network
     // area's in-flight mounts.
     wf::InFlightMounts::installShareConnect();
+    // Archives made and unpacked from a pane show in it, as in the app.
+    wf::installArchivePaneHooks();
     const int result = RUN_ALL_TESTS();
     // The verdict is in: the process ends here, without taking down the app's process-wide
     // services one by one (their threads, watches and pools), which no test examines and a

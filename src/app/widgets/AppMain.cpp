@@ -15,6 +15,7 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
+#include "browser/BrowserArchiveHooks.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
 #include "drawer/DrawerService.h"
@@ -107,6 +108,7 @@ void AppMain::configure(QApplication &app)
     MobileDeviceDiscovery::installServiceHooks();
     DeviceImportPreview::install();
     BrowserState::installShareReconnectHooks();
+    installArchivePaneHooks();
     installServerStoreHooks();
     // The session registry connects shares through the network area's mounts.
     InFlightMounts::installShareConnect();
