@@ -8,7 +8,7 @@
 #include "BenchTiming.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QDir>

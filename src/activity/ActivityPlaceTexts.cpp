@@ -2,7 +2,7 @@
 
 #include "model/locations/LocationNames.h"
 #include "model/locations/TrashLocations.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/CountedText.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"

@@ -1,7 +1,7 @@
 #include "activity/ActivityRowValues.h"
 
 #include "model/icons/FileIcons.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/ContentTypes.h"
 #include "platform/LocalizedDate.h"
 #include "ui/ThemeService.h"

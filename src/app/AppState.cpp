@@ -6,7 +6,7 @@
 #include "browser/TabSession.h"
 #include "browser/WindowRegistry.h"
 #include "drawer/DrawerService.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 
 #include <QtGui/QAction>
 

@@ -1,7 +1,7 @@
 #include "app/ServerSheetModel.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "model/locations/HostInput.h"

@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/widgets/AppMain.h"
 #include "platform/LaunchTrace.h"
 #include "rules/BackgroundTidyHelper.h"
@@ -12,8 +13,11 @@ int main(int argc, char *argv[])
     wf::platform::LaunchTrace::start();
     // The agent needs no display, so it is chosen before any GUI application exists.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tidy-in-background") == 0)
+        if (std::strcmp(argv[i], "--tidy-in-background") == 0) {
+            // The agent opens no windows: its delegate knows that before anything starts.
+            wf::AppDelegate::setBackgroundAgent(true);
             wf::BackgroundTidyHelper::runForever(argc, argv);
+        }
     }
     QApplication app(argc, argv);
     wf::platform::LaunchTrace::mark("application made");

@@ -2,7 +2,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveExtraction.h"
-#include "devices/DevicePhotoPromise.h"
+#include "model/DevicePhotoDrag.h"
 #include "model/FileItem.h"
 #include "platform/Paths.h"
 #include "platform/UriListData.h"

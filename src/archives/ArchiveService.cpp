@@ -6,7 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveJob.h"
 #include "archives/ArchiveJobTracker.h"
-#include "browser/BrowserState.h"
+#include "archives/ArchivePaneHooks.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
@@ -107,7 +107,61 @@ std::function<void(const FileItem &, BrowserState *)> &openRecorder()
     static std::function<void(const FileItem &, BrowserState *)> recorder;
     return recorder;
 }
+
+ArchivePaneHooks &paneHooks()
+{
+    static ArchivePaneHooks hooks;
+    return hooks;
+}
+
+/// The pane that started an archive's work, watched through the object the pane model names
+/// for it: after a wait, get() is null when the pane was closed meanwhile (or no pane model
+/// installed its hooks, which leaves every pane as it is).
+class PaneRef
+{
+public:
+    PaneRef() = default;
+    explicit PaneRef(BrowserState *pane)
+        : m_pane(pane), m_alive(pane && paneHooks().object ? paneHooks().object(pane) : nullptr)
+    {
+    }
+    BrowserState *get() const { return m_alive ? m_pane : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    BrowserState *m_pane = nullptr;
+    QPointer<QObject> m_alive;
+};
+
+void reloadPane(const PaneRef &pane, const std::optional<QUrl> &select)
+{
+    if (BrowserState *live = pane.get(); live && paneHooks().reload)
+        paneHooks().reload(live, select);
+}
+
+void insertPlaceholder(const PaneRef &pane, const QUrl &url)
+{
+    if (BrowserState *live = pane.get(); live && paneHooks().insertPlaceholder)
+        paneHooks().insertPlaceholder(live, url);
+}
+
+platform::UndoManager *keyWindowUndoManager(const PaneRef &pane)
+{
+    BrowserState *live = pane.get();
+    return live && paneHooks().undoManager ? paneHooks().undoManager(live) : nullptr;
+}
+
+void navigatePane(const PaneRef &pane, const QUrl &url)
+{
+    if (BrowserState *live = pane.get(); live && paneHooks().navigate)
+        paneHooks().navigate(live, url);
+}
 } // namespace
+
+void ArchivePaneHooks::install(ArchivePaneHooks hooks)
+{
+    paneHooks() = std::move(hooks);
+}
 
 void ArchiveService::openFile(const QUrl &url)
 {
@@ -138,16 +192,17 @@ void ArchiveService::setOpenFileHook(OpenFileHook hook)
 }
 
 QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                                                  QPointer<BrowserState> pane, bool selectResult,
+                                                                  BrowserState *asking, bool selectResult,
                                                                   std::optional<QString> password)
 {
+    const PaneRef pane(asking);
     if (extractScript()) {
         const std::optional<QString> archivePath = platform::localPath(archive);
         const QUrl made = !destination.isEmpty() || !archivePath
                             ? destination
                             : platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*archivePath),
                                                                                  nameWithoutArchiveExtension(archive)));
-        extractScript()(archive, destination, undoManager, pane.data(), selectResult);
+        extractScript()(archive, destination, undoManager, asking, selectResult);
         const std::optional<QString> madePath = platform::localPath(made);
         if (madePath && platform::existsWithoutFollowingLinks(*madePath))
             co_return made;
@@ -158,18 +213,14 @@ QCoro::Task<std::expected<QUrl, QString>> ArchiveService::extract(QUrl archive, 
     QCoro::Task<std::expected<QUrl, ArchiveError>> extracting =
         extractArchive(archive, password, undoManager, true, [archive, pane, selectResult, password, undo] {
             if (pane) {
-                startExtracting(archive, pane.data(), selectResult, password, undo.data());
+                startExtracting(archive, pane.get(), selectResult, password, undo.data());
                 return;
             }
             QCoro::Task<std::expected<QUrl, ArchiveError>> again = extractArchive(archive, password, undo.data(), true);
             Q_UNUSED(again);
         });
     const std::expected<QUrl, ArchiveError> landed = co_await std::move(extracting);
-    if (pane) {
-        pane->reload();
-        if (landed && selectResult)
-            pane->setSelection({*landed});
-    }
+    reloadPane(pane, landed && selectResult ? std::optional<QUrl>(*landed) : std::nullopt);
     if (!landed)
         presentError(landed.error(), false);
     if (!destination.isEmpty())
@@ -307,23 +358,19 @@ struct ServiceText {
     Q_DECLARE_TR_FUNCTIONS(ArchiveService)
 };
 
-QCoro::Task<> compressFromPane(QList<QUrl> urls, ArchiveService::Format format, QUrl destination, QPointer<BrowserState> pane,
+QCoro::Task<> compressFromPane(QList<QUrl> urls, ArchiveService::Format format, QUrl destination, PaneRef pane,
                                QPointer<platform::UndoManager> undoManager)
 {
     // Retry from the island goes through the pane again: its placeholder, its selection.
     QCoro::Task<std::expected<QUrl, ArchiveError>> compressing =
         compressInQueue(urls, format, destination, undoManager, [urls, format, pane, undoManager] {
             if (pane)
-                ArchiveService::startCompressing(urls, format, pane.data(), undoManager.data());
+                ArchiveService::startCompressing(urls, format, pane.get(), undoManager.data());
             else if (const std::expected<QUrl, ArchiveError> again = ArchiveService::archiveURL(urls, format))
                 compressAgain(urls, format, *again, undoManager);
         });
     const std::expected<QUrl, ArchiveError> landed = co_await std::move(compressing);
-    if (pane) {
-        pane->reload();
-        if (landed)
-            pane->setSelection({*landed});
-    }
+    reloadPane(pane, landed ? std::optional<QUrl>(*landed) : std::nullopt);
     if (!landed)
         ArchiveService::presentError(landed.error(), true);
     ArchiveJobTracker::shared().end(destination);
@@ -345,11 +392,12 @@ void ArchiveService::startCompressing(const QList<QUrl> &urls, Format format, Br
         presentError(destination.error(), true);
         return;
     }
-    if (pane)
-        pane->insertPlaceholder(*destination);
+    const PaneRef asking(pane);
+    if (asking)
+        insertPlaceholder(asking, *destination);
     else
         ArchiveJobTracker::shared().begin(*destination);
-    compressFromPane(urls, format, *destination, pane, undoManager ? undoManager : pane ? pane->keyWindowUndoManager() : nullptr);
+    compressFromPane(urls, format, *destination, asking, undoManager ? undoManager : keyWindowUndoManager(asking));
 }
 
 void ArchiveService::presentError(const ArchiveError &error, bool compressing)
@@ -401,12 +449,13 @@ void ArchiveService::startExtracting(const QUrl &archive, BrowserState *pane, bo
         return;
     }
     const QUrl expected = platform::fileUrl(platform::appendingPathComponent(platform::deletingLastPathComponent(*path), baseName));
-    if (pane)
-        pane->insertPlaceholder(expected);
+    const PaneRef asking(pane);
+    if (asking)
+        insertPlaceholder(asking, expected);
     else
         ArchiveJobTracker::shared().begin(expected);
     QCoro::Task<std::expected<QUrl, QString>> extracting =
-        extract(archive, expected, undoManager ? undoManager : pane ? pane->keyWindowUndoManager() : nullptr, pane, selectResult,
+        extract(archive, expected, undoManager ? undoManager : keyWindowUndoManager(asking), asking.get(), selectResult,
                 std::move(password));
     Q_UNUSED(extracting);
 }
@@ -415,7 +464,7 @@ namespace {
 /// Extract All of `archive`, once the location split: a working password first (the
 /// smallest encrypted entry extracted to a staging folder), then the pane out of the archive
 /// and the ordinary extraction job beside it.
-QCoro::Task<> extractAllOf(QUrl archive, QPointer<BrowserState> pane)
+QCoro::Task<> extractAllOf(QUrl archive, PaneRef pane)
 {
     const QString name = platform::displayText(platform::urlFileName(archive));
     ArchiveBrowser &browser = ArchiveBrowser::shared();
@@ -452,8 +501,8 @@ QCoro::Task<> extractAllOf(QUrl archive, QPointer<BrowserState> pane)
     }
     if (!pane)
         co_return;
-    pane->navigate(platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(archive))), true, false);
-    ArchiveService::startExtracting(archive, pane.data(), true, browser.heldPassword(archive));
+    navigatePane(pane, platform::fileUrl(platform::deletingLastPathComponent(platform::localPathOrEmpty(archive))));
+    ArchiveService::startExtracting(archive, pane.get(), true, browser.heldPassword(archive));
 }
 } // namespace
 
@@ -476,7 +525,7 @@ void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
     // Where the archive ends in the path is found on the disk, which may be a network mount.
     QFuture<std::optional<Split>> splitting =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return split(url); });
-    platform::whenFinished(splitting, QCoreApplication::instance(), [pane = QPointer<BrowserState>(pane)](const std::optional<Split> &parts) {
+    platform::whenFinished(splitting, QCoreApplication::instance(), [pane = PaneRef(pane)](const std::optional<Split> &parts) {
         if (!parts || shared().entryURLForNestedArchive(parts->archive)) {
             platform::beep();
             return;
@@ -486,7 +535,7 @@ void ArchiveBrowser::extractAll(const QUrl &url, BrowserState *pane)
 }
 
 namespace {
-QCoro::Task<> openEntry(FileItem entry, QPointer<BrowserState> pane)
+QCoro::Task<> openEntry(FileItem entry, PaneRef pane)
 {
     QCoro::Task<ArchiveBrowser::Extracted> copying = ArchiveBrowser::shared().viewCopies({entry.url}, true, true);
     const ArchiveBrowser::Extracted copies = co_await std::move(copying);
@@ -504,8 +553,7 @@ QCoro::Task<> openEntry(FileItem entry, QPointer<BrowserState> pane)
     probe.name = platform::urlFileName(copy);
     if (ArchiveBrowser::canBrowse(probe)) {
         ArchiveBrowser::shared().addNestedArchive(copy, entry.url);
-        if (pane)
-            pane->navigate(ArchiveBrowser::entryURL(copy, QString()), true, false);
+        navigatePane(pane, ArchiveBrowser::entryURL(copy, QString()));
         co_return;
     }
     ArchiveService::openFile(copy);
@@ -518,7 +566,7 @@ void ArchiveBrowser::open(const FileItem &entry, BrowserState *pane)
         openRecorder()(entry, pane);
         return;
     }
-    openEntry(entry, pane);
+    openEntry(entry, PaneRef(pane));
 }
 
 void ArchiveBrowser::setOpenForTesting(std::function<void(const FileItem &, BrowserState *)> recorder)

@@ -82,7 +82,7 @@ public:
     /// was named. Answers what came out, or the error's text. While a test's script is set, it
     /// answers instead: the folder the script made, else a failure.
     static QCoro::Task<std::expected<QUrl, QString>> extract(QUrl archive, QUrl destination, platform::UndoManager *undoManager,
-                                                             QPointer<BrowserState> pane, bool selectResult,
+                                                             BrowserState *pane, bool selectResult,
                                                              std::optional<QString> password = std::nullopt);
 
     /// Extracts the local archive `archive` beside itself as an archive job: with the safe

@@ -19,7 +19,7 @@
 #include "platform/UndoManager.h"
 #include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -21,7 +21,7 @@
 #include "model/MountTable.h"
 #include "network/GvfsShareFolder.h"
 #include "network/ServerAutoMount.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"

@@ -8,7 +8,7 @@
 #include "archives/ArchiveJobTracker.h"
 #include "browser/ComparablePath.h"
 #include "browser/LocationRelations.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "model/locations/LocationPredicates.h"
 #include "model/MountTable.h"
@@ -23,7 +23,7 @@
 #include "platform/UndoManager.h"
 #include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QtCore/QHash>
 

@@ -8,7 +8,7 @@
 #include "browser/OutlineMemory.h"
 #include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"

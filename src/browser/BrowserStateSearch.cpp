@@ -6,7 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "browser/IslandNotices.h"
 #include "browser/LocationRelations.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/FolderSizeCache.h"
 #include "model/locations/LocationNames.h"

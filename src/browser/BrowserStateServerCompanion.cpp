@@ -5,9 +5,9 @@
 
 #include "browser/LocationRelations.h"
 #include "browser/PreviewSettings.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "network/VolumesCache.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"

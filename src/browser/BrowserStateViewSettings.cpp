@@ -2,7 +2,7 @@
 
 #include "browser/BrowserState.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "platform/DefaultsStore.h"

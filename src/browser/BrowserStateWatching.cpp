@@ -5,7 +5,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "browser/LocationRelations.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "diskspace/FolderSizeCache.h"
 #include "model/DirectoryWatcher.h"
 #include "operations/FileTransferService.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/IslandNoticeTone.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -11,13 +13,13 @@ namespace wf {
 
 class BrowserState;
 
-/// Where a pane posts a transient notice for the window's island. The island's notice service
-/// implements it and installs itself at start; until then notices are dropped. The interface
-/// lives here because the notice service sits above the pane model. GUI thread.
+/// Where a pane posts a transient notice for the window's island: unless another is installed,
+/// the island's notice service (ui/IslandNoticeService.h), which is made on the first notice.
+/// GUI thread.
 class IslandNotices
 {
 public:
-    enum class Tone { accent, positive, warning, destructive };
+    using Tone = IslandNoticeTone;
 
     /// A notice as a pane fills it. The pane's notices carry no actions.
     struct Notice {
@@ -36,10 +38,18 @@ public:
     /// Shows `notice` in place of the current one.
     virtual void show(const Notice &notice) = 0;
 
-    /// The installed service, or nullptr.
+    /// The installed notices, else the island's notice service; nullptr once that is gone (at
+    /// quit), when notices are dropped.
     static IslandNotices *shared();
-    /// Installs a service (not owned); nullptr uninstalls.
+    /// Installs notices (not owned) in place of the island's; nullptr goes back to the island's.
     static void setShared(IslandNotices *notices);
 };
+
+class IslandNoticeService;
+
+/// Removes the notice `service` shows when it belongs to `owner` and speaks of a folder other
+/// than `currentFolder`, the two compared in canonical form. The folder-rules pass of a pane
+/// calls it with the pane and the folder it shows.
+void dismissFolderNotice(IslandNoticeService &service, const BrowserState *owner, const QUrl &currentFolder);
 
 } // namespace wf

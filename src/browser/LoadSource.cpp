@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "archives/ArchiveBrowser.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/mail/MailAttachmentsService.h"

@@ -1,10 +1,10 @@
 #include "browser/LocationRelations.h"
 
 #include "archives/ArchiveBrowser.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
 #include "network/GvfsShareFolder.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
 

@@ -2,7 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MobileDeviceService.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/mail/MailAttachmentsService.h"

@@ -221,24 +221,6 @@ QMimeData *make(const QList<const FileItem *> &items)
     return new DeviceDragData(std::move(dragged), offersFiles && (allFetched || total <= kMostOfferedAsFiles));
 }
 
-bool carriesItems(const QMimeData &data)
-{
-    return data.hasFormat(QString::fromLatin1(kMimeType));
-}
-
-QList<QUrl> itemURLs(const QMimeData &data)
-{
-    QList<QUrl> urls;
-    if (!carriesItems(data))
-        return urls;
-    for (const QByteArray &line : data.data(QString::fromLatin1(kMimeType)).split('\n')) {
-        const QUrl url = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
-        if (url.isValid() && isDeviceLocation(url))
-            urls << url;
-    }
-    return urls;
-}
-
 QString mimeTypeOf(const FileItem &item)
 {
     if (item.utType && !item.utType->isEmpty() && *item.utType != u"application/octet-stream")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/DevicePhotoDrag.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -16,11 +18,9 @@ struct FileItem;
 /// target to ask the source to write a file into its own folder, so the drag carries the
 /// device URLs under a private type, which the app's own drop targets read (the drop then goes
 /// through the transfer queue), and for other programs a "text/uri-list" of local copies made
-/// only when a program asks for it. GUI thread.
+/// only when a program asks for it (the private type is read through model/DevicePhotoDrag.h).
+/// GUI thread.
 namespace DevicePhotoPromise {
-
-/// The private drag type: the device URLs, one encoded URL a line.
-inline constexpr char kMimeType[] = "application/x-wrenfold-device-items";
 
 /// The most a drag offers other programs as files unless every photo is fetched already: Qt
 /// asks for drag data on the GUI thread, which waits while the photos come off the device.
@@ -38,13 +38,6 @@ inline constexpr qint64 kMostOfferedAsFiles = 64LL * 1024 * 1024;
 /// is offered under its own type too (mimeTypeOf()). None for no device items. The caller
 /// owns the result (a QDrag takes it).
 QMimeData *make(const QList<const FileItem *> &items);
-
-/// Whether `data` carries device items under the private type. A drop target of the app that
-/// sees it reads itemURLs() and never the "text/uri-list", whose making would fetch the photos
-/// before the drop and for nothing.
-bool carriesItems(const QMimeData &data);
-/// The device URLs a drag carries under the private type, in order; only device URLs count.
-QList<QUrl> itemURLs(const QMimeData &data);
 
 /// The MIME type of a dragged item's data: its own, else its extension's, else
 /// "application/octet-stream".

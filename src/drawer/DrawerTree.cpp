@@ -2,7 +2,7 @@
 
 #include "model/BulkDirectoryReader.h"
 #include "model/locations/LocationNames.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "network/VolumesCache.h"
 #include "platform/Collation.h"
 #include "platform/GuardedContinuation.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "views/widgets/PointerSelectionTracking.h"
-
 namespace wf {
 
 /// How long after a pointer action a selection change still counts as its result, in seconds.
@@ -13,9 +11,5 @@ constexpr bool isWithinDoubleClickTime(double lastPointerInteraction, double now
 {
     return now - lastPointerInteraction < kDoubleClickTime;
 }
-
-/// Whether `view`'s last pointer action is less than kDoubleClickTime seconds old by the
-/// monotonic clock PointerSelectionTracking stamps with.
-bool isWithinDoubleClickTime(const PointerSelectionTracking &view);
 
 } // namespace wf

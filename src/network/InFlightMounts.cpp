@@ -2,11 +2,13 @@
 
 #include "model/MountTable.h"
 #include "model/locations/RemoteConnectionSidebar.h"
+#include "network/NetworkPageLocation.h"
 #include "network/ShareMounting.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
 #include "platform/ShareMounter.h"
 #include "remote/AwaitedResult.h"
+#include "remote/RemoteSessionRegistry.h"
 
 #include <QtCore/QPromise>
 
@@ -122,6 +124,35 @@ QFuture<InFlightMounts::Mounted> startMount(const QUrl &url, const RemoteConnect
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<RemoteSessionRegistry::ShownLocation> connectShare(RemoteConnection connection, QUrl url, std::optional<QString> secret)
+{
+    if (connection.scheme == RemoteScheme::smb && connection.path.split(u'/', Qt::SkipEmptyParts).isEmpty()
+        && platform::isSafeChildName(connection.host)) {
+        // A server without a share: the Network page lists that computer's shared folders. A
+        // port other than SMB's own stays, so the page reaches the computer where it listens.
+        QString host = connection.host.contains(u':') && !connection.host.startsWith(u'[') ? u'[' + connection.host + u']'
+                                                                                          : connection.host;
+        if (connection.port && *connection.port != 445)
+            host += u':' + QString::number(*connection.port);
+        co_return networkComputerURL(host);
+    }
+    QFuture<InFlightMounts::Mounted> mounting =
+        InFlightMounts::shared().mount(connection.mountTaskKey(), url, connection, connection.user, secret);
+    QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(mounting);
+    co_return co_await std::move(waiting);
+}
+
+} // namespace
+
+void InFlightMounts::installShareConnect()
+{
+    RemoteSessionRegistry::shared().setShareConnect([](RemoteConnection connection, QUrl url, std::optional<QString> password) {
+        return connectShare(std::move(connection), std::move(url), std::move(password));
+    });
+}
 
 InFlightMounts &InFlightMounts::shared()
 {

@@ -27,6 +27,13 @@ public:
 
     static InFlightMounts &shared();
 
+    /// Gives the session registry its way of connecting a share (RemoteSessionRegistry::
+    /// setShareConnect()): an SMB server that names no share, and whose host is a safe child
+    /// name, shows at its computer's page of the Network page (networkComputerURL(), the host
+    /// bracketed when it is IPv6 and with a port other than 445); any other share is mounted
+    /// through mount() under its mountTaskKey() with the record's user. Called at start.
+    static void installShareConnect();
+
     /// The file URL of the folder `url` names inside the share's mount (folderInMount()), the
     /// share mounted with the user and password (mountNetworkShare()) unless a mount of `key`
     /// is running already, which this call then joins. The key leaves the table when the

@@ -5,7 +5,7 @@
 #include "network/GvfsShareFolder.h"
 #include "network/InFlightMounts.h"
 #include "network/ShareReconnect.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "remote/AwaitedResult.h"

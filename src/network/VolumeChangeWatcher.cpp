@@ -1,7 +1,7 @@
 #include "network/VolumeChangeWatcher.h"
 
 #include "model/MountTable.h"
-#include "offload/CameraCard.h"
+#include "network/VolumeHousekeeping.h"
 #include "platform/FolderEventSource.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -69,7 +69,7 @@ struct VolumeChangeWatcher::Core : std::enable_shared_from_this<Core> {
 
     bool isIgnored(std::string_view name) const
     {
-        return CameraCard::isHousekeeping(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        return isVolumeHousekeeping(QString::fromUtf8(name.data(), qsizetype(name.size())));
     }
 
     std::string pathOf(const std::string &folder) const { return folder.empty() ? root : root + '/' + folder; }

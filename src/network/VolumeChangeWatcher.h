@@ -13,7 +13,7 @@ namespace wf {
 
 /// Tells its owner, at most about once a second, that something changed inside a folder tree
 /// (normally a volume's root), ignoring the bookkeeping other systems keep on volumes: a path
-/// one of whose components CameraCard::isHousekeeping() names.
+/// one of whose components isVolumeHousekeeping() names.
 ///
 /// The tree is watched through the process's inotify instance (platform::FolderEventSource),
 /// one watch per folder: the walk that sets them up runs on the utility pool and never follows

@@ -3,7 +3,7 @@
 #include "model/VolumeTraits.h"
 #include "model/locations/LocationNames.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Collation.h"
 #include "platform/Paths.h"
 

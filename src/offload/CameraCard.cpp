@@ -3,7 +3,8 @@
 #include "model/MountTable.h"
 #include "model/VolumeTraits.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "network/VolumeHousekeeping.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -175,17 +176,12 @@ void CameraCard::clearCardsForTesting()
 
 const QSet<QString> &CameraCard::housekeepingNames()
 {
-    static const QSet<QString> names{
-        QStringLiteral(".Spotlight-V100"), QStringLiteral(".Trashes"),  QStringLiteral(".fseventsd"),
-        QStringLiteral(".TemporaryItems"), QStringLiteral(".DS_Store"), QStringLiteral(".DocumentRevisions-V100"),
-        QStringLiteral("System Volume Information"), QStringLiteral(".Trash"),
-    };
-    return names;
+    return volumeHousekeepingNames();
 }
 
 bool CameraCard::isHousekeeping(QStringView name)
 {
-    return name.startsWith(u"._") || name.startsWith(u".Trash-") || housekeepingNames().contains(name.toString());
+    return isVolumeHousekeeping(name);
 }
 
 } // namespace wf

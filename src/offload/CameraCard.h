@@ -49,13 +49,9 @@ struct CameraCard {
     /// remote.
     static bool hasCardMarkers(const QUrl &volume);
 
-    /// The names of the bookkeeping that other systems leave on volumes, which card and volume
-    /// code ignore: ".Spotlight-V100", ".Trashes", ".fseventsd", ".TemporaryItems", ".DS_Store",
-    /// ".DocumentRevisions-V100", "System Volume Information" and ".Trash". Made once; any thread.
+    /// The bookkeeping other systems leave on volumes (network/VolumeHousekeeping.h), which
+    /// card code ignores: volumeHousekeepingNames() and isVolumeHousekeeping().
     static const QSet<QString> &housekeepingNames();
-    /// Whether an entry at a volume's top is bookkeeping rather than card content: one of
-    /// housekeepingNames(), or a name beginning with ".Trash-" (a Linux desktop's Trash on a
-    /// removable volume) or "._".
     static bool isHousekeeping(QStringView name);
 
     /// A card's name as part of a file name: "/" and NUL become "-", leading dots are dropped,

@@ -6,7 +6,7 @@
 #include "model/MountTable.h"
 #include "model/VolumeTraits.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "offload/MHL.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceError.h"
+#include "model/DeviceError.h"
 #include "model/locations/RemoteScheme.h"
 #include "remote/HostKey.h"
 

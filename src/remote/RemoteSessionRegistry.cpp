@@ -3,8 +3,6 @@
 #include "model/MountTable.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
-#include "network/InFlightMounts.h"
-#include "network/NetworkPageLocation.h"
 #include "model/locations/ServerStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -375,28 +373,15 @@ QCoro::Task<RemoteSessionRegistry::ShownLocation> RemoteSessionRegistry::connect
         const QUrl url = text ? QUrl(*text, QUrl::StrictMode) : QUrl();
         if (!url.isValid() || url.isRelative())
             co_return std::unexpected(RemoteError::invalidURL());
-        if (connection.scheme == RemoteScheme::smb && connection.path.split(u'/', Qt::SkipEmptyParts).isEmpty()
-            && platform::isSafeChildName(connection.host)) {
-            // A server without a share: the Network page lists that computer's shared folders. A
-            // port other than SMB's own stays, so the page reaches the computer where it listens.
-            QString host = connection.host.contains(u':') && !connection.host.startsWith(u'[') ? u'[' + connection.host + u']'
-                                                                                              : connection.host;
-            if (connection.port && *connection.port != 445)
-                host += u':' + QString::number(*connection.port);
-            const QUrl computer = networkComputerURL(host);
-            if (show)
-                show(computer);
-            co_return computer;
-        }
-        QFuture<InFlightMounts::Mounted> mounting =
-            InFlightMounts::shared().mount(connection.mountTaskKey(), url, connection, connection.user, secret);
-        QCoro::Task<InFlightMounts::Mounted> waiting = awaitedResult(mounting);
-        const InFlightMounts::Mounted mounted = co_await std::move(waiting);
-        if (!mounted)
-            co_return std::unexpected(mounted.error());
+        if (!m_shareConnect)
+            co_return std::unexpected(RemoteError::notImplementedYet(connection.scheme));
+        QCoro::Task<ShownLocation> connecting = m_shareConnect(connection, url, secret);
+        const ShownLocation shown = co_await std::move(connecting);
+        if (!shown)
+            co_return std::unexpected(shown.error());
         if (show)
-            show(*mounted);
-        co_return *mounted;
+            show(*shown);
+        co_return *shown;
     }
 
     QCoro::Task<SessionResult> opening = open(connection, secret);

@@ -105,11 +105,11 @@ public:
     /// location for an in-app server.
     using ShownLocation = std::expected<QUrl, RemoteError>;
     /// Brings a server into a pane. A share (smb, webdav, davs) is mounted through the shared
-    /// in-flight mounts under its mountTaskKey() with the record's user, after its
-    /// mountURLString() was found usable (else invalidURL, before anything is mounted), and the
-    /// pane opens the folder the record's path names inside it; an SMB server that names no
-    /// share opens the Network page at that computer instead, which lists its shares. An
-    /// in-app server (sftp, ftp, ftps) gets a session signed in with `password` (the empty text
+    /// in-flight mounts (the installed ShareConnect) under its mountTaskKey() with the record's
+    /// user, after its mountURLString() was found usable (else invalidURL, before anything is
+    /// mounted), and the pane opens the folder the record's path names inside it; an SMB
+    /// server that names no share opens the Network page at that computer instead, which lists
+    /// its shares. An in-app server (sftp, ftp, ftps) gets a session signed in with `password` (the empty text
     /// is none), registered under its sessionKey() with the record and password; a record
     /// whose path is empty or "/" opens at the session's home folder when it tells one (the
     /// record is not changed). Then `show` is handed the location, so that the pane that asked
@@ -122,6 +122,13 @@ public:
     using Connected = std::expected<void, RemoteError>;
     using ConnectScript = std::function<QFuture<Connected>(const RemoteConnection &, const QString &password)>;
     void setConnectScriptForTesting(ConnectScript script) { m_connectScript = std::move(script); }
+    /// How connect() brings in a share once its mount URL was found usable: the location to
+    /// show (the folder inside the mount, or the Network page of an SMB server that names no
+    /// share), or why not. The network area installs it at start
+    /// (InFlightMounts::installShareConnect()); until then a share fails as notImplementedYet.
+    using ShareConnect = std::function<QCoro::Task<ShownLocation>(RemoteConnection connection, QUrl mountURL,
+                                                                  std::optional<QString> password)>;
+    void setShareConnect(ShareConnect connect) { m_shareConnect = std::move(connect); }
 
     /// How sessions are opened: openSession() unless a test replaces it (the extra sessions of
     /// transfers use it too). An empty function goes back to openSession().
@@ -160,6 +167,7 @@ private:
     OpenSession m_openSession;
     ListSource m_listSource;
     ConnectScript m_connectScript;
+    ShareConnect m_shareConnect;
     DownloadScript m_downloadScript;
     PermissionsScript m_permissionsScript;
     QStringList m_disconnected;

@@ -2,7 +2,6 @@
 
 #include "settings/Language.h"
 #include "activity/ActivityLog.h"
-#include "app/AppDelegate.h"
 #include "network/MountWatcher.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
@@ -451,9 +450,9 @@ void BackgroundTidyHelper::Quit()
 
 void BackgroundTidyHelper::runForever(int &argc, char **argv)
 {
-    // The launch of the app belongs to the app alone, and so does its registration.
+    // The launch of the app belongs to the app alone, and so does its registration (main()
+    // has put the app's delegate in its agent mode before calling here).
     BackgroundTidy::markAgentProcess();
-    AppDelegate::setBackgroundAgent(true);
     // A session of its own: neither the terminal nor the app that started it ends it.
     ::setsid();
     QCoreApplication app(argc, argv);

@@ -4,7 +4,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
 #include "model/FileItemReader.h"
@@ -19,6 +19,7 @@
 #include "platform/TimeSource.h"
 #include "rules/RuleStore.h"
 #include "rules/RulesLockSet.h"
+#include "browser/IslandNotices.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QCoreApplication>
@@ -273,7 +274,7 @@ QCoro::Task<> FolderRulesService::runPass(QPointer<BrowserState> pane, bool manu
         co_return;
     refreshResolvedPaths();
     const QUrl folder = pane->currentURL();
-    IslandNoticeService::shared().dismissFolderNotice(pane.data(), folder);
+    dismissFolderNotice(IslandNoticeService::shared(), pane.data(), folder);
     const QPointer<platform::UndoManager> undo(undoManagerFor(pane));
     m_history.offerUndo(folder, undo.data());
 

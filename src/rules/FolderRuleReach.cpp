@@ -2,7 +2,7 @@
 
 #include "rules/FolderRulesService.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/VolumeTraits.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"

@@ -20,7 +20,7 @@
 #include "platform/UserFolders.h"
 #include "search/IndexCrawler.h"
 #include "search/WholeDiskEvents.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QCoro/QCoroFuture>
 

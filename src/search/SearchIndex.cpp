@@ -3,7 +3,7 @@
 #include "model/MountTable.h"
 #include "model/VolumeTraits.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "network/VolumesService.h"
 #include "platform/Delay.h"
 #include "platform/DefaultsStore.h"

@@ -6,7 +6,7 @@
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/LocationPredicates.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"

@@ -12,7 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/UserFolders.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>

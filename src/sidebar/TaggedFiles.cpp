@@ -5,7 +5,7 @@
 #include "model/FileItemReader.h"
 #include "model/MountTable.h"
 #include "model/TagsService.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "platform/TagAttribute.h"
 #include "platform/ThreadPools.h"

@@ -1,10 +1,6 @@
 #include "ui/IslandNoticeService.h"
 
-#include "app/AppState.h"
-#include "browser/BrowserState.h"
-#include "platform/Paths.h"
 #include "ui/ControlColors.h"
-#include "window/PaneSlot.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -37,11 +33,7 @@ struct IslandNoticeService::AnswerAwaiter {
 
 IslandNoticeService &IslandNoticeService::shared()
 {
-    static IslandNoticeService *service = [] {
-        auto *created = new IslandNoticeService(QCoreApplication::instance());
-        IslandNotices::setShared(created);
-        return created;
-    }();
+    static IslandNoticeService *service = new IslandNoticeService(QCoreApplication::instance());
     return *service;
 }
 
@@ -56,8 +48,6 @@ IslandNoticeService::IslandNoticeService(QObject *parent)
 
 IslandNoticeService::~IslandNoticeService()
 {
-    if (IslandNotices::shared() == this)
-        IslandNotices::setShared(nullptr);
     // A waiting asker is still answered, once.
     if (FinishPrompt finish = std::exchange(m_promptFinish, {}))
         finish(false);
@@ -75,20 +65,6 @@ void IslandNoticeService::show(const Notice &notice)
     }
 }
 
-void IslandNoticeService::show(const IslandNotices::Notice &notice)
-{
-    Notice shown;
-    shown.id = notice.id;
-    shown.tone = notice.tone;
-    shown.symbol = notice.symbol;
-    shown.title = notice.title;
-    shown.subtitle = notice.subtitle;
-    shown.autoDismiss = notice.autoDismiss;
-    shown.state = notice.state;
-    shown.folder = notice.folder;
-    show(shown);
-}
-
 void IslandNoticeService::dismissNotice(const std::optional<QUuid> &id)
 {
     if (!m_notice)
@@ -99,30 +75,6 @@ void IslandNoticeService::dismissNotice(const std::optional<QUuid> &id)
     m_timer->stop();
     m_notice.reset();
     Q_EMIT noticeChanged();
-}
-
-void IslandNoticeService::dismissFolderNotice(const QObject *owner, const QUrl &currentFolder)
-{
-    if (!m_notice)
-        return;
-    const QObject *noticeOwner = m_notice->state.data();
-    if (!noticeOwner || noticeOwner != owner)
-        return;
-    if (!m_notice->folder)
-        return;
-    if (platform::canonicalUrl(*m_notice->folder) == platform::canonicalUrl(currentFolder))
-        return;
-    dismissNotice();
-}
-
-bool IslandNoticeService::Notice::isVisible(const AppState *window, bool multiPane) const
-{
-    if (multiPane && folder)
-        return false;
-    const BrowserState *owner = state.data();
-    if (!owner)
-        return true;
-    return window && window->hosts(owner);
 }
 
 IslandNoticeService::FinishPrompt IslandNoticeService::makeFinishPrompt(std::shared_ptr<Answer> answer,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/IslandNotices.h"
+#include "ui/IslandNoticeTone.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -20,7 +20,6 @@ class QTimer;
 
 namespace wf {
 
-class AppState;
 class BrowserState;
 
 /// The one place through which any part of the app tells the person something in passing (a
@@ -30,11 +29,11 @@ class BrowserState;
 /// there is none, the notice as an IslandNoticeCapsule.
 ///
 /// GUI thread only. noticeChanged() and promptChanged() come once per change of the held value.
-class IslandNoticeService : public QObject, public IslandNotices
+class IslandNoticeService : public QObject
 {
     Q_OBJECT
 public:
-    using Tone = IslandNotices::Tone;
+    using Tone = IslandNoticeTone;
 
     /// A button of a notice or prompt. The handler runs on the GUI thread.
     struct Action {
@@ -56,11 +55,7 @@ public:
         std::optional<double> autoDismiss; ///< seconds; none: stays until removed
         QPointer<BrowserState> state;      ///< the pane it belongs to, compared by identity
         std::optional<QUrl> folder;        ///< the folder it speaks of
-
-        /// Whether a window shows it: never in a window of several panes when it has a folder;
-        /// else, while its pane lives, only in the window holding that pane (among its tabs
-        /// or its pane slots); else in every window.
-        bool isVisible(const AppState *window, bool multiPane) const;
+        // Which windows show it is the app's to say (app/IslandNoticeVisibility.h).
     };
 
     /// One item a prompt is about: the row shows its icon and name, and `detail` to the right.
@@ -95,7 +90,8 @@ public:
     using FinishPrompt = std::function<void(bool)>;
     using PromptBuilder = std::function<Prompt(FinishPrompt finishPrompt)>;
 
-    /// The process's service, made on first use; it installs itself as the panes' notices.
+    /// The process's service, made on first use; the panes' notices reach it through the
+    /// pane model's IslandNotices.
     static IslandNoticeService &shared();
 
     explicit IslandNoticeService(QObject *parent = nullptr);
@@ -107,17 +103,10 @@ public:
     /// Shows `notice` in place of any other and starts its timer when it has an autoDismiss.
     /// A timer of an earlier notice is stopped.
     void show(const Notice &notice);
-    /// A pane's notice (IslandNotices), which has no actions.
-    void show(const IslandNotices::Notice &notice) override;
 
     /// Removes the notice shown, or with an id only the notice of that id. Nothing shown:
     /// nothing happens, and the timer is left alone.
     void dismissNotice(const std::optional<QUuid> &id = std::nullopt);
-
-    /// Removes the notice shown when it belongs to `owner` and speaks of a folder other than
-    /// `currentFolder`, the two compared in canonical form. The folder-rules pass of a pane
-    /// calls it with the pane and the folder it shows.
-    void dismissFolderNotice(const QObject *owner, const QUrl &currentFolder);
 
     /// Asks a question and suspends the caller until it is answered; the answer is true for
     /// the primary action. The builder gets the prompt's FinishPrompt, which the actions'

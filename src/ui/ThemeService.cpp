@@ -6,7 +6,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/IconThemeLookup.h"
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "model/FileItem.h"
+#include "model/TagColor.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/Paths.h"
@@ -10,7 +11,6 @@
 #include "ui/HighlightedText.h"
 #include "model/SystemColors.h"
 #include "ui/ThemeService.h"
-#include "window/FileContextMenuModel.h"
 
 #include <QtCore/QHash>
 #include <QtGui/QGuiApplication>

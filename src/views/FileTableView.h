@@ -5,7 +5,7 @@
 #include "operations/FileDropOperation.h"
 #include "settings/IconSize.h"
 #include "views/OutlineGuides.h"
-#include "window/SelectionPillAction.h"
+#include "ui/SelectionPillAction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QList>

@@ -1,6 +1,6 @@
 #include "views/FileViewDragMasks.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/mail/MailAttachmentsService.h"
 
 namespace wf {

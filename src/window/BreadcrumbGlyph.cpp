@@ -3,7 +3,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/TrashLocations.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 

@@ -3,7 +3,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "browser/LocationTrail.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MobileDeviceService.h"
 #include "model/locations/RemoteUrl.h"
 #include "model/locations/ServerStore.h"

@@ -4,7 +4,7 @@
 
 #include "window/FileContextMenuModel.h"
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"

@@ -1,7 +1,7 @@
 #include "window/FilterChipsContent.h"
 
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "window/BrowserHeaderTexts.h"
 

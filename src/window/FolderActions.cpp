@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"

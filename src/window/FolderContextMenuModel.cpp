@@ -2,11 +2,11 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"

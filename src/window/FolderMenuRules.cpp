@@ -1,6 +1,6 @@
 #include "window/FolderMenuRules.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 #include "window/HeaderTitle.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/TagsService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/LocationNames.h"

@@ -1,6 +1,6 @@
 #include "window/NavbarCommand.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/StoredRecord.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"

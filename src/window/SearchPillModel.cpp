@@ -1,9 +1,9 @@
 #include "window/SearchPillModel.h"
 
 #include "activity/ActivityLog.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "settings/ShortcutSettings.h"
 
 #include <QtCore/QCoreApplication>

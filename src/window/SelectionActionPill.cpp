@@ -2,7 +2,7 @@
 
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/locations/ArchiveEntryScheme.h"
 #include "model/locations/RemoteUrl.h"
 #include "model/locations/TrashLocations.h"

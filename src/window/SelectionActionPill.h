@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "window/PillActionID.h"
-#include "window/SelectionPillAction.h"
+#include "ui/SelectionPillAction.h"
 
 #include <QtCore/QList>
 #include <QtCore/QUrl>

@@ -2,9 +2,9 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "platform/Paths.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/ThemeService.h"

@@ -1,7 +1,7 @@
 #include "window/TabLocationIcon.h"
 
 #include "activity/ActivityLog.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/locations/RemoteUrl.h"
 #include "model/TagsService.h"
 

@@ -1,7 +1,7 @@
 #include "window/ToolbarItemLook.h"
 
 #include "activity/ActivityLog.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "diskspace/DiskSpaceService.h"
 #include "share/ShareLinkService.h"
 #include "sidebar/StartPage.h"

@@ -1,7 +1,7 @@
 #include "window/ToolbarLayoutRules.h"
 
 #include "activity/ActivityLog.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "diskspace/DiskSpaceService.h"
 #include "search/SearchOptions.h"
 

@@ -1,7 +1,7 @@
 #include "window/TypedPathLookup.h"
 
 #include "archives/ArchiveBrowser.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/MountTable.h"
 #include "model/locations/LocationNames.h"
 #include "platform/FileSystemCalls.h"

@@ -3,7 +3,7 @@
 #include "browser/LocationRelations.h"
 #include "model/VolumeTraits.h"
 #include "model/locations/LocationNames.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"

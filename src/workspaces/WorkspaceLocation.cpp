@@ -4,7 +4,7 @@
 #include "model/locations/LocationNames.h"
 #include "model/locations/RemoteScheme.h"
 #include "model/locations/RemoteUrl.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 
 namespace wf {

@@ -5,7 +5,7 @@
 
 #include "activity/ActivityEntry.h"
 #include "activity/ActivityPlaceTexts.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 
 #include <QtCore/QDir>

@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 #include "browser/PaneTestSupport.h"
 #include "browser/WindowRegistry.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserFolders.h"

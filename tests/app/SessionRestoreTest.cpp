@@ -5,7 +5,7 @@
 #include "browser/PaneTestSupport.h"
 #include "browser/TabSession.h"
 #include "browser/WindowRegistry.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "window/PaneSlot.h"
 #include "window/PinnedTabsStore.h"

@@ -9,7 +9,7 @@
 #include "model/FolderViewStore.h"
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Beep.h"
 #include "platform/NotificationCenter.h"
 #include "ui/IslandNoticeService.h"

@@ -5,7 +5,7 @@
 
 #include "browser/LocationRelations.h"
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 
 #include "support/TestSupport.h"
 

@@ -176,6 +176,30 @@ TEST_F(PaneArchive, CompressingShowsThePlaceholderThenSelectsTheArchiveAlone)
     EXPECT_TRUE(ArchiveJobTracker::shared().active().isEmpty());
 }
 
+TEST_F(PaneArchive, APaneClosedWhileItsArchiveIsMadeIsLeftAloneAndTheArchiveStillLands)
+{
+    platform::AlertService::shared().clearShown();
+    tree.file(QStringLiteral("photos/a.jpg"), QByteArray(2048, 'a'));
+    const QString packed = zipOf(QStringLiteral("box/Photos.zip"), {QStringLiteral("holiday/a.jpg")});
+    for (const bool compressing : {true, false}) {
+        SCOPED_TRACE(compressing ? "compressing" : "extracting");
+        auto pane = std::make_unique<LoadingPane>(local(tree(compressing ? QStringLiteral("photos") : QStringLiteral("box"))));
+        ASSERT_TRUE(loadAndWait(*pane));
+        if (compressing)
+            ArchiveService::startCompressing({local(tree(QStringLiteral("photos/a.jpg")))}, ArchiveService::Format::zip, pane.get());
+        else
+            ArchiveService::startExtracting(local(packed), pane.get());
+        ASSERT_FALSE(ArchiveJobTracker::shared().active().isEmpty());
+        // Closed before the work ends: what it made is there, and nothing reaches the pane.
+        pane.reset();
+        ASSERT_TRUE(waitUntil([&] { return ArchiveJobTracker::shared().active().isEmpty(); }, 60000));
+        for (const auto &alert : platform::AlertService::shared().shownAlerts())
+            ADD_FAILURE() << alert.title.toStdString() << ": " << alert.message.toStdString();
+    }
+    EXPECT_GT(QFileInfo(tree(QStringLiteral("photos/a.jpg.zip"))).size(), 0);
+    EXPECT_TRUE(QFileInfo(tree(QStringLiteral("box/holiday/a.jpg"))).isFile());
+}
+
 TEST_F(PaneArchive, ExtractingShowsThePlaceholderThenSelectsWhatCameOut)
 {
     platform::AlertService::shared().clearShown();

@@ -9,7 +9,7 @@
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

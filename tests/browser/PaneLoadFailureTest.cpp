@@ -11,7 +11,7 @@
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "network/ServerAutoMount.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PosixError.h"
 #include "remote/RemoteSessionRegistry.h"

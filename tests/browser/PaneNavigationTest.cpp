@@ -6,7 +6,7 @@
 #include "model/mail/MailAttachmentsService.h"
 #include "search/SearchUsage.h"
 #include "search/SearchWalkMemory.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include <QtTest/QSignalSpy>
 

@@ -5,7 +5,7 @@
 #include "NewItemsSupport.h"
 
 #include "archives/ArchiveBrowser.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 #include "support/ActivityItems.h"
 #include "support/RecordingIslandNotices.h"
 

@@ -4,7 +4,7 @@
 
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/TrashFolders.h"
 #include "platform/NotificationCenter.h"
 

@@ -5,7 +5,7 @@
 #include "SearchTestSupport.h"
 
 #include "search/RecentSearches.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "sidebar/SmartFoldersService.h"
 #include "sidebar/StartPage.h"
 

@@ -7,7 +7,7 @@
 
 #include "browser/widgets/NoSearchResultsView.h"
 #include "browser/widgets/SearchLoadMoreBar.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "sidebar/StartPage.h"
 
 #include <QtCore/QLocale>

@@ -1,6 +1,6 @@
 #include "LoadTestSupport.h"
 
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "model/MountSizes.h"
 #include "network/VolumesCache.h"
 #include "support/VolumesCacheSupport.h"

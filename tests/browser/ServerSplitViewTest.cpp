@@ -6,7 +6,7 @@
 
 #include "app/AppState.h"
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "support/VolumesCacheSupport.h"
 #include "browser/widgets/BrowserView.h"
 #include "operations/RemoteOperations.h"

@@ -12,7 +12,7 @@
 #include "diskspace/widgets/DiskMapCanvas.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/DefaultsStore.h"

@@ -7,7 +7,7 @@
 
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "ui/FullDiskAccessState.h"

@@ -13,7 +13,7 @@
 #include "drawer/widgets/DrawerPlacesTree.h"
 #include "drawer/widgets/DrawerSearchResults.h"
 #include "model/locations/LocationNames.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"

@@ -4,7 +4,7 @@
 #include "inspect/QuickLookCoordinator.h"
 #include "model/DirectoryWatcher.h"
 #include "model/FileItemReader.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/StandInCalls.h"

@@ -1,7 +1,7 @@
 #include "drawer/DrawerTree.h"
 
 #include "model/locations/LocationNames.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"

@@ -14,6 +14,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -411,6 +412,8 @@ TEST_F(FolderViewStoreTest, FolderMovedFollowsOnlyRealFolders)
 {
     // The shared store works on a scratch file in test mode, never on the person's file.
     QStandardPaths::setTestModeEnabled(true);
+    // The tests after this one in the process read the sandbox's own folders.
+    const auto leaveTestMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(false); });
     FolderViewStore &store = FolderViewStore::shared();
     const QString scratch = store.databasePath();
     EXPECT_TRUE(scratch.startsWith(wf::platform::scratchDir() + QLatin1Char('/'))) << scratch.toStdString();

@@ -2,7 +2,7 @@
 #include "model/MountTable.h"
 #include "model/VolumeTraits.h"
 #include "network/ShareReconnect.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "network/VolumesService.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/GvfsMounts.h"

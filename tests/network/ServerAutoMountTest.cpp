@@ -7,7 +7,7 @@
 #include "network/InFlightMounts.h"
 #include "network/ServerAutoMount.h"
 #include "network/ShareReconnect.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "remote/ServerDefaults.h"

@@ -2,7 +2,7 @@
 
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "network/VolumesService.h"
 
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 
 #include "support/FakeSysfs.h"

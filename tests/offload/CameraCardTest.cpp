@@ -4,7 +4,7 @@
 
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/NotificationCenter.h"
 
 #include "support/CardVolume.h"
@@ -171,15 +171,6 @@ TEST(CameraCardValue, ComparesAllThreeFields)
     EXPECT_EQ((CameraCard{root, QStringLiteral("CARD"), QStringLiteral("a")}), (CameraCard{root, QStringLiteral("CARD"), QStringLiteral("a")}));
     EXPECT_NE((CameraCard{root, QStringLiteral("CARD"), QStringLiteral("a")}), (CameraCard{root, QStringLiteral("CARD"), QStringLiteral("b")}));
     EXPECT_EQ((CameraCard{root, QStringLiteral("CARD")}).identity, QString()) << "two fields still build one";
-}
-
-TEST(CameraCardNames, HousekeepingIsNeverCardContent)
-{
-    for (const char *name : {".Spotlight-V100", ".Trashes", ".fseventsd", ".TemporaryItems", ".DS_Store", ".DocumentRevisions-V100",
-                             "System Volume Information", ".Trash", ".Trash-1000", "._IMG_0001.JPG"})
-        EXPECT_TRUE(CameraCard::isHousekeeping(QString::fromLatin1(name))) << name;
-    for (const char *name : {"DCIM", ".Trashy", "Trash-1000", "_IMG.JPG", ".DS_Storex", "IMG_0001.JPG"})
-        EXPECT_FALSE(CameraCard::isHousekeeping(QString::fromLatin1(name))) << name;
 }
 
 TEST(CameraCardReal, AnExFATCardThroughFUSEIsACard)

@@ -9,7 +9,7 @@
 #include "operations/TransferNotifier.h"
 #include "model/StoredRecord.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "offload/CameraCard.h"
 #include "operations/TransferSummary.h"
 #include "platform/AlertService.h"

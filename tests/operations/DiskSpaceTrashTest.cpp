@@ -11,7 +11,7 @@
 #include "diskspace/DiskSpaceService.h"
 #include "model/MountTable.h"
 #include "model/locations/TrashLocations.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
 #include "operations/TrashFolders.h"
 #include "operations/UndoSentinel.h"

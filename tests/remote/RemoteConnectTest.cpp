@@ -44,6 +44,7 @@ protected:
         RemoteSessionRegistry::shared().setOpenSessionForTesting({});
         RemoteSessionRegistry::shared().closeSessionsForTesting();
         setMountNetworkShareScriptForTesting({});
+        InFlightMounts::installShareConnect();
     }
 
     /// connect(), with every location it hands its pane recorded.
@@ -168,6 +169,34 @@ TEST_F(RemoteConnectTest, AnSmbServerWithoutAShareOpensTheNetworkPageAtThatCompu
         EXPECT_TRUE(isInsideNetworkPage(computer));
     }
     EXPECT_EQ(mounts, 0) << "nothing is mounted";
+}
+
+TEST_F(RemoteConnectTest, WithoutTheNetworkAreasMountsAShareFailsAndMountsNothing)
+{
+    int mounts = 0;
+    setMountNetworkShareScriptForTesting([&](const QUrl &, const std::optional<QString> &, const std::optional<QString> &) {
+        ++mounts;
+        return QtFuture::makeReadyFuture(InFlightMounts::Mounted(QUrl(QStringLiteral("file:///mnt/x"))));
+    });
+    RemoteSessionRegistry::shared().setShareConnect({});
+    for (const RemoteConnection &share : {remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media")),
+                                          remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QString()),
+                                          remoteConnection(RemoteScheme::davs, QStringLiteral("dav"), QStringLiteral("/Docs"))}) {
+        SCOPED_TRACE(share.url().toString().toStdString());
+        const Shown answer = connect(share);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), RemoteError::notImplementedYet(share.scheme));
+    }
+    EXPECT_EQ(mounts, 0);
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Installed, the same share mounts and shows its folder.
+    InFlightMounts::installShareConnect();
+    const Shown answer = connect(remoteConnection(RemoteScheme::smb, QStringLiteral("nas"), QStringLiteral("/Media")));
+    ASSERT_TRUE(answer) << answer.error().debugDescription().toStdString();
+    EXPECT_EQ(*answer, QUrl(QStringLiteral("file:///mnt/x")));
+    EXPECT_EQ(shown, QList<QUrl>{*answer});
+    EXPECT_EQ(mounts, 1);
 }
 
 TEST_F(RemoteConnectTest, TwoConnectsOfOneShareMakeOneMount)

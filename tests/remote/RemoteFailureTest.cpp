@@ -1,4 +1,4 @@
-#include "devices/DeviceError.h"
+#include "model/DeviceError.h"
 #include "model/locations/RemoteConnection.h"
 #include "platform/PosixError.h"
 #include "remote/HostKey.h"

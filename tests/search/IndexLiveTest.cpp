@@ -14,7 +14,7 @@
 #include "platform/TimeSource.h"
 #include "platform/VolumeIdentity.h"
 #include "search/IndexCrawler.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "search/SearchRunUpdate.h"
 #include "search/widgets/ResultPathBar.h"

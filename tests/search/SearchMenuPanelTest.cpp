@@ -6,7 +6,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "search/RecentSearches.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/widgets/FilterChip.h"
 #include "search/widgets/KindTile.h"
 #include "search/widgets/SearchMenuAnchor.h"

@@ -1,7 +1,7 @@
 #include "sidebar/PinnedItemsService.h"
 
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"

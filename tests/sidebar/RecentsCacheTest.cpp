@@ -4,7 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include "support/RecentlyUsedFiles.h"
 #include "support/TestSupport.h"

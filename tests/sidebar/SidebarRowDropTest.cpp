@@ -6,7 +6,7 @@
 #include "archives/ArchiveEntryPromise.h"
 #include "model/MountTable.h"
 #include "model/locations/TrashLocations.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"

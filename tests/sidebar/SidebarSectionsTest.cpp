@@ -13,7 +13,7 @@
 #include "model/locations/ServerStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "network/MountWatcher.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "network/VolumesCache.h"
 #include "support/VolumesCacheSupport.h"
 #include "share/ShareLinkService.h"

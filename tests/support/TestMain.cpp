@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "RecordingAgentControl.h"
 
+#include "browser/BrowserArchiveHooks.h"
+#include "network/InFlightMounts.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MemoryPressureMonitor.h"
 #include "platform/PluralsTranslator.h"
@@ -65,6 +67,11 @@ int main(int argc, char **argv)
     // No test starts or stops a background agent unless it installs a control that does: the
     // real one would start this test program.
     wf::BackgroundTidy::setAgentControlForTesting(wf::test::inertAgentControl());
+    // Shares connect as in the app: the session registry mounts them through the network
+    // area's in-flight mounts.
+    wf::InFlightMounts::installShareConnect();
+    // Archives made and unpacked from a pane show in it, as in the app.
+    wf::installArchivePaneHooks();
     const int result = RUN_ALL_TESTS();
     // The verdict is in: the process ends here, without taking down the app's process-wide
     // services one by one (their threads, watches and pools), which no test examines and a

@@ -1,5 +1,7 @@
 #include "app/AppState.h"
+#include "app/IslandNoticeVisibility.h"
 #include "browser/BrowserState.h"
+#include "browser/IslandNotices.h"
 #include "platform/Paths.h"
 #include "ui/IslandNoticeService.h"
 #include "window/PaneSlot.h"
@@ -136,7 +138,7 @@ TEST(IslandNoticeService, NoticesAndTheirTimers)
 TEST(IslandNoticeService, APaneNoticeArrivesThroughTheInterfaceOnceInstalled)
 {
     IslandNoticeService &service = IslandNoticeService::shared();
-    ASSERT_EQ(IslandNotices::shared(), &service) << "the shared service installs itself";
+    ASSERT_NE(IslandNotices::shared(), nullptr) << "the panes' notices go to the shared service";
     TempTree tree;
     BrowserState pane(platform::fileUrl(tree.dir(QStringLiteral("a"))));
     IslandNotices::Notice posted;
@@ -197,12 +199,12 @@ TEST(IslandNoticeService, AFolderNoticeGoesWhenItsPaneMovesElsewhere)
         if (c.withFolder)
             shown.folder = QUrl::fromLocalFile(folder + QStringLiteral("/"));
         service.show(shown);
-        const QObject *passOwner = c.otherPane ? static_cast<QObject *>(&other) : owner.get();
+        const BrowserState *passOwner = c.otherPane ? &other : owner.get();
         if (c.releaseOwner) {
             owner.reset();
             passOwner = &other;
         }
-        service.dismissFolderNotice(passOwner, c.passAt);
+        dismissFolderNotice(service, passOwner, c.passAt);
         EXPECT_EQ(!service.notice().has_value(), c.removed);
     }
 }
@@ -258,19 +260,19 @@ TEST(IslandNoticeService, WhichWindowsShowANotice)
         shown.state = c.owner;
         if (c.withFolder)
             shown.folder = windows.firstTab->currentURL();
-        EXPECT_EQ(shown.isVisible(&windows.first, false), c.firstShows);
-        EXPECT_EQ(shown.isVisible(&windows.second, false), c.secondShows);
-        EXPECT_EQ(shown.isVisible(&windows.second, true), c.secondShowsSplit);
+        EXPECT_EQ(isNoticeVisible(shown, &windows.first, false), c.firstShows);
+        EXPECT_EQ(isNoticeVisible(shown, &windows.second, false), c.secondShows);
+        EXPECT_EQ(isNoticeVisible(shown, &windows.second, true), c.secondShowsSplit);
     }
 
     // Released with its tab: then every window shows it.
     Notice orphaned = notice(QStringLiteral("N"));
     orphaned.state = windows.secondTab.get();
-    ASSERT_FALSE(orphaned.isVisible(&windows.second, false));
+    ASSERT_FALSE(isNoticeVisible(orphaned, &windows.second, false));
     windows.first.setTabs({windows.firstTab.get()});
     windows.secondTab.reset();
-    EXPECT_TRUE(orphaned.isVisible(&windows.first, false));
-    EXPECT_TRUE(orphaned.isVisible(&windows.second, false));
+    EXPECT_TRUE(isNoticeVisible(orphaned, &windows.first, false));
+    EXPECT_TRUE(isNoticeVisible(orphaned, &windows.second, false));
 }
 
 /// A prompt whose primary and secondary handlers answer through the FinishPrompt given.

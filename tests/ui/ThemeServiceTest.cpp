@@ -1,7 +1,7 @@
 #include "ThemeTestSupport.h"
 
 #include "model/icons/FileIcons.h"
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "ui/ThemeService.h"
 
 #include <QtGui/QGuiApplication>

@@ -1,6 +1,6 @@
 #include "ThemeTestSupport.h"
 
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "ui/widgets/ThemeRedisplay.h"
 
 #include <QtWidgets/QWidget>

@@ -1,6 +1,6 @@
 #include "ThemeTestSupport.h"
 
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "ui/ThemedTableRowView.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/CollapsibleSection.h"

@@ -1,7 +1,7 @@
 #include "ColumnsTestSupport.h"
 
 #include "app/AppState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "window/widgets/EnvironmentValues.h"
 
 #include <QtCore/QElapsedTimer>

@@ -296,6 +296,9 @@ TEST_F(ColumnListUpdate, AnUnchangedUpdateResetsNothingAndRepaintsNoRow)
 
 TEST_F(ColumnListUpdate, ASelectionOnlyUpdateRepaintsTheChangedRowsAlone)
 {
+    // As above: a late icon of the first paint would repaint a row the update never touched.
+    ColumnNameCell::setIconLoaderForTesting([](const QUrl &, std::function<void(const IconImage &)>) {});
+    const auto restoreIcons = qScopeGuard([] { ColumnNameCell::setIconLoaderForTesting({}); });
     ColumnList column(*items);
     column.select({2});
     (void)column.paint();

@@ -4,7 +4,7 @@
 #include "GridTestSupport.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "model/CloudStateSupport.h"
 #include "platform/Beep.h"
 #include "platform/ByteCountFormatter.h"

@@ -3,7 +3,7 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "model/cloud/CloudProvidersService.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/MimeApplications.h"
 #include "platform/Paths.h"

@@ -6,7 +6,7 @@
 #include "window/FileContextMenuModel.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/HabitKeys.h"
 #include "archives/ArchiveService.h"
 #include "model/locations/ArchiveEntryScheme.h"

@@ -5,11 +5,11 @@
 
 #include "activity/ActivityLog.h"
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/InspectorBridge.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/locations/TrashLocations.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "operations/FileClipboard.h"
 #include "operations/FileOperations.h"
 #include "platform/Beep.h"

@@ -3,9 +3,9 @@
 // the Find hint, and pictures of it.
 
 #include "activity/ActivityLog.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/SearchTestSupport.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/widgets/SearchMenuAnchor.h"
 #include "search/widgets/SearchMenuView.h"
 #include "settings/ShortcutSettings.h"

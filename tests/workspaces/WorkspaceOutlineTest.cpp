@@ -7,7 +7,7 @@
 #include "../model/ListingSupport.h"
 #include "model/MountTable.h"
 #include "model/locations/LocationNames.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "support/ChildTest.h"
 #include "support/TestSupport.h"

@@ -15,6 +15,7 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "archives/ArchiveBrowser.h"
+#include "browser/BrowserArchiveHooks.h"
 #include "browser/BrowserState.h"
 #include "devices/MobileDeviceDiscovery.h"
 #include "diskspace/LowSpaceMonitor.h"
@@ -25,6 +26,7 @@
 #include "browser/QuickLookFollowing.h"
 #include "browser/TypedPathRecorder.h"
 #include "inspect/MediaFormats.h"
+#include "network/InFlightMounts.h"
 #include "inspect/PreviewPanelDefault.h"
 #include "inspect/widgets/PropertiesWindowController.h"
 #include "inspect/widgets/QuickLookWindow.h"
@@ -105,7 +107,10 @@ void AppMain::configure(QApplication &app)
     MobileDeviceDiscovery::installServiceHooks();
     DeviceImportPreview::install();
     BrowserState::installShareReconnectHooks();
+    installArchivePaneHooks();
     installServerStoreHooks();
+    // The session registry connects shares through the network area's mounts.
+    InFlightMounts::installShareConnect();
     installTerminalPanelGit();
     // An outside terminal follows a window through its active tab.
     TerminalSyncService::setWindowAccess({

@@ -10,7 +10,7 @@
 #include "browser/ActivityPageHooks.h"
 #include "browser/BrowserState.h"
 #include "browser/DisplayedListing.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "model/DirectoryWatcher.h"
 #include "model/ViewMode.h"

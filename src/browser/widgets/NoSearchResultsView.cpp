@@ -2,7 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/widgets/PaneStateStyle.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "ui/widgets/PillButtonStyle.h"
 
 #include <QtWidgets/QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "activity/ActivityStore.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/WindowRegistry.h"
 #include "model/RecentlyUsedList.h"
 #include "model/locations/LocationPredicates.h"

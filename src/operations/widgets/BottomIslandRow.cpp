@@ -1,6 +1,7 @@
 #include "operations/widgets/BottomIslandRow.h"
 
 #include "app/AppState.h"
+#include "app/IslandNoticeVisibility.h"
 #include "browser/BrowserState.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/ShelfIsland.h"
@@ -233,7 +234,7 @@ std::optional<IslandNoticeService::Notice> BottomIslandRow::visibleNotice() cons
     if (!notice)
         return std::nullopt;
     const bool multiPane = m_app && m_app->paneLayout() != PaneLayout::single;
-    if (!notice->isVisible(m_app.data(), multiPane))
+    if (!isNoticeVisible(*notice, m_app.data(), multiPane))
         return std::nullopt;
     return notice;
 }

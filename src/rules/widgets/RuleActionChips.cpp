@@ -1,6 +1,6 @@
 #include "rules/widgets/RuleActionChips.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileBookmark.h"
 #include "model/SystemColors.h"
 #include "model/cloud/ICloudStatusService.h"

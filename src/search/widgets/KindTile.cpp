@@ -1,6 +1,6 @@
 #include "search/widgets/KindTile.h"
 
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/SearchToken.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"

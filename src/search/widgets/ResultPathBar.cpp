@@ -3,7 +3,7 @@
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
 #include "model/locations/RemoteUrl.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "ui/ControlColors.h"

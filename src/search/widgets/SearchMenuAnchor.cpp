@@ -1,7 +1,7 @@
 #include "search/widgets/SearchMenuAnchor.h"
 
 #include "browser/BrowserState.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/widgets/SearchMenuView.h"
 
 #include <QtCore/QEvent>

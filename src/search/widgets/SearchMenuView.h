@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "window/widgets/ContextMenuRows.h"
 
 #include <QtCore/QPointer>

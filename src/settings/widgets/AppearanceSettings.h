@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppIconService.h"
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "ui/AppTheme.h"
 
 #include <QtWidgets/QWidget>

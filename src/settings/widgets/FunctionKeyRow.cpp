@@ -1,6 +1,6 @@
 #include "FunctionKeyRow.h"
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "settings/ShortcutSettings.h"
 
 #include <QtWidgets/QComboBox>

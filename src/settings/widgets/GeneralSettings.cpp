@@ -1,6 +1,6 @@
 #include "settings/widgets/GeneralSettings.h"
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/widgets/MenuBarController.h"
 #include "platform/DefaultsStore.h"
 #include "platform/GuardedContinuation.h"

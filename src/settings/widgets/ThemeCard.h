@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ThemePreview.h"
+#include "ui/ThemePreview.h"
 
 #include <QtWidgets/QAbstractButton>
 

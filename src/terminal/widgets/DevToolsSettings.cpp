@@ -1,6 +1,6 @@
 #include "terminal/widgets/DevToolsSettings.h"
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkConnector.h"
 #include "connector/CoworkInstaller.h"

@@ -5,7 +5,7 @@
 #include "terminal/widgets/ChangesPaneStyle.h"
 
 #include "platform/CountedText.h"
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtCore/QEvent>

@@ -1,7 +1,7 @@
 #include "terminal/widgets/TerminalPanel.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
 #include "platform/DefaultsStore.h"

@@ -1,6 +1,6 @@
 #include "ThemeRedisplay.h"
 
-#include "settings/AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 #include "ui/ThemeService.h"
 
 #include <QtWidgets/QApplication>

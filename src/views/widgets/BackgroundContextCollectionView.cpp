@@ -1,7 +1,7 @@
 #include "views/widgets/BackgroundContextCollectionView.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"

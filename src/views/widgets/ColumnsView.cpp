@@ -4,7 +4,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/ComparablePath.h"
 #include "browser/SettledFuture.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/DefaultsStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "operations/FileClipboard.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>

@@ -19,6 +19,7 @@
 #include "views/GridPillPlacement.h"
 #include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/FileCollectionViewCoordinator.h"
+#include "views/widgets/PointerSelectionTracking.h"
 #include "window/widgets/ContextMenuPanel.h"
 #include "window/widgets/SelectionActionPillView.h"
 

@@ -5,7 +5,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/ScrollMemory.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "browser/widgets/BrowserView.h"
 #include "operations/FileClipboard.h"
 #include "platform/LiveResizeTracker.h"

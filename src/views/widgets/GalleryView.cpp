@@ -1,7 +1,7 @@
 #include "views/widgets/GalleryView.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "browser/widgets/BrowserView.h"

@@ -1,7 +1,7 @@
 #include "views/widgets/MarqueeTableView.h"
 
 #include "app/AppState.h"
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "app/CommandReadiness.h"
 #include "app/HabitKeys.h"
 #include "browser/BrowserState.h"

@@ -18,4 +18,8 @@ protected:
     PointerSelectionTracking &operator=(const PointerSelectionTracking &) = default;
 };
 
+/// Whether `view`'s last pointer action is less than kDoubleClickTime seconds old by the
+/// monotonic clock PointerSelectionTracking stamps with.
+bool isWithinDoubleClickTime(const PointerSelectionTracking &view);
+
 } // namespace wf

@@ -1,6 +1,6 @@
 #include "window/widgets/HistoryRow.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/locations/LocationNames.h"
 #include "platform/Paths.h"
 #include "ui/ControlColors.h"

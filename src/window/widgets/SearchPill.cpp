@@ -2,7 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/SystemColors.h"
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "search/widgets/SearchMenuAnchor.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/ControlColors.h"

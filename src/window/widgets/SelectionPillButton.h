@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/widgets/RoundButton.h"
-#include "window/SelectionPillAction.h"
+#include "ui/SelectionPillAction.h"
 
 namespace wf {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/SelectionPillAction.h"
+#include "ui/SelectionPillAction.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>

@@ -1,7 +1,7 @@
 #include "window/widgets/ToolbarHistoryButton.h"
 
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "settings/ShortcutSettings.h"
 #include "sidebar/StartPage.h"
 #include "ui/ControlColors.h"

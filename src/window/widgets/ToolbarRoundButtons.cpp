@@ -1,6 +1,6 @@
 #include "window/widgets/ToolbarRoundButtons.h"
 
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "model/SortKey.h"
 #include "settings/ShortcutSettings.h"

@@ -4,7 +4,7 @@
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneLayout.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/SharePicker.h"
 #include "model/cloud/ICloudStatusService.h"

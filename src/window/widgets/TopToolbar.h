@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 #include "window/ToolbarLayoutRules.h"
 
 #include <QtCore/QPointer>

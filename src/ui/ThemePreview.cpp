@@ -1,4 +1,4 @@
-#include "ThemePreview.h"
+#include "ui/ThemePreview.h"
 
 #include "ui/AppTheme.h"
 

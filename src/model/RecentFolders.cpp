@@ -1,9 +1,9 @@
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "model/locations/LocationPredicates.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"

@@ -1,4 +1,4 @@
-#include "app/CommandID.h"
+#include "settings/CommandID.h"
 #include "model/JsonCodec.h"
 
 #include "support/QtPrinters.h"

@@ -1,5 +1,6 @@
-#include "inspect/DoubleClickTime.h"
+#include "views/widgets/PointerSelectionTracking.h"
 
+#include "inspect/DoubleClickTime.h"
 #include "platform/TimeSource.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/SystemColors.h"
-#include "settings/ThemePreview.h"
+#include "ui/ThemePreview.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

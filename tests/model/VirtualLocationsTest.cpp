@@ -1,6 +1,6 @@
 // The four location tests over the app's pages, real folders and other schemes.
 
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 
 #include "diskspace/DiskSpaceService.h"
 #include "operations/TrashFolders.h"

@@ -1,7 +1,7 @@
-#include "sidebar/RecentFolders.h"
+#include "model/RecentFolders.h"
 
 #include "model/MountTable.h"
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"

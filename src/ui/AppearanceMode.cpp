@@ -1,4 +1,4 @@
-#include "AppearanceMode.h"
+#include "ui/AppearanceMode.h"
 
 #include "platform/DesktopColorScheme.h"
 

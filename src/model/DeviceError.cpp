@@ -1,4 +1,4 @@
-#include "devices/DeviceError.h"
+#include "model/DeviceError.h"
 
 #include <QtCore/QCoreApplication>
 

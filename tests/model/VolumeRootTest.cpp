@@ -1,4 +1,4 @@
-#include "network/VolumeRoot.h"
+#include "model/locations/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,13 @@
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 
-#include "activity/ActivityLog.h"
-#include "archives/ArchiveBrowser.h"
-#include "diskspace/DiskSpaceService.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "model/locations/ArchiveEntryScheme.h"
 #include "model/locations/LocationNames.h"
-#include "model/mail/MailAttachmentsService.h"
-#include "operations/TrashFolders.h"
-#include "platform/Paths.h"
+#include "model/locations/LocationPredicates.h"
 #include "model/locations/RemoteUrl.h"
-#include "share/ShareLinkService.h"
-#include "sidebar/PinnedItemsService.h"
-#include "sidebar/RecentsCache.h"
-#include "sidebar/StartPage.h"
+#include "model/locations/TrashLocations.h"
+#include "model/mail/MailAttachmentsService.h"
+#include "platform/Paths.h"
 
 namespace wf {
 
@@ -35,6 +30,19 @@ bool isUnderVirtualPrefix(const QString &path)
     return path.startsWith(QLatin1String(kVirtualPagePrefix));
 }
 
+// The pages' own services name the same locations (RecentsCache::pageURL() and the others);
+// they sit above this floor, so the pages are named here by their keys.
+QString pagePath(const char *key)
+{
+    return pathOf(virtualPageURL(QLatin1StringView(key)));
+}
+
+const QString &recentsPath()
+{
+    static const QString path = pagePath("Recents");
+    return path;
+}
+
 } // namespace
 
 QString standardizedPath(const QUrl &url)
@@ -50,13 +58,15 @@ bool isVirtualLocation(const QUrl &url)
     const QString path = standardizedPath(url);
     const bool isFile = url.isLocalFile();
     // In the order of the checks the design gives; several compare paths of any scheme.
-    if (path == pathOf(homeTrashURL()) || path == pathOf(RecentsCache::pageURL())
-        || path == pathOf(StartPage::pageURL()) || path == pathOf(PinnedItemsService::pageURL()))
+    static const QString homePath = pagePath("Home");
+    static const QString pinnedPath = pagePath("Pinned");
+    static const QString sharedPath = pagePath("Shared");
+    static const QString freeUpSpacePath = pagePath("Free Up Space");
+    if (path == pathOf(homeTrashURL()) || path == recentsPath() || path == homePath || path == pinnedPath)
         return true;
     if (isFile && (isTagsPagePath(path) || path == QLatin1String(MailAttachmentsService::kPagePath)))
         return true;
-    if (isInAppRemote(url) || path == pathOf(ShareLinkService::pageURL()) || ActivityLog::isActivityURL(url)
-        || path == pathOf(DiskSpaceService::pageURL()))
+    if (isInAppRemote(url) || path == sharedPath || isActivityURL(url) || path == freeUpSpacePath)
         return true;
     if (isFile && isUnderVirtualPrefix(url.path(QUrl::FullyDecoded)))
         return true;
@@ -67,7 +77,7 @@ bool allowsOutline(const QUrl &url)
 {
     if (url.isLocalFile() && isUnderVirtualPrefix(url.path(QUrl::FullyDecoded))) {
         const QString path = standardizedPath(url);
-        if (path == pathOf(RecentsCache::pageURL()) || isTagsPagePath(path))
+        if (path == recentsPath() || isTagsPagePath(path))
             return false;
     }
     return url.scheme() != QLatin1String(kSmartFolderScheme);

@@ -1,8 +1,8 @@
-#include "search/SearchMenuModel.h"
+#include "window/SearchMenuModel.h"
 
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
-#include "browser/VirtualLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "model/TagColorTitle.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/DefaultsStore.h"
