@@ -19,6 +19,7 @@
 #include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarSectionsCache.h"
 #include "sidebar/SidebarVisibilityStore.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/TreeStore.h"
@@ -297,8 +298,17 @@ double AppState::measuredMinimumSidebarWidth()
 
 double AppState::defaultSidebarWidth()
 {
-    // The tree lists the home folder's folders one level below the home folder's own line.
-    const double fitting = sidebarWidthFitting(placeNamesExceptHome(), standardFolderNamesInHome(), 1, SidebarMetrics::shared().size());
+    // The tree lists the home folder's folders one level below the home folder's own line; a
+    // drive's row keeps room for its Eject button beside its name.
+    QStringList ejectable;
+    for (const SidebarSection &section : SidebarSectionsCache::shared().sections()) {
+        for (const SidebarItem &item : section.items) {
+            if (item.canEject)
+                ejectable << item.name;
+        }
+    }
+    const double fitting = sidebarWidthFitting(builtInRowNamesExceptHome(), standardFolderNamesInHome(), 1, SidebarMetrics::shared().size(),
+                                               ejectable, SidebarRowMetrics::kAccessoryWidth);
     return std::clamp(fitting, measuredMinimumSidebarWidth(), 400.0);
 }
 

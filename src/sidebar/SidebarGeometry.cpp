@@ -41,14 +41,16 @@ SidebarRowMetrics SidebarRowMetrics::forSize(SidebarIconSize size)
     return {9, 3, 18, 19, 11, 15, 13, 10, 8.5, 14};
 }
 
-double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size)
+double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size,
+                           const QStringList &buttonRowNames, double buttonWidth)
 {
     const SidebarRowMetrics m = SidebarRowMetrics::forSize(size);
     // A place row: padding, icon, spacing, the name, the gap before the trailing button's
     // place, padding.
-    const double row = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing
-        + widest(rowNames, systemFont(m.nameFont, QFont::DemiBold)) + SidebarRowMetrics::kButtonGap
+    const QFont names = systemFont(m.nameFont, QFont::DemiBold);
+    const double around = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing + SidebarRowMetrics::kButtonGap
         + SidebarRowMetrics::kHorizontalPadding;
+    const double row = around + std::max(widest(rowNames, names), buttonRowNames.isEmpty() ? 0 : widest(buttonRowNames, names) + buttonWidth);
     const double line = SidebarTreeMetrics::nameOffset(treeLevel)
         + widest(treeNames, systemFont(SidebarTreeMetrics::kNameFont, QFont::DemiBold)) + SidebarTreeMetrics::kPaddingX;
     // Text is drawn on whole pixels: a pixel more keeps a name that just fits from its cut.

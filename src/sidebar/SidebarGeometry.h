@@ -25,6 +25,7 @@ struct SidebarRowMetrics {
     static constexpr double kHorizontalPadding = 10;
     static constexpr double kCornerRadius = 7;
     static constexpr double kButtonGap = 4;
+    static constexpr int kAccessoryWidth = 22; ///< a trailing button: a drive's Eject, a server's Disconnect
     static constexpr double kBadgePadding = 4;
     static constexpr double kLineHeight = 2;
     static constexpr double kLineInset = 6;
@@ -53,7 +54,9 @@ struct SidebarTreeMetrics {
 /// The sidebar width at which each of `rowNames` shows whole in a place row and each of
 /// `treeNames` whole on a folder-tree line of `treeLevel`, active or current included (their
 /// names are semibold): the names measured in the system font at the rows' sizes for `size`.
-/// GUI thread (fonts).
-double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size);
+/// Rows named in `buttonRowNames` also keep `buttonWidth` for their trailing button (a drive's
+/// Eject). GUI thread (fonts).
+double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size,
+                           const QStringList &buttonRowNames = {}, double buttonWidth = 0);
 
 } // namespace wf

@@ -28,7 +28,7 @@ class RowAccessoryButton : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 22;
+    static constexpr int kWidth = SidebarRowMetrics::kAccessoryWidth;
     static constexpr int kHeight = 20;
     static constexpr double kRadius = 5;
 
