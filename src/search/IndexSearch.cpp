@@ -1,5 +1,6 @@
 #include "search/IndexSearch.h"
 
+#include "platform/Collation.h"
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "search/FileIndex.h"
@@ -28,6 +29,20 @@ constexpr int kWordBits = 32;
 constexpr int kMaxRanges = 8;
 
 std::atomic<int> g_maxRanges{0};
+
+/// The order of hits: the better score first, then the newer, then by name as people read
+/// names ("letter 2" before "letter 10"), then by row so that the order is total. A walk
+/// lists a folder in the disk's own order, which means nothing to the person.
+bool rankedBefore(const FileIndex &index, const IndexSearch::Hit &a, const IndexSearch::Hit &b)
+{
+    if (a.score != b.score)
+        return a.score > b.score;
+    if (index.modified[a.id] != index.modified[b.id])
+        return index.modified[a.id] > index.modified[b.id];
+    if (const std::weak_ordering byName = platform::localizedStandardCompare(index.name(a.id), index.name(b.id)); byName != 0)
+        return byName < 0;
+    return a.id < b.id;
+}
 
 bool hasWildcard(const QString &text)
 {
@@ -496,14 +511,7 @@ private:
             trim();
     }
 
-    bool before(const IndexSearch::Hit &a, const IndexSearch::Hit &b) const
-    {
-        if (a.score != b.score)
-            return a.score > b.score;
-        const quint32 aTime = m_index.modified[a.id];
-        const quint32 bTime = m_index.modified[b.id];
-        return aTime != bTime ? aTime > bTime : a.id < b.id;
-    }
+    bool before(const IndexSearch::Hit &a, const IndexSearch::Hit &b) const { return rankedBefore(m_index, a, b); }
 
     void trim()
     {
@@ -630,13 +638,8 @@ IndexSearch::Result runSearch(const IndexSearch::Request &request, const FileInd
         result.hits += slot.hits;
         total += slot.count;
     }
-    std::sort(result.hits.begin(), result.hits.end(), [&](const IndexSearch::Hit &a, const IndexSearch::Hit &b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        if (index.modified[a.id] != index.modified[b.id])
-            return index.modified[a.id] > index.modified[b.id];
-        return a.id < b.id;
-    });
+    std::sort(result.hits.begin(), result.hits.end(),
+              [&](const IndexSearch::Hit &a, const IndexSearch::Hit &b) { return rankedBefore(index, a, b); });
     if (result.hits.size() > request.limit)
         result.hits.resize(std::max(request.limit, 0));
     result.total = int(std::min<qint64>(total, std::numeric_limits<int>::max()));
