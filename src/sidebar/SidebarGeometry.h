@@ -32,6 +32,8 @@ struct SidebarRowMetrics {
     static constexpr double kLineRadius = 1.5;
 
     static SidebarRowMetrics forSize(SidebarIconSize size);
+    /// A drive row's caption: `bytes` (a formatted byte count) free, in the person's language.
+    static QString freeSpaceCaption(const QString &bytes);
 };
 
 /// The lines of the sidebar's folder tree, in px: each line is padded on both sides, indented
@@ -55,8 +57,10 @@ struct SidebarTreeMetrics {
 /// `treeNames` whole on a folder-tree line of `treeLevel`, active or current included (their
 /// names are semibold): the names measured in the system font at the rows' sizes for `size`.
 /// Rows named in `buttonRowNames` also keep `buttonWidth` for their trailing button (a drive's
-/// Eject). GUI thread (fonts).
+/// Eject), and so do their captions, `buttonRowCaptions` (a drive's free space, a share's
+/// server). GUI thread (fonts).
 double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size,
-                           const QStringList &buttonRowNames = {}, double buttonWidth = 0);
+                           const QStringList &buttonRowNames = {}, double buttonWidth = 0,
+                           const QStringList &buttonRowCaptions = {});
 
 } // namespace wf

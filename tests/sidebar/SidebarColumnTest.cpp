@@ -354,17 +354,60 @@ TEST_F(SidebarColumnTest, DISABLED_EveryBuiltInRowShowsItsNameWholeAtTheDefaultW
     }
 }
 
-TEST(SidebarColumnAtScale, EveryBuiltInRowShowsItsNameWhole)
+// Run at 1× and 1.5× (SidebarColumnAtScale below). A drive keeps its Eject button beside its
+// name and its caption: its free space, or a share's server.
+TEST_F(SidebarColumnTest, DISABLED_ADrivesNameAndCaptionShowWholeAtTheDefaultWidth)
+{
+    TempTree tree;
+    QList<SidebarSection> sections = buildSidebarSections();
+    SidebarItem drive = sidebarItem(QStringLiteral("vol:") + tree.dir(QStringLiteral("mnt")), QStringLiteral("mnt"),
+                                    platform::fileUrl(tree(QStringLiteral("mnt"))));
+    drive.canEject = true;
+    SidebarItem share = sidebarItem(QStringLiteral("netmount:/run/share"), QStringLiteral("media"), platform::fileUrl(tree.path()));
+    share.canEject = true;
+    share.subtitle = QStringLiteral("fileserver-basement.local");
+    sections.append({QStringLiteral("external"), QStringLiteral("Drives & Devices"), {drive, share}});
+    SidebarSectionsCache::shared().setSections(sections);
+    AppState state(platform::fileUrl(home));
+    const double width = state.sidebarWidth();
+    EXPECT_EQ(width, AppState::defaultSidebarWidth());
+    SidebarView view(state, SidebarView::Dock::none);
+    view.setTopBar(53);
+    view.resize(int(width), 2400);
+    view.show();
+    for (const SidebarItem &item : {drive, share}) {
+        SCOPED_TRACE(item.name.toStdString());
+        SidebarRow *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            row = rowWithID(view, item.id);
+            return row && row->width() > 0 && row->caption() && row->accessoryButton();
+        }, 20000)) << "no caption or no Eject button";
+        EXPECT_EQ(row->shownName(), item.name);
+        EXPECT_EQ(row->shownCaption(), row->caption()) << row->caption()->toStdString();
+        row->setActive(true);
+        EXPECT_EQ(row->shownName(), item.name) << "selected, in semibold";
+        EXPECT_EQ(row->shownCaption(), row->caption());
+        row->setActive(false);
+    }
+    // Narrower than its caption, a row cuts the caption at its end.
+    SidebarRow *row = rowWithID(view, share.id);
+    view.resize(160, 2400);
+    ASSERT_TRUE(waitUntil([&] { return row->shownCaption() != row->caption(); }));
+    EXPECT_TRUE(row->shownCaption()->endsWith(QChar(0x2026))) << row->shownCaption()->toStdString();
+}
+
+TEST(SidebarColumnAtScale, EveryBuiltInRowAndEachDriveShowWhole)
 {
     for (const char *scale : {"1", "1.5"}) {
         SCOPED_TRACE(scale);
         const ProcessResult result = run(QStringLiteral("env"), {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1StringView(scale),
                                                                  QCoreApplication::applicationFilePath(),
-                                                                 QStringLiteral("--gtest_filter=SidebarColumnTest.DISABLED_EveryBuiltInRow*"),
+                                                                 QStringLiteral("--gtest_filter=SidebarColumnTest.DISABLED_EveryBuiltInRow*:"
+                                                                                "SidebarColumnTest.DISABLED_ADrivesName*"),
                                                                  QStringLiteral("--gtest_also_run_disabled_tests")},
                                          120000);
         EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
-        EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
+        EXPECT_TRUE(result.out.contains("[  PASSED  ] 2 tests")) << result.out.constData();
     }
 }
 
