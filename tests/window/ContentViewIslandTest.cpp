@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfIsland.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/BottomIslandRow.h"
 #include "operations/widgets/TransferIsland.h"
@@ -10,14 +12,18 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/IslandNoticeService.h"
+#include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/ListView.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
 
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +107,76 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         IslandNoticeService::shared().dismissNotice();
     }
     EXPECT_EQ(service.islandHosts(), 0);
+    FileTransferService::setShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+// The folded Shelf stays over the window for as long as it holds items: the list ends above it,
+// so its last rows can be scrolled into sight and clicked, and takes the room back once the
+// Shelf is empty.
+TEST(ContentViewIsland, TheListEndsAboveTheShelfsCapsule)
+{
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
+    FileTransferService::setShared(&service);
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setExpanded(false);
+    TempTree tree;
+    for (int i = 0; i < 80; ++i)
+        tree.file(QStringLiteral("file %1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    {
+        AppState app(platform::fileUrl(tree.path()));
+        app.activeBrowser()->setViewMode(ViewMode::list);
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ListView *list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = view.findChild<ListView *>();
+            return list && list->isVisible() && list->table()->model() && list->table()->model()->rowCount() == 80;
+        }, 20000));
+        ContextMenuTableView *table = list->table();
+        const auto viewportInView = [&] { return QRect(table->viewport()->mapTo(&view, QPoint()), table->viewport()->size()); };
+        const QRect listInView(list->mapTo(&view, QPoint()), list->size());
+        ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() >= listInView.bottom() - 2; }, 10000))
+            << "without the capsule the list reaches the bottom";
+
+        shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt"))}));
+        auto *row = view.findChild<BottomIslandRow *>();
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->elements().size(), 1);
+        auto *capsule = qobject_cast<ShelfCapsule *>(row->elements().front());
+        ASSERT_TRUE(capsule);
+        ASSERT_TRUE(waitUntil([&] { return capsule->size() == BottomIslandRow::shownSize(capsule); }, 10000)) << "still growing";
+        const QRect pill(capsule->mapTo(&view, QPoint()), capsule->size());
+        ASSERT_TRUE(listInView.intersects(pill)) << "the capsule lies over the list";
+        ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() < pill.top(); }, 10000))
+            << "the list still runs under the capsule";
+
+        // Scrolled to its end, the last row shows whole above the capsule, and a click there
+        // lands on it.
+        table->scrollToBottom();
+        const QModelIndex last = table->model()->index(79, 0);
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect rect = table->visualRect(last);
+            return rect.isValid() && table->viewport()->rect().contains(rect);
+        }, 10000));
+        const QRect lastInView(table->viewport()->mapTo(&view, table->visualRect(last).topLeft()), table->visualRect(last).size());
+        EXPECT_LT(lastInView.bottom(), pill.top());
+        EXPECT_EQ(table->indexAt(table->visualRect(last).center()).row(), 79);
+        const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+        QDir().mkpath(folder);
+        view.grab().save(folder + QStringLiteral("/window-list-above-shelf-capsule.png"));
+
+        // The Shelf emptied: the room goes back to the list.
+        shelf.setItemsForTesting({});
+        EXPECT_TRUE(waitUntil([&] { return viewportInView().bottom() >= listInView.bottom() - 2; }, 10000));
+    }
+    shelf.setItemsForTesting({});
     FileTransferService::setShared(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::DefaultsStore::setShared(nullptr);

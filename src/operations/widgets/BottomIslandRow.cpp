@@ -206,6 +206,11 @@ QSize BottomIslandRow::shownSize(const QWidget *element)
     return element->sizeHint().expandedTo(element->minimumSize()).boundedTo(element->maximumSize());
 }
 
+BottomIslandRow *BottomIslandRow::of(const QWidget *window)
+{
+    return window ? window->findChild<BottomIslandRow *>() : nullptr;
+}
+
 BottomIslandRow *BottomIslandRow::containing(const QWidget *widget)
 {
     for (QWidget *at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget()) {
@@ -295,6 +300,21 @@ void BottomIslandRow::refresh()
     if (const std::optional<IslandNoticeService::Notice> &notice = notices.notice(); notice && notice->state)
         m_noticeOwnerWatch = connect(notice->state.data(), &QObject::destroyed, this, &BottomIslandRow::refresh,
                                      Qt::QueuedConnection);
+    updateCapsuleCover();
+}
+
+void BottomIslandRow::updateCapsuleCover()
+{
+    // Its room is given back as soon as it starts to leave, and taken at its full size as soon
+    // as it comes: the list under it moves once, not with every frame of the animation.
+    QRect cover;
+    const IslandFrame *frame = m_slots[shelfSlot];
+    if (frame && frame->key() == QLatin1String("shelf.capsule") && !frame->target().isEmpty() && window())
+        cover = QRect(mapTo(window(), frame->target().topLeft()), frame->target().size()).marginsRemoved(kShadowMargins);
+    if (cover == m_capsuleCover)
+        return;
+    m_capsuleCover = cover;
+    Q_EMIT shelfCapsuleCoverChanged();
 }
 
 void BottomIslandRow::setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins, Transition transition)
@@ -384,6 +404,7 @@ void BottomIslandRow::layOut()
     if (frames.isEmpty() && leaving.isEmpty()) {
         clearMask();
         setGeometry(m_area.left(), m_area.bottom(), 0, 0);
+        updateCapsuleCover();
         return;
     }
 
@@ -425,6 +446,7 @@ void BottomIslandRow::layOut()
 
     updateMask();
     raise();
+    updateCapsuleCover();
 }
 
 void BottomIslandRow::showEvent(QShowEvent *event)

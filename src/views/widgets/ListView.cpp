@@ -5,6 +5,7 @@
 #include "browser/VirtualLocations.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
+#include "operations/widgets/BottomIslandRow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
@@ -24,6 +25,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -237,7 +240,32 @@ bool ListView::event(QEvent *event)
         applyEnvironment();
         scheduleUpdate();
     }
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        keepClearOfCapsule();
+    return result;
+}
+
+void ListView::keepClearOfCapsule()
+{
+    // The capsule floats over the window's bottom for as long as the Shelf holds something:
+    // the rows under it could never be read or clicked.
+    if (BottomIslandRow *row = BottomIslandRow::of(window()); row != m_islandRow) {
+        if (m_islandRow)
+            disconnect(m_islandRow, nullptr, this, nullptr);
+        m_islandRow = row;
+        if (row)
+            connect(row, &BottomIslandRow::shelfCapsuleCoverChanged, this, &ListView::keepClearOfCapsule);
+    }
+    constexpr int kGap = 6;
+    int room = 0;
+    if (const QRect cover = m_islandRow ? m_islandRow->shelfCapsuleCover() : QRect(); !cover.isEmpty()) {
+        const QRect mine(mapTo(window(), QPoint()), size());
+        if (cover.left() <= mine.right() && cover.right() >= mine.left())
+            room = std::clamp(mine.bottom() + 1 - cover.top() + kGap, 0, height() / 2);
+    }
+    if (layout() && layout()->contentsMargins().bottom() != room)
+        layout()->setContentsMargins(0, 0, 0, room);
 }
 
 void ListView::applyEnvironment()
