@@ -12,7 +12,10 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/IslandNoticeService.h"
+#include "views/widgets/BackgroundContextCollectionView.h"
 #include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/FileCollectionView.h"
+#include "views/widgets/GridView.h"
 #include "views/widgets/ListView.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
@@ -112,10 +115,23 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
     platform::DefaultsStore::setShared(nullptr);
 }
 
-// The folded Shelf stays over the window for as long as it holds items: the list ends above it,
-// so its last rows can be scrolled into sight and clicked, and takes the room back once the
-// Shelf is empty.
-TEST(ContentViewIsland, TheListEndsAboveTheShelfsCapsule)
+/// The last of `count` files in a list's rows, or in the one section of an icon grid; none
+/// before they are all there.
+QModelIndex lastFile(const QAbstractItemView *items, int count = 160)
+{
+    const QAbstractItemModel *model = items->model();
+    if (!model)
+        return {};
+    if (model->rowCount() == count)
+        return model->index(count - 1, 0);
+    const QModelIndex section = model->index(0, 0);
+    return model->rowCount() == 1 && model->rowCount(section) == count ? model->index(count - 1, 0, section) : QModelIndex();
+}
+
+// The folded Shelf stays over the window for as long as it holds items: the files end above
+// it, in the list and in the icons alike, so the last ones can be scrolled into sight and
+// clicked, and take the room back once the Shelf is empty.
+TEST(ContentViewIsland, TheFilesEndAboveTheShelfsCapsule)
 {
     platform::MemoryDefaultsStore defaults;
     platform::DefaultsStore::setShared(&defaults);
@@ -124,26 +140,35 @@ TEST(ContentViewIsland, TheListEndsAboveTheShelfsCapsule)
     ShelfService &shelf = ShelfService::shared();
     shelf.setPosition(ShelfService::Position::floating);
     shelf.setExpanded(false);
+    shelf.setItemsForTesting({});
     TempTree tree;
-    for (int i = 0; i < 80; ++i)
-        tree.file(QStringLiteral("file %1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
-    {
+    constexpr int kFiles = 160;
+    for (int i = 0; i < kFiles; ++i)
+        tree.file(QStringLiteral("file %1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    for (const ViewMode mode : {ViewMode::list, ViewMode::grid}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
         AppState app(platform::fileUrl(tree.path()));
-        app.activeBrowser()->setViewMode(ViewMode::list);
+        app.activeBrowser()->setViewMode(mode);
         ContentView view(&app);
         view.resize(1100, 700);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        ListView *list = nullptr;
+        QWidget *files = nullptr;
+        QAbstractItemView *items = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            list = view.findChild<ListView *>();
-            return list && list->isVisible() && list->table()->model() && list->table()->model()->rowCount() == 80;
+            if (auto *list = view.findChild<ListView *>(); list && list->isVisible()) {
+                files = list;
+                items = list->table();
+            } else if (auto *grid = view.findChild<GridView *>(); grid && grid->isVisible()) {
+                files = grid;
+                items = grid->collection()->collectionView();
+            }
+            return items && lastFile(items).isValid();
         }, 20000));
-        ContextMenuTableView *table = list->table();
-        const auto viewportInView = [&] { return QRect(table->viewport()->mapTo(&view, QPoint()), table->viewport()->size()); };
-        const QRect listInView(list->mapTo(&view, QPoint()), list->size());
-        ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() >= listInView.bottom() - 2; }, 10000))
-            << "without the capsule the list reaches the bottom";
+        const auto viewportInView = [&] { return QRect(items->viewport()->mapTo(&view, QPoint()), items->viewport()->size()); };
+        const QRect filesInView(files->mapTo(&view, QPoint()), files->size());
+        ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() >= filesInView.bottom() - 2; }, 10000))
+            << "without the capsule the files reach the bottom";
 
         shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt"))}));
         auto *row = view.findChild<BottomIslandRow *>();
@@ -153,30 +178,29 @@ TEST(ContentViewIsland, TheListEndsAboveTheShelfsCapsule)
         ASSERT_TRUE(capsule);
         ASSERT_TRUE(waitUntil([&] { return capsule->size() == BottomIslandRow::shownSize(capsule); }, 10000)) << "still growing";
         const QRect pill(capsule->mapTo(&view, QPoint()), capsule->size());
-        ASSERT_TRUE(listInView.intersects(pill)) << "the capsule lies over the list";
+        ASSERT_TRUE(filesInView.intersects(pill)) << "the capsule lies over the files";
         ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() < pill.top(); }, 10000))
-            << "the list still runs under the capsule";
+            << "the files still run under the capsule";
 
-        // Scrolled to its end, the last row shows whole above the capsule, and a click there
+        // Scrolled to the end, the last file shows whole above the capsule, and a click there
         // lands on it.
-        table->scrollToBottom();
-        const QModelIndex last = table->model()->index(79, 0);
+        const QModelIndex last = lastFile(items);
         ASSERT_TRUE(waitUntil([&] {
-            const QRect rect = table->visualRect(last);
-            return rect.isValid() && table->viewport()->rect().contains(rect);
+            items->scrollToBottom();
+            const QRect rect = items->visualRect(last);
+            return rect.isValid() && items->viewport()->rect().contains(rect);
         }, 10000));
-        const QRect lastInView(table->viewport()->mapTo(&view, table->visualRect(last).topLeft()), table->visualRect(last).size());
-        EXPECT_LT(lastInView.bottom(), pill.top());
-        EXPECT_EQ(table->indexAt(table->visualRect(last).center()).row(), 79);
+        const QRect rect = items->visualRect(last);
+        EXPECT_LT(items->viewport()->mapTo(&view, rect.bottomLeft()).y(), pill.top());
+        EXPECT_EQ(items->indexAt(rect.center()), last);
         const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
         QDir().mkpath(folder);
-        view.grab().save(folder + QStringLiteral("/window-list-above-shelf-capsule.png"));
+        view.grab().save(folder + QStringLiteral("/window-%1-above-shelf-capsule.png").arg(rawValue(mode)));
 
-        // The Shelf emptied: the room goes back to the list.
+        // The Shelf emptied: the room goes back to the files.
         shelf.setItemsForTesting({});
-        EXPECT_TRUE(waitUntil([&] { return viewportInView().bottom() >= listInView.bottom() - 2; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return viewportInView().bottom() >= filesInView.bottom() - 2; }, 10000));
     }
-    shelf.setItemsForTesting({});
     FileTransferService::setShared(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::DefaultsStore::setShared(nullptr);

@@ -19,6 +19,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLayout>
 
 #include <algorithm>
 
@@ -481,6 +482,46 @@ bool BottomIslandRow::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return false;
+}
+
+// ---- CapsuleClearance ---------------------------------------------------------------------
+
+CapsuleClearance::CapsuleClearance(QWidget *view)
+    : QObject(view)
+    , m_view(view)
+{
+    view->installEventFilter(this);
+}
+
+bool CapsuleClearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        update();
+    return false;
+}
+
+void CapsuleClearance::update()
+{
+    // The view may have come into another window since.
+    if (BottomIslandRow *row = BottomIslandRow::of(m_view->window()); row != m_row) {
+        if (m_row)
+            disconnect(m_row, nullptr, this, nullptr);
+        m_row = row;
+        if (row)
+            connect(row, &BottomIslandRow::shelfCapsuleCoverChanged, this, &CapsuleClearance::update);
+    }
+    int room = 0;
+    if (const QRect cover = m_row ? m_row->shelfCapsuleCover() : QRect(); !cover.isEmpty() && m_view->isVisible()) {
+        const QRect view(m_view->mapTo(m_view->window(), QPoint()), m_view->size());
+        if (cover.left() <= view.right() && cover.right() >= view.left())
+            room = std::clamp(view.bottom() + 1 - cover.top() + kGap, 0, m_view->height() / 2);
+    }
+    QLayout *layout = m_view->layout();
+    if (layout && layout->contentsMargins().bottom() != room) {
+        QMargins margins = layout->contentsMargins();
+        margins.setBottom(room);
+        layout->setContentsMargins(margins);
+    }
 }
 
 } // namespace wf

@@ -123,4 +123,25 @@ private:
     QRect m_capsuleCover;
 };
 
+/// Ends a pane's files above the Shelf's folded capsule where it lies over them: the bottom
+/// margin of `view`'s layout follows how far the capsule covers the view, and a small gap. The
+/// capsule stays for as long as the Shelf holds items, and the rows under it could never be
+/// read or clicked. A child of `view`. GUI thread.
+class CapsuleClearance : public QObject
+{
+public:
+    static constexpr int kGap = 6;
+
+    explicit CapsuleClearance(QWidget *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+
+    QWidget *m_view;
+    QPointer<BottomIslandRow> m_row;
+};
+
 } // namespace wf

@@ -26,8 +26,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <algorithm>
-
 namespace wf {
 
 namespace {
@@ -101,6 +99,7 @@ ListView::ListView(BrowserState *state, QWidget *parent)
     m_coordinator = std::make_unique<FileTableView::Coordinator>(tableValue());
     m_table = m_coordinator->makeTable(this);
     stack->addWidget(m_table, 1);
+    new CapsuleClearance(this);
     applyEnvironment();
 
     if (state) {
@@ -240,32 +239,7 @@ bool ListView::event(QEvent *event)
         applyEnvironment();
         scheduleUpdate();
     }
-    const bool result = QWidget::event(event);
-    if (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move)
-        keepClearOfCapsule();
-    return result;
-}
-
-void ListView::keepClearOfCapsule()
-{
-    // The capsule floats over the window's bottom for as long as the Shelf holds something:
-    // the rows under it could never be read or clicked.
-    if (BottomIslandRow *row = BottomIslandRow::of(window()); row != m_islandRow) {
-        if (m_islandRow)
-            disconnect(m_islandRow, nullptr, this, nullptr);
-        m_islandRow = row;
-        if (row)
-            connect(row, &BottomIslandRow::shelfCapsuleCoverChanged, this, &ListView::keepClearOfCapsule);
-    }
-    constexpr int kGap = 6;
-    int room = 0;
-    if (const QRect cover = m_islandRow ? m_islandRow->shelfCapsuleCover() : QRect(); !cover.isEmpty()) {
-        const QRect mine(mapTo(window(), QPoint()), size());
-        if (cover.left() <= mine.right() && cover.right() >= mine.left())
-            room = std::clamp(mine.bottom() + 1 - cover.top() + kGap, 0, height() / 2);
-    }
-    if (layout() && layout()->contentsMargins().bottom() != room)
-        layout()->setContentsMargins(0, 0, 0, room);
+    return QWidget::event(event);
 }
 
 void ListView::applyEnvironment()

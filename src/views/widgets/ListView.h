@@ -12,7 +12,6 @@
 namespace wf {
 
 class AppState;
-class BottomIslandRow;
 class BrowserHeader;
 class BrowserState;
 class ContextMenuTableView;
@@ -77,15 +76,12 @@ protected:
 private:
     void scheduleUpdate();
     void applyEnvironment();
-    /// Ends the table above the Shelf's folded capsule where it lies over this list.
-    void keepClearOfCapsule();
 
     QPointer<BrowserState> m_state;
     std::unique_ptr<FileTableView::Coordinator> m_coordinator;
     QPointer<ContextMenuTableView> m_table;
     QPointer<BrowserHeader> m_header;
     QPointer<FilterChipsBar> m_chips;
-    QPointer<BottomIslandRow> m_islandRow;
     bool m_updateQueued = false;
     bool m_miniLayout = false;
     bool m_treeBeside = false;
