@@ -4,7 +4,6 @@
 
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
-#include "browser/WindowRegistry.h"
 #include "platform/Paths.h"
 #include "settings/SettingsRouter.h"
 #include "settings/widgets/ActionLayoutChips.h"
@@ -13,8 +12,7 @@
 #include "settings/widgets/SettingsRoot.h"
 #include "settings/widgets/SettingsSidebarModel.h"
 
-#include "platform/DefaultsStore.h"
-
+#include "support/BrowserWindows.h"
 #include "support/PointerDrags.h"
 #include "support/TestSupport.h"
 #include "support/XvfbChild.h"
@@ -66,9 +64,13 @@ QStringList ids(const QList<LayoutChip *> &chips)
     return list;
 }
 
+class ActionLayoutDragsUnderX : public test::BrowserWindowsTest
+{
+};
+
 } // namespace
 
-TEST(ActionLayoutDragsUnderX, AfterEachDragTheSectionsListSwitchesPagesAtOnce)
+TEST_F(ActionLayoutDragsUnderX, AfterEachDragTheSectionsListSwitchesPagesAtOnce)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "this is the child run";
@@ -79,7 +81,7 @@ TEST(ActionLayoutDragsUnderX, AfterEachDragTheSectionsListSwitchesPagesAtOnce)
     test::expectPassesUnderXvfb(kChildVariable, QStringLiteral("ActionLayoutDragsUnderX.Child"), QStringLiteral("1200x900x24"));
 }
 
-TEST(ActionLayoutDragsUnderX, Child)
+TEST_F(ActionLayoutDragsUnderX, Child)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "runs under Xvfb, started by AfterEachDragTheSectionsListSwitchesPagesAtOnce";
@@ -90,18 +92,16 @@ TEST(ActionLayoutDragsUnderX, Child)
     ASSERT_TRUE(test::waitUntil([] {
         return test::run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).out.contains("window id");
     }, 20000)) << "openbox did not come up";
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    defaults.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
-    QApplication::setQuitOnLastWindowClosed(false);
     // A browser window behind, whose toolbar follows each change the page makes.
     QPointer<QWidget> browser = WindowOpener::openBrowser(platform::fileUrl(QDir::tempPath()));
     ASSERT_TRUE(browser);
+    windows << browser;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
     SettingsRouter::shared().setRequested(std::nullopt);
     QPointer<QWidget> window = WindowOpener::openSettings(SettingsSection::customizations);
     auto *root = qobject_cast<SettingsRoot *>(window.data());
     ASSERT_TRUE(root);
+    windows << window;
     window->activateWindow();
     ASSERT_TRUE(test::waitUntil([&] { return window->isActiveWindow(); }, 10000));
     QListView *list = root->sectionList();
@@ -163,15 +163,6 @@ TEST(ActionLayoutDragsUnderX, Child)
         ASSERT_TRUE(test::waitUntil([&] { return root->selection() == SettingsSection::customizations; }, 10000))
             << "the click on Toolbar did not switch pages";
     }
-    delete window.data();
-    delete browser.data();
-    WindowOpenerBridge::shared().resetForTesting();
-    const QList<WindowEntry *> entries = WindowRegistry::shared().windows();
-    for (const WindowEntry *entry : entries)
-        WindowRegistry::shared().unregister(entry->id());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::setQuitOnLastWindowClosed(true);
-    platform::DefaultsStore::setShared(nullptr);
     manager.terminate();
     manager.waitForFinished(10000);
 }
