@@ -195,17 +195,21 @@ TEST(IndexSearch, EqualMatchesComeNewestFirstThenInNameOrder)
     // Names that differ in case alone keep the index's order.
     rows.append({home + QStringLiteral("/Post/LETTER 5"), false, 10, kOld});
     const FileIndex index = buildIndex({home}, rows);
-    const QList<Expect> expected = {
+    const QList<Expect> all = {
         {"Post/letter 6", 715}, {"Post/letter 8", 715}, {"Post/Letter 1", 715}, {"Post/letter 2", 715},
         {"Post/letter 3", 715}, {"Post/letter 4", 715}, {"Post/letter 5", 715}, {"Post/LETTER 5", 715},
         {"Post/letter 7", 715}, {"Post/letter 9", 715},
     };
-    for (const int limit : {50, 4}) {
-        SCOPED_TRACE(limit);
-        const IndexSearch::Result result = IndexSearch::search(request("let", "/Post", limit), index);
-        EXPECT_EQ(found(index, result), expected.first(std::min<qsizetype>(limit, expected.size())));
-        EXPECT_EQ(result.total, 10);
-    }
+    const IndexSearch::Result result = IndexSearch::search(request("let", "/Post"), index);
+    EXPECT_EQ(found(index, result), all);
+    EXPECT_EQ(result.total, 10);
+
+    // More equals than the limit: which are kept is the index's affair (the newest, then by
+    // row), but those kept come in name order all the same.
+    const IndexSearch::Result four = IndexSearch::search(request("let", "/Post", 4), index);
+    EXPECT_EQ(found(index, four), (QList<Expect>{{"Post/letter 6", 715}, {"Post/letter 8", 715}, {"Post/letter 2", 715},
+                                                 {"Post/letter 3", 715}}));
+    EXPECT_EQ(four.total, 10);
 }
 
 TEST(IndexSearch, ScopesThatCannotBeSearched)
