@@ -502,8 +502,10 @@ bool CapsuleClearance::eventFilter(QObject *watched, QEvent *event)
 
 void CapsuleClearance::update()
 {
-    // The view may have come into another window since.
-    if (BottomIslandRow *row = BottomIslandRow::of(m_view->window()); row != m_row) {
+    // The view may have come into another window since; looked up again only then, not on
+    // every step of a live resize.
+    if (BottomIslandRow *row = m_row && m_row->window() == m_view->window() ? m_row.data() : BottomIslandRow::of(m_view->window());
+        row != m_row) {
         if (m_row)
             disconnect(m_row, nullptr, this, nullptr);
         m_row = row;
