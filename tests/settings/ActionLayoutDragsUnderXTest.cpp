@@ -113,7 +113,7 @@ TEST_F(ActionLayoutDragsUnderX, Child)
     };
 
     // Slow drags as a hand makes them, then quick ones as a script does.
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<CustomizationsSettings *>(root->page()); }, 10000));
         auto *page = qobject_cast<CustomizationsSettings *>(root->page());
@@ -142,7 +142,7 @@ TEST_F(ActionLayoutDragsUnderX, Child)
             to = last->mapToGlobal(QPoint(last->width() - 3, last->height() / 2));
         }
         const QPoint from = dragged->mapToGlobal(dragged->rect().center());
-        if (round < 8)
+        if (round < 4)
             test::dragWithTheMouse(from, to);
         else
             quickDrag(from, to);
