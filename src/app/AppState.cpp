@@ -8,6 +8,7 @@
 #include "drawer/DrawerService.h"
 #include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -19,6 +20,7 @@
 #include "sidebar/SidebarMetrics.h"
 #include "sidebar/SidebarOrderStore.h"
 #include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarSectionsCache.h"
 #include "sidebar/SidebarVisibilityStore.h"
 #include "sidebar/StartPage.h"
 #include "sidebar/TreeStore.h"
@@ -297,8 +299,22 @@ double AppState::measuredMinimumSidebarWidth()
 
 double AppState::defaultSidebarWidth()
 {
-    // The tree lists the home folder's folders one level below the home folder's own line.
-    const double fitting = sidebarWidthFitting(placeNamesExceptHome(), standardFolderNamesInHome(), 1, SidebarMetrics::shared().size());
+    // The tree lists the home folder's folders one level below the home folder's own line; a
+    // drive's row keeps room for its Eject button beside its name and its caption under it:
+    // the share's server, or the free space, measured at its widest ("888.88 GB free"), since
+    // it is read only once the row shows.
+    QStringList ejectable;
+    QStringList captions;
+    for (const SidebarSection &section : SidebarSectionsCache::shared().sections()) {
+        for (const SidebarItem &item : section.items) {
+            if (!item.canEject)
+                continue;
+            ejectable << item.name;
+            captions << item.subtitle.value_or(SidebarRowMetrics::freeSpaceCaption(platform::formattedByteCount(888'880'000'000)));
+        }
+    }
+    const double fitting = sidebarWidthFitting(builtInRowNamesExceptHome(), standardFolderNamesInHome(), 1, SidebarMetrics::shared().size(),
+                                               ejectable, SidebarRowMetrics::kAccessoryWidth, captions);
     return std::clamp(fitting, measuredMinimumSidebarWidth(), 400.0);
 }
 

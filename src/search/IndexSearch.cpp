@@ -1,5 +1,6 @@
 #include "search/IndexSearch.h"
 
+#include "platform/Collation.h"
 #include "platform/ContentTypes.h"
 #include "platform/Paths.h"
 #include "search/FileIndex.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace wf {
 
@@ -28,6 +30,50 @@ constexpr int kWordBits = 32;
 constexpr int kMaxRanges = 8;
 
 std::atomic<int> g_maxRanges{0};
+
+/// The order hits are kept in: the better score first, then the newer, then by row so that the
+/// order is total. Cheap, for the workers' many trims; the hits finally kept then come in name
+/// order among equals (orderEqualsByName).
+bool keptBefore(const FileIndex &index, const IndexSearch::Hit &a, const IndexSearch::Hit &b)
+{
+    if (a.score != b.score)
+        return a.score > b.score;
+    if (index.modified[a.id] != index.modified[b.id])
+        return index.modified[a.id] > index.modified[b.id];
+    return a.id < b.id;
+}
+
+/// Puts each run of hits with equal scores and times in order by name as people read names
+/// ("letter 2" before "letter 10"), then by row: a walk lists a folder in the disk's own order,
+/// which means nothing to the person. `hits` are in keptBefore() order. Each name's collation
+/// key is made once, and only for hits that share their place with another.
+void orderEqualsByName(QList<IndexSearch::Hit> &hits, const FileIndex &index)
+{
+    const auto same = [&](const IndexSearch::Hit &a, const IndexSearch::Hit &b) {
+        return a.score == b.score && index.modified[a.id] == index.modified[b.id];
+    };
+    for (qsizetype first = 0; first < hits.size();) {
+        qsizetype end = first + 1;
+        while (end < hits.size() && same(hits[first], hits[end]))
+            ++end;
+        if (end - first > 1) {
+            platform::CollationKeys keys;
+            keys.reserve(end - first, (end - first) * 16);
+            std::vector<qsizetype> order;
+            order.reserve(std::size_t(end - first));
+            for (qsizetype i = first; i < end; ++i) {
+                keys.append(index.name(hits[i].id));
+                order.push_back(i - first);
+            }
+            // The run is in row order already: a stable sort keeps it among equal names.
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys.compare(a, keys, b) < 0; });
+            const QList<IndexSearch::Hit> run = hits.mid(first, end - first);
+            for (qsizetype i = 0; i < end - first; ++i)
+                hits[first + i] = run[order[std::size_t(i)]];
+        }
+        first = end;
+    }
+}
 
 bool hasWildcard(const QString &text)
 {
@@ -496,14 +542,7 @@ private:
             trim();
     }
 
-    bool before(const IndexSearch::Hit &a, const IndexSearch::Hit &b) const
-    {
-        if (a.score != b.score)
-            return a.score > b.score;
-        const quint32 aTime = m_index.modified[a.id];
-        const quint32 bTime = m_index.modified[b.id];
-        return aTime != bTime ? aTime > bTime : a.id < b.id;
-    }
+    bool before(const IndexSearch::Hit &a, const IndexSearch::Hit &b) const { return keptBefore(m_index, a, b); }
 
     void trim()
     {
@@ -630,15 +669,11 @@ IndexSearch::Result runSearch(const IndexSearch::Request &request, const FileInd
         result.hits += slot.hits;
         total += slot.count;
     }
-    std::sort(result.hits.begin(), result.hits.end(), [&](const IndexSearch::Hit &a, const IndexSearch::Hit &b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        if (index.modified[a.id] != index.modified[b.id])
-            return index.modified[a.id] > index.modified[b.id];
-        return a.id < b.id;
-    });
+    std::sort(result.hits.begin(), result.hits.end(),
+              [&](const IndexSearch::Hit &a, const IndexSearch::Hit &b) { return keptBefore(index, a, b); });
     if (result.hits.size() > request.limit)
         result.hits.resize(std::max(request.limit, 0));
+    orderEqualsByName(result.hits, index);
     result.total = int(std::min<qint64>(total, std::numeric_limits<int>::max()));
     return result;
 }

@@ -1,5 +1,6 @@
 #include "sidebar/SidebarGeometry.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -41,14 +42,25 @@ SidebarRowMetrics SidebarRowMetrics::forSize(SidebarIconSize size)
     return {9, 3, 18, 19, 11, 15, 13, 10, 8.5, 14};
 }
 
-double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size)
+QString SidebarRowMetrics::freeSpaceCaption(const QString &bytes)
+{
+    //: Sidebar drive row caption; placeholder is a byte count like 412 GB
+    return QCoreApplication::translate("wf::SidebarRow", "%1 free").arg(bytes);
+}
+
+double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size,
+                           const QStringList &buttonRowNames, double buttonWidth, const QStringList &buttonRowCaptions)
 {
     const SidebarRowMetrics m = SidebarRowMetrics::forSize(size);
     // A place row: padding, icon, spacing, the name, the gap before the trailing button's
     // place, padding.
-    const double row = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing
-        + widest(rowNames, systemFont(m.nameFont, QFont::DemiBold)) + SidebarRowMetrics::kButtonGap
+    const QFont names = systemFont(m.nameFont, QFont::DemiBold);
+    const double around = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing + SidebarRowMetrics::kButtonGap
         + SidebarRowMetrics::kHorizontalPadding;
+    // A caption shares its row's room beside the button.
+    const double beside = std::max(widest(buttonRowNames, names), widest(buttonRowCaptions, systemFont(m.captionFont, QFont::Normal)));
+    const double buttonRows = buttonRowNames.isEmpty() && buttonRowCaptions.isEmpty() ? 0 : beside + buttonWidth;
+    const double row = around + std::max(widest(rowNames, names), buttonRows);
     const double line = SidebarTreeMetrics::nameOffset(treeLevel)
         + widest(treeNames, systemFont(SidebarTreeMetrics::kNameFont, QFont::DemiBold)) + SidebarTreeMetrics::kPaddingX;
     // Text is drawn on whole pixels: a pixel more keeps a name that just fits from its cut.

@@ -25,12 +25,15 @@ struct SidebarRowMetrics {
     static constexpr double kHorizontalPadding = 10;
     static constexpr double kCornerRadius = 7;
     static constexpr double kButtonGap = 4;
+    static constexpr int kAccessoryWidth = 22; ///< a trailing button: a drive's Eject, a server's Disconnect
     static constexpr double kBadgePadding = 4;
     static constexpr double kLineHeight = 2;
     static constexpr double kLineInset = 6;
     static constexpr double kLineRadius = 1.5;
 
     static SidebarRowMetrics forSize(SidebarIconSize size);
+    /// A drive row's caption: `bytes` (a formatted byte count) free, in the person's language.
+    static QString freeSpaceCaption(const QString &bytes);
 };
 
 /// The lines of the sidebar's folder tree, in px: each line is padded on both sides, indented
@@ -53,7 +56,11 @@ struct SidebarTreeMetrics {
 /// The sidebar width at which each of `rowNames` shows whole in a place row and each of
 /// `treeNames` whole on a folder-tree line of `treeLevel`, active or current included (their
 /// names are semibold): the names measured in the system font at the rows' sizes for `size`.
-/// GUI thread (fonts).
-double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size);
+/// Rows named in `buttonRowNames` also keep `buttonWidth` for their trailing button (a drive's
+/// Eject), and so do their captions, `buttonRowCaptions` (a drive's free space, a share's
+/// server). GUI thread (fonts).
+double sidebarWidthFitting(const QStringList &rowNames, const QStringList &treeNames, int treeLevel, SidebarIconSize size,
+                           const QStringList &buttonRowNames = {}, double buttonWidth = 0,
+                           const QStringList &buttonRowCaptions = {});
 
 } // namespace wf

@@ -463,6 +463,20 @@ QStringList placeNamesExceptHome()
     return names;
 }
 
+QStringList builtInRowNamesExceptHome()
+{
+    QStringList names = placeNamesExceptHome();
+    for (const SidebarItem &favorite : favoriteItems()) {
+        if (!favorite.id.startsWith(QLatin1String("pin:")))
+            names << favorite.name;
+    }
+    if (ShareLinkService::showsInSidebar())
+        names << sharedLinksItem().name;
+    for (const SidebarItem &tag : tagItems())
+        names << tag.name;
+    return names;
+}
+
 QStringList standardFolderNamesInHome()
 {
     const QString home = platform::homeFolderPath();

@@ -133,6 +133,10 @@ QList<SidebarItem> placeItems();
 /// The names of placeItems() but Home's, in order: what the window measures to size its
 /// sidebar. GUI thread.
 QStringList placeNamesExceptHome();
+/// The names of every row the sidebar shows of its own, not the person's (pins, servers and
+/// drives are theirs): placeNamesExceptHome(), the favourites' pages as shown, Links You Sent and the
+/// tags' rows, in the person's language. What the window's default width is measured by.
+QStringList builtInRowNamesExceptHome();
 /// The names of the standard folders (the XDG user folders) that lie directly in the home
 /// folder, as the folder tree shows them: the folders' own names, which the system gives in the
 /// person's language. Reads the user folders' settings file, not the folders.

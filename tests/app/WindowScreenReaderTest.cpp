@@ -1,6 +1,7 @@
 // A browser window as a screen reader walks it over the accessibility bus: the tabs as page tabs
 // in a page tab list, selected and closable; Next Tab and the sidebar's walk moving the reader's
-// focus; and one focused object at a time while the keyboard walks.
+// focus; one focused object at a time while the keyboard walks; and the list's current cell
+// focused only while the list has the keyboard.
 
 #include "app/AppState.h"
 #include "app/widgets/WindowOpener.h"
@@ -11,6 +12,7 @@
 #include "sidebar/widgets/SidebarKeyboard.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarView.h"
+#include "views/widgets/MarqueeTableView.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/TabPill.h"
 
@@ -69,14 +71,23 @@ for line in sys.stdin:
     print("end"); sys.stdout.flush()
 )PY";
 
-TEST(WindowScreenReader, TabsAndTheSidebarWalkOverTheAccessibilityBus)
+/// Runs the child test `child` under a screen reader's bus, or says why it cannot.
+std::optional<std::string> runChild(const char *child)
 {
     if (qEnvironmentVariableIsSet(kScreenReaderChild))
-        GTEST_SKIP() << "runs only as the parent";
+        return "runs only as the parent";
     if (const std::optional<QString> missing = missingForScreenReader())
-        GTEST_SKIP() << qPrintable(*missing) << " is missing";
-    if (!expectPassesWithScreenReader(kScreenReaderChild, QStringLiteral("WindowScreenReaderChild.Walk"), QStringLiteral("1280x800x24")))
-        GTEST_SKIP() << "no private bus";
+        return missing->toStdString() + " is missing";
+    if (!expectPassesWithScreenReader(kScreenReaderChild, QStringLiteral("WindowScreenReaderChild.") + QLatin1String(child),
+                                      QStringLiteral("1280x800x24")))
+        return "no private bus";
+    return std::nullopt;
+}
+
+TEST(WindowScreenReader, TabsAndTheSidebarWalkOverTheAccessibilityBus)
+{
+    if (const std::optional<std::string> skipped = runChild("Walk"))
+        GTEST_SKIP() << *skipped;
 }
 
 class WindowScreenReaderChild : public BrowserWindowsTest
@@ -195,6 +206,89 @@ TEST_F(WindowScreenReaderChild, Walk)
         }, 30000);
         EXPECT_EQ(startingWith(lines, "focused|"), wanted) << lines.join('\n').constData();
     }
+    reader.write("quit\n");
+}
+
+TEST(WindowScreenReader, TheListsCurrentCellIsFocusedOnlyWhileTheListHasTheKeyboard)
+{
+    if (const std::optional<std::string> skipped = runChild("ListCells"))
+        GTEST_SKIP() << *skipped;
+}
+
+TEST_F(WindowScreenReaderChild, ListCells)
+{
+    if (!qEnvironmentVariableIsSet(kScreenReaderChild))
+        GTEST_SKIP() << "runs as the child of TheListsCurrentCellIsFocusedOnlyWhileTheListHasTheKeyboard";
+    TempTree tree;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        tree.file(QStringLiteral("Files/") + QLatin1String(name), "x");
+    WrenfoldWindow *window = WindowOpener::openBrowser(platform::fileUrl(platform::canonicalPath(tree(QStringLiteral("Files")))));
+    windows << window;
+    window->resize(1100, 700);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->appState()->activeBrowser()->chooseViewMode(ViewMode::list);
+    MarqueeTableView *table = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        table = nullptr;
+        for (MarqueeTableView *found : window->findChildren<MarqueeTableView *>()) {
+            if (found->isVisible() && found->model() && found->model()->rowCount() == 3)
+                table = found;
+        }
+        return table != nullptr;
+    }, 20000));
+
+    AccessibilityReader reader(kReader);
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(reader.waitFor("ready\n")) << reader.out().constData() << reader.errors().constData();
+    int walks = 0;
+    const auto focusedOnce = [&](const QByteArrayList &wanted) {
+        QByteArrayList lines;
+        waitUntil([&] {
+            lines = walkOnce(reader, walks);
+            return startingWith(lines, "focused|") == wanted;
+        }, 30000);
+        EXPECT_EQ(startingWith(lines, "focused|"), wanted) << lines.join('\n').constData();
+    };
+
+    // A click: the cell clicked is the one focused object.
+    const QModelIndex first = table->model()->index(0, 0);
+    const QString firstName = first.data().toString();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus() && table->currentIndex().row() == 0; }));
+    focusedOnce({"focused|table cell|" + firstName.toUtf8()});
+
+    // Down: the reader hears the next cell, and only it is focused.
+    caught().clear();
+    QAccessible::installUpdateHandler(catchEvent);
+    QTest::keyClick(table, Qt::Key_Down);
+    const bool moved = waitUntil([&] { return table->currentIndex().row() == 1; });
+    QAccessible::installUpdateHandler(nullptr);
+    ASSERT_TRUE(moved);
+    const QModelIndex second = table->currentIndex();
+    QAccessibleInterface *tableInterface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_TRUE(tableInterface && tableInterface->tableInterface());
+    QAccessibleInterface *secondCell = tableInterface->tableInterface()->cellAt(second.row(), second.column());
+    ASSERT_TRUE(secondCell);
+    EXPECT_TRUE(std::ranges::any_of(caught(), [&](const CaughtEvent &event) {
+        return event.type == QAccessible::Focus && event.object == table && tableInterface->child(event.child) == secondCell;
+    })) << "a focus event naming the cell reached";
+    focusedOnce({"focused|table cell|" + second.data().toString().toUtf8()});
+
+    // Tab moves on: the list's cell is no longer focused, and one object at most is.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != table; }));
+    QByteArrayList lines;
+    waitUntil([&] {
+        lines = walkOnce(reader, walks);
+        return startingWith(lines, "focused|table cell|").isEmpty();
+    }, 30000);
+    EXPECT_EQ(startingWith(lines, "focused|table cell|"), QByteArrayList()) << lines.join('\n').constData();
+    EXPECT_LE(startingWith(lines, "focused|").size(), 1) << lines.join('\n').constData();
+
+    // Back in the list by the keyboard: its current cell is focused again, alone.
+    table->setFocus(Qt::BacktabFocusReason);
+    focusedOnce({"focused|table cell|" + second.data().toString().toUtf8()});
     reader.write("quit\n");
 }
 

@@ -144,9 +144,9 @@ TEST(IndexSearch, FindsScoresAndOrders)
          {{"a/b/c/shallow.txt", 500 + 40 * 3 / 11}}, 1},
         {"limit 0 counts everything", request("port", "/csv", 0), {}, 4},
         {"the extension filter never takes a folder", with(request("", "/Docs"), [](auto &r) { r.extensions = {"pdf"}; }),
-         {{"Docs/Report7.pdf", 0}, {"Docs/report.pdf", 0}, {"Docs/resume.pdf", 0}}, 3},
+         {{"Docs/report.pdf", 0}, {"Docs/Report7.pdf", 0}, {"Docs/resume.pdf", 0}}, 3},
         {"an ext term takes a folder", request("ext:pdf", "/Docs"),
-         {{"Docs/Archive.pdf", 10}, {"Docs/Report7.pdf", 0}, {"Docs/report.pdf", 0}, {"Docs/resume.pdf", 0}}, 4},
+         {{"Docs/Archive.pdf", 10}, {"Docs/report.pdf", 0}, {"Docs/Report7.pdf", 0}, {"Docs/resume.pdf", 0}}, 4},
         {"a time ahead counts as recent", request("future"), {{"future.txt", 1024 + 60}}, 1},
         {"recency", request("txt", "/recent"),
          {{"recent/week.txt", 500 + 15 + 60}, {"recent/month.txt", 500 + 13 + 40}, {"recent/year.txt", 500 + 15 + 20}}, 3},
@@ -170,7 +170,7 @@ TEST(IndexSearch, FindsScoresAndOrders)
          }),
          {{"Misc/notes.txt", 1102}, {"Misc/notes", 1040}, {"Misc/notes.old.txt", 715}}, 3},
         {"an empty word is left out", request("\u0301", "/big"),
-         {{"big/exact.bin", 0}, {"big/less.bin", 0}, {"big/huge.iso", 0}}, 3},
+         {{"big/exact.bin", 0}, {"big/huge.iso", 0}, {"big/less.bin", 0}}, 3},
         {"conditions only select", request("notes -name:old", "/Misc"), {{"Misc/notes", 1040}, {"Misc/notes.txt", 1022}}, 2},
         {"a creation date never holds", request("notes created:2020-01-01", "/Misc"), {}, 0},
     };
@@ -181,6 +181,35 @@ TEST(IndexSearch, FindsScoresAndOrders)
         EXPECT_EQ(found(index, result), c.hits);
         EXPECT_EQ(result.total, c.total);
     }
+}
+
+// The folder lists its files in the disk's own order, which says nothing to the person: equal
+// matches come newest first, then by their names as people read them.
+TEST(IndexSearch, EqualMatchesComeNewestFirstThenInNameOrder)
+{
+    QList<IndexRow> rows;
+    for (const char *name : {"letter 2", "letter 3", "letter 4", "Letter 1", "letter 5", "letter 9", "letter 7"})
+        rows.append({home + QStringLiteral("/Post/") + QString::fromUtf8(name), false, 10, kOld});
+    rows.append({home + QStringLiteral("/Post/letter 8"), false, 10, kOld + 60});
+    rows.append({home + QStringLiteral("/Post/letter 6"), false, 10, kOld + 60});
+    // Names that differ in case alone keep the index's order.
+    rows.append({home + QStringLiteral("/Post/LETTER 5"), false, 10, kOld});
+    const FileIndex index = buildIndex({home}, rows);
+    const QList<Expect> all = {
+        {"Post/letter 6", 715}, {"Post/letter 8", 715}, {"Post/Letter 1", 715}, {"Post/letter 2", 715},
+        {"Post/letter 3", 715}, {"Post/letter 4", 715}, {"Post/letter 5", 715}, {"Post/LETTER 5", 715},
+        {"Post/letter 7", 715}, {"Post/letter 9", 715},
+    };
+    const IndexSearch::Result result = IndexSearch::search(request("let", "/Post"), index);
+    EXPECT_EQ(found(index, result), all);
+    EXPECT_EQ(result.total, 10);
+
+    // More equals than the limit: which are kept is the index's affair (the newest, then by
+    // row), but those kept come in name order all the same.
+    const IndexSearch::Result four = IndexSearch::search(request("let", "/Post", 4), index);
+    EXPECT_EQ(found(index, four), (QList<Expect>{{"Post/letter 6", 715}, {"Post/letter 8", 715}, {"Post/letter 2", 715},
+                                                 {"Post/letter 3", 715}}));
+    EXPECT_EQ(four.total, 10);
 }
 
 TEST(IndexSearch, ScopesThatCannotBeSearched)

@@ -25,6 +25,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
@@ -244,6 +245,36 @@ TEST_F(SettingsWindowTest, TheKeyboardFindsAndShowsAPage)
     // Ctrl+W closes the window.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return !window; }));
+}
+
+// A screen reader (or any tool of the accessibility bus) chooses a section by selecting its
+// row, which leaves the current row where it was: the page follows the selection all the same,
+// and a mouse click and the keyboard go on from there.
+TEST_F(SettingsWindowTest, ARowSelectedByAScreenReaderShowsItsPage)
+{
+    SettingsRoot *root = open();
+    QListView *list = root->sectionList();
+    auto *sections = qobject_cast<SettingsSidebarModel *>(list->model());
+    ASSERT_TRUE(sections);
+    root->setSelection(SettingsSection::customizations);
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(reader && reader->tableInterface());
+    for (const SettingsSection section : {SettingsSection::general, SettingsSection::keyboard, SettingsSection::customizations}) {
+        SCOPED_TRACE(rawValue(section).toStdString());
+        ASSERT_TRUE(reader->tableInterface()->selectRow(sections->row(section)));
+        EXPECT_EQ(root->selection(), section);
+        EXPECT_EQ(pageName(root), QStringLiteral("settings.page.") + rawValue(section));
+        EXPECT_EQ(selectedRow(root), section);
+        EXPECT_EQ(list->currentIndex().row(), sections->row(section)) << "the keyboard goes on from the row chosen";
+    }
+    // The mouse, then the keyboard, from the row the reader chose.
+    const QModelIndex general = sections->index(sections->row(SettingsSection::general));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(general).center());
+    EXPECT_EQ(root->selection(), SettingsSection::general);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(root->selection(), SettingsSection::appearance);
+    EXPECT_EQ(pageName(root), QStringLiteral("settings.page.appearance"));
 }
 
 TEST_F(SettingsWindowTest, OpensAtItsSizeAndGrowsWithTheColumnCentred)

@@ -309,13 +309,105 @@ TEST_F(SidebarColumnTest, TheDefaultWidthShowsTheStandardNamesWholeInThePersonsL
         }
 
         // Narrower than the names, a line keeps how its name begins.
-        view.resize(int(width) - 40, 1400);
+        view.resize(130, 1400);
         const QModelIndex longest = line(language.folders[2]);
         ASSERT_TRUE(waitUntil([&] { return folders->shownName(longest) != QString::fromUtf8(language.folders[2]); }));
         EXPECT_TRUE(folders->shownName(longest).endsWith(QChar(0x2026))) << folders->shownName(longest).toStdString();
         if (const QString out = qEnvironmentVariable("WF_LOOK_DIR"); !out.isEmpty())
             view.grab().save(out + QStringLiteral("/default-width-") + QLatin1String(language.name) + QStringLiteral(".png"));
         SidebarSectionsCache::shared().setSections(buildSidebarSections());
+    }
+}
+
+// Run at 1× and 1.5× (SidebarColumnAtScale below).
+TEST_F(SidebarColumnTest, DISABLED_EveryBuiltInRowShowsItsNameWholeAtTheDefaultWidth)
+{
+    const double width = app->sidebarWidth();
+    EXPECT_EQ(width, AppState::defaultSidebarWidth());
+    SidebarView view(*app, SidebarView::Dock::none);
+    view.setTopBar(53);
+    view.resize(int(width), 2400);
+    view.show();
+    QStringList ids;
+    for (SidebarSectionView *section : view.sectionViews()) {
+        for (const SidebarRow *row : section->rows()) {
+            const QString &id = row->item().id;
+            // Home is the login name; pins, servers and drives are named by the person.
+            if (id != u"home" && !id.startsWith(u"pin:") && !id.startsWith(u"server:") && !id.startsWith(u"vol:"))
+                ids << id;
+        }
+    }
+    for (const char *id : {"recents", "activity", "pinned", "tag:purple", "tag:all"})
+        EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
+    for (const QString &id : std::as_const(ids)) {
+        SCOPED_TRACE(id.toStdString());
+        const auto whole = [&] {
+            const SidebarRow *row = rowWithID(view, id);
+            return row && row->width() > 0 && row->shownName() == row->item().name;
+        };
+        EXPECT_TRUE(waitUntil(whole)) << (rowWithID(view, id) ? rowWithID(view, id)->shownName().toStdString() : "gone");
+        SidebarRow *row = rowWithID(view, id);
+        ASSERT_TRUE(row);
+        row->setActive(true);
+        EXPECT_EQ(row->shownName(), row->item().name) << "selected, in semibold";
+        row->setActive(false);
+    }
+}
+
+// Run at 1× and 1.5× (SidebarColumnAtScale below). A drive keeps its Eject button beside its
+// name and its caption: its free space, or a share's server.
+TEST_F(SidebarColumnTest, DISABLED_ADrivesNameAndCaptionShowWholeAtTheDefaultWidth)
+{
+    TempTree tree;
+    QList<SidebarSection> sections = buildSidebarSections();
+    SidebarItem drive = sidebarItem(QStringLiteral("vol:") + tree.dir(QStringLiteral("mnt")), QStringLiteral("mnt"),
+                                    platform::fileUrl(tree(QStringLiteral("mnt"))));
+    drive.canEject = true;
+    SidebarItem share = sidebarItem(QStringLiteral("netmount:/run/share"), QStringLiteral("media"), platform::fileUrl(tree.path()));
+    share.canEject = true;
+    share.subtitle = QStringLiteral("fileserver-basement.local");
+    sections.append({QStringLiteral("external"), QStringLiteral("Drives & Devices"), {drive, share}});
+    SidebarSectionsCache::shared().setSections(sections);
+    AppState state(platform::fileUrl(home));
+    const double width = state.sidebarWidth();
+    EXPECT_EQ(width, AppState::defaultSidebarWidth());
+    SidebarView view(state, SidebarView::Dock::none);
+    view.setTopBar(53);
+    view.resize(int(width), 2400);
+    view.show();
+    for (const SidebarItem &item : {drive, share}) {
+        SCOPED_TRACE(item.name.toStdString());
+        SidebarRow *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            row = rowWithID(view, item.id);
+            return row && row->width() > 0 && row->caption() && row->accessoryButton();
+        }, 20000)) << "no caption or no Eject button";
+        EXPECT_EQ(row->shownName(), item.name);
+        EXPECT_EQ(row->shownCaption(), row->caption()) << row->caption()->toStdString();
+        row->setActive(true);
+        EXPECT_EQ(row->shownName(), item.name) << "selected, in semibold";
+        EXPECT_EQ(row->shownCaption(), row->caption());
+        row->setActive(false);
+    }
+    // Narrower than its caption, a row cuts the caption at its end.
+    SidebarRow *row = rowWithID(view, share.id);
+    view.resize(160, 2400);
+    ASSERT_TRUE(waitUntil([&] { return row->shownCaption() != row->caption(); }));
+    EXPECT_TRUE(row->shownCaption()->endsWith(QChar(0x2026))) << row->shownCaption()->toStdString();
+}
+
+TEST(SidebarColumnAtScale, EveryBuiltInRowAndEachDriveShowWhole)
+{
+    for (const char *scale : {"1", "1.5"}) {
+        SCOPED_TRACE(scale);
+        const ProcessResult result = run(QStringLiteral("env"), {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1StringView(scale),
+                                                                 QCoreApplication::applicationFilePath(),
+                                                                 QStringLiteral("--gtest_filter=SidebarColumnTest.DISABLED_EveryBuiltInRow*:"
+                                                                                "SidebarColumnTest.DISABLED_ADrivesName*"),
+                                                                 QStringLiteral("--gtest_also_run_disabled_tests")},
+                                         120000);
+        EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
+        EXPECT_TRUE(result.out.contains("[  PASSED  ] 2 tests")) << result.out.constData();
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "drawer/ShelfService.h"
+#include "drawer/widgets/ShelfIsland.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/BottomIslandRow.h"
 #include "operations/widgets/TransferIsland.h"
@@ -10,14 +12,21 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/IslandNoticeService.h"
+#include "views/widgets/BackgroundContextCollectionView.h"
+#include "views/widgets/ContextMenuTableView.h"
+#include "views/widgets/FileCollectionView.h"
+#include "views/widgets/GridView.h"
+#include "views/widgets/ListView.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
 #include "window/widgets/StatusBar.h"
 
+#include "support/ShelfItems.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +110,97 @@ TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesid
         IslandNoticeService::shared().dismissNotice();
     }
     EXPECT_EQ(service.islandHosts(), 0);
+    FileTransferService::setShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+/// The last of `count` files in a list's rows, or in the one section of an icon grid; none
+/// before they are all there.
+QModelIndex lastFile(const QAbstractItemView *items, int count = 160)
+{
+    const QAbstractItemModel *model = items->model();
+    if (!model)
+        return {};
+    if (model->rowCount() == count)
+        return model->index(count - 1, 0);
+    const QModelIndex section = model->index(0, 0);
+    return model->rowCount() == 1 && model->rowCount(section) == count ? model->index(count - 1, 0, section) : QModelIndex();
+}
+
+// The folded Shelf stays over the window for as long as it holds items: the files end above
+// it, in the list and in the icons alike, so the last ones can be scrolled into sight and
+// clicked, and take the room back once the Shelf is empty.
+TEST(ContentViewIsland, TheFilesEndAboveTheShelfsCapsule)
+{
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
+    FileTransferService::setShared(&service);
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setExpanded(false);
+    shelf.setItemsForTesting({});
+    TempTree tree;
+    constexpr int kFiles = 160;
+    for (int i = 0; i < kFiles; ++i)
+        tree.file(QStringLiteral("file %1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+    for (const ViewMode mode : {ViewMode::list, ViewMode::grid}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        AppState app(platform::fileUrl(tree.path()));
+        app.activeBrowser()->setViewMode(mode);
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QWidget *files = nullptr;
+        QAbstractItemView *items = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            if (auto *list = view.findChild<ListView *>(); list && list->isVisible()) {
+                files = list;
+                items = list->table();
+            } else if (auto *grid = view.findChild<GridView *>(); grid && grid->isVisible()) {
+                files = grid;
+                items = grid->collection()->collectionView();
+            }
+            return items && lastFile(items).isValid();
+        }, 20000));
+        const auto viewportInView = [&] { return QRect(items->viewport()->mapTo(&view, QPoint()), items->viewport()->size()); };
+        const QRect filesInView(files->mapTo(&view, QPoint()), files->size());
+        ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() >= filesInView.bottom() - 2; }, 10000))
+            << "without the capsule the files reach the bottom";
+
+        shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt"))}));
+        auto *row = view.findChild<BottomIslandRow *>();
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->elements().size(), 1);
+        auto *capsule = qobject_cast<ShelfCapsule *>(row->elements().front());
+        ASSERT_TRUE(capsule);
+        ASSERT_TRUE(waitUntil([&] { return capsule->size() == BottomIslandRow::shownSize(capsule); }, 10000)) << "still growing";
+        const QRect pill(capsule->mapTo(&view, QPoint()), capsule->size());
+        ASSERT_TRUE(filesInView.intersects(pill)) << "the capsule lies over the files";
+        ASSERT_TRUE(waitUntil([&] { return viewportInView().bottom() < pill.top(); }, 10000))
+            << "the files still run under the capsule";
+
+        // Scrolled to the end, the last file shows whole above the capsule, and a click there
+        // lands on it.
+        const QModelIndex last = lastFile(items);
+        ASSERT_TRUE(waitUntil([&] {
+            items->scrollToBottom();
+            const QRect rect = items->visualRect(last);
+            return rect.isValid() && items->viewport()->rect().contains(rect);
+        }, 10000));
+        const QRect rect = items->visualRect(last);
+        EXPECT_LT(items->viewport()->mapTo(&view, rect.bottomLeft()).y(), pill.top());
+        EXPECT_EQ(items->indexAt(rect.center()), last);
+        const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+        QDir().mkpath(folder);
+        view.grab().save(folder + QStringLiteral("/window-%1-above-shelf-capsule.png").arg(rawValue(mode)));
+
+        // The Shelf emptied: the room goes back to the files.
+        shelf.setItemsForTesting({});
+        EXPECT_TRUE(waitUntil([&] { return viewportInView().bottom() >= filesInView.bottom() - 2; }, 10000));
+    }
     FileTransferService::setShared(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::DefaultsStore::setShared(nullptr);

@@ -268,6 +268,42 @@ TEST_F(ContextMenuLook, TheFolderMenuWidensSoThatNoRowIsCut)
     EXPECT_EQ(view.width(), row->sizeHint().width());
 }
 
+// Run at 1× and 1.5× (ContextMenuHeaderAtScale below).
+TEST_F(ContextMenuLook, DISABLED_TheHeadersSubtitleShowsWhole)
+{
+    const QString subtitles[] = {
+        QStringLiteral("5 bytes"),
+        QStringLiteral("OpenDocument Text Document · Modified 4 minutes ago"),
+        QStringLiteral("Microsoft Excel 2007–365 Spreadsheet · 12.4 MB · Modified 4 minutes ago"),
+    };
+    for (const QString &subtitle : subtitles) {
+        SCOPED_TRACE(subtitle.toStdString());
+        Model model = everyKind();
+        model.headerSubtitle = subtitle;
+        FileContextMenuView view(model);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        auto *header = view.findChild<ContextMenuHeader *>();
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->shownSubtitle(), subtitle);
+        EXPECT_GE(view.width(), 280) << "never narrower than the usual width";
+    }
+}
+
+TEST(ContextMenuHeaderAtScale, TheSubtitleShowsWhole)
+{
+    for (const char *scale : {"1", "1.5"}) {
+        SCOPED_TRACE(scale);
+        const ProcessResult result = run(QStringLiteral("env"), {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1StringView(scale),
+                                                                 QCoreApplication::applicationFilePath(),
+                                                                 QStringLiteral("--gtest_filter=ContextMenuLook.DISABLED_TheHeadersSubtitle*"),
+                                                                 QStringLiteral("--gtest_also_run_disabled_tests")},
+                                         120000);
+        EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
+        EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
+    }
+}
+
 // ---- Tag dots ---------------------------------------------------------------------------------
 
 TEST(ContextMenuTagDots, ATapFlipsTheDotAtOnceAndTogglesOnceAndTheDotsSpreadEvenly)

@@ -26,6 +26,7 @@
 #include <QtGui/QStyleHints>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 
@@ -328,6 +329,10 @@ TEST_F(CrumbRowTest, TheSearchTitleTakesTheRoomBeforeTheFillerAndCutsBetweenWord
         } else {
             EXPECT_NE(shown, whole);
             EXPECT_LE(row->filler()->width(), row->filler()->minimumSizeHint().width()) << "cut beside spare room";
+            // The capsule's room past the title is its paddings alone.
+            const int after = row->scroller()->widget()->width() - title->geometry().right() - 1;
+            EXPECT_LE(after, row->scroller()->widget()->layout()->contentsMargins().right() + row->scroller()->widget()->layout()->spacing())
+                << "free room beside the cut title";
         }
         if (shown == QStringLiteral("\u2026")) {
             EXPECT_LT(label->width(), QFontMetricsF(label->font()).horizontalAdvance(QStringLiteral("S\u2026s"))) << "only an ellipsis";

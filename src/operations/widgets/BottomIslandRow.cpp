@@ -20,6 +20,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLayout>
 
 #include <algorithm>
 
@@ -207,6 +208,11 @@ QSize BottomIslandRow::shownSize(const QWidget *element)
     return element->sizeHint().expandedTo(element->minimumSize()).boundedTo(element->maximumSize());
 }
 
+BottomIslandRow *BottomIslandRow::of(const QWidget *window)
+{
+    return window ? window->findChild<BottomIslandRow *>() : nullptr;
+}
+
 BottomIslandRow *BottomIslandRow::containing(const QWidget *widget)
 {
     for (QWidget *at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget()) {
@@ -296,6 +302,21 @@ void BottomIslandRow::refresh()
     if (const std::optional<IslandNoticeService::Notice> &notice = notices.notice(); notice && notice->state)
         m_noticeOwnerWatch = connect(notice->state.data(), &QObject::destroyed, this, &BottomIslandRow::refresh,
                                      Qt::QueuedConnection);
+    updateCapsuleCover();
+}
+
+void BottomIslandRow::updateCapsuleCover()
+{
+    // Its room is given back as soon as it starts to leave, and taken at its full size as soon
+    // as it comes: the list under it moves once, not with every frame of the animation.
+    QRect cover;
+    const IslandFrame *frame = m_slots[shelfSlot];
+    if (frame && frame->key() == QLatin1String("shelf.capsule") && !frame->target().isEmpty() && window())
+        cover = QRect(mapTo(window(), frame->target().topLeft()), frame->target().size()).marginsRemoved(kShadowMargins);
+    if (cover == m_capsuleCover)
+        return;
+    m_capsuleCover = cover;
+    Q_EMIT shelfCapsuleCoverChanged();
 }
 
 void BottomIslandRow::setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins, Transition transition)
@@ -385,6 +406,7 @@ void BottomIslandRow::layOut()
     if (frames.isEmpty() && leaving.isEmpty()) {
         clearMask();
         setGeometry(m_area.left(), m_area.bottom(), 0, 0);
+        updateCapsuleCover();
         return;
     }
 
@@ -426,6 +448,7 @@ void BottomIslandRow::layOut()
 
     updateMask();
     raise();
+    updateCapsuleCover();
 }
 
 void BottomIslandRow::showEvent(QShowEvent *event)
@@ -460,6 +483,48 @@ bool BottomIslandRow::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return false;
+}
+
+// ---- CapsuleClearance ---------------------------------------------------------------------
+
+CapsuleClearance::CapsuleClearance(QWidget *view)
+    : QObject(view)
+    , m_view(view)
+{
+    view->installEventFilter(this);
+}
+
+bool CapsuleClearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        update();
+    return false;
+}
+
+void CapsuleClearance::update()
+{
+    // The view may have come into another window since; looked up again only then, not on
+    // every step of a live resize.
+    if (BottomIslandRow *row = m_row && m_row->window() == m_view->window() ? m_row.data() : BottomIslandRow::of(m_view->window());
+        row != m_row) {
+        if (m_row)
+            disconnect(m_row, nullptr, this, nullptr);
+        m_row = row;
+        if (row)
+            connect(row, &BottomIslandRow::shelfCapsuleCoverChanged, this, &CapsuleClearance::update);
+    }
+    int room = 0;
+    if (const QRect cover = m_row ? m_row->shelfCapsuleCover() : QRect(); !cover.isEmpty() && m_view->isVisible()) {
+        const QRect view(m_view->mapTo(m_view->window(), QPoint()), m_view->size());
+        if (cover.left() <= view.right() && cover.right() >= view.left())
+            room = std::clamp(view.bottom() + 1 - cover.top() + kGap, 0, m_view->height() / 2);
+    }
+    QLayout *layout = m_view->layout();
+    if (layout && layout->contentsMargins().bottom() != room) {
+        QMargins margins = layout->contentsMargins();
+        margins.setBottom(room);
+        layout->setContentsMargins(margins);
+    }
 }
 
 } // namespace wf

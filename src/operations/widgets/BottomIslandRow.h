@@ -67,6 +67,12 @@ public:
     QList<QWidget *> elements() const;
     /// Whether the row counts in islandHosts now.
     bool countsAsHost() const { return m_hostToken != nullptr; }
+    /// Where the Shelf's folded capsule lies at its full size, in the window's coordinates;
+    /// empty while it is not there. It stays over the panes as long as the Shelf holds items,
+    /// so the lists keep their last rows clear of it.
+    QRect shelfCapsuleCover() const { return m_capsuleCover; }
+    /// The row of `window`, or null.
+    static BottomIslandRow *of(const QWidget *window);
 
     /// The size an element takes: its size hint within its own limits.
     static QSize shownSize(const QWidget *element);
@@ -76,6 +82,9 @@ public:
     /// a face of one, about to go) holds it: hidden or deleted, it would pass the focus on to
     /// the next widget of the chain, another pane's list, where the next paste would land.
     static void returnFocus(QWidget *leaving);
+
+Q_SIGNALS:
+    void shelfCapsuleCoverChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -98,6 +107,7 @@ private:
     void scheduleLayout();
     /// Only the elements take clicks; everywhere else they reach the panes below.
     void updateMask();
+    void updateCapsuleCover();
 
     QPointer<AppState> m_app;
     QPointer<FileTransferService> m_service;
@@ -110,6 +120,28 @@ private:
     QMetaObject::Connection m_noticeOwnerWatch;
     QMetaObject::Connection m_draftOwnerWatch;
     bool m_layoutPending = false;
+    QRect m_capsuleCover;
+};
+
+/// Ends a pane's files above the Shelf's folded capsule where it lies over them: the bottom
+/// margin of `view`'s layout follows how far the capsule covers the view, and a small gap. The
+/// capsule stays for as long as the Shelf holds items, and the rows under it could never be
+/// read or clicked. A child of `view`. GUI thread.
+class CapsuleClearance : public QObject
+{
+public:
+    static constexpr int kGap = 6;
+
+    explicit CapsuleClearance(QWidget *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+
+    QWidget *m_view;
+    QPointer<BottomIslandRow> m_row;
 };
 
 } // namespace wf

@@ -64,6 +64,8 @@ public:
 
     /// Where a drag over the editor stands.
     const ActionLayoutDropState &dropState() const { return m_drop; }
+    /// Whether a drag started from one of its chips is still running.
+    bool isDragRunning() const { return m_dragsRunning > 0; }
 
     QLabel *heading() const { return m_heading; }
     QWidget *rowArea() const;

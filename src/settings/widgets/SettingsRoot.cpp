@@ -149,9 +149,10 @@ QWidget *SettingsRoot::makeSidebar()
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { listCurrentChanged(current); });
-    // The current row may be selected after it became current (the search's Down key).
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { listCurrentChanged(m_list->currentIndex()); });
+    // The current row may be selected after it became current (the search's Down key), and a
+    // screen reader selects a row without making it current at all: the page follows the
+    // selected row.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { listSelectionChanged(); });
     auto *listRow = new QHBoxLayout;
     listRow->setContentsMargins(10, 6, 10, 0);
     listRow->addWidget(m_list);
@@ -318,6 +319,15 @@ void SettingsRoot::listCurrentChanged(const QModelIndex &current)
     if (m_syncingList || !current.isValid() || !m_list->selectionModel()->isSelected(current))
         return;
     setSelection(m_model->section(current.row()));
+}
+
+void SettingsRoot::listSelectionChanged()
+{
+    if (m_syncingList)
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    if (selected.size() == 1)
+        setSelection(m_model->section(selected.first().row()));
 }
 
 void SettingsRoot::serveRequest()

@@ -88,6 +88,7 @@ private:
     void refilter();
     void showSelectionInList();
     void listCurrentChanged(const QModelIndex &current);
+    void listSelectionChanged();
     /// The minimum from the sidebar and the page's column, capped by the screen's height.
     void updateMinimumSize();
     /// Moves the frame back inside the screen's available area once the window system has

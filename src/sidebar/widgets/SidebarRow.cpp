@@ -199,6 +199,17 @@ QString SidebarRow::shownName() const
     return kept >= m_item.name.size() ? m_item.name : m_item.name.left(kept) + QChar(0x2026);
 }
 
+std::optional<QString> SidebarRow::shownCaption() const
+{
+    const std::optional<QString> text = caption();
+    if (!text)
+        return std::nullopt;
+    const SidebarRowMetrics m = metrics();
+    const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
+    const double right = buttonEdge() - (showsBadge() ? badgeWidth(m) + m.spacing : 0);
+    return QFontMetricsF(controlFont(m.captionFont)).elidedText(*text, Qt::ElideRight, std::max(0.0, right - left));
+}
+
 void SidebarRow::updateToolTip()
 {
     // Shown verbatim: the name is the person's or the system's, "Coming soon" a fixed mark.
@@ -235,8 +246,7 @@ std::optional<QString> SidebarRow::caption() const
     if (m_item.subtitle)
         return m_item.subtitle;
     if (m_freeSpace)
-        //: Sidebar drive row caption; placeholder is a byte count like 412 GB
-        return tr("%1 free").arg(*m_freeSpace);
+        return SidebarRowMetrics::freeSpaceCaption(*m_freeSpace);
     return std::nullopt;
 }
 
@@ -607,7 +617,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
         painter.setPen(m_active ? ControlColors::withOpacity(onAccent, 0.72)
                                 : ControlColors::withOpacity(ControlColors::secondary(), 0.85));
         painter.drawText(QRectF(x, y, textWidth, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         captionMetrics.elidedText(*captionText, Qt::ElideRight, textWidth));
+                         *shownCaption());
     }
 
     // Insertion lines.

@@ -28,7 +28,7 @@ class RowAccessoryButton : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 22;
+    static constexpr int kWidth = SidebarRowMetrics::kAccessoryWidth;
     static constexpr int kHeight = 20;
     static constexpr double kRadius = 5;
 
@@ -89,6 +89,8 @@ public:
     RowAccessoryButton *accessoryButton() const { return m_button; }
     /// The caption under the name: the subtitle, else "<free space> free", else none.
     std::optional<QString> caption() const;
+    /// The caption as the row draws it at its width: whole, or cut at its end.
+    std::optional<QString> shownCaption() const;
     /// The name as the row draws it at its width: whole, or cut at its end, but never below its
     /// first kKeptNameCharacters characters.
     QString shownName() const;

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/PaneDrop.h"
+#include "operations/widgets/BottomIslandRow.h"
 #include "views/widgets/FileCollectionView.h"
 #include "views/widgets/FileViewMenus.h"
 #include "window/widgets/BrowserHeader.h"
@@ -42,6 +43,7 @@ GridView::GridView(BrowserState *state, QWidget *parent)
     closures.buildBackgroundMenu = [pane] { FileViewMenus::showFolderMenu(pane); };
     m_collection = new FileCollectionView(state, std::move(closures), this);
     stack->addWidget(m_collection, 1);
+    new CapsuleClearance(this);
     applyEnvironment();
 }
 

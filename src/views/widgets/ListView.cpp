@@ -5,6 +5,7 @@
 #include "model/locations/VirtualLocations.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileClipboard.h"
+#include "operations/widgets/BottomIslandRow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "model/locations/RemoteUrl.h"
@@ -98,6 +99,7 @@ ListView::ListView(BrowserState *state, QWidget *parent)
     m_coordinator = std::make_unique<FileTableView::Coordinator>(tableValue());
     m_table = m_coordinator->makeTable(this);
     stack->addWidget(m_table, 1);
+    new CapsuleClearance(this);
     applyEnvironment();
 
     if (state) {

@@ -16,6 +16,7 @@
 #include "settings/ShortcutSettings.h"
 #include "ui/FileViewScrolling.h"
 #include "views/widgets/OverlayScrollerStyle.h"
+#include "views/widgets/TableAccessibility.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QCoreApplication>
@@ -55,6 +56,7 @@ MarqueeTableView::MarqueeTableView(QWidget *parent)
     : QTableView(parent)
     , m_timeSource(platform::TimeSource::system())
 {
+    TableAccessibility::install();
     setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollMode(ScrollPerPixel);
     setSelectionBehavior(SelectRows);
@@ -591,6 +593,11 @@ QModelIndex MarqueeTableView::moveCursor(CursorAction action, Qt::KeyboardModifi
 void MarqueeTableView::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
+    // Qt announces the table itself once this returns; the reader's place is its current cell.
+    QMetaObject::invokeMethod(this, [table = QPointer<MarqueeTableView>(this)] {
+        if (table && table->hasFocus())
+            TableAccessibility::focusIn(table);
+    }, Qt::QueuedConnection);
     BrowserState *state = paneState();
     if (!state)
         return;

@@ -665,6 +665,23 @@ QFont ContextMenuHeader::subtitleFont() const
     return pixelFont(font(), 11);
 }
 
+qreal ContextMenuHeader::textWidth() const
+{
+    return std::max<qreal>(0, width() - (kHorizontalPadding + kHeaderIcon + kHeaderGap) - kHorizontalPadding);
+}
+
+QSize ContextMenuHeader::sizeHint() const
+{
+    // Text is drawn on whole pixels: a pixel more keeps a subtitle that just fits from its cut.
+    const qreal subtitle = std::ceil(QFontMetricsF(subtitleFont()).horizontalAdvance(m_subtitle)) + 1;
+    return QSize(int(kHorizontalPadding + kHeaderIcon + kHeaderGap + subtitle + kHorizontalPadding), height());
+}
+
+QString ContextMenuHeader::shownSubtitle() const
+{
+    return QFontMetricsF(subtitleFont()).elidedText(m_subtitle, Qt::ElideRight, textWidth());
+}
+
 void ContextMenuHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -680,7 +697,7 @@ void ContextMenuHeader::paintEvent(QPaintEvent *)
                            pixmap, QRectF(pixmap.rect()));
     }
     const qreal left = kHorizontalPadding + kHeaderIcon + kHeaderGap;
-    const qreal width = std::max<qreal>(0, this->width() - left - kHorizontalPadding);
+    const qreal width = textWidth();
     const QFontMetricsF titleMetrics(titleFont());
     const QFontMetricsF subtitleMetrics(subtitleFont());
     const qreal lines = titleMetrics.height() + kHeaderLineGap + subtitleMetrics.height();
@@ -693,7 +710,7 @@ void ContextMenuHeader::paintEvent(QPaintEvent *)
     painter.setPen(ControlColors::secondary());
     painter.drawText(QRectF(left, top + titleMetrics.height() + kHeaderLineGap, width, subtitleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, width));
+                     shownSubtitle());
 }
 
 // ---- Separators and stacks ---------------------------------------------------------------------

@@ -244,11 +244,17 @@ public:
     QString subtitle() const { return m_subtitle; }
     QFont titleFont() const;
     QFont subtitleFont() const;
+    /// As wide as the subtitle needs whole (the title is cut in the middle instead).
+    QSize sizeHint() const override;
+    /// The subtitle as drawn at the present width.
+    QString shownSubtitle() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    qreal textWidth() const;
+
     IconImage m_icon;
     QString m_title;
     QString m_subtitle;

@@ -185,7 +185,10 @@ QWidget *CrumbRow::makeScroller()
         m_chips << chip;
         row->addWidget(chip);
     }
-    m_filler = new RowFiller(m_model, true, content);
+    // Scrolled crumbs keep a strip of the filler to click for editing; the search title keeps
+    // nothing back from its text, which is cut only when the capsule has no room left.
+    const bool searching = std::ranges::any_of(m_pieces, [](const RowPiece &piece) { return piece.kind == RowPiece::Kind::searchTitle; });
+    m_filler = new RowFiller(m_model, !searching, content);
     row->addWidget(m_filler, 1);
     scroller->setWidget(content);
     // setWidget() turns the content's background filling on, which would hide the capsule.

@@ -19,11 +19,14 @@ QVBoxLayout *stackOf(QWidget *surface, int width)
     return layout;
 }
 
-// A title and its shortcut are never cut short: the menu is as wide as its widest row needs.
+// A title and its shortcut are never cut short, nor the header's subtitle (its kind and age):
+// the menu is as wide as its widest row needs.
 void widenForRows(QWidget *surface, int width)
 {
     for (const ContextMenuRow *row : surface->findChildren<ContextMenuRow *>())
         width = std::max(width, row->sizeHint().width());
+    for (const ContextMenuHeader *header : surface->findChildren<ContextMenuHeader *>())
+        width = std::max(width, header->sizeHint().width());
     surface->setFixedWidth(width);
 }
 

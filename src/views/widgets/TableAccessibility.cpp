@@ -1,0 +1,366 @@
+#include "views/widgets/TableAccessibility.h"
+
+#include "views/widgets/MarqueeTableView.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPersistentModelIndex>
+#include <QtCore/QPointer>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTableView>
+
+namespace wf {
+
+namespace {
+
+// Qt's tables count a row of column headers and a column of row headers among their children
+// whether or not the headers are shown; the view's focus events count them so too.
+constexpr int kHeaderRows = 1;
+constexpr int kHeaderColumns = 1;
+
+int columnCountOf(const QTableView &view)
+{
+    return view.model() ? view.model()->columnCount(view.rootIndex()) : 0;
+}
+
+int rowCountOf(const QTableView &view)
+{
+    return view.model() ? view.model()->rowCount(view.rootIndex()) : 0;
+}
+
+/// Where a child stands: a cell, a column's header (row -1), a row's header (column -1) or the
+/// corner (both -1).
+struct Place {
+    int row = -1;
+    int column = -1;
+};
+
+int childIndexOf(const QTableView &view, Place place)
+{
+    return (place.row + kHeaderRows) * (columnCountOf(view) + kHeaderColumns) + place.column + kHeaderColumns;
+}
+
+Place placeOf(const QTableView &view, int index)
+{
+    const int columns = columnCountOf(view) + kHeaderColumns;
+    return {.row = index / columns - kHeaderRows, .column = index % columns - kHeaderColumns};
+}
+
+bool hiddenPlace(const QTableView &view, Place place)
+{
+    if (place.row < 0 && place.column < 0)
+        return true;
+    if (place.row < 0)
+        return view.horizontalHeader()->isHidden() || view.isColumnHidden(place.column);
+    if (place.column < 0)
+        return view.verticalHeader()->isHidden() || view.isRowHidden(place.row);
+    return view.isColumnHidden(place.column) || view.isRowHidden(place.row);
+}
+
+/// One child of the table, known by its place; it asks the view each time.
+class TableCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+{
+public:
+    TableCellAccessible(QTableView *view, Place place)
+        : m_view(view)
+        , m_place(place)
+    {
+    }
+
+    bool isValid() const override
+    {
+        return m_view && m_view->model() && m_place.row < rowCountOf(*m_view) && m_place.column < columnCountOf(*m_view);
+    }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override { }
+
+    QAccessible::Role role() const override
+    {
+        if (m_place.row < 0)
+            return m_place.column < 0 ? QAccessible::Pane : QAccessible::ColumnHeader;
+        return m_place.column < 0 ? QAccessible::RowHeader : QAccessible::Cell;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!isValid())
+            return {};
+        const QAbstractItemModel *model = m_view->model();
+        if (isCell()) {
+            const QModelIndex index = modelIndex();
+            if (kind == QAccessible::Name) {
+                const QString spoken = index.data(Qt::AccessibleTextRole).toString();
+                return spoken.isEmpty() ? index.data(Qt::DisplayRole).toString() : spoken;
+            }
+            return kind == QAccessible::Description ? index.data(Qt::AccessibleDescriptionRole).toString() : QString();
+        }
+        if (kind != QAccessible::Name || (m_place.row < 0 && m_place.column < 0))
+            return {};
+        return m_place.row < 0 ? model->headerData(m_place.column, Qt::Horizontal).toString()
+                               : model->headerData(m_place.row, Qt::Vertical).toString();
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid() || hiddenPlace(*m_view, m_place))
+            return {};
+        if (isCell()) {
+            const QRect local = m_view->visualRect(modelIndex());
+            return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+        }
+        if (m_place.row < 0) {
+            const QHeaderView *header = m_view->horizontalHeader();
+            const QRect local(header->sectionViewportPosition(m_place.column), 0, header->sectionSize(m_place.column), header->height());
+            return QRect(header->viewport()->mapToGlobal(local.topLeft()), local.size());
+        }
+        const QHeaderView *header = m_view->verticalHeader();
+        const QRect local(0, header->sectionViewportPosition(m_place.row), header->width(), header->sectionSize(m_place.row));
+        return QRect(header->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        if (hiddenPlace(*m_view, m_place) || (isCell() && !m_view->visualRect(modelIndex()).intersects(m_view->viewport()->rect()))) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
+        if (!isCell())
+            return state;
+        const QModelIndex index = modelIndex();
+        const QItemSelectionModel *selection = m_view->selectionModel();
+        const Qt::ItemFlags flags = index.flags();
+        if (flags.testFlag(Qt::ItemIsSelectable)) {
+            state.selectable = true;
+            state.focusable = true;
+            state.multiSelectable = m_view->selectionMode() == QAbstractItemView::MultiSelection;
+            state.extSelectable = m_view->selectionMode() == QAbstractItemView::ExtendedSelection;
+        }
+        state.selected = selection && selection->isSelected(index);
+        // The current cell is the keyboard's place only while the table has the keyboard.
+        state.focused = selection && m_view->hasFocus() && selection->currentIndex() == index;
+        state.disabled = !flags.testFlag(Qt::ItemIsEnabled);
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface && isCell() ? static_cast<QAccessibleTableCellInterface *>(this) : nullptr;
+    }
+
+    // QAccessibleTableCellInterface
+    bool isSelected() const override { return isValid() && m_view->selectionModel() && m_view->selectionModel()->isSelected(modelIndex()); }
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return {header({.row = -1, .column = m_place.column})}; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {header({.row = m_place.row, .column = -1})}; }
+    int columnIndex() const override { return m_place.column; }
+    int rowIndex() const override { return m_place.row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface *table() const override { return parent(); }
+
+    Place place() const { return m_place; }
+
+private:
+    bool isCell() const { return m_place.row >= 0 && m_place.column >= 0; }
+    QModelIndex modelIndex() const { return m_view->model()->index(m_place.row, m_place.column, m_view->rootIndex()); }
+    QAccessibleInterface *header(Place place) const
+    {
+        QAccessibleInterface *table = parent();
+        return table && m_view ? table->child(childIndexOf(*m_view, place)) : nullptr;
+    }
+
+    QPointer<QTableView> m_view;
+    Place m_place;
+};
+
+/// The table: its children are made when asked for and kept by index until the model changes.
+class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+{
+public:
+    explicit TableAccessible(QTableView *view)
+        : QAccessibleWidget(view, QAccessible::Table)
+    {
+    }
+    ~TableAccessible() override { forget(); }
+
+    QTableView *view() const { return static_cast<QTableView *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        // With a current cell, the cell is the focused object; the table is only while it has none.
+        if (state.focused && currentIndex().isValid())
+            state.focused = false;
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return (rowCountOf(*view()) + kHeaderRows) * (columnCountOf(*view()) + kHeaderColumns); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = m_children.constFind(index); found != m_children.cend()) {
+            if (QAccessibleInterface *made = QAccessible::accessibleInterface(*found))
+                return made;
+        }
+        auto *made = new TableCellAccessible(view(), placeOf(*view(), index));
+        m_children.insert(index, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *ours = dynamic_cast<const TableCellAccessible *>(child);
+        return ours && ours->parent() == this ? childIndexOf(*view(), ours->place()) : -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;
+    }
+
+    // QAccessibleTableInterface
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QString columnDescription(int column) const override
+    {
+        return view()->model() ? view()->model()->headerData(column, Qt::Horizontal).toString() : QString();
+    }
+    QString rowDescription(int row) const override
+    {
+        return view()->model() ? view()->model()->headerData(row, Qt::Vertical).toString() : QString();
+    }
+    int columnCount() const override { return columnCountOf(*view()); }
+    int rowCount() const override { return rowCountOf(*view()); }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+            return nullptr;
+        return child(childIndexOf(*view(), {.row = row, .column = column}));
+    }
+
+    int selectedCellCount() const override { return view()->selectionModel() ? int(view()->selectionModel()->selectedIndexes().size()) : 0; }
+    int selectedColumnCount() const override { return int(selectedColumns().size()); }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    QList<QAccessibleInterface *> selectedCells() const override
+    {
+        QList<QAccessibleInterface *> cells;
+        if (!view()->selectionModel())
+            return cells;
+        for (const QModelIndex &index : view()->selectionModel()->selectedIndexes()) {
+            if (QAccessibleInterface *cell = cellAt(index.row(), index.column()))
+                cells << cell;
+        }
+        return cells;
+    }
+    QList<int> selectedColumns() const override
+    {
+        QList<int> columns;
+        if (view()->selectionModel()) {
+            for (const QModelIndex &index : view()->selectionModel()->selectedColumns(0))
+                columns << index.column();
+        }
+        return columns;
+    }
+    QList<int> selectedRows() const override
+    {
+        QList<int> rows;
+        if (view()->selectionModel()) {
+            for (const QModelIndex &index : view()->selectionModel()->selectedRows(0))
+                rows << index.row();
+        }
+        return rows;
+    }
+    bool isColumnSelected(int column) const override
+    {
+        return view()->selectionModel() && view()->selectionModel()->isColumnSelected(column, view()->rootIndex());
+    }
+    bool isRowSelected(int row) const override
+    {
+        return view()->selectionModel() && view()->selectionModel()->isRowSelected(row, view()->rootIndex());
+    }
+    bool selectRow(int row) override { return selectLine(row, QItemSelectionModel::Select | QItemSelectionModel::Rows); }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override { return selectLine(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows); }
+    bool unselectColumn(int) override { return false; }
+
+    void modelChange(QAccessibleTableModelChangeEvent *) override { forget(); }
+
+private:
+    QModelIndex currentIndex() const { return view()->selectionModel() ? view()->selectionModel()->currentIndex() : QModelIndex(); }
+
+    bool selectLine(int row, QItemSelectionModel::SelectionFlags flags)
+    {
+        QItemSelectionModel *selection = view()->selectionModel();
+        if (!selection || row < 0 || row >= rowCount() || view()->selectionMode() == QAbstractItemView::NoSelection)
+            return false;
+        selection->select(view()->model()->index(row, 0, view()->rootIndex()), flags);
+        return true;
+    }
+
+    /// Drops the children made so far: their places may name other cells now.
+    void forget()
+    {
+        for (const QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+        m_children.clear();
+    }
+
+    mutable QHash<int, QAccessible::Id> m_children;
+};
+
+QAccessibleInterface *tableAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(MarqueeTableView::staticMetaObject.className()))
+        return new TableAccessible(static_cast<QTableView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+namespace TableAccessibility {
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(tableAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void focusIn(QTableView *view)
+{
+    if (!QAccessible::isActive() || !view->selectionModel())
+        return;
+    const QModelIndex current = view->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(childIndexOf(*view, {.row = current.row(), .column = current.column()}));
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace TableAccessibility
+
+} // namespace wf
