@@ -1,6 +1,7 @@
 // A file dragged from a pane, held over a sidebar row until the pane springs into that folder,
 // and let go: under a real X server, the mouse moved by xdotool, so that Qt's own drag loop runs
-// while the pane replaces the view the drag began in.
+// while the pane replaces the view the drag began in, and, as after a mount, while the sidebar
+// replaces the row under the pointer.
 
 #include "app/AppState.h"
 #include "app/widgets/WindowOpener.h"
@@ -11,6 +12,8 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
+#include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarSectionsCache.h"
 #include "window/PaneSlot.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarTree.h"
@@ -84,14 +87,12 @@ class SpringDropTest : public BrowserWindowsTest
 {
 };
 
-// Disabled until the drop onto a row the pane sprang into stops crashing now and then under a
-// loaded machine: a real drag under Xvfb.
-TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
+TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
 {
     if (!qEnvironmentVariableIsSet(kChildFlag)) {
         if (const std::optional<QString> missing = missingForXvfbChild())
             GTEST_SKIP() << missing->toStdString() << " is not installed";
-        expectPassesUnderXvfb(kChildFlag, QStringLiteral("SpringDropTest.DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands"),
+        expectPassesUnderXvfb(kChildFlag, QStringLiteral("SpringDropTest.ADropWhileThePaneSprangIntoAnotherFolderLands"),
                               QStringLiteral("1400x800x24"));
         return;
     }
@@ -108,12 +109,15 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
         const char *name;
         ViewMode mode;
         bool ontoTree; // dropped on the folder tree's row instead of the sidebar row that sprang
+        bool rebuilt; // the sidebar is rebuilt, as after a mount, while the pointer rests on the row
     };
     const Case cases[] = {
-        {"icons, dropped on the row", ViewMode::grid, false},
-        {"list, dropped on the row", ViewMode::list, false},
-        {"icons, dropped on a folder-tree row", ViewMode::grid, true},
-        {"list, dropped on a folder-tree row", ViewMode::list, true},
+        {"icons, dropped on the row", ViewMode::grid, false, false},
+        {"list, dropped on the row", ViewMode::list, false, false},
+        {"icons, dropped on a folder-tree row", ViewMode::grid, true, false},
+        {"list, dropped on a folder-tree row", ViewMode::list, true, false},
+        {"icons, dropped on the row of a sidebar rebuilt meanwhile", ViewMode::grid, false, true},
+        {"list, dropped on a folder-tree row of a sidebar rebuilt meanwhile", ViewMode::list, true, true},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -143,16 +147,30 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
             return start.has_value();
         }, 20000)) << "the file never showed";
 
-        SidebarRow *row = nullptr;
-        for (SidebarRow *candidate : window->findChildren<SidebarRow *>()) {
-            if (candidate->isVisible() && platform::localPathOrEmpty(candidate->item().url) == desktop)
-                row = candidate;
-        }
-        ASSERT_NE(row, nullptr) << "no Desktop row in the sidebar";
+        // The sidebar may be rebuilt at any time (a mount elsewhere on the machine): the row
+        // shown now.
+        QPointer<SidebarRow> row;
+        ASSERT_TRUE(waitUntil([&] {
+            for (SidebarRow *candidate : window->findChildren<SidebarRow *>()) {
+                if (candidate->isVisible() && platform::localPathOrEmpty(candidate->item().url) == desktop)
+                    row = candidate;
+            }
+            return !row.isNull();
+        }, 20000)) << "no Desktop row in the sidebar";
         const QPoint onRow = row->mapToGlobal(row->rect().center());
-        SidebarTree *folders = c.ontoTree ? window->findChild<SidebarTree *>() : nullptr;
+        // The tree shown now: a rebuilt sidebar has a new one.
+        const auto shownTree = [&]() -> SidebarTree * {
+            for (SidebarTree *tree : window->findChildren<SidebarTree *>()) {
+                if (tree->isVisible())
+                    return tree;
+            }
+            return nullptr;
+        };
         // Where TreeTarget's line is now: the tree may scroll or unfold once the pane springs.
         const auto treeLine = [&]() -> std::optional<QPoint> {
+            SidebarTree *folders = shownTree();
+            if (!folders)
+                return std::nullopt;
             const QModelIndex index = folders->folderModel().indexOf(platform::fileUrl(treeTarget));
             const QRect line = index.isValid() ? folders->visualRect(index) : QRect();
             if (line.isEmpty() || !folders->viewport()->rect().contains(line.center()))
@@ -160,18 +178,25 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
             return folders->viewport()->mapToGlobal(line.center());
         };
         if (c.ontoTree) {
-            ASSERT_NE(folders, nullptr) << "no folder tree in the sidebar";
+            ASSERT_NE(shownTree(), nullptr) << "no folder tree in the sidebar";
             ASSERT_TRUE(waitUntil([&] { return treeLine().has_value(); }, 20000)) << "the folder tree never showed TreeTarget";
         }
 
         // The sign for the gesture to go on: the pane shows the row's folder and the view the
         // drag began in has been replaced. For a drop on the tree it carries where the line is
         // then, read while the drag runs.
+        bool rebuildAsked = false;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (platform::localPathOrEmpty(pane->currentURL()) != desktop || (source && source->isVisible()) || QFileInfo::exists(marker))
                 return;
+            if (c.rebuilt && !rebuildAsked) {
+                // Every row goes, the one under the pointer too, on the turn after this.
+                rebuildAsked = true;
+                SidebarSectionsCache::shared().setSections(buildSidebarSections());
+                return;
+            }
             const std::optional<QPoint> line = c.ontoTree ? treeLine() : std::optional<QPoint>(onRow);
             if (!line)
                 return;
@@ -187,7 +212,11 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
         // process's event loop; it waits for the spring as long as it takes.
         QString gesture = QStringLiteral("xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.2; ").arg(start->x()).arg(start->y());
         gesture += xdotoolMoves(*start, onRow, 20);
-        gesture += QStringLiteral("n=0; while [ ! -f '%1' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; ").arg(marker);
+        // The hand rests on the row, trembling by a pixel as a hand does: a row that the
+        // sidebar replaced meanwhile hears of the drag at the next move, as it would then.
+        gesture += QStringLiteral("n=0; while [ ! -f '%1' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); "
+                                  "if [ $((n % 4)) -eq 0 ]; then xdotool mousemove $((%2 + n / 4 % 2)) %3; fi; done; ")
+                       .arg(marker).arg(onRow.x()).arg(onRow.y());
         if (c.ontoTree) {
             // On to the line where the tree shows it now, in a few steps.
             gesture += QStringLiteral("read x y < '%1'; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do "
@@ -202,6 +231,10 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
         EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 90000)) << "the gesture never ended";
         EXPECT_TRUE(QFileInfo::exists(marker)) << "the pane never sprang into Desktop, or kept the drag's view";
         EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(landing); }, 30000)) << "the drop copied nothing";
+        // The row the drop went to is gone once the drag let go of it.
+        if (c.rebuilt) {
+            EXPECT_TRUE(waitUntil([&] { return row.isNull(); }, 30000)) << "the sidebar was not rebuilt, or kept its old row";
+        }
         EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), copies);
         watch.stop();
         window->close();
