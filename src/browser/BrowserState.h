@@ -1143,6 +1143,9 @@ protected:
     virtual QCoro::Task<> refreshCloudSyncStates(const QUrl &url);
     /// Asks for a re-sort once sizes have arrived (listing order).
     virtual void scheduleSizesResort();
+    /// The re-sort scheduleSizesResort() asked for: sorted off the GUI thread by the sizes
+    /// known now, then the folder-sizes revision moves on.
+    static QCoro::Task<> resortBySizes(PaneTask task);
     /// Aims the folder watcher at the current location (keeping the listing current).
     virtual void watchCurrentFolder();
     /// The watcher saw the listed folder change (keeping the listing current). While a load of

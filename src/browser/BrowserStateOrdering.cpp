@@ -10,6 +10,9 @@
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
+#include "browser/ReleaseOnPool.h"
+#include "browser/SettledFuture.h"
 
 #include <QtCore/QTimer>
 
@@ -114,10 +117,45 @@ void BrowserState::scheduleSizesResort()
             BrowserState *pane = task.pane();
             if (!pane || task.isCancelled())
                 return;
-            pane->m_sizesResort.reset();
-            pane->bumpFolderSizesRevision();
+            resortBySizes(task);
         });
     });
+}
+
+QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
+{
+    BrowserState *pane = task.pane();
+    // Sorting ten thousand measured folders takes longer than a frame: the sizes are read here
+    // (the caches answer on the GUI thread), the sort runs on the pool, and the order is taken
+    // as the displayed listing when nothing changed meanwhile. A filtered listing is a few
+    // hits, sorted when next read.
+    QList<FileItem> items = pane->m_items;
+    const ListingOrder order = pane->sortOrder();
+    std::optional<QList<qint32>> sorted;
+    if (items.size() >= 2 && (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size)) {
+        QHash<QUrl, qint64> overrides = pane->folderSortSizes(items);
+        QFuture<QList<qint32>> sorting =
+            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, order, overrides = std::move(overrides)] {
+                return order.sortedPositions(items, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+            });
+        sorted = co_await settled(std::move(sorting));
+    }
+    pane = task.pane();
+    if (!pane || task.isCancelled()) {
+        releaseOnPool(std::move(items));
+        co_return;
+    }
+    pane->m_sizesResort.reset();
+    if (!sorted) {
+        releaseOnPool(std::move(items));
+        pane->bumpFolderSizesRevision();
+        co_return;
+    }
+    // The new revision first, so that the adopted order is filed under it; then the views hear.
+    pane->m_folderSizesRevision = int(unsigned(pane->m_folderSizesRevision) + 1u);
+    pane->adoptSortedListing(DisplayedListing(items, *sorted), order);
+    releaseOnPool(std::move(items));
+    Q_EMIT pane->folderSizesRevisionChanged();
 }
 
 } // namespace wf

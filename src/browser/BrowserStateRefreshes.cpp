@@ -86,16 +86,21 @@ QList<FileItem> BrowserState::carryCloudSyncStates(const QList<FileItem> &listin
 
 QCoro::Task<std::optional<QList<qint32>>> BrowserState::presort(const QList<FileItem> &listing, const ListingOrder &order)
 {
-    // Sizes of folders come from the size caches on the GUI thread, and search results keep
-    // their own order: those listings are sorted when they are first read.
-    if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size || m_isSearching)
+    // Search results keep their own order: they are sorted when first read.
+    if (m_isSearching)
         co_return std::nullopt;
+    // The size caches answer on the GUI thread only: the sizes folders sort by are read here,
+    // one lookup each, and the pool sorts by what they said.
+    QHash<QUrl, qint64> overrides;
+    if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size)
+        overrides = folderSortSizes(listing);
     // The pool's task owns its copy of the listing and never sees the pane. The future is made
     // before the co_await: GCC 12 destroys a capturing lambda made inside a co_await
     // expression twice.
-    QFuture<QList<qint32>> sorting = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order] {
-        return order.sortedPositions(listing, [](const FileItem &item) { return sortSize(item); });
-    });
+    QFuture<QList<qint32>> sorting =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order, overrides = std::move(overrides)] {
+            return order.sortedPositions(listing, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+        });
     std::optional<QList<qint32>> sorted = co_await settled(std::move(sorting));
     co_return sorted;
 }

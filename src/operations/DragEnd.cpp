@@ -11,55 +11,131 @@
 #include <QtGui/QDrag>
 #include <QtGui/QPixmap>
 
+#include <utility>
+
 namespace wf {
 
 namespace {
 
 int g_dragEnds = 0;
 
-// Swallows the deferred deletion of a drag's source and of what holds it while the drag runs,
-// and deletes them later once it is over.
-class DeletionHold : public QObject
+// Swallows the deferred deletion of what a drag still uses, and deletes it once the drag no
+// longer does: the source of one of our own drags and everything above it until exec()
+// returns, and the widget the drag is over and everything above it until the drag leaves it
+// or drops there. Qt's own drag code keeps that widget as a bare pointer between events (the
+// target a move, a leave or the drop goes to); a sidebar rebuilt after a mount or a pane that
+// springs into a folder replaces such widgets by deleteLater() while the pointer rests on
+// them, and the next event went to a deleted widget.
+class DragDeletionHold : public QObject
 {
 public:
-    explicit DeletionHold(QObject *source)
-        : m_source(source)
+    static DragDeletionHold &shared()
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        // Made once, on the GUI thread, and kept for the application's life.
+        static auto *const hold = new DragDeletionHold(QCoreApplication::instance());
+        return *hold;
     }
-    ~DeletionHold() override
+
+    void holdSource(QObject *source) { m_sources.append(source); }
+
+    void releaseSource(QObject *source)
     {
-        QCoreApplication::instance()->removeEventFilter(this);
-        for (const QPointer<QObject> &held : std::as_const(m_held)) {
-            if (held)
-                held->deleteLater();
-        }
+        m_sources.removeOne(source);
+        m_sources.removeIf([](const QPointer<QObject> &gone) { return gone.isNull(); });
+        // Our drag is over: Qt sends nothing more to the widget it was over, left or not.
+        if (m_sources.isEmpty())
+            m_target = nullptr;
+        release();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::DeferredDelete || !holds(watched))
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            // Qt keeps the deepest widget under the pointer that takes drops, and hands it the
+            // event first; the same event then climbs to its parents until one takes it. A
+            // parent on that climb is already kept, as everything above the target is.
+            if (watched->isWidgetType() && !isAbove(watched, m_target)) {
+                m_target = watched;
+                release();
+            }
             return false;
-        m_held.append(watched);
-        return true;
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            // Qt lets go of the target once this event is handled; the deletions put off are
+            // posted now and come after it.
+            if (m_target && isAbove(watched, m_target)) {
+                m_target = nullptr;
+                release();
+            }
+            return false;
+        case QEvent::DeferredDelete:
+            if (!protects(watched))
+                return false;
+            if (!m_held.contains(watched))
+                m_held.append(watched);
+            return true;
+        default:
+            return false;
+        }
     }
 
 private:
-    bool holds(const QObject *watched) const
+    explicit DragDeletionHold(QObject *parent)
+        : QObject(parent)
     {
-        for (const QObject *object = m_source; object; object = object->parent()) {
-            if (object == watched)
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    static bool isAbove(const QObject *object, const QObject *held)
+    {
+        for (; held; held = held->parent()) {
+            if (held == object)
                 return true;
         }
         return false;
     }
 
-    QPointer<QObject> m_source;
+    bool protects(const QObject *object) const
+    {
+        if (isAbove(object, m_target))
+            return true;
+        for (const QPointer<QObject> &source : m_sources) {
+            if (isAbove(object, source))
+                return true;
+        }
+        return false;
+    }
+
+    // Deletes later what nothing running protects any more.
+    void release()
+    {
+        QList<QPointer<QObject>> kept;
+        const QList<QPointer<QObject>> held = std::exchange(m_held, {});
+        for (const QPointer<QObject> &object : held) {
+            if (!object)
+                continue;
+            if (protects(object))
+                kept.append(object);
+            else
+                object->deleteLater();
+        }
+        m_held = std::move(kept);
+    }
+
+    QList<QPointer<QObject>> m_sources;
+    QPointer<QObject> m_target;
     QList<QPointer<QObject>> m_held;
 };
 
 } // namespace
+
+void holdDropTargetsWhileDragging()
+{
+    DragDeletionHold::shared();
+}
 
 int dragEndCountForTesting()
 {
@@ -72,7 +148,8 @@ Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixm
     Qt::DropAction action = Qt::IgnoreAction;
     bool outside = true;
     {
-        const DeletionHold hold(source);
+        DragDeletionHold &hold = DragDeletionHold::shared();
+        hold.holdSource(source);
         auto *drag = new QDrag(QCoreApplication::instance());
         drag->setMimeData(data);
         if (!pixmap.isNull()) {
@@ -84,6 +161,7 @@ Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixm
         // target can still be read.
         action = drag->exec(supported, fallback);
         outside = !running || running->target() == nullptr;
+        hold.releaseSource(source);
     }
     handleDragEnded(action, outside);
     return action;

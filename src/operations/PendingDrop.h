@@ -110,12 +110,20 @@ std::optional<QUrl> makeDropStagingFolder();
 /// (DrawerService::noteDragOut()). Linux desktops have no trash that takes a drop and hands back
 /// a delete action, so a drag never trashes. GUI thread.
 void handleDragEnded(Qt::DropAction action, bool droppedOutside);
+/// Keeps, from now on, the widget any drag is over (ours or another application's) and every
+/// object above it from deferred deletion until the drag leaves it or drops there: Qt's drag
+/// code sends the next move, leave or drop to that widget through a bare pointer, while a
+/// sidebar rebuilt after a mount or a pane springing into a folder replaces it by
+/// deleteLater(). What was put off is deleted once the drag has let go of it. Installed once,
+/// at start; calling it again does nothing. GUI thread.
+void holdDropTargetsWhileDragging();
 /// Runs a drag that began in one of the app's views, on `data` (taken over), and ends it with
 /// handleDragEnded(); answers its drop action. The drag belongs to the application, not to the
 /// view, and while it runs `source` and every object above it are kept from deferred deletion:
 /// a pane that springs into another folder replaces its views by deleteLater(), while Qt's drag
 /// loop and the view's own mouse handling, both below on the stack, still use them. What was
-/// put off is deleted once the drag is over. A null `pixmap` keeps Qt's own. GUI thread.
+/// put off is deleted once the drag is over; the widget it is over is kept as
+/// holdDropTargetsWhileDragging() says. A null `pixmap` keeps Qt's own. GUI thread.
 Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixmap, QPoint hotSpot, Qt::DropActions supported,
                            Qt::DropAction fallback);
 /// How many drags have ended since the process started (tests).

@@ -79,6 +79,13 @@ bool RemoteOperations::isPermanentRefusal(const RemoteError &error)
     return error.kind() == RemoteError::Kind::ftp && error.number() >= 500 && error.number() != 530;
 }
 
+RemoteError RemoteOperations::reasonAfterTries(const RemoteError &last, const std::optional<RemoteError> &earlier)
+{
+    if (last.kind() == RemoteError::Kind::notConnected && earlier && earlier->kind() != RemoteError::Kind::notConnected)
+        return *earlier;
+    return last;
+}
+
 void RemoteOperations::logServerOperation(ActivityKind kind, const QList<ActivityItem> &items, const QUrl &folder)
 {
     const QString place = folder.isLocalFile() ? QDir::cleanPath(folder.toLocalFile()) : folder.toString(QUrl::FullyEncoded);

@@ -158,6 +158,11 @@ public:
     /// FTP reply of 500 or more other than 530 (not signed in). Every other error is worth
     /// another try. Pure.
     static bool isPermanentRefusal(const RemoteError &error);
+    /// What an item that failed after several tries reports: the last try's error, unless it
+    /// only found the session gone (not connected) while an earlier try said why it went, a
+    /// server that stopped answering or a dropped connection. `earlier` is the first error of
+    /// the item's tries. Pure.
+    static RemoteError reasonAfterTries(const RemoteError &last, const std::optional<RemoteError> &earlier);
 
     // ---- Placement, records and alerts ---------------------------------------------------
 

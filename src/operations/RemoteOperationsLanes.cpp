@@ -104,6 +104,7 @@ using Attempt = std::function<QCoro::Task<std::expected<qint64, RemoteError>>(st
 QCoro::Task<SessionBox> laneItem(std::shared_ptr<RemoteSession> session, RemoteOperations::LaneInputs inputs, int index,
                                  std::chrono::nanoseconds step, Attempt attempt)
 {
+    std::optional<RemoteError> firstError;
     for (int tries = 0;; ++tries) {
         QCoro::Task<std::expected<qint64, RemoteError>> trying = attempt(session);
         const std::expected<qint64, RemoteError> tried = co_await std::move(trying);
@@ -111,8 +112,10 @@ QCoro::Task<SessionBox> laneItem(std::shared_ptr<RemoteSession> session, RemoteO
             complete(inputs, index, *tried);
             co_return SessionBox{session};
         }
+        if (!firstError)
+            firstError = tried.error();
         if (givesUp(tried.error(), tries, inputs)) {
-            fail(inputs, index, tried.error());
+            fail(inputs, index, RemoteOperations::reasonAfterTries(tried.error(), firstError));
             co_return SessionBox{session};
         }
         QCoro::Task<> waiting = waitUnlessCancelled(step * (tries + 1), inputs);

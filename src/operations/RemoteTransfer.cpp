@@ -165,6 +165,7 @@ QCoro::Task<> copyOneByOne(Run run)
         service.setItemTotalBytes(run.operation, i, size);
         service.updateItem(run.operation, i, Status::copying);
         const std::optional<QString> given = renamed(run.rename, name);
+        std::optional<RemoteError> firstError;
         for (int attempt = 0;; ++attempt) {
             const std::shared_ptr<RemoteSession> usedSource = sourceIsRemote ? registry.session(source) : nullptr;
             const std::shared_ptr<RemoteSession> usedDestination = run.destinationIsRemote ? registry.session(run.destination) : nullptr;
@@ -178,9 +179,12 @@ QCoro::Task<> copyOneByOne(Run run)
                 break;
             }
             const RemoteError &error = copied.error();
+            if (!firstError)
+                firstError = error;
             if (RemoteOperations::isPermanentRefusal(error) || error.kind() == RemoteError::Kind::cancelled
                 || transferCancelled(run.operation, run.options.cancel) || attempt >= kRetries) {
-                service.updateItem(run.operation, i, Status::failed, std::nullopt, RemoteFailure::oneLine(error));
+                service.updateItem(run.operation, i, Status::failed, std::nullopt,
+                                   RemoteFailure::oneLine(RemoteOperations::reasonAfterTries(error, firstError)));
                 break;
             }
             QCoro::Task<> waiting = waitUnlessCancelled(1s * (attempt + 1), run.operation, run.options.cancel);

@@ -420,13 +420,21 @@ QFuture<bool> SFTPProvider::isFolder(const QString &path)
 RemoteSession::Result<QUrl> SFTPProvider::download(const QString &path, const TransferOptions &options)
 {
     return onLink<std::expected<QUrl, RemoteError>>(
-        [path, hooks = hooks(options)](SFTPLink &link) -> std::expected<QUrl, RemoteError> {
+        [path, hooks = hooks(options)](SFTPLink &link) mutable -> std::expected<QUrl, RemoteError> {
             const std::expected<QUrl, platform::PosixError> made = RemoteEditService::temporaryURL(path);
             if (!made)
                 return std::unexpected(RemoteError::localFile(made.error().code, RemoteEditService::temporaryRoot()));
+            // A failed copy is no use to anyone: it goes the moment the failure is known, not
+            // once a slow server has answered the reads still under way.
+            bool removed = false;
+            hooks.failed = [&removed, copy = *made] {
+                RemoteEditService::removeTemporaryCopy(copy);
+                removed = true;
+            };
             const SFTPLink::Outcome<void> done = link.download(path, localPathOf(*made), 0, hooks);
             if (!done) {
-                RemoteEditService::removeTemporaryCopy(*made);
+                if (!removed)
+                    RemoteEditService::removeTemporaryCopy(*made);
                 return std::unexpected(done.error());
             }
             return *made;

@@ -1,6 +1,7 @@
 // A file dragged from a pane, held over a sidebar row until the pane springs into that folder,
 // and let go: under a real X server, the mouse moved by xdotool, so that Qt's own drag loop runs
-// while the pane replaces the view the drag began in.
+// while the pane replaces the view the drag began in, and, as after a mount, while the sidebar
+// replaces the row under the pointer.
 
 #include "app/AppState.h"
 #include "app/widgets/WindowOpener.h"
@@ -11,6 +12,8 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
+#include "sidebar/SidebarSections.h"
+#include "sidebar/SidebarSectionsCache.h"
 #include "window/PaneSlot.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarTree.h"
@@ -26,10 +29,13 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace wf::test {
 namespace {
@@ -80,18 +86,54 @@ QString xdotoolMoves(QPoint from, QPoint to, int steps)
     return moves;
 }
 
+/// The widgets drag events went to, in order, for the message of a drop that went astray.
+class DragTrail : public QObject
+{
+public:
+    DragTrail() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DragTrail() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QString text() const { return m_steps.join(QStringLiteral(", ")); }
+    /// Whether the drag is over `widget` or one of its children now, as this process heard.
+    bool isOver(const QWidget *widget) const { return widget && m_over && (m_over == widget || widget->isAncestorOf(m_over)); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const char *kind = event->type() == QEvent::DragEnter ? "enter"
+                           : event->type() == QEvent::DragLeave ? "leave"
+                           : event->type() == QEvent::Drop     ? "drop"
+                                                               : nullptr;
+        // The deepest widget first, then its parents as the event climbs.
+        if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) && watched->isWidgetType()
+            && !(m_over && static_cast<QWidget *>(watched)->isAncestorOf(m_over)))
+            m_over = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::DragLeave && watched == m_over)
+            m_over = nullptr;
+        if (kind && watched->isWidgetType()) {
+            m_steps.append(QStringLiteral("%1 %2 %3").arg(QLatin1String(kind), QLatin1String(watched->metaObject()->className()),
+                                                           static_cast<QWidget *>(watched)->isVisible() ? QStringLiteral("shown")
+                                                                                                        : QStringLiteral("hidden")));
+            if (m_steps.size() > 40)
+                m_steps.removeFirst();
+        }
+        return false;
+    }
+
+private:
+    QStringList m_steps;
+    QPointer<QWidget> m_over;
+};
+
 class SpringDropTest : public BrowserWindowsTest
 {
 };
 
-// Disabled until the drop onto a row the pane sprang into stops crashing now and then under a
-// loaded machine: a real drag under Xvfb.
-TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
+TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
 {
     if (!qEnvironmentVariableIsSet(kChildFlag)) {
         if (const std::optional<QString> missing = missingForXvfbChild())
             GTEST_SKIP() << missing->toStdString() << " is not installed";
-        expectPassesUnderXvfb(kChildFlag, QStringLiteral("SpringDropTest.DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands"),
+        expectPassesUnderXvfb(kChildFlag, QStringLiteral("SpringDropTest.ADropWhileThePaneSprangIntoAnotherFolderLands"),
                               QStringLiteral("1400x800x24"));
         return;
     }
@@ -108,12 +150,15 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
         const char *name;
         ViewMode mode;
         bool ontoTree; // dropped on the folder tree's row instead of the sidebar row that sprang
+        bool rebuilt; // the sidebar is rebuilt, as after a mount, while the pointer rests on the row
     };
     const Case cases[] = {
-        {"icons, dropped on the row", ViewMode::grid, false},
-        {"list, dropped on the row", ViewMode::list, false},
-        {"icons, dropped on a folder-tree row", ViewMode::grid, true},
-        {"list, dropped on a folder-tree row", ViewMode::list, true},
+        {"icons, dropped on the row", ViewMode::grid, false, false},
+        {"list, dropped on the row", ViewMode::list, false, false},
+        {"icons, dropped on a folder-tree row", ViewMode::grid, true, false},
+        {"list, dropped on a folder-tree row", ViewMode::list, true, false},
+        {"icons, dropped on the row of a sidebar rebuilt meanwhile", ViewMode::grid, false, true},
+        {"list, dropped on a folder-tree row of a sidebar rebuilt meanwhile", ViewMode::list, true, true},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -143,16 +188,32 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
             return start.has_value();
         }, 20000)) << "the file never showed";
 
-        SidebarRow *row = nullptr;
-        for (SidebarRow *candidate : window->findChildren<SidebarRow *>()) {
-            if (candidate->isVisible() && platform::localPathOrEmpty(candidate->item().url) == desktop)
-                row = candidate;
-        }
-        ASSERT_NE(row, nullptr) << "no Desktop row in the sidebar";
+        // The sidebar is rebuilt now and then (a mount elsewhere on the machine, a folder made
+        // in Home), and its rows may then lie elsewhere: the Desktop row shown now.
+        const auto desktopRow = [&]() -> SidebarRow * {
+            SidebarRow *shown = nullptr;
+            for (SidebarRow *candidate : window->findChildren<SidebarRow *>()) {
+                if (candidate->isVisible() && platform::localPathOrEmpty(candidate->item().url) == desktop)
+                    shown = candidate;
+            }
+            return shown;
+        };
+        QPointer<SidebarRow> row;
+        ASSERT_TRUE(waitUntil([&] { return (row = desktopRow()) != nullptr; }, 20000)) << "no Desktop row in the sidebar";
         const QPoint onRow = row->mapToGlobal(row->rect().center());
-        SidebarTree *folders = c.ontoTree ? window->findChild<SidebarTree *>() : nullptr;
+        // The tree shown now: a rebuilt sidebar has a new one.
+        const auto shownTree = [&]() -> SidebarTree * {
+            for (SidebarTree *tree : window->findChildren<SidebarTree *>()) {
+                if (tree->isVisible())
+                    return tree;
+            }
+            return nullptr;
+        };
         // Where TreeTarget's line is now: the tree may scroll or unfold once the pane springs.
         const auto treeLine = [&]() -> std::optional<QPoint> {
+            SidebarTree *folders = shownTree();
+            if (!folders)
+                return std::nullopt;
             const QModelIndex index = folders->folderModel().indexOf(platform::fileUrl(treeTarget));
             const QRect line = index.isValid() ? folders->visualRect(index) : QRect();
             if (line.isEmpty() || !folders->viewport()->rect().contains(line.center()))
@@ -160,48 +221,94 @@ TEST_F(SpringDropTest, DISABLED_ADropWhileThePaneSprangIntoAnotherFolderLands)
             return folders->viewport()->mapToGlobal(line.center());
         };
         if (c.ontoTree) {
-            ASSERT_NE(folders, nullptr) << "no folder tree in the sidebar";
+            ASSERT_NE(shownTree(), nullptr) << "no folder tree in the sidebar";
             ASSERT_TRUE(waitUntil([&] { return treeLine().has_value(); }, 20000)) << "the folder tree never showed TreeTarget";
         }
 
-        // The sign for the gesture to go on: the pane shows the row's folder and the view the
-        // drag began in has been replaced. For a drop on the tree it carries where the line is
-        // then, read while the drag runs.
+        // Two signs for the hand, rewritten on every turn of this process: where to aim now
+        // (the Desktop row, and once the pane has sprung, for a drop on the tree, TreeTarget's
+        // line), and the sign to go on: the pane shows the row's folder and the view the drag
+        // began in has been replaced.
+        const QString aim = tree(QStringLiteral("aim"));
+        const auto sign = [](const QString &path, QPoint at) {
+            QFile part(path + QStringLiteral(".part"));
+            if (part.open(QIODevice::WriteOnly) && part.write(QByteArray::number(at.x()) + ' ' + QByteArray::number(at.y()) + '\n') > 0) {
+                part.close();
+                // Over the sign before, at once: the hand reads it at any moment.
+                std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData());
+            }
+        };
+        const QString ready = tree(QStringLiteral("ready"));
+        QFile::remove(aim);
+        QFile::remove(ready);
+        const DragTrail trail;
+        bool rebuildAsked = false;
+        std::optional<QPoint> aimed;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (platform::localPathOrEmpty(pane->currentURL()) != desktop || (source && source->isVisible()) || QFileInfo::exists(marker))
-                return;
-            const std::optional<QPoint> line = c.ontoTree ? treeLine() : std::optional<QPoint>(onRow);
-            if (!line)
-                return;
-            QFile sign(marker + QStringLiteral(".part"));
-            if (sign.open(QIODevice::WriteOnly) && sign.write(QByteArray::number(line->x()) + ' ' + QByteArray::number(line->y()) + '\n') > 0) {
-                sign.close();
-                QFile::rename(sign.fileName(), marker);
+            const bool sprang = QFileInfo::exists(marker);
+            SidebarRow *shownRow = desktopRow();
+            const std::optional<QPoint> now = sprang && c.ontoTree ? treeLine()
+                                              : shownRow ? std::optional<QPoint>(shownRow->mapToGlobal(shownRow->rect().center()))
+                                                         : std::nullopt;
+            if (now && now != aimed) {
+                aimed = now;
+                sign(aim, *now);
             }
+            // Ready to let go once the drag is over what the hand aims at, as this process heard.
+            SidebarTree *folders = shownTree();
+            const QWidget *aimedAt = sprang && c.ontoTree ? (folders ? folders->viewport() : nullptr) : shownRow;
+            if (sprang && trail.isOver(aimedAt) && now && QCursor::pos() == *now)
+                sign(ready, *now);
+            else
+                QFile::remove(ready);
+            if (sprang || platform::localPathOrEmpty(pane->currentURL()) != desktop || (source && source->isVisible()))
+                return;
+            if (c.rebuilt && !rebuildAsked) {
+                // Every row goes, the one under the pointer too, on the turn after this.
+                rebuildAsked = true;
+                SidebarSectionsCache::shared().setSections(buildSidebarSections());
+                return;
+            }
+            if (c.ontoTree && !treeLine())
+                return;
+            sign(marker, onRow);
         });
         watch.start();
+        sign(aim, onRow);
 
         // One shell run makes the whole gesture, so that it goes on while the drag runs in this
         // process's event loop; it waits for the spring as long as it takes.
         QString gesture = QStringLiteral("xdotool mousemove %1 %2; sleep 0.3; xdotool mousedown 1; sleep 0.2; ").arg(start->x()).arg(start->y());
         gesture += xdotoolMoves(*start, onRow, 20);
-        gesture += QStringLiteral("n=0; while [ ! -f '%1' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; ").arg(marker);
-        if (c.ontoTree) {
-            // On to the line where the tree shows it now, in a few steps.
-            gesture += QStringLiteral("read x y < '%1'; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do "
-                                      "xdotool mousemove $((%2 + (x - %2) * i / 12)) $((%3 + (y - %3) * i / 12)); sleep 0.04; done; "
-                                      "sleep 0.3; ")
-                           .arg(marker).arg(onRow.x()).arg(onRow.y());
-        }
+        // The hand rests where it aims, trembling by a pixel as a hand does: a row that the
+        // sidebar replaced meanwhile hears of the drag at the next move, as it would then.
+        gesture += QStringLiteral("n=0; while [ ! -f '%1' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); "
+                                  "if [ $((n % 4)) -eq 0 ]; then read x y < '%2'; xdotool mousemove $((x + n / 4 % 2)) $y; fi; done; ")
+                       .arg(marker, aim);
+        // Then on to where it aims now (the tree's line for a drop there) in a few steps, and
+        // after it until it stays where the hand is.
+        gesture += QStringLiteral("px=%2; py=%3; read x y < '%1'; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do "
+                                  "xdotool mousemove $((px + (x - px) * i / 12)) $((py + (y - py) * i / 12)); sleep 0.04; done; "
+                                  "k=0; while [ $k -lt 200 ]; do sleep 0.3; read nx ny < '%1'; "
+                                  "if [ \"$nx $ny\" = \"$x $y\" ] && [ -f '%4' ]; then break; fi; "
+                                  "x=$nx; y=$ny; xdotool mousemove $((x + k % 2)) $y; xdotool mousemove $x $y; k=$((k+1)); done; ")
+                       .arg(aim)
+                       .arg(onRow.x())
+                       .arg(onRow.y())
+                       .arg(ready);
         gesture += QStringLiteral("xdotool mouseup 1");
         QProcess hand;
         hand.start(QStringLiteral("sh"), {QStringLiteral("-c"), gesture});
         ASSERT_TRUE(hand.waitForStarted(10000));
         EXPECT_TRUE(waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 90000)) << "the gesture never ended";
         EXPECT_TRUE(QFileInfo::exists(marker)) << "the pane never sprang into Desktop, or kept the drag's view";
-        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(landing); }, 30000)) << "the drop copied nothing";
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(landing); }, 30000)) << "the drop copied nothing; the drag went: " << trail.text().toStdString();
+        // The row the drop went to is gone once the drag let go of it.
+        if (c.rebuilt) {
+            EXPECT_TRUE(waitUntil([&] { return row.isNull(); }, 30000)) << "the sidebar was not rebuilt, or kept its old row";
+        }
         EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), copies);
         watch.stop();
         window->close();

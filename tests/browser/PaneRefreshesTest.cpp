@@ -246,8 +246,8 @@ TEST_F(PaneRefreshes, TheListingIsPresortedOffTheGuiThreadAndAdoptedOnlyWhileThe
              p.setSecondarySortKey(SortKey::modified);
              p.setKeepFoldersOnTop(true);
          }, nothing, true, true},
-        {"by size", [](LivePane &p) { p.setSortKey(SortKey::size); }, nothing, false, false},
-        {"then by size", [](LivePane &p) { p.setSecondarySortKey(SortKey::size); }, nothing, false, false},
+        {"by size", [](LivePane &p) { p.setSortKey(SortKey::size); }, nothing, true, true},
+        {"then by size", [](LivePane &p) { p.setSecondarySortKey(SortKey::size); }, nothing, true, true},
         {"while searching", [](LivePane &p) { p.setIsSearching(true); }, nothing, false, false},
         {"direction changed during the presort", nothing, [](LivePane &p) { p.setSortAscending(false); }, true, false},
     };
@@ -266,6 +266,55 @@ TEST_F(PaneRefreshes, TheListingIsPresortedOffTheGuiThreadAndAdoptedOnlyWhileThe
         EXPECT_EQ(displayed, pane.orderedListing(pane.items())) << "the displayed listing is in the present order";
         EXPECT_EQ(displayed.size(), 31);
     }
+}
+
+// Ten thousand folders with measured sizes, sorted by size: the load's sort and the re-sort
+// once new sizes arrive both run on the pool, and what shows is in the order of the sizes
+// known then.
+TEST_F(PaneRefreshes, SortingByTheSizesOfManyMeasuredFoldersRunsOffTheGuiThread)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("f"));
+    constexpr int kFolders = 10000;
+    for (int i = 0; i < kFolders; ++i)
+        ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/d%1").arg(i)));
+    useMountInfo(tree, "28 1 254:0 / / rw - ext4 /dev/vda rw\n");
+    defaults.setBool(QStringLiteral("Wrenfold.settings.calculateFolderSizes"), true);
+    // Sizes in no order of the names; the first answers are replaced by the second ones later.
+    bool second = false;
+    const auto sizeOf = [&](const QString &name) -> qint64 {
+        const int n = name.mid(1).toInt();
+        return second ? qint64((n * 7919) % kFolders) * 4096 : qint64((n * 104729) % kFolders) * 4096;
+    };
+    FolderSizeCache::shared().setResponderForTesting([&](const QUrl &url, const std::optional<QDateTime> &) {
+        return std::optional<qint64>(sizeOf(url.fileName()));
+    });
+    struct ResponderReset {
+        ~ResponderReset() { FolderSizeCache::shared().setResponderForTesting({}); }
+    } reset;
+    const auto inSizeOrder = [&](const DisplayedListing &shown) {
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            if (sizeOf(shown.at(i - 1).name) > sizeOf(shown.at(i).name))
+                return false;
+        }
+        return shown.size() == kFolders;
+    };
+
+    LivePane pane(local(folder));
+    pane.setSortKey(SortKey::size);
+    pane.load();
+    ASSERT_TRUE(waitUntil([&] { return !pane.isLoading(); }, 60000));
+    EXPECT_EQ(pane.presortsRan, QList<bool>{true});
+    EXPECT_TRUE(inSizeOrder(pane.filteredItems()));
+    EXPECT_EQ(pane.listingSorts(), 0) << "sorted on the GUI thread";
+
+    second = true;
+    const int revision = pane.folderSizesRevision();
+    platform::NotificationCenter::shared().post(QStringLiteral("wrenfoldPackageSizeResolved"),
+                                                QVariant::fromValue(local(folder + QStringLiteral("/d1"))));
+    ASSERT_TRUE(waitUntil([&] { return pane.folderSizesRevision() != revision; }, 60000));
+    EXPECT_TRUE(inSizeOrder(pane.filteredItems())) << "the re-sort took the new sizes";
+    EXPECT_EQ(pane.listingSorts(), 0) << "re-sorted on the GUI thread";
 }
 
 // The header counts what is shown as soon as the items change: by then the presorted order is

@@ -226,6 +226,18 @@ TEST_F(RemoteOperationsLanesTest, ARefusalForGoodFailsAtOnce)
     }
 }
 
+TEST_F(RemoteOperationsLanesTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTriesFindNoConnection)
+{
+    server->addFile(QStringLiteral("/up/f.bin"), bytes(1000, 'f'));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/up/f.bin"), RemoteError::network(60));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/up/f.bin"), RemoteError::notConnected(), 3);
+    listOperation({at(QStringLiteral("/up/f.bin"))});
+    start(RemoteOperations::downloadLane(server->signIn(), {{0, at(QStringLiteral("/up/f.bin"))}}, inputs(localDestination())));
+    EXPECT_EQ(drive(QStringLiteral("download")).size(), 4);
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(RemoteError::network(60)));
+}
+
 TEST_F(RemoteOperationsLanesTest, AReplacedSessionIsClosedAndTheNewOneServesTheRestOfTheLane)
 {
     server->addFile(QStringLiteral("/up/a.txt"), "a");

@@ -375,6 +375,21 @@ TEST_F(RemoteTransferTest, ADroppedConnectionIsRetriedAfterOneTwoAndThreeSeconds
     EXPECT_EQ(item(0).status, Status::failed);
 }
 
+TEST_F(RemoteTransferTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTriesFindNoConnection)
+{
+    // The first try ends at the stall's deadline; the server then takes no new connection, and
+    // each retry finds the session gone.
+    server->addFile(QStringLiteral("/srv/f.bin"), bytes(100, 'f'));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::network(60));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::notConnected(), 3);
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    start({at(QStringLiteral("/srv/f.bin"))}, into(QStringLiteral("down")), plan);
+    EXPECT_EQ(drive(QStringLiteral("download")).size(), 4);
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(RemoteError::network(60)));
+}
+
 TEST_F(RemoteTransferTest, AnErrorOfTheServerIsRetriedWithoutTakingTheSharedSessionFromOtherPanes)
 {
     tree.file(QStringLiteral("a.txt"), "a");

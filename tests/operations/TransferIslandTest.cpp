@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/IslandNoticeService.h"
+#include "ui/widgets/LineLimitedLabel.h"
 
 #include "support/TestSupport.h"
 
@@ -226,6 +227,44 @@ TEST_F(TransferIslandTest, TheCapsuleButtonsActOnTheFocusedOperation)
         EXPECT_FALSE(service->isIslandExpanded()) << "a button does not expand the island";
         service->cancel(listed.id);
         service->dismiss(listed.id);
+    }
+}
+
+TEST_F(TransferIslandTest, AFailedArchiveJobShowsItsWholeReason)
+{
+    const QString reason = QStringLiteral("The archive \u201choliday photos 2024.zip\u201d couldn\u2019t be extracted: its entry "
+                                          "\u201cDCIM/100APPLE/IMG_0001.JPG\u201d is damaged, and nothing was written. (ERR-79)");
+    const auto wholeIn = [&](const LineLimitedLabel *label) {
+        return label && label->width() > 0 && label->lines().join(u' ') == reason;
+    };
+    for (const int wide : {900, 420}) {
+        SCOPED_TRACE(wide);
+        window->resize(wide, 600);
+        row->place(window->rect());
+        window->show();
+        FileTransferOperation job = externalOperation(Status::running, FileTransferKind::extract, QStringLiteral("holiday photos 2024.zip"));
+        service->append(job);
+        service->updateItem(job.id, 0, ItemStatus::failed, std::nullopt, reason);
+        service->setReceipt(std::nullopt, job.id);
+        ASSERT_EQ(face(), "capsule");
+        auto *capsule = qobject_cast<TransferCapsule *>(island()->faceWidget());
+        ASSERT_TRUE(capsule);
+        const auto *subtitle = capsule->findChild<LineLimitedLabel *>(QStringLiteral("island.subtitle"));
+        ASSERT_TRUE(subtitle);
+        // Laid out once the row has placed it: every line of the reason, inside the capsule,
+        // none cut off below, and the capsule within the window.
+        const auto shownWhole = [&] {
+            return wholeIn(subtitle) && capsule->rect().contains(subtitle->geometry())
+                && subtitle->height() >= subtitle->heightForWidth(subtitle->width()) && capsule->width() <= wide;
+        };
+        EXPECT_TRUE(waitUntil(shownWhole, 10000))
+            << subtitle->lines().join(u'|').toStdString() << " in " << subtitle->width() << "x" << subtitle->height() << " of a "
+            << capsule->width() << "x" << capsule->height() << " capsule";
+        EXPECT_GT(subtitle->lines().size(), 1) << "a long reason wraps";
+        window->grab().save(reviewFolder() + QStringLiteral("/capsule-failure-reason-%1.png").arg(wide));
+
+        service->dismissIsland();
+        service->dismiss(job.id);
     }
 }
 

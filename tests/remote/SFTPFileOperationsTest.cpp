@@ -443,6 +443,44 @@ TEST_F(SFTPFilesTest, ACancelStopsATransferSoonAndLeavesTheSessionAnswering)
     EXPECT_TRUE(same(again, at(QStringLiteral("long"))));
 }
 
+TEST_F(SFTPFilesTest, ACancelledTemporaryCopyIsGoneWhileTheServerStillOwesItsAnswers)
+{
+    // The server stops once the cancel is asked: the reads under way and the close of its file
+    // wait on it until it goes on, and the copy must not wait with them.
+    write(at(QStringLiteral("cached")), randomBytes(48 * kMiB));
+    const QString root = RemoteEditService::temporaryRoot();
+    const auto copies = [&] {
+        QStringList files;
+        for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            files += QDir(root + u'/' + folder).entryList(QDir::Files | QDir::Hidden);
+        return files;
+    };
+    const QStringList before = copies();
+    TransferOptions options;
+    std::atomic<qint64> moved{0};
+    std::atomic_bool stopped{false};
+    options.progress = [&](qint64 bytes) {
+        if ((moved += bytes) >= 8 * kMiB && !stopped.exchange(true)) {
+            signalSessions(SIGSTOP);
+            options.cancel.cancel();
+        }
+    };
+    QFuture<std::expected<QUrl, RemoteError>> copying = provider->download(at(QStringLiteral("cached")), options);
+    ASSERT_TRUE(waitUntil([&] { return stopped.load(); }, kDeadline)) << "the download never began";
+    const bool gone = waitUntil([&] { return copies() == before; }, kDeadline);
+    const bool whileWaiting = !copying.isFinished();
+    const QStringList left = copies();
+    signalSessions(SIGCONT);
+    EXPECT_TRUE(gone) << "the partial copy stayed: " << left.join(u' ').toStdString();
+    EXPECT_TRUE(whileWaiting) << "the download ended before the server went on";
+    const std::expected<QUrl, RemoteError> copy = answer(copying);
+    ASSERT_FALSE(copy);
+    EXPECT_EQ(copy.error(), RemoteError::cancelled());
+    EXPECT_EQ(copies(), before);
+    // The session goes on.
+    EXPECT_EQ(answer(provider->size(at(QStringLiteral("cached")))).value_or(std::nullopt), std::optional<qint64>(48 * kMiB));
+}
+
 TEST_F(SFTPFilesTest, APaneListsTheServerWhileAFileComesDown)
 {
     write(at(QStringLiteral("huge")), randomBytes(256 * kMiB));

@@ -33,6 +33,7 @@
 #include "operations/ActivityUndo.h"
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
+#include "operations/PendingDrop.h"
 #include "operations/RemoteOperations.h"
 #include "remote/RemoteEditService.h"
 #include "platform/DefaultsStore.h"
@@ -97,6 +98,7 @@ void AppMain::configure(QApplication &app)
     installCoworkApprovalPresenter();
     installDialogFileChooser();
     installQuickLookBridge();
+    holdDropTargetsWhileDragging();
     QuickLookWindow::install();
     PropertiesWindowController::install();
     // The file model reaches the areas above it only through hooks; they are in place before

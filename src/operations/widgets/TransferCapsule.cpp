@@ -10,8 +10,11 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -21,6 +24,12 @@ constexpr int kInsetVertical = 7;
 constexpr int kInsetLeading = 10;
 constexpr int kInsetTrailingWithButtons = 7;
 constexpr int kInsetTrailing = 14;
+// A failure's reason wraps below this width, over at most this many lines, instead of being
+// cut to one line at the window's edge.
+constexpr int kFailureWidth = 440;
+constexpr int kFailureLines = 4;
+// What the row of islands keeps free on each side of a capsule in a narrow window.
+constexpr int kWindowRoom = 16;
 constexpr int kFillMilliseconds = 250;
 constexpr double kFillOpacity = 0.22;
 
@@ -83,6 +92,7 @@ TransferCapsule::TransferCapsule(FileTransferService &service, QWidget *parent)
     m_row->setSpacing(10);
     m_row->addWidget(m_ring, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
+    m_texts = texts;
     texts->setSpacing(1);
     m_title->setObjectName(QStringLiteral("island.title"));
     m_title->setFont(controlFont(13, QFont::DemiBold));
@@ -147,6 +157,7 @@ void TransferCapsule::refresh()
     if (m_summary.samples)
         m_sparkline->setSamples(*m_summary.samples);
     setButtons(m_summary.control, !m_summary.control && failure);
+    fitToReason(failure != nullptr);
     if (m_fill->endValue().toDouble() != m_summary.progress || m_fill->state() != QAbstractAnimation::Running) {
         m_fill->stop();
         m_fill->setStartValue(m_fillProgress);
@@ -193,14 +204,71 @@ void TransferCapsule::setButtons(const std::optional<TransferSummary::Control> &
                               kInsetVertical);
 }
 
+void TransferCapsule::fitToReason(bool failure)
+{
+    m_fitsReason = failure;
+    m_subtitle->setMaxLines(failure ? kFailureLines : 1);
+    if (!failure) {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setFixedHeight(kContentHeight + 2 * kInsetVertical);
+        return;
+    }
+    // As wide as the texts on one line, up to the failure's width (the row around the island
+    // narrows it further in a narrow window); as tall as the reason needs at that width. The
+    // texts' own layout keeps its measures of the text before until told.
+    m_texts->invalidate();
+    m_row->invalidate();
+    int widest = kFailureWidth;
+    if (QWidget *shownIn = window(); shownIn != this) {
+        widest = std::min(widest, shownIn->width() - 2 * kWindowRoom);
+        if (m_watchedWindow != shownIn) {
+            // A narrower window later narrows the capsule again.
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = shownIn;
+            shownIn->installEventFilter(this);
+        }
+    }
+    const int natural = m_row->sizeHint().width();
+    setMaximumWidth(std::max(std::min(natural, widest), m_row->minimumSize().width()));
+    fitHeight(maximumWidth());
+}
+
+void TransferCapsule::fitHeight(int width)
+{
+    m_texts->invalidate();
+    const int needed = std::max(kContentHeight + 2 * kInsetVertical, m_row->heightForWidth(width));
+    if (needed != height() || minimumHeight() != needed)
+        setFixedHeight(needed);
+}
+
 double TransferCapsule::fillWidth() const
 {
     return width() * m_summary.progress;
 }
 
+bool TransferCapsule::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize && m_fitsReason)
+        fitToReason(true);
+    return GlassCapsule::eventFilter(watched, event);
+}
+
+void TransferCapsule::showEvent(QShowEvent *event)
+{
+    GlassCapsule::showEvent(event);
+    // Shown in a window only now: measured against it.
+    if (m_fitsReason)
+        fitToReason(true);
+}
+
 void TransferCapsule::resizeEvent(QResizeEvent *event)
 {
     GlassCapsule::resizeEvent(event);
+    // Narrowed by the row in a narrow window: the reason takes more lines.
+    if (m_fitsReason && event->size().width() != event->oldSize().width())
+        fitHeight(event->size().width());
     update();
 }
 

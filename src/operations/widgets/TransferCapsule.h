@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QVariantAnimation;
 
@@ -44,16 +45,22 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     /// The failure the capsule reports: the unseen one, once nothing else goes on.
     const FileTransferOperation *reportedFailure() const;
     void refresh();
     void setButtons(const std::optional<TransferSummary::Control> &control, bool failure);
+    /// A failure's reason is read whole: the subtitle wraps, and the capsule takes its height.
+    void fitToReason(bool failure);
+    void fitHeight(int width);
 
     QPointer<FileTransferService> m_service;
     TransferSummary m_summary;
     QHBoxLayout *m_row;
+    QVBoxLayout *m_texts = nullptr;
     TransferRing *m_ring;
     LineLimitedLabel *m_title;
     LineLimitedLabel *m_subtitle;
@@ -64,6 +71,8 @@ private:
     QVariantAnimation *m_fill;
     double m_fillProgress = 0;
     bool m_pressed = false;
+    bool m_fitsReason = false;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 } // namespace wf

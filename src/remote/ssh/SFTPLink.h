@@ -72,6 +72,10 @@ struct SFTPTransferHooks {
     std::function<bool()> closing;
     /// A download's whole size as the caller saw it; none: the link asks the server first.
     std::optional<qint64> expectedSize;
+    /// Runs once a download has failed or was cancelled, as soon as that is known and before
+    /// the reads still outstanding are answered and the server's file is closed (which waits on
+    /// the server): what the caller must not keep of a failed copy can go at once.
+    std::function<void()> failed;
 };
 
 /// One signed-in SSH connection with two SFTP channels: the main one, opened with the

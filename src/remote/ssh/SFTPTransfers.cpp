@@ -245,6 +245,8 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
             hooks.between();
     }
 
+    if (!result && hooks.failed)
+        hooks.failed();
     // Reads still outstanding are answered and dropped, in order, so that the channel is quiet
     // before the file is closed and the next transfer starts.
     if (!m_dead) {
