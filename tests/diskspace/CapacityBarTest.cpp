@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,12 @@ TEST_F(CapacityBarTest, AThemeRecoloursStillSortingAndAvailableWithoutNewSegment
     const QColor beforeAvailable = SegmentFill::color(Kind::available);
     const QImage before = bar->grab().toImage();
     keep(before, QStringLiteral("capacity-bar-system-look"));
+    CapacityLegend legend;
+    legend.setSegments(bar->segments(), false);
+    const auto nameColour = [&] {
+        return legend.findChild<QLabel *>(QStringLiteral("legendLabel"))->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(nameColour(), SystemColors::textSecondary.in(ColorScheme::light));
 
     use("orchid");
     const std::optional<ThemeColors> colors = ThemeService::shared().colors();
@@ -333,6 +340,29 @@ TEST_F(CapacityBarTest, AThemeRecoloursStillSortingAndAvailableWithoutNewSegment
     };
     EXPECT_TRUE(waitUntil(repainted, 30000));
     keep(bar->grab().toImage(), QStringLiteral("capacity-bar-orchid"));
+    // The legend's names follow the theme with the same segments.
+    EXPECT_EQ(nameColour(), colors->textSecondary);
+}
+
+TEST_F(CapacityBarTest, TabReachesTheBarAndRingsIt)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"), &window);
+    auto *bar = new CapacityBar(10, &window);
+    column->addWidget(before);
+    column->addWidget(bar);
+    bar->setSegments({{Kind::trash, GB}});
+    window.resize(300, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }, 30000));
+    const QColor orange = SystemColors::orange.in(ColorScheme::light);
+    EXPECT_LE(distance(bar->grab().toImage().pixelColor(150, 1), orange), 6) << "ringed before Tab";
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return bar->hasFocus(); }, 30000));
+    EXPECT_LE(distance(bar->grab().toImage().pixelColor(150, 1), SystemColors::accent.in(ColorScheme::light)), 40);
 }
 
 class FreeUpSpaceCapacityTest : public CapacityBarTest
