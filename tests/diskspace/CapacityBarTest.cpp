@@ -422,24 +422,14 @@ TEST_F(FreeUpSpaceCapacityTest, ThePageShowsTheServicesSegmentsAboveItsFigures)
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(legend->isHidden());
 
+    // The page as it looks, not shown: showing it would start a check of the real disk.
     pane.setShowsDiskMap(false);
     for (const bool themed : {false, true}) {
         use(themed ? std::optional<const char *>("orchid") : std::nullopt);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *shownBar = new CapacityBar(10, &window);
-        auto *shownLegend = new CapacityLegend(&window);
-        column->addWidget(shownBar);
-        column->addWidget(shownLegend);
-        column->addStretch();
-        shownBar->setSegments(service.segments());
-        shownLegend->setSegments(service.segments(), true);
-        window.resize(460, 90);
-        window.setAutoFillBackground(true);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(waitUntil([&] { return !shownBar->isAnimating(); }, 30000));
-        keep(window.grab().toImage(), themed ? QStringLiteral("capacity-page-orchid") : QStringLiteral("capacity-page-system-look"));
+        page.resize(460, 220);
+        page.layout()->activate();
+        ASSERT_TRUE(waitUntil([&] { return !bar->isAnimating() && bar->width() > 400; }, 30000));
+        keep(page.grab().toImage(), themed ? QStringLiteral("capacity-page-orchid") : QStringLiteral("capacity-page-system-look"));
     }
 }
 
