@@ -2,6 +2,8 @@
 
 #include "browser/BrowserState.h"
 #include "diskspace/DiskSpaceService.h"
+#include "diskspace/widgets/CapacityBar.h"
+#include "diskspace/widgets/CapacityLegend.h"
 #include "diskspace/widgets/DiskMapView.h"
 #include "operations/DiskSpaceTrash.h"
 #include "platform/ByteCountFormatter.h"
@@ -19,37 +21,17 @@ namespace {
 /// A check this young is not repeated when the page is shown again.
 constexpr qint64 kFreshForSeconds = 15 * 60;
 
-QString segmentTitle(DiskSpaceService::Segment::Kind kind)
-{
-    using Kind = DiskSpaceService::Segment::Kind;
-    switch (kind) {
-    case Kind::apps:
-        return FreeUpSpaceView::tr("Apps");
-    case Kind::documents:
-        return FreeUpSpaceView::tr("Documents");
-    case Kind::photos:
-        return FreeUpSpaceView::tr("Photos");
-    case Kind::trash:
-        return FreeUpSpaceView::tr("Trash");
-    case Kind::system:
-        return FreeUpSpaceView::tr("System");
-    case Kind::other:
-        return FreeUpSpaceView::tr("System data");
-    case Kind::pending:
-        return FreeUpSpaceView::tr("Checking");
-    case Kind::available:
-        return FreeUpSpaceView::tr("Available");
-    }
-    return {};
-}
-
 } // namespace
 
 FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     : StandInPage(state, QStringLiteral("freeUpSpace"), parent)
+    , m_bar(new CapacityBar(10, this))
+    , m_legend(new CapacityLegend(this))
     , m_figures(new QLabel(this))
     , m_trashButtons(new QWidget(this))
 {
+    layout()->addWidget(m_bar);
+    layout()->addWidget(m_legend);
     m_figures->setObjectName(QStringLiteral("freeUpSpaceFigures"));
     m_figures->setTextFormat(Qt::PlainText);
     m_figures->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -67,6 +49,8 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     const auto showMapOrFigures = [this] {
         const bool map = this->state() && this->state()->showsDiskMap();
         m_map->setVisible(map);
+        m_bar->setVisible(!map);
+        m_legend->setVisible(!map);
         m_figures->setVisible(!map);
         m_trashButtons->setVisible(!map);
     };
@@ -110,6 +94,9 @@ void FreeUpSpaceView::showFigures()
 {
     const DiskSpaceService &service = DiskSpaceService::shared();
     const DiskSpaceService::VolumeState &current = service.currentState();
+    const QList<DiskSpaceService::Segment> segments = service.segments();
+    m_bar->setSegments(segments);
+    m_legend->setSegments(segments, current.partial);
     QStringList lines;
     lines << (current.usage ? current.usage->name : service.selectedVolume().toLocalFile());
     if (current.isScanning) {
@@ -121,8 +108,6 @@ void FreeUpSpaceView::showFigures()
         lines << (elapsed < 60 ? tr("Updated just now")
                                : tr("Updated %1").arg(QLocale().toString(current.checkedAt->toLocalTime(), QLocale::ShortFormat)));
     }
-    for (const DiskSpaceService::Segment &segment : service.segments())
-        lines << tr("%1: %2").arg(segmentTitle(segment.kind), platform::formattedByteCount(segment.bytes));
     for (const SpaceSuggestion &card : current.suggestions) {
         qint64 bytes = 0;
         for (const SpaceSuggestion::Item &item : card.items)

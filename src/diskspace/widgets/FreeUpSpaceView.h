@@ -26,6 +26,8 @@ private:
     void refresh();
     void showFigures();
 
+    class CapacityBar *m_bar;
+    class CapacityLegend *m_legend;
     QLabel *m_figures;
     /// A "Move to Trash" button for each card whose items go to the Trash.
     QWidget *m_trashButtons;
