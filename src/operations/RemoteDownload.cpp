@@ -431,10 +431,11 @@ QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> sessi
     if (!downloaded)
         co_return downloaded; // a partial file stays in the ledger for the next attempt
 
-    // The copy takes the server's date as it is now. The exact date a listing gave still holds
-    // when the copy is as long as the listing said; else the server is asked.
+    // The copy takes the server's date. The one seen before the download (the listing's exact
+    // date, or the server's answer) still holds when the copy is as long as the server said;
+    // else the server is asked again.
     std::optional<QDateTime> finalDate;
-    if (!listed || !listed->date) {
+    if (!date) {
         QCoro::Task<std::optional<QDateTime>> finalDating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
         finalDate = co_await std::move(finalDating);
     }
@@ -445,11 +446,11 @@ QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> sessi
         Outcome installed;
         bool dated = false;
     };
-    const std::optional<QDateTime> listedDate = listed ? listed->date : std::nullopt;
-    QFuture<Placed> placing = onPool([partial, destination, mayReplace, finalDate, listedDate, size] {
+    const std::optional<QDateTime> seenDate = date;
+    QFuture<Placed> placing = onPool([partial, destination, mayReplace, finalDate, seenDate, size] {
         std::optional<QDateTime> dating = finalDate;
-        if (listedDate && size && fileSize(partial.toLocalFile()) == *size)
-            dating = listedDate;
+        if (seenDate && size && fileSize(partial.toLocalFile()) == *size)
+            dating = seenDate;
         Placed placed{RemoteOperations::installDownload(partial, destination, mayReplace)};
         if (placed.installed && dating) {
             setModificationDate(destination.toLocalFile(), *dating);
@@ -460,7 +461,7 @@ QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> sessi
     const Placed placed = co_await placing;
     if (!placed.installed)
         co_return placed.installed;
-    if (!placed.dated && listedDate) {
+    if (!placed.dated && seenDate) {
         // The file changed while it came down: the date it has now.
         QCoro::Task<std::optional<QDateTime>> redating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
         if (const std::optional<QDateTime> now = co_await std::move(redating)) {

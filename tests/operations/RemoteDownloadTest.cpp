@@ -410,14 +410,14 @@ TEST_F(RemoteDownloadTest, AFailedFileInAFolderStartsNoMoreAndWhatCameBeforeStay
         EXPECT_FALSE(copy.contains(QLatin1String(".wrenfold"))) << copy.toStdString();
 }
 
-TEST_F(RemoteDownloadTest, AListingWithExactDatesSparesTheQuestionsPerFile)
+TEST_F(RemoteDownloadTest, EachFileIsAskedForItsDateOnceAndNotAtAllWhereTheListingIsExact)
 {
     struct Case {
         bool exact;
         int sizeCalls;
         int dateCalls;
     };
-    for (const Case &c : {Case{true, 0, 0}, Case{false, 0, 6}}) {
+    for (const Case &c : {Case{true, 0, 0}, Case{false, 0, 3}}) {
         SCOPED_TRACE(c.exact ? "exact listing dates" : "listing dates not exact");
         QDir(into.toLocalFile()).removeRecursively();
         QDir().mkpath(into.toLocalFile());
