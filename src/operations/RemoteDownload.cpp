@@ -158,8 +158,11 @@ qint64 fileSize(const QString &path)
 
 // How many files of a folder are on their way at once: while one comes down over the session,
 // the next ones make their partial files and the ones before are placed, so that the session
-// always has a download to run.
-constexpr std::size_t kFilesInFlight = 4;
+// always has a download to run. Each file hops between the GUI thread, the pool and the
+// session's thread a few times; on a busy machine those hops take longer than a small file's
+// exchange with the server, and with only a few files in hand the session sat idle between
+// them (2,000 small files took 2.4 times as long as scp; with 16, 1.4 times).
+constexpr std::size_t kFilesInFlight = RemoteOperations::kDownloadFilesInFlight;
 
 // What a folder's listing told of a file, so that nothing is asked of the server again.
 struct Listed {

@@ -366,7 +366,8 @@ TEST_F(RemoteDownloadTest, ACancelledDownloadTouchesNothing)
 TEST_F(RemoteDownloadTest, AFolderBringsAFewFilesAtOnceNeverTheWholeFolder)
 {
     using namespace std::chrono_literals;
-    const QStringList names = serveFiles(*server, QStringLiteral("/many"), 10);
+    constexpr int kInFlight = RemoteOperations::kDownloadFilesInFlight;
+    const QStringList names = serveFiles(*server, QStringLiteral("/many"), kInFlight + 6);
     auto clock = std::make_shared<platform::ManualTimeSource>();
     server->clock = clock;
     server->delays.insert(QStringLiteral("download"), 1s);
@@ -375,9 +376,9 @@ TEST_F(RemoteDownloadTest, AFolderBringsAFewFilesAtOnceNeverTheWholeFolder)
     TransferOptions options;
     QCoro::Task<> running = driving(RemoteOperations::downloadItem(at(QStringLiteral("/many")), into, session, ledger, options, std::nullopt, false));
 
-    // While the server holds every download, a few files are on their way, never all ten.
-    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("download")) >= 4; }, 20000));
-    EXPECT_EQ(callsOf(*server, QStringLiteral("download")), 4);
+    // While the server holds every download, a few files are on their way, never all of them.
+    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("download")) >= kInFlight; }, 20000));
+    EXPECT_EQ(callsOf(*server, QStringLiteral("download")), kInFlight);
     EXPECT_FALSE(outcome);
     while (!outcome) {
         const int before = callsOf(*server, QStringLiteral("download"));
@@ -395,7 +396,8 @@ TEST_F(RemoteDownloadTest, AFolderBringsAFewFilesAtOnceNeverTheWholeFolder)
 
 TEST_F(RemoteDownloadTest, AFailedFileInAFolderStartsNoMoreAndWhatCameBeforeStays)
 {
-    const QStringList names = serveFiles(*server, QStringLiteral("/many"), 12);
+    constexpr int kInFlight = RemoteOperations::kDownloadFilesInFlight;
+    const QStringList names = serveFiles(*server, QStringLiteral("/many"), kInFlight + 8);
     server->failNext(QStringLiteral("download"), QStringLiteral("/many/f02"), RemoteError::sftpStatus(3, QStringLiteral("Permission denied")));
 
     const Outcome outcome = download(QStringLiteral("/many"));
@@ -404,8 +406,8 @@ TEST_F(RemoteDownloadTest, AFailedFileInAFolderStartsNoMoreAndWhatCameBeforeStay
     EXPECT_EQ(readAll(local(QStringLiteral("many/f01"))), QByteArray(11, 'b'));
     EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("many/f02"))));
     // Only the few already on their way when it failed were asked for after it.
-    EXPECT_LE(callsOf(*server, QStringLiteral("download")), 3 + 4);
-    EXPECT_FALSE(server->calls.contains(QStringLiteral("download /many/f11")));
+    EXPECT_LE(callsOf(*server, QStringLiteral("download")), 3 + kInFlight);
+    EXPECT_FALSE(server->calls.contains(QStringLiteral("download /many/") + names.last()));
     for (const QString &copy : found(into.toLocalFile()))
         EXPECT_FALSE(copy.contains(QLatin1String(".wrenfold"))) << copy.toStdString();
 }
