@@ -3,6 +3,7 @@
 // A loopback sshd for the SFTP benchmarks: an Ed25519 host key and one Ed25519 client key of
 // its own, for the account the benchmark runs as, trusted by the app's trust store.
 
+#include "model/locations/RemoteConnection.h"
 #include "remote/TrustStore.h"
 
 #include <QtCore/QDir>
@@ -79,6 +80,18 @@ public:
     }
 
     int port() const { return m_port; }
+    /// The record the app signs in to it with: the client key, as the benchmark's account.
+    RemoteConnection connection() const
+    {
+        RemoteConnection connection;
+        connection.scheme = RemoteScheme::sftp;
+        connection.host = QStringLiteral("127.0.0.1");
+        connection.port = m_port;
+        connection.user = user();
+        connection.authMethod = RemoteAuthMethod::key;
+        connection.privateKeyPath = clientKey();
+        return connection;
+    }
     QString clientKey() const { return m_keys + QStringLiteral("/client"); }
     static QString user()
     {

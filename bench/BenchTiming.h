@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 
@@ -89,6 +90,56 @@ inline void runEventsUntil(const std::function<bool()> &done, GuiStalls &stalls)
         stalls.note(msSince(pass), threadCpuMs() - cpu);
         ::usleep(1000);
     }
+}
+
+/// A size line of /proc/self/status ("VmHWM", "VmRSS") in KiB; 0 when it cannot tell.
+inline qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+/// The resident-set high-water mark of this process in KiB since the last resetPeakMemory().
+inline qint64 peakMemoryKiB()
+{
+    return statusKiB("VmHWM");
+}
+
+/// The resident size now, in KiB.
+inline qint64 currentMemoryKiB()
+{
+    return statusKiB("VmRSS");
+}
+
+/// Lets the high-water mark start again from the resident size now.
+inline void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+/// The peak resident size in KiB of `program` run with `arguments` (its output thrown away), as
+/// GNU time reports it; 0 when it cannot tell.
+inline qint64 peakOfPeerKiB(const QString &program, const QStringList &arguments)
+{
+    QProcess peer;
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("peak %M")} + QStringList{program} + arguments);
+    peer.waitForFinished(-1);
+    const QList<QByteArray> lines = peer.readAllStandardError().trimmed().split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith("peak "))
+            return line->mid(5).trimmed().toLongLong();
+    }
+    return 0;
 }
 
 } // namespace wf::bench

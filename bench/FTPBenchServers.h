@@ -85,7 +85,7 @@ public:
         config.write((QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\npasv_address=127.0.0.1\n"
                                      "background=NO\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nsecure_chroot_dir=%2/empty\n"
                                      "anonymous_enable=YES\nno_anon_password=YES\nanon_root=%3\nlocal_enable=NO\nwrite_enable=YES\n"
-                                     "anon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\npasv_enable=YES\n"
+                                     "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\npasv_enable=YES\n"
                                      "connect_from_port_20=NO\nsyslog_enable=NO\nvsftpd_log_file=%2/vsftpd.log\n")
                           .arg(port)
                           .arg(base, root())

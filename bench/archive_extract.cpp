@@ -1,6 +1,9 @@
 // Makes, once under the build tree, a tree of mixed sizes (10,000 small files and some large
-// ones, 1 GiB in all by default) as tar, tar.gz and zip, with one 4 KiB file last in each; then
-// in the same run, into fresh folders on the same disk, times:
+// ones, 1 GiB in all by default) as tar, tar.gz and zip, with one 4 KiB file last in each, and a
+// tar of 50,000 small files; then in the same run, into fresh folders on the same disk, times:
+// - ArchiveReader::read of each against `bsdtar -tf`, with the peak memory of both (targets: at
+//   most 1.2x the time, at most 1.5x the peak);
+// - the 50,000 small files' extract() against `bsdtar -xf` (target: at most 1.2x);
 // - a whole-archive ArchiveReader::extract of each against `bsdtar -xf` (target: at most 1.2×);
 // - that last 4 KiB file as a chosen path against `bsdtar -xf archive path` (target: at most
 //   1.5× for the tar, where both seek over the data; the tar.gz, where both must decompress,
@@ -18,6 +21,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,6 +29,7 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr int kSmallFiles = 10'000;
+constexpr int kManySmallFiles = 50'000;
 const QString kNeedle = QStringLiteral("zz-needle.txt");
 
 bool makeTree(const QString &tree, qint64 totalBytes)
@@ -83,6 +88,29 @@ double timeExtract(const QString &archive, const QString &into, const std::optio
     return wf::bench::median(ms);
 }
 
+struct Listed {
+    double ms = 0;
+    qint64 peakKiB = 0; ///< above the resident size before the read
+};
+
+Listed timeRead(const QString &archive)
+{
+    std::vector<double> ms;
+    qint64 peak = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const qint64 before = wf::bench::currentMemoryKiB();
+        wf::bench::resetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        const wf::ArchiveReader::Result read = wf::ArchiveReader::read(QUrl::fromLocalFile(archive), std::nullopt);
+        ms.push_back(wf::bench::msSince(timer));
+        peak = std::max(peak, wf::bench::peakMemoryKiB() - before);
+        if (!read)
+            std::printf("  read failed: %s\n", qPrintable(read.error().message));
+    }
+    return {wf::bench::median(ms), peak};
+}
+
 double timeBsdtar(const QString &archive, const QString &into, const QString &path)
 {
     std::vector<double> ms;
@@ -122,8 +150,41 @@ int main(int argc, char **argv)
         std::printf("could not make the fixtures\n");
         return 1;
     }
+    // The small files alone, in a tar of their own.
+    const QString smallTree = fixtures + QStringLiteral("/small-tree");
+    const QString manySmall = fixtures + QStringLiteral("/small-%1.tar").arg(kManySmallFiles);
+    if (!QFileInfo::exists(manySmall)) {
+        QDir(smallTree).removeRecursively();
+        QRandomGenerator random(20240101);
+        if (wf::bench::writeSmallTextFiles(smallTree, kManySmallFiles, random) < 0 || !makeArchive(manySmall, smallTree, needle, QString())) {
+            std::printf("could not make the small files' tar\n");
+            return 1;
+        }
+    }
     const QString ours = fixtures + QStringLiteral("/out-ours");
     const QString theirs = fixtures + QStringLiteral("/out-bsdtar");
+
+    std::printf("\nlisting (median of %d)          read()   bsdtar -tf   ratio   peak: read()  bsdtar   ratio\n", kRuns);
+    for (const QString &archive : {tar, tarGz, zip}) {
+        const Listed mine = timeRead(archive);
+        std::vector<double> peerMs;
+        for (int run = 0; run < kRuns; ++run)
+            peerMs.push_back(wf::bench::timeShell(QStringLiteral("bsdtar -tf %1 >/dev/null").arg(wf::bench::shellQuoted(archive))));
+        const double peer = wf::bench::median(peerMs);
+        const qint64 peerPeak = wf::bench::peakOfPeerKiB(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive});
+        std::printf("  %-28s %8.0f ms %9.0f ms %7.2f %9.1f MiB %6.1f MiB %6.2f\n", qPrintable(QFileInfo(archive).fileName()), mine.ms, peer,
+                    mine.ms / peer, double(mine.peakKiB) / 1024, double(peerPeak) / 1024, double(mine.peakKiB) / double(std::max<qint64>(peerPeak, 1)));
+        wf::bench::verdict("listing at most 1.2x bsdtar -tf", mine.ms <= 1.2 * peer);
+        wf::bench::verdict("peak at most 1.5x bsdtar's", double(mine.peakKiB) <= 1.5 * double(peerPeak));
+    }
+
+    std::printf("\n%d small files (median of %d)  extract()   bsdtar -xf   ratio\n", kManySmallFiles, kRuns);
+    {
+        const double mine = timeExtract(manySmall, ours, std::nullopt);
+        const double peer = timeBsdtar(manySmall, theirs, QString());
+        std::printf("  %-28s %8.0f ms %9.0f ms %7.2f\n", qPrintable(QFileInfo(manySmall).fileName()), mine, peer, mine / peer);
+        wf::bench::verdict("at most 1.2x bsdtar -xf", mine <= 1.2 * peer);
+    }
 
     std::printf("\nwhole archive (median of %d)   extract()   bsdtar -xf   ratio\n", kRuns);
     for (const QString &archive : {tar, tarGz, zip}) {

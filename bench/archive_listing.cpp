@@ -25,6 +25,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -103,6 +104,12 @@ int main(int argc, char **argv)
     const double perEntry = (maxRssKiB() - rssBefore) / double(kept ? kept->entries.size() : 1);
     std::printf("index memory: %.2f KiB per entry (peak RSS growth)\n", perEntry);
     wf::bench::verdict("at most 1 KiB per entry", perEntry <= 1.0);
+    // The peak while listing, against bsdtar's whole peak for the same listing.
+    const qint64 peerPeak = wf::bench::peakOfPeerKiB(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), flat});
+    const double ourPeak = maxRssKiB() - rssBefore;
+    std::printf("peak memory listing %s: reader %.1f MiB above its start, bsdtar -tf %.1f MiB in all; ratio %.2f\n",
+                qPrintable(QFileInfo(flat).fileName()), ourPeak / 1024, double(peerPeak) / 1024, ourPeak / double(std::max<qint64>(peerPeak, 1)));
+    wf::bench::verdict("peak memory at most 1.5x bsdtar's", ourPeak <= 1.5 * double(peerPeak));
     std::printf("\nreading (median of %d)        reader     bsdtar -tf   unzip -l    ratio\n", kRuns);
     double flatBsdtar = 0;
     for (const QString &path : {deep, flat}) {

@@ -12,6 +12,7 @@
 #include "BenchHome.h"
 #include "BenchTiming.h"
 #include "CopyTrees.h"
+#include "QueueTransfers.h"
 
 #include "browser/BrowserState.h"
 #include "model/locations/RemoteConnection.h"
@@ -26,8 +27,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -51,44 +50,6 @@ qint64 peakKiB()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-struct Timed {
-    double ms = 0;
-    bool completed = false;
-};
-
-// One transfer through the queue until it answers: with `stalls`, every turn of the GUI thread
-// is timed (with a short sleep between turns, which only a run of few turns can afford); else
-// the GUI thread sleeps until its next event, as the app's does.
-Timed transferred(const QList<QUrl> &sources, const QUrl &destination, GuiStalls *stalls)
-{
-    std::optional<QList<QUrl>> answer;
-    QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
-    QCoro::Task<> running = [](QList<QUrl> sources, QUrl destination, std::optional<QList<QUrl>> *answer, QEventLoop *loop) -> QCoro::Task<> {
-        *answer = co_await RemoteOperations::transferWithNewPlan(sources, destination, nullptr);
-        loop->quit();
-    }(sources, destination, &answer, &loop);
-    if (stalls)
-        runEventsUntil([&] { return answer.has_value(); }, *stalls);
-    else if (!answer)
-        loop.exec();
-    ::sync();
-    return {msSince(timer), answer->size() == sources.size()};
-}
-
-// How many files lie under `folder`.
-int filesUnder(const QString &folder)
-{
-    int count = 0;
-    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        walk.next();
-        ++count;
-    }
-    return count;
 }
 
 double shellMs(const QString &command)

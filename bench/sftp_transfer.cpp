@@ -91,13 +91,7 @@ int main(int argc, char **argv)
     }
     ::sync();
 
-    wf::RemoteConnection connection;
-    connection.scheme = wf::RemoteScheme::sftp;
-    connection.host = QStringLiteral("127.0.0.1");
-    connection.port = sshd.port();
-    connection.user = wf::bench::BenchSshd::user();
-    connection.authMethod = wf::RemoteAuthMethod::key;
-    connection.privateKeyPath = sshd.clientKey();
+    const wf::RemoteConnection connection = sshd.connection();
     wf::SFTPProvider provider(connection);
     std::optional<bool> signedIn;
     [](wf::SFTPProvider &provider, std::optional<bool> &signedIn) -> QCoro::Task<> {

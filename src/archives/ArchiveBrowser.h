@@ -307,6 +307,20 @@ public:
     /// archive whose password was typed; true for an archive not listed yet and an entry its
     /// index lacks; else the entry's encrypted flag. GUI thread.
     bool needsPassword(const QUrl &url) const;
+    /// The record of an entry from the indexes this run read (no disk is read): none for a URL
+    /// that is no entry URL or an entry no index holds. Its URL is `url`. GUI thread.
+    std::optional<FileItem> knownItem(const QUrl &url) const;
+
+    /// What tells whether an entry has a preview before it is extracted: its record and the
+    /// first `bytes` of its data (all of a shorter entry), read in one pass that stops there.
+    struct EntryHead {
+        FileItem item;
+        QByteArray bytes;
+    };
+    /// The head of the file entry `url`; none for a folder, an entry the archive lacks, one
+    /// that would ask for a password (nobody is asked) and on any failure. GUI thread; the
+    /// archive is read on the pool.
+    QCoro::Task<std::optional<EntryHead>> entryHead(QUrl url, qint64 bytes);
 
     // ---- Writable copies, for copying entries out -------------------------------------------
 
@@ -354,6 +368,12 @@ private:
         Stamp stamp;
         Index contents;
     };
+    /// The entry an index of this run holds for `url`, and the key of its archive.
+    struct KnownEntry {
+        QString archiveKey;
+        const ArchiveEntry *entry = nullptr; ///< null when the index lacks it
+    };
+    std::optional<KnownEntry> knownEntry(const QUrl &url) const;
 
     static QString keyOf(const QUrl &archive);
     QCoro::Task<> listFolder(QUrl entryUrl, bool showHidden, std::shared_ptr<QPromise<Listing>> promise);

@@ -6,6 +6,8 @@
 
 #include "archives/ArchiveExtraction.h"
 #include "archives/ArchiveJob.h"
+#include "archives/ArchiveNames.h"
+#include "archives/ArchiveReader.h"
 #include "archives/ArchiveWorkFolder.h"
 #include "platform/Fnv1a.h"
 #include "platform/Paths.h"
@@ -15,6 +17,9 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -609,12 +614,8 @@ QCoro::Task<ArchiveBrowser::Extracted> ArchiveBrowser::copies(QList<QUrl> entrie
     co_return answer;
 }
 
-bool ArchiveBrowser::needsPassword(const QUrl &url) const
+std::optional<ArchiveBrowser::KnownEntry> ArchiveBrowser::knownEntry(const QUrl &url) const
 {
-    if (!isEntryURL(url))
-        return false;
-    if (m_needsPassword)
-        return m_needsPassword(url);
     // Only what this run knows: the archive is the longest known archive path the URL's path
     // lies in. Finding it on the disk (split()) would read it on the GUI thread.
     const QString path = platform::canonicalPath(platform::urlPath(url));
@@ -631,14 +632,92 @@ bool ArchiveBrowser::needsPassword(const QUrl &url) const
             archive = it.key();
     }
     if (archive.isEmpty())
-        return true;
-    if (m_passwords.contains(archive))
+        return std::nullopt;
+    KnownEntry known{archive, nullptr};
+    if (const auto indexed = m_indexes.constFind(archive); indexed != m_indexes.cend()) {
+        const auto entry = indexed->contents->entries.constFind(path.mid(archive.size() + 1));
+        if (entry != indexed->contents->entries.cend())
+            known.entry = &*entry;
+    }
+    return known;
+}
+
+bool ArchiveBrowser::needsPassword(const QUrl &url) const
+{
+    if (!isEntryURL(url))
         return false;
-    const auto indexed = m_indexes.constFind(archive);
-    if (indexed == m_indexes.cend())
+    if (m_needsPassword)
+        return m_needsPassword(url);
+    const std::optional<KnownEntry> known = knownEntry(url);
+    if (!known)
         return true;
-    const auto entry = indexed->contents->entries.constFind(path.mid(archive.size() + 1));
-    return entry == indexed->contents->entries.cend() || entry->isEncrypted;
+    if (m_passwords.contains(known->archiveKey))
+        return false;
+    return !known->entry || known->entry->isEncrypted;
+}
+
+std::optional<FileItem> ArchiveBrowser::knownItem(const QUrl &url) const
+{
+    const std::optional<KnownEntry> known = isEntryURL(url) ? knownEntry(url) : std::nullopt;
+    if (!known || !known->entry)
+        return std::nullopt;
+    FileItem item = fileItem(*known->entry, QUrl::fromLocalFile(known->archiveKey));
+    item.url = url;
+    return item;
+}
+
+QCoro::Task<std::optional<ArchiveBrowser::EntryHead>> ArchiveBrowser::entryHead(QUrl url, qint64 bytes)
+{
+    if (!isEntryURL(url) || needsPassword(url))
+        co_return std::nullopt;
+    QFuture<QList<ArchiveGroup>> grouping =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [url] { return groupedByArchive({url}); });
+    co_await QFuture<void>(grouping);
+    if (grouping.resultCount() == 0 || grouping.result().size() != 1 || grouping.result().first().innerPaths.size() != 1)
+        co_return std::nullopt;
+    const QUrl archive = grouping.result().first().archive;
+    const QString inner = grouping.result().first().innerPaths.first();
+    QCoro::Task<IndexResult> indexing = index(archive, false);
+    const IndexResult indexed = co_await std::move(indexing);
+    if (!indexed)
+        co_return std::nullopt;
+    const auto entry = (*indexed)->entries.constFind(inner);
+    if (entry == (*indexed)->entries.cend() || entry->isDirectory || entry->isSymlink)
+        co_return std::nullopt;
+    FileItem item = fileItem(*entry, archive);
+    item.url = url;
+    QFuture<std::optional<QByteArray>> reading = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [archive, inner, bytes, password = heldPassword(archive)]() -> std::optional<QByteArray> {
+            const std::expected<struct archive *, ArchiveReaderError> opened = ArchiveReader::open(archive, password);
+            if (!opened)
+                return std::nullopt;
+            struct archive *handle = *opened;
+            const auto freed = qScopeGuard([handle] { archive_read_free(handle); });
+            archive_entry *header = nullptr;
+            while (archive_read_next_header(handle, &header) == ARCHIVE_OK) {
+                const std::optional<QString> path = ArchiveReader::normalizedPath(
+                    archive_names::nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
+                if (path != inner)
+                    continue;
+                QByteArray head(qsizetype(std::max<qint64>(bytes, 0)), Qt::Uninitialized);
+                qsizetype filled = 0;
+                while (filled < head.size()) {
+                    const la_ssize_t got = archive_read_data(handle, head.data() + filled, size_t(head.size() - filled));
+                    if (got < 0)
+                        return std::nullopt;
+                    if (got == 0)
+                        break;
+                    filled += qsizetype(got);
+                }
+                head.truncate(filled);
+                return head;
+            }
+            return std::nullopt;
+        });
+    co_await QFuture<void>(reading);
+    if (reading.resultCount() == 0 || !reading.result())
+        co_return std::nullopt;
+    co_return EntryHead{std::move(item), *reading.result()};
 }
 
 } // namespace wf

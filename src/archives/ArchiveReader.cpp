@@ -126,6 +126,21 @@ private:
     QStringList *m_lastChildren = nullptr; // the children list of m_lastParent
 };
 
+/// The entry's name, as nameOf() makes it from both forms. A name all in ASCII reads the same
+/// in every character set an archive may use, so it is taken as it is: converting every name
+/// to UTF-8 first cost a tenth of a large zip's listing.
+std::optional<QString> pathNameOf(struct archive_entry *header)
+{
+    if (const char *raw = archive_entry_pathname(header)) {
+        const char *end = raw;
+        while (*end > 0)
+            ++end;
+        if (*end == '\0')
+            return QString::fromLatin1(raw, end - raw);
+    }
+    return nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header));
+}
+
 ArchiveEntry recordOf(struct archive_entry *header, const QString &path)
 {
     ArchiveEntry entry;
@@ -274,8 +289,7 @@ ArchiveReader::Result ArchiveReader::read(const QUrl &archive, const std::option
             break;
         if (next < ARCHIVE_WARN || !header)
             return std::unexpected(error(handle, password));
-        const std::optional<QString> path =
-            normalizedPath(nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
+        const std::optional<QString> path = normalizedPath(pathNameOf(header));
         if (path && !isMacResourceEntry(*path)) {
             const char *rawLink = archive_entry_hardlink(header);
             const std::optional<QString> linkTarget =

@@ -115,14 +115,18 @@ std::expected<QString, PreviewFailure> sniffType(const QString &path)
     const std::expected<int, PreviewFailure> fd = openFile(path);
     if (!fd)
         return std::unexpected(fd.error());
-    QByteArray head(4096, Qt::Uninitialized);
+    QByteArray head(kSniffBytes, Qt::Uninitialized);
     const qint64 got = readFully(*fd, head.data(), head.size(), {});
     ::close(*fd);
     if (got < 0)
         return std::unexpected(PreviewFailure::unreadable);
     head.truncate(got);
-    const QString name = platform::lastPathComponent(path);
-    return QMimeDatabase().mimeTypeForFileNameAndData(name, head).name();
+    return typeOf(platform::lastPathComponent(path), head);
+}
+
+QString typeOf(const QString &name, const QByteArray &head)
+{
+    return QMimeDatabase().mimeTypeForFileNameAndData(name, head.left(kSniffBytes)).name();
 }
 
 std::expected<TextHead, PreviewFailure> readTextHead(const QString &path, qint64 limit)

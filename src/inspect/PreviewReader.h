@@ -20,6 +20,10 @@ namespace PreviewReader {
 /// The file's MIME type from its name and its first bytes. Fails with gone when it no longer
 /// exists, unreadable when it cannot be opened, and gives the folder type for a folder.
 std::expected<QString, PreviewFailure> sniffType(const QString &path);
+/// The content type sniffType() gives a file named `name` whose data begins with `head` (only
+/// its first kSniffBytes count). Pure; any thread.
+inline constexpr qsizetype kSniffBytes = 4096;
+QString typeOf(const QString &name, const QByteArray &head);
 
 struct TextHead {
     QString text;       ///< the head as UTF-8, undecodable bytes as U+FFFD

@@ -2,6 +2,8 @@
 
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveExtraction.h"
+#include "inspect/PreviewContent.h"
+#include "inspect/PreviewReader.h"
 #include "model/locations/RemoteUrl.h"
 #include "platform/Paths.h"
 #include "remote/RemoteSessionRegistry.h"
@@ -157,19 +159,61 @@ bool QuickLookCoordinator::forwardKey(const QKeyEvent *event)
     return true;
 }
 
+bool QuickLookCoordinator::hasPreview(const QString &name, const QByteArray &head)
+{
+    const QString type = PreviewReader::typeOf(name, head);
+    const bool media = type.startsWith(QLatin1String("audio/")) || type.startsWith(QLatin1String("video/"));
+    return PreviewContent::rendererFor(type, media, false) != PreviewRenderer::fallback;
+}
+
 QCoro::Task<QList<QUrl>> QuickLookCoordinator::localCopiesOfArchiveEntries(QList<QUrl> urls)
 {
+    // A large entry that nothing here draws is shown as its card, from the archive's index,
+    // with the entry URL itself: it is never extracted only to say "No preview available".
+    // Its name and first bytes decide, read in a pass that stops there.
+    QSet<QUrl> cards;
+    for (const QUrl &url : std::as_const(urls)) {
+        if (!ArchiveBrowser::isEntryURL(url))
+            continue;
+        const std::optional<FileItem> known = ArchiveBrowser::shared().knownItem(url);
+        if (known && (known->isDirectory || (known->size && *known->size < kLookedAtFirst)))
+            continue;
+        QCoro::Task<std::optional<ArchiveBrowser::EntryHead>> looking = ArchiveBrowser::shared().entryHead(url, kLookedAtFirst);
+        const std::optional<ArchiveBrowser::EntryHead> head = co_await std::move(looking);
+        if (head && head->item.size && *head->item.size >= kLookedAtFirst && !hasPreview(head->item.name, head->bytes))
+            cards.insert(url);
+    }
     QList<QUrl> entries;
-    QList<QUrl> others;
-    for (const QUrl &url : std::as_const(urls))
-        (ArchiveBrowser::isEntryURL(url) ? entries : others).append(url);
-    const std::expected<QList<QUrl>, ArchiveBrowser::Failure> copies = co_await ArchiveBrowser::shared().localCopies(entries);
+    for (const QUrl &url : std::as_const(urls)) {
+        if (ArchiveBrowser::isEntryURL(url) && !cards.contains(url))
+            entries.append(url);
+    }
+    std::expected<QList<QUrl>, ArchiveBrowser::Failure> copies = QList<QUrl>();
+    if (!entries.isEmpty())
+        copies = co_await ArchiveBrowser::shared().localCopies(entries);
     if (!copies) {
         if (!urls.isEmpty())
             ArchiveExtraction::presentOpenError(copies.error(), platform::lastPathComponent(urls.first().path()));
         co_return QList<QUrl>();
     }
-    co_return *copies + others;
+    // The entries in the order asked for, where each extracted one has its one copy (a folder
+    // has none), then the rest.
+    const bool oneCopyEach = copies->size() == entries.size();
+    QList<QUrl> shown;
+    qsizetype next = 0;
+    for (const QUrl &url : std::as_const(urls)) {
+        if (cards.contains(url))
+            shown.append(url);
+        else if (ArchiveBrowser::isEntryURL(url) && oneCopyEach)
+            shown.append(copies->at(next++));
+    }
+    if (!oneCopyEach)
+        shown += *copies;
+    for (const QUrl &url : std::as_const(urls)) {
+        if (!ArchiveBrowser::isEntryURL(url))
+            shown.append(url);
+    }
+    co_return shown;
 }
 
 QCoro::Task<> QuickLookCoordinator::showArchiveEntries(QList<QUrl> urls)

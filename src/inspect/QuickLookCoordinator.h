@@ -82,13 +82,22 @@ public:
     /// Tests: forgets everything (a fresh coordinator).
     void resetForTesting();
 
+    /// How much of an entry's data, with its name, decides whether it has a preview before it
+    /// is extracted; a smaller entry is extracted at once.
+    static constexpr qint64 kLookedAtFirst = 64 * 1024;
+    /// Whether a file named `name` whose data begins with `head` gets more than the card: its
+    /// type is found as the preview finds it, and audio and video count (the player may play
+    /// them). Pure; any thread.
+    static bool hasPreview(const QString &name, const QByteArray &head);
+
 private:
     QuickLookCoordinator() = default;
 
     void present(const QList<QUrl> &urls);
     void stopFollowing();
-    /// The copies of the archive entries, then the other URLs in list order; empty after a
-    /// failure (shown by the archive browser) or a cancellation.
+    /// The copies of the archive entries (an entry shown as its card keeps its entry URL), then
+    /// the other URLs in list order; empty after a failure (shown by the archive browser) or a
+    /// cancellation.
     static QCoro::Task<QList<QUrl>> localCopiesOfArchiveEntries(QList<QUrl> urls);
     QCoro::Task<> showArchiveEntries(QList<QUrl> urls);
     QCoro::Task<> showPhoneItems(QList<QUrl> urls);

@@ -25,6 +25,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -155,9 +156,26 @@ qint64 fileSize(const QString &path)
 
 // ---- The walk ------------------------------------------------------------------------------
 
-// `isFolder`: what the parent's listing said, or none for the item the walk starts with.
+// How many files of a folder are on their way at once: while one comes down over the session,
+// the next ones make their partial files and the ones before are placed, so that the session
+// always has a download to run. Each file hops between the GUI thread, the pool and the
+// session's thread a few times; on a busy machine those hops take longer than a small file's
+// exchange with the server, and with only a few files in hand the session sat idle between
+// them (2,000 small files took 2.4 times as long as scp; with 16, 1.4 times).
+constexpr std::size_t kFilesInFlight = RemoteOperations::kDownloadFilesInFlight;
+
+// What a folder's listing told of a file, so that nothing is asked of the server again.
+struct Listed {
+    std::optional<qint64> size;
+    std::optional<QDateTime> date; ///< only when the session lists exact dates
+};
+
+QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> session, QUrl destination, std::shared_ptr<TransferLedger> ledger,
+                               TransferOptions options, bool mayReplace, std::optional<Listed> listed);
+
+// `listed`: what the parent's listing said, or none for the item the walk starts with.
 QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<RemoteSession> session, std::shared_ptr<TransferLedger> ledger,
-                                  TransferOptions options, QString name, std::optional<bool> isFolder, bool mayReplace, int depth)
+                                  TransferOptions options, QString name, std::optional<FileItem> listed, bool mayReplace, int depth)
 {
     if (options.cancel.isCancelled())
         co_return std::unexpected(RemoteError::cancelled());
@@ -166,12 +184,16 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
     if (!platform::isSafeChildName(name) || QFileInfo(local).path() != into)
         co_return std::unexpected(RemoteError::unsafeName(name));
     const QString path = serverPath(remote);
-    if (!isFolder) {
+    bool isFolder = listed && listed->isDirectory;
+    if (!listed) {
         QCoro::Task<bool> asking = answerOf(session->isFolder(path), false);
         isFolder = co_await std::move(asking);
     }
-    if (!*isFolder) {
-        QCoro::Task<Outcome> fetching = RemoteOperations::downloadFile(remote, session, QUrl::fromLocalFile(local), ledger, options, mayReplace);
+    if (!isFolder) {
+        std::optional<Listed> facts;
+        if (listed)
+            facts = Listed{listed->size, session->listsExactDates() ? listed->modifiedDate : std::nullopt};
+        QCoro::Task<Outcome> fetching = fetchFile(remote, session, QUrl::fromLocalFile(local), ledger, options, mayReplace, facts);
         co_return co_await std::move(fetching);
     }
     if (depth >= RemoteOperations::kMaxFolderDepth)
@@ -184,13 +206,45 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
     const std::expected<QList<FileItem>, RemoteError> entries = co_await std::move(listing);
     if (!entries)
         co_return std::unexpected(entries.error());
+    // A few files at a time, in listing order; a folder waits until the files before it ended.
+    // The first failure starts nothing more: the files already on their way end first, and
+    // what they copied stays, as one file at a time would leave it.
+    std::deque<QCoro::Task<Outcome>> inFlight;
+    const auto endAll = [](std::deque<QCoro::Task<Outcome>> &inFlight) -> QCoro::Task<Outcome> {
+        Outcome first;
+        while (!inFlight.empty()) {
+            QCoro::Task<Outcome> oldest = std::move(inFlight.front());
+            inFlight.pop_front();
+            Outcome ended = co_await std::move(oldest);
+            if (first && !ended)
+                first = std::move(ended);
+        }
+        co_return first;
+    };
     for (const FileItem &entry : *entries) {
         // The listing already tells folders from files: no question per entry.
-        QCoro::Task<Outcome> child = downloadTree(entry.url, local, session, ledger, options, entry.name, entry.isDirectory, mayReplace, depth + 1);
-        if (Outcome copied = co_await std::move(child); !copied)
-            co_return copied;
+        if (entry.isDirectory || inFlight.size() >= kFilesInFlight) {
+            QCoro::Task<Outcome> ending = entry.isDirectory ? endAll(inFlight) : [](QCoro::Task<Outcome> oldest) -> QCoro::Task<Outcome> {
+                co_return co_await std::move(oldest);
+            }(std::move(inFlight.front()));
+            if (!entry.isDirectory)
+                inFlight.pop_front();
+            if (Outcome ended = co_await std::move(ending); !ended) {
+                QCoro::Task<Outcome> rest = endAll(inFlight);
+                (void)co_await std::move(rest);
+                co_return ended;
+            }
+        }
+        QCoro::Task<Outcome> child = downloadTree(entry.url, local, session, ledger, options, entry.name, entry, mayReplace, depth + 1);
+        if (entry.isDirectory) {
+            if (Outcome copied = co_await std::move(child); !copied)
+                co_return copied;
+        } else {
+            inFlight.push_back(std::move(child));
+        }
     }
-    co_return Outcome();
+    QCoro::Task<Outcome> ending = endAll(inFlight);
+    co_return co_await std::move(ending);
 }
 
 // Places a temporary copy in the Downloads folder under the first free name built from `name`,
@@ -293,6 +347,16 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
                                                                              std::shared_ptr<TransferLedger> ledger, TransferOptions options,
                                                                              bool mayReplace)
 {
+    QCoro::Task<Outcome> fetching = fetchFile(std::move(remote), std::move(session), std::move(destination), std::move(ledger),
+                                              std::move(options), mayReplace, std::nullopt);
+    co_return co_await std::move(fetching);
+}
+
+namespace {
+
+QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> session, QUrl destination, std::shared_ptr<TransferLedger> ledger,
+                               TransferOptions options, bool mayReplace, std::optional<Listed> listed)
+{
     // Copied by an earlier attempt of the same action: the server is not asked anything.
     const QString key = TransferLedger::downloadKey(remote);
     if (ledger->isFinished(key))
@@ -302,34 +366,54 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
     const QString path = serverPath(remote);
 
     // What the server shows now decides whether a partial file may be continued, and is what
-    // the ledger keeps of the finished copy.
-    QCoro::Task<std::expected<std::optional<qint64>, RemoteError>> sizing = awaitedResult(session->size(path));
-    const std::expected<std::optional<qint64>, RemoteError> sized = co_await std::move(sizing);
-    const std::optional<qint64> size = sized ? *sized : std::nullopt; // a failed size request is no error
-    QCoro::Task<std::optional<QDateTime>> dating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
-    const std::optional<QDateTime> date = co_await std::move(dating);
+    // the ledger keeps of the finished copy: what the listing just said, where it said it, else
+    // both questions at once.
+    std::optional<qint64> size = listed ? listed->size : std::nullopt;
+    std::optional<QDateTime> date = listed ? listed->date : std::nullopt;
+    {
+        std::optional<QFuture<std::expected<std::optional<qint64>, RemoteError>>> sizing;
+        std::optional<QFuture<std::optional<QDateTime>>> dating;
+        if (!size)
+            sizing = session->size(path);
+        if (!date)
+            dating = session->modificationDate(path);
+        if (sizing) {
+            QCoro::Task<std::expected<std::optional<qint64>, RemoteError>> asked = awaitedResult(std::move(*sizing));
+            const std::expected<std::optional<qint64>, RemoteError> sized = co_await std::move(asked);
+            size = sized ? *sized : std::nullopt; // a failed size request is no error
+        }
+        if (dating) {
+            QCoro::Task<std::optional<QDateTime>> asked = answerOf(std::move(*dating), std::optional<QDateTime>());
+            date = co_await std::move(asked);
+        }
+    }
 
-    // The lease may wait for another lane of this action; that wait, and making the partial
-    // file's folder, happen off the GUI thread.
+    // The lease may wait for another lane of this action; that wait, making the partial file's
+    // folder and measuring what an earlier attempt left happen off the GUI thread.
     using Lease = std::shared_ptr<TransferLedger::PartialLease>;
-    QFuture<std::expected<Lease, RemoteError>> leasing =
-        platform::ThreadPools::run(leaseWaits(), [ledger, remote, size, date, path]() -> std::expected<Lease, RemoteError> {
+    struct Leased {
+        Lease lease;
+        qint64 partialSize = 0;
+    };
+    QFuture<std::expected<Leased, RemoteError>> leasing =
+        platform::ThreadPools::run(leaseWaits(), [ledger, remote, size, date, path]() -> std::expected<Leased, RemoteError> {
         std::expected<TransferLedger::PartialLease, platform::PosixError> lease = ledger->partialURL(remote, size, date);
         if (!lease)
             return std::unexpected(RemoteError::localFile(lease.error().code, path));
-        return std::make_shared<TransferLedger::PartialLease>(std::move(*lease));
+        auto held = std::make_shared<TransferLedger::PartialLease>(std::move(*lease));
+        const qint64 partialSize = fileSize(held->url().toLocalFile());
+        return Leased{std::move(held), partialSize};
     });
-    const std::expected<Lease, RemoteError> leased = co_await leasing;
+    const std::expected<Leased, RemoteError> leased = co_await leasing;
     if (!leased)
         co_return std::unexpected(leased.error());
-    const Lease lease = *leased;
+    const Lease lease = leased->lease;
     // Another lane of this action may have copied the file while this one waited for it.
     if (ledger->isFinished(key))
         co_return Outcome();
     const QUrl partial = lease->url();
-    QFuture<qint64> measuring = onPool([file = partial.toLocalFile()] { return fileSize(file); });
-    const qint64 partialSize = co_await measuring;
-    const qint64 offset = lease->resumeOffset(partialSize, session->supportsResume(), size.value_or(std::numeric_limits<qint64>::max()), date);
+    const qint64 offset =
+        lease->resumeOffset(leased->partialSize, session->supportsResume(), size.value_or(std::numeric_limits<qint64>::max()), date);
 
     TransferOptions throttled = options;
     throttled.throttled = true;
@@ -350,22 +434,48 @@ QCoro::Task<std::expected<void, RemoteError>> RemoteOperations::downloadFile(QUr
     if (!downloaded)
         co_return downloaded; // a partial file stays in the ledger for the next attempt
 
-    QCoro::Task<std::optional<QDateTime>> finalDating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
-    const std::optional<QDateTime> finalDate = co_await std::move(finalDating);
+    // The copy takes the server's date. The one seen before the download (the listing's exact
+    // date, or the server's answer) still holds when the copy is as long as the server said;
+    // else the server is asked again.
+    std::optional<QDateTime> finalDate;
+    if (!date) {
+        QCoro::Task<std::optional<QDateTime>> finalDating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
+        finalDate = co_await std::move(finalDating);
+    }
     // The lease is held until the file is placed and marked finished, so that a lane waiting
     // for it finds the copy done instead of starting a second one onto the taken name.
     ledger->forgetPartial(remote);
-    QFuture<Outcome> placing = onPool([partial, destination, mayReplace, finalDate] {
-        Outcome installed = RemoteOperations::installDownload(partial, destination, mayReplace);
-        if (installed && finalDate)
-            setModificationDate(destination.toLocalFile(), *finalDate);
-        return installed;
+    struct Placed {
+        Outcome installed;
+        bool dated = false;
+    };
+    const std::optional<QDateTime> seenDate = date;
+    QFuture<Placed> placing = onPool([partial, destination, mayReplace, finalDate, seenDate, size] {
+        std::optional<QDateTime> dating = finalDate;
+        if (seenDate && size && fileSize(partial.toLocalFile()) == *size)
+            dating = seenDate;
+        Placed placed{RemoteOperations::installDownload(partial, destination, mayReplace)};
+        if (placed.installed && dating) {
+            setModificationDate(destination.toLocalFile(), *dating);
+            placed.dated = true;
+        }
+        return placed;
     });
-    const Outcome placed = co_await placing;
-    if (!placed)
-        co_return placed;
+    const Placed placed = co_await placing;
+    if (!placed.installed)
+        co_return placed.installed;
+    if (!placed.dated && seenDate) {
+        // The file changed while it came down: the date it has now.
+        QCoro::Task<std::optional<QDateTime>> redating = answerOf(session->modificationDate(path), std::optional<QDateTime>());
+        if (const std::optional<QDateTime> now = co_await std::move(redating)) {
+            QFuture<void> setting = onPool([file = destination.toLocalFile(), when = *now] { setModificationDate(file, when); });
+            co_await setting;
+        }
+    }
     ledger->markFinished(key, size, date);
     co_return Outcome();
 }
+
+} // namespace
 
 } // namespace wf

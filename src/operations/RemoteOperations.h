@@ -128,6 +128,8 @@ public:
     /// Deep enough for any real tree; a server folder that contains itself (a bind mount, a
     /// loop the server does not mark as a link) stops a walk here instead of filling the disk.
     static constexpr int kMaxFolderDepth = 64;
+    /// How many files of a folder coming down are on their way at once (downloadItem()).
+    static constexpr int kDownloadFilesInFlight = 16;
 
     /// Deletes a listed server item with everything inside it: a folder's children one at a
     /// time, depth first, in listing order, then the folder; the first failure stops the walk
@@ -188,9 +190,11 @@ public:
 
     /// Copies a server item into the local folder `into`, under `name` when given (a name the
     /// paste plan chose), else the item's own last path component: a folder becomes a local
-    /// folder (made with missing parents, an existing one reused) whose entries follow one by
-    /// one, depth first, in listing order, with no name; a file goes to downloadFile(). The
-    /// first failure stops the walk; what was copied stays. A name that could leave its folder
+    /// folder (made with missing parents, an existing one reused) whose entries follow in
+    /// listing order, depth first, with no name, a few files on their way at once (a subfolder
+    /// once the files before it ended), each with the size and, where the session
+    /// listsExactDates(), the date the listing gave; a file goes to downloadFile(). The first
+    /// failure starts nothing more; what was copied stays. A name that could leave its folder
     /// fails with unsafeName, a walk deeper than 64 folders with tooDeep. `mayReplace` holds for
     /// everything inside the item. GUI thread; the disk work runs on the user-initiated pool.
     static QCoro::Task<std::expected<void, RemoteError>> downloadItem(QUrl remote, QUrl into, std::shared_ptr<RemoteSession> session,

@@ -156,8 +156,10 @@ QCoro::Task<Outcome> uploadTree(QString localPath, QUrl into, std::shared_ptr<Re
     if (depth >= RemoteOperations::kMaxFolderDepth)
         co_return std::unexpected(RemoteError::tooDeep());
     // A folder already there is merged into; one that could not be made fails its entries.
+    // A folder made just now holds nothing to replace: its files are not looked for first.
     QCoro::Task<Outcome> making = awaitedResult(session->makeFolder(remotePath));
-    (void)co_await std::move(making);
+    if (const Outcome made = co_await std::move(making); made)
+        mayReplace = false;
     // A folder that cannot be read is a failure: copying it empty would tell a move that the
     // original may go.
     QFuture<std::expected<QList<LocalEntry>, RemoteError>> listing = onPool([localPath] { return listLocalFolder(localPath); });

@@ -86,6 +86,9 @@ public:
     virtual QFuture<std::optional<int>> permissions(const QString &path) = 0;
     /// Whether replace() swaps a file in one step.
     virtual bool canReplaceAtomically() const = 0;
+    /// Whether the dates of list() are the server's own, to the second, as modificationDate()
+    /// answers them (an FTP listing often shows only the minute or the year).
+    virtual bool listsExactDates() const { return false; }
     /// Puts the file at `withPath` under the name `path` in one step, replacing the file there.
     virtual Result<void> replace(const QString &path, const QString &withPath) = 0;
 

@@ -58,6 +58,7 @@ public:
     QFuture<std::optional<QString>> homePath() override;
     QFuture<std::optional<int>> permissions(const QString &path) override;
     bool canReplaceAtomically() const override { return false; }
+    bool listsExactDates() const override { return true; }
     Result<void> replace(const QString &path, const QString &withPath) override;
 
     /// Whether the channel is open.

@@ -5,6 +5,8 @@
 #include "archives/ArchiveBrowser.h"
 
 #include "archives/ArchiveFixtures.h"
+#include "archives/ArchiveReader.h"
+#include "support/TaskSupport.h"
 #include "platform/AlertService.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
@@ -370,4 +372,36 @@ TEST_F(ArchiveViewCopies, TheWorkFolderKeyIsTheHashOfThePathAndTheStamp)
     EXPECT_EQ(ArchiveBrowser::workFolderKey(QStringLiteral("/a/x.zip"), stamp), fnv("/a/x.zip|1234-77-1559390400"));
     EXPECT_EQ(ArchiveBrowser::workFolderKey(QStringLiteral("/a/x.zip"), std::nullopt), QStringLiteral("bjgutw9g84sn"))
         << "a known value";
+}
+
+TEST_F(ArchiveViewCopies, AnEntrysHeadIsReadWithoutExtractingAnything)
+{
+    QByteArray big(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char('a' + (i * 7) % 26);
+    tree.file(QStringLiteral("src/big.txt"), big);
+    tree.file(QStringLiteral("src/docs/short.txt"), "short");
+    for (const char *format : {"zip", "gnutar"}) {
+        SCOPED_TRACE(format);
+        ArchiveBrowser::shared().clearForTesting();
+        const QStringList options = QString::fromLatin1(format) == QLatin1String("zip")
+            ? QStringList{QStringLiteral("--format"), QStringLiteral("zip")}
+            : QStringList{QStringLiteral("--format"), QStringLiteral("gnutar"), QStringLiteral("-z")};
+        const QString archive = bsdtarArchive(tree(QStringLiteral("src")), tree(QStringLiteral("head-%1.arc").arg(QLatin1String(format))), options);
+        ASSERT_TRUE(finish(ArchiveBrowser::shared().index(localUrl(archive))).has_value());
+        const int extractions = ArchiveReader::extractCountForTesting();
+
+        const std::optional<ArchiveBrowser::EntryHead> head = finish(ArchiveBrowser::shared().entryHead(entry(archive, QStringLiteral("big.txt")), 65536));
+        ASSERT_TRUE(head.has_value());
+        EXPECT_TRUE(head->bytes == big.left(65536));
+        EXPECT_EQ(head->item.size, big.size());
+        EXPECT_EQ(head->item.url, entry(archive, QStringLiteral("big.txt")));
+        const std::optional<ArchiveBrowser::EntryHead> whole = finish(ArchiveBrowser::shared().entryHead(entry(archive, QStringLiteral("docs/short.txt")), 65536));
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->bytes, QByteArray("short"));
+        EXPECT_FALSE(finish(ArchiveBrowser::shared().entryHead(entry(archive, QStringLiteral("docs")), 65536)).has_value()) << "a folder";
+        EXPECT_FALSE(finish(ArchiveBrowser::shared().entryHead(entry(archive, QStringLiteral("missing.txt")), 65536)).has_value());
+        EXPECT_EQ(ArchiveReader::extractCountForTesting(), extractions);
+        EXPECT_FALSE(QFileInfo::exists(viewOf(archive))) << "no view folder is made";
+    }
 }

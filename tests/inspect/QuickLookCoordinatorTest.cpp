@@ -7,9 +7,13 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "remote/RemoteSessionRegistry.h"
+#include "archives/ArchiveFixtures.h"
+#include "archives/ArchiveReader.h"
+#include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -202,6 +206,68 @@ TEST_F(QuickLookCoordinatorTest, ArchiveEntriesAreMadeLocalFirst)
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(m_window.shown.last(), QList<QUrl>{m_a});
     slow.reset();
+}
+
+TEST(QuickLookPreviewDecision, NameAndHeadTellWhetherAnythingButTheCardShows)
+{
+    QByteArray noise(8192, Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + noise;
+    struct Case {
+        const char *name;
+        QByteArray head;
+        bool preview;
+    };
+    const Case cases[] = {
+        {"blob.bin", noise, false},
+        {"disk", noise, false},
+        {"notes.txt", QByteArray(8192, 'x'), true},
+        {"letter", "plain words\n", true},
+        {"picture", png, true},
+        {"paper.dat", "%PDF-1.4\n" + noise, true},
+        {"film.mp4", noise, true},
+        {"song.mp3", noise, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QuickLookCoordinator::hasPreview(QString::fromLatin1(c.name), c.head), c.preview) << c.name;
+}
+
+TEST_F(QuickLookCoordinatorTest, ALargeEntryWithoutAPreviewIsShownAsItsCardUnextracted)
+{
+    ArchiveBrowser::shared().clearForTesting();
+    ArchiveBrowser::removeQuietly(ArchiveBrowser::temporaryRoot());
+    QByteArray noise(4 << 20, Qt::Uninitialized);
+    QRandomGenerator(9).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    m_tree.file("src/blob.bin", noise);
+    m_tree.file("src/notes.txt", QByteArray(200 * 1024, 'n'));
+    m_tree.file("src/tiny.bin", noise.left(100));
+    const QString zip = test::bsdtarArchive(m_tree.path() + QStringLiteral("/src"), m_tree.path() + QStringLiteral("/pack.zip"),
+                                            {QStringLiteral("--format"), QStringLiteral("zip")});
+    ASSERT_TRUE(test::finish(ArchiveBrowser::shared().index(platform::fileUrl(zip))).has_value());
+    const QUrl blob = entry(zip, QStringLiteral("blob.bin"));
+    const QUrl notes = entry(zip, QStringLiteral("notes.txt"));
+    const QUrl tiny = entry(zip, QStringLiteral("tiny.bin"));
+    const int extractions = ArchiveReader::extractCountForTesting();
+
+    coordinator().show({blob, notes, m_c, tiny});
+    ASSERT_TRUE(test::waitUntil([&] { return !m_window.shown.isEmpty(); }, 60000));
+    const QList<QUrl> shown = m_window.shown.last();
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.at(0), blob) << "the card, from the index";
+    EXPECT_TRUE(shown.at(1).isLocalFile());
+    EXPECT_EQ(QFileInfo(shown.at(1).toLocalFile()).size(), 200 * 1024) << "a text entry is extracted";
+    EXPECT_TRUE(shown.at(2).isLocalFile()) << "a small entry is extracted as before";
+    EXPECT_EQ(QFileInfo(shown.at(2).toLocalFile()).fileName(), QStringLiteral("tiny.bin"));
+    EXPECT_EQ(shown.at(3), m_c);
+    EXPECT_EQ(ArchiveReader::extractCountForTesting() - extractions, 1) << "one pass, for the two that are shown";
+    const QString view = QFileInfo(shown.at(1).toLocalFile()).path();
+    EXPECT_FALSE(QFileInfo::exists(view + QStringLiteral("/blob.bin"))) << "nothing of the big entry is written";
+    const std::optional<FileItem> card = ArchiveBrowser::shared().knownItem(blob);
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->size, noise.size());
+    EXPECT_EQ(card->url, blob);
+    ArchiveBrowser::shared().clearForTesting();
+    ArchiveBrowser::removeQuietly(ArchiveBrowser::temporaryRoot());
 }
 
 TEST_F(QuickLookCoordinatorTest, AFollowedPaneSelectingEntriesGetsTheirCopies)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace wf::test {
 namespace {
@@ -86,6 +87,30 @@ protected:
 };
 
 const QDateTime kServerDate = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+
+int callsOf(const FakeServer &server, const QString &call)
+{
+    return int(server.calls.filter(QRegularExpression(QStringLiteral("^") + call + QStringLiteral(" "))).size());
+}
+
+qint64 mtimeOf(const QString &path)
+{
+    return run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%Y"), path}).out.trimmed().toLongLong();
+}
+
+// `count` files in the server folder `folder`, "f00".."fNN", each of its own bytes and date.
+QStringList serveFiles(FakeServer &server, const QString &folder, int count)
+{
+    server.addFolder(folder);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        server.addFile(folder + u'/' + name, QByteArray(10 + i, char('a' + i)));
+        server.nodes[folder + u'/' + name].modified = QDateTime::fromSecsSinceEpoch(1600000000 + i, Qt::UTC);
+        names << name;
+    }
+    return names;
+}
 
 } // namespace
 
@@ -336,6 +361,98 @@ TEST_F(RemoteDownloadTest, ACancelledDownloadTouchesNothing)
     const Outcome outcome = finish(RemoteOperations::downloadItem(at(QStringLiteral("/a.txt")), into, session, ledger, options, std::nullopt, false));
     EXPECT_EQ(codeOf(outcome), RemoteFailure::supportCode(RemoteError::cancelled()).code);
     EXPECT_TRUE(server->calls.isEmpty());
+}
+
+TEST_F(RemoteDownloadTest, AFolderBringsAFewFilesAtOnceNeverTheWholeFolder)
+{
+    using namespace std::chrono_literals;
+    constexpr int kInFlight = RemoteOperations::kDownloadFilesInFlight;
+    const QStringList names = serveFiles(*server, QStringLiteral("/many"), kInFlight + 6);
+    auto clock = std::make_shared<platform::ManualTimeSource>();
+    server->clock = clock;
+    server->delays.insert(QStringLiteral("download"), 1s);
+    std::optional<Outcome> outcome;
+    auto driving = [&](QCoro::Task<Outcome> task) -> QCoro::Task<> { outcome = co_await std::move(task); };
+    TransferOptions options;
+    QCoro::Task<> running = driving(RemoteOperations::downloadItem(at(QStringLiteral("/many")), into, session, ledger, options, std::nullopt, false));
+
+    // While the server holds every download, a few files are on their way, never all of them.
+    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("download")) >= kInFlight; }, 20000));
+    EXPECT_EQ(callsOf(*server, QStringLiteral("download")), kInFlight);
+    EXPECT_FALSE(outcome);
+    while (!outcome) {
+        const int before = callsOf(*server, QStringLiteral("download"));
+        clock->advanceBy(1s);
+        ASSERT_TRUE(waitUntil([&] { return outcome || callsOf(*server, QStringLiteral("download")) > before; }, 20000));
+    }
+    ASSERT_EQ(codeOf(*outcome), "ok");
+    for (int i = 0; i < names.size(); ++i) {
+        const QString copy = local(QStringLiteral("many/") + names.at(i));
+        EXPECT_EQ(readAll(copy), QByteArray(10 + i, char('a' + i))) << names.at(i).toStdString();
+        EXPECT_EQ(mtimeOf(copy), 1600000000 + i) << names.at(i).toStdString();
+    }
+    EXPECT_EQ(callsOf(*server, QStringLiteral("download")), names.size()) << "every file asked for once";
+}
+
+TEST_F(RemoteDownloadTest, AFailedFileInAFolderStartsNoMoreAndWhatCameBeforeStays)
+{
+    constexpr int kInFlight = RemoteOperations::kDownloadFilesInFlight;
+    const QStringList names = serveFiles(*server, QStringLiteral("/many"), kInFlight + 8);
+    server->failNext(QStringLiteral("download"), QStringLiteral("/many/f02"), RemoteError::sftpStatus(3, QStringLiteral("Permission denied")));
+
+    const Outcome outcome = download(QStringLiteral("/many"));
+    EXPECT_EQ(codeOf(outcome), RemoteFailure::supportCode(RemoteError::sftpStatus(3, QStringLiteral("Permission denied"))).code);
+    EXPECT_EQ(readAll(local(QStringLiteral("many/f00"))), QByteArray(10, 'a'));
+    EXPECT_EQ(readAll(local(QStringLiteral("many/f01"))), QByteArray(11, 'b'));
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("many/f02"))));
+    // Only the few already on their way when it failed were asked for after it.
+    EXPECT_LE(callsOf(*server, QStringLiteral("download")), 3 + kInFlight);
+    EXPECT_FALSE(server->calls.contains(QStringLiteral("download /many/") + names.last()));
+    for (const QString &copy : found(into.toLocalFile()))
+        EXPECT_FALSE(copy.contains(QLatin1String(".wrenfold"))) << copy.toStdString();
+}
+
+TEST_F(RemoteDownloadTest, EachFileIsAskedForItsDateOnceAndNotAtAllWhereTheListingIsExact)
+{
+    struct Case {
+        bool exact;
+        int sizeCalls;
+        int dateCalls;
+    };
+    for (const Case &c : {Case{true, 0, 0}, Case{false, 0, 3}}) {
+        SCOPED_TRACE(c.exact ? "exact listing dates" : "listing dates not exact");
+        QDir(into.toLocalFile()).removeRecursively();
+        QDir().mkpath(into.toLocalFile());
+        server->calls.clear();
+        ledger = std::make_shared<TransferLedger>();
+        server->exactListingDates = c.exact;
+        serveFiles(*server, QStringLiteral("/three"), 3);
+
+        ASSERT_EQ(codeOf(download(QStringLiteral("/three"))), "ok");
+        EXPECT_EQ(callsOf(*server, QStringLiteral("size")), c.sizeCalls);
+        EXPECT_EQ(callsOf(*server, QStringLiteral("modificationDate")), c.dateCalls);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mtimeOf(local(QStringLiteral("three/f0%1").arg(i))), 1600000000 + i);
+    }
+}
+
+TEST_F(RemoteDownloadTest, AFileThatChangedSinceItWasListedTakesTheDateItHasNow)
+{
+    // The listing still shows the file as it was: one byte, an older date.
+    server->exactListingDates = true;
+    server->addFolder(QStringLiteral("/docs"));
+    server->addFolder(QStringLiteral("/store"));
+    server->addFile(QStringLiteral("/store/grew.txt"), "grown");
+    FileItem listed;
+    listed.name = QStringLiteral("grew.txt");
+    listed.url = at(QStringLiteral("/store/grew.txt"));
+    listed.size = 1;
+    listed.modifiedDate = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
+    server->addRawEntry(QStringLiteral("/docs"), listed);
+
+    ASSERT_EQ(codeOf(download(QStringLiteral("/docs"))), "ok");
+    EXPECT_EQ(readAll(local(QStringLiteral("docs/grew.txt"))), "grown");
+    EXPECT_EQ(mtimeOf(local(QStringLiteral("docs/grew.txt"))), kServerDate.toSecsSinceEpoch());
 }
 
 } // namespace wf::test

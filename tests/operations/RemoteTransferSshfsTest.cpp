@@ -158,9 +158,13 @@ TEST_F(RemoteTransferSshfsTest, WhatCameOrWasRewrittenWhileAFolderMovedStaysOnTh
     // Meanwhile another client adds a file, and rewrites one that was copied already: the same
     // size, new bytes, another date. It works over the SSH connection too (sshfs keeps what it
     // saw of a file for a while, as no SFTP client of the app does).
-    const QStringList copied = QDir(down + QStringLiteral("/moved")).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(copied.size(), 10);
-    ASSERT_FALSE(copied.isEmpty());
+    // A few files are on their way at once, and this session reads them side by side: the files
+    // before the held one are whole and placed, some on their way beside it may be too, and the
+    // held file is not.
+    const auto placed = [&] { return QDir(down + QStringLiteral("/moved")).entryList(QDir::Files, QDir::Name); };
+    ASSERT_TRUE(waitUntil([&] { return placed().size() >= 7; }, 120000));
+    const QStringList copied = placed();
+    EXPECT_LT(copied.size(), kFiles) << "the held file is not placed";
     const QString rewritten = copied.first();
     const QString overSsh = mount.mountDir + QStringLiteral("/moved/");
     {

@@ -396,4 +396,34 @@ TEST_F(RemoteUploadItemTest, ACancelAmongTheFilesInHandPlacesWhatWasSentAndStart
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
+TEST_F(RemoteUploadItemTest, AFolderMadeByTheUploadIsNotSearchedForFilesToReplace)
+{
+    tree.file(QStringLiteral("docs/a.txt"), "ay");
+    tree.file(QStringLiteral("docs/b.txt"), "bee");
+    tree.file(QStringLiteral("docs/sub/c.txt"), "sea");
+    struct Case {
+        const char *name;
+        bool folderThere;
+        int lookups; ///< size questions for the files to replace: none in a folder made now
+    };
+    for (const Case &c : {Case{"a new folder", false, 0}, Case{"a folder already there", true, 2}}) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : server->nodes.keys()) {
+            if (path.startsWith(QLatin1String("/up/")))
+                server->nodes.remove(path);
+        }
+        server->calls.clear();
+        ledger = std::make_shared<TransferLedger>();
+        if (c.folderThere) {
+            server->addFolder(QStringLiteral("/up/docs"));
+            server->addFile(QStringLiteral("/up/docs/a.txt"), "theirs");
+        }
+        ASSERT_EQ(codeOf(upload(QStringLiteral("docs"), {}, true)), "ok");
+        EXPECT_EQ(callsOf(*server, QStringLiteral("size")), c.lookups);
+        EXPECT_EQ(onServer(QStringLiteral("/up/docs/a.txt")), "ay") << "replaced where it was there";
+        EXPECT_EQ(onServer(QStringLiteral("/up/docs/sub/c.txt")), "sea");
+        EXPECT_TRUE(temporaryFiles().isEmpty());
+    }
+}
+
 } // namespace wf::test

@@ -346,6 +346,29 @@ TEST_F(SFTPFilesTest, FilesAtTheChunkBoundariesGoBothWaysAsOpenSSHMovesThem)
     }
 }
 
+TEST_F(SFTPFilesTest, ADownloadOfAKnownSizeStillTakesEveryByteTheFileHasNow)
+{
+    // The caller's size asks only up to it and one read past it; a file that grew since goes
+    // on to its end, one that is as long comes whole.
+    struct Case {
+        qint64 size;
+        qint64 expected;
+    };
+    const Case cases[] = {{4096, 4096}, {4096, 0}, {4096, 1}, {64000, 32000}, {64001, 64000}, {250001, 4096}, {0, 0}, {32000, 32000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 bytes, the caller saw %2").arg(c.size).arg(c.expected).toStdString());
+        const QByteArray source = randomBytes(c.size);
+        const QString path = at(QStringLiteral("known-%1-%2").arg(c.size).arg(c.expected));
+        write(path, source);
+        TransferOptions options;
+        options.expectedSize = c.expected;
+        const QString into = local + QStringLiteral("/known-%1-%2").arg(c.size).arg(c.expected);
+        const Done done = answer(provider->download(path, QUrl::fromLocalFile(into), 0, options));
+        ASSERT_TRUE(done) << done.error().debugDescription().toStdString();
+        EXPECT_TRUE(contents(into) == source);
+    }
+}
+
 TEST_F(SFTPFilesTest, ProgressComesOncePerWrittenChunk)
 {
     write(at(QStringLiteral("two")), randomBytes(64000));

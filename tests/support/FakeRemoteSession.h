@@ -58,6 +58,7 @@ public:
     QFuture<std::optional<QString>> homePath() override;
     QFuture<std::optional<int>> permissions(const QString &path) override;
     bool canReplaceAtomically() const override;
+    bool listsExactDates() const override;
     Result<void> replace(const QString &path, const QString &withPath) override;
 
 private:
@@ -162,6 +163,7 @@ public:
     std::optional<RemoteError> refuseSignIn;
     bool resumes = true;
     bool atomicReplace = true;
+    bool exactListingDates = false; ///< what its sessions' listsExactDates() answers
     std::optional<qint64> cutAfter; ///< a transfer fails with network(54) after this many bytes
     /// How long a call ("upload"…) takes on `clock`, when both are set; others answer at once.
     std::shared_ptr<platform::TimeSource> clock;
@@ -240,6 +242,11 @@ QFuture<T> FakeRemoteSession::laterNeverFails(const QString &call, const QString
         },
         Qt::QueuedConnection);
     return future;
+}
+
+inline bool FakeRemoteSession::listsExactDates() const
+{
+    return m_server->exactListingDates;
 }
 
 inline RemoteSession::Result<QList<FileItem>> FakeRemoteSession::list(const QString &path)

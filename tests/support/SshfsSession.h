@@ -153,7 +153,7 @@ public:
     {
         offsets.append(offset);
         return run<void>([this, path, localFile, offset, options] {
-            return copyBytes(local(path), localFile.toLocalFile(), offset, path, options.progress);
+            return copyBytes(local(path), localFile.toLocalFile(), offset, path, options.progress, std::nullopt, options.expectedSize);
         });
     }
     /// The offsets downloads into a local file started at, in order (GUI thread).
@@ -234,7 +234,8 @@ private:
     }
     static std::expected<void, RemoteError> copyBytes(const QString &from, const QString &to, qint64 offset, const QString &path,
                                                       const std::function<void(qint64)> &progress = {},
-                                                      std::optional<platform::CancelToken> cancel = std::nullopt)
+                                                      std::optional<platform::CancelToken> cancel = std::nullopt,
+                                                      std::optional<qint64> expectedSize = std::nullopt)
     {
         const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
@@ -254,6 +255,7 @@ private:
         // The size cp reads a FUSE file in: the benchmark compares the queue with cp over the
         // same mount, not two buffer sizes.
         std::vector<char> buffer(128 << 10);
+        qint64 reached = offset;
         while (answer) {
             if (cancel && cancel->isCancelled()) {
                 answer = std::unexpected(RemoteError::cancelled());
@@ -268,10 +270,23 @@ private:
             }
             if (got == 0)
                 break;
-            if (::write(out, buffer.data(), size_t(got)) != got)
+            if (::write(out, buffer.data(), size_t(got)) != got) {
                 answer = std::unexpected(sftpErrorOf(errno, path));
-            else if (progress)
-                progress(got);
+            } else {
+                reached += got;
+                if (progress)
+                    progress(got);
+            }
+        }
+        // As a session must: a read that ends below the size the caller was told, while the
+        // file still holds more, is no whole copy. A mount whose connection was cut may end
+        // reads early; it then cannot say what the file holds either.
+        if (answer && expectedSize && reached < *expectedSize) {
+            struct stat now {};
+            if (::stat(QFile::encodeName(from).constData(), &now) != 0)
+                answer = std::unexpected(sftpErrorOf(errno, path));
+            else if (now.st_size != reached)
+                answer = std::unexpected(RemoteError::cutShort(path, reached, *expectedSize));
         }
         ::close(in);
         if (::close(out) != 0 && answer)

@@ -1,5 +1,6 @@
 #include "inspect/widgets/QuickLookPreview.h"
 
+#include "archives/ArchiveBrowser.h"
 #include "inspect/PdfDocument.h"
 #include "inspect/PreviewReader.h"
 #include "inspect/widgets/FreezingPreviewContainer.h"
@@ -179,6 +180,9 @@ void QuickLookPreview::start()
     showPage(m_card);
     const std::optional<QString> path = platform::localPath(m_url);
     if (!path) {
+        // An archive entry nothing here draws is shown from the archive's index, unextracted.
+        if (const std::optional<FileItem> entry = ArchiveBrowser::shared().knownItem(m_url))
+            m_card->setItem(*entry);
         fail(PreviewFailure::noPreview);
         return;
     }

@@ -9,6 +9,7 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -165,6 +166,7 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
     qint64 requested = offset;
     qint64 writtenTo = offset;
     int gaps = 0;
+    bool grown = false; ///< data past the size the caller expected
     std::optional<qint64> end;
     const auto ask = [&](qint64 at, uint32_t length, bool rest) {
         sftp_seek64(remote, uint64_t(at));
@@ -203,8 +205,18 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
             const SFTPStallWatch::Armed armed(*m_watch, stallTime());
             clearStatus(*channel);
             bool asking = true;
-            while (gaps == 0 && !end && asked.size() < size_t(kReadWindow) && (asking = ask(requested, kReadChunk, false)))
-                requested += kReadChunk;
+            // A file of known size is asked for up to its end and one read past it, which finds
+            // the end in the same round trip: a small file costs one exchange, not a window of
+            // reads the server answers with nothing. A file that grew meanwhile goes on.
+            const auto wanted = [&] { return !expected || grown || requested <= *expected || asked.empty(); };
+            while (gaps == 0 && !end && asked.size() < size_t(kReadWindow) && wanted()) {
+                const uint32_t length = expected && !grown && requested < *expected
+                    ? uint32_t(std::min<qint64>(kReadChunk, *expected - requested))
+                    : uint32_t(kReadChunk);
+                if (!(asking = ask(requested, length, false)))
+                    break;
+                requested += length;
+            }
             if (!asking || asked.empty()) {
                 result = std::unexpected(failure(*channel));
                 break;
@@ -218,6 +230,8 @@ SFTPLink::Outcome<void> SFTPLink::download(const QString &path, const QString &l
             if (got == 0) {
                 end = std::min(end.value_or(pending.offset), pending.offset);
             } else {
+                if (expected && pending.offset + got > *expected)
+                    grown = true;
                 if (uint32_t(got) < pending.length && !ask(pending.offset + got, pending.length - uint32_t(got), true)) {
                     result = std::unexpected(failure(*channel));
                     break;
