@@ -23,10 +23,15 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 namespace wf::test {
 namespace {
@@ -303,6 +308,110 @@ TEST_F(DiskMapViewTest, TheStyleIsKeptForEveryMapAndAnythingElseReadsAsBlocks)
     DiskMapView view(pane.get());
     view.setStyle(DiskMapStyle::sunburst);
     EXPECT_EQ(defaults.stringValue(QLatin1String(DiskMapView::kStyleKey)), QStringLiteral("sunburst"));
+}
+
+/// Keeps a picture of a canvas as its backing store would: each paint event draws only the
+/// region it was given over what was there. A hover that repaints too little leaves a stale
+/// highlight or card behind in it.
+class PartialPicture : public QObject
+{
+public:
+    explicit PartialPicture(QWidget *canvas)
+        : m_canvas(canvas)
+        , picture(full())
+    {
+        canvas->installEventFilter(this);
+    }
+    /// The whole canvas drawn afresh.
+    QImage full()
+    {
+        QImage image(m_canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        m_rendering = true;
+        m_canvas->render(&image);
+        m_rendering = false;
+        return image;
+    }
+    /// Draws the regions painted since the last call into the picture; how many there were.
+    int apply()
+    {
+        const QList<QRegion> regions = std::exchange(m_regions, {});
+        m_rendering = true;
+        for (const QRegion &region : regions)
+            m_canvas->render(&picture, region.boundingRect().topLeft(), region);
+        m_rendering = false;
+        return int(regions.size());
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_rendering)
+            m_regions << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    int pending() const { return int(m_regions.size()); }
+    QWidget *m_canvas;
+    bool m_rendering = false;
+    QImage picture;
+    QList<QRegion> m_regions;
+};
+
+TEST_F(DiskMapViewTest, AHoverRepaintsWhatItChangesAndLeavesNothingStaleBehind)
+{
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        DiskNode *docs = folder(b, root, QStringLiteral("Docs"));
+        for (int i = 0; i < 6; ++i)
+            file(b, docs, QStringLiteral("part-%1.bin").arg(i), 6000000 + i * 1000000);
+        for (int i = 0; i < 8; ++i)
+            file(b, root, QStringLiteral("file-%1.bin").arg(i), 3000000 + i * 2000000);
+    });
+    show(result, usageNamed(QStringLiteral("Data"), 200000000));
+    for (const DiskMapStyle style : {DiskMapStyle::treemap, DiskMapStyle::sunburst}) {
+        SCOPED_TRACE(style == DiskMapStyle::treemap ? "blocks" : "rings");
+        DiskMapView view(pane.get());
+        view.setStyle(style);
+        view.resize(900, 560);
+        view.show();
+        DiskMapCanvas *canvas = style == DiskMapStyle::treemap ? static_cast<DiskMapCanvas *>(view.treemap()) : view.sunburst();
+        // Points on items, from the finished layout: each move lands on another item, or on
+        // the same one further on, so that the card always moves.
+        QList<QPointF> points;
+        ASSERT_TRUE(waitUntil([&] {
+            points.clear();
+            if (style == DiskMapStyle::treemap) {
+                for (const TreemapCanvas::Placed &placed : view.treemap()->placed())
+                    points << placed.frame.center() << placed.frame.center() + QPointF(3, 2);
+            } else {
+                const Sunburst::Geometry geometry = Sunburst::Geometry::of(canvas->size());
+                for (const Sunburst::Arc &arc : view.sunburst()->arcs()) {
+                    const double angle = (arc.start + arc.end) / 2;
+                    const auto [inner, outer] = geometry.rings[arc.ring];
+                    for (const double radius : {(inner + outer) / 2, (inner + outer) / 2 + 3}) {
+                        points << QPointF(canvas->width() / 2.0 + radius * std::sin(angle),
+                                          canvas->height() / 2.0 - radius * std::cos(angle));
+                    }
+                }
+            }
+            return points.size() >= 8 && canvas->isVisible();
+        }, 20000));
+        QCoreApplication::processEvents();
+        PartialPicture partial(canvas);
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE(i);
+            QMouseEvent move(QEvent::MouseMove, points[i], canvas->mapToGlobal(points[i]), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &move);
+            ASSERT_FALSE(canvas->hoveredID().isEmpty());
+            ASSERT_TRUE(waitUntil([&] { return partial.pending() > 0; }, 20000)) << "the card moved, so something is painted";
+            partial.apply();
+            ASSERT_EQ(partial.picture, partial.full());
+        }
+        // Leaving takes the highlight and the card away.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(canvas, &leave);
+        ASSERT_TRUE(waitUntil([&] { return partial.pending() > 0; }, 20000));
+        partial.apply();
+        EXPECT_EQ(partial.picture, partial.full());
+        EXPECT_TRUE(canvas->hoverCardLines().isEmpty());
+    }
 }
 
 } // namespace

@@ -42,6 +42,17 @@ QFont sized(const QFont &base, double points, QFont::Weight weight = QFont::Norm
     return font;
 }
 
+/// The hover card for its two lines, beside the pointer.
+QRectF cardFrame(const QFont &base, const QStringList &lines, QPointF pointer, QSizeF map)
+{
+    const QFontMetricsF nameMetrics(sized(base, 12, QFont::DemiBold));
+    const QFontMetricsF detailMetrics(sized(base, 11));
+    const QString name = nameMetrics.elidedText(lines[0], Qt::ElideMiddle, kCardWidth - 20);
+    const double width = std::min(kCardWidth, std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(lines[1])) + 20);
+    const double height = 7 + nameMetrics.height() + 2 + detailMetrics.height() + 7;
+    return QRectF(hoverCardPosition(pointer, map), QSizeF(width, height));
+}
+
 } // namespace
 
 QColor diskMapColor(DiskMapColor color)
@@ -127,12 +138,33 @@ void DiskMapCanvas::mouseMoveEvent(QMouseEvent *event)
             return;
         }
     }
-    m_pointer = point;
     const auto item = itemAt(point);
-    const QString hovered = item ? item->first : QString();
-    // The card follows the pointer; the tiles change only when the hovered one does.
+    setHover(item ? item->first : QString(), point);
+}
+
+QRectF DiskMapCanvas::hoverCardArea() const
+{
+    const QStringList lines = hoverCardLines();
+    if (lines.size() != 2)
+        return {};
+    // The shadow reaches 2 px round the card and 3 px lower; a pixel more for antialiasing.
+    return cardFrame(font(), lines, *m_pointer, size()).adjusted(-3, -3, 3, 6);
+}
+
+void DiskMapCanvas::setHover(const QString &hovered, std::optional<QPointF> pointer)
+{
+    // The card follows the pointer; the items change only when the hovered one does. A whole
+    // repaint per move costs more than a frame on a full map.
+    QRegion dirty = hoverCardArea().toAlignedRect();
+    if (hovered != m_hovered) {
+        dirty += boundsOf(m_hovered).toAlignedRect().adjusted(-2, -2, 2, 2);
+        dirty += boundsOf(hovered).toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
     m_hovered = hovered;
-    update();
+    m_pointer = pointer;
+    dirty += hoverCardArea().toAlignedRect();
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void DiskMapCanvas::mousePressEvent(QMouseEvent *event)
@@ -155,9 +187,7 @@ void DiskMapCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 void DiskMapCanvas::leaveEvent(QEvent *event)
 {
-    m_pointer.reset();
-    m_hovered.clear();
-    update();
+    setHover(QString(), std::nullopt);
     QWidget::leaveEvent(event);
 }
 
@@ -183,10 +213,7 @@ void DiskMapCanvas::paintHoverCard(QPainter &painter) const
     const QFontMetricsF detailMetrics(detailFont);
     const double inner = kCardWidth - 20;
     const QString name = nameMetrics.elidedText(lines[0], Qt::ElideMiddle, inner);
-    const double width = std::min(kCardWidth, std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(lines[1])) + 20);
-    const double height = 7 + nameMetrics.height() + 2 + detailMetrics.height() + 7;
-    const QPointF at = hoverCardPosition(*m_pointer, size());
-    const QRectF card(at, QSizeF(width, height));
+    const QRectF card = cardFrame(font(), lines, *m_pointer, size());
     // The shadow a floating card casts, then the card.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 18));
@@ -242,9 +269,21 @@ std::optional<std::tuple<QString, qint64, std::optional<qint64>>> TreemapView::c
     return std::nullopt;
 }
 
-void TreemapView::paintEvent(QPaintEvent *)
+QRectF TreemapView::boundsOf(const QString &id) const
+{
+    if (id.isEmpty())
+        return {};
+    for (const TreemapCanvas::Placed &placed : m_placed) {
+        if (placed.id == id)
+            return placed.frame;
+    }
+    return {};
+}
+
+void TreemapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRegion &region = event->region();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
     const QColor text = themedColor(&ThemeColors::text, SystemColors::text);
@@ -253,6 +292,9 @@ void TreemapView::paintEvent(QPaintEvent *)
     const QFont sizeFont = sized(font(), 10);
     const double ratio = devicePixelRatioF();
     for (const TreemapCanvas::Placed &placed : std::as_const(m_placed)) {
+        // A hover repaints a few tiles and the card; the rest stay as they are.
+        if (!region.intersects(placed.frame.toAlignedRect()))
+            continue;
         const QColor color = diskMapColor(placed.color);
         const double radius = placed.depth == 0 ? 6 : 4;
         const double base = !placed.tile.node ? 0.12 : placed.depth == 0 ? 0.22 : 0.32;
@@ -315,6 +357,7 @@ void SunburstView::layOut()
         if (generation != m_layoutGeneration)
             return;
         m_arcs = arcs;
+        m_paths.clear();
         update();
         Q_EMIT laidOut();
     });
@@ -347,25 +390,20 @@ std::optional<std::tuple<QString, qint64, std::optional<qint64>>> SunburstView::
     return std::nullopt;
 }
 
-void SunburstView::mouseReleaseEvent(QMouseEvent *event)
+QRectF SunburstView::centreArea() const
 {
-    if (event->button() == Qt::LeftButton && m_canGoUp && m_goUp && inCentre(event->position())) {
-        m_pressAt.reset();
-        m_goUp();
-        return;
-    }
-    DiskMapCanvas::mouseReleaseEvent(event);
+    const double radius = Sunburst::Geometry::of(size()).centre;
+    return QRectF(width() / 2.0 - radius, height() / 2.0 - radius, 2 * radius, 2 * radius).adjusted(-1, -1, 1, 1);
 }
 
-void SunburstView::paintEvent(QPaintEvent *)
+const QList<QPainterPath> &SunburstView::paths() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_paths.size() == m_arcs.size() && m_pathsSize == size())
+        return m_paths;
+    m_paths.clear();
+    m_pathsSize = size();
     const Sunburst::Geometry geometry = Sunburst::Geometry::of(size());
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const QColor separator = themedColor(&ThemeColors::window, SystemColors::window);
-    const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
-    const QColor gray = diskMapColor(DiskMapColor::gray);
     for (const Sunburst::Arc &arc : std::as_const(m_arcs)) {
         const auto [inner, outer] = geometry.rings[arc.ring];
         // Twelve o'clock and clockwise, as the chart counts, to Qt's three o'clock and
@@ -379,13 +417,84 @@ void SunburstView::paintEvent(QPaintEvent *)
         path.arcTo(outerRect, startDegrees, -sweep);
         path.arcTo(innerRect, startDegrees - sweep, sweep);
         path.closeSubpath();
+        m_paths.append(path);
+    }
+    return m_paths;
+}
+
+QRectF SunburstView::boundsOf(const QString &id) const
+{
+    if (id.isEmpty())
+        return {};
+    const QList<QPainterPath> &outlines = paths();
+    for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+        if (m_arcs[i].id == id)
+            return outlines[i].boundingRect();
+    }
+    return {};
+}
+
+void SunburstView::mouseMoveEvent(QMouseEvent *event)
+{
+    // The centre is tinted while the pointer is on it and it goes up.
+    const bool was = m_canGoUp && m_pointer && inCentre(*m_pointer);
+    DiskMapCanvas::mouseMoveEvent(event);
+    const bool is = m_canGoUp && m_pointer && inCentre(*m_pointer);
+    if (was != is)
+        update(centreArea().toAlignedRect());
+}
+
+void SunburstView::leaveEvent(QEvent *event)
+{
+    if (m_canGoUp && m_pointer && inCentre(*m_pointer))
+        update(centreArea().toAlignedRect());
+    DiskMapCanvas::leaveEvent(event);
+}
+
+void SunburstView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_canGoUp && m_goUp && inCentre(event->position())) {
+        m_pressAt.reset();
+        m_goUp();
+        return;
+    }
+    DiskMapCanvas::mouseReleaseEvent(event);
+}
+
+void SunburstView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRegion &region = event->region();
+    const Sunburst::Geometry geometry = Sunburst::Geometry::of(size());
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QColor separator = themedColor(&ThemeColors::window, SystemColors::window);
+    const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
+    const QColor gray = diskMapColor(DiskMapColor::gray);
+    const QList<QPainterPath> &outlines = paths();
+    const QPen separatorPen(separator, 1);
+    for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+        const Sunburst::Arc &arc = m_arcs[i];
+        const QPainterPath &path = outlines[i];
+        // A hover repaints a few sectors and the card; the rest stay as they are.
+        if (!region.intersects(path.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1)))
+            continue;
         const QColor base = arc.root ? diskMapColor(arc.color) : gray;
         const double opacity = (!arc.node ? 0.14 : arc.ring == 0 ? 0.55 : 0.32) + (arc.id == m_hovered ? 0.2 : 0);
-        painter.fillPath(path, withAlpha(base, opacity));
-        painter.strokePath(path, QPen(separator, 1));
+        // Filled and outlined in one pass: the outline is the separator between sectors.
+        painter.setBrush(withAlpha(base, opacity));
+        painter.setPen(separatorPen);
+        painter.drawPath(path);
         if (arc.node && arc.node == m_selected)
             painter.strokePath(path, QPen(accent, 2));
     }
+    if (region.intersects(centreArea().toAlignedRect()))
+        paintCentre(painter, geometry, centre);
+    paintHoverCard(painter);
+}
+
+void SunburstView::paintCentre(QPainter &painter, const Sunburst::Geometry &geometry, QPointF centre) const
+{
     // The centre: the folder's name and size, and the way up.
     const bool tinted = m_canGoUp && m_pointer && inCentre(*m_pointer);
     if (tinted) {
@@ -407,7 +516,6 @@ void SunburstView::paintEvent(QPaintEvent *)
     painter.setPen(themedColor(&ThemeColors::text, SystemColors::text));
     painter.drawText(QRectF(centre.x() - box / 2, top + titleMetrics.height() + 2, box, sizeMetrics.height()), Qt::AlignCenter,
                      platform::formattedByteCount(m_focus ? m_focus->size : 0));
-    paintHoverCard(painter);
 }
 
 } // namespace wf

@@ -3,6 +3,7 @@
 #include "diskspace/DiskMapLayout.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -57,6 +58,13 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintHoverCard(QPainter &painter) const;
+    /// Where an item of the finished layout is drawn; empty for none.
+    virtual QRectF boundsOf(const QString &id) const = 0;
+    /// Where the hover card and its shadow are drawn; empty while none shows.
+    QRectF hoverCardArea() const;
+    /// Moves the hover to `hovered` under `pointer`, repainting only what changes: the items
+    /// that gain or lose the hover, and the card where it was and where it goes.
+    void setHover(const QString &hovered, std::optional<QPointF> pointer);
 
     DiskMapActions m_actions;
     DiskNode *m_focus = nullptr;
@@ -81,6 +89,7 @@ protected:
     void layOut() override;
     std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const override;
     std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const override;
+    QRectF boundsOf(const QString &id) const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -102,16 +111,25 @@ protected:
     void layOut() override;
     std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const override;
     std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const override;
+    QRectF boundsOf(const QString &id) const override;
     void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     bool inCentre(QPointF point) const;
+    QRectF centreArea() const;
+    void paintCentre(QPainter &painter, const Sunburst::Geometry &geometry, QPointF centre) const;
+    /// The sectors' outlines for the present size, made once per layout and size.
+    const QList<QPainterPath> &paths() const;
 
     std::function<void()> m_goUp;
     QString m_title;
     bool m_canGoUp = false;
     QList<Sunburst::Arc> m_arcs;
+    mutable QList<QPainterPath> m_paths;
+    mutable QSize m_pathsSize;
 };
 
 } // namespace wf
