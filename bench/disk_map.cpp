@@ -126,6 +126,8 @@ public:
 struct StyleFigures {
     std::vector<double> hover;
     std::vector<double> hoverCpu;
+    std::vector<double> clickCpu;
+    std::vector<double> paintCpu;
     std::vector<double> clickToPainted;
     std::vector<double> drawn;
     double longestStall = 0;
@@ -139,7 +141,7 @@ StyleFigures measure(DiskMapView &view, DiskMapStyle style, DiskNode *root, Disk
     view.setStyle(style);
     view.focusOn(root);
     DiskMapCanvas *canvas = shownCanvas(view);
-    waitFor([&] { return drawnCount(view) > 0 && canvas->focusNode() == root; });
+    waitFor([&] { return drawnCount(view) > 0 && canvas->focusNode() == root && !canvas->isLayingOut(); });
     QCoreApplication::processEvents();
 
     // Hover: a zigzag across the whole map, every move painted before the next.
@@ -179,23 +181,32 @@ StyleFigures measure(DiskMapView &view, DiskMapStyle style, DiskNode *root, Disk
         laidOut = false;
         QElapsedTimer clicked;
         clicked.start();
-        if (!act()) {
+        const double cpu = bench::threadCpuMs();
+        const bool acted = act();
+        figures.clickCpu.push_back(bench::threadCpuMs() - cpu);
+        if (!acted) {
+            std::printf("  a click did not change the focus (focus %s)\n", view.focusNode() ? view.focusNode()->path().toUtf8().constData() : "none");
             figures.complete = false;
             return;
         }
         if (!waitFor([&] { return laidOut; })) {
+            std::printf("  no new layout came\n");
             figures.complete = false;
             return;
         }
+        const double paintCpu = bench::threadCpuMs();
         canvas->repaint();
+        figures.paintCpu.push_back(bench::threadCpuMs() - paintCpu);
         figures.clickToPainted.push_back(bench::msSince(clicked));
         figures.drawn.push_back(double(drawnCount(view)));
     };
     auto drill = [&](DiskNode *folder) {
         timed([&] {
             const std::optional<QPointF> at = pointOf(view, folder);
-            if (!at)
+            if (!at) {
+                std::printf("  no place to click for %s among %lld items\n", folder->path().toUtf8().constData(), (long long)drawnCount(view));
                 return false;
+            }
             click(canvas, *at);
             return view.focusNode() == folder;
         });
@@ -322,6 +333,8 @@ int main(int argc, char **argv)
             continue;
         }
         printSpread("click to painted", figures.clickToPainted);
+        printSpread("the click's own GUI thread CPU", figures.clickCpu);
+        printSpread("painting the new layout, GUI thread CPU", figures.paintCpu);
         std::printf("  items drawn per layout: min %.0f, median %.0f, max %.0f\n",
                     *std::min_element(figures.drawn.begin(), figures.drawn.end()), bench::median(figures.drawn),
                     *std::max_element(figures.drawn.begin(), figures.drawn.end()));

@@ -53,7 +53,59 @@ QRectF cardFrame(const QFont &base, const QStringList &lines, QPointF pointer, Q
     return QRectF(hoverCardPosition(pointer, map), QSizeF(width, height));
 }
 
+/// The sectors' outlines in a chart of `size`. Any thread.
+QList<QPainterPath> sectorPaths(const QList<Sunburst::Arc> &arcs, QSizeF size)
+{
+    QList<QPainterPath> paths;
+    paths.reserve(arcs.size());
+    const Sunburst::Geometry geometry = Sunburst::Geometry::of(size);
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    for (const Sunburst::Arc &arc : arcs) {
+        const auto [inner, outer] = geometry.rings[arc.ring];
+        // Twelve o'clock and clockwise, as the chart counts, to Qt's three o'clock and
+        // counter-clockwise degrees.
+        const double startDegrees = 90 - qRadiansToDegrees(arc.start);
+        const double sweep = qRadiansToDegrees(arc.end - arc.start);
+        QPainterPath path;
+        const QRectF outerRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
+        const QRectF innerRect(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
+        path.arcMoveTo(outerRect, startDegrees);
+        path.arcTo(outerRect, startDegrees, -sweep);
+        path.arcTo(innerRect, startDegrees - sweep, sweep);
+        path.closeSubpath();
+        paths.append(path);
+    }
+    return paths;
+}
+
+double sectorOpacity(const Sunburst::Arc &arc)
+{
+    return !arc.node ? 0.14 : arc.ring == 0 ? 0.55 : 0.32;
+}
+
+/// The straight edges between sectors, in the window's colour.
+void paintSeparators(QPainter &painter, const Sunburst::Arc &arc, const Sunburst::Geometry &geometry, QPointF centre)
+{
+    const auto [inner, outer] = geometry.rings[arc.ring];
+    for (const double angle : {arc.start, arc.end}) {
+        const QPointF direction(std::sin(angle), -std::cos(angle));
+        painter.drawLine(centre + direction * inner, centre + direction * outer);
+    }
+}
+
 } // namespace
+
+bool SunburstView::Palette::operator==(const Palette &other) const = default;
+
+SunburstView::Palette SunburstView::currentPalette()
+{
+    Palette palette;
+    for (int i = 0; i < 8; ++i)
+        palette.colors[i] = diskMapColor(DiskMapColor(i));
+    palette.gray = diskMapColor(DiskMapColor::gray);
+    palette.separator = themedColor(&ThemeColors::window, SystemColors::window);
+    return palette;
+}
 
 QColor diskMapColor(DiskMapColor color)
 {
@@ -245,6 +297,7 @@ void TreemapView::layOut()
         if (generation != m_layoutGeneration)
             return;
         m_placed = placed;
+        m_shownGeneration = generation;
         update();
         Q_EMIT laidOut();
     });
@@ -351,13 +404,48 @@ void SunburstView::layOut()
 {
     const MapItem drawn = MapItem::ringsOf(m_focus, DiskMapPlaces::current());
     const quint64 generation = ++m_layoutGeneration;
-    QFuture<QList<Sunburst::Arc>> laying =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn] { return Sunburst::arcs(drawn); });
-    platform::whenFinished(laying, this, [this, generation](const QList<Sunburst::Arc> &arcs) {
+    const Palette palette = currentPalette();
+    const QSize canvas = size();
+    const double ratio = devicePixelRatioF();
+    // Filling a few hundred antialiased sectors takes longer than a frame: the pool draws them
+    // into a picture along with the layout, and a paint only copies it.
+    QFuture<Picture> laying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn, palette, canvas, ratio] {
+        Picture picture;
+        picture.arcs = Sunburst::arcs(drawn);
+        picture.paths = sectorPaths(picture.arcs, canvas);
+        picture.palette = palette;
+        picture.size = canvas;
+        if (canvas.isEmpty())
+            return picture;
+        picture.image = QImage(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+        picture.image.fill(Qt::transparent);
+        QPainter painter(&picture.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < picture.arcs.size(); ++i) {
+            const Sunburst::Arc &arc = picture.arcs[i];
+            const QColor base = arc.root ? palette.colors[int(arc.color)] : palette.gray;
+            painter.setBrush(withAlpha(base, sectorOpacity(arc)));
+            painter.drawPath(picture.paths[i]);
+        }
+        painter.setPen(QPen(palette.separator, 1));
+        const Sunburst::Geometry geometry = Sunburst::Geometry::of(canvas);
+        const QPointF centre(canvas.width() / 2.0, canvas.height() / 2.0);
+        for (const Sunburst::Arc &arc : std::as_const(picture.arcs))
+            paintSeparators(painter, arc, geometry, centre);
+        return picture;
+    });
+    platform::whenFinished(laying, this, [this, generation](const Picture &picture) {
         if (generation != m_layoutGeneration)
             return;
-        m_arcs = arcs;
-        m_paths.clear();
+        m_arcs = picture.arcs;
+        m_shownGeneration = generation;
+        m_paths = picture.paths;
+        m_pathsSize = picture.size;
+        m_picture = picture;
+        m_picture.arcs.clear();
+        m_picture.paths.clear();
         update();
         Q_EMIT laidOut();
     });
@@ -400,25 +488,8 @@ const QList<QPainterPath> &SunburstView::paths() const
 {
     if (m_paths.size() == m_arcs.size() && m_pathsSize == size())
         return m_paths;
-    m_paths.clear();
+    m_paths = sectorPaths(m_arcs, size());
     m_pathsSize = size();
-    const Sunburst::Geometry geometry = Sunburst::Geometry::of(size());
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    for (const Sunburst::Arc &arc : std::as_const(m_arcs)) {
-        const auto [inner, outer] = geometry.rings[arc.ring];
-        // Twelve o'clock and clockwise, as the chart counts, to Qt's three o'clock and
-        // counter-clockwise degrees.
-        const double startDegrees = 90 - qRadiansToDegrees(arc.start);
-        const double sweep = qRadiansToDegrees(arc.end - arc.start);
-        QPainterPath path;
-        const QRectF outerRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
-        const QRectF innerRect(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
-        path.arcMoveTo(outerRect, startDegrees);
-        path.arcTo(outerRect, startDegrees, -sweep);
-        path.arcTo(innerRect, startDegrees - sweep, sweep);
-        path.closeSubpath();
-        m_paths.append(path);
-    }
     return m_paths;
 }
 
@@ -472,21 +543,47 @@ void SunburstView::paintEvent(QPaintEvent *event)
     const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
     const QColor gray = diskMapColor(DiskMapColor::gray);
     const QList<QPainterPath> &outlines = paths();
-    const QPen separatorPen(separator, 1);
-    for (qsizetype i = 0; i < m_arcs.size(); ++i) {
-        const Sunburst::Arc &arc = m_arcs[i];
-        const QPainterPath &path = outlines[i];
+    const auto touched = [&](qsizetype i) {
         // A hover repaints a few sectors and the card; the rest stay as they are.
-        if (!region.intersects(path.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1)))
-            continue;
-        const QColor base = arc.root ? diskMapColor(arc.color) : gray;
-        const double opacity = (!arc.node ? 0.14 : arc.ring == 0 ? 0.55 : 0.32) + (arc.id == m_hovered ? 0.2 : 0);
-        // Filled and outlined in one pass: the outline is the separator between sectors.
-        painter.setBrush(withAlpha(base, opacity));
-        painter.setPen(separatorPen);
-        painter.drawPath(path);
-        if (arc.node && arc.node == m_selected)
-            painter.strokePath(path, QPen(accent, 2));
+        return region.intersects(outlines[i].controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    const Palette palette = currentPalette();
+    if (!m_picture.image.isNull() && m_picture.size == size() && m_picture.palette == palette) {
+        painter.drawImage(QPointF(0, 0), m_picture.image);
+        // The hovered sector: its colour again at the strength that brings it 0.2 higher.
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            const Sunburst::Arc &arc = m_arcs[i];
+            if (arc.id != m_hovered || !touched(i))
+                continue;
+            const double opacity = sectorOpacity(arc);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(arc.root ? palette.colors[int(arc.color)] : gray, 0.2 / (1 - opacity)));
+            painter.drawPath(outlines[i]);
+            painter.setPen(QPen(separator, 1));
+            paintSeparators(painter, arc, geometry, centre);
+        }
+    } else {
+        // A new size or colours the picture was not drawn in, until the pool draws it again.
+        QList<qsizetype> drawn;
+        painter.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            if (!touched(i))
+                continue;
+            drawn.append(i);
+            const Sunburst::Arc &arc = m_arcs[i];
+            const QColor base = arc.root ? diskMapColor(arc.color) : gray;
+            painter.setBrush(withAlpha(base, sectorOpacity(arc) + (arc.id == m_hovered ? 0.2 : 0)));
+            painter.drawPath(outlines[i]);
+        }
+        painter.setPen(QPen(separator, 1));
+        for (const qsizetype i : std::as_const(drawn))
+            paintSeparators(painter, m_arcs[i], geometry, centre);
+        if (!m_picture.image.isNull() && m_picture.size == size() && !(m_picture.palette == palette))
+            layOut();
+    }
+    for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+        if (m_arcs[i].node && m_arcs[i].node == m_selected && touched(i))
+            painter.strokePath(outlines[i], QPen(accent, 2));
     }
     if (region.intersects(centreArea().toAlignedRect()))
         paintCentre(painter, geometry, centre);

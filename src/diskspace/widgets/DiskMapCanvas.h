@@ -3,6 +3,7 @@
 #include "diskspace/DiskMapLayout.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QWidget>
 
@@ -39,6 +40,8 @@ public:
     QString hoveredID() const { return m_hovered; }
     /// The hover card's text ("name", "size · n items"), empty while none shows.
     QStringList hoverCardLines() const;
+    /// Whether the layout on screen is older than the newest one asked for.
+    bool isLayingOut() const { return m_shownGeneration != m_layoutGeneration; }
 
 Q_SIGNALS:
     /// A new layout is on screen.
@@ -72,6 +75,8 @@ protected:
     quint64 m_revision = 0;
     /// The newest layout asked for: an older one that ends later is dropped.
     quint64 m_layoutGeneration = 0;
+    /// The layout on screen.
+    quint64 m_shownGeneration = 0;
     QString m_hovered;
     std::optional<QPointF> m_pointer;
     std::optional<QPointF> m_pressAt;
@@ -127,9 +132,27 @@ private:
     std::function<void()> m_goUp;
     QString m_title;
     bool m_canGoUp = false;
+    /// The colours the sectors are drawn in, read on the GUI thread for the pool.
+    struct Palette {
+        QColor colors[8];
+        QColor gray;
+        QColor separator;
+        bool operator==(const Palette &other) const;
+    };
+    static Palette currentPalette();
+    /// A finished layout: the sectors, their outlines and the picture of them filled.
+    struct Picture {
+        QList<Sunburst::Arc> arcs;
+        QList<QPainterPath> paths;
+        QImage image;
+        Palette palette;
+        QSize size;
+    };
+
     QList<Sunburst::Arc> m_arcs;
     mutable QList<QPainterPath> m_paths;
     mutable QSize m_pathsSize;
+    Picture m_picture;
 };
 
 } // namespace wf
