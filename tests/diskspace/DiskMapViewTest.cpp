@@ -10,6 +10,7 @@
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/widgets/DiskMapCanvas.h"
+#include "diskspace/widgets/DiskMapParts.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/MountTable.h"
 #include "model/locations/VolumeRoot.h"
@@ -23,10 +24,16 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 namespace wf::test {
 namespace {
@@ -303,6 +310,208 @@ TEST_F(DiskMapViewTest, TheStyleIsKeptForEveryMapAndAnythingElseReadsAsBlocks)
     DiskMapView view(pane.get());
     view.setStyle(DiskMapStyle::sunburst);
     EXPECT_EQ(defaults.stringValue(QLatin1String(DiskMapView::kStyleKey)), QStringLiteral("sunburst"));
+}
+
+TEST_F(DiskMapViewTest, TheLargestRowsBarTheirSizeAgainstTheLargestAndTheHoveredRowOffersQuickLook)
+{
+    DiskNode *pictures = nullptr, *movie = nullptr, *notes = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        pictures = folder(b, root, QStringLiteral("Pictures"));
+        file(b, pictures, QStringLiteral("a.jpg"), 2000000);
+        movie = file(b, root, QStringLiteral("film.mkv"), 8000000);
+        notes = file(b, root, QStringLiteral("notes.txt"), 1000000);
+    });
+    show(result, usageNamed(QStringLiteral("Data"), 20000000));
+    DiskMapView view(pane.get());
+    view.resize(1000, 640);
+    view.show();
+    view.open(notes);
+    QListWidget *list = view.largestList();
+    ASSERT_EQ(list->count(), 3);
+    struct Row {
+        DiskNode *node;
+        double fraction;
+        bool selected;
+    };
+    const Row rows[] = {{movie, 1.0, false}, {pictures, 0.25, false}, {notes, 0.125, true}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QListWidgetItem *item = list->item(i);
+        EXPECT_EQ(item->data(LargestRowDelegate::nodeRole).value<void *>(), rows[i].node);
+        EXPECT_NEAR(item->data(LargestRowDelegate::fractionRole).toDouble(), rows[i].fraction, 1e-9);
+        EXPECT_EQ(item->data(LargestRowDelegate::colorRole).toInt(), int(mapColor(*rows[i].node, DiskMapPlaces::current())));
+        EXPECT_EQ(item->data(LargestRowDelegate::selectedRole).toBool(), rows[i].selected);
+        // What a screen reader says of the row: its name and its size.
+        EXPECT_EQ(item->data(Qt::AccessibleTextRole).toString(),
+                  item->text() + QStringLiteral(", ") + platform::formattedByteCount(rows[i].node->size));
+    }
+    EXPECT_NE(list->item(1)->data(LargestRowDelegate::colorRole), list->item(0)->data(LargestRowDelegate::colorRole))
+        << "Pictures takes its own colour";
+
+    // Pointing a row shows its eye button inside that row; the button previews that row's item.
+    QToolButton *eye = view.rowQuickLook();
+    EXPECT_FALSE(eye->isVisible());
+    const QRect second = list->visualItemRect(list->item(1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(second.center()), list->viewport()->mapToGlobal(QPointF(second.center())), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    ASSERT_TRUE(eye->isVisible());
+    EXPECT_TRUE(second.contains(eye->geometry())) << "the button sits in the hovered row";
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Quick Look"));
+    EXPECT_FALSE(eye->accessibleName().isEmpty());
+    eye->click();
+    ASSERT_EQ(previewed.size(), 1);
+    EXPECT_EQ(previewed.first(), QList<QUrl>{pictures->url()});
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_FALSE(eye->isVisible());
+}
+
+TEST_F(DiskMapViewTest, TheStylePillSlidesItsCapsuleToThePickedSegmentAndCrumbsMarkTheFocus)
+{
+    DiskNode *docs = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        docs = folder(b, root, QStringLiteral("Docs"));
+        file(b, docs, QStringLiteral("a.bin"), 2000000);
+    });
+    show(result, usageNamed(QStringLiteral("Data"), 20000000));
+    DiskMapView view(pane.get());
+    view.resize(1000, 640);
+    view.show();
+    DiskMapStylePill *pill = view.stylePill();
+    QAbstractButton *blocks = pill->segment(0);
+    QAbstractButton *rings = pill->segment(1);
+    EXPECT_EQ(blocks->size(), QSize(26, 22));
+    EXPECT_EQ(blocks->accessibleName(), QStringLiteral("Blocks"));
+    EXPECT_EQ(rings->accessibleName(), QStringLiteral("Rings"));
+    EXPECT_NE(rings->focusPolicy() & Qt::TabFocus, 0) << "the keyboard reaches the segments";
+    EXPECT_TRUE(blocks->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return pill->capsuleRect() == QRectF(blocks->geometry()); }, 20000));
+
+    rings->click();
+    EXPECT_EQ(view.style(), DiskMapStyle::sunburst);
+    EXPECT_TRUE(rings->isChecked());
+    EXPECT_FALSE(blocks->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return !pill->isSliding(); }, 20000));
+    EXPECT_EQ(pill->capsuleRect(), QRectF(rings->geometry())) << "the capsule comes to rest behind Rings";
+    // The chosen segment clicked again stays chosen.
+    rings->click();
+    EXPECT_TRUE(rings->isChecked());
+    EXPECT_EQ(view.style(), DiskMapStyle::sunburst);
+
+    view.open(docs);
+    const QList<DiskMapCrumb *> crumbs = view.findChildren<DiskMapCrumb *>();
+    ASSERT_EQ(crumbs.size(), 2);
+    QStringList marked;
+    for (const DiskMapCrumb *crumb : crumbs) {
+        if (crumb->isFocusCrumb())
+            marked << crumb->text();
+    }
+    EXPECT_EQ(marked, QStringList{QStringLiteral("Docs")}) << "only the folder in focus is on the capsule";
+}
+
+/// Keeps a picture of a canvas as its backing store would: each paint event draws only the
+/// region it was given over what was there. A hover that repaints too little leaves a stale
+/// highlight or card behind in it.
+class PartialPicture : public QObject
+{
+public:
+    explicit PartialPicture(QWidget *canvas)
+        : m_canvas(canvas)
+        , picture(full())
+    {
+        canvas->installEventFilter(this);
+    }
+    /// The whole canvas drawn afresh.
+    QImage full()
+    {
+        QImage image(m_canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        m_rendering = true;
+        m_canvas->render(&image);
+        m_rendering = false;
+        return image;
+    }
+    /// Draws the regions painted since the last call into the picture; how many there were.
+    int apply()
+    {
+        const QList<QRegion> regions = std::exchange(m_regions, {});
+        m_rendering = true;
+        for (const QRegion &region : regions)
+            m_canvas->render(&picture, region.boundingRect().topLeft(), region);
+        m_rendering = false;
+        return int(regions.size());
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_rendering)
+            m_regions << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    int pending() const { return int(m_regions.size()); }
+    QWidget *m_canvas;
+    bool m_rendering = false;
+    QImage picture;
+    QList<QRegion> m_regions;
+};
+
+TEST_F(DiskMapViewTest, AHoverRepaintsWhatItChangesAndLeavesNothingStaleBehind)
+{
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        DiskNode *docs = folder(b, root, QStringLiteral("Docs"));
+        for (int i = 0; i < 6; ++i)
+            file(b, docs, QStringLiteral("part-%1.bin").arg(i), 6000000 + i * 1000000);
+        for (int i = 0; i < 8; ++i)
+            file(b, root, QStringLiteral("file-%1.bin").arg(i), 3000000 + i * 2000000);
+    });
+    show(result, usageNamed(QStringLiteral("Data"), 200000000));
+    for (const DiskMapStyle style : {DiskMapStyle::treemap, DiskMapStyle::sunburst}) {
+        SCOPED_TRACE(style == DiskMapStyle::treemap ? "blocks" : "rings");
+        DiskMapView view(pane.get());
+        view.setStyle(style);
+        view.resize(900, 560);
+        view.show();
+        DiskMapCanvas *canvas = style == DiskMapStyle::treemap ? static_cast<DiskMapCanvas *>(view.treemap()) : view.sunburst();
+        // Points on items, from the finished layout: each move lands on another item, or on
+        // the same one further on, so that the card always moves.
+        QList<QPointF> points;
+        ASSERT_TRUE(waitUntil([&] {
+            points.clear();
+            if (style == DiskMapStyle::treemap) {
+                for (const TreemapCanvas::Placed &placed : view.treemap()->placed())
+                    points << placed.frame.center() << placed.frame.center() + QPointF(3, 2);
+            } else {
+                const Sunburst::Geometry geometry = Sunburst::Geometry::of(canvas->size());
+                for (const Sunburst::Arc &arc : view.sunburst()->arcs()) {
+                    const double angle = (arc.start + arc.end) / 2;
+                    const auto [inner, outer] = geometry.rings[arc.ring];
+                    for (const double radius : {(inner + outer) / 2, (inner + outer) / 2 + 3}) {
+                        points << QPointF(canvas->width() / 2.0 + radius * std::sin(angle),
+                                          canvas->height() / 2.0 - radius * std::cos(angle));
+                    }
+                }
+            }
+            return points.size() >= 8 && canvas->isVisible();
+        }, 20000));
+        QCoreApplication::processEvents();
+        PartialPicture partial(canvas);
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE(i);
+            QMouseEvent move(QEvent::MouseMove, points[i], canvas->mapToGlobal(points[i]), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &move);
+            ASSERT_FALSE(canvas->hoveredID().isEmpty());
+            ASSERT_TRUE(waitUntil([&] { return partial.pending() > 0; }, 20000)) << "the card moved, so something is painted";
+            partial.apply();
+            ASSERT_EQ(partial.picture, partial.full());
+        }
+        // Leaving takes the highlight and the card away.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(canvas, &leave);
+        ASSERT_TRUE(waitUntil([&] { return partial.pending() > 0; }, 20000));
+        partial.apply();
+        EXPECT_EQ(partial.picture, partial.full());
+        EXPECT_TRUE(canvas->hoverCardLines().isEmpty());
+    }
 }
 
 } // namespace

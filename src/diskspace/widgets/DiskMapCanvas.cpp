@@ -42,7 +42,70 @@ QFont sized(const QFont &base, double points, QFont::Weight weight = QFont::Norm
     return font;
 }
 
+/// The hover card for its two lines, beside the pointer.
+QRectF cardFrame(const QFont &base, const QStringList &lines, QPointF pointer, QSizeF map)
+{
+    const QFontMetricsF nameMetrics(sized(base, 12, QFont::DemiBold));
+    const QFontMetricsF detailMetrics(sized(base, 11));
+    const QString name = nameMetrics.elidedText(lines[0], Qt::ElideMiddle, kCardWidth - 20);
+    const double width = std::min(kCardWidth, std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(lines[1])) + 20);
+    const double height = 7 + nameMetrics.height() + 2 + detailMetrics.height() + 7;
+    return QRectF(hoverCardPosition(pointer, map), QSizeF(width, height));
+}
+
+/// The sectors' outlines in a chart of `size`. Any thread.
+QList<QPainterPath> sectorPaths(const QList<Sunburst::Arc> &arcs, QSizeF size)
+{
+    QList<QPainterPath> paths;
+    paths.reserve(arcs.size());
+    const Sunburst::Geometry geometry = Sunburst::Geometry::of(size);
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    for (const Sunburst::Arc &arc : arcs) {
+        const auto [inner, outer] = geometry.rings[arc.ring];
+        // Twelve o'clock and clockwise, as the chart counts, to Qt's three o'clock and
+        // counter-clockwise degrees.
+        const double startDegrees = 90 - qRadiansToDegrees(arc.start);
+        const double sweep = qRadiansToDegrees(arc.end - arc.start);
+        QPainterPath path;
+        const QRectF outerRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
+        const QRectF innerRect(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
+        path.arcMoveTo(outerRect, startDegrees);
+        path.arcTo(outerRect, startDegrees, -sweep);
+        path.arcTo(innerRect, startDegrees - sweep, sweep);
+        path.closeSubpath();
+        paths.append(path);
+    }
+    return paths;
+}
+
+double sectorOpacity(const Sunburst::Arc &arc)
+{
+    return !arc.node ? 0.14 : arc.ring == 0 ? 0.55 : 0.32;
+}
+
+/// The straight edges between sectors, in the window's colour.
+void paintSeparators(QPainter &painter, const Sunburst::Arc &arc, const Sunburst::Geometry &geometry, QPointF centre)
+{
+    const auto [inner, outer] = geometry.rings[arc.ring];
+    for (const double angle : {arc.start, arc.end}) {
+        const QPointF direction(std::sin(angle), -std::cos(angle));
+        painter.drawLine(centre + direction * inner, centre + direction * outer);
+    }
+}
+
 } // namespace
+
+bool SunburstView::Palette::operator==(const Palette &other) const = default;
+
+SunburstView::Palette SunburstView::currentPalette()
+{
+    Palette palette;
+    for (int i = 0; i < 8; ++i)
+        palette.colors[i] = diskMapColor(DiskMapColor(i));
+    palette.gray = diskMapColor(DiskMapColor::gray);
+    palette.separator = themedColor(&ThemeColors::window, SystemColors::window);
+    return palette;
+}
 
 QColor diskMapColor(DiskMapColor color)
 {
@@ -127,12 +190,33 @@ void DiskMapCanvas::mouseMoveEvent(QMouseEvent *event)
             return;
         }
     }
-    m_pointer = point;
     const auto item = itemAt(point);
-    const QString hovered = item ? item->first : QString();
-    // The card follows the pointer; the tiles change only when the hovered one does.
+    setHover(item ? item->first : QString(), point);
+}
+
+QRectF DiskMapCanvas::hoverCardArea() const
+{
+    const QStringList lines = hoverCardLines();
+    if (lines.size() != 2)
+        return {};
+    // The shadow reaches 2 px round the card and 3 px lower; a pixel more for antialiasing.
+    return cardFrame(font(), lines, *m_pointer, size()).adjusted(-3, -3, 3, 6);
+}
+
+void DiskMapCanvas::setHover(const QString &hovered, std::optional<QPointF> pointer)
+{
+    // The card follows the pointer; the items change only when the hovered one does. A whole
+    // repaint per move costs more than a frame on a full map.
+    QRegion dirty = hoverCardArea().toAlignedRect();
+    if (hovered != m_hovered) {
+        dirty += boundsOf(m_hovered).toAlignedRect().adjusted(-2, -2, 2, 2);
+        dirty += boundsOf(hovered).toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
     m_hovered = hovered;
-    update();
+    m_pointer = pointer;
+    dirty += hoverCardArea().toAlignedRect();
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void DiskMapCanvas::mousePressEvent(QMouseEvent *event)
@@ -155,9 +239,7 @@ void DiskMapCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 void DiskMapCanvas::leaveEvent(QEvent *event)
 {
-    m_pointer.reset();
-    m_hovered.clear();
-    update();
+    setHover(QString(), std::nullopt);
     QWidget::leaveEvent(event);
 }
 
@@ -183,10 +265,7 @@ void DiskMapCanvas::paintHoverCard(QPainter &painter) const
     const QFontMetricsF detailMetrics(detailFont);
     const double inner = kCardWidth - 20;
     const QString name = nameMetrics.elidedText(lines[0], Qt::ElideMiddle, inner);
-    const double width = std::min(kCardWidth, std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(lines[1])) + 20);
-    const double height = 7 + nameMetrics.height() + 2 + detailMetrics.height() + 7;
-    const QPointF at = hoverCardPosition(*m_pointer, size());
-    const QRectF card(at, QSizeF(width, height));
+    const QRectF card = cardFrame(font(), lines, *m_pointer, size());
     // The shadow a floating card casts, then the card.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 18));
@@ -218,6 +297,7 @@ void TreemapView::layOut()
         if (generation != m_layoutGeneration)
             return;
         m_placed = placed;
+        m_shownGeneration = generation;
         update();
         Q_EMIT laidOut();
     });
@@ -242,9 +322,21 @@ std::optional<std::tuple<QString, qint64, std::optional<qint64>>> TreemapView::c
     return std::nullopt;
 }
 
-void TreemapView::paintEvent(QPaintEvent *)
+QRectF TreemapView::boundsOf(const QString &id) const
+{
+    if (id.isEmpty())
+        return {};
+    for (const TreemapCanvas::Placed &placed : m_placed) {
+        if (placed.id == id)
+            return placed.frame;
+    }
+    return {};
+}
+
+void TreemapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRegion &region = event->region();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
     const QColor text = themedColor(&ThemeColors::text, SystemColors::text);
@@ -253,6 +345,9 @@ void TreemapView::paintEvent(QPaintEvent *)
     const QFont sizeFont = sized(font(), 10);
     const double ratio = devicePixelRatioF();
     for (const TreemapCanvas::Placed &placed : std::as_const(m_placed)) {
+        // A hover repaints a few tiles and the card; the rest stay as they are.
+        if (!region.intersects(placed.frame.toAlignedRect()))
+            continue;
         const QColor color = diskMapColor(placed.color);
         const double radius = placed.depth == 0 ? 6 : 4;
         const double base = !placed.tile.node ? 0.12 : placed.depth == 0 ? 0.22 : 0.32;
@@ -309,12 +404,48 @@ void SunburstView::layOut()
 {
     const MapItem drawn = MapItem::ringsOf(m_focus, DiskMapPlaces::current());
     const quint64 generation = ++m_layoutGeneration;
-    QFuture<QList<Sunburst::Arc>> laying =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn] { return Sunburst::arcs(drawn); });
-    platform::whenFinished(laying, this, [this, generation](const QList<Sunburst::Arc> &arcs) {
+    const Palette palette = currentPalette();
+    const QSize canvas = size();
+    const double ratio = devicePixelRatioF();
+    // Filling a few hundred antialiased sectors takes longer than a frame: the pool draws them
+    // into a picture along with the layout, and a paint only copies it.
+    QFuture<Picture> laying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn, palette, canvas, ratio] {
+        Picture picture;
+        picture.arcs = Sunburst::arcs(drawn);
+        picture.paths = sectorPaths(picture.arcs, canvas);
+        picture.palette = palette;
+        picture.size = canvas;
+        if (canvas.isEmpty())
+            return picture;
+        picture.image = QImage(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+        picture.image.fill(Qt::transparent);
+        QPainter painter(&picture.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < picture.arcs.size(); ++i) {
+            const Sunburst::Arc &arc = picture.arcs[i];
+            const QColor base = arc.root ? palette.colors[int(arc.color)] : palette.gray;
+            painter.setBrush(withAlpha(base, sectorOpacity(arc)));
+            painter.drawPath(picture.paths[i]);
+        }
+        painter.setPen(QPen(palette.separator, 1));
+        const Sunburst::Geometry geometry = Sunburst::Geometry::of(canvas);
+        const QPointF centre(canvas.width() / 2.0, canvas.height() / 2.0);
+        for (const Sunburst::Arc &arc : std::as_const(picture.arcs))
+            paintSeparators(painter, arc, geometry, centre);
+        return picture;
+    });
+    platform::whenFinished(laying, this, [this, generation](const Picture &picture) {
         if (generation != m_layoutGeneration)
             return;
-        m_arcs = arcs;
+        m_arcs = picture.arcs;
+        m_shownGeneration = generation;
+        m_paths = picture.paths;
+        m_pathsSize = picture.size;
+        m_picture = picture;
+        m_picture.arcs.clear();
+        m_picture.paths.clear();
         update();
         Q_EMIT laidOut();
     });
@@ -347,6 +478,50 @@ std::optional<std::tuple<QString, qint64, std::optional<qint64>>> SunburstView::
     return std::nullopt;
 }
 
+QRectF SunburstView::centreArea() const
+{
+    const double radius = Sunburst::Geometry::of(size()).centre;
+    return QRectF(width() / 2.0 - radius, height() / 2.0 - radius, 2 * radius, 2 * radius).adjusted(-1, -1, 1, 1);
+}
+
+const QList<QPainterPath> &SunburstView::paths() const
+{
+    if (m_paths.size() == m_arcs.size() && m_pathsSize == size())
+        return m_paths;
+    m_paths = sectorPaths(m_arcs, size());
+    m_pathsSize = size();
+    return m_paths;
+}
+
+QRectF SunburstView::boundsOf(const QString &id) const
+{
+    if (id.isEmpty())
+        return {};
+    const QList<QPainterPath> &outlines = paths();
+    for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+        if (m_arcs[i].id == id)
+            return outlines[i].boundingRect();
+    }
+    return {};
+}
+
+void SunburstView::mouseMoveEvent(QMouseEvent *event)
+{
+    // The centre is tinted while the pointer is on it and it goes up.
+    const bool was = m_canGoUp && m_pointer && inCentre(*m_pointer);
+    DiskMapCanvas::mouseMoveEvent(event);
+    const bool is = m_canGoUp && m_pointer && inCentre(*m_pointer);
+    if (was != is)
+        update(centreArea().toAlignedRect());
+}
+
+void SunburstView::leaveEvent(QEvent *event)
+{
+    if (m_canGoUp && m_pointer && inCentre(*m_pointer))
+        update(centreArea().toAlignedRect());
+    DiskMapCanvas::leaveEvent(event);
+}
+
 void SunburstView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && m_canGoUp && m_goUp && inCentre(event->position())) {
@@ -357,35 +532,66 @@ void SunburstView::mouseReleaseEvent(QMouseEvent *event)
     DiskMapCanvas::mouseReleaseEvent(event);
 }
 
-void SunburstView::paintEvent(QPaintEvent *)
+void SunburstView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRegion &region = event->region();
     const Sunburst::Geometry geometry = Sunburst::Geometry::of(size());
     const QPointF centre(width() / 2.0, height() / 2.0);
     const QColor separator = themedColor(&ThemeColors::window, SystemColors::window);
     const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
     const QColor gray = diskMapColor(DiskMapColor::gray);
-    for (const Sunburst::Arc &arc : std::as_const(m_arcs)) {
-        const auto [inner, outer] = geometry.rings[arc.ring];
-        // Twelve o'clock and clockwise, as the chart counts, to Qt's three o'clock and
-        // counter-clockwise degrees.
-        const double startDegrees = 90 - qRadiansToDegrees(arc.start);
-        const double sweep = qRadiansToDegrees(arc.end - arc.start);
-        QPainterPath path;
-        const QRectF outerRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
-        const QRectF innerRect(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
-        path.arcMoveTo(outerRect, startDegrees);
-        path.arcTo(outerRect, startDegrees, -sweep);
-        path.arcTo(innerRect, startDegrees - sweep, sweep);
-        path.closeSubpath();
-        const QColor base = arc.root ? diskMapColor(arc.color) : gray;
-        const double opacity = (!arc.node ? 0.14 : arc.ring == 0 ? 0.55 : 0.32) + (arc.id == m_hovered ? 0.2 : 0);
-        painter.fillPath(path, withAlpha(base, opacity));
-        painter.strokePath(path, QPen(separator, 1));
-        if (arc.node && arc.node == m_selected)
-            painter.strokePath(path, QPen(accent, 2));
+    const QList<QPainterPath> &outlines = paths();
+    const auto touched = [&](qsizetype i) {
+        // A hover repaints a few sectors and the card; the rest stay as they are.
+        return region.intersects(outlines[i].controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    const Palette palette = currentPalette();
+    if (!m_picture.image.isNull() && m_picture.size == size() && m_picture.palette == palette) {
+        painter.drawImage(QPointF(0, 0), m_picture.image);
+        // The hovered sector: its colour again at the strength that brings it 0.2 higher.
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            const Sunburst::Arc &arc = m_arcs[i];
+            if (arc.id != m_hovered || !touched(i))
+                continue;
+            const double opacity = sectorOpacity(arc);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(arc.root ? palette.colors[int(arc.color)] : gray, 0.2 / (1 - opacity)));
+            painter.drawPath(outlines[i]);
+            painter.setPen(QPen(separator, 1));
+            paintSeparators(painter, arc, geometry, centre);
+        }
+    } else {
+        // A new size or colours the picture was not drawn in, until the pool draws it again.
+        QList<qsizetype> drawn;
+        painter.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+            if (!touched(i))
+                continue;
+            drawn.append(i);
+            const Sunburst::Arc &arc = m_arcs[i];
+            const QColor base = arc.root ? diskMapColor(arc.color) : gray;
+            painter.setBrush(withAlpha(base, sectorOpacity(arc) + (arc.id == m_hovered ? 0.2 : 0)));
+            painter.drawPath(outlines[i]);
+        }
+        painter.setPen(QPen(separator, 1));
+        for (const qsizetype i : std::as_const(drawn))
+            paintSeparators(painter, m_arcs[i], geometry, centre);
+        if (!m_picture.image.isNull() && m_picture.size == size() && !(m_picture.palette == palette))
+            layOut();
     }
+    for (qsizetype i = 0; i < m_arcs.size(); ++i) {
+        if (m_arcs[i].node && m_arcs[i].node == m_selected && touched(i))
+            painter.strokePath(outlines[i], QPen(accent, 2));
+    }
+    if (region.intersects(centreArea().toAlignedRect()))
+        paintCentre(painter, geometry, centre);
+    paintHoverCard(painter);
+}
+
+void SunburstView::paintCentre(QPainter &painter, const Sunburst::Geometry &geometry, QPointF centre) const
+{
     // The centre: the folder's name and size, and the way up.
     const bool tinted = m_canGoUp && m_pointer && inCentre(*m_pointer);
     if (tinted) {
@@ -407,7 +613,6 @@ void SunburstView::paintEvent(QPaintEvent *)
     painter.setPen(themedColor(&ThemeColors::text, SystemColors::text));
     painter.drawText(QRectF(centre.x() - box / 2, top + titleMetrics.height() + 2, box, sizeMetrics.height()), Qt::AlignCenter,
                      platform::formattedByteCount(m_focus ? m_focus->size : 0));
-    paintHoverCard(painter);
 }
 
 } // namespace wf

@@ -3,6 +3,8 @@
 #include "diskspace/DiskMapLayout.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -38,6 +40,8 @@ public:
     QString hoveredID() const { return m_hovered; }
     /// The hover card's text ("name", "size · n items"), empty while none shows.
     QStringList hoverCardLines() const;
+    /// Whether the layout on screen is older than the newest one asked for.
+    bool isLayingOut() const { return m_shownGeneration != m_layoutGeneration; }
 
 Q_SIGNALS:
     /// A new layout is on screen.
@@ -57,6 +61,13 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintHoverCard(QPainter &painter) const;
+    /// Where an item of the finished layout is drawn; empty for none.
+    virtual QRectF boundsOf(const QString &id) const = 0;
+    /// Where the hover card and its shadow are drawn; empty while none shows.
+    QRectF hoverCardArea() const;
+    /// Moves the hover to `hovered` under `pointer`, repainting only what changes: the items
+    /// that gain or lose the hover, and the card where it was and where it goes.
+    void setHover(const QString &hovered, std::optional<QPointF> pointer);
 
     DiskMapActions m_actions;
     DiskNode *m_focus = nullptr;
@@ -64,6 +75,8 @@ protected:
     quint64 m_revision = 0;
     /// The newest layout asked for: an older one that ends later is dropped.
     quint64 m_layoutGeneration = 0;
+    /// The layout on screen.
+    quint64 m_shownGeneration = 0;
     QString m_hovered;
     std::optional<QPointF> m_pointer;
     std::optional<QPointF> m_pressAt;
@@ -81,6 +94,7 @@ protected:
     void layOut() override;
     std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const override;
     std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const override;
+    QRectF boundsOf(const QString &id) const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -102,16 +116,43 @@ protected:
     void layOut() override;
     std::optional<std::pair<QString, DiskNode *>> itemAt(QPointF point) const override;
     std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const override;
+    QRectF boundsOf(const QString &id) const override;
     void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     bool inCentre(QPointF point) const;
+    QRectF centreArea() const;
+    void paintCentre(QPainter &painter, const Sunburst::Geometry &geometry, QPointF centre) const;
+    /// The sectors' outlines for the present size, made once per layout and size.
+    const QList<QPainterPath> &paths() const;
 
     std::function<void()> m_goUp;
     QString m_title;
     bool m_canGoUp = false;
+    /// The colours the sectors are drawn in, read on the GUI thread for the pool.
+    struct Palette {
+        QColor colors[8];
+        QColor gray;
+        QColor separator;
+        bool operator==(const Palette &other) const;
+    };
+    static Palette currentPalette();
+    /// A finished layout: the sectors, their outlines and the picture of them filled.
+    struct Picture {
+        QList<Sunburst::Arc> arcs;
+        QList<QPainterPath> paths;
+        QImage image;
+        Palette palette;
+        QSize size;
+    };
+
     QList<Sunburst::Arc> m_arcs;
+    mutable QList<QPainterPath> m_paths;
+    mutable QSize m_pathsSize;
+    Picture m_picture;
 };
 
 } // namespace wf

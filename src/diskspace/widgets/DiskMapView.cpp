@@ -6,6 +6,7 @@
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/SpaceSuggestions.h"
 #include "diskspace/widgets/DiskMapCanvas.h"
+#include "diskspace/widgets/DiskMapParts.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/icons/FileIcons.h"
 #include "model/icons/IconImage.h"
@@ -16,11 +17,14 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "ui/ControlColors.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QCursor>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QKeyEvent>
@@ -161,21 +165,18 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     m_focusSize = new QLabel(content);
     m_focusSize->setObjectName(QStringLiteral("diskMapFocusSize"));
     crumbRow->addWidget(m_focusSize);
-    const auto styleButton = [&](const char *symbol, const QString &label, DiskMapStyle style) {
-        auto *button = new QToolButton(content);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setFixedSize(26 + 4, 22 + 4);
-        button->setIcon(QIcon(symbolPixmap(QString::fromLatin1(symbol), 11, themedColor(&ThemeColors::text, SystemColors::text),
-                                           devicePixelRatioF(), true)));
-        button->setToolTip(label);
-        button->setAccessibleName(label);
-        connect(button, &QToolButton::clicked, this, [this, style] { setStyle(style); });
-        crumbRow->addWidget(button);
-        return button;
-    };
-    m_blocksButton = styleButton("square.grid.2x2", tr("Blocks"), DiskMapStyle::treemap);
-    m_ringsButton = styleButton("chart.pie", tr("Rings"), DiskMapStyle::sunburst);
+    QFont sizeFont = m_focusSize->font();
+    sizeFont.setPointSizeF(12);
+    sizeFont.setWeight(QFont::DemiBold);
+    m_focusSize->setFont(sizeFont);
+    QPalette sizePalette = m_focusSize->palette();
+    sizePalette.setColor(QPalette::WindowText, ControlColors::secondary());
+    m_focusSize->setPalette(sizePalette);
+    m_pill = new DiskMapStylePill(content);
+    m_pill->setObjectName(QStringLiteral("diskMapStylePill"));
+    connect(m_pill, &DiskMapStylePill::picked, this,
+            [this](int index) { setStyle(index == 1 ? DiskMapStyle::sunburst : DiskMapStyle::treemap); });
+    crumbRow->addWidget(m_pill);
     column->addLayout(crumbRow);
 
     const DiskMapActions actions{[this](DiskNode *node) { open(node); },
@@ -202,6 +203,26 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     m_largest->setFrameShape(QFrame::NoFrame);
     m_largest->setContextMenuPolicy(Qt::CustomContextMenu);
     m_largest->setDragEnabled(false);
+    m_largest->setMouseTracking(true);
+    m_largest->setSpacing(0);
+    m_largest->setUniformItemSizes(true);
+    m_largest->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows draw their own fills; the list's own highlight would hide them.
+    m_largest->setStyleSheet(QStringLiteral("QListWidget#diskMapLargest { background: transparent; }"));
+    m_rowsDelegate = new LargestRowDelegate(m_largest);
+    m_largest->setItemDelegate(m_rowsDelegate);
+    m_eye = new QToolButton(m_largest->viewport());
+    m_eye->setObjectName(QStringLiteral("diskMapQuickLookRow"));
+    m_eye->setAutoRaise(true);
+    m_eye->setFixedSize(16, 16);
+    m_eye->setIconSize(QSize(12, 12));
+    m_eye->setIcon(QIcon(symbolPixmap(QStringLiteral("eye"), 12, ControlColors::secondary(), devicePixelRatioF())));
+    m_eye->setToolTip(tr("Quick Look"));
+    m_eye->hide();
+    connect(m_eye, &QToolButton::clicked, this, [this] {
+        if (QListWidgetItem *item = m_largest->item(m_rowsDelegate->hoveredRow()))
+            quickLook(static_cast<DiskNode *>(item->data(LargestRowDelegate::nodeRole).value<void *>()));
+    });
     // A row drags its item as a tile does.
     m_largest->viewport()->installEventFilter(this);
     connect(m_largest, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
@@ -287,8 +308,7 @@ void DiskMapView::setStyle(DiskMapStyle style)
         m_style = style;
         storeStyle(style);
     }
-    m_blocksButton->setChecked(style == DiskMapStyle::treemap);
-    m_ringsButton->setChecked(style == DiskMapStyle::sunburst);
+    m_pill->setChosen(style == DiskMapStyle::sunburst ? 1 : 0);
     m_maps->setCurrentWidget(style == DiskMapStyle::sunburst ? static_cast<QWidget *>(m_sunburst) : m_treemap);
 }
 
@@ -395,28 +415,23 @@ void DiskMapView::rebuildCrumbs()
     for (DiskNode *node = focusNode(); node; node = node->parent)
         chain.prepend(node);
     const DiskNode *root = m_result ? m_result->root : nullptr;
-    const QColor secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
     for (DiskNode *node : std::as_const(chain)) {
         if (node != chain.first()) {
             auto *chevron = new QLabel(this);
-            chevron->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), 9, secondary, devicePixelRatioF(), true));
+            chevron->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), 9, ControlColors::tertiary(), devicePixelRatioF(), true));
             m_crumbs->addWidget(chevron);
         }
         QString title = nameOf(*node);
-        auto *crumb = new QPushButton(this);
-        crumb->setFlat(true);
+        QString symbol;
         if (node == root) {
             const std::optional<VolumeUsage> &usage = DiskSpaceService::shared().currentState().usage;
             if (usage && !usage->name.isEmpty())
                 title = usage->name;
             const bool startup = platform::localPathOrEmpty(DiskSpaceService::shared().selectedVolume()) == u"/";
-            crumb->setIcon(QIcon(symbolPixmap(startup ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive"), 12,
-                                              secondary, devicePixelRatioF())));
+            symbol = startup ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive");
         }
-        crumb->setText(title);
-        QFont font = crumb->font();
-        font.setWeight(node == chain.last() ? QFont::DemiBold : QFont::Normal);
-        crumb->setFont(font);
+        auto *crumb = new DiskMapCrumb(title, symbol, node == chain.last(), this);
+        crumb->setProperty("symbolName", symbol);
         connect(crumb, &QPushButton::clicked, this, [this, node] { focusOn(node); });
         m_crumbs->addWidget(crumb);
     }
@@ -430,14 +445,42 @@ void DiskMapView::rebuildList()
     if (!focus)
         return;
     const std::size_t shown = std::min<std::size_t>(12, focus->children.size());
+    // The bars are in proportion to the largest item, which comes first.
+    const double largest = shown > 0 ? std::max<double>(1, double(focus->children[0]->size)) : 1;
+    const DiskMapPlaces places = DiskMapPlaces::current();
     for (std::size_t i = 0; i < shown; ++i) {
         DiskNode *child = focus->children[i];
-        auto *item = new QListWidgetItem(nameOf(*child) + QStringLiteral("\t") + platform::formattedByteCount(child->size), m_largest);
-        item->setData(Qt::UserRole, QVariant::fromValue<void *>(child));
-        item->setData(Qt::AccessibleTextRole, nameOf(*child) + QStringLiteral(", ") + platform::formattedByteCount(child->size));
+        const QString size = platform::formattedByteCount(child->size);
+        auto *item = new QListWidgetItem(nameOf(*child), m_largest);
+        item->setData(LargestRowDelegate::nodeRole, QVariant::fromValue<void *>(child));
+        item->setData(LargestRowDelegate::colorRole, int(mapColor(*child, places)));
+        item->setData(LargestRowDelegate::fractionRole, double(child->size) / largest);
+        item->setData(LargestRowDelegate::sizeTextRole, size);
+        item->setData(LargestRowDelegate::selectedRole, child == m_selected);
+        item->setData(Qt::AccessibleTextRole, nameOf(*child) + QStringLiteral(", ") + size);
         if (child == m_selected)
             item->setSelected(true);
     }
+    m_rowsDelegate->setHoveredRow(-1);
+    placeEye();
+}
+
+void DiskMapView::placeEye()
+{
+    const int row = m_rowsDelegate->hoveredRow();
+    QListWidgetItem *item = row >= 0 ? m_largest->item(row) : nullptr;
+    if (!item) {
+        m_eye->hide();
+        return;
+    }
+    const QRect rowRect = m_largest->visualItemRect(item);
+    QFont font = m_largest->font();
+    font.setPointSizeF(12);
+    const int sizeWidth = int(std::ceil(QFontMetricsF(font).horizontalAdvance(item->data(LargestRowDelegate::sizeTextRole).toString())));
+    m_eye->move(rowRect.right() - 8 - sizeWidth - 8 - 16, rowRect.center().y() - 8);
+    m_eye->setAccessibleName(tr("Quick Look %1").arg(item->text()));
+    m_eye->show();
+    m_eye->raise();
 }
 
 void DiskMapView::rebuildTray()
@@ -684,6 +727,17 @@ bool DiskMapView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (watched == m_largest->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            QListWidgetItem *under = m_largest->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            m_rowsDelegate->setHoveredRow(under ? m_largest->row(under) : -1);
+            placeEye();
+        } else if (event->type() == QEvent::Leave) {
+            // Onto the row's own eye button is not away from the row.
+            if (!m_eye->isVisible() || !m_eye->geometry().contains(m_largest->viewport()->mapFromGlobal(QCursor::pos()))) {
+                m_rowsDelegate->setHoveredRow(-1);
+                placeEye();
+            }
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             auto *press = static_cast<QMouseEvent *>(event);
             m_rowPressAt = press->button() == Qt::LeftButton ? std::optional(press->position()) : std::nullopt;

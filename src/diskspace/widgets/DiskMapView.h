@@ -18,7 +18,9 @@ class QMenu;
 namespace wf {
 
 class BrowserState;
+class DiskMapStylePill;
 class DiskNode;
+class LargestRowDelegate;
 class PillStyleButton;
 class SmallSpinner;
 class SunburstView;
@@ -81,6 +83,8 @@ public:
     SunburstView *sunburst() const { return m_sunburst; }
     QListWidget *largestList() const { return m_largest; }
     QWidget *tray() const { return m_tray; }
+    DiskMapStylePill *stylePill() const { return m_pill; }
+    QToolButton *rowQuickLook() const { return m_eye; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -91,6 +95,8 @@ private:
     void showFocus();
     void rebuildCrumbs();
     void rebuildList();
+    /// The hovered row's Quick Look button, at the row's end.
+    void placeEye();
     void rebuildTray();
     void startDrag(DiskNode *node);
     void showMenu(DiskNode *node, QPoint at);
@@ -108,13 +114,14 @@ private:
     QLabel *m_checking;
     QHBoxLayout *m_crumbs;
     QLabel *m_focusSize;
-    QToolButton *m_blocksButton;
-    QToolButton *m_ringsButton;
+    DiskMapStylePill *m_pill;
     QStackedWidget *m_maps;
     TreemapView *m_treemap;
     SunburstView *m_sunburst;
     QLabel *m_largestTitle;
     QListWidget *m_largest;
+    LargestRowDelegate *m_rowsDelegate;
+    QToolButton *m_eye;
     QWidget *m_tray;
     QLabel *m_trayIcon;
     QLabel *m_traySubtitle;
