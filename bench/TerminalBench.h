@@ -34,27 +34,6 @@ inline bool writeTextFile(const QString &path, qint64 size)
     return true;
 }
 
-/// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-inline qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-/// Starts the peak resident size over from the present one.
-inline void resetPeakResident()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 /// A private X server for the drawing peers; stops it when done.
 class PrivateDisplay
 {

@@ -38,7 +38,7 @@ OurRun runOurs(const QString &folder)
     wf::TerminalSession session(120, 40);
     QEventLoop loop;
     QObject::connect(&session, &wf::TerminalSession::didExitChanged, &loop, &QEventLoop::quit);
-    resetPeakResident();
+    resetPeakMemory();
     const qint64 before = statusKiB("VmRSS");
     QElapsedTimer timer;
     timer.start();
