@@ -437,26 +437,73 @@ bool existsWithoutFollowingLinks(const QString &path)
     return native && ::lstat(native->constData(), &status) == 0;
 }
 
-std::expected<void, PosixError> createFileExclusively(const QString &path, const QByteArray &contents)
+namespace {
+
+/// Writes all of `contents` to `fd`; errno's error, or EIO for a write that took nothing.
+std::expected<void, PosixError> writeWhole(int fd, const QByteArray &contents)
 {
-    const std::optional<QByteArray> native = nativePath(path);
-    if (!native)
-        return std::unexpected(PosixError::fromErrno(EILSEQ));
-    const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return std::unexpected(PosixError::fromErrno(errno));
     qsizetype written = 0;
     while (written < contents.size()) {
         const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const PosixError error = PosixError::fromErrno(n < 0 ? errno : EIO);
-            ::close(fd);
-            ::unlink(native->constData()); // only what was created here
-            return std::unexpected(error);
-        }
+        if (n <= 0)
+            return std::unexpected(PosixError::fromErrno(n < 0 ? errno : EIO));
         written += n;
+    }
+    return {};
+}
+
+/// The file written whole while it has no name, then given `native` in one step: a process
+/// killed meanwhile leaves nothing, where a named file would stay empty or cut short (a Trash
+/// info file so left holds no way back and blocks its name). None when the file system makes
+/// no unnamed files or the process table is not mounted: the caller writes the named file.
+std::optional<std::expected<void, PosixError>> createWholeFile(const QByteArray &native, const QByteArray &contents)
+{
+#ifdef O_TMPFILE
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? native.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::nullopt;
+    std::expected<void, PosixError> made = writeWhole(fd, contents);
+    if (made) {
+        // The unnamed file is linked by its descriptor's entry; the name must still be free.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            const int error = errno;
+            if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            made = std::unexpected(PosixError::fromErrno(error));
+        }
+    }
+    ::close(fd);
+    return made;
+#else
+    (void)native;
+    (void)contents;
+    return std::nullopt;
+#endif
+}
+
+} // namespace
+
+std::expected<void, PosixError> createFileExclusively(const QString &path, const QByteArray &contents)
+{
+    const std::optional<QByteArray> native = nativePath(path);
+    if (!native)
+        return std::unexpected(PosixError::fromErrno(EILSEQ));
+    if (std::optional<std::expected<void, PosixError>> whole = createWholeFile(*native, contents))
+        return *whole;
+    const int fd = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return std::unexpected(PosixError::fromErrno(errno));
+    if (const std::expected<void, PosixError> written = writeWhole(fd, contents); !written) {
+        ::close(fd);
+        ::unlink(native->constData()); // only what was created here
+        return written;
     }
     if (::close(fd) != 0) {
         const PosixError error = PosixError::fromErrno(errno);

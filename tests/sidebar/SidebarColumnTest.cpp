@@ -260,36 +260,48 @@ TEST_F(SidebarColumnTest, TheDefaultWidthShowsTheStandardNamesWholeInThePersonsL
         view.show();
         const QUrl homeURL = TreeStore::canonicalURL(platform::fileUrl(home));
         state.treeStore()->setExpanded({homeURL});
-        SidebarTree *folders = view.tree();
-        ASSERT_TRUE(folders);
-        const auto line = [&](const char *name) {
-            return folders->folderModel().indexOf(TreeStore::canonicalURL(platform::fileUrl(home + u'/' + QString::fromUtf8(name))));
+        // The sidebar makes its sections again whenever the places it lists change (a drive's
+        // free space read anew while other processes write, a mount anywhere): the tree and its
+        // lines are asked for afresh at every turn, never kept across one.
+        const auto folders = [&] { return view.tree(); };
+        ASSERT_TRUE(folders());
+        const auto line = [&](const char *name) -> QModelIndex {
+            const SidebarTree *now = folders();
+            return now ? now->folderModel().indexOf(TreeStore::canonicalURL(platform::fileUrl(home + u'/' + QString::fromUtf8(name))))
+                       : QModelIndex();
+        };
+        const auto shown = [&](const char *name) {
+            const SidebarTree *now = folders();
+            return now ? now->shownName(line(name)) : QString();
         };
         ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(language.folders, [&](const char *name) { return line(name).isValid(); }); }));
 
         for (const char *name : language.folders) {
             SCOPED_TRACE(name);
             const QString whole = QString::fromUtf8(name);
-            EXPECT_EQ(folders->shownName(line(name)), whole);
+            EXPECT_EQ(shown(name), whole);
             state.activeBrowser()->navigate(platform::fileUrl(home + u'/' + whole), true, false);
-            ASSERT_TRUE(waitUntil([&] { return folders->folderModel().isCurrent(line(name)); }));
-            EXPECT_EQ(folders->shownName(line(name)), whole) << "on the current line";
+            ASSERT_TRUE(waitUntil([&] { return folders() && folders()->folderModel().isCurrent(line(name)); }));
+            EXPECT_EQ(shown(name), whole) << "on the current line";
         }
-        SidebarSectionView *places = nullptr;
-        for (SidebarSectionView *section : view.sectionViews()) {
-            if (section->section().id == u"places")
-                places = section;
-        }
-        ASSERT_TRUE(places);
-        // The section may build its rows again while its places load: each row is looked up
-        // afresh by its id, and its name read once it is laid out.
+        const auto places = [&]() -> SidebarSectionView * {
+            for (SidebarSectionView *section : view.sectionViews()) {
+                if (section->section().id == u"places")
+                    return section;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(places());
+        // The section, and the section its rows, may be made again while its places load: each
+        // row is looked up afresh by its id, and its name read once it is laid out.
         QStringList ids;
-        for (const SidebarRow *row : places->rows()) {
+        for (const SidebarRow *row : places()->rows()) {
             if (row->item().id != u"home") // the login name, which the sandbox makes up
                 ids << row->item().id;
         }
         const auto rowWith = [&](const QString &id) -> SidebarRow * {
-            for (SidebarRow *row : places->rows()) {
+            const SidebarSectionView *section = places();
+            for (SidebarRow *row : section ? section->rows() : QList<SidebarRow *>()) {
                 if (row->item().id == id)
                     return row;
             }
@@ -310,9 +322,9 @@ TEST_F(SidebarColumnTest, TheDefaultWidthShowsTheStandardNamesWholeInThePersonsL
 
         // Narrower than the names, a line keeps how its name begins.
         view.resize(130, 1400);
-        const QModelIndex longest = line(language.folders[2]);
-        ASSERT_TRUE(waitUntil([&] { return folders->shownName(longest) != QString::fromUtf8(language.folders[2]); }));
-        EXPECT_TRUE(folders->shownName(longest).endsWith(QChar(0x2026))) << folders->shownName(longest).toStdString();
+        const auto longest = [&] { return shown(language.folders[2]); };
+        ASSERT_TRUE(waitUntil([&] { return !longest().isEmpty() && longest() != QString::fromUtf8(language.folders[2]); }));
+        EXPECT_TRUE(longest().endsWith(QChar(0x2026))) << longest().toStdString();
         if (const QString out = qEnvironmentVariable("WF_LOOK_DIR"); !out.isEmpty())
             view.grab().save(out + QStringLiteral("/default-width-") + QLatin1String(language.name) + QStringLiteral(".png"));
         SidebarSectionsCache::shared().setSections(buildSidebarSections());

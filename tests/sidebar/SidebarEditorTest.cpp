@@ -56,9 +56,17 @@ protected:
         PinnedItemsService::shared().setItems({a, b}); // rebuilds the cache: the fixture's sections come after
         SidebarSectionsCache::shared();
         ASSERT_TRUE(wf::test::refreshVolumesCache()); // and so does the volumes' first reading
-        SidebarSectionsCache::shared().setSections({section("favorites", {"recents", "pinned"}),
-                                                    section("places", {"home", "desktop", "documents", "trash"}),
-                                                    section("tags", {"tag:red", "tag:blue", "tag:green"})});
+        // The drives' rows stay as the volumes list has them: the cache builds itself again when
+        // they differ from the list, at each reading of a drive's free space (which other
+        // processes change as they write), and would put the real tags back mid-test.
+        QList<SidebarSection> sections{section("favorites", {"recents", "pinned"}),
+                                       section("places", {"home", "desktop", "documents", "trash"}),
+                                       section("tags", {"tag:red", "tag:blue", "tag:green"})};
+        for (const SidebarSection &live : buildSidebarSections()) {
+            if (live.id == u"external")
+                sections << live;
+        }
+        SidebarSectionsCache::shared().setSections(sections);
         app = std::make_unique<AppState>(platform::fileUrl(tree.dir(QStringLiteral("start"))));
         app->beginSidebarEditing();
         editor = std::make_unique<SidebarEditor>(*app, *app->sidebarDraft());

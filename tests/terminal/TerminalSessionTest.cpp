@@ -332,14 +332,25 @@ TEST(ProcessTable, AnswersTheForegroundProcessOfATerminal)
     // A login shell may run a program of its start-up files in front of itself at first, and a
     // program its prompt runs can still be in front a moment after the prompt shows.
     ASSERT_TRUE(waitUntil([&] { return s.session.atPrompt(); }, 20000));
-    EXPECT_TRUE(waitUntil([&] { return platform::ProcessTable::foregroundProcess(st.st_rdev, shell) == shell; }, 20000))
-        << "in front: " << platform::ProcessTable::foregroundProcess(st.st_rdev, shell).value_or(-1) << ", the terminal says "
-        << ::tcgetpgrp(s.session.pty().masterFD);
-    EXPECT_EQ(platform::ProcessTable::foregroundProcess(st.st_rdev), shell);
+    // Such a program may also have left the shell's tree while still in its group: asked with
+    // and without the shell, the table answers the shell once it is alone in front.
+    EXPECT_TRUE(waitUntil([&] {
+        return platform::ProcessTable::foregroundProcess(st.st_rdev, shell) == shell
+               && platform::ProcessTable::foregroundProcess(st.st_rdev) == shell;
+    }, 20000)) << "in front: " << platform::ProcessTable::foregroundProcess(st.st_rdev, shell).value_or(-1) << ", of all processes "
+               << platform::ProcessTable::foregroundProcess(st.st_rdev).value_or(-1) << ", the terminal says "
+               << ::tcgetpgrp(s.session.pty().masterFD);
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(0, shell), std::nullopt);
     s.type("sleep 30\r");
-    ASSERT_TRUE(waitUntil([&] { return !s.session.atPrompt(); }, 20000));
-    const pid_t sleeper = ::tcgetpgrp(s.session.pty().masterFD);
+    // The prompt goes when the shell puts its child in front, which runs the shell's own code
+    // until it execs: the sleeper is known by its name.
+    const auto inFront = [&]() -> pid_t {
+        const pid_t group = ::tcgetpgrp(s.session.pty().masterFD);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(group));
+        return group > 0 && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep" ? group : 0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return inFront() != 0; }, 20000)) << "in front: " << ::tcgetpgrp(s.session.pty().masterFD);
+    const pid_t sleeper = inFront();
     EXPECT_EQ(platform::ProcessTable::foregroundProcess(st.st_rdev, shell), sleeper);
     EXPECT_NE(sleeper, shell);
 }
