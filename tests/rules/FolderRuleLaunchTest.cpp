@@ -125,6 +125,9 @@ TEST_F(FolderRuleLaunch, FoldersPanesAndAsking)
                                                             "40 28 0:40 / " + platform::canonicalPath(share).toUtf8()
                                                                 + " rw - cifs //nas/share rw\n"));
     MountTable::setShared(&table);
+    // Made first: the service's first look for providers (the first window's sidebar asks for
+    // it) would replace the roots given here with the machine's.
+    CloudProvidersService::shared();
     CloudProvidersService::replaceProviderRoots({platform::canonicalPath(cloud)});
     const auto restore = qScopeGuard([] {
         MountTable::setShared(nullptr);
