@@ -2,6 +2,7 @@
 
 #include "diskspace/DiskNode.h"
 #include "diskspace/SpaceSuggestion.h"
+#include "diskspace/SpaceSuggestions.h"
 #include "model/locations/TrashLocations.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
@@ -108,6 +109,11 @@ DiskMapColor mapColor(const DiskNode &node, const DiskMapPlaces &places)
     return DiskMapColor::blue;
 }
 
+bool opensOnTap(const DiskNode &node)
+{
+    return node.isDirectory && !node.children.empty() && !skippedPackageExtensions().contains(extensionOf(node.name));
+}
+
 QPointF hoverCardPosition(QPointF pointer, QSizeF map)
 {
     const double x = pointer.x() + 220 > map.width() ? std::max(pointer.x() - 224, 0.0) : pointer.x() + 14;
@@ -153,26 +159,20 @@ QList<QRectF> Treemap::squarify(const QList<double> &weights, const QRectF &rect
             smallest = std::min(smallest, next);
             ++end;
         }
-        if (width >= height) {
-            // A column at the left edge, from the top down.
-            const double thickness = rowSum / height;
-            double top = y;
-            for (qsizetype i = k; i < end; ++i) {
-                const double itemHeight = areas[i] / thickness;
-                result[i] = QRectF(x, top, thickness, itemHeight);
-                top += itemHeight;
-            }
+        // A column at the left edge from the top down when R is at least as wide as high, else
+        // a strip along the top from the left; R keeps what the row leaves.
+        const bool column = width >= height;
+        const double thickness = rowSum / (column ? height : width);
+        double along = column ? y : x;
+        for (qsizetype i = k; i < end; ++i) {
+            const double length = areas[i] / thickness;
+            result[i] = column ? QRectF(x, along, thickness, length) : QRectF(along, y, length, thickness);
+            along += length;
+        }
+        if (column) {
             x += thickness;
             width = std::max(width - thickness, 0.0);
         } else {
-            // A strip along the top, from the left.
-            const double thickness = rowSum / width;
-            double left = x;
-            for (qsizetype i = k; i < end; ++i) {
-                const double itemWidth = areas[i] / thickness;
-                result[i] = QRectF(left, y, itemWidth, thickness);
-                left += itemWidth;
-            }
             y += thickness;
             height = std::max(height - thickness, 0.0);
         }

@@ -36,6 +36,10 @@ struct DiskMapPlaces {
 /// Reads the node's path only for folders. Pure.
 DiskMapColor mapColor(const DiskNode &node, const DiskMapPlaces &places);
 
+/// Whether a tap on the node opens it: a folder with something in it that is not one thing to
+/// the person (an application, a library of another tool), which is selected instead. Pure.
+bool opensOnTap(const DiskNode &node);
+
 /// Where the hover card of either map goes, as an offset from the map's top-left corner: beside
 /// the pointer, flipped left or up where the map ends. Pure.
 QPointF hoverCardPosition(QPointF pointer, QSizeF map);

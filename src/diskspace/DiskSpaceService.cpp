@@ -92,19 +92,7 @@ qint64 trashContentsLength(const QList<QUrl> &folders)
 bool fileExists(const QUrl &url)
 {
     const std::optional<QString> path = platform::localPath(url);
-    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
-    struct stat info {};
-    return native && ::lstat(native->constData(), &info) == 0;
-}
-
-/// The cards with only the items whose file is still there; cards left empty go. Touches the
-/// disk once per item: a pool thread.
-QList<SpaceSuggestion> keepingExisting(QList<SpaceSuggestion> cards)
-{
-    for (SpaceSuggestion &card : cards)
-        card.items.removeIf([](const SpaceSuggestion::Item &item) { return !fileExists(item.url); });
-    cards.removeIf([](const SpaceSuggestion &card) { return card.items.isEmpty(); });
-    return cards;
+    return path && platform::existsWithoutFollowingLinks(*path);
 }
 
 QString standardizedPath(const QUrl &url)
@@ -153,6 +141,14 @@ QStringList appsFolders()
 }
 
 } // namespace
+
+QList<SpaceSuggestion> DiskSpaceService::keepingExisting(QList<SpaceSuggestion> cards)
+{
+    for (SpaceSuggestion &card : cards)
+        card.items.removeIf([](const SpaceSuggestion::Item &item) { return !fileExists(item.url); });
+    cards.removeIf([](const SpaceSuggestion &card) { return card.items.isEmpty(); });
+    return cards;
+}
 
 SpaceSuggestions::Context DiskSpaceService::suggestionContext()
 {

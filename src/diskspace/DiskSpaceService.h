@@ -191,6 +191,9 @@ public:
     /// What a check of the startup volume gives the suggestions: the look-ups, the home's
     /// folders and the thresholds. Reads the disk: a pool thread.
     static SpaceSuggestions::Context suggestionContext();
+    /// The cards with only the items whose file is still there; cards left empty go. Touches
+    /// the disk once per item: a pool thread.
+    static QList<SpaceSuggestion> keepingExisting(QList<SpaceSuggestion> cards);
     /// The startup volume's root URL: the mount that holds the home folder.
     static QUrl startupVolume();
     /// Where the cache is kept: "FreeUpSpace.json" in the application's cache folder.

@@ -132,13 +132,9 @@ QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::Und
     if (back.isEmpty())
         co_return;
     // The cards from before the move hold only what is there now.
-    QList<QUrl> carded;
-    for (const SpaceSuggestion &card : std::as_const(move->cardsBefore)) {
-        for (const SpaceSuggestion::Item &item : card.items)
-            carded << item.url;
-    }
-    QFuture<Presence> looking = platform::ThreadPools::run(platform::ThreadPools::utility(), [carded] { return lookFor(carded); });
-    const Presence present = co_await looking;
+    QFuture<QList<SpaceSuggestion>> pruning = platform::ThreadPools::run(
+        platform::ThreadPools::utility(), [cards = move->cardsBefore] { return DiskSpaceService::keepingExisting(cards); });
+    const QList<SpaceSuggestion> keptCards = co_await pruning;
 
     DiskSpaceService &service = DiskSpaceService::shared();
     qint64 counted = 0;
@@ -164,13 +160,8 @@ QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::Und
         if (state.summary)
             state.summary->trash = std::max<qint64>(0, state.summary->trash - counted);
         checkedSince = state.checkedAt != move->checkedAtBefore;
-        if (!checkedSince) {
-            QList<SpaceSuggestion> cards = move->cardsBefore;
-            for (SpaceSuggestion &card : cards)
-                card.items.removeIf([&](const SpaceSuggestion::Item &item) { return !present.present.contains(item.url); });
-            cards.removeIf([](const SpaceSuggestion &card) { return card.items.isEmpty(); });
-            state.suggestions = cards;
-        }
+        if (!checkedSince)
+            state.suggestions = keptCards;
     });
     service.noteRestoredDuringCheck(move->volume, inPlace);
     service.setTrashBytes(std::max<qint64>(0, service.trashBytes().value_or(0) - apparent));

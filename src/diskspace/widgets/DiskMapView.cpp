@@ -4,7 +4,7 @@
 #include "browser/PaneHost.h"
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskSpaceService.h"
-#include "diskspace/SpaceSuggestions.h"
+#include "diskspace/DiskMapLayout.h"
 #include "diskspace/widgets/DiskMapCanvas.h"
 #include "diskspace/widgets/DiskMapParts.h"
 #include "inspect/QuickLookCoordinator.h"
@@ -550,10 +550,7 @@ void DiskMapView::open(DiskNode *node)
 {
     if (!node)
         return;
-    const QString name = nameOf(*node);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
-    if (node->isDirectory && !node->children.empty() && !skippedPackageExtensions().contains(extension)) {
+    if (opensOnTap(*node)) {
         m_focus = node;
         m_selected = nullptr;
     } else {
