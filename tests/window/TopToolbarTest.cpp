@@ -307,6 +307,9 @@ TEST_F(TopToolbarTest, ViewModesFollowThePage)
     ASSERT_TRUE(space);
     EXPECT_EQ(space->selectedSegment()->objectName(), QStringLiteral("freeUpSpace.diskMap"));
     auto *suggestions = space->findChild<ToolbarSegment *>(QStringLiteral("freeUpSpace.suggestions"));
+    // A screen reader reads the segments by the titles they draw.
+    EXPECT_EQ(suggestions->accessibleName(), QStringLiteral("Suggestions"));
+    EXPECT_EQ(space->selectedSegment()->accessibleName(), QStringLiteral("Disk map"));
     QTest::mouseClick(suggestions, Qt::LeftButton, {}, suggestions->rect().center());
     EXPECT_FALSE(pane->showsDiskMap());
     EXPECT_TRUE(suggestions->isSelected());

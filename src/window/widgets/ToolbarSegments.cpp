@@ -43,6 +43,9 @@ ToolbarSegment::ToolbarSegment(const QString &symbol, const QString &title, QWid
 {
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
+    // The title is drawn, not the button's text: a screen reader is told it here.
+    if (!title.isEmpty())
+        setAccessibleName(title);
 }
 
 void ToolbarSegment::setSelected(bool selected)
