@@ -402,6 +402,8 @@ void MobileDeviceDiscovery::setCameraBrowserForTesting(std::shared_ptr<platform:
 
 void MobileDeviceDiscovery::closeSessions()
 {
+    if (m_browser)
+        m_browser->stopScanning();
     for (const auto &[udid, session] : m_sessions)
         session->close();
 }

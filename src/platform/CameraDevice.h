@@ -100,6 +100,10 @@ public:
     virtual QFuture<QList<CameraInfo>> scan() = 0;
     /// A device for a camera a scan found; nothing is sent to it yet. Never null.
     virtual std::shared_ptr<CameraDevice> device(const CameraInfo &camera) = 0;
+    /// Waits for a scan in flight and lets later scans look for no camera on the bus. Called
+    /// as the app quits: a scan loads and unloads every camera driver, and a driver unloaded
+    /// while the process runs its exit handlers crashes it.
+    virtual void stopScanning() {}
 
     /// Over libgphoto2: gp_camera_autodetect() on USB, each camera's serial read from the
     /// device under `<sysRoot>/bus/usb/devices` at its bus and device number, plus the

@@ -432,12 +432,12 @@ public:
 
     QFuture<QList<CameraInfo>> scan() override
     {
-        return QtConcurrent::run(&m_pool, [sysRoot = m_sysRoot] {
+        return QtConcurrent::run(&m_pool, [sysRoot = m_sysRoot, stopped = m_stopped] {
             QList<CameraInfo> cameras;
             GPContext *context = gp_context_new();
             CameraList *found = nullptr;
             gp_list_new(&found);
-            {
+            if (!stopped->load()) {
                 const std::lock_guard locker(libraryLock());
                 gp_camera_autodetect(found, context);
             }
@@ -464,8 +464,15 @@ public:
         return std::make_shared<GphotoCamera>(camera, m_sysRoot);
     }
 
+    void stopScanning() override
+    {
+        m_stopped->store(true);
+        m_pool.waitForDone();
+    }
+
 private:
     QString m_sysRoot;
+    std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };
 

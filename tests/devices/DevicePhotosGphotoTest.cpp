@@ -262,3 +262,23 @@ TEST(CameraPorts, DiskCamerasAreNamedBySerialAndAbsoluteFolder)
     EXPECT_EQ(cameras[0], (platform::CameraInfo {"disk:/tmp/roll", "Directory Browse", "A1"}));
     EXPECT_EQ(cameras[1], (platform::CameraInfo {"disk:/srv/photos", "Directory Browse", "D4"}));
 }
+
+TEST(CameraScans, StoppingWaitsForTheScanInFlightAndLaterScansLoadNoDriver)
+{
+    // The app stops scanning as it quits: a scan still loading drivers then would unload them
+    // while the exit handlers run.
+    TempTree sys;
+    const std::shared_ptr<platform::CameraBrowser> browser = platform::CameraBrowser::gphoto(sys("no-sys"));
+    const QFuture<QList<platform::CameraInfo>> inFlight = browser->scan();
+    browser->stopScanning();
+    EXPECT_TRUE(inFlight.isFinished()) << "stopping returned while a scan still ran";
+
+    TempTree folder;
+    qputenv("WRENFOLD_DISK_CAMERAS", (kSerial + u'=' + folder.path()).toUtf8());
+    const QFuture<QList<platform::CameraInfo>> later = browser->scan();
+    ASSERT_TRUE(settles(later));
+    qunsetenv("WRENFOLD_DISK_CAMERAS");
+    // Folders named by the environment need no driver search, so they are still answered.
+    ASSERT_EQ(later.result().size(), 1);
+    EXPECT_EQ(later.result().first().port, "disk:" + folder.path());
+}
