@@ -10,6 +10,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -122,9 +123,15 @@ TEST_F(CountedKeyStore, OneLoadAnswersEveryId)
     EXPECT_FALSE(store().isLoaded());
     EXPECT_EQ(store().entry(QStringLiteral("a")), std::nullopt) << "nothing before the load";
     QSignalSpy changed(&store(), &ShareKeyStore::entriesChanged);
+    std::atomic_int offTheGuiThread = 0;
+    const QMetaObject::Connection watch = QObject::connect(&store(), &ShareKeyStore::entriesChanged, &store(), [&] {
+        offTheGuiThread += QThread::currentThread() != qApp->thread() ? 1 : 0;
+    }, Qt::DirectConnection);
     ASSERT_TRUE(waitFor(store().load()));
+    QObject::disconnect(watch);
     EXPECT_TRUE(store().isLoaded());
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(offTheGuiThread.load(), 0);
 
     EXPECT_EQ(store().entry(QStringLiteral("a")), a);
     EXPECT_EQ(store().key(QStringLiteral("a")), ShareLinkKey::fromBytes(keyBytes(1)));
