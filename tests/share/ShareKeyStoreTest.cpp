@@ -225,7 +225,7 @@ TEST_F(CountedKeyStore, ReadersOnPoolThreadsNeverSeeATornEntry)
     readers.setMaxThreadCount(8);
     for (int t = 0; t < 8; ++t)
         readers.start([&, t] {
-            for (int i = t; !stop.load(); i = (i + 7) % kIds, ++reads) {
+            for (int i = t; reads.load() < 8 || !stop.load(); i = (i + 7) % kIds, ++reads) {
                 const std::optional<Entry> found = store().entry(idOf(i));
                 const std::optional<ShareLinkKey> key = store().key(idOf(i));
                 if (!found)
@@ -235,6 +235,8 @@ TEST_F(CountedKeyStore, ReadersOnPoolThreadsNeverSeeATornEntry)
                     ++torn;
             }
         });
+    // The readers are all at work before the first write.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads.load() >= 8; }, 30000));
     for (int round = 1; round <= 3; ++round)
         for (int i = 0; i < kIds; ++i) {
             store().save(entryOf(round), idOf(i));
