@@ -98,6 +98,41 @@ protected:
         return secret;
     }
 
+    std::optional<QHash<QString, QByteArray>> readAllNow(const QString &service) override
+    {
+        if (!availableNow())
+            return std::nullopt;
+        GError *error = nullptr;
+        const QByteArray s = service.toUtf8();
+        // One search that unlocks what it may and loads every secret with the items.
+        const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+        GList *items = secret_password_search_sync(schema(), flags, nullptr, &error, "service", s.constData(), nullptr);
+        if (error) {
+            logFailure("reading the secrets of a service", error);
+            g_list_free_full(items, g_object_unref);
+            return std::nullopt;
+        }
+        QHash<QString, QByteArray> secrets;
+        for (GList *each = items; each; each = each->next) {
+            auto *item = static_cast<SecretRetrievable *>(each->data);
+            GHashTable *attributes = secret_retrievable_get_attributes(item);
+            const auto *account = static_cast<const gchar *>(attributes ? g_hash_table_lookup(attributes, "account") : nullptr);
+            // A secret a dismissed unlock prompt kept locked is not loaded: that item is left out.
+            SecretValue *value = SECRET_IS_ITEM(item) ? secret_item_get_secret(SECRET_ITEM(item)) : nullptr;
+            if (account && value) {
+                gsize length = 0;
+                const gchar *data = secret_value_get(value, &length);
+                secrets.insert(QString::fromUtf8(account), QByteArray(data, qsizetype(length)));
+            }
+            if (value)
+                secret_value_unref(value);
+            if (attributes)
+                g_hash_table_unref(attributes);
+        }
+        g_list_free_full(items, g_object_unref);
+        return secrets;
+    }
+
     bool writeNow(const QString &service, const QString &account, const QString &label, const QByteArray &secret) override
     {
         if (!availableNow())
@@ -170,6 +205,11 @@ QFuture<std::optional<QByteArray>> SecretStore::read(const QString &service, con
     return QtConcurrent::run(m_thread.get(), [this, service, account] { return readNow(service, account); });
 }
 
+QFuture<std::optional<QHash<QString, QByteArray>>> SecretStore::readAll(const QString &service)
+{
+    return QtConcurrent::run(m_thread.get(), [this, service] { return readAllNow(service); });
+}
+
 QFuture<bool> SecretStore::write(const QString &service, const QString &account, const QString &label, const QByteArray &secret)
 {
     return QtConcurrent::run(m_thread.get(), [this, service, account, label, secret] { return writeNow(service, account, label, secret); });
@@ -216,6 +256,18 @@ std::optional<QByteArray> MemorySecretStore::readNow(const QString &service, con
     if (!availableNow())
         return std::nullopt;
     return stored(service, account);
+}
+
+std::optional<QHash<QString, QByteArray>> MemorySecretStore::readAllNow(const QString &service)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available)
+        return std::nullopt;
+    QHash<QString, QByteArray> secrets;
+    for (auto each = m_secrets.cbegin(); each != m_secrets.cend(); ++each)
+        if (each.key().first == service)
+            secrets.insert(each.key().second, each.value());
+    return secrets;
 }
 
 bool MemorySecretStore::writeNow(const QString &service, const QString &account, const QString &, const QByteArray &secret)

@@ -32,6 +32,9 @@ public:
     /// Whether a Secret Service answers on the session bus (or can be started there).
     QFuture<bool> available();
     QFuture<std::optional<QByteArray>> read(const QString &service, const QString &account);
+    /// Every item of `service`, by account, with its secret, in one search of the keyring; none
+    /// when the keyring cannot be read. Items a locked keyring keeps from us are left out.
+    QFuture<std::optional<QHash<QString, QByteArray>>> readAll(const QString &service);
     /// Replaces the item of that service and account in place, or adds it. False: not stored.
     QFuture<bool> write(const QString &service, const QString &account, const QString &label, const QByteArray &secret);
     QFuture<void> remove(const QString &service, const QString &account);
@@ -44,6 +47,7 @@ protected:
     // Run on the store's thread.
     virtual bool availableNow() = 0;
     virtual std::optional<QByteArray> readNow(const QString &service, const QString &account) = 0;
+    virtual std::optional<QHash<QString, QByteArray>> readAllNow(const QString &service) = 0;
     virtual bool writeNow(const QString &service, const QString &account, const QString &label, const QByteArray &secret) = 0;
     virtual void removeNow(const QString &service, const QString &account) = 0;
 
@@ -67,6 +71,7 @@ public:
 protected:
     bool availableNow() override;
     std::optional<QByteArray> readNow(const QString &service, const QString &account) override;
+    std::optional<QHash<QString, QByteArray>> readAllNow(const QString &service) override;
     bool writeNow(const QString &service, const QString &account, const QString &label, const QByteArray &secret) override;
     void removeNow(const QString &service, const QString &account) override;
 

@@ -2,11 +2,9 @@
 
 #include "model/locations/LocationNames.h"
 #include "platform/DefaultsStore.h"
-#include "platform/Log.h"
+#include "share/ShareLog.h"
 
 namespace wf {
-
-WF_DEFINE_LOG(lcShare, "share")
 
 ShareLinkService &ShareLinkService::shared()
 {

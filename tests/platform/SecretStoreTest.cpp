@@ -43,6 +43,24 @@ TEST_F(KeyringFixture, SecretsGoThroughTheDesktopsKeyring)
     EXPECT_EQ(m_store.read(kService, QStringLiteral("never")).result(), std::nullopt);
 }
 
+TEST_F(KeyringFixture, OneSearchReadsEveryItemOfAService)
+{
+    ASSERT_TRUE(m_store.write(kService, QStringLiteral("first"), QStringLiteral("A label"), "one").result());
+    ASSERT_TRUE(m_store.write(kService, QStringLiteral("second"), QStringLiteral("A label"), QByteArray("two\0bytes", 9)).result());
+    ASSERT_TRUE(m_store.write(QStringLiteral("app.wrenfold.other"), QStringLiteral("first"), QStringLiteral("A label"), "not ours").result());
+    const auto stored = secretTool({QStringLiteral("store"), QStringLiteral("--label=Theirs"), QStringLiteral("service"), kService,
+                                    QStringLiteral("account"), QStringLiteral("third")},
+                                   "from outside");
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.constData();
+
+    const std::optional<QHash<QString, QByteArray>> all = m_store.readAll(kService).result();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(*all, (QHash<QString, QByteArray>{{QStringLiteral("first"), "one"},
+                                                {QStringLiteral("second"), QByteArray("two\0bytes", 9)},
+                                                {QStringLiteral("third"), "from outside"}}));
+    EXPECT_EQ(m_store.readAll(QStringLiteral("app.wrenfold.none")).result(), (QHash<QString, QByteArray>{}));
+}
+
 TEST(SecretStoreWithoutKeyring, NothingIsStoredAnywhere)
 {
     test::PrivateBus bus;
@@ -54,6 +72,7 @@ TEST(SecretStoreWithoutKeyring, NothingIsStoredAnywhere)
     EXPECT_FALSE(store.available().result());
     EXPECT_FALSE(store.write(kService, QStringLiteral("first"), QStringLiteral("A label"), "unguessable-7d1f").result());
     EXPECT_EQ(store.read(kService, QStringLiteral("first")).result(), std::nullopt);
+    EXPECT_EQ(store.readAll(kService).result(), std::nullopt);
     const auto found = test::run(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("unguessable-7d1f"), QDir::homePath()});
     EXPECT_EQ(found.exitCode, 1) << found.out.constData();
 }

@@ -1,0 +1,7 @@
+#include "share/ShareLog.h"
+
+namespace wf {
+
+WF_DEFINE_LOG(lcShare, "share")
+
+} // namespace wf
