@@ -100,6 +100,15 @@ Decoded<QJsonValue> JsonDecoder::parse(const QByteArray &text)
     return document.array().first();
 }
 
+void OrderedJsonWriter::append(const char *key, const QJsonValue &value)
+{
+    if (m_text.size() > 1)
+        m_text += ',';
+    m_text += compactJsonText(QString::fromLatin1(key));
+    m_text += ':';
+    m_text += compactJsonText(value);
+}
+
 QByteArray compactJsonText(const QJsonValue &json)
 {
     if (json.isObject())

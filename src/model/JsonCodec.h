@@ -252,6 +252,36 @@ private:
     QJsonObject m_object;
 };
 
+/// Writes one object's JSON text with its keys in the order they are put, where
+/// JsonObjectWriter's object sorts them: for request bodies whose key order a service
+/// documents. An empty optional writes nothing, as there.
+class OrderedJsonWriter
+{
+public:
+    template<typename T>
+    OrderedJsonWriter &put(const char *key, const T &value)
+    {
+        append(key, encodeJsonValue<T>(value));
+        return *this;
+    }
+
+    template<typename T>
+    OrderedJsonWriter &put(const char *key, const std::optional<T> &value)
+    {
+        if (value)
+            append(key, encodeJsonValue<T>(*value));
+        return *this;
+    }
+
+    /// The compact text, "{}" when nothing was put.
+    QByteArray text() const { return m_text + '}'; }
+
+private:
+    void append(const char *key, const QJsonValue &value);
+
+    QByteArray m_text = QByteArrayLiteral("{");
+};
+
 // ---- codings ----------------------------------------------------------------------------
 
 template<>

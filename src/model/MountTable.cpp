@@ -191,21 +191,21 @@ std::vector<MountEntry> MountTable::parseMountInfo(const QByteArray &text)
     return entries;
 }
 
-ShareKind MountTable::shareKindOf(const QString &fileSystemType, const QString &gvfsType)
+MountShareKind MountTable::shareKindOf(const QString &fileSystemType, const QString &gvfsType)
 {
     if (!gvfsType.isEmpty()) {
         if (gvfsType == QLatin1String("smb-share"))
-            return ShareKind::smb;
+            return MountShareKind::smb;
         if (gvfsType == QLatin1String("dav"))
-            return ShareKind::webdav;
-        return ShareKind::none;
+            return MountShareKind::webdav;
+        return MountShareKind::none;
     }
     if (fileSystemType == QLatin1String("cifs") || fileSystemType == QLatin1String("smb3")
         || fileSystemType == QLatin1String("smbfs"))
-        return ShareKind::smb;
+        return MountShareKind::smb;
     if (fileSystemType == QLatin1String("davfs") || fileSystemType == QLatin1String("webdav"))
-        return ShareKind::webdav;
-    return ShareKind::none;
+        return MountShareKind::webdav;
+    return MountShareKind::none;
 }
 
 QString MountTable::shareName(const MountEntry &entry)
@@ -390,7 +390,7 @@ std::vector<MountTable::Share> MountTable::networkShares()
 {
     std::vector<Share> shares;
     for (const MountEntry &entry : entries()) {
-        if (!entry.isLocal && entry.shareKind != ShareKind::none)
+        if (!entry.isLocal && entry.shareKind != MountShareKind::none)
             shares.push_back({normalizedPath(entry.mountPoint), entry.source});
     }
     return shares;

@@ -18,7 +18,7 @@ namespace wf {
 class MountSizes;
 
 /// Which kind of share a mounted file system is, for reconnecting it.
-enum class ShareKind { none, smb, webdav };
+enum class MountShareKind { none, smb, webdav };
 
 /// One mounted file system as the kernel's mount table names it, or one share GVfs serves
 /// below its FUSE root.
@@ -29,7 +29,7 @@ struct MountEntry {
     quint64 device = 0;     ///< the st_dev its files carry (mountinfo's major:minor; 0 for a GVfs share)
     bool isLocal = true;    ///< false for a network file system (isNetworkFileSystem())
     bool isReadOnly = false; ///< "ro" among the mount's own or the super block's options
-    ShareKind shareKind = ShareKind::none;
+    MountShareKind shareKind = MountShareKind::none;
     QString gvfsType{};       ///< a GVfs share's type ("smb-share", "dav", "sftp"); empty otherwise
     qint64 totalBytes = 0;  ///< f_blocks × f_frsize, as last measured (0 before that)
     qint64 freeBytes = 0;   ///< f_bavail × f_frsize, as last measured
@@ -99,7 +99,7 @@ public:
     static bool isNetworkFileSystem(const QString &type);
     /// The share kind of a file-system type, or of a GVfs share's type when `gvfsType` is set.
     /// Pure.
-    static ShareKind shareKindOf(const QString &fileSystemType, const QString &gvfsType = {});
+    static MountShareKind shareKindOf(const QString &fileSystemType, const QString &gvfsType = {});
     /// Whether an entry is GVfs's FUSE root itself (no share of its own). Pure.
     static bool isGvfsRoot(const MountEntry &entry);
     /// A network mount's name, wherever a location is named: the share of an "//host/share…"

@@ -157,4 +157,24 @@ QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDa
     return abbreviatedText(date, now);
 }
 
+QString relativeFutureText(const QDateTime &date, const QDateTime &now)
+{
+    const qint64 left = qMax<qint64>(0, now.secsTo(date));
+    if (left < kMinute)
+        //: Time left in seconds; plural-aware
+        return countedText("RelativeDate", QT_TRANSLATE_NOOP("RelativeDate", "in %n seconds"), "in 1 second", left);
+    if (left < kHour)
+        //: Time left in minutes; plural-aware
+        return countedText("RelativeDate", QT_TRANSLATE_NOOP("RelativeDate", "in %n minutes"), "in 1 minute",
+                           left / kMinute);
+    if (left < kDay)
+        //: Time left in hours; plural-aware
+        return countedText("RelativeDate", QT_TRANSLATE_NOOP("RelativeDate", "in %n hours"), "in 1 hour", left / kHour);
+    if (left < 7 * kDay)
+        //: Time left in days; plural-aware
+        return countedText("RelativeDate", QT_TRANSLATE_NOOP("RelativeDate", "in %n days"), "in 1 day", left / kDay);
+    //: Time left in weeks; plural-aware
+    return countedText("RelativeDate", QT_TRANSLATE_NOOP("RelativeDate", "in %n weeks"), "in 1 week", left / (7 * kDay));
+}
+
 } // namespace wf::platform

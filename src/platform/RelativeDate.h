@@ -34,4 +34,9 @@ enum class RelativeDateStyle {
 QString relativeDateText(const QDateTime &date, const QDateTime &now,
                          RelativeDateStyle style = RelativeDateStyle::abbreviated);
 
+/// How long until `date`, seen from `now`, in its largest whole unit, truncated, in words:
+/// "in 45 seconds", "in 5 minutes", "in 23 hours", "in 6 days", "in 2 weeks" ("in 1 day" for
+/// one). A date at or before `now` reads "in 0 seconds". Pure; GUI thread (translated texts).
+QString relativeFutureText(const QDateTime &date, const QDateTime &now);
+
 } // namespace wf::platform

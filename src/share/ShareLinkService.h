@@ -1,5 +1,7 @@
 #pragma once
 
+#include "share/ShareRecords.h"
+
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -9,13 +11,6 @@
 namespace wf {
 
 class BrowserState;
-
-/// One link the person sent.
-// TODO(stand-in): the link's title, address, status, expiry and recipients
-struct ShareSummary {
-    QString id;
-    friend bool operator==(const ShareSummary &, const ShareSummary &) = default;
-};
 
 /// Share links the person sent, and their page, Links You Sent.
 // TODO(stand-in): composing, uploading, listing and revoking links; regionBlocked is never

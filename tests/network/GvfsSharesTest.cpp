@@ -129,7 +129,7 @@ TEST(GvfsShares, DISABLED_AShareMountedThroughGvfsIsARowOfTheTableChild)
     const auto row = std::find_if(entries.begin(), entries.end(), [&](const MountEntry &e) { return e.mountPoint == share; });
     ASSERT_NE(row, entries.end());
     EXPECT_EQ(row->source, QStringLiteral("//127.0.0.1:%1/public").arg(port));
-    EXPECT_EQ(row->shareKind, ShareKind::smb);
+    EXPECT_EQ(row->shareKind, MountShareKind::smb);
     EXPECT_EQ(row->gvfsType, QStringLiteral("smb-share"));
     EXPECT_FALSE(row->isLocal);
     const auto root = std::find_if(entries.begin(), entries.end(), [&](const MountEntry &e) { return e.mountPoint == session.root(); });

@@ -123,29 +123,29 @@ TEST(MountLists, FlagsOfEachKindOfMount)
         bool isLocal;
         bool isBrowsable;
         bool isReadOnly;
-        ShareKind shareKind;
+        MountShareKind shareKind;
     };
     const Case cases[] = {
-        {"/mnt/nas", false, true, false, ShareKind::smb},
-        {"/mnt/other", false, true, false, ShareKind::smb},
-        {"/mnt/nfs", false, true, false, ShareKind::none},
-        {"/mnt/dav", false, true, false, ShareKind::webdav},
-        {"/home/ann/remote", false, true, false, ShareKind::none},
-        {"/run/user/1000/gvfs", false, false, false, ShareKind::none},
-        {"/misc", true, false, false, ShareKind::none},
-        {"/tmp", true, false, false, ShareKind::none},
-        {"/proc", true, false, false, ShareKind::none},
-        {"/media/ann/Backup", true, true, false, ShareKind::none},
-        {"/run/media/ann/CARD", true, true, false, ShareKind::none},
-        {"/home", true, false, false, ShareKind::none},
-        {"/snap/core/1", true, false, true, ShareKind::none},
-        {"/media/ann/Old", true, true, true, ShareKind::none},
-        {"/media/ann/Locked", true, true, true, ShareKind::none},
-        {"/media/ann/Fine", true, true, false, ShareKind::none},
-        {"/", false, true, false, ShareKind::none},
-        {"/boot", true, false, false, ShareKind::none},
-        {"/srv/etc", true, false, false, ShareKind::none},
-        {"/var/lib/docker/overlay2/x/merged", true, false, false, ShareKind::none},
+        {"/mnt/nas", false, true, false, MountShareKind::smb},
+        {"/mnt/other", false, true, false, MountShareKind::smb},
+        {"/mnt/nfs", false, true, false, MountShareKind::none},
+        {"/mnt/dav", false, true, false, MountShareKind::webdav},
+        {"/home/ann/remote", false, true, false, MountShareKind::none},
+        {"/run/user/1000/gvfs", false, false, false, MountShareKind::none},
+        {"/misc", true, false, false, MountShareKind::none},
+        {"/tmp", true, false, false, MountShareKind::none},
+        {"/proc", true, false, false, MountShareKind::none},
+        {"/media/ann/Backup", true, true, false, MountShareKind::none},
+        {"/run/media/ann/CARD", true, true, false, MountShareKind::none},
+        {"/home", true, false, false, MountShareKind::none},
+        {"/snap/core/1", true, false, true, MountShareKind::none},
+        {"/media/ann/Old", true, true, true, MountShareKind::none},
+        {"/media/ann/Locked", true, true, true, MountShareKind::none},
+        {"/media/ann/Fine", true, true, false, MountShareKind::none},
+        {"/", false, true, false, MountShareKind::none},
+        {"/boot", true, false, false, MountShareKind::none},
+        {"/srv/etc", true, false, false, MountShareKind::none},
+        {"/var/lib/docker/overlay2/x/merged", true, false, false, MountShareKind::none},
     };
     ASSERT_EQ(entries.size(), std::size(cases));
     for (const Case &c : cases) {
@@ -329,11 +329,11 @@ TEST(MountLists, GvfsSharesStandBeforeTheirRoot)
     EXPECT_EQ(share->source, QStringLiteral("//nas/public"));
     EXPECT_EQ(share->fileSystemType, QStringLiteral("fuse.gvfsd-fuse"));
     EXPECT_EQ(share->gvfsType, QStringLiteral("smb-share"));
-    EXPECT_EQ(share->shareKind, ShareKind::smb);
+    EXPECT_EQ(share->shareKind, MountShareKind::smb);
     EXPECT_FALSE(share->isLocal);
     EXPECT_EQ(share->device, 0u);
     EXPECT_TRUE(VolumesService::isBrowsable(*share));
-    EXPECT_EQ(at(entries, davFolder)->shareKind, ShareKind::webdav);
+    EXPECT_EQ(at(entries, davFolder)->shareKind, MountShareKind::webdav);
 
     EXPECT_EQ(table.networkMountPoint(QUrl::fromLocalFile(publicFolder + QStringLiteral("/docs/a.txt"))), publicFolder)
         << "the share's own folder answers for a file inside it";

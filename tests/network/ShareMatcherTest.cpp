@@ -21,7 +21,7 @@ MountEntry smbRow(const QString &source, const QString &mountPoint = QStringLite
 {
     MountEntry entry{.mountPoint = mountPoint, .fileSystemType = QStringLiteral("fuse.gvfsd-fuse"), .source = source};
     entry.isLocal = false;
-    entry.shareKind = ShareKind::smb;
+    entry.shareKind = MountShareKind::smb;
     entry.gvfsType = QStringLiteral("smb-share");
     return entry;
 }
@@ -30,7 +30,7 @@ MountEntry davRow(const QString &source)
 {
     MountEntry entry{.mountPoint = QStringLiteral("/run/user/1/gvfs/dav"), .fileSystemType = QStringLiteral("fuse.gvfsd-fuse"), .source = source};
     entry.isLocal = false;
-    entry.shareKind = ShareKind::webdav;
+    entry.shareKind = MountShareKind::webdav;
     entry.gvfsType = QStringLiteral("dav");
     return entry;
 }

@@ -98,3 +98,29 @@ TEST(RelativeDate, FullStyleInWordsByCalendarDays)
     // The abbreviated style stays the default.
     EXPECT_EQ(relativeDateText(now.addDays(-14), now), QStringLiteral("2 wk. ago"));
 }
+
+TEST(RelativeDate, TimeLeftInItsLargestWholeUnit)
+{
+    constexpr qint64 kMinute = 60, kHour = 3600, kDay = 86400;
+    const QDateTime now(QDate(2026, 12, 31), QTime(10, 0), Qt::UTC);
+    const struct {
+        qint64 left;
+        const char *text;
+    } cases[] = {
+        {-30, "in 0 seconds"},
+        {0, "in 0 seconds"},
+        {1, "in 1 second"},
+        {45, "in 45 seconds"},
+        {kMinute, "in 1 minute"},
+        {5 * kMinute + 59, "in 5 minutes"},
+        {kHour, "in 1 hour"},
+        {23 * kHour + 59 * kMinute, "in 23 hours"},
+        {kDay, "in 1 day"},
+        // A week's link made a moment ago.
+        {7 * kDay - 1, "in 6 days"},
+        {7 * kDay, "in 1 week"},
+        {14 * kDay, "in 2 weeks"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(relativeFutureText(now.addSecs(c.left), now), QString::fromUtf8(c.text)) << c.left;
+}

@@ -115,13 +115,13 @@ QString mountSourceHost(const QString &source)
 
 bool ownsMount(const RemoteConnection &server, const MountEntry &mount)
 {
-    const ShareKind kind = mount.shareKind != ShareKind::none ? mount.shareKind
+    const MountShareKind kind = mount.shareKind != MountShareKind::none ? mount.shareKind
                                                                : MountTable::shareKindOf(mount.fileSystemType, mount.gvfsType);
     const int serverPort = server.port.value_or(defaultPort(server.scheme));
     switch (server.scheme) {
     case RemoteScheme::smb: {
         const std::optional<SmbSource> source = parseSmbSource(mount.source);
-        return kind == ShareKind::smb && source && sameHost(source->host, server.host)
+        return kind == MountShareKind::smb && source && sameHost(source->host, server.host)
             && source->port.value_or(defaultPort(RemoteScheme::smb)) == serverPort
             && source->share.compare(server.shareName(), Qt::CaseInsensitive) == 0;
     }
@@ -129,7 +129,7 @@ bool ownsMount(const RemoteConnection &server, const MountEntry &mount)
     case RemoteScheme::davs: {
         const QUrl source(mount.source);
         const QString scheme = server.scheme == RemoteScheme::davs ? QStringLiteral("https") : QStringLiteral("http");
-        if (kind != ShareKind::webdav || !source.isValid() || source.scheme() != scheme || !sameHost(source.host(), server.host)
+        if (kind != MountShareKind::webdav || !source.isValid() || source.scheme() != scheme || !sameHost(source.host(), server.host)
             || source.port(defaultPort(server.scheme)) != serverPort)
             return false;
         // The mount serves its own path and everything below it, in whole components.
