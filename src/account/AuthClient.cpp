@@ -179,6 +179,10 @@ QCoro::Task<> AuthClient::clear()
     co_await whenLoaded();
     if (!self)
         co_return;
+    // Forgotten first: no request made from now on carries the old token.
+    m_session.reset();
+    m_persisted = true;
+    Q_EMIT sessionChanged();
     platform::SecretStore &secrets = platform::SecretStore::shared();
     // Items an earlier version kept under one account each go too. A removal never fails
     // another: each is its own call, all queued before the first is awaited.
@@ -187,11 +191,6 @@ QCoro::Task<> AuthClient::clear()
         removals.append(secrets.remove(service(), QString::fromLatin1(account)));
     for (QFuture<void> removal : removals)
         co_await removal;
-    if (!self)
-        co_return;
-    m_session.reset();
-    m_persisted = true;
-    Q_EMIT sessionChanged();
 }
 
 } // namespace wf

@@ -87,8 +87,9 @@ public:
     /// Secret Service the session is held for this run only, nothing is written anywhere, and
     /// the answer is success; the first such save of a run calls the memory-only notice.
     QCoro::Task<std::expected<void, AuthError>> save(Session session);
-    /// Signs out here: removes the items of the accounts "session", "accessToken",
-    /// "refreshToken" and "user", each tried whatever the others did, then forgets the session.
+    /// Signs out here: forgets the session at once, then removes the items of the accounts
+    /// "session", "accessToken", "refreshToken" and "user", each tried whatever the others
+    /// did; the task ends when the keyring has answered them all.
     QCoro::Task<> clear();
 
     /// Installs what tells the person that a session is kept only until Wrenfold quits (the
