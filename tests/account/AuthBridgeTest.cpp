@@ -4,7 +4,7 @@
 #include "platform/SecretStore.h"
 #include "platform/UrlOpener.h"
 
-#include "account/FakeMakerService.h"
+#include "account/AccountFixture.h"
 #include "support/LogCapture.h"
 #include "support/TaskSupport.h"
 
@@ -31,16 +31,12 @@ QJsonObject sessionJson(const QString &tag)
                                                  {QStringLiteral("name"), QStringLiteral("Ann Example")}}}};
 }
 
-class AuthBridgeTest : public ::testing::Test
+class AuthBridgeTest : public test::AccountFixture
 {
 protected:
     void SetUp() override
     {
-        platform::SecretStore::setSharedForTesting(&keyring);
-        platform::UrlOpener::setOpenerForTesting([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        AccountFixture::SetUp();
         bridge.setComputerNameForTesting(QStringLiteral("Lab's laptop"));
         bridge.setHooks({[this]() -> QCoro::Task<> {
                              ++termsSyncs;
@@ -53,12 +49,6 @@ protected:
                          [this] { ++linkResets; }, [this] { ++windowCollapses; }});
         QObject::connect(&bridge, &AuthBridge::stateChanged, &bridge, [this] { states.append(bridge.state()); });
         service.answer("POST /auth/exchange", FakeMakerService::json(200, sessionJson(QStringLiteral("1"))));
-        service.answer("PATCH /me/client-info", {204, {}});
-    }
-    void TearDown() override
-    {
-        platform::UrlOpener::setOpenerForTesting({});
-        platform::SecretStore::setSharedForTesting(nullptr);
     }
 
     /// Signed in as the service's first session, without the browser.
@@ -66,21 +56,11 @@ protected:
     {
         ASSERT_TRUE(test::finish(client.save(*AuthClient::Session::fromJson(sessionJson(QStringLiteral("1"))))).has_value());
     }
-    /// The callback the account page would send the browser back to, for the pending sign-in.
-    QUrl callback(const QString &extra) const
-    {
-        return QUrl(QStringLiteral("wrenfold://auth/callback?state=") + bridge.pendingNonce().value_or(QString()) + extra);
-    }
     std::optional<QByteArray> storedSession() const
     {
         return keyring.stored(QString::fromLatin1(AuthClient::kService), QString::fromLatin1(AuthClient::kAccount));
     }
 
-    FakeMakerService service;
-    platform::MemorySecretStore keyring;
-    AuthClient client;
-    AuthBridge bridge{client};
-    QList<QUrl> opened;
     QList<AuthBridge::SignInState> states;
     int termsSyncs = 0, linkRefreshes = 0, linkResets = 0, windowCollapses = 0;
 };

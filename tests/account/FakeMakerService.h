@@ -74,6 +74,14 @@ public:
                 socket->abort();
     }
 
+    /// Answers every request held by a silence() so far.
+    void answerHeld(const Answer &answer)
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+            if (socket)
+                respond(socket, answer);
+    }
+
     QList<Request> requests;
     /// The requests to one route.
     QList<Request> requestsTo(const QByteArray &route) const
@@ -121,7 +129,11 @@ private:
             request.body = buffer->mid(end + 4, length);
             buffer->clear();
             requests.append(request);
-            respond(socket, answerFor(request.method + ' ' + request.path.toUtf8()));
+            const Answer answer = answerFor(request.method + ' ' + request.path.toUtf8());
+            if (answer.never)
+                m_held.append(socket);
+            else
+                respond(socket, answer);
         });
     }
 
@@ -138,8 +150,6 @@ private:
 
     static void respond(QTcpSocket *socket, const Answer &answer)
     {
-        if (answer.never)
-            return;
         const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: application/json\r\nContent-Length: "
                                  + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
         const QPointer<QTcpSocket> alive(socket);
@@ -155,6 +165,7 @@ private:
     QHash<QByteArray, Answer> m_answers;
     QHash<QByteArray, std::deque<Answer>> m_scripts;
     QList<QPointer<QTcpSocket>> m_sockets;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 } // namespace wf::test
