@@ -5,10 +5,14 @@
 #include "platform/UrlOpener.h"
 
 #include "account/AccountFixture.h"
+#include "account/CountingSecretStore.h"
+#include "support/DesktopKeyring.h"
 #include "support/LogCapture.h"
 #include "support/TaskSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
@@ -452,6 +456,56 @@ TEST_F(AuthBridgeTest, NoTokenCodeOrNonceReachesTheLog)
         for (const QString &secret : {QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("access-2"), QStringLiteral("refresh-2"),
                                       QStringLiteral("code-5e1"), nonce})
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+TEST(AuthBridgeLaunch, MakingTheBridgeAndAnActivationAskNoKeyring)
+{
+    test::CountingSecretStore keyring;
+    AuthClient client;
+    AuthBridge bridge(client);
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(test::waitUntil([&] { return keyring.calls > 0; }, 300));
+    EXPECT_EQ(bridge.state().kind, Kind::signedOut);
+}
+
+class SignInKeyring : public test::DesktopKeyring
+{
+};
+
+TEST_F(SignInKeyring, ASignInIsKeptInTheDesktopsKeyringAndNowhereElse)
+{
+    FakeMakerService service;
+    service.answer("POST /auth/exchange", FakeMakerService::json(200, sessionJson(QStringLiteral("kept-3c9"))));
+    service.answer("PATCH /me/client-info", {204});
+    service.answer("POST /auth/refresh", FakeMakerService::json(200, {{QStringLiteral("accessToken"), QStringLiteral("access-renewed-3c9")},
+                                                                      {QStringLiteral("refreshToken"), QStringLiteral("refresh-renewed-3c9")}}));
+    service.answer("POST /auth/signout", {204});
+    platform::UrlOpener::setOpenerForTesting([](const QUrl &) { return true; });
+    const auto restore = qScopeGuard([] { platform::UrlOpener::setOpenerForTesting({}); });
+    AuthClient client;
+    AuthBridge bridge(client);
+    bridge.setComputerNameForTesting(QString());
+
+    bridge.beginBrowserSignIn(false);
+    const QString nonce = *bridge.pendingNonce();
+    ASSERT_TRUE(test::finish(bridge.handleCallback(QUrl(QStringLiteral("wrenfold://auth/callback?state=") + nonce + QStringLiteral("&code=code-3c9")))));
+    ASSERT_EQ(bridge.state().kind, Kind::signedIn);
+    const auto looked = secretTool({QStringLiteral("lookup"), QStringLiteral("service"), QString::fromLatin1(AuthClient::kService),
+                                    QStringLiteral("account"), QString::fromLatin1(AuthClient::kAccount)});
+    EXPECT_EQ(QJsonDocument::fromJson(looked.out).object(), sessionJson(QStringLiteral("kept-3c9"))) << looked.err.constData();
+
+    ASSERT_TRUE(test::finish(bridge.refreshSession()).has_value());
+    bridge.signOut();
+    ASSERT_TRUE(test::waitUntil([&] { return itemCount(QString::fromLatin1(AuthClient::kService), QString::fromLatin1(AuthClient::kAccount)) == 0; }, 30000));
+    platform::DefaultsStore::shared().flush();
+    for (const QString &secret : {QStringLiteral("access-kept-3c9"), QStringLiteral("refresh-kept-3c9"), QStringLiteral("access-renewed-3c9"),
+                                  QStringLiteral("refresh-renewed-3c9"), QStringLiteral("code-3c9"), nonce}) {
+        const auto found = test::run(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("-F"), QStringLiteral("--"), secret,
+                                                              QDir::homePath()});
+        EXPECT_EQ(found.exitCode, 1) << secret.toStdString() << " under the home: " << found.out.constData();
+    }
 }
 
 TEST(AuthBridgeNames, TheComputersNameIsSentPercentEncoded)

@@ -3,6 +3,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/SecretStore.h"
 
+#include "account/CountingSecretStore.h"
 #include "support/DesktopKeyring.h"
 #include "support/LogCapture.h"
 #include "support/TaskSupport.h"
@@ -48,37 +49,6 @@ struct MemoryKeyring {
     MemoryKeyring() { platform::SecretStore::setSharedForTesting(&store); }
     ~MemoryKeyring() { platform::SecretStore::setSharedForTesting(nullptr); }
     platform::MemorySecretStore store;
-};
-
-// A keyring in memory that counts every call made to it.
-class CountingSecretStore final : public platform::SecretStore
-{
-public:
-    CountingSecretStore() { setSharedForTesting(this); }
-    ~CountingSecretStore() override
-    {
-        finishCalls();
-        setSharedForTesting(nullptr);
-    }
-    std::atomic<int> calls{0};
-
-protected:
-    bool availableNow() override
-    {
-        ++calls;
-        return true;
-    }
-    std::optional<QByteArray> readNow(const QString &, const QString &) override
-    {
-        ++calls;
-        return std::nullopt;
-    }
-    bool writeNow(const QString &, const QString &, const QString &, const QByteArray &) override
-    {
-        ++calls;
-        return true;
-    }
-    void removeNow(const QString &, const QString &) override { ++calls; }
 };
 
 class AuthClientKeyring : public test::DesktopKeyring
@@ -280,7 +250,7 @@ TEST(AuthClientTest, WithoutASecretServiceTheSessionLastsForThisRunOnly)
 
 TEST(AuthClientTest, NothingAsksTheKeyringBeforeTheFirstUse)
 {
-    CountingSecretStore keyring;
+    test::CountingSecretStore keyring;
     AuthClient::shared();
     AuthClient client;
     EXPECT_FALSE(test::waitUntil([&] { return keyring.calls > 0; }, 300)) << "making the store reads nothing";
