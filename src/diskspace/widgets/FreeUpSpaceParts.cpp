@@ -71,6 +71,27 @@ void SuggestionKindTile::paintEvent(QPaintEvent *)
     painter.drawPixmap(at, symbolPixmap(m_symbol, m_glyph, tint, devicePixelRatioF(), true));
 }
 
+ElidingLabel::ElidingLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
+    : QLabel(text, parent)
+    , m_full(text)
+    , m_mode(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setAccessibleName(text);
+    setToolTip(text);
+}
+
+QSize ElidingLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(m_full, m_mode, width()));
+}
+
 QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

@@ -3,12 +3,12 @@
 #include "model/SystemColors.h"
 
 #include <QtGui/QFont>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 class QUrl;
 
@@ -49,6 +49,24 @@ private:
     QString m_symbol;
     SystemColor m_tint;
     int m_glyph;
+};
+
+/// One line of text cut where it does not fit: at its end (a title) or at its start (a path,
+/// whose end says the most). The whole text stays its accessible name and tooltip. GUI thread.
+class ElidingLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    ElidingLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent = nullptr);
+    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_full;
+    Qt::TextElideMode m_mode;
 };
 
 /// A label in the system font at `pixels`, plain text; `secondary` draws it in the secondary

@@ -104,12 +104,16 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->viewport()->setAutoFillBackground(false);
     auto *inner = new QWidget(m_scroller);
-    inner->setAutoFillBackground(false);
-    auto *innerBox = new QVBoxLayout(inner);
+    // The section grows with the pane up to its widest, then keeps to the leading edge.
+    auto *innerBox = new QHBoxLayout(inner);
     innerBox->setContentsMargins(kSide, 26, kSide, 28);
+    innerBox->setSpacing(0);
     m_section = new SuggestionsSection(state, [this](const SpaceSuggestion &card) { review(card); }, inner);
-    innerBox->addWidget(m_section, 0, Qt::AlignLeft | Qt::AlignTop);
+    innerBox->addWidget(m_section, 1);
+    innerBox->addStretch(0);
     m_scroller->setWidget(inner);
+    // On the pane's own background, as the header above it.
+    inner->setAutoFillBackground(false);
     m_column->addWidget(m_scroller, 1);
 
     // The toolbar's "Disk map" shows the map in place of the suggestions.

@@ -32,32 +32,6 @@ namespace wf {
 
 namespace {
 
-/// A label that cuts its start when the line is too long: the end of a path says the most.
-class HeadElidedLabel : public QLabel
-{
-public:
-    HeadElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setAccessibleName(text);
-        setToolTip(text);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideLeft, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 QPixmap iconFor(const QUrl &url, double ratio)
 {
     const QUrl standardized = platform::fileUrl(QDir::cleanPath(url.toLocalFile()));
@@ -74,26 +48,14 @@ QPixmap iconFor(const QUrl &url, double ratio)
 } // namespace
 
 SpaceReviewSheet::SpaceReviewSheet(const SpaceSuggestion &card, BrowserState *state, QWidget *parent)
-    : QDialog(parent)
+    : WindowSheet(title(card.kind), OwnChrome{}, parent)
     , m_choice(card)
     , m_state(state)
 {
     setObjectName(QStringLiteral("spaceReviewSheet"));
-    setWindowTitle(title(card.kind));
-    setWindowModality(Qt::WindowModal);
     setFixedSize(620, 480);
-    setAutoFillBackground(true);
-    const auto fill = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ThemeService::windowStyle());
-        setPalette(palette);
-    };
-    fill();
-    followTheme(this, fill);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    fillWithWindowStyle();
+    QVBoxLayout *column = content();
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(18, 18, 18, 18);
@@ -248,7 +210,7 @@ ReviewRow::ReviewRow(SpaceSuggestion::Kind kind, const SpaceSuggestion::Item &it
     name->setFullText(FreeUpSpaceRules::reviewRowName(kind, item));
     m_name = name;
     texts->addWidget(m_name);
-    m_detail = new HeadElidedLabel(FreeUpSpaceRules::reviewDetailLine(kind, item, QDir::homePath()), this);
+    m_detail = new ElidingLabel(FreeUpSpaceRules::reviewDetailLine(kind, item, QDir::homePath()), Qt::ElideLeft, this);
     m_detail->setFont(controlFont(11));
     const auto recolour = [this] {
         QPalette palette = m_detail->palette();
@@ -289,7 +251,7 @@ QString ReviewRow::nameText() const
 
 QString ReviewRow::detailText() const
 {
-    return static_cast<HeadElidedLabel *>(m_detail)->fullText();
+    return static_cast<ElidingLabel *>(m_detail)->fullText();
 }
 
 void ReviewRow::paintEvent(QPaintEvent *)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "diskspace/FreeUpSpaceRules.h"
+#include "ui/widgets/WindowSheet.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QDialog>
 
 class QCheckBox;
 class QLabel;
@@ -23,7 +23,7 @@ class ReviewRow;
 /// ticked items to the Trash (in the card's order, after the sheet has closed); for a kind that
 /// belongs to root or a tool it copies the command for them instead. Escape cancels, Return
 /// presses the main button while something is ticked. Window-modal, 620 × 480. GUI thread.
-class SpaceReviewSheet : public QDialog
+class SpaceReviewSheet : public WindowSheet
 {
     Q_OBJECT
 public:

@@ -51,7 +51,8 @@ SuggestionCard::SuggestionCard(Kind kind, std::optional<SpaceSuggestion> card, s
     top->addWidget(new SuggestionKindTile(symbolName(kind), tint(kind), 13, 28, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
-    QLabel *heading = makeLabel(title(kind), 13, QFont::DemiBold, false, this);
+    auto *heading = new ElidingLabel(title(kind), Qt::ElideRight, this);
+    heading->setFont(controlFont(13, QFont::DemiBold));
     heading->setObjectName(QStringLiteral("cardTitle"));
     titles->addWidget(heading);
     const QString countText = m_card ? DiskSpaceService::itemCountText(int(m_card->items.size()))
