@@ -31,6 +31,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "ui/FullDiskAccessState.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/widgets/LineLimitedLabel.h"
 #include "ui/widgets/PillButtonStyle.h"
@@ -319,6 +320,29 @@ TEST_F(FreeUpSpaceViewTest, AnAppearanceChecksOnlyWithoutARecentCheckAndPrunesOt
     page.refreshIfStale();
     EXPECT_TRUE(service.isChecking(service.selectedVolume()));
     EXPECT_EQ(service.currentState().isScanning, running.isScanning);
+}
+
+TEST_F(FreeUpSpaceViewTest, AccessGrantedAfterAPartialCheckChecksAgainAndWithdrawnDoesNothing)
+{
+    holdChecks();
+    FullDiskAccessState &access = FullDiskAccessState::shared();
+    access.setGrantedForTesting(true);
+    FreeUpSpaceView page(pane.get());
+    Service::VolumeState state = checked();
+    state.partial = true;
+    service.setCurrentState(state);
+    access.setGrantedForTesting(false);
+    EXPECT_FALSE(service.isChecking(service.selectedVolume())) << "withdrawn";
+    access.setGrantedForTesting(true);
+    EXPECT_TRUE(service.isChecking(service.selectedVolume())) << "granted while partial";
+    openGates();
+    ASSERT_TRUE(waitUntil([&] { return !service.isChecking(service.selectedVolume()); }, 60000));
+
+    // A full check is not repeated.
+    service.setCurrentState(checked());
+    access.setGrantedForTesting(false);
+    access.setGrantedForTesting(true);
+    EXPECT_FALSE(service.isChecking(service.selectedVolume()));
 }
 
 TEST_F(FreeUpSpaceViewTest, TheTitleIsAMenuOfTheVolumesWhoseChoiceSelectsAndChecks)
