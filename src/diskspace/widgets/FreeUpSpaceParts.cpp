@@ -97,16 +97,20 @@ QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool 
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(controlFont(pixels, weight));
-    if (secondary) {
-        const auto recolour = [label] {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, ControlColors::secondary());
-            label->setPalette(palette);
-        };
-        recolour();
-        followTheme(label, recolour);
-    }
+    if (secondary)
+        drawInSecondaryColour(label);
     return label;
+}
+
+void drawInSecondaryColour(QLabel *label)
+{
+    const auto recolour = [label] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ControlColors::secondary());
+        label->setPalette(palette);
+    };
+    recolour();
+    followTheme(label, recolour);
 }
 
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent)

@@ -72,6 +72,8 @@ private:
 /// A label in the system font at `pixels`, plain text; `secondary` draws it in the secondary
 /// text colour, kept when the theme changes. GUI thread.
 QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent);
+/// Draws `label` in the secondary text colour, kept when the theme changes. GUI thread.
+void drawInSecondaryColour(QLabel *label);
 /// A flat button drawn as a link: the accent colour, an optional leading symbol, no frame;
 /// keyboard focus shows the style's focus frame. GUI thread.
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent);

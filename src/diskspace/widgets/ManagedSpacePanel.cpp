@@ -2,6 +2,7 @@
 
 #include "platform/ByteCountFormatter.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolGlyph.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -58,8 +59,11 @@ ManagedSpacePanel::ManagedSpacePanel(const VolumeUsage &usage, std::optional<qin
     title->setObjectName(QStringLiteral("managedSpaceTitle"));
     head->addWidget(title);
     //: Free Up Space: under the title of the panel of space the person cannot free file by file
-    head->addWidget(makeLabel(tr("Not shown as your files, but it counts"), 12, QFont::Normal, true, this));
-    head->addStretch(1);
+    // Cut rather than widen a narrow pane.
+    auto *subtitle = new ElidingLabel(tr("Not shown as your files, but it counts"), Qt::ElideRight, this);
+    subtitle->setFont(controlFont(12));
+    drawInSecondaryColour(subtitle);
+    head->addWidget(subtitle, 1);
     column->addLayout(head);
     setAccessibleName(title->text());
 

@@ -212,13 +212,7 @@ ReviewRow::ReviewRow(SpaceSuggestion::Kind kind, const SpaceSuggestion::Item &it
     texts->addWidget(m_name);
     m_detail = new ElidingLabel(FreeUpSpaceRules::reviewDetailLine(kind, item, QDir::homePath()), Qt::ElideLeft, this);
     m_detail->setFont(controlFont(11));
-    const auto recolour = [this] {
-        QPalette palette = m_detail->palette();
-        palette.setColor(QPalette::WindowText, ControlColors::secondary());
-        m_detail->setPalette(palette);
-    };
-    recolour();
-    followTheme(m_detail, recolour);
+    drawInSecondaryColour(m_detail);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
     row->addSpacing(8);
