@@ -1669,10 +1669,31 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n folders couldn’t be read</source>
+        <source>Wrenfold couldn&apos;t read %n folders, so these numbers may be missing some space.</source>
         <translation>
-            <numerusform>%n folder couldn’t be read</numerusform>
-            <numerusform>%n folders couldn’t be read</numerusform>
+            <numerusform>Wrenfold couldn&apos;t read %n folder, so these numbers may be missing some space.</numerusform>
+            <numerusform>Wrenfold couldn&apos;t read %n folders, so these numbers may be missing some space.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n system folders could not be read</source>
+        <translation>
+            <numerusform>%n system folder could not be read</numerusform>
+            <numerusform>%n system folders could not be read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n to Trash (%1)</source>
+        <translation>
+            <numerusform>Move %n to Trash (%1)</numerusform>
+            <numerusform>Move %n to Trash (%1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Given back as soon as you need room, including %n local snapshots.</source>
+        <translation>
+            <numerusform>Given back as soon as you need room, including %n local snapshot.</numerusform>
+            <numerusform>Given back as soon as you need room, including %n local snapshots.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -158,6 +158,7 @@ constexpr Entry kTable[] = {
     {"xmark", "window-close-symbolic"},
     // The transfer rows' controls, and the arrow between what moves and where to.
     {"arrow.right", "go-next-symbolic"},
+    {"arrow.right.circle", "go-next-view"},
     {"pause.fill", "media-playback-pause-symbolic"},
     {"play.fill", "media-playback-start-symbolic"},
     {"trash.circle.fill", "user-trash-full-symbolic"},

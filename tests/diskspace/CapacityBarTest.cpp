@@ -310,6 +310,16 @@ TEST_F(CapacityBarTest, AChangeOfTheSegmentsGlidesToTheNewShares)
     EXPECT_FALSE(bar->isAnimating());
 }
 
+TEST_F(CapacityBarTest, TheFirstFillGlidesInFromABarAllAvailable)
+{
+    const auto bar = shownBar({}, 200);
+    bar->setSegments({{Kind::documents, 3 * GB}, {Kind::available, GB}});
+    EXPECT_TRUE(bar->isAnimating());
+    ASSERT_TRUE(waitUntil([&] { return !bar->isAnimating(); }, 30000));
+    const QImage image = bar->grab().toImage();
+    EXPECT_LE(distance(image.pixelColor(140, 5), SystemColors::indigo.in(ColorScheme::light)), 6);
+}
+
 TEST_F(CapacityBarTest, AThemeRecoloursStillSortingAndAvailableWithoutNewSegments)
 {
     const auto bar = shownBar({{Kind::pending, GB}, {Kind::available, GB}}, 200);
@@ -397,7 +407,7 @@ protected:
     }
 };
 
-TEST_F(FreeUpSpaceCapacityTest, ThePageShowsTheServicesSegmentsAboveItsFigures)
+TEST_F(FreeUpSpaceCapacityTest, ThePageShowsTheServicesSegmentsAboveTheSuggestionsAndTheMap)
 {
     BrowserState pane(Service::pageURL());
     FreeUpSpaceView page(&pane);
@@ -415,19 +425,22 @@ TEST_F(FreeUpSpaceCapacityTest, ThePageShowsTheServicesSegmentsAboveItsFigures)
     EXPECT_EQ(legend->entries()[4].first, QStringLiteral("Not checked"));
     checked(false);
     EXPECT_EQ(legend->entries()[4].first, QStringLiteral("System data"));
-    // Above the figures, and hidden with them under the disk map.
-    const QList<QWidget *> order = page.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_LT(order.indexOf(bar), order.indexOf(page.findChild<QLabel *>(QStringLiteral("freeUpSpaceFigures"))));
+    // Above the suggestions, and kept above the disk map when it takes their place.
     pane.setShowsDiskMap(true);
-    EXPECT_TRUE(bar->isHidden());
-    EXPECT_TRUE(legend->isHidden());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(legend->isHidden());
 
     // The page as it looks, not shown: showing it would start a check of the real disk.
     pane.setShowsDiskMap(false);
     for (const bool themed : {false, true}) {
         use(themed ? std::optional<const char *>("orchid") : std::nullopt);
         page.resize(460, 220);
+        // Laid out as a shown page would be, its rows inside rows included.
         page.layout()->activate();
+        for (QWidget *part : page.findChildren<QWidget *>()) {
+            if (part->layout())
+                part->layout()->activate();
+        }
         ASSERT_TRUE(waitUntil([&] { return !bar->isAnimating() && bar->width() > 400; }, 30000));
         keep(page.grab().toImage(), themed ? QStringLiteral("capacity-page-orchid") : QStringLiteral("capacity-page-system-look"));
     }

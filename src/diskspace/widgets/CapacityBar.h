@@ -10,8 +10,8 @@ namespace wf {
 
 /// How a volume's capacity divides into kinds of content: one segment per kind, in the order
 /// given, each its share of the width, in a capsule. A change of the segments glides from the
-/// old shares to the new ones. To a screen reader it is one element named by each kind and
-/// its size. Holds nothing but what it was given. GUI thread.
+/// old shares to the new ones, and the first fill from a bar all Available. To a screen reader
+/// it is one element named by each kind and its size. Holds nothing but what it was given. GUI thread.
 class CapacityBar : public QWidget
 {
     Q_OBJECT

@@ -1,37 +1,84 @@
 #pragma once
 
-#include "ui/widgets/StandInPage.h"
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
 
 class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace wf {
 
-/// The Free Up Space page: what uses the disk, and suggestions to review. Shown, it lists the
-/// volumes again, reads the cache and checks the selected volume (or only drops vanished
-/// suggestions when its last check is fresh).
-// TODO(stand-in): the page itself; for now its figures as plain text, for trying the service.
-class FreeUpSpaceView : public StandInPage
+class BrowserState;
+class CapacityBar;
+class CapacityLegend;
+class DiskMapView;
+class PermissionBanner;
+class SpaceReviewSheet;
+class SuggestionsSection;
+class VolumeHeader;
+struct SpaceSuggestion;
+
+/// The Free Up Space page of a pane: the selected volume's header, a banner when the last
+/// check could not read folders of the person's own, the capacity bar and its legend, and
+/// below them the suggestions or, while the pane asks for it, the disk map. Each time it
+/// appears (and when another volume is chosen) it lists the volumes again, reads the cache
+/// and checks the volume, unless a check runs or the last one is under 15 minutes old (then
+/// it only drops suggested files that went). GUI thread.
+class FreeUpSpaceView : public QWidget
 {
     Q_OBJECT
 public:
     explicit FreeUpSpaceView(BrowserState *state, QWidget *parent = nullptr);
+    ~FreeUpSpaceView() override;
 
-    /// The figures as shown.
-    QString figuresText() const;
+    BrowserState *state() const { return m_state; }
+
+    /// The refresh of an appearance: volumes, the low-space notice's flag, the cache, then a
+    /// check, a prune or nothing.
+    void refreshIfStale();
+    /// Opens the review sheet for `card`.
+    void review(const SpaceSuggestion &card);
+
+    // What shows, for tests.
+    VolumeHeader *header() const { return m_header; }
+    PermissionBanner *banner() const { return m_banner; }
+    /// "%n system folders could not be read", or "" when it does not show.
+    QString systemFoldersText() const;
+    QPushButton *backLink() const { return m_back; }
+    /// The header's top padding: 10 under the back link, else 22.
+    int headerTopPadding() const;
+    CapacityBar *capacityBar() const { return m_bar; }
+    CapacityLegend *legend() const { return m_legend; }
+    SuggestionsSection *suggestions() const { return m_section; }
+    DiskMapView *diskMap() const { return m_map; }
+    /// The review sheet on show, if any.
+    SpaceReviewSheet *reviewSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void refresh();
-    void showFigures();
+    void showState();
+    void showBackLink();
+    void showMapOrSuggestions();
+    void fullDiskAccessChanged(bool granted);
 
-    class CapacityBar *m_bar;
-    class CapacityLegend *m_legend;
-    QLabel *m_figures;
-    /// A "Move to Trash" button for each card whose items go to the Trash.
-    QWidget *m_trashButtons;
-    class DiskMapView *m_map;
+    QPointer<BrowserState> m_state;
+    QVBoxLayout *m_column;
+    QWidget *m_backRow;
+    QPushButton *m_back;
+    VolumeHeader *m_header;
+    QWidget *m_bannerRow;
+    PermissionBanner *m_banner;
+    QLabel *m_systemFolders;
+    CapacityBar *m_bar;
+    CapacityLegend *m_legend;
+    QScrollArea *m_scroller;
+    SuggestionsSection *m_section;
+    DiskMapView *m_map = nullptr;
+    QPointer<QWidget> m_sheet;
 };
 
 } // namespace wf

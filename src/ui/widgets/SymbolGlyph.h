@@ -16,6 +16,13 @@ class SymbolGlyph : public QWidget
 public:
     SymbolGlyph(QString symbol, int points, std::function<QColor()> color, QWidget *parent = nullptr);
 
+    QString symbol() const { return m_symbol; }
+    void setSymbol(const QString &symbol)
+    {
+        m_symbol = symbol;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

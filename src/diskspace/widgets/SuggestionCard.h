@@ -1,0 +1,41 @@
+#pragma once
+
+#include "diskspace/SpaceSuggestion.h"
+#include "diskspace/widgets/FreeUpSpaceParts.h"
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace wf {
+
+class PillStyleButton;
+
+/// One card of the Free Up Space page: a kind's symbol, title, item count and size, a line on
+/// why its items can go, and its actions. Kinds Wrenfold trashes itself offer "Review" and
+/// "Move to Trash", or only "Review…" where a person should look first; kinds that belong to
+/// root or to a tool offer "Review…" and "Copy Command". Without a card it stands in for one
+/// while the first check runs: dimmed, "Checking…", a spinner and a disabled "Review…".
+/// GUI thread.
+class SuggestionCard : public CardSurface
+{
+    Q_OBJECT
+public:
+    SuggestionCard(SpaceSuggestion::Kind kind, std::optional<SpaceSuggestion> card, std::function<void()> onReview,
+                   std::function<void()> onTrash, QWidget *parent = nullptr);
+
+    SpaceSuggestion::Kind kind() const { return m_kind; }
+    bool isPlaceholder() const { return !m_card; }
+    /// The opacity it is drawn at: 0.7 for a placeholder.
+    double opacity() const { return m_card ? 1.0 : 0.7; }
+
+    /// Puts the command that removes `items` on the clipboard and says so in the island.
+    static void copyCommand(SpaceSuggestion::Kind kind, const QList<SpaceSuggestion::Item> &items);
+
+private:
+    SpaceSuggestion::Kind m_kind;
+    std::optional<SpaceSuggestion> m_card;
+};
+
+} // namespace wf
