@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "settings/CommandID.h"
 #include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"

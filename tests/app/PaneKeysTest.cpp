@@ -4,7 +4,7 @@
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
 #include "app/CommandButton.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "app/UpdaterController.h"
 #include "activity/ActivityLog.h"
 #include "app/widgets/CommandContext.h"

@@ -5,7 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"
