@@ -2,7 +2,7 @@
 // function-key map, and both reached by real key presses in the list's table.
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/CommandButton.h"
 #include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/AppCommands.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "settings/HabitKeys.h"
 #include "app/UpdaterController.h"
 #include "activity/ActivityLog.h"

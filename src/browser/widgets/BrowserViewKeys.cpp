@@ -4,7 +4,7 @@
 #include "browser/widgets/BrowserView.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowOpener.h"
