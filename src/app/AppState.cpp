@@ -64,7 +64,7 @@ void assign(AppState *self, T &field, const T &value, Signal changed)
 } // namespace
 
 AppState::AppState(const std::optional<QUrl> &url, QObject *parent, TabGroupStore *groupStore)
-    : PaneHost(parent)
+    : WindowActions(parent)
     , m_groupStore(groupStore ? groupStore : &TabGroupStore::shared())
     , m_collapsedSidebarSections(storedCollapsedSidebarSections())
     , m_sidebarWidth(storedSidebarWidth(platform::DefaultsStore::shared()))

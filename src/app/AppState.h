@@ -1,17 +1,15 @@
 #pragma once
 
-#include "browser/PaneHost.h"
 #include "platform/UndoManager.h"
-#include "model/FileItem.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"
 #include "remote/ServerConnectRequest.h"
-#include "rules/FolderRule.h"
 #include "sidebar/SidebarLayoutDraft.h"
 #include "window/LayoutMode.h"
 #include "browser/PaneLayout.h"
 #include "model/TagColor.h"
 #include "window/TabGroups.h"
+#include "window/WindowActions.h"
 #include "workspaces/WorkspaceContents.h"
 #include "workspaces/WorkspacesService.h"
 
@@ -50,7 +48,7 @@ class TreeStore;
 ///
 /// Setters compare first: an equal value is stored without a signal. The fields marked
 /// "every assignment" signal on every write. GUI thread only.
-class AppState : public PaneHost
+class AppState : public WindowActions
 {
     Q_OBJECT
 public:
@@ -59,36 +57,6 @@ public:
         int left = 0;
         int right = 0;
         friend bool operator==(const ComparisonPair &, const ComparisonPair &) = default;
-    };
-    /// What the tab-group editor edits: a new group made from tab `id`, or group `id`.
-    struct TabGroupEditorTarget {
-        enum class Kind { newGroup, edit };
-        Kind kind = Kind::newGroup;
-        QUuid id;
-        static TabGroupEditorTarget forNewGroup(const QUuid &tabID) { return {Kind::newGroup, tabID}; }
-        static TabGroupEditorTarget forGroup(const QUuid &groupID) { return {Kind::edit, groupID}; }
-        friend bool operator==(const TabGroupEditorTarget &, const TabGroupEditorTarget &) = default;
-    };
-    /// A request for the organize sheet: sort a folder's items, or manage its rules. The pane is
-    /// the window's, so the request holds it weakly; a sheet whose pane is gone does nothing.
-    struct OrganizeRequest {
-        enum class Tab { organize, rules };
-        /// The page a rules host shows in place of its list; none for the list. The editor edits
-        /// `existing`, or writes a new rule starting from `prefill` (both none: a blank one).
-        struct RulesRoute {
-            enum class Kind { editor, history, samples };
-            Kind kind = Kind::editor;
-            std::optional<FolderRule> existing{};
-            std::optional<FolderRule> prefill{};
-            friend bool operator==(const RulesRoute &, const RulesRoute &) = default;
-        };
-        QUuid id;
-        QList<FileItem> items{}; ///< chosen when the request was made
-        QUrl parent{};           ///< the folder being organized
-        QPointer<BrowserState> state{};
-        Tab initialTab = Tab::organize;
-        std::optional<RulesRoute> rulesRoute{};
-        friend bool operator==(const OrganizeRequest &, const OrganizeRequest &) = default;
     };
     /// A request for the workspace editor: edit `editing`, or save a new workspace from this
     /// window or, with `fromFolders`, from chosen folders.
@@ -151,12 +119,12 @@ public:
     /// The tab whose id is activeTabID, else the first; none without tabs.
     BrowserState *activeTab() const;
     /// The tabs, in order, that are neither pinned nor the tab `id`.
-    QList<BrowserState *> closableTabsOtherThan(const QUuid &id) const;
+    QList<BrowserState *> closableTabsOtherThan(const QUuid &id) const override;
     /// The unpinned tabs after the tab `id`, in order; empty when no tab has that id.
-    QList<BrowserState *> closableTabsRightOf(const QUuid &id) const;
-    TabGroupStore *groupStore() const { return m_groupStore; }
+    QList<BrowserState *> closableTabsRightOf(const QUuid &id) const override;
+    TabGroupStore *groupStore() const override { return m_groupStore; }
     const std::optional<TabGroupEditorTarget> &tabGroupEditor() const { return m_tabGroupEditor; }
-    void setTabGroupEditor(const std::optional<TabGroupEditorTarget> &target);
+    void setTabGroupEditor(const std::optional<TabGroupEditorTarget> &target) override;
 
     // ---- Tab operations -------------------------------------------------------------------
     // Each keeps pinned tabs first and ungrouped, every group's tabs together and at least one
@@ -170,20 +138,20 @@ public:
     void selectPreviousTab();
     /// Closes one unpinned tab, never the only one; the active tab's left neighbour (or the
     /// new first tab) takes over when the active tab closes.
-    void closeTab(const QUuid &id);
+    void closeTab(const QUuid &id) override;
     /// Closes the unpinned tabs of `tabs`; when the active tab was among them, `keeping` becomes
     /// active.
-    void closeTabs(const QList<BrowserState *> &tabs, const QUuid &keeping);
+    void closeTabs(const QList<BrowserState *> &tabs, const QUuid &keeping) override;
     void closeOtherTabs(const QUuid &keeping);
     /// Keeps the pinned tabs and replaces every other by one new tab at the start folder.
-    void closeAllTabs();
+    void closeAllTabs() override;
     /// Makes the tab the last pinned tab and records its location and colour.
-    void pinTab(const QUuid &id);
+    void pinTab(const QUuid &id) override;
     /// Removes the record of the location it was pinned at, wherever it shows now.
-    void unpinTab(const QUuid &id);
+    void unpinTab(const QUuid &id) override;
     void orderPinnedTabsFirst();
     /// Also kept for the location of a pinned tab.
-    void setTabColor(const std::optional<TagColor> &color, const QUuid &id);
+    void setTabColor(const std::optional<TagColor> &color, const QUuid &id) override;
     /// The positions the tab may move within: its group, or its run of ungrouped tabs after
     /// the pinned ones. None for an unknown or pinned tab.
     std::optional<TabGroups::ClosedRange> moveRange(const QUuid &tabID) const;
@@ -192,11 +160,6 @@ public:
 
     // ---- Tab groups -----------------------------------------------------------------------
 
-    /// "Wrenfold.settings.tabGroups"; on when absent.
-    static bool tabGroupsEnabled();
-    /// Whether a tab at `url` may belong to a group: a device or in-app server location, or a
-    /// file URL outside the app's own pages.
-    static bool isGroupableLocation(const QUrl &url);
     /// Gives the tab the group its folder belongs to, moving it next to the group's other tabs.
     void assignTabGroup(BrowserState *tab);
     /// Clears group ids that are stale or on pinned tabs, then puts each group's tabs together.
@@ -209,9 +172,9 @@ public:
     /// A new group holding the tab's folder; its id, or none when the tab cannot be grouped.
     std::optional<QUuid> createTabGroup(const QString &name, TagColor color, const QUuid &fromTab);
     /// Gives the tab's folder to the group: every tab of the window there joins it.
-    void addTabToGroup(const QUuid &tabID, const QUuid &groupID);
+    void addTabToGroup(const QUuid &tabID, const QUuid &groupID) override;
     /// Takes the tab's folder out of its group: every tab of the window there leaves it.
-    void removeTabFromGroup(const QUuid &tabID);
+    void removeTabFromGroup(const QUuid &tabID) override;
     void updateTabGroup(const QUuid &groupID, const QString &name, TagColor color);
     /// Collapsing the active tab's group activates another visible tab first, and is refused
     /// when there is none.
@@ -290,20 +253,20 @@ public:
     // ---- Requests -------------------------------------------------------------------------
 
     const std::optional<ServerConnectRequest> &pendingServerConnect() const { return m_pendingServerConnect; }
-    void setPendingServerConnect(const std::optional<ServerConnectRequest> &request);
+    void setPendingServerConnect(const std::optional<ServerConnectRequest> &request) override;
     const std::optional<BatchRenameRequest> &pendingBatchRename() const { return m_pendingBatchRename; }
     /// Every assignment signals.
     void setPendingBatchRename(const std::optional<BatchRenameRequest> &request);
     const std::optional<OrganizeRequest> &pendingOrganize() const { return m_pendingOrganize; }
     /// Every assignment signals.
-    void setPendingOrganize(const std::optional<OrganizeRequest> &request);
+    void setPendingOrganize(const std::optional<OrganizeRequest> &request) override;
 
     // ---- Panes ----------------------------------------------------------------------------
 
     PaneLayout paneLayout() const { return m_paneLayout; }
     void setPaneLayoutValue(PaneLayout layout);
     /// Never empty once built; pane 0 shows the active tab.
-    const QList<PaneSlot *> &panes() const { return m_panes; }
+    const QList<PaneSlot *> &panes() const override { return m_panes; }
     /// Every assignment signals. Slots no longer listed are freed at the next turn.
     void setPanes(const QList<PaneSlot *> &panes);
     int focusedPaneIndex() const { return m_focusedPaneIndex; }
@@ -334,14 +297,14 @@ public:
 
     /// The pane commands act on: the focused pane's, else the active tab; a server pane that
     /// shows its local side answers its local companion.
-    BrowserState *activeBrowser() const;
+    BrowserState *activeBrowser() const override;
     // activeBrowserChanged() is emitted whenever this answer changes: the focused index, the
     // panes, a slot's browser, the active tab, the tabs or a server pane's side.
     /// Whether `pane` is one of this window's tabs or shown in one of its pane slots.
     bool holdsPane(const BrowserState *pane) const override;
     BrowserState *nextPane() const override;
     /// The pane at focusedPaneIndex, or the last one when the index is past the end.
-    PaneSlot *focusedPane() const;
+    PaneSlot *focusedPane() const override;
     /// Every tab in order, then each pane's model that is no tab, in pane order.
     QList<BrowserState *> allBrowsers() const;
     /// Whether `browser` is this very window's (by identity): one of its tabs, else the model of

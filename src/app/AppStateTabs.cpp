@@ -3,9 +3,6 @@
 #include "app/AppState.h"
 
 #include "browser/BrowserState.h"
-#include "platform/DefaultsStore.h"
-#include "platform/Paths.h"
-#include "model/locations/RemoteUrl.h"
 #include "window/PinnedTabsStore.h"
 #include "window/TabGroupStore.h"
 
@@ -16,9 +13,6 @@
 namespace wf {
 
 namespace {
-
-const QString kTabGroupsKey = QStringLiteral("Wrenfold.settings.tabGroups");
-const QString kPagesPrefix = QStringLiteral("/__wrenfold__/");
 
 TabGroups::GroupIDs groupIDs(const QList<BrowserState *> &tabs)
 {
@@ -287,20 +281,6 @@ void AppState::moveTab(const QUuid &id, int index)
 }
 
 // ---- Tab groups --------------------------------------------------------------------------------
-
-bool AppState::tabGroupsEnabled()
-{
-    return platform::DefaultsStore::shared().boolValue(kTabGroupsKey).value_or(true);
-}
-
-bool AppState::isGroupableLocation(const QUrl &url)
-{
-    // Devices and the servers the app serves itself; smb and WebDAV addresses are not.
-    if (isInAppRemote(url))
-        return true;
-    const std::optional<QString> path = platform::localPath(url);
-    return path && !path->startsWith(kPagesPrefix);
-}
 
 void AppState::assignTabGroup(BrowserState *tab)
 {

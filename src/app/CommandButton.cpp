@@ -1,6 +1,6 @@
 #include "app/CommandButton.h"
 
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "settings/ShortcutSettings.h"
 
 namespace wf {

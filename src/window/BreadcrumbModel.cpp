@@ -1,6 +1,6 @@
 #include "window/BreadcrumbModel.h"
 
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "browser/LocationTrail.h"
@@ -54,7 +54,7 @@ std::optional<QString> containerLabel(const QString &containerName)
 
 } // namespace
 
-BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared_ptr<platform::TimeSource> time,
+BreadcrumbModel::BreadcrumbModel(BrowserState *state, WindowActions *app, std::shared_ptr<platform::TimeSource> time,
                                  QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -79,7 +79,7 @@ BreadcrumbModel::BreadcrumbModel(BrowserState *state, AppState *app, std::shared
 BreadcrumbModel::~BreadcrumbModel() = default;
 
 BrowserState *BreadcrumbModel::state() const { return m_state.data(); }
-AppState *BreadcrumbModel::app() const { return m_app.data(); }
+WindowActions *BreadcrumbModel::app() const { return m_app.data(); }
 
 template<typename T>
 void BreadcrumbModel::assign(T &field, const T &value, void (BreadcrumbModel::*changed)())

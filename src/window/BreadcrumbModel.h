@@ -20,14 +20,14 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 class BrowserState;
 
 /// The state of one pane's address bar, and the operations its parts share: the trail of
 /// locations with one label each, the remembered paths, starting to edit, navigating and the
 /// double-click rule.
 ///
-/// Made with the pane's BrowserState and the window's AppState; follows the pane's location
+/// Made with the pane's BrowserState and the window's WindowActions; follows the pane's location
 /// (locationChanged()), its requests to edit (addressEditRequested()) and the archive trail
 /// its load finds. Each field a view draws has one change signal, emitted only when the value
 /// changes; cachedSegments and cachedLabels share segmentsChanged(). Labels read the disk (a
@@ -40,13 +40,13 @@ public:
     using Clock = std::chrono::nanoseconds;
 
     /// `time` dates the clicks of the double-click rule and every later delay of the bar.
-    BreadcrumbModel(BrowserState *state, AppState *app,
+    BreadcrumbModel(BrowserState *state, WindowActions *app,
                     std::shared_ptr<platform::TimeSource> time = platform::TimeSource::system(),
                     QObject *parent = nullptr);
     ~BreadcrumbModel() override;
 
     BrowserState *state() const;
-    AppState *app() const;
+    WindowActions *app() const;
     platform::TimeSource &timeSource() const { return *m_time; }
 
     // ---- State fields -------------------------------------------------------------------
@@ -278,7 +278,7 @@ private:
     void finishLookup(quint64 lookup, const QString &typed, const TypedPathLookup::Found &found);
 
     QPointer<BrowserState> m_state;
-    QPointer<AppState> m_app;
+    QPointer<WindowActions> m_app;
     std::shared_ptr<platform::TimeSource> m_time;
 
     // The fields, in the address bar's order.

@@ -2,7 +2,7 @@
 // tried as a phone, a server, a virtual page, an archive, a file or folder and a keyword.
 #include "window/BreadcrumbModel.h"
 
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "browser/BrowserState.h"
 #include "model/MobileDeviceService.h"
 #include "model/locations/LocationNames.h"
@@ -60,7 +60,7 @@ ServerConnectRequest connectRequest(const RemoteConnection &connection, const QS
 
 /// Connects to a server typed with its credentials. The pane moves only once the session is
 /// open; a server that answers is saved, a failure opens the connect sheet with it.
-QCoro::Task<> connectTypedServer(RemoteConnection connection, QString password, QPointer<AppState> app,
+QCoro::Task<> connectTypedServer(RemoteConnection connection, QString password, QPointer<WindowActions> app,
                                  QPointer<BrowserState> pane)
 {
     const auto show = [pane](const QUrl &location) {

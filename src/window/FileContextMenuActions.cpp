@@ -7,7 +7,7 @@
 #include "window/FileContextMenuModel.h"
 
 #include "activity/ActivityLog.h"
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
@@ -195,7 +195,7 @@ void FileContextMenuModel::putBack(const QList<QUrl> &targets, BrowserState *sta
     putBackTargets(targets, state);
 }
 
-void FileContextMenuModel::openInNewTab(const FileItem &item, AppState *app)
+void FileContextMenuModel::openInNewTab(const FileItem &item, WindowActions *app)
 {
     if (recorded("openInNewTab", {item.url}) || !app)
         return;
@@ -257,16 +257,16 @@ void FileContextMenuModel::extract(const FileItem &item, BrowserState *state)
     Q_UNUSED(extracting);
 }
 
-void FileContextMenuModel::organize(const QList<FileItem> &items, const QUrl &parent, AppState *app, BrowserState *state)
+void FileContextMenuModel::organize(const QList<FileItem> &items, const QUrl &parent, WindowActions *app, BrowserState *state)
 {
     if (recorded("organize", FileItem::urls(items), state, parent.toString()) || !app)
         return;
-    AppState::OrganizeRequest request;
+    WindowActions::OrganizeRequest request;
     request.id = QUuid::createUuid();
     request.items = items;
     request.parent = parent;
     request.state = state;
-    request.initialTab = AppState::OrganizeRequest::Tab::organize;
+    request.initialTab = WindowActions::OrganizeRequest::Tab::organize;
     app->setPendingOrganize(request);
 }
 

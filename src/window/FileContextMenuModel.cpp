@@ -1,9 +1,9 @@
 #include "window/FileContextMenuModel.h"
 
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "settings/CommandID.h"
-#include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "window/CommandReadiness.h"
+#include "settings/HabitKeys.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
@@ -70,7 +70,7 @@ bool settingOn(const char *key)
 /// outside any) needs none; one built with a window needs it still there.
 struct Guard {
     QPointer<BrowserState> pane;
-    QPointer<AppState> window;
+    QPointer<WindowActions> window;
     bool hadWindow = false;
     bool live() const { return pane && (window || !hadWindow); }
 };
@@ -465,7 +465,7 @@ QList<Row::SubmenuItem> FileContextMenuModel::openWithItems(const QUrl &url, boo
 
 // ---- The local menu ---------------------------------------------------------------------------
 
-FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *paneState, AppState *window,
+FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *paneState, WindowActions *window,
                                            std::function<void(const QUrl &)> openInNewWindowAction,
                                            std::function<void()> dismissAction)
 {
@@ -517,7 +517,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
     };
     const auto withShortcut = [window](Action row, CommandID command) { return Action::forCommand(std::move(row), command, window); };
     const QPointer<BrowserState> pane = paneState;
-    const QPointer<AppState> appPointer = window;
+    const QPointer<WindowActions> appPointer = window;
 
     // Quick-action bar.
     if (!isTrashMenu && !isProtected) {
@@ -560,7 +560,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
                 pane->beginInlineRename(clicked);
             }
             else if (appPointer)
-                appPointer->setPendingBatchRename(BatchRenameRequest{QUuid::createUuid(), urls, pane});
+                appPointer->requestBatchRename(BatchRenameRequest{QUuid::createUuid(), urls, pane});
         });
         quickActions.last().shortcut = commandKeyText(CommandID::rename, ShortcutSettings::shared());
         button(QuickAction::Kind::delete_, tr("Delete"), "trash", [guard, close, urls, pane] {

@@ -16,7 +16,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 class BrowserState;
 
 /// The custom context menu of a file or folder, built fresh for one right click from the item
@@ -62,7 +62,7 @@ public:
     /// The whole menu of `selection`, the item clicked, in the pane `state` of the window
     /// `app`; `openInNewWindow` opens a folder in a new window, `dismiss` closes the menu's
     /// panel. Never fails: a row whose condition fails is left out.
-    FileContextMenuModel(const FileItem &selection, BrowserState *state, AppState *app,
+    FileContextMenuModel(const FileItem &selection, BrowserState *state, WindowActions *app,
                          std::function<void(const QUrl &)> openInNewWindow, std::function<void()> dismiss);
 
     /// What "Open in New Window" does for the menus of a browser window: the opener bridge's
@@ -71,7 +71,7 @@ public:
 
     FileItem selection; ///< the item clicked
     QPointer<BrowserState> state;
-    QPointer<AppState> app;
+    QPointer<WindowActions> app;
     /// Opens a folder in a new window; empty where the menu's host offers none.
     std::function<void(const QUrl &)> openInNewWindow;
     /// Closes the menu's panel.
@@ -157,7 +157,7 @@ public:
     static void moveToTrash(const QList<QUrl> &targets, BrowserState *state);
     /// Puts the targets back where they came from, beeps when none came back, reloads.
     static void putBack(const QList<QUrl> &targets, BrowserState *state);
-    static void openInNewTab(const FileItem &item, AppState *app);
+    static void openInNewTab(const FileItem &item, WindowActions *app);
     /// The share picker of the targets, at the pointer.
     static void shareWith(const QList<QUrl> &targets);
     /// Fetches (or frees the local copy of) each cloud URL, recursively for a folder, and
@@ -173,7 +173,7 @@ public:
     /// suffix, shown as a placeholder until it lands, and selects it. Mail storage beeps.
     static void extract(const FileItem &item, BrowserState *state);
     /// Asks the window to open its organize sheet for `items` of the folder `parent`.
-    static void organize(const QList<FileItem> &items, const QUrl &parent, AppState *app, BrowserState *state);
+    static void organize(const QList<FileItem> &items, const QUrl &parent, WindowActions *app, BrowserState *state);
     /// Duplicates the item with the key window's undo; a failure is shown in an alert. Reloads.
     static void duplicate(const FileItem &item, BrowserState *state);
     /// Offers the targets as a share link; one beep when a share was running at the click.

@@ -5,7 +5,7 @@
 #include "window/FileContextMenuModel.h"
 
 #include "settings/CommandID.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "operations/DevicePhotos.h"

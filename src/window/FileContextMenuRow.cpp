@@ -1,11 +1,11 @@
 #include "window/FileContextMenuRow.h"
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "window/TabContextMenuView.h"
 
 namespace wf {
 
-FileContextMenuRow::Action FileContextMenuRow::Action::forCommand(Action action, CommandID command, const AppState *window)
+FileContextMenuRow::Action FileContextMenuRow::Action::forCommand(Action action, CommandID command, const WindowActions *window)
 {
     action.shortcut = TabContextMenuView::shortcutText(command);
     action.enabled = action.enabled && isReady(command, window);

@@ -14,7 +14,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 enum class Offer;
 
 /// One row of a custom context menu (the file menu's Row), as the panel's row widgets draw it.
@@ -54,7 +54,7 @@ struct FileContextMenuRow {
         /// `action` as the row of `command` in the window `window`: the command's shortcut in
         /// force at its trailing edge, greyed while the command waits for a feature
         /// (missingFeature()), as the menu bar shows it.
-        static Action forCommand(Action action, CommandID command, const AppState *window);
+        static Action forCommand(Action action, CommandID command, const WindowActions *window);
         /// `action` greyed while `offer` waits for its feature.
         static Action forOffer(Action action, Offer offer);
     };

@@ -1,6 +1,6 @@
 #include "window/FolderActions.h"
 
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "browser/BrowserState.h"
 #include "model/locations/VirtualLocations.h"
 #include "model/cloud/ICloudStatusService.h"
@@ -48,7 +48,7 @@ QList<Item> items(const Place &place, bool embeddedTerminal)
     return shown;
 }
 
-PaneSlot *terminalSlot(const AppState &app, const BrowserState *pane)
+PaneSlot *terminalSlot(const WindowActions &app, const BrowserState *pane)
 {
     for (PaneSlot *slot : app.panes()) {
         if (slot->browser() == pane)
@@ -57,20 +57,20 @@ PaneSlot *terminalSlot(const AppState &app, const BrowserState *pane)
     return app.focusedPane();
 }
 
-void organize(AppState &app, BrowserState &pane)
+void organize(WindowActions &app, BrowserState &pane)
 {
     const QUrl folder = pane.currentURL();
-    AppState::OrganizeRequest request;
+    WindowActions::OrganizeRequest request;
     request.id = QUuid::createUuid();
     request.items = pane.items();
     request.parent = folder;
     request.state = &pane;
-    request.initialTab = FolderRulesService::shared().rulesApplyingTo(folder).isEmpty() ? AppState::OrganizeRequest::Tab::organize
-                                                                            : AppState::OrganizeRequest::Tab::rules;
+    request.initialTab = FolderRulesService::shared().rulesApplyingTo(folder).isEmpty() ? WindowActions::OrganizeRequest::Tab::organize
+                                                                            : WindowActions::OrganizeRequest::Tab::rules;
     app.setPendingOrganize(request);
 }
 
-void toggleTerminalPanel(AppState &app, const BrowserState &pane)
+void toggleTerminalPanel(WindowActions &app, const BrowserState &pane)
 {
     PaneSlot *slot = terminalSlot(app, &pane);
     if (!slot)

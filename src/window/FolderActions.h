@@ -5,7 +5,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 class BrowserState;
 class PaneSlot;
 
@@ -38,12 +38,12 @@ QList<Item> items(const Place &place, bool embeddedTerminal);
 
 /// The slot whose terminal panel the item reads and flips: the first of the window's panes
 /// whose browser is this very pane, else the focused pane.
-PaneSlot *terminalSlot(const AppState &app, const BrowserState *pane);
+PaneSlot *terminalSlot(const WindowActions &app, const BrowserState *pane);
 /// Asks the window to open the organize sheet for the pane's whole listing: on the rules tab
 /// when a folder rule applies to the location, else on the organize tab.
-void organize(AppState &app, BrowserState &pane);
+void organize(WindowActions &app, BrowserState &pane);
 /// Flips the terminal panel of terminalSlot(), its height unchanged.
-void toggleTerminalPanel(AppState &app, const BrowserState &pane);
+void toggleTerminalPanel(WindowActions &app, const BrowserState &pane);
 
 } // namespace FolderActions
 } // namespace wf

@@ -1,9 +1,9 @@
 #include "window/FolderContextMenuModel.h"
 
 #include "activity/ActivityLog.h"
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "settings/CommandID.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "model/locations/VirtualLocations.h"
@@ -76,7 +76,7 @@ QString sortSymbol(SortKey key)
 }
 
 /// The slot showing this pane, else the window's focused one.
-PaneSlot *slotOf(AppState *app, const BrowserState *pane)
+PaneSlot *slotOf(WindowActions *app, const BrowserState *pane)
 {
     if (!app)
         return nullptr;
@@ -139,7 +139,7 @@ void FolderContextMenuModel::showFolderInfo(const QUrl &folder, const QString &n
         InspectorBridge::showProperties(*item);
 }
 
-FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState *window, std::function<void()> dismissAction)
+FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, WindowActions *window, std::function<void()> dismissAction)
     : state(paneState)
     , app(window)
     , dismiss(dismissAction ? std::move(dismissAction) : std::function<void()>([] {}))
@@ -164,7 +164,7 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
     const bool embeddedTerminal = settingOn("Wrenfold.settings.devtools.embeddedTerminal");
 
     const QPointer<BrowserState> pane = paneState;
-    const QPointer<AppState> appPointer = window;
+    const QPointer<WindowActions> appPointer = window;
     const std::function<void()> close = dismiss;
     const QUrl folder = folderURL;
     const QString name = folderName;
@@ -310,12 +310,12 @@ FolderContextMenuModel::FolderContextMenuModel(BrowserState *paneState, AppState
                                   "square.grid.3x1.folder.badge.plus", [appPointer, folder](BrowserState &pane) {
                                       if (!appPointer)
                                           return;
-                                      AppState::OrganizeRequest request;
+                                      WindowActions::OrganizeRequest request;
                                       request.id = QUuid::createUuid();
                                       request.items = pane.items();
                                       request.parent = folder;
                                       request.state = &pane;
-                                      request.initialTab = AppState::OrganizeRequest::Tab::organize;
+                                      request.initialTab = WindowActions::OrganizeRequest::Tab::organize;
                                       appPointer->setPendingOrganize(request);
                                   }), Offer::organize)};
     }

@@ -9,7 +9,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 class BrowserState;
 
 /// The context menu of a folder's background (right click on empty space), built once at the
@@ -21,10 +21,10 @@ struct FolderContextMenuModel
 {
     FolderContextMenuModel() = default;
     /// The menu of the pane `state` in the window `app`; `dismiss` closes its panel.
-    FolderContextMenuModel(BrowserState *state, AppState *app, std::function<void()> dismiss);
+    FolderContextMenuModel(BrowserState *state, WindowActions *app, std::function<void()> dismiss);
 
     QPointer<BrowserState> state;
-    QPointer<AppState> app;
+    QPointer<WindowActions> app;
     std::function<void()> dismiss;
 
     QUrl folderURL;     ///< the pane's location at the click

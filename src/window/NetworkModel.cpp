@@ -1,6 +1,6 @@
 #include "window/NetworkModel.h"
 
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "browser/BrowserState.h"
 #include "browser/SettledFuture.h"
 #include "model/MountTable.h"
@@ -351,7 +351,7 @@ QCoro::Task<> NetworkModel::listShares(NetworkComputer computer)
     self->rebuild();
 }
 
-void NetworkModel::openOrConnect(const NetworkShareEntry &share, const NetworkComputer &computer, AppState &app)
+void NetworkModel::openOrConnect(const NetworkShareEntry &share, const NetworkComputer &computer, WindowActions &app)
 {
     if (share.mountURL) {
         BrowserState *pane = app.activeBrowser();
@@ -398,11 +398,11 @@ std::function<void(const QUrl &)> showingIn(BrowserState *pane)
 
 } // namespace
 
-QCoro::Task<> NetworkModel::connect(NetworkShareEntry share, NetworkComputer computer, QString key, AppState *app)
+QCoro::Task<> NetworkModel::connect(NetworkShareEntry share, NetworkComputer computer, QString key, WindowActions *app)
 {
     // Everything the connect needs is its own: the page may go while it runs.
     QPointer<NetworkModel> self(this);
-    QPointer<AppState> window(app);
+    QPointer<WindowActions> window(app);
     const Hooks hooks = m_hooks;
     const auto typed = m_credentials.constFind(computer.id);
     const std::optional<Credentials> credentials = typed == m_credentials.cend() ? std::nullopt : std::optional<Credentials>(*typed);
@@ -444,7 +444,7 @@ QCoro::Task<> NetworkModel::connect(NetworkShareEntry share, NetworkComputer com
 }
 
 QCoro::Task<std::optional<RemoteError>> NetworkModel::connectSignedIn(NetworkShareEntry share, NetworkComputer computer,
-                                                                     Credentials credentials, AppState *app)
+                                                                     Credentials credentials, WindowActions *app)
 {
     QPointer<NetworkModel> self(this);
     const QString key = busyKey(computer.id, share.name);
@@ -472,7 +472,7 @@ void NetworkModel::finishConnect(const QString &key)
     rebuild();
 }
 
-QCoro::Task<> NetworkModel::eject(NetworkShareEntry share, AppState *app)
+QCoro::Task<> NetworkModel::eject(NetworkShareEntry share, WindowActions *app)
 {
     if (!share.mountURL)
         co_return;
@@ -499,9 +499,9 @@ QCoro::Task<> NetworkModel::eject(NetworkShareEntry share, AppState *app)
     self->refresh();
 }
 
-QCoro::Task<> NetworkModel::ejectAll(NetworkComputer computer, AppState *app)
+QCoro::Task<> NetworkModel::ejectAll(NetworkComputer computer, WindowActions *app)
 {
-    QPointer<AppState> window(app);
+    QPointer<WindowActions> window(app);
     for (const NetworkShareEntry &share : computer.shares) {
         if (!share.mountURL)
             continue;

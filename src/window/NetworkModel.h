@@ -29,7 +29,7 @@ namespace platform {
 class TimeSource;
 }
 
-class AppState;
+class WindowActions;
 
 /// The model of one Network page: the SMB computers found nearby, saved, mounted and listed,
 /// merged by NetworkDirectory, and what the page does with their shares (list, open or
@@ -99,7 +99,7 @@ public:
     /// clicked in: the sheet's Connect mounts it. None when the sign-in was asked to list.
     struct PendingShare {
         NetworkShareEntry share;
-        QPointer<AppState> window;
+        QPointer<WindowActions> window;
     };
     const std::optional<PendingShare> &signInShare() const { return m_signInShare; }
     void removeNeedsSignIn(const QString &id);
@@ -150,17 +150,17 @@ public:
     QCoro::Task<> probe(NetworkComputer computer);
     /// Opens a mounted share in the active pane (its server pane when that is a companion);
     /// connects one that is not, unless it connects already.
-    void openOrConnect(const NetworkShareEntry &share, const NetworkComputer &computer, AppState &app);
+    void openOrConnect(const NetworkShareEntry &share, const NetworkComputer &computer, WindowActions &app);
     /// Mounts a share with what was typed in the sign-in sheet and opens it in the window's
     /// active pane; the password goes to the keyring only once the mount succeeded and when
     /// `remember` is on, and the credentials serve the computer's other shares from then on.
     /// Answers why it failed, none when mounted. The share is busy meanwhile.
     QCoro::Task<std::optional<RemoteError>> connectSignedIn(NetworkShareEntry share, NetworkComputer computer,
-                                                            Credentials credentials, AppState *app);
+                                                            Credentials credentials, WindowActions *app);
     /// Moves the window's tabs on the share to the page, ejects it (awaited; a failure beeps
     /// by itself) and reads the mounts again.
-    QCoro::Task<> eject(NetworkShareEntry share, AppState *app);
-    QCoro::Task<> ejectAll(NetworkComputer computer, AppState *app);
+    QCoro::Task<> eject(NetworkShareEntry share, WindowActions *app);
+    QCoro::Task<> ejectAll(NetworkComputer computer, WindowActions *app);
     /// Removes the saved server behind a share once the person confirms.
     QCoro::Task<> forgetSaved(NetworkShareEntry share);
 
@@ -182,7 +182,7 @@ private:
     void remove(QSet<QString> &set, const QString &id, void (NetworkModel::*changed)());
     QCoro::Task<> endFirstSearchLater();
     QCoro::Task<> listShares(NetworkComputer computer);
-    QCoro::Task<> connect(NetworkShareEntry share, NetworkComputer computer, QString key, AppState *app);
+    QCoro::Task<> connect(NetworkShareEntry share, NetworkComputer computer, QString key, WindowActions *app);
     void finishConnect(const QString &key);
 
     Source m_source;

@@ -1,6 +1,6 @@
 #include "window/SelectionActionPill.h"
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "model/locations/VirtualLocations.h"
 #include "model/locations/ArchiveEntryScheme.h"
@@ -176,7 +176,7 @@ QList<Entry> SelectionActionPill::entries(Context context, const QList<PillActio
     return list;
 }
 
-bool SelectionActionPill::isReady(const Entry &entry, const AppState *app)
+bool SelectionActionPill::isReady(const Entry &entry, const WindowActions *app)
 {
     switch (entry.behaviour) {
     case Behaviour::command:

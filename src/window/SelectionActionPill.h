@@ -13,7 +13,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 class BrowserState;
 
 /// The floating pill of actions on a view's selection: its actions, which of them a place gets,
@@ -65,13 +65,13 @@ struct SelectionActionPill {
     static std::optional<CommandID> command(PillActionID action);
     /// Whether the entry can act in the window `app`: its command, or the Shelf for the Shelf's
     /// entries, waits for no feature (missingFeature()). GUI thread.
-    static bool isReady(const Entry &entry, const AppState *app);
+    static bool isReady(const Entry &entry, const WindowActions *app);
 
     /// The actions for the selection of `state` in the window `app`; none: no pill. Every
     /// action reads the selection, in display order, when pressed. Defined with the widgets
     /// (src/window/widgets/SelectionPillActions.cpp): the runs reach the command dispatch and
     /// the context menu panel.
-    static std::optional<QList<SelectionPillAction>> buildActions(BrowserState *state, AppState *app);
+    static std::optional<QList<SelectionPillAction>> buildActions(BrowserState *state, WindowActions *app);
 
     /// Stands for everything that decides which actions the pill carries for the pane: the
     /// version of the person's pill layout, then the kind of place it shows (the Trash, a
@@ -82,7 +82,7 @@ struct SelectionActionPill {
 
     /// Replaces buildActions() for tests; an empty function restores it. Defined with
     /// buildActions().
-    using ActionsSource = std::function<std::optional<QList<SelectionPillAction>>(BrowserState *, AppState *)>;
+    using ActionsSource = std::function<std::optional<QList<SelectionPillAction>>(BrowserState *, WindowActions *)>;
     static void setActionsSourceForTesting(ActionsSource source);
 };
 

@@ -1,7 +1,7 @@
 #include "window/TabContextMenuView.h"
 
 #include "activity/ActivityLog.h"
-#include "app/AppState.h"
+#include "window/WindowActions.h"
 #include "settings/CommandID.h"
 #include "browser/BrowserState.h"
 #include "model/locations/VirtualLocations.h"
@@ -49,7 +49,7 @@ QImage groupDot(TagColor color)
 /// The tab's state and window may be gone when a row is chosen late; then nothing happens.
 struct Target {
     QPointer<BrowserState> tab;
-    QPointer<AppState> app;
+    QPointer<WindowActions> app;
     QUuid id;
     bool live() const { return tab && app; }
 };
@@ -76,7 +76,7 @@ bool isVirtualPage(const QUrl &url)
     return url.isLocalFile() && (path == tags || path.startsWith(tags + u'/'));
 }
 
-QList<GroupChoice> groupChoices(const BrowserState &tab, const AppState &app)
+QList<GroupChoice> groupChoices(const BrowserState &tab, const WindowActions &app)
 {
     QList<GroupChoice> choices;
     for (const TabGroup &group : app.groupStore()->groups())
@@ -84,7 +84,7 @@ QList<GroupChoice> groupChoices(const BrowserState &tab, const AppState &app)
     return choices;
 }
 
-QList<Row::SubmenuItem> groupItems(BrowserState &tab, AppState &app, const std::function<void()> &dismiss)
+QList<Row::SubmenuItem> groupItems(BrowserState &tab, WindowActions &app, const std::function<void()> &dismiss)
 {
     const Target target{&tab, &app, tab.id()};
     QList<Row::SubmenuItem> items;
@@ -92,7 +92,7 @@ QList<Row::SubmenuItem> groupItems(BrowserState &tab, AppState &app, const std::
                             QStringLiteral("plus"), [target, dismiss] {
                                 dismiss();
                                 if (target.live())
-                                    target.app->setTabGroupEditor(AppState::TabGroupEditorTarget::forNewGroup(target.id));
+                                    target.app->setTabGroupEditor(WindowActions::TabGroupEditorTarget::forNewGroup(target.id));
                             }));
     const QList<GroupChoice> choices = groupChoices(tab, app);
     if (choices.isEmpty())
@@ -116,7 +116,7 @@ QList<Row::SubmenuItem> groupItems(BrowserState &tab, AppState &app, const std::
     return items;
 }
 
-QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &tearOff,
+QList<Row> rows(BrowserState &tab, WindowActions &app, const std::function<bool()> &tearOff,
                 const std::function<void()> &dismiss)
 {
     const Target target{&tab, &app, tab.id()};
@@ -137,9 +137,9 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
 
     if (pinned) {
         rows << acting("tab.unpin", tr("Unpin Tab"), "pin.slash",
-                       [](BrowserState &tab, AppState &app) { app.unpinTab(tab.id()); });
+                       [](BrowserState &tab, WindowActions &app) { app.unpinTab(tab.id()); });
     } else {
-        rows << acting("tab.pin", tr("Pin Tab"), "pin", [](BrowserState &tab, AppState &app) { app.pinTab(tab.id()); });
+        rows << acting("tab.pin", tr("Pin Tab"), "pin", [](BrowserState &tab, WindowActions &app) { app.pinTab(tab.id()); });
     }
 
     Row::TagsRow colours;
@@ -157,7 +157,7 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
     };
     rows << Row{colours};
 
-    if (AppState::tabGroupsEnabled() && !pinned && AppState::isGroupableLocation(tab.currentURL())) {
+    if (WindowActions::tabGroupsEnabled() && !pinned && WindowActions::isGroupableLocation(tab.currentURL())) {
         rows << separator("separator.group");
         Row::Submenu submenu;
         submenu.id = QStringLiteral("tab.group");
@@ -171,28 +171,28 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
         rows << Row{submenu};
         if (tab.groupID()) {
             rows << acting("tab.ungroup", tr("Remove from Group"), "rectangle.stack.badge.minus",
-                           [](BrowserState &tab, AppState &app) { app.removeTabFromGroup(tab.id()); });
+                           [](BrowserState &tab, WindowActions &app) { app.removeTabFromGroup(tab.id()); });
         }
     }
 
     rows << separator("separator.window");
     if (severalTabs && !pinned) {
         rows << acting("tab.move", tr("Move to New Window"), "macwindow.on.rectangle",
-                       [tearOff](BrowserState &, AppState &) {
+                       [tearOff](BrowserState &, WindowActions &) {
                            if (tearOff)
                                tearOff();
                        });
     }
-    rows << acting("tab.reload", tr("Reload"), "arrow.clockwise", [](BrowserState &tab, AppState &) { tab.reload(); });
+    rows << acting("tab.reload", tr("Reload"), "arrow.clockwise", [](BrowserState &tab, WindowActions &) { tab.reload(); });
 
     if (!isVirtualPage(tab.currentURL())) {
         rows << separator("separator.location");
         if (FolderMenuRules::fileManagerActionsOn()) {
             rows << acting("tab.reveal", tr("Show in File Manager", "Tab menu: show the tab's folder in the desktop's file manager"),
                            "rectangle.portrait.and.arrow.right",
-                           [](BrowserState &tab, AppState &) { FileManagerReveal::showItems({tab.currentURL()}); });
+                           [](BrowserState &tab, WindowActions &) { FileManagerReveal::showItems({tab.currentURL()}); });
         }
-        rows << acting("tab.copyPath", tr("Copy Path"), "doc.on.clipboard", [](BrowserState &tab, AppState &) {
+        rows << acting("tab.copyPath", tr("Copy Path"), "doc.on.clipboard", [](BrowserState &tab, WindowActions &) {
             QGuiApplication::clipboard()->setText(FolderMenuRules::copyablePath(tab.currentURL()));
         });
     }
@@ -200,7 +200,7 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
     QList<Row> closing;
     if (severalTabs && !pinned) {
         Row close = acting("tab.close", tr("Close Tab", "Command title: close the current tab"), "xmark",
-                           [](BrowserState &tab, AppState &app) { app.closeTab(tab.id()); });
+                           [](BrowserState &tab, WindowActions &app) { app.closeTab(tab.id()); });
         auto &action = std::get<Action>(close.content);
         action.shortcut = shortcutText(CommandID::closeTab);
         action.role = Action::Role::destructive;
@@ -213,7 +213,7 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
     if (!app.closableTabsOtherThan(tab.id()).isEmpty()) {
         closing << withShortcut(acting("tab.closeOthers", tr("Close Other Tabs", "Command title: close every tab but the current one"),
                                        "rectangle.stack.badge.minus",
-                                       [](BrowserState &tab, AppState &app) {
+                                       [](BrowserState &tab, WindowActions &app) {
                                            // Worked out at the choice, not when the menu opened.
                                            app.closeTabs(app.closableTabsOtherThan(tab.id()), tab.id());
                                        }),
@@ -222,14 +222,14 @@ QList<Row> rows(BrowserState &tab, AppState &app, const std::function<bool()> &t
     if (!app.closableTabsRightOf(tab.id()).isEmpty()) {
         closing << withShortcut(acting("tab.closeToRight", tr("Close Tabs to the Right", "Command title: close the tabs after the current one"),
                                        "arrow.right.to.line",
-                                       [](BrowserState &tab, AppState &app) {
+                                       [](BrowserState &tab, WindowActions &app) {
                                            app.closeTabs(app.closableTabsRightOf(tab.id()), tab.id());
                                        }),
                                 CommandID::closeTabsToRight);
     }
     if (std::ranges::any_of(tabs, [](const BrowserState *t) { return !t->isPinned(); })) {
         closing << withShortcut(acting("tab.closeAll", tr("Close All Tabs", "Command title: close every tab, leaving one fresh tab"),
-                                       "xmark.rectangle", [](BrowserState &, AppState &app) { app.closeAllTabs(); }),
+                                       "xmark.rectangle", [](BrowserState &, WindowActions &app) { app.closeAllTabs(); }),
                                 CommandID::closeAllTabs);
     }
     if (!closing.isEmpty())

@@ -10,7 +10,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 class BrowserState;
 enum class CommandID;
 
@@ -24,11 +24,11 @@ struct GroupChoice {
     bool isCurrent = false; ///< the tab belongs to it
 };
 /// Every group of the window's store, in store order, with whether the tab is in it.
-QList<GroupChoice> groupChoices(const BrowserState &tab, const AppState &app);
+QList<GroupChoice> groupChoices(const BrowserState &tab, const WindowActions &app);
 
 /// The "Add to Group" submenu: "New Group…", then, when there are groups, a divider and one row
 /// per group with its colour dot and a check mark on the tab's own group.
-QList<FileContextMenuRow::SubmenuItem> groupItems(BrowserState &tab, AppState &app,
+QList<FileContextMenuRow::SubmenuItem> groupItems(BrowserState &tab, WindowActions &app,
                                                          const std::function<void()> &dismiss);
 
 /// Whether the location is one of the app's pages without a folder of its own (Home, Recents,
@@ -38,7 +38,7 @@ bool isVirtualPage(const QUrl &url);
 
 /// The menu's rows for the tab as things stand. Every row but the colour row calls `dismiss`
 /// before it acts; the colour row acts first. `tearOff` moves the tab to a new window.
-QList<FileContextMenuRow> rows(BrowserState &tab, AppState &app, const std::function<bool()> &tearOff,
+QList<FileContextMenuRow> rows(BrowserState &tab, WindowActions &app, const std::function<bool()> &tearOff,
                                       const std::function<void()> &dismiss);
 
 /// The shown text of a command's shortcut in force ("Ctrl+W"), empty without one.

@@ -37,7 +37,7 @@ bool ToolbarItemLook::isSpecialPage(const QUrl &url)
     return ActivityLog::isActivityURL(url);
 }
 
-void ToolbarItemLook::fillWaiting(Facts &facts, const AppState *state)
+void ToolbarItemLook::fillWaiting(Facts &facts, const WindowActions *state)
 {
     facts.waitingCommands.clear();
     facts.waitingOffers.clear();

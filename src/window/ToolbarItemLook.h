@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "window/ToolbarItemID.h"
 
 #include <QtCore/QCoreApplication>
@@ -46,7 +46,7 @@ public:
 
     /// The commands of the toolbar's items and the Shelf and Organize offers that
     /// missingFeature() holds back in the window `state`, for Facts. GUI thread.
-    static void fillWaiting(Facts &facts, const AppState *state);
+    static void fillWaiting(Facts &facts, const WindowActions *state);
 
     /// Home, Shared and Free Up Space (their exact paths), or the Activity page and anything
     /// under it: where sort, filter, the terminal and the commands do not apply.

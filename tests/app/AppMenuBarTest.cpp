@@ -4,7 +4,7 @@
 #include "app/widgets/AppCommands.h"
 #include "app/widgets/AppMenuBar.h"
 #include "app/widgets/KeyNamingMenu.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"

@@ -1,6 +1,6 @@
 #include "app/AppState.h"
 #include "app/CommandButton.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/KeyboardOwningView.h"
 #include "app/widgets/CommandContext.h"

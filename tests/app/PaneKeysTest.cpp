@@ -2,9 +2,9 @@
 // function-key map, and both reached by real key presses in the list's table.
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/CommandButton.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"

@@ -31,7 +31,7 @@
 // It prints "ready" first.
 
 #include "platform/PluralsTranslator.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "drawer/DrawerService.h"
 #include "drawer/widgets/DrawerPanel.h"

@@ -266,7 +266,7 @@ struct PillList {
     explicit PillList(const QString &folder)
         : list(folder)
     {
-        SelectionActionPill::setActionsSourceForTesting([this](BrowserState *state, AppState *) {
+        SelectionActionPill::setActionsSourceForTesting([this](BrowserState *state, WindowActions *) {
             ++built;
             if (empty || !state)
                 return std::optional<QList<SelectionPillAction>>(QList<SelectionPillAction>());

@@ -11,7 +11,7 @@
 #include "ui/ThemeService.h"
 #include "window/widgets/CompactInfoBar.h"
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 
 #include "support/ShelfItems.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppState.h"
 #include "settings/CommandID.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "archives/ArchiveService.h"
 #include "model/locations/ArchiveEntryScheme.h"
 #include "model/MailAttachmentInfo.h"

@@ -3,7 +3,7 @@
 #include "window/widgets/FolderActionsMenu.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "model/FileItem.h"

@@ -2,7 +2,7 @@
 // they do, and that its Reload row takes no key away from the menu bar's.
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/PaneTestSupport.h"

@@ -2,7 +2,7 @@
 // item, the Shelf badge, sharing the selection in display order and the command items.
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/PaneTestSupport.h"
 #include "browser/WindowRegistry.h"
 #include "drawer/ShelfService.h"

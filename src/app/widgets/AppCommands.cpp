@@ -1,8 +1,8 @@
 #include "app/widgets/AppCommands.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "window/CommandReadiness.h"
+#include "settings/HabitKeys.h"
 #include "app/UpdaterController.h"
 #include "activity/ActivityLog.h"
 #include "app/widgets/CommandContext.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/CommandContext.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/widgets/FirstResponder.h"
 #include "app/widgets/WindowOpener.h"

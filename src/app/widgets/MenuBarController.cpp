@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppIconService.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
 

@@ -1,7 +1,7 @@
 #include "app/widgets/WindowHistoryKeys.h"
 
 #include "app/AppState.h"
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "browser/BrowserState.h"
 #include "browser/widgets/EmptyStateKeyCatcher.h"

@@ -79,7 +79,7 @@ public:
     /// is not asked. True when a command ran.
     static bool handlePlainKey(const KeyboardShortcutBinding &binding, BrowserState &state);
     /// A desktop habit key the two handlers above left (Delete, F5, Alt+Left…), as the command
-    /// habitCommand() (app/HabitKeys.h) gives it: it runs when the window allows it and beeps
+    /// habitCommand() (settings/HabitKeys.h) gives it: it runs when the window allows it and beeps
     /// otherwise, and the key is taken. False for no such command, for a chord with Ctrl (the
     /// window's actions carry those), and without a window, as handleShortcutKey().
     static bool handleHabitKey(QKeyCombination chord, BrowserState &state);

@@ -4,8 +4,8 @@
 #include "browser/widgets/BrowserView.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "window/CommandReadiness.h"
+#include "settings/HabitKeys.h"
 #include "app/widgets/CommandContext.h"
 #include "app/widgets/WindowOpener.h"
 #include "browser/BrowserState.h"

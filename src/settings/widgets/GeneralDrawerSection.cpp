@@ -1,6 +1,6 @@
 #include "settings/widgets/GeneralDrawerSection.h"
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "drawer/DrawerService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/WindowSystem.h"

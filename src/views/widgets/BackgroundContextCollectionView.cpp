@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "settings/CommandID.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "browser/widgets/BrowserView.h"

@@ -1,7 +1,7 @@
 #include "views/widgets/GalleryActionBar.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"
 #include "drawer/ShelfService.h"

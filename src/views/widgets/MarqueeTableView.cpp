@@ -2,8 +2,8 @@
 
 #include "app/AppState.h"
 #include "settings/CommandID.h"
-#include "app/CommandReadiness.h"
-#include "app/HabitKeys.h"
+#include "window/CommandReadiness.h"
+#include "settings/HabitKeys.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "browser/ScrollMemory.h"

@@ -1,6 +1,6 @@
 #include "window/widgets/CompactInfoBar.h"
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 
 #include "browser/BrowserState.h"
 #include "browser/InspectorBridge.h"

@@ -1,6 +1,6 @@
 #include "window/widgets/ExtractArchiveButton.h"
 
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/BrowserState.h"
 #include "ui/ControlColors.h"

@@ -1,7 +1,7 @@
 #include "window/widgets/FolderActionsMenu.h"
 
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"
 #include "operations/FileOperations.h"

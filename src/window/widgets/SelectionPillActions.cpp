@@ -168,14 +168,16 @@ void SelectionActionPill::setActionsSourceForTesting(ActionsSource source)
     actionsSource() = std::move(source);
 }
 
-std::optional<QList<SelectionPillAction>> SelectionActionPill::buildActions(BrowserState *state, AppState *app)
+std::optional<QList<SelectionPillAction>> SelectionActionPill::buildActions(BrowserState *state, WindowActions *app)
 {
     if (actionsSource())
         return actionsSource()(state, app);
     if (!state)
         return std::nullopt;
     const QPointer<BrowserState> pane(state);
-    const QPointer<AppState> window(app);
+    // The commands carry out against the app's window state, which the pill's core knows only
+    // by its actions.
+    const QPointer<AppState> window(qobject_cast<AppState *>(app));
     QList<SelectionPillAction> actions;
     for (const Entry &entry : entries(context(state->currentURL()), PillLayoutStore::shared().visibleItems())) {
         SelectionPillAction action = entry.action;

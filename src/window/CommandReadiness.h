@@ -8,7 +8,7 @@
 
 namespace wf {
 
-class AppState;
+class WindowActions;
 
 /// The one place that says which commands wait for a feature not built yet, and what that
 /// feature is. A waiting command is disabled everywhere (its menu item greyed with its shortcut
@@ -17,10 +17,10 @@ class AppState;
 /// the UI installed. GUI thread only.
 ///
 /// Returns the missing feature in a few words, or none when the command can be offered.
-std::optional<QString> missingFeature(CommandID command, const AppState *state);
+std::optional<QString> missingFeature(CommandID command, const WindowActions *state);
 
 /// Whether nothing holds the command back: !missingFeature(command, state).
-bool isReady(CommandID command, const AppState *state);
+bool isReady(CommandID command, const WindowActions *state);
 
 /// What the surfaces offer beside the catalogue's commands (context menus, the selection pill,
 /// the toolbar, the gallery's and the compact info bar's buttons) that waits for a feature of

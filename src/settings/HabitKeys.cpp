@@ -1,4 +1,4 @@
-#include "app/HabitKeys.h"
+#include "settings/HabitKeys.h"
 
 #include "settings/ShortcutSettings.h"
 

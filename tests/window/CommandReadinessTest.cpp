@@ -3,7 +3,7 @@
 
 #include "drawer/DrawerService.h"
 #include "app/AppState.h"
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 #include "archives/ArchiveJobTracker.h"
 #include "archives/ArchiveService.h"
 #include "app/widgets/AppCommands.h"

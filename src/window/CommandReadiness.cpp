@@ -1,13 +1,13 @@
-#include "app/CommandReadiness.h"
+#include "window/CommandReadiness.h"
 
 #include "activity/ActivityLog.h"
-#include "app/AppState.h"
 #include "archives/ArchiveService.h"
 #include "browser/BrowserState.h"
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/WindowSystem.h"
+#include "window/WindowActions.h"
 
 #include <QtCore/QSet>
 
@@ -39,7 +39,7 @@ void setBuiltForTesting(Offer offer, bool built)
     built ? void(builtOffers().insert(offer)) : void(builtOffers().remove(offer));
 }
 
-std::optional<QString> missingFeature(CommandID command, const AppState *state)
+std::optional<QString> missingFeature(CommandID command, const WindowActions *state)
 {
     if (builtCommands().contains(command))
         return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<QString> missingFeature(CommandID command, const AppState *state)
     }
 }
 
-bool isReady(CommandID command, const AppState *state)
+bool isReady(CommandID command, const WindowActions *state)
 {
     return !missingFeature(command, state);
 }
