@@ -471,6 +471,8 @@ TEST_F(DiskMapViewTest, AHoverRepaintsWhatItChangesAndLeavesNothingStaleBehind)
         view.setStyle(style);
         view.resize(900, 560);
         view.show();
+        // A selected item too: its outline is drawn over the picture as the hover is.
+        view.open(result->root->children.back());
         DiskMapCanvas *canvas = style == DiskMapStyle::treemap ? static_cast<DiskMapCanvas *>(view.treemap()) : view.sunburst();
         // Points on items, from the finished layout: each move lands on another item, or on
         // the same one further on, so that the card always moves.

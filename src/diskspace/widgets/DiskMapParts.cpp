@@ -169,19 +169,12 @@ void DiskMapStylePill::setChosen(int index)
     if (m_slide)
         m_slide->stop();
     m_chosen = index;
-    if (!isVisible()) {
+    if (!isVisible() || !DiskMapMotion::enabled()) {
         update();
         return;
     }
     m_slideFrom = from;
-    auto *slide = new QVariantAnimation(this);
-    slide->setStartValue(0.0);
-    slide->setEndValue(1.0);
-    slide->setDuration(kSlideMilliseconds);
-    // A spring that settles with a small overshoot.
-    QEasingCurve spring(QEasingCurve::OutBack);
-    spring.setOvershoot(0.9);
-    slide->setEasingCurve(spring);
+    QVariantAnimation *slide = DiskMapMotion::spring(this, kSlideMilliseconds);
     connect(slide, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     m_slide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
