@@ -36,19 +36,11 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-QFont sized(const QFont &base, double points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 /// The hover card for its two lines, beside the pointer.
 QRectF cardFrame(const QFont &base, const QStringList &lines, QPointF pointer, QSizeF map)
 {
-    const QFontMetricsF nameMetrics(sized(base, 12, QFont::DemiBold));
-    const QFontMetricsF detailMetrics(sized(base, 11));
+    const QFontMetricsF nameMetrics(diskMapFont(base, 12, QFont::DemiBold));
+    const QFontMetricsF detailMetrics(diskMapFont(base, 11));
     const QString name = nameMetrics.elidedText(lines[0], Qt::ElideMiddle, kCardWidth - 20);
     const double width = std::min(kCardWidth, std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(lines[1])) + 20);
     const double height = 7 + nameMetrics.height() + 2 + detailMetrics.height() + 7;
@@ -108,8 +100,8 @@ struct TileInk {
         : palette(palette)
         , folder(std::move(folder))
         , accent(accent)
-        , nameFont(sized(palette.font, 11, QFont::DemiBold))
-        , sizeFont(sized(palette.font, 10))
+        , nameFont(diskMapFont(palette.font, 11, QFont::DemiBold))
+        , sizeFont(diskMapFont(palette.font, 10))
     {
     }
 };
@@ -206,6 +198,13 @@ DiskMapCanvas::Palette DiskMapCanvas::currentPalette() const
     palette.secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
     palette.font = font();
     return palette;
+}
+
+QFont diskMapFont(QFont base, double points, QFont::Weight weight)
+{
+    base.setPointSizeF(points);
+    base.setWeight(weight);
+    return base;
 }
 
 QColor diskMapColor(DiskMapColor color)
@@ -410,8 +409,8 @@ void DiskMapCanvas::paintHoverCard(QPainter &painter) const
     const QStringList lines = hoverCardLines();
     if (lines.size() != 2)
         return;
-    const QFont nameFont = sized(font(), 12, QFont::DemiBold);
-    const QFont detailFont = sized(font(), 11);
+    const QFont nameFont = diskMapFont(font(), 12, QFont::DemiBold);
+    const QFont detailFont = diskMapFont(font(), 11);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF detailMetrics(detailFont);
     const double inner = kCardWidth - 20;
@@ -800,8 +799,8 @@ void SunburstView::paintCentre(QPainter &painter, const Sunburst::Geometry &geom
         painter.setBrush(withAlpha(themedColor(&ThemeColors::text, SystemColors::text), 0.06));
         painter.drawEllipse(centre, geometry.centre, geometry.centre);
     }
-    const QFont titleFont = sized(font(), 12);
-    const QFont sizeFont = sized(font(), 24, QFont::Bold);
+    const QFont titleFont = diskMapFont(font(), 12);
+    const QFont sizeFont = diskMapFont(font(), 24, QFont::Bold);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF sizeMetrics(sizeFont);
     const double box = 2 * geometry.centre - 20;

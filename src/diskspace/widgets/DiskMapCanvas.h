@@ -28,6 +28,9 @@ struct DiskMapActions {
 /// The colour of a map colour in the system look.
 QColor diskMapColor(DiskMapColor color);
 
+/// `base` at `points` in `weight`, as the map's texts are set. Any thread.
+QFont diskMapFont(QFont base, double points, QFont::Weight weight = QFont::Normal);
+
 /// The disk map's springs and fades. Switched off, every change shows at once: for measuring
 /// how soon a new layout is painted, and for tests that look at where a change ends.
 namespace DiskMapMotion {
