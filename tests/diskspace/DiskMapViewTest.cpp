@@ -638,16 +638,23 @@ TEST_F(DiskMapViewTest, ANewFolderComesInWithTheSpringAndTheStylesCrossFade)
         TreemapView *blocks = view.treemap();
         ASSERT_TRUE(waitUntil([&] { return !blocks->isLayingOut() && !blocks->placed().isEmpty(); }, 20000));
         EXPECT_EQ(blocks->changeProgress(), 1.0) << "the first layout shows at once";
+        // The change as it starts, with the new layout: a slow machine may finish it before a
+        // later look.
+        std::optional<std::pair<int, QEasingCurve::Type>> started;
+        const QMetaObject::Connection noting = QObject::connect(blocks, &DiskMapCanvas::laidOut, [&] {
+            if (QVariantAnimation *change = blocks->change())
+                started = std::pair{change->duration(), change->easingCurve().type()};
+        });
         view.open(docs);
         ASSERT_TRUE(waitUntil([&] { return !blocks->isLayingOut(); }, 20000));
+        QObject::disconnect(noting);
         if (moving) {
-            QVariantAnimation *change = blocks->change();
-            ASSERT_NE(change, nullptr);
-            EXPECT_EQ(change->duration(), DiskMapMotion::kSpringMs);
-            EXPECT_EQ(change->easingCurve().type(), QEasingCurve::OutBack) << "a spring overshoots a little";
+            ASSERT_TRUE(started.has_value());
+            EXPECT_EQ(started->first, DiskMapMotion::kSpringMs);
+            EXPECT_EQ(started->second, QEasingCurve::OutBack) << "a spring overshoots a little";
             ASSERT_TRUE(waitUntil([&] { return blocks->change() == nullptr; }, 20000));
         } else {
-            EXPECT_EQ(blocks->change(), nullptr);
+            EXPECT_FALSE(started.has_value());
         }
         EXPECT_EQ(blocks->changeProgress(), 1.0);
 
