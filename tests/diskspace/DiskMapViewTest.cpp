@@ -633,6 +633,7 @@ TEST_F(DiskMapViewTest, ANewFolderComesInWithTheSpringAndTheStylesCrossFade)
         SCOPED_TRACE(moving ? "with motion" : "without");
         DiskMapMotion::setEnabled(moving);
         DiskMapView view(pane.get());
+        view.setStyle(DiskMapStyle::treemap);
         view.resize(900, 560);
         view.show();
         TreemapView *blocks = view.treemap();
@@ -658,9 +659,14 @@ TEST_F(DiskMapViewTest, ANewFolderComesInWithTheSpringAndTheStylesCrossFade)
         }
         EXPECT_EQ(blocks->changeProgress(), 1.0);
 
+        // The rings, hidden, laid nothing out; shown, they lay out the folder now in focus, at once.
+        EXPECT_TRUE(view.sunburst()->arcs().isEmpty());
         view.setStyle(DiskMapStyle::sunburst);
         QPointer<FadeOutSnapshot> fading = view.findChild<FadeOutSnapshot *>();
         EXPECT_EQ(!fading.isNull(), moving) << "the blocks fade out over the rings";
+        ASSERT_TRUE(waitUntil([&] { return !view.sunburst()->isLayingOut() && !view.sunburst()->arcs().isEmpty(); }, 20000));
+        EXPECT_EQ(view.sunburst()->arcs().first().node->parent, docs);
+        EXPECT_EQ(view.sunburst()->change(), nullptr) << "a style shown is no change of folder";
         if (fading) {
             ASSERT_TRUE(waitUntil([&] { return fading.isNull(); }, 20000));
         }

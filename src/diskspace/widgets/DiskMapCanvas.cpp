@@ -246,8 +246,30 @@ void DiskMapCanvas::setFocusNode(DiskNode *focus, quint64 treeRevision)
     }
     m_focus = focus;
     m_revision = treeRevision;
-    layOut();
+    layOutWhenShown();
     update();
+}
+
+void DiskMapCanvas::layOutWhenShown()
+{
+    // The map of the other style waits until it shows: drawing its picture on every change
+    // would take the pool from the one on screen.
+    if (!isVisible()) {
+        m_waiting = true;
+        return;
+    }
+    layOut();
+}
+
+void DiskMapCanvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    // What it showed before is not where the person comes from: no change runs.
+    m_shownFocus = nullptr;
+    layOut();
 }
 
 void DiskMapCanvas::setSelectedNode(DiskNode *node)
@@ -278,7 +300,7 @@ bool DiskMapCanvas::pictureFits(const QImage &picture, const Palette &palette)
     // Another theme or side: drawn again on the pool, while this paint draws by hand.
     if (m_redrawnFor != now) {
         m_redrawnFor = now;
-        QMetaObject::invokeMethod(this, [this] { layOut(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { layOutWhenShown(); }, Qt::QueuedConnection);
     }
     return false;
 }
@@ -325,7 +347,7 @@ QStringList DiskMapCanvas::hoverCardLines() const
 void DiskMapCanvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layOut();
+    layOutWhenShown();
 }
 
 void DiskMapCanvas::mouseMoveEvent(QMouseEvent *event)

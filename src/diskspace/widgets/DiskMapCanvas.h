@@ -88,6 +88,9 @@ protected:
     virtual std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const = 0;
 
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    /// Lays out now when on screen, else once it shows.
+    void layOutWhenShown();
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -126,6 +129,8 @@ protected:
     QImage m_leaving;
     QPointer<QVariantAnimation> m_change;
     std::optional<Palette> m_redrawnFor;
+    /// A change came while hidden: laid out once shown.
+    bool m_waiting = false;
 };
 
 /// The blocks: the folder's largest items as tiles, and the largest of each big folder inside.
