@@ -262,6 +262,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     platform::MemoryDefaultsStore defaults;
     platform::DefaultsStore::setShared(&defaults);
+    // From the click until the new layout is painted, without a change that runs on after it.
+    DiskMapMotion::setEnabled(false);
 
     // 100 folders of 100 folders of 100 files of 1 MB and more, and one folder of 200,000.
     malloc_trim(0);

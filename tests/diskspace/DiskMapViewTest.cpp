@@ -19,10 +19,16 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
+#include "ui/AppTheme.h"
+#include "ui/ThemeService.h"
+#include "ui/widgets/FadeOutSnapshot.h"
 
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QEasingCurve>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
@@ -83,6 +89,8 @@ protected:
     }
     void TearDown() override
     {
+        DiskMapMotion::setEnabled(true);
+        ThemeService::shared().apply(std::nullopt);
         drainPools();
         QuickLookCoordinator::shared().resetForTesting();
         FileOperations::setMoveToTrashForTesting({});
@@ -471,6 +479,8 @@ TEST_F(DiskMapViewTest, AHoverRepaintsWhatItChangesAndLeavesNothingStaleBehind)
         view.setStyle(style);
         view.resize(900, 560);
         view.show();
+        // A selected item too: its outline is drawn over the picture as the hover is.
+        view.open(result->root->children.back());
         DiskMapCanvas *canvas = style == DiskMapStyle::treemap ? static_cast<DiskMapCanvas *>(view.treemap()) : view.sunburst();
         // Points on items, from the finished layout: each move lands on another item, or on
         // the same one further on, so that the card always moves.
@@ -511,6 +521,226 @@ TEST_F(DiskMapViewTest, AHoverRepaintsWhatItChangesAndLeavesNothingStaleBehind)
         partial.apply();
         EXPECT_EQ(partial.picture, partial.full());
         EXPECT_TRUE(canvas->hoverCardLines().isEmpty());
+    }
+}
+
+TEST_F(DiskMapViewTest, SpaceInTheLargestListPreviewsTheSelectedRowAndOtherwiseGoesOn)
+{
+    DiskNode *film = nullptr, *notes = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        film = file(b, root, QStringLiteral("film.mkv"), 8000000);
+        notes = file(b, root, QStringLiteral("notes.txt"), 1000000);
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    QListWidget *list = view.largestList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_NE(list->focusPolicy() & Qt::TabFocus, 0) << "the keyboard reaches the list";
+
+    // Nothing selected: the list does not take the key (it would select the row under its
+    // cursor), and it goes on past the view.
+    list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    QKeyEvent nothing(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(list, &nothing);
+    EXPECT_FALSE(nothing.isAccepted());
+    EXPECT_TRUE(previewed.isEmpty());
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+
+    // The keyboard moved the selection to a row: Space previews that row's item.
+    list->setCurrentRow(1);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(list, &space);
+    EXPECT_TRUE(space.isAccepted());
+    ASSERT_EQ(previewed.size(), 1);
+    EXPECT_EQ(previewed.first(), QList<QUrl>{notes->url()});
+
+    // A row the map selected is the list's selected row too.
+    view.open(film);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().first()->data(LargestRowDelegate::nodeRole).value<void *>(), film);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(list, &again);
+    ASSERT_EQ(previewed.size(), 2);
+    EXPECT_EQ(previewed.last(), QList<QUrl>{film->url()});
+}
+
+TEST_F(DiskMapViewTest, TheTrayChipsSlideInAndOutAndTheirButtonTakesTheItemOut)
+{
+    QList<DiskNode *> files;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        for (const char *name : {"alpha.iso", "a rather long name for a disk image that will not fit.dmg", "gamma.bin"})
+            files << file(b, root, QString::fromUtf8(name), 5000000 + 1000000 * files.size());
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    view.resize(1100, 640);
+    view.show();
+    for (DiskNode *node : files)
+        view.collect(node);
+    const QList<DiskMapTrayChip *> chips = view.tray()->findChildren<DiskMapTrayChip *>();
+    ASSERT_EQ(chips.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        DiskMapTrayChip *chip = chips[i];
+        EXPECT_EQ(chip->node(), files[i]);
+        EXPECT_EQ(chip->accessibleName(), QString::fromUtf8(files[i]->name.data(), qsizetype(files[i]->name.size())) + QStringLiteral(", ")
+                                              + platform::formattedByteCount(files[i]->size));
+        QAbstractButton *remove = chip->removeButton();
+        QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(remove);
+        ASSERT_NE(readable, nullptr);
+        EXPECT_EQ(readable->role(), QAccessible::Button);
+        EXPECT_EQ(remove->size(), QSize(16, 16));
+        EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove from Collected"));
+        EXPECT_TRUE(remove->accessibleName().startsWith(QStringLiteral("Remove ")));
+        EXPECT_TRUE(remove->mask().contains(QPoint(8, 8)));
+        EXPECT_FALSE(remove->mask().contains(QPoint(0, 0))) << "the button takes clicks in its circle";
+        EXPECT_LT(chip->presence(), 1.0) << "it slides in";
+    }
+    ASSERT_TRUE(waitUntil([&] { return chips[0]->presence() == 1.0 && chips[2]->presence() == 1.0; }, 20000));
+    EXPECT_LE(chips[1]->width(), 8 + 18 + 6 + DiskMapTrayChip::kNameWidth + 6 + 80 + 6 + 16 + 4) << "the long name is cut";
+    EXPECT_EQ(chips[0]->height(), chips[0]->sizeHint().height());
+
+    // The button takes its item out at once; its chip slides out and goes.
+    QPointer<DiskMapTrayChip> leaving = chips[1];
+    leaving->removeButton()->click();
+    EXPECT_EQ(view.collected(), (QList<DiskNode *>{files[0], files[2]}));
+    EXPECT_EQ(view.traySubtitle(), QStringLiteral("2 items · ") + platform::formattedByteCount(files[0]->size + files[2]->size));
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(leaving->isLeaving());
+    EXPECT_FALSE(leaving->removeButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }, 20000));
+    // Collected again, it comes back as a new chip at the end.
+    view.collect(files[1]);
+    QList<DiskNode *> order;
+    for (const DiskMapTrayChip *chip : view.tray()->findChildren<DiskMapTrayChip *>()) {
+        if (!chip->isLeaving())
+            order << chip->node();
+    }
+    EXPECT_EQ(order, (QList<DiskNode *>{files[0], files[2], files[1]}));
+}
+
+TEST_F(DiskMapViewTest, ANewFolderComesInWithTheSpringAndTheStylesCrossFade)
+{
+    DiskNode *docs = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        docs = folder(b, root, QStringLiteral("Docs"));
+        file(b, docs, QStringLiteral("a.bin"), 4000000);
+        file(b, docs, QStringLiteral("b.bin"), 3000000);
+        file(b, root, QStringLiteral("c.bin"), 2000000);
+    });
+    show(result);
+    for (const bool moving : {true, false}) {
+        SCOPED_TRACE(moving ? "with motion" : "without");
+        DiskMapMotion::setEnabled(moving);
+        DiskMapView view(pane.get());
+        view.setStyle(DiskMapStyle::treemap);
+        view.resize(900, 560);
+        view.show();
+        TreemapView *blocks = view.treemap();
+        ASSERT_TRUE(waitUntil([&] { return !blocks->isLayingOut() && !blocks->placed().isEmpty(); }, 20000));
+        EXPECT_EQ(blocks->changeProgress(), 1.0) << "the first layout shows at once";
+        // The change as it starts, with the new layout: a slow machine may finish it before a
+        // later look.
+        std::optional<std::pair<int, QEasingCurve::Type>> started;
+        const QMetaObject::Connection noting = QObject::connect(blocks, &DiskMapCanvas::laidOut, [&] {
+            if (QVariantAnimation *change = blocks->change())
+                started = std::pair{change->duration(), change->easingCurve().type()};
+        });
+        view.open(docs);
+        ASSERT_TRUE(waitUntil([&] { return !blocks->isLayingOut(); }, 20000));
+        QObject::disconnect(noting);
+        if (moving) {
+            ASSERT_TRUE(started.has_value());
+            EXPECT_EQ(started->first, DiskMapMotion::kSpringMs);
+            EXPECT_EQ(started->second, QEasingCurve::OutBack) << "a spring overshoots a little";
+            ASSERT_TRUE(waitUntil([&] { return blocks->change() == nullptr; }, 20000));
+        } else {
+            EXPECT_FALSE(started.has_value());
+        }
+        EXPECT_EQ(blocks->changeProgress(), 1.0);
+
+        // The rings, hidden, laid nothing out; shown, they lay out the folder now in focus, at once.
+        EXPECT_TRUE(view.sunburst()->arcs().isEmpty());
+        view.setStyle(DiskMapStyle::sunburst);
+        QPointer<FadeOutSnapshot> fading = view.findChild<FadeOutSnapshot *>();
+        EXPECT_EQ(!fading.isNull(), moving) << "the blocks fade out over the rings";
+        ASSERT_TRUE(waitUntil([&] { return !view.sunburst()->isLayingOut() && !view.sunburst()->arcs().isEmpty(); }, 20000));
+        EXPECT_EQ(view.sunburst()->arcs().first().node->parent, docs);
+        EXPECT_EQ(view.sunburst()->change(), nullptr) << "a style shown is no change of folder";
+        if (fading) {
+            ASSERT_TRUE(waitUntil([&] { return fading.isNull(); }, 20000));
+        }
+    }
+}
+
+/// Saves a picture where a person can look at it: <build>/renders/<name>.png.
+void keep(const QImage &image, const QString &name)
+{
+    const QString dir = QStringLiteral(WF_BINARY_DIR "/renders");
+    QDir().mkpath(dir);
+    image.save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+TEST_F(DiskMapViewTest, ItsLooksUnderTheSystemLookAndACustomTheme)
+{
+    DiskMapMotion::setEnabled(false);
+    QList<DiskNode *> items;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        const char *folders[] = {"Pictures", "Music", "Projects", "Downloads"};
+        for (int f = 0; f < 4; ++f) {
+            DiskNode *dir = folder(b, root, QString::fromUtf8(folders[f]));
+            for (int i = 0; i < 9; ++i)
+                file(b, dir, QStringLiteral("item-%1.bin").arg(i), (40 - 4 * f) * 1000000 + i * 700000);
+            items << dir;
+        }
+        for (int i = 0; i < 12; ++i)
+            items << file(b, root, QStringLiteral("loose-%1.iso").arg(i), 9000000 + i * 1500000);
+    });
+    for (const char *themeID : {"", "nightshade"}) {
+        const QString id = QString::fromLatin1(themeID);
+        SCOPED_TRACE(themeID);
+        ThemeService::shared().apply(id.isEmpty() ? std::nullopt : AppTheme::named(id));
+        const QString suffix = id.isEmpty() ? QStringLiteral("system") : id;
+        Service::VolumeState checking;
+        checking.usage = usageNamed(QStringLiteral("Data"), 200000000);
+        checking.isScanning = true;
+        checking.progress.bytes = 80000000;
+        service.setCurrentState(checking);
+        DiskMapView view(pane.get());
+        view.resize(1200, 720);
+        view.show();
+        keep(view.grab().toImage(), QStringLiteral("disk-map-placeholder-") + suffix);
+
+        show(result, usageNamed(QStringLiteral("Data"), 200000000));
+        view.collect(items[2]);
+        view.collect(items[5]);
+        view.collect(items[7]);
+        ASSERT_TRUE(waitUntil([&] { return !view.treemap()->isLayingOut() && !view.treemap()->placed().isEmpty(); }, 20000));
+        view.open(items[6]);
+        // Crumbs made while the view shows appear on the next turn of the event loop.
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<DiskMapCrumb *> crumbs = view.findChildren<DiskMapCrumb *>();
+            return !crumbs.isEmpty() && crumbs.first()->isVisible();
+        }, 20000));
+        const QImage blocks = view.grab().toImage();
+        keep(blocks, QStringLiteral("disk-map-blocks-") + suffix);
+        view.setStyle(DiskMapStyle::sunburst);
+        ASSERT_TRUE(waitUntil([&] { return !view.sunburst()->isLayingOut() && !view.sunburst()->arcs().isEmpty(); }, 20000));
+        keep(view.grab().toImage(), QStringLiteral("disk-map-rings-") + suffix);
+        const QImage tray = view.tray()->grab().toImage();
+        keep(tray, QStringLiteral("disk-map-tray-") + suffix);
+
+        // The tray floats on the floating fill; each chip is a capsule a step darker or lighter.
+        const QColor floating = ThemeService::floatingStyle();
+        const QPoint inside(view.tray()->width() / 2, 4);
+        EXPECT_LE(std::abs(tray.pixelColor(inside).lightness() - floating.lightness()), 2);
+        const QList<DiskMapTrayChip *> chips = view.tray()->findChildren<DiskMapTrayChip *>();
+        ASSERT_EQ(chips.size(), 3);
+        const QPoint inChip = chips[0]->mapTo(view.tray(), QPoint(chips[0]->height() / 2, 3));
+        EXPECT_NE(tray.pixelColor(inChip), tray.pixelColor(inside)) << "the capsule is drawn";
+        const QPoint outsideChip = chips[0]->mapTo(view.tray(), QPoint(0, 0));
+        EXPECT_EQ(tray.pixelColor(outsideChip), tray.pixelColor(inside)) << "its corner is round";
+        view.setStyle(DiskMapStyle::treemap);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QFuture>
+#include <QtCore/QVariantAnimation>
 #include <QtCore/QtMath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
@@ -20,6 +21,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 
+#include <atomic>
 #include <cmath>
 
 namespace wf {
@@ -34,19 +36,11 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-QFont sized(const QFont &base, double points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 /// The hover card for its two lines, beside the pointer.
 QRectF cardFrame(const QFont &base, const QStringList &lines, QPointF pointer, QSizeF map)
 {
-    const QFontMetricsF nameMetrics(sized(base, 12, QFont::DemiBold));
-    const QFontMetricsF detailMetrics(sized(base, 11));
+    const QFontMetricsF nameMetrics(diskMapFont(base, 12, QFont::DemiBold));
+    const QFontMetricsF detailMetrics(diskMapFont(base, 11));
     const QString name = nameMetrics.elidedText(lines[0], Qt::ElideMiddle, kCardWidth - 20);
     const double width = std::min(kCardWidth, std::max(nameMetrics.horizontalAdvance(name), detailMetrics.horizontalAdvance(lines[1])) + 20);
     const double height = 7 + nameMetrics.height() + 2 + detailMetrics.height() + 7;
@@ -93,18 +87,124 @@ void paintSeparators(QPainter &painter, const Sunburst::Arc &arc, const Sunburst
     }
 }
 
+/// What the blocks draw with: the palette's fonts at the tiles' sizes, the folder symbol in the
+/// text colour (made on the GUI thread) and the accent of the selected tile's border.
+struct TileInk {
+    DiskMapCanvas::Palette palette;
+    QImage folder;
+    QColor accent;
+    QFont nameFont;
+    QFont sizeFont;
+
+    TileInk(const DiskMapCanvas::Palette &palette, QImage folder, QColor accent)
+        : palette(palette)
+        , folder(std::move(folder))
+        , accent(accent)
+        , nameFont(diskMapFont(palette.font, 11, QFont::DemiBold))
+        , sizeFont(diskMapFont(palette.font, 10))
+    {
+    }
+};
+
+/// One tile of the blocks: its fill, its border and, where it has room, its label. Any thread.
+void paintTile(QPainter &painter, const TreemapCanvas::Placed &placed, const TileInk &ink, const QFontMetricsF &nameMetrics,
+               const QFontMetricsF &sizeMetrics, bool hovered, bool selected)
+{
+    const QColor color = ink.palette.colors[int(placed.color)];
+    const double radius = placed.depth == 0 ? 6 : 4;
+    const double base = !placed.tile.node ? 0.12 : placed.depth == 0 ? 0.22 : 0.32;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(color, base + (hovered ? 0.14 : 0)));
+    painter.drawRoundedRect(placed.frame, radius, radius);
+    const double stroke = selected ? 2 : 0.5;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(selected ? ink.accent : withAlpha(color, 0.35), stroke));
+    const double half = stroke / 2;
+    painter.drawRoundedRect(placed.frame.adjusted(half, half, -half, -half), radius, radius);
+    if (!(placed.frame.width() > 54) || !(placed.frame.height() > 26))
+        return;
+    const QRectF label = placed.frame.adjusted(6, 4, -6, 0);
+    double x = label.x();
+    if (placed.depth == 0 && placed.tile.node && placed.tile.node->isDirectory && !ink.folder.isNull()) {
+        painter.drawImage(QPointF(x, label.y() + 3), ink.folder);
+        x += 9 + 4;
+    }
+    painter.setFont(ink.nameFont);
+    painter.setPen(ink.palette.text);
+    painter.drawText(QRectF(x, label.y(), label.right() - x, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(placed.tile.name, Qt::ElideRight, label.right() - x));
+    // The size only where it fits: below the tile it would run into its neighbour.
+    const QRectF sizeLine(label.x(), label.y() + nameMetrics.height(), label.width(), sizeMetrics.height());
+    if (sizeLine.bottom() > placed.frame.bottom())
+        return;
+    painter.setFont(ink.sizeFont);
+    painter.setPen(ink.palette.secondary);
+    painter.drawText(sizeLine, Qt::AlignLeft | Qt::AlignVCenter, platform::formattedByteCount(placed.tile.size));
+}
+
+/// A transparent picture of a canvas of `size` at the device pixel ratio `ratio`. Any thread.
+QImage blankPicture(QSize size, double ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+std::atomic<bool> g_motion{true};
+
 } // namespace
 
-bool SunburstView::Palette::operator==(const Palette &other) const = default;
+namespace DiskMapMotion {
 
-SunburstView::Palette SunburstView::currentPalette()
+bool enabled()
+{
+    return g_motion.load(std::memory_order_relaxed);
+}
+
+void setEnabled(bool enabled)
+{
+    g_motion.store(enabled, std::memory_order_relaxed);
+}
+
+QVariantAnimation *spring(QObject *parent, int milliseconds)
+{
+    auto *run = new QVariantAnimation(parent);
+    run->setStartValue(0.0);
+    run->setEndValue(1.0);
+    run->setDuration(milliseconds);
+    // A well-damped spring: a small overshoot, then rest.
+    QEasingCurve curve(QEasingCurve::OutBack);
+    curve.setOvershoot(0.9);
+    run->setEasingCurve(curve);
+    return run;
+}
+
+} // namespace DiskMapMotion
+
+bool DiskMapCanvas::Palette::operator==(const Palette &other) const
+{
+    return std::equal(std::begin(colors), std::end(colors), std::begin(other.colors)) && separator == other.separator
+        && text == other.text && secondary == other.secondary && font == other.font;
+}
+
+DiskMapCanvas::Palette DiskMapCanvas::currentPalette() const
 {
     Palette palette;
     for (int i = 0; i < 8; ++i)
         palette.colors[i] = diskMapColor(DiskMapColor(i));
-    palette.gray = diskMapColor(DiskMapColor::gray);
     palette.separator = themedColor(&ThemeColors::window, SystemColors::window);
+    palette.text = themedColor(&ThemeColors::text, SystemColors::text);
+    palette.secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
+    palette.font = font();
     return palette;
+}
+
+QFont diskMapFont(QFont base, double points, QFont::Weight weight)
+{
+    base.setPointSizeF(points);
+    base.setWeight(weight);
+    return base;
 }
 
 QColor diskMapColor(DiskMapColor color)
@@ -146,8 +246,30 @@ void DiskMapCanvas::setFocusNode(DiskNode *focus, quint64 treeRevision)
     }
     m_focus = focus;
     m_revision = treeRevision;
-    layOut();
+    layOutWhenShown();
     update();
+}
+
+void DiskMapCanvas::layOutWhenShown()
+{
+    // The map of the other style waits until it shows: drawing its picture on every change
+    // would take the pool from the one on screen.
+    if (!isVisible()) {
+        m_waiting = true;
+        return;
+    }
+    layOut();
+}
+
+void DiskMapCanvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    // What it showed before is not where the person comes from: no change runs.
+    m_shownFocus = nullptr;
+    layOut();
 }
 
 void DiskMapCanvas::setSelectedNode(DiskNode *node)
@@ -156,6 +278,56 @@ void DiskMapCanvas::setSelectedNode(DiskNode *node)
         return;
     m_selected = node;
     update();
+}
+
+double DiskMapCanvas::changeProgress() const
+{
+    return m_change && !m_leaving.isNull() ? m_change->currentValue().toDouble() : 1.0;
+}
+
+QVariantAnimation *DiskMapCanvas::change() const
+{
+    return m_change;
+}
+
+bool DiskMapCanvas::pictureFits(const QImage &picture, const Palette &palette)
+{
+    if (picture.isNull())
+        return false;
+    const Palette now = currentPalette();
+    if (palette == now)
+        return true;
+    // Another theme or side: drawn again on the pool, while this paint draws by hand.
+    if (m_redrawnFor != now) {
+        m_redrawnFor = now;
+        QMetaObject::invokeMethod(this, [this] { layOutWhenShown(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+bool DiskMapCanvas::takeLayout(quint64 generation, DiskNode *focus, const QImage &shown)
+{
+    if (generation != m_layoutGeneration)
+        return false;
+    const bool crosses = focus != m_shownFocus && m_shownFocus && !shown.isNull() && isVisible() && DiskMapMotion::enabled();
+    m_shownGeneration = generation;
+    m_shownFocus = focus;
+    if (m_change)
+        m_change->stop();
+    m_leaving = QImage();
+    if (crosses) {
+        // The folder before fades out under the new one as it comes in with the spring.
+        m_leaving = shown;
+        QVariantAnimation *change = DiskMapMotion::spring(this, DiskMapMotion::kSpringMs);
+        connect(change, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(change, &QVariantAnimation::finished, this, [this] {
+            m_leaving = QImage();
+            update();
+        });
+        m_change = change;
+        change->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    return true;
 }
 
 QStringList DiskMapCanvas::hoverCardLines() const
@@ -175,7 +347,7 @@ QStringList DiskMapCanvas::hoverCardLines() const
 void DiskMapCanvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layOut();
+    layOutWhenShown();
 }
 
 void DiskMapCanvas::mouseMoveEvent(QMouseEvent *event)
@@ -259,8 +431,8 @@ void DiskMapCanvas::paintHoverCard(QPainter &painter) const
     const QStringList lines = hoverCardLines();
     if (lines.size() != 2)
         return;
-    const QFont nameFont = sized(font(), 12, QFont::DemiBold);
-    const QFont detailFont = sized(font(), 11);
+    const QFont nameFont = diskMapFont(font(), 12, QFont::DemiBold);
+    const QFont detailFont = diskMapFont(font(), 11);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF detailMetrics(detailFont);
     const double inner = kCardWidth - 20;
@@ -286,18 +458,45 @@ void DiskMapCanvas::paintHoverCard(QPainter &painter) const
 
 void TreemapView::layOut()
 {
-    // Only what is drawn is copied here; the squarifying runs on the pool, and the last
-    // layout stays on screen until the new one is in.
+    // Only what is drawn is copied here; the squarifying and the drawing run on the pool, and
+    // the last layout stays on screen until the new one is in. A full paint by hand of a few
+    // hundred labelled tiles takes longer than a frame.
     const MapItem drawn = MapItem::blocksOf(m_focus, DiskMapPlaces::current());
     const QRectF canvas(rect());
     const quint64 generation = ++m_layoutGeneration;
-    QFuture<QList<TreemapCanvas::Placed>> laying = platform::ThreadPools::run(
-        platform::ThreadPools::userInitiated(), [drawn, canvas] { return TreemapCanvas::layout(drawn, canvas); });
-    platform::whenFinished(laying, this, [this, generation](const QList<TreemapCanvas::Placed> &placed) {
-        if (generation != m_layoutGeneration)
+    const double ratio = devicePixelRatioF();
+    const Palette palette = currentPalette();
+    // Pixmaps belong to the GUI thread: the symbol goes to the pool as an image.
+    const QImage folder = symbolPixmap(QStringLiteral("folder.fill"), 9, palette.text, ratio).toImage();
+    const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
+    DiskNode *focus = m_focus;
+    struct Picture {
+        QList<TreemapCanvas::Placed> placed;
+        QImage image;
+        Palette palette;
+    };
+    QFuture<Picture> laying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn, canvas, palette, folder, accent, ratio] {
+        Picture picture;
+        picture.placed = TreemapCanvas::layout(drawn, canvas);
+        picture.palette = palette;
+        if (canvas.isEmpty())
+            return picture;
+        const TileInk ink(palette, folder, accent);
+        const QFontMetricsF nameMetrics(ink.nameFont);
+        const QFontMetricsF sizeMetrics(ink.sizeFont);
+        picture.image = blankPicture(canvas.size().toSize(), ratio);
+        QPainter painter(&picture.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const TreemapCanvas::Placed &placed : std::as_const(picture.placed))
+            paintTile(painter, placed, ink, nameMetrics, sizeMetrics, false, false);
+        return picture;
+    });
+    platform::whenFinished(laying, this, [this, generation, focus](const Picture &picture) {
+        if (!takeLayout(generation, focus, m_picture))
             return;
-        m_placed = placed;
-        m_shownGeneration = generation;
+        m_placed = picture.placed;
+        m_picture = picture.image;
+        m_picturePalette = picture.palette;
         update();
         Q_EMIT laidOut();
     });
@@ -336,51 +535,59 @@ QRectF TreemapView::boundsOf(const QString &id) const
 void TreemapView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRegion &region = event->region();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
-    const QColor text = themedColor(&ThemeColors::text, SystemColors::text);
-    const QColor secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
-    const QFont nameFont = sized(font(), 11, QFont::DemiBold);
-    const QFont sizeFont = sized(font(), 10);
-    const double ratio = devicePixelRatioF();
-    for (const TreemapCanvas::Placed &placed : std::as_const(m_placed)) {
-        // A hover repaints a few tiles and the card; the rest stay as they are.
-        if (!region.intersects(placed.frame.toAlignedRect()))
-            continue;
-        const QColor color = diskMapColor(placed.color);
-        const double radius = placed.depth == 0 ? 6 : 4;
-        const double base = !placed.tile.node ? 0.12 : placed.depth == 0 ? 0.22 : 0.32;
-        const double hover = placed.id == m_hovered ? 0.14 : 0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, base + hover));
-        painter.drawRoundedRect(placed.frame, radius, radius);
-        const bool selected = placed.tile.node && placed.tile.node == m_selected;
-        const double stroke = selected ? 2 : 0.5;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(selected ? accent : withAlpha(color, 0.35), stroke));
-        const double half = stroke / 2;
-        painter.drawRoundedRect(placed.frame.adjusted(half, half, -half, -half), radius, radius);
-        if (!(placed.frame.width() > 54) || !(placed.frame.height() > 26))
-            continue;
-        const QRectF label = placed.frame.adjusted(6, 4, -6, 0);
-        double x = label.x();
-        if (placed.depth == 0 && placed.tile.node && placed.tile.node->isDirectory) {
-            const QPixmap folder = symbolPixmap(QStringLiteral("folder.fill"), 9, text, ratio);
-            painter.drawPixmap(QPointF(x, label.y() + 3), folder);
-            x += 9 + 4;
-        }
-        painter.setFont(nameFont);
-        painter.setPen(text);
-        const QFontMetricsF nameMetrics(nameFont);
-        painter.drawText(QRectF(x, label.y(), label.right() - x, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(placed.tile.name, Qt::ElideRight, label.right() - x));
-        painter.setFont(sizeFont);
-        painter.setPen(secondary);
-        const QFontMetricsF sizeMetrics(sizeFont);
-        painter.drawText(QRectF(label.x(), label.y() + nameMetrics.height(), label.width(), sizeMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, platform::formattedByteCount(placed.tile.size));
+    const double shown = std::clamp(changeProgress(), 0.0, 1.0);
+    if (shown < 1) {
+        painter.setOpacity(1 - shown);
+        painter.drawImage(QPointF(0, 0), m_leaving);
+        painter.setOpacity(shown);
     }
+    // The picture holds every tile at rest; the hovered and the selected one are drawn here
+    // over it, and everything when it was drawn in colours no longer in force. A hover
+    // repaints a few tiles and the card; the rest stay as they are.
+    QRegion byHand;
+    if (pictureFits(m_picture, m_picturePalette)) {
+        for (const TreemapCanvas::Placed &placed : std::as_const(m_placed)) {
+            if (placed.id == m_hovered || (placed.tile.node && placed.tile.node == m_selected))
+                byHand += placed.frame.toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        painter.setClipRegion(event->region() - byHand);
+        painter.drawImage(QPointF(0, 0), m_picture);
+    } else {
+        byHand = rect();
+    }
+    if (!byHand.isEmpty()) {
+        // Drawn as the pool draws the picture, into a clear image laid over what is below, so
+        // that its pixels match the picture's and do not depend on what else a paint covers.
+        // Kept while the hover and the selection stay: a move of the card copies it again.
+        const QRect bounds = byHand.boundingRect();
+        const qint64 picture = m_picture.cacheKey();
+        if (m_byHand.image.isNull() || m_byHand.bounds != bounds || m_byHand.hovered != m_hovered || m_byHand.selected != m_selected
+            || m_byHand.picture != picture || bounds == rect()) {
+            const TileInk ink(currentPalette(),
+                              symbolPixmap(QStringLiteral("folder.fill"), 9, themedColor(&ThemeColors::text, SystemColors::text),
+                                           devicePixelRatioF())
+                                  .toImage(),
+                              themedColor(&ThemeColors::accent, SystemColors::accent));
+            const QFontMetricsF nameMetrics(ink.nameFont);
+            const QFontMetricsF sizeMetrics(ink.sizeFont);
+            QImage image = blankPicture(bounds.size(), devicePixelRatioF());
+            QPainter tiles(&image);
+            tiles.setRenderHint(QPainter::Antialiasing);
+            tiles.translate(-bounds.topLeft());
+            for (const TreemapCanvas::Placed &placed : std::as_const(m_placed)) {
+                if (byHand.intersects(placed.frame.toAlignedRect()))
+                    paintTile(tiles, placed, ink, nameMetrics, sizeMetrics, placed.id == m_hovered,
+                              placed.tile.node && placed.tile.node == m_selected);
+            }
+            tiles.end();
+            m_byHand = {bounds, m_hovered, m_selected, picture, image};
+        }
+        painter.setClipRegion(event->region() & byHand);
+        painter.drawImage(bounds.topLeft(), m_byHand.image);
+    }
+    painter.setClipping(false);
+    painter.setOpacity(1);
     paintHoverCard(painter);
 }
 
@@ -407,6 +614,7 @@ void SunburstView::layOut()
     const Palette palette = currentPalette();
     const QSize canvas = size();
     const double ratio = devicePixelRatioF();
+    DiskNode *focus = m_focus;
     // Filling a few hundred antialiased sectors takes longer than a frame: the pool draws them
     // into a picture along with the layout, and a paint only copies it.
     QFuture<Picture> laying = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [drawn, palette, canvas, ratio] {
@@ -417,15 +625,13 @@ void SunburstView::layOut()
         picture.size = canvas;
         if (canvas.isEmpty())
             return picture;
-        picture.image = QImage(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
-        picture.image.setDevicePixelRatio(ratio);
-        picture.image.fill(Qt::transparent);
+        picture.image = blankPicture(canvas, ratio);
         QPainter painter(&picture.image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         for (qsizetype i = 0; i < picture.arcs.size(); ++i) {
             const Sunburst::Arc &arc = picture.arcs[i];
-            const QColor base = arc.root ? palette.colors[int(arc.color)] : palette.gray;
+            const QColor base = palette.colors[int(arc.root ? arc.color : DiskMapColor::gray)];
             painter.setBrush(withAlpha(base, sectorOpacity(arc)));
             painter.drawPath(picture.paths[i]);
         }
@@ -436,11 +642,10 @@ void SunburstView::layOut()
             paintSeparators(painter, arc, geometry, centre);
         return picture;
     });
-    platform::whenFinished(laying, this, [this, generation](const Picture &picture) {
-        if (generation != m_layoutGeneration)
+    platform::whenFinished(laying, this, [this, generation, focus](const Picture &picture) {
+        if (!takeLayout(generation, focus, m_picture.image))
             return;
         m_arcs = picture.arcs;
-        m_shownGeneration = generation;
         m_paths = picture.paths;
         m_pathsSize = picture.size;
         m_picture = picture;
@@ -548,7 +753,24 @@ void SunburstView::paintEvent(QPaintEvent *event)
         return region.intersects(outlines[i].controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1));
     };
     const Palette palette = currentPalette();
-    if (!m_picture.image.isNull() && m_picture.size == size() && m_picture.palette == palette) {
+    if (!m_leaving.isNull()) {
+        // A new folder: the chart before shrinks a little as it fades, the new one grows from
+        // there with the spring.
+        const double progress = changeProgress();
+        const double shown = std::clamp(progress, 0.0, 1.0);
+        const auto scaledAboutCentre = [&](double scale) {
+            painter.resetTransform();
+            painter.translate(centre);
+            painter.scale(scale, scale);
+            painter.translate(-centre);
+        };
+        scaledAboutCentre(1 - 0.04 * shown);
+        painter.setOpacity(1 - shown);
+        painter.drawImage(QPointF(0, 0), m_leaving);
+        scaledAboutCentre(0.96 + 0.04 * progress);
+        painter.setOpacity(shown);
+    }
+    if (m_picture.size == size() && pictureFits(m_picture.image, m_picture.palette)) {
         painter.drawImage(QPointF(0, 0), m_picture.image);
         // The hovered sector: its colour again at the strength that brings it 0.2 higher.
         for (qsizetype i = 0; i < m_arcs.size(); ++i) {
@@ -557,7 +779,7 @@ void SunburstView::paintEvent(QPaintEvent *event)
                 continue;
             const double opacity = sectorOpacity(arc);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(arc.root ? palette.colors[int(arc.color)] : gray, 0.2 / (1 - opacity)));
+            painter.setBrush(withAlpha(palette.colors[int(arc.root ? arc.color : DiskMapColor::gray)], 0.2 / (1 - opacity)));
             painter.drawPath(outlines[i]);
             painter.setPen(QPen(separator, 1));
             paintSeparators(painter, arc, geometry, centre);
@@ -578,8 +800,6 @@ void SunburstView::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(separator, 1));
         for (const qsizetype i : std::as_const(drawn))
             paintSeparators(painter, m_arcs[i], geometry, centre);
-        if (!m_picture.image.isNull() && m_picture.size == size() && !(m_picture.palette == palette))
-            layOut();
     }
     for (qsizetype i = 0; i < m_arcs.size(); ++i) {
         if (m_arcs[i].node && m_arcs[i].node == m_selected && touched(i))
@@ -587,6 +807,8 @@ void SunburstView::paintEvent(QPaintEvent *event)
     }
     if (region.intersects(centreArea().toAlignedRect()))
         paintCentre(painter, geometry, centre);
+    painter.resetTransform();
+    painter.setOpacity(1);
     paintHoverCard(painter);
 }
 
@@ -599,8 +821,8 @@ void SunburstView::paintCentre(QPainter &painter, const Sunburst::Geometry &geom
         painter.setBrush(withAlpha(themedColor(&ThemeColors::text, SystemColors::text), 0.06));
         painter.drawEllipse(centre, geometry.centre, geometry.centre);
     }
-    const QFont titleFont = sized(font(), 12);
-    const QFont sizeFont = sized(font(), 24, QFont::Bold);
+    const QFont titleFont = diskMapFont(font(), 12);
+    const QFont sizeFont = diskMapFont(font(), 24, QFont::Bold);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF sizeMetrics(sizeFont);
     const double box = 2 * geometry.centre - 20;

@@ -3,12 +3,15 @@
 #include "diskspace/DiskMapLayout.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <optional>
+
+class QVariantAnimation;
 
 namespace wf {
 
@@ -24,6 +27,21 @@ struct DiskMapActions {
 
 /// The colour of a map colour in the system look.
 QColor diskMapColor(DiskMapColor color);
+
+/// `base` at `points` in `weight`, as the map's texts are set. Any thread.
+QFont diskMapFont(QFont base, double points, QFont::Weight weight = QFont::Normal);
+
+/// The disk map's springs and fades. Switched off, every change shows at once: for measuring
+/// how soon a new layout is painted, and for tests that look at where a change ends.
+namespace DiskMapMotion {
+/// A folder opening or closing, an item joining or leaving the tray.
+constexpr int kSpringMs = 500;
+bool enabled();
+void setEnabled(bool enabled);
+/// A run from 0 to 1 over `milliseconds` that settles past its end and back, as a spring
+/// does; not started.
+QVariantAnimation *spring(QObject *parent, int milliseconds);
+} // namespace DiskMapMotion
 
 /// The map's parts draw the focus folder's items; a change of the focus, the selection or the
 /// tree (through its revision) lays them out again. GUI thread.
@@ -42,6 +60,21 @@ public:
     QStringList hoverCardLines() const;
     /// Whether the layout on screen is older than the newest one asked for.
     bool isLayingOut() const { return m_shownGeneration != m_layoutGeneration; }
+    /// How far the change to the folder on screen has come: 1 once it rests, and at once
+    /// without motion.
+    double changeProgress() const;
+    /// The change running, none once it rests.
+    QVariantAnimation *change() const;
+
+    /// The colours and font the pool draws a picture in, read on the GUI thread.
+    struct Palette {
+        QColor colors[8]; ///< by DiskMapColor
+        QColor separator;
+        QColor text;
+        QColor secondary;
+        QFont font;
+        bool operator==(const Palette &other) const;
+    };
 
 Q_SIGNALS:
     /// A new layout is on screen.
@@ -55,6 +88,9 @@ protected:
     virtual std::optional<std::tuple<QString, qint64, std::optional<qint64>>> cardFor(const QString &id) const = 0;
 
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    /// Lays out now when on screen, else once it shows.
+    void layOutWhenShown();
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -68,6 +104,13 @@ protected:
     /// Moves the hover to `hovered` under `pointer`, repainting only what changes: the items
     /// that gain or lose the hover, and the card where it was and where it goes.
     void setHover(const QString &hovered, std::optional<QPointF> pointer);
+    Palette currentPalette() const;
+    /// Whether a picture drawn in `palette` looks as the theme now draws; when not, a new one
+    /// is asked for, once per palette.
+    bool pictureFits(const QImage &picture, const Palette &palette);
+    /// Takes the layout of request `generation` for `focus` on screen, unless a newer one was
+    /// asked for. A new folder crosses over from `shown`, the picture on screen until now.
+    bool takeLayout(quint64 generation, DiskNode *focus, const QImage &shown);
 
     DiskMapActions m_actions;
     DiskNode *m_focus = nullptr;
@@ -80,6 +123,14 @@ protected:
     QString m_hovered;
     std::optional<QPointF> m_pointer;
     std::optional<QPointF> m_pressAt;
+    /// The folder of the layout on screen, and the picture of the one before while the change
+    /// from it runs.
+    DiskNode *m_shownFocus = nullptr;
+    QImage m_leaving;
+    QPointer<QVariantAnimation> m_change;
+    std::optional<Palette> m_redrawnFor;
+    /// A change came while hidden: laid out once shown.
+    bool m_waiting = false;
 };
 
 /// The blocks: the folder's largest items as tiles, and the largest of each big folder inside.
@@ -99,6 +150,20 @@ protected:
 
 private:
     QList<TreemapCanvas::Placed> m_placed;
+    /// The tiles of m_placed filled, bordered and labelled, as the pool drew them; the hovered
+    /// and the selected tile are drawn over it.
+    QImage m_picture;
+    Palette m_picturePalette;
+    /// The hovered and the selected tile as drawn over the picture, for the picture and
+    /// the state they were drawn for.
+    struct ByHand {
+        QRect bounds;
+        QString hovered;
+        DiskNode *selected = nullptr;
+        qint64 picture = 0;
+        QImage image;
+    };
+    ByHand m_byHand;
 };
 
 /// The rings: the folder's items on the inner ring, theirs on the outer one, around a centre
@@ -132,14 +197,6 @@ private:
     std::function<void()> m_goUp;
     QString m_title;
     bool m_canGoUp = false;
-    /// The colours the sectors are drawn in, read on the GUI thread for the pool.
-    struct Palette {
-        QColor colors[8];
-        QColor gray;
-        QColor separator;
-        bool operator==(const Palette &other) const;
-    };
-    static Palette currentPalette();
     /// A finished layout: the sectors, their outlines and the picture of them filled.
     struct Picture {
         QList<Sunburst::Arc> arcs;

@@ -9,6 +9,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QListWidget>
 
@@ -20,13 +21,6 @@ QColor faded(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
-}
-
-QFont pointSized(QFont font, double points, QFont::Weight weight = QFont::Normal)
-{
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
 }
 
 constexpr int kCrumbIcon = 12;
@@ -77,7 +71,7 @@ DiskMapCrumb::DiskMapCrumb(const QString &title, const QString &symbol, bool isF
 
 QFont DiskMapCrumb::labelFont() const
 {
-    return pointSized(font(), 12, m_isFocus ? QFont::DemiBold : QFont::Normal);
+    return diskMapFont(font(), 12, m_isFocus ? QFont::DemiBold : QFont::Normal);
 }
 
 QSize DiskMapCrumb::sizeHint() const
@@ -169,19 +163,12 @@ void DiskMapStylePill::setChosen(int index)
     if (m_slide)
         m_slide->stop();
     m_chosen = index;
-    if (!isVisible()) {
+    if (!isVisible() || !DiskMapMotion::enabled()) {
         update();
         return;
     }
     m_slideFrom = from;
-    auto *slide = new QVariantAnimation(this);
-    slide->setStartValue(0.0);
-    slide->setEndValue(1.0);
-    slide->setDuration(kSlideMilliseconds);
-    // A spring that settles with a small overshoot.
-    QEasingCurve spring(QEasingCurve::OutBack);
-    spring.setOvershoot(0.9);
-    slide->setEasingCurve(spring);
+    QVariantAnimation *slide = DiskMapMotion::spring(this, kSlideMilliseconds);
     connect(slide, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     m_slide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
@@ -197,6 +184,165 @@ void DiskMapStylePill::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(ControlColors::accent());
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+}
+
+// --- The tray's chips -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kChipIcon = 18;
+constexpr int kChipRemove = 16;
+constexpr int kChipSpacing = 6;
+
+/// The chip's remove button: a 9 pt bold cross in the secondary colour, on a faint circle while
+/// pointed at. Drawn here: the themes' close symbols put the cross in a filled disc, a blot at
+/// this size.
+class RemoveMark : public QAbstractButton
+{
+public:
+    explicit RemoveMark(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(kChipRemove, kChipRemove);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        // The button takes clicks in its circle only.
+        setMask(QRegion(0, 0, kChipRemove, kChipRemove, QRegion::Ellipse));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(faded(ControlColors::primary(), isDown() ? 0.16 : 0.08));
+            painter.drawEllipse(QRectF(rect()));
+        }
+        QPen pen(ControlColors::secondary(), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF cross = QRectF(rect()).adjusted(4.75, 4.75, -4.75, -4.75);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+};
+
+} // namespace
+
+DiskMapTrayChip::DiskMapTrayChip(DiskNode *node, const QString &name, const QString &size, const QPixmap &icon, QWidget *parent)
+    : QWidget(parent)
+    , m_node(node)
+    , m_name(name)
+    , m_size(size)
+    , m_icon(icon)
+    , m_remove(new RemoveMark(this))
+{
+    setObjectName(QStringLiteral("diskMapTrayChip"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(name + QStringLiteral(", ") + size);
+    m_remove->setObjectName(QStringLiteral("diskMapTrayChipRemove"));
+    m_remove->setToolTip(tr("Remove from Collected"));
+    m_remove->setAccessibleName(tr("Remove %1 from Collected").arg(name));
+    connect(m_remove, &QAbstractButton::clicked, this, &DiskMapTrayChip::removeClicked);
+    const QSize resting = restingSize();
+    m_remove->move(resting.width() - 4 - kChipRemove, (resting.height() - kChipRemove) / 2);
+}
+
+QFont DiskMapTrayChip::labelFont() const
+{
+    return diskMapFont(font(), 12);
+}
+
+QSize DiskMapTrayChip::restingSize() const
+{
+    const QFontMetricsF metrics(labelFont());
+    const double name = std::min<double>(kNameWidth, metrics.horizontalAdvance(m_name));
+    const double width = 8 + kChipIcon + kChipSpacing + name + kChipSpacing + metrics.horizontalAdvance(m_size) + kChipSpacing + kChipRemove + 4;
+    const double height = 6 + std::max<double>({double(kChipIcon), metrics.height(), double(kChipRemove)}) + 6;
+    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
+
+QSize DiskMapTrayChip::sizeHint() const
+{
+    const QSize resting = restingSize();
+    return QSize(int(std::round(resting.width() * std::max(0.0, m_presence))), resting.height());
+}
+
+void DiskMapTrayChip::arrive()
+{
+    run(0, 1);
+}
+
+void DiskMapTrayChip::leave()
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    m_remove->hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    run(m_presence, 0);
+}
+
+void DiskMapTrayChip::run(double from, double to)
+{
+    if (m_motion)
+        m_motion->stop();
+    const auto settle = [this, to] {
+        m_presence = to;
+        updateGeometry();
+        update();
+        if (m_leaving) {
+            hide();
+            deleteLater();
+        }
+    };
+    if (!DiskMapMotion::enabled() || !isVisible()) {
+        settle();
+        return;
+    }
+    QVariantAnimation *motion = DiskMapMotion::spring(this, DiskMapMotion::kSpringMs);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this, from, to](const QVariant &value) {
+        m_presence = from + (to - from) * value.toDouble();
+        updateGeometry();
+        update();
+    });
+    connect(motion, &QVariantAnimation::finished, this, settle);
+    m_motion = motion;
+    m_presence = from;
+    updateGeometry();
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DiskMapTrayChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    const double radius = frame.height() / 2;
+    // The capsule in the tertiary fill: the text colour, faint.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(ControlColors::primary(), 0.1));
+    painter.drawRoundedRect(frame, radius, radius);
+    QPainterPath capsule;
+    capsule.addRoundedRect(frame, radius, radius);
+    painter.setClipPath(capsule);
+    painter.setOpacity(std::clamp(m_presence, 0.0, 1.0));
+    double x = 8;
+    painter.drawPixmap(QRectF(QPointF(x, (frame.height() - kChipIcon) / 2), QSizeF(kChipIcon, kChipIcon)), m_icon,
+                       QRectF(QPointF(0, 0), m_icon.size()));
+    x += kChipIcon + kChipSpacing;
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    const double nameWidth = std::min<double>(kNameWidth, metrics.horizontalAdvance(m_name));
+    painter.setPen(ControlColors::primary());
+    painter.drawText(QRectF(x, 0, nameWidth, frame.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(m_name, Qt::ElideMiddle, nameWidth));
+    x += nameWidth + kChipSpacing;
+    painter.setPen(ControlColors::secondary());
+    painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(m_size) + 1, frame.height()), Qt::AlignLeft | Qt::AlignVCenter, m_size);
 }
 
 // --- The largest items -------------------------------------------------------------------------
@@ -226,7 +372,8 @@ void LargestRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setRenderHint(QPainter::Antialiasing);
     // The row leaves 2 pt between rows.
     const QRectF row = QRectF(option.rect).adjusted(0, 1, 0, -1);
-    const bool selected = index.data(selectedRole).toBool();
+    // The map's selection, or the row the keyboard moved the list's selection to.
+    const bool selected = index.data(selectedRole).toBool() || (option.state & QStyle::State_Selected);
     const bool hovered = index.row() == m_hovered;
     if (selected || hovered) {
         painter->setPen(Qt::NoPen);
@@ -239,7 +386,7 @@ void LargestRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setBrush(color);
     painter->drawEllipse(QRectF(inner.left(), inner.center().y() - 3.5, 7, 7));
 
-    const QFont font = pointSized(option.font, 12);
+    const QFont font = diskMapFont(option.font, 12);
     const QFontMetricsF metrics(font);
     const QString sizeText = index.data(sizeTextRole).toString();
     const double sizeWidth = metrics.horizontalAdvance(sizeText);

@@ -13,6 +13,8 @@ class QVariantAnimation;
 
 namespace wf {
 
+class DiskNode;
+
 /// A crumb of the disk map's path: the folder's name (and for the volume, its drive symbol) in
 /// 12 pt; the folder in focus in semibold primary on a faint capsule, the others in secondary.
 /// A push button underneath, so that the keyboard and a screen reader reach it as one.
@@ -63,6 +65,51 @@ private:
     int m_chosen = 0;
     QRectF m_slideFrom;
     QPointer<QVariantAnimation> m_slide;
+};
+
+/// An item in the tray: its icon, its name and its size on a faint capsule, and a button that
+/// takes it out again. It slides in when collected and out when it leaves, with the spring.
+class DiskMapTrayChip : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kNameWidth = 180;
+
+    DiskMapTrayChip(DiskNode *node, const QString &name, const QString &size, const QPixmap &icon, QWidget *parent = nullptr);
+    /// The item, by identity only: a chip that leaves may outlive its tree.
+    DiskNode *node() const { return m_node; }
+    QAbstractButton *removeButton() const { return m_remove; }
+    bool isLeaving() const { return m_leaving; }
+    /// How much of the chip shows: 0 before it has come in, 1 at rest.
+    double presence() const { return m_presence; }
+
+    /// Slides in from nothing.
+    void arrive();
+    /// Slides out to nothing and deletes itself; it takes no clicks meanwhile.
+    void leave();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void removeClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont labelFont() const;
+    QSize restingSize() const;
+    void run(double from, double to);
+
+    DiskNode *m_node;
+    QString m_name;
+    QString m_size;
+    QPixmap m_icon;
+    QAbstractButton *m_remove;
+    bool m_leaving = false;
+    double m_presence = 1;
+    QPointer<QVariantAnimation> m_motion;
 };
 
 /// The rows of the largest-items list: the item's colour dot, its name over a bar in

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/FadeOutSnapshot.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "views/SymbolPixmap.h"
 #include "views/widgets/ThemedColor.h"
@@ -85,6 +86,33 @@ protected:
     }
 };
 
+/// The tray's symbol on its faint rounded square.
+class TraySymbol : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.06));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
 /// The tray's hint: a dashed rounded frame around its text.
 class DashedHint : public QLabel
 {
@@ -145,6 +173,7 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     m_checking = new QLabel(placeholder);
     m_checking->setObjectName(QStringLiteral("diskMapChecking"));
     m_checking->setAlignment(Qt::AlignCenter);
+    m_checking->setFont(diskMapFont(m_checking->font(), 12));
     waiting->addWidget(m_bar, 0, Qt::AlignHCenter);
     waiting->addWidget(m_spinner, 0, Qt::AlignHCenter);
     waiting->addWidget(m_checking, 0, Qt::AlignHCenter);
@@ -165,13 +194,7 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     m_focusSize = new QLabel(content);
     m_focusSize->setObjectName(QStringLiteral("diskMapFocusSize"));
     crumbRow->addWidget(m_focusSize);
-    QFont sizeFont = m_focusSize->font();
-    sizeFont.setPointSizeF(12);
-    sizeFont.setWeight(QFont::DemiBold);
-    m_focusSize->setFont(sizeFont);
-    QPalette sizePalette = m_focusSize->palette();
-    sizePalette.setColor(QPalette::WindowText, ControlColors::secondary());
-    m_focusSize->setPalette(sizePalette);
+    m_focusSize->setFont(diskMapFont(m_focusSize->font(), 12, QFont::DemiBold));
     m_pill = new DiskMapStylePill(content);
     m_pill->setObjectName(QStringLiteral("diskMapStylePill"));
     connect(m_pill, &DiskMapStylePill::picked, this,
@@ -196,6 +219,8 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     side->setSpacing(2);
     m_largestTitle = new QLabel(content);
     m_largestTitle->setObjectName(QStringLiteral("diskMapLargestTitle"));
+    m_largestTitle->setFont(diskMapFont(m_largestTitle->font(), 11, QFont::DemiBold));
+    m_largestTitle->setContentsMargins(0, 0, 0, 6);
     side->addWidget(m_largestTitle);
     m_largest = new QListWidget(content);
     m_largest->setObjectName(QStringLiteral("diskMapLargest"));
@@ -216,15 +241,15 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     m_eye->setAutoRaise(true);
     m_eye->setFixedSize(16, 16);
     m_eye->setIconSize(QSize(12, 12));
-    m_eye->setIcon(QIcon(symbolPixmap(QStringLiteral("eye"), 12, ControlColors::secondary(), devicePixelRatioF())));
     m_eye->setToolTip(tr("Quick Look"));
     m_eye->hide();
     connect(m_eye, &QToolButton::clicked, this, [this] {
         if (QListWidgetItem *item = m_largest->item(m_rowsDelegate->hoveredRow()))
             quickLook(static_cast<DiskNode *>(item->data(LargestRowDelegate::nodeRole).value<void *>()));
     });
-    // A row drags its item as a tile does.
+    // A row drags its item as a tile does; Space previews the selected row.
     m_largest->viewport()->installEventFilter(this);
+    m_largest->installEventFilter(this);
     connect(m_largest, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         open(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()));
     });
@@ -248,24 +273,24 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     auto *trayRow = new QHBoxLayout(tray);
     trayRow->setContentsMargins(16, 14, 16, 14);
     trayRow->setSpacing(14);
-    m_trayIcon = new QLabel(tray);
+    m_trayIcon = new TraySymbol(tray);
     m_trayIcon->setFixedSize(40, 40);
     m_trayIcon->setAlignment(Qt::AlignCenter);
     trayRow->addWidget(m_trayIcon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *collectedTitle = new QLabel(tr("Collected"), tray);
-    QFont titleFont = collectedTitle->font();
-    titleFont.setWeight(QFont::DemiBold);
-    collectedTitle->setFont(titleFont);
+    collectedTitle->setFont(diskMapFont(collectedTitle->font(), 13, QFont::DemiBold));
     titles->addWidget(collectedTitle);
     m_traySubtitle = new QLabel(tray);
     m_traySubtitle->setObjectName(QStringLiteral("diskMapTraySubtitle"));
+    m_traySubtitle->setFont(diskMapFont(m_traySubtitle->font(), 12));
     titles->addWidget(m_traySubtitle);
     trayRow->addLayout(titles);
     auto *hint = new DashedHint(tr("Drag items here to move them to the Trash together"), tray);
     m_trayHint = hint;
     m_trayHint->setMinimumHeight(36);
+    m_trayHint->setFont(diskMapFont(m_trayHint->font(), 12));
     m_trayHint->setAlignment(Qt::AlignCenter);
     m_trayHint->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     trayRow->addWidget(m_trayHint, 1);
@@ -282,6 +307,9 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     m_chipRow->setSpacing(8);
     m_chipRow->addStretch(1);
     chipScroller->setWidget(m_chips);
+    // The chips lie on the tray's own fill: the scroller paints no background of its own.
+    chipScroller->viewport()->setAutoFillBackground(false);
+    m_chips->setAutoFillBackground(false);
     chipScroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     chipScroller->setFixedHeight(36);
     trayRow->addWidget(chipScroller, 1);
@@ -296,11 +324,28 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     DiskSpaceService &service = DiskSpaceService::shared();
     connect(&service, &DiskSpaceService::currentStateChanged, this, &DiskMapView::refresh);
     connect(&service, &DiskSpaceService::selectedVolumeChanged, this, &DiskMapView::refresh);
+    connect(&ThemeService::shared(), &ThemeService::currentChanged, this, &DiskMapView::recolor);
+    connect(&ThemeService::shared(), &ThemeService::colorSchemeChanged, this, &DiskMapView::recolor);
+    recolor();
     setStyle(m_style);
     refresh();
 }
 
 DiskMapView::~DiskMapView() = default;
+
+void DiskMapView::recolor()
+{
+    // What the theme colours beyond the palette the application gives every widget.
+    const QColor secondary = ControlColors::secondary();
+    for (QWidget *label : {static_cast<QWidget *>(m_checking), static_cast<QWidget *>(m_focusSize), static_cast<QWidget *>(m_largestTitle),
+                           static_cast<QWidget *>(m_traySubtitle)})
+        setTextColor(label, secondary);
+    QPalette bar = m_bar->palette();
+    bar.setColor(QPalette::Highlight, ControlColors::accent());
+    m_bar->setPalette(bar);
+    m_eye->setIcon(QIcon(symbolPixmap(QStringLiteral("eye"), 12, secondary, devicePixelRatioF())));
+    rebuildTray();
+}
 
 void DiskMapView::setStyle(DiskMapStyle style)
 {
@@ -309,7 +354,11 @@ void DiskMapView::setStyle(DiskMapStyle style)
         storeStyle(style);
     }
     m_pill->setChosen(style == DiskMapStyle::sunburst ? 1 : 0);
-    m_maps->setCurrentWidget(style == DiskMapStyle::sunburst ? static_cast<QWidget *>(m_sunburst) : m_treemap);
+    QWidget *showing = style == DiskMapStyle::sunburst ? static_cast<QWidget *>(m_sunburst) : m_treemap;
+    // The map going away fades out over the one that comes.
+    if (m_maps->currentWidget() != showing && DiskMapMotion::enabled())
+        FadeOutSnapshot::cover(m_maps->currentWidget());
+    m_maps->setCurrentWidget(showing);
 }
 
 DiskNode *DiskMapView::focusNode() const
@@ -485,20 +534,30 @@ void DiskMapView::placeEye()
 
 void DiskMapView::rebuildTray()
 {
-    while (m_chipRow->count() > 1) {
-        QLayoutItem *item = m_chipRow->takeAt(0);
-        delete item->widget();
-        delete item;
+    // Chips of items that left slide out where they are; those of new items slide in at the
+    // end, where the tray's order puts them. An emptied tray shows its hint at once.
+    const bool empty = m_collected.isEmpty();
+    m_trayHint->setVisible(empty);
+    m_chipScroller->setVisible(!empty);
+    QList<DiskNode *> chipped;
+    for (int i = 0; i < m_chipRow->count(); ++i) {
+        auto *chip = qobject_cast<DiskMapTrayChip *>(m_chipRow->itemAt(i)->widget());
+        if (!chip || chip->isLeaving())
+            continue;
+        if (empty) {
+            chip->hide();
+            chip->deleteLater();
+        } else if (!m_collected.contains(chip->node())) {
+            chip->leave();
+        } else {
+            chipped << chip->node();
+        }
     }
     qint64 total = 0;
     for (DiskNode *node : std::as_const(m_collected)) {
         total += node->size;
-        auto *chip = new QWidget(m_chips);
-        chip->setObjectName(QStringLiteral("diskMapTrayChip"));
-        auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(8, 6, 4, 6);
-        row->setSpacing(6);
-        auto *icon = new QLabel(chip);
+        if (chipped.contains(node))
+            continue;
         const QUrl url = node->url();
         std::optional<IconImage> image = FileIcons::cachedIcon(url);
         if (!image) {
@@ -507,30 +566,16 @@ void DiskMapView::rebuildTray()
                 FileIcons::storeIcon(made.icon, url);
             image = made.icon;
         }
-        icon->setPixmap(image->toIcon().pixmap(18, 18));
-        row->addWidget(icon);
-        auto *name = new QLabel(chip);
-        name->setText(name->fontMetrics().elidedText(nameOf(*node), Qt::ElideMiddle, 180));
-        row->addWidget(name);
-        auto *size = new QLabel(platform::formattedByteCount(node->size), chip);
-        row->addWidget(size);
-        auto *remove = new QToolButton(chip);
-        remove->setAutoRaise(true);
-        remove->setFixedSize(16, 16);
-        remove->setIcon(QIcon(symbolPixmap(QStringLiteral("xmark"), 9, themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary),
-                                           devicePixelRatioF(), true)));
-        remove->setToolTip(tr("Remove from Collected"));
-        remove->setAccessibleName(tr("Remove %1 from Collected").arg(nameOf(*node)));
-        connect(remove, &QToolButton::clicked, this, [this, node] { uncollect(node); });
-        row->addWidget(remove);
+        auto *chip = new DiskMapTrayChip(node, nameOf(*node), platform::formattedByteCount(node->size),
+                                         cellIconPixmap(*image, 18, devicePixelRatioF()), m_chips);
+        connect(chip, &DiskMapTrayChip::removeClicked, this, [this, node] { uncollect(node); });
         m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
+        chip->show();
+        chip->arrive();
     }
-    const bool empty = m_collected.isEmpty();
     m_traySubtitle->setText(empty ? tr("Nothing yet")
                                   : DiskSpaceService::itemCountText(int(m_collected.size())) + QStringLiteral(" · ")
                                         + platform::formattedByteCount(total));
-    m_trayHint->setVisible(empty);
-    m_chipScroller->setVisible(!empty);
     m_trashButton->setEnabled(!empty);
     const QColor accent = themedColor(&ThemeColors::accent, SystemColors::accent);
     const QColor secondary = themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary);
@@ -721,6 +766,21 @@ bool DiskMapView::eventFilter(QObject *watched, QEvent *event)
         }
         default:
             break;
+        }
+    }
+    if (watched == m_largest && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            const QList<QListWidgetItem *> rows = m_largest->selectedItems();
+            if (!rows.isEmpty()) {
+                quickLook(static_cast<DiskNode *>(rows.first()->data(LargestRowDelegate::nodeRole).value<void *>()));
+                key->accept();
+                return true;
+            }
+            // Not the list's to take (it would select the row under the cursor): the key goes
+            // on to the view and beyond.
+            key->ignore();
+            return true;
         }
     }
     if (watched == m_largest->viewport()) {

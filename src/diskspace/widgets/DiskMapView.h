@@ -92,6 +92,8 @@ protected:
 
 private:
     void refresh();
+    /// The colours of the theme now in force.
+    void recolor();
     void showFocus();
     void rebuildCrumbs();
     void rebuildList();
