@@ -316,11 +316,18 @@ public:
     struct EntryHead {
         FileItem item;
         QByteArray bytes;
+        QUrl archive; ///< the archive file that holds it
     };
     /// The head of the file entry `url`; none for a folder, an entry the archive lacks, one
     /// that would ask for a password (nobody is asked) and on any failure. GUI thread; the
     /// archive is read on the pool.
     QCoro::Task<std::optional<EntryHead>> entryHead(QUrl url, qint64 bytes);
+    /// A read-only local copy of only the head entryHead() read, as long as the entry says (the
+    /// rest a hole that reads as zeros): for a preview that reads no further, so that a large
+    /// entry is not extracted whole for it. A new "heads/<UUID>" folder of the archive
+    /// version's work folder holds it under the entry's name; nothing else reuses it. None when
+    /// it cannot be written. GUI thread; the disk work on the pool.
+    static QCoro::Task<std::optional<QUrl>> headCopy(EntryHead head);
 
     // ---- Writable copies, for copying entries out -------------------------------------------
 

@@ -167,22 +167,47 @@ std::optional<Failure> placeViewCopies(const QString &workKey, const QStringList
     return std::nullopt;
 }
 
-/// A new copies folder "copies/<UUID>" in the work folder of the archive's current version,
-/// made (0700) without following a link. On the pool.
-std::expected<QUrl, Failure> makeCopiesFolder(const QUrl &archive)
+/// A new folder "<kind>/<UUID>" in the work folder of the archive's current version, made
+/// (0700) without following a link. On the pool.
+std::expected<QUrl, Failure> makeWorkSubfolder(const QUrl &archive, const QString &kind)
 {
     const int rootFd = openTrustedRoot();
     if (rootFd < 0)
         return std::unexpected(createFailure(platform::localPathOrEmpty(ArchiveBrowser::temporaryRoot()), errno));
     const auto closeRoot = qScopeGuard([rootFd] { ::close(rootFd); });
     const QUrl work = ArchiveBrowser::workFolder(archive);
-    const QStringList components{platform::urlFileName(work), QStringLiteral("copies"),
-                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()};
+    const QStringList components{platform::urlFileName(work), kind, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()};
     const int folder = openOrMakeFoldersAt(rootFd, components);
     if (folder < 0)
         return std::unexpected(createFailure(components.join(u'/'), errno));
     ::close(folder);
     return platform::fileUrl(platform::localPathOrEmpty(work) + u'/' + components.mid(1).join(u'/'));
+}
+
+/// A new copies folder "copies/<UUID>" of the archive's current work folder. On the pool.
+std::expected<QUrl, Failure> makeCopiesFolder(const QUrl &archive)
+{
+    return makeWorkSubfolder(archive, QStringLiteral("copies"));
+}
+
+/// Writes `head` as a new read-only file named `name` in a new folder "heads/<UUID>" of the
+/// archive's current work folder and stretches it to `size` bytes with a hole. On the pool.
+std::optional<QUrl> writeHeadCopy(const QUrl &archive, const QString &name, const QByteArray &head, qint64 size)
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return std::nullopt;
+    const std::expected<QUrl, Failure> folder = makeWorkSubfolder(archive, QStringLiteral("heads"));
+    if (!folder)
+        return std::nullopt;
+    const QString path = platform::localPathOrEmpty(*folder) + u'/' + name;
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return std::nullopt;
+    // Read-only, as every copy made for viewing.
+    if (!platform::createFileExclusively(path, head) || (size > head.size() && ::truncate(native->constData(), off_t(size)) != 0)
+        || ::chmod(native->constData(), 0400) != 0)
+        return std::nullopt;
+    return platform::fileUrl(path);
 }
 
 /// The declared bytes of each path (a folder's: the files below it), and their total; no
@@ -717,7 +742,18 @@ QCoro::Task<std::optional<ArchiveBrowser::EntryHead>> ArchiveBrowser::entryHead(
     co_await QFuture<void>(reading);
     if (reading.resultCount() == 0 || !reading.result())
         co_return std::nullopt;
-    co_return EntryHead{std::move(item), *reading.result()};
+    co_return EntryHead{std::move(item), *reading.result(), archive};
+}
+
+QCoro::Task<std::optional<QUrl>> ArchiveBrowser::headCopy(EntryHead head)
+{
+    QFuture<std::optional<QUrl>> writing =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [archive = head.archive, name = head.item.name, bytes = head.bytes,
+                                                                            size = head.item.size.value_or(head.bytes.size())] {
+            return writeHeadCopy(archive, name, bytes, size);
+        });
+    co_await QFuture<void>(writing);
+    co_return writing.resultCount() == 0 ? std::nullopt : writing.result();
 }
 
 } // namespace wf

@@ -9,12 +9,15 @@
 #include "remote/RemoteSessionRegistry.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
 #include <QCoro/QCoroFuture>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -159,33 +162,54 @@ bool QuickLookCoordinator::forwardKey(const QKeyEvent *event)
     return true;
 }
 
-bool QuickLookCoordinator::hasPreview(const QString &name, const QByteArray &head)
+namespace {
+
+PreviewRenderer rendererOf(const QString &name, const QByteArray &head)
 {
     const QString type = PreviewReader::typeOf(name, head);
     const bool media = type.startsWith(QLatin1String("audio/")) || type.startsWith(QLatin1String("video/"));
-    return PreviewContent::rendererFor(type, media, false) != PreviewRenderer::fallback;
+    return PreviewContent::rendererFor(type, media, false);
+}
+
+} // namespace
+
+bool QuickLookCoordinator::hasPreview(const QString &name, const QByteArray &head)
+{
+    return rendererOf(name, head) != PreviewRenderer::fallback;
 }
 
 QCoro::Task<QList<QUrl>> QuickLookCoordinator::localCopiesOfArchiveEntries(QList<QUrl> urls)
 {
     // A large entry that nothing here draws is shown as its card, from the archive's index,
     // with the entry URL itself: it is never extracted only to say "No preview available".
-    // Its name and first bytes decide, read in a pass that stops there.
+    // Its name and first bytes decide, read in a pass that stops there. A large text entry
+    // is shown from a copy of the head the text view reads, and nothing more of it is taken
+    // out; the head read for the decision is that head.
     QSet<QUrl> cards;
+    QHash<QUrl, QUrl> heads;
     for (const QUrl &url : std::as_const(urls)) {
         if (!ArchiveBrowser::isEntryURL(url))
             continue;
         const std::optional<FileItem> known = ArchiveBrowser::shared().knownItem(url);
         if (known && (known->isDirectory || (known->size && *known->size < kLookedAtFirst)))
             continue;
-        QCoro::Task<std::optional<ArchiveBrowser::EntryHead>> looking = ArchiveBrowser::shared().entryHead(url, kLookedAtFirst);
+        QCoro::Task<std::optional<ArchiveBrowser::EntryHead>> looking =
+            ArchiveBrowser::shared().entryHead(url, std::max(kLookedAtFirst, PreviewContent::kTextHeadBytes));
         const std::optional<ArchiveBrowser::EntryHead> head = co_await std::move(looking);
-        if (head && head->item.size && *head->item.size >= kLookedAtFirst && !hasPreview(head->item.name, head->bytes))
+        if (!head || !head->item.size || *head->item.size < kLookedAtFirst)
+            continue;
+        const PreviewRenderer renderer = rendererOf(head->item.name, head->bytes.left(kLookedAtFirst));
+        if (renderer == PreviewRenderer::fallback) {
             cards.insert(url);
+        } else if (renderer == PreviewRenderer::text && *head->item.size > head->bytes.size()) {
+            QCoro::Task<std::optional<QUrl>> copying = ArchiveBrowser::headCopy(*head);
+            if (const std::optional<QUrl> copy = co_await std::move(copying))
+                heads.insert(url, *copy);
+        }
     }
     QList<QUrl> entries;
     for (const QUrl &url : std::as_const(urls)) {
-        if (ArchiveBrowser::isEntryURL(url) && !cards.contains(url))
+        if (ArchiveBrowser::isEntryURL(url) && !cards.contains(url) && !heads.contains(url))
             entries.append(url);
     }
     std::expected<QList<QUrl>, ArchiveBrowser::Failure> copies = QList<QUrl>();
@@ -204,6 +228,8 @@ QCoro::Task<QList<QUrl>> QuickLookCoordinator::localCopiesOfArchiveEntries(QList
     for (const QUrl &url : std::as_const(urls)) {
         if (cards.contains(url))
             shown.append(url);
+        else if (heads.contains(url))
+            shown.append(heads.value(url));
         else if (ArchiveBrowser::isEntryURL(url) && oneCopyEach)
             shown.append(copies->at(next++));
     }

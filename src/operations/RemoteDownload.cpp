@@ -321,6 +321,18 @@ QCoro::Task<> RemoteOperations::downloadToDownloads(FileItem item)
         revealHook()({*placed});
 }
 
+QCoro::Task<> RemoteOperations::discardPartials(std::shared_ptr<TransferLedger> ledger, QUrl remote)
+{
+    const QList<QUrl> partials = ledger ? ledger->takePartials(remote) : QList<QUrl>();
+    if (partials.isEmpty())
+        co_return;
+    QFuture<void> removing = onPool([partials] {
+        for (const QUrl &partial : partials)
+            RemoteEditService::removeTemporaryCopy(partial);
+    });
+    co_await removing;
+}
+
 std::expected<void, RemoteError> RemoteOperations::installDownload(const QUrl &temporary, const QUrl &destination, bool mayReplace)
 {
     const Outcome placed = place(temporary.toLocalFile(), destination.toLocalFile(), mayReplace);
@@ -425,8 +437,10 @@ QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> sessi
         QCoro::Task<Outcome> again = awaitedResult(session->download(path, partial, 0, throttled));
         downloaded = co_await std::move(again);
     }
-    if (!downloaded && downloaded.error().kind() == RemoteError::Kind::cutShort) {
-        // The server called the file complete: what came is no prefix to continue from.
+    const bool cancelled = options.cancel.isCancelled() || (!downloaded && downloaded.error().kind() == RemoteError::Kind::cancelled);
+    if (!downloaded && (downloaded.error().kind() == RemoteError::Kind::cutShort || cancelled)) {
+        // The server called the file complete: what came is no prefix to continue from. A
+        // cancelled copy is continued by nobody either.
         ledger->forgetPartial(remote);
         QFuture<void> removing = onPool([partial] { RemoteEditService::removeTemporaryCopy(partial); });
         co_await removing;

@@ -165,6 +165,14 @@ public:
     /// server that stopped answering or a dropped connection. `earlier` is the first error of
     /// the item's tries. Pure.
     static RemoteError reasonAfterTries(const RemoteError &last, const std::optional<RemoteError> &earlier);
+    /// Removes, on a pool, the partial files of a server item that failed for good or was
+    /// cancelled (the item's and those of everything below it), so that none waits in the
+    /// cache for the action to end. GUI thread.
+    static QCoro::Task<> discardPartials(std::shared_ptr<TransferLedger> ledger, QUrl remote);
+    /// Removes from their servers the temporary files of the uploads of an action that did not
+    /// finish (TransferLedger::takeUploadTemporaries()), one after the other, each through its
+    /// folder's registered session. Failures are ignored. GUI thread.
+    static QCoro::Task<> removeUploadTemporaries(std::shared_ptr<TransferLedger> ledger);
 
     // ---- Placement, records and alerts ---------------------------------------------------
 

@@ -96,13 +96,25 @@ void fail(const RemoteOperations::LaneInputs &inputs, int index, const RemoteErr
     FileTransferService::shared().updateItem(inputs.operation, index, Status::failed, std::nullopt, RemoteFailure::oneLine(error));
 }
 
+// An item failed: its partial files (of `downloaded`, when it is a download) go with it.
+QCoro::Task<> failItem(RemoteOperations::LaneInputs inputs, int index, QUrl downloaded, RemoteError error)
+{
+    fail(inputs, index, error);
+    if (downloaded.isEmpty())
+        co_return;
+    QCoro::Task<> discarding = RemoteOperations::discardPartials(inputs.ledger, downloaded);
+    co_await std::move(discarding);
+}
+
 using Attempt = std::function<QCoro::Task<std::expected<qint64, RemoteError>>(std::shared_ptr<RemoteSession>)>;
 
 // One item of a lane, tried until it works or the lane gives up on it, waiting `step`, twice
 // `step`, then three times `step` between tries, each over a fresh session when one opens.
-// Answers the session the lane goes on with. `attempt` answers the item's byte count.
+// Answers the session the lane goes on with. `attempt` answers the item's byte count. The
+// partial files of a download (`downloaded`, the server item; empty for an upload) are kept
+// from one try to the next and go as soon as the item has failed.
 QCoro::Task<SessionBox> laneItem(std::shared_ptr<RemoteSession> session, RemoteOperations::LaneInputs inputs, int index,
-                                 std::chrono::nanoseconds step, Attempt attempt)
+                                 std::chrono::nanoseconds step, QUrl downloaded, Attempt attempt)
 {
     std::optional<RemoteError> firstError;
     for (int tries = 0;; ++tries) {
@@ -115,13 +127,15 @@ QCoro::Task<SessionBox> laneItem(std::shared_ptr<RemoteSession> session, RemoteO
         if (!firstError)
             firstError = tried.error();
         if (givesUp(tried.error(), tries, inputs)) {
-            fail(inputs, index, RemoteOperations::reasonAfterTries(tried.error(), firstError));
+            QCoro::Task<> failed = failItem(inputs, index, downloaded, RemoteOperations::reasonAfterTries(tried.error(), firstError));
+            co_await std::move(failed);
             co_return SessionBox{session};
         }
         QCoro::Task<> waiting = waitUnlessCancelled(step * (tries + 1), inputs);
         co_await std::move(waiting);
         if (isCancelled(inputs)) {
-            fail(inputs, index, RemoteError::cancelled());
+            QCoro::Task<> failed = failItem(inputs, index, downloaded, RemoteError::cancelled());
+            co_await std::move(failed);
             co_return SessionBox{session};
         }
         QCoro::Task<SessionBox> replacing = replacement(session, inputs);
@@ -188,7 +202,7 @@ QCoro::Task<> RemoteOperations::downloadLane(std::shared_ptr<RemoteSession> sess
         if (isCancelled(inputs))
             break; // the items not reached keep their status
         FileTransferService::shared().updateItem(inputs.operation, item.index, Status::copying);
-        QCoro::Task<SessionBox> trying = laneItem(session, inputs, item.index, 400ms, [item, inputs](std::shared_ptr<RemoteSession> current) {
+        QCoro::Task<SessionBox> trying = laneItem(session, inputs, item.index, 400ms, item.url, [item, inputs](std::shared_ptr<RemoteSession> current) {
             return downloadAttempt(std::move(current), item, inputs);
         });
         session = (co_await std::move(trying)).session;
@@ -209,7 +223,7 @@ QCoro::Task<> RemoteOperations::uploadLane(std::shared_ptr<RemoteSession> sessio
         const qint64 total = co_await std::move(measuring);
         FileTransferService::shared().setItemTotalBytes(inputs.operation, item.index, total);
         FileTransferService::shared().updateItem(inputs.operation, item.index, Status::copying);
-        QCoro::Task<SessionBox> trying = laneItem(session, inputs, item.index, 1s, [item, inputs, total](std::shared_ptr<RemoteSession> current) {
+        QCoro::Task<SessionBox> trying = laneItem(session, inputs, item.index, 1s, QUrl(), [item, inputs, total](std::shared_ptr<RemoteSession> current) {
             return uploadAttempt(std::move(current), item, inputs, total);
         });
         session = (co_await std::move(trying)).session;

@@ -96,9 +96,13 @@ QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl
                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace,
                                      std::function<void()> bytesSent = {});
 
-/// After a failed upload of a cancelled transfer: removes the temporary file in the
-/// background, unless the session did so when it reported the cancel.
-void forgetCancelledUpload(const RemoteError &error, const TransferOptions &options, QUrl into, QString temporary);
+/// After a failed upload: a cancelled one's temporary file `temporary` (in the server folder
+/// `into`) is removed at once, in the background, through the folder's registered session (the
+/// session that carried the upload may be the one the cancel cut); any other the ledger
+/// remembers under `key`, for RemoteOperations::removeUploadTemporaries() at the end of the
+/// action unless a later try finishes it.
+void forgetFailedUpload(const RemoteError &error, const TransferOptions &options, TransferLedger &ledger, const QString &key, QUrl into,
+                        QString temporary);
 
 /// `token`, or a fresh one of 8 hex digits when it is empty: an upload always has one.
 QString uploadTokenOr(const QString &token);

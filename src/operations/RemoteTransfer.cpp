@@ -181,16 +181,23 @@ QCoro::Task<> copyOneByOne(Run run)
             const RemoteError &error = copied.error();
             if (!firstError)
                 firstError = error;
+            std::optional<RemoteError> failed;
             if (RemoteOperations::isPermanentRefusal(error) || error.kind() == RemoteError::Kind::cancelled
                 || transferCancelled(run.operation, run.options.cancel) || attempt >= kRetries) {
-                service.updateItem(run.operation, i, Status::failed, std::nullopt,
-                                   RemoteFailure::oneLine(RemoteOperations::reasonAfterTries(error, firstError)));
-                break;
+                failed = RemoteOperations::reasonAfterTries(error, firstError);
+            } else {
+                QCoro::Task<> waiting = waitUnlessCancelled(1s * (attempt + 1), run.operation, run.options.cancel);
+                co_await std::move(waiting);
+                if (transferCancelled(run.operation, run.options.cancel))
+                    failed = RemoteError::cancelled();
             }
-            QCoro::Task<> waiting = waitUnlessCancelled(1s * (attempt + 1), run.operation, run.options.cancel);
-            co_await std::move(waiting);
-            if (transferCancelled(run.operation, run.options.cancel)) {
-                service.updateItem(run.operation, i, Status::failed, std::nullopt, RemoteFailure::oneLine(RemoteError::cancelled()));
+            if (failed) {
+                service.updateItem(run.operation, i, Status::failed, std::nullopt, RemoteFailure::oneLine(*failed));
+                // No later try continues what the item left half copied.
+                if (sourceIsRemote) {
+                    QCoro::Task<> discarding = RemoteOperations::discardPartials(run.plan->ledger, source);
+                    co_await std::move(discarding);
+                }
                 break;
             }
             if (run.destinationIsRemote) {
@@ -395,6 +402,11 @@ QCoro::Task<> RemoteOperations::copyItems(QList<QUrl> sources, QUrl destination,
     if (upload) {
         QCoro::Task<> rounds = retryFailedItems(sources, inputs);
         co_await std::move(rounds);
+    }
+    // What no try finished is not left on a server under a temporary name.
+    if (destinationIsRemote) {
+        QCoro::Task<> clearing = removeUploadTemporaries(plan->ledger);
+        co_await std::move(clearing);
     }
     finish();
 }

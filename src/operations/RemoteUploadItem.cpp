@@ -40,7 +40,7 @@ namespace {
 
 // Through the server's registered session, so that a connection dropped meanwhile is reopened
 // for it; the outcome is of no use to anyone.
-QCoro::Task<> removeInBackground(QUrl into, QString temporary)
+QCoro::Task<> removeThroughRegistry(QUrl into, QString temporary)
 {
     QCoro::Task<Outcome> removing = RemoteSessionRegistry::shared().withSession<void>(
         std::move(into), [temporary](std::shared_ptr<RemoteSession> session) { return awaitedResult(session->remove(temporary, false)); });
@@ -49,15 +49,31 @@ QCoro::Task<> removeInBackground(QUrl into, QString temporary)
 
 } // namespace
 
-void forgetCancelledUpload(const RemoteError &error, const TransferOptions &options, QUrl into, QString temporary)
+void forgetFailedUpload(const RemoteError &error, const TransferOptions &options, TransferLedger &ledger, const QString &key, QUrl into,
+                        QString temporary)
 {
     // Only this paste's temporary file goes, never the final name: what stands there may be a
-    // good file the person meant to keep. A session that ended the upload as cancelled has
-    // removed it already.
-    if (options.cancel.isCancelled() && error.kind() != RemoteError::Kind::cancelled) {
-        QCoro::Task<> cleaning = removeInBackground(std::move(into), std::move(temporary));
+    // good file the person meant to keep.
+    if (options.cancel.isCancelled() || error.kind() == RemoteError::Kind::cancelled) {
+        QCoro::Task<> cleaning = removeThroughRegistry(std::move(into), std::move(temporary));
+        return;
+    }
+    ledger.noteUploadTemporary(key, {std::move(into), std::move(temporary)});
+}
+
+} // namespace remote_steps
+
+QCoro::Task<> RemoteOperations::removeUploadTemporaries(std::shared_ptr<TransferLedger> ledger)
+{
+    // One after the other: each may have to reopen the server's connection first.
+    const QList<TransferLedger::UploadTemporary> left = ledger->takeUploadTemporaries();
+    for (const TransferLedger::UploadTemporary &temporary : left) {
+        QCoro::Task<> removing = remote_steps::removeThroughRegistry(temporary.folder, temporary.path);
+        co_await std::move(removing);
     }
 }
+
+namespace remote_steps {
 
 QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl into, std::shared_ptr<RemoteSession> session,
                                      std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace,
@@ -91,6 +107,7 @@ QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl
     placement.mayReplace = mayReplace;
     placement.token = token;
     placement.offset = offset;
+    placement.keepsCutUpload = true;
     placement.modificationDate = facts->modified;
     placement.options = options;
     placement.options.throttled = true;
@@ -105,7 +122,7 @@ QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl
         sent = co_await std::move(again);
     }
     if (!sent) {
-        forgetCancelledUpload(sent.error(), options, std::move(into), temporary);
+        forgetFailedUpload(sent.error(), options, *ledger, key, std::move(into), temporary);
         co_return sent; // the key stays begun: the next attempt continues the temporary file
     }
     ledger->markFinished(key);

@@ -86,7 +86,7 @@ QCoro::Task<Outcome> copyBetweenServers(QUrl source, QUrl into, QString name, Se
     QFuture<void> removing = onPool([copy = *copy] { RemoteEditService::removeTemporaryCopy(copy); });
     co_await removing;
     if (!sent) {
-        forgetCancelledUpload(sent.error(), options, into, uploadTemporaryPath(destinationPath, placement.token));
+        forgetFailedUpload(sent.error(), options, *ledger, key, into, uploadTemporaryPath(destinationPath, placement.token));
         co_return sent;
     }
     ledger->markFinished(key, size, date);

@@ -37,6 +37,7 @@ void TransferLedger::markFinished(const QString &key, std::optional<qint64> size
 {
     const std::lock_guard lock(m_mutex);
     m_finished.insert(key, FinishedStamp{size, std::move(date)});
+    m_uploadTemporaries.remove(key);
 }
 
 std::optional<TransferLedger::FinishedStamp> TransferLedger::finishedStamp(const QString &key) const
@@ -55,6 +56,21 @@ bool TransferLedger::beginUpload(const QString &key)
         return false;
     m_startedUploads.insert(key);
     return true;
+}
+
+void TransferLedger::noteUploadTemporary(const QString &key, const UploadTemporary &temporary)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_finished.contains(key))
+        m_uploadTemporaries.insert(key, temporary);
+}
+
+QList<TransferLedger::UploadTemporary> TransferLedger::takeUploadTemporaries()
+{
+    const std::lock_guard lock(m_mutex);
+    QList<UploadTemporary> taken = m_uploadTemporaries.values();
+    m_uploadTemporaries.clear();
+    return taken;
 }
 
 TransferLedger::PartialLease TransferLedger::makeLease(const QString &key, const Partial &partial)
@@ -103,6 +119,23 @@ void TransferLedger::forgetPartial(const QUrl &remote)
 {
     const std::lock_guard lock(m_mutex);
     m_partials.remove(downloadKey(remote));
+}
+
+QList<QUrl> TransferLedger::takePartials(const QUrl &remote)
+{
+    const QString key = downloadKey(remote);
+    const QString below = key.endsWith(u'/') ? key : key + u'/';
+    QList<QUrl> taken;
+    const std::lock_guard lock(m_mutex);
+    for (auto it = m_partials.begin(); it != m_partials.end();) {
+        if ((it.key() == key || it.key().startsWith(below)) && !m_leased.contains(it.key())) {
+            taken.append(it->url);
+            it = m_partials.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
 }
 
 void TransferLedger::releaseLease(const QString &key)

@@ -55,6 +55,18 @@ public:
     std::optional<FinishedStamp> finishedStamp(const QString &key) const;
     /// True only the first time for a key.
     bool beginUpload(const QString &key);
+    /// A temporary file an upload of this action put on a server, not yet under its own name.
+    struct UploadTemporary {
+        QUrl folder;  ///< the server folder it is in: what its session is found by
+        QString path; ///< its server path
+        friend bool operator==(const UploadTemporary &, const UploadTemporary &) = default;
+    };
+    /// Remembers where the upload of a key keeps its bytes until it takes its name; a key
+    /// marked finished forgets it.
+    void noteUploadTemporary(const QString &key, const UploadTemporary &temporary);
+    /// The temporary files of the uploads that did not finish, forgotten: the action has
+    /// ended, and no try of it continues them.
+    QList<UploadTemporary> takeUploadTemporaries();
 
     /// A partial file held by one task. Released when it goes, or by release().
     class PartialLease
@@ -88,6 +100,10 @@ public:
                                                                  std::optional<QDateTime> remoteDate = std::nullopt);
     /// Forgets a server file's partial file (its download completed); the file stays.
     void forgetPartial(const QUrl &remote);
+    /// Forgets the partial files of a server item and of everything below it (a folder) and
+    /// answers them, for the caller to remove: the item failed for good or was cancelled, and
+    /// no later attempt continues them. A partial file a task still holds is kept.
+    QList<QUrl> takePartials(const QUrl &remote);
 
     /// Where a download continues, in bytes: 0 unless the session can resume, the partial file
     /// is not empty and not larger than the server's file, and the server's date equals the
@@ -118,6 +134,7 @@ private:
     QSet<QString> m_leased;
     QSet<QString> m_startedUploads;
     QHash<QString, FinishedStamp> m_finished;
+    QHash<QString, UploadTemporary> m_uploadTemporaries;
 };
 
 } // namespace wf

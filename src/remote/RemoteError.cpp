@@ -98,6 +98,13 @@ RemoteError RemoteError::withNumber(Kind kind, int number)
     return error;
 }
 
+RemoteError RemoteError::stoppedAnswering()
+{
+    RemoteError error = withNumber(Kind::network, 60);
+    error.m_stall = true;
+    return error;
+}
+
 RemoteError RemoteError::withPath(Kind kind, const QString &path)
 {
     RemoteError error(kind);
@@ -257,8 +264,8 @@ QString RemoteError::debugDescription() const
 {
     QString payload;
     switch (m_kind) {
-    case Kind::mountFailed:
-    case Kind::network: payload = QString::number(m_number); break;
+    case Kind::mountFailed: payload = QString::number(m_number); break;
+    case Kind::network: payload = QString::number(m_number) + (m_stall ? QStringLiteral(", stalled") : QString()); break;
     case Kind::mountServiceMissing:
         payload = m_number == int(MountServicePart::fuse) ? QStringLiteral("fuse") : QStringLiteral("backends");
         break;

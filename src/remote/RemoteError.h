@@ -73,6 +73,9 @@ public:
     static RemoteError unsupportedEncryption() { return RemoteError(Kind::unsupportedEncryption); }
     static RemoteError sftpStatus(int status, const QString &text);
     static RemoteError network(int number) { return withNumber(Kind::network, number); }
+    /// network(60) of a connection that was open and then left a request unanswered for the stall
+    /// time: it reads as a server that stopped answering, not as one that never answered at all.
+    static RemoteError stoppedAnswering();
     static RemoteError alreadyExists(const QString &path) { return withPath(Kind::alreadyExists, path); }
     static RemoteError localFile(int linuxErrno, const QString &path);
     static RemoteError unsafeName(const QString &name);
@@ -96,6 +99,8 @@ public:
     /// The bytes a cutShort download received and the bytes announced for it; 0 for other cases.
     qint64 received() const { return m_received; }
     qint64 expected() const { return m_expected; }
+    /// Whether a network error is a stall of an open connection (stoppedAnswering()).
+    bool isStall() const { return m_stall; }
     /// The server of untrustedHostKey and untrustedCertificate.
     const QString &host() const { return m_host; }
     /// The key of untrustedHostKey.
@@ -154,6 +159,7 @@ private:
     std::optional<QString> m_issuedFor;
     qint64 m_received = 0;
     qint64 m_expected = 0;
+    bool m_stall = false;
 };
 
 } // namespace wf

@@ -154,7 +154,9 @@ RemoteFailure::Support RemoteFailure::supportCode(const RemoteError &error)
                                              error.path().section(QLatin1Char('/'), -1)));
     case Kind::device: return fixed("WF-DEV-001", error.deviceError()->description());
     case Kind::deviceFramework: return fixed("WF-DEV-002", error.text());
-    case Kind::network: return networkCode(error.number());
+    case Kind::network:
+        //: Support message: a server stopped answering an open connection
+        return error.isStall() ? numbered("NET", error.number(), tr("The server stopped answering.")) : networkCode(error.number());
     case Kind::cancelled:
         //: Support message: the person cancelled the work
         return fixed("WF-ERR-89", tr("The operation was cancelled."));

@@ -81,8 +81,9 @@ QCoro::Task<std::expected<void, RemoteError>> uploadViaTemporaryName(std::shared
             }
             co_return written;
         }
-        // A cut upload is kept for the next attempt to continue; a cancelled one is not wanted.
-        if (sent.error().kind() == RemoteError::Kind::cancelled)
+        // A cut upload is kept only for a next attempt that continues it; a cancelled one is not
+        // wanted.
+        if (sent.error().kind() == RemoteError::Kind::cancelled || placement.options.cancel.isCancelled() || !placement.keepsCutUpload)
             (void)session->remove(temporary, false);
         co_return sent;
     }
@@ -104,24 +105,30 @@ QCoro::Task<std::expected<void, RemoteError>> uploadViaTemporaryName(std::shared
     if (!placement.mayReplace || !existing) {
         QCoro::Task<std::expected<void, RemoteError>> renaming = awaitedResult(session->rename(temporary, path));
         const std::expected<void, RemoteError> renamed = co_await std::move(renaming);
-        if (!renamed && renamed.error().kind() == RemoteError::Kind::alreadyExists) {
-            // Taken: nothing is replaced, and the new bytes are not left lying beside it.
+        // Taken, or the server would not: nothing is replaced, and the new bytes are not left
+        // lying beside it (a next try sends them whole anyway).
+        if (!renamed)
             (void)session->remove(temporary, false);
+        if (!renamed && renamed.error().kind() == RemoteError::Kind::alreadyExists)
             co_return std::unexpected(RemoteError::alreadyExists(path));
-        }
         co_return renamed;
     }
     if (session->canReplaceAtomically()) {
         QCoro::Task<std::expected<void, RemoteError>> replacing = awaitedResult(session->replace(path, temporary));
-        co_return co_await std::move(replacing);
+        const std::expected<void, RemoteError> replaced = co_await std::move(replacing);
+        if (!replaced)
+            (void)session->remove(temporary, false);
+        co_return replaced;
     }
 
     // No swap in one step: the old file steps aside, so that a failure can put it back.
     const QString aside = besidePath(path, QStringLiteral(".wrenfold-old-") + token);
     QCoro::Task<std::expected<void, RemoteError>> parking = awaitedResult(session->rename(path, aside));
     const std::expected<void, RemoteError> parked = co_await std::move(parking);
-    if (!parked)
+    if (!parked) {
+        (void)session->remove(temporary, false);
         co_return parked;
+    }
     QCoro::Task<std::expected<void, RemoteError>> placing = awaitedResult(session->rename(temporary, path));
     const std::expected<void, RemoteError> placed = co_await std::move(placing);
     if (!placed) {

@@ -26,6 +26,9 @@ struct UploadPlacement {
     QString token;
     /// Where the upload continues the temporary file (a resumed upload); 0 writes it anew.
     qint64 offset = 0;
+    /// Whether a cut upload's temporary file stays for a later try to continue (the caller
+    /// then removes it should none finish it); without it every failed upload removes it.
+    bool keepsCutUpload = false;
     /// Set on the uploaded file when given.
     std::optional<QDateTime> modificationDate;
     TransferOptions options;
@@ -46,8 +49,8 @@ QString uploadTemporaryPath(const QString &path, const QString &token);
 /// name (a rename without `mayReplace`; the session's replace() where it swaps in one step;
 /// else the old file renamed aside, the new one in, the old one removed, and the old one put
 /// back should the second rename fail). A failed upload leaves the final name untouched and
-/// the temporary file in place for a resume, unless it was cancelled (then it is removed in
-/// the background). When `mayReplace` and a file is at `path`, its permission bits go to the
+/// removes the temporary file in the background, unless it was cut (not cancelled) and
+/// `keepsCutUpload` keeps it for a resume. When `mayReplace` and a file is at `path`, its permission bits go to the
 /// new one. A folder that refuses new files (SFTP status 3, FTP 550 or 553 on the first write)
 /// gets an existing file written in place, with a line in the server activity log. GUI thread.
 QCoro::Task<std::expected<void, RemoteError>> uploadViaTemporaryName(std::shared_ptr<RemoteSession> session, QUrl localFile,

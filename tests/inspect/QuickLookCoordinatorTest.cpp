@@ -2,6 +2,8 @@
 #include "archives/ArchiveExtraction.h"
 #include "browser/BrowserState.h"
 #include "browser/QuickLookFollowing.h"
+#include "inspect/PreviewContent.h"
+#include "inspect/PreviewReader.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
@@ -12,6 +14,7 @@
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QGuiApplication>
@@ -21,6 +24,8 @@
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <QtGui/QWindow>
 
 using namespace wf;
@@ -266,6 +271,43 @@ TEST_F(QuickLookCoordinatorTest, ALargeEntryWithoutAPreviewIsShownAsItsCardUnext
     ASSERT_TRUE(card.has_value());
     EXPECT_EQ(card->size, noise.size());
     EXPECT_EQ(card->url, blob);
+    ArchiveBrowser::shared().clearForTesting();
+    ArchiveBrowser::removeQuietly(ArchiveBrowser::temporaryRoot());
+}
+
+TEST_F(QuickLookCoordinatorTest, ALargeTextEntryIsShownFromTheHeadTheTextViewReadsAlone)
+{
+    ArchiveBrowser::shared().clearForTesting();
+    ArchiveBrowser::removeQuietly(ArchiveBrowser::temporaryRoot());
+    QByteArray text;
+    for (int line = 0; text.size() < (8 << 20); ++line)
+        text += "line " + QByteArray::number(line) + " of a long log\n";
+    m_tree.file("src/huge.log", text);
+    const QString zip = test::bsdtarArchive(m_tree.path() + QStringLiteral("/src"), m_tree.path() + QStringLiteral("/logs.zip"),
+                                            {QStringLiteral("--format"), QStringLiteral("zip")});
+    ASSERT_TRUE(test::finish(ArchiveBrowser::shared().index(platform::fileUrl(zip))).has_value());
+    const QUrl log = entry(zip, QStringLiteral("huge.log"));
+    const int extractions = ArchiveReader::extractCountForTesting();
+
+    coordinator().show({log});
+    ASSERT_TRUE(test::waitUntil([&] { return !m_window.shown.isEmpty(); }, 60000));
+    const QList<QUrl> shown = m_window.shown.last();
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_TRUE(shown.first().isLocalFile());
+    const QString copy = shown.first().toLocalFile();
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("huge.log"));
+    EXPECT_EQ(ArchiveReader::extractCountForTesting(), extractions) << "the entry is not extracted";
+    // As long as the entry, so that the view tells how much it left out; on the disk, only the head.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
+    EXPECT_EQ(qint64(status.st_size), text.size());
+    EXPECT_LT(qint64(status.st_blocks) * 512, 2 * PreviewContent::kTextHeadBytes);
+    const std::expected<PreviewReader::TextHead, PreviewFailure> head = PreviewReader::readTextHead(copy);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->text.toUtf8(), text.left(head->text.toUtf8().size()));
+    EXPECT_GE(head->shownBytes, PreviewContent::kTextHeadBytes - 4);
+    EXPECT_EQ(head->fileSize, text.size());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).dir().path() + QStringLiteral("/../../view/huge.log"))) << "no whole copy to reuse";
     ArchiveBrowser::shared().clearForTesting();
     ArchiveBrowser::removeQuietly(ArchiveBrowser::temporaryRoot());
 }

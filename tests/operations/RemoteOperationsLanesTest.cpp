@@ -8,6 +8,7 @@
 #include "operations/FileTransferService.h"
 #include "operations/TransferLedger.h"
 #include "platform/TimeSource.h"
+#include "remote/RemoteEditService.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 
@@ -17,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -229,13 +231,13 @@ TEST_F(RemoteOperationsLanesTest, ARefusalForGoodFailsAtOnce)
 TEST_F(RemoteOperationsLanesTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTriesFindNoConnection)
 {
     server->addFile(QStringLiteral("/up/f.bin"), bytes(1000, 'f'));
-    server->failNext(QStringLiteral("download"), QStringLiteral("/up/f.bin"), RemoteError::network(60));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/up/f.bin"), RemoteError::stoppedAnswering());
     server->failNext(QStringLiteral("download"), QStringLiteral("/up/f.bin"), RemoteError::notConnected(), 3);
     listOperation({at(QStringLiteral("/up/f.bin"))});
     start(RemoteOperations::downloadLane(server->signIn(), {{0, at(QStringLiteral("/up/f.bin"))}}, inputs(localDestination())));
     EXPECT_EQ(drive(QStringLiteral("download")).size(), 4);
     EXPECT_EQ(item(0).status, Status::failed);
-    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(RemoteError::network(60)));
+    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(RemoteError::stoppedAnswering()));
 }
 
 TEST_F(RemoteOperationsLanesTest, AReplacedSessionIsClosedAndTheNewOneServesTheRestOfTheLane)
@@ -269,6 +271,46 @@ TEST_F(RemoteOperationsLanesTest, ACancelDuringAWaitEndsItAndNoLaterItemStarts)
     EXPECT_EQ(item(0).error, QStringLiteral("The operation was cancelled. (WF-ERR-89)"));
     EXPECT_EQ(item(1).status, Status::queued);
     EXPECT_TRUE(server->calls.filter(QStringLiteral("/up/b.txt")).isEmpty());
+}
+
+// A download cut short keeps its partial file for the next try, and loses it the moment the
+// item has failed, whether for good or by a cancel, not when the whole action ends.
+TEST_F(RemoteOperationsLanesTest, APartialFileLastsFromTryToTryAndGoesWhenTheItemFails)
+{
+    QList<QUrl> partials;
+    ledger = std::make_shared<TransferLedger>([&partials](const QString &path) {
+        std::expected<QUrl, platform::PosixError> made = RemoteEditService::temporaryURL(path);
+        if (made)
+            partials.append(*made);
+        return made;
+    });
+    server->addFile(QStringLiteral("/up/f.bin"), bytes(200000, 'f'));
+    server->cutAfter = 70000;
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "failed for good");
+        partials.clear();
+        server->downloads.clear();
+        done = false;
+        listOperation({at(QStringLiteral("/up/f.bin"))});
+        start(RemoteOperations::downloadLane(server->signIn(), {{0, at(QStringLiteral("/up/f.bin"))}}, inputs(localDestination())));
+        if (cancelled) {
+            ASSERT_TRUE(settle());
+            ASSERT_FALSE(done) << "waiting to retry";
+            ASSERT_EQ(partials.size(), 1);
+            EXPECT_EQ(QFileInfo(partials.first().toLocalFile()).size(), 70000) << "kept for the next try";
+            service.cancel(operation);
+            ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+        } else {
+            drive(QStringLiteral("download"));
+            ASSERT_GE(server->downloads.size(), 2);
+            EXPECT_EQ(server->downloads.at(1).offset, 70000) << "the second try continues the first";
+        }
+        EXPECT_EQ(item(0).status, Status::failed);
+        ASSERT_EQ(partials.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(partials.first().toLocalFile())) << "the partial file stayed";
+        EXPECT_TRUE(ledger->partialsForTesting().isEmpty());
+        cancel = platform::CancelToken();
+    }
 }
 
 TEST_F(RemoteOperationsLanesTest, AServerWithoutSizesCompletesItemsWithoutTotals)

@@ -380,14 +380,14 @@ TEST_F(RemoteTransferTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTri
     // The first try ends at the stall's deadline; the server then takes no new connection, and
     // each retry finds the session gone.
     server->addFile(QStringLiteral("/srv/f.bin"), bytes(100, 'f'));
-    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::network(60));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::stoppedAnswering());
     server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::notConnected(), 3);
     const RemoteOperations::PastePlan plan;
     plan->decided = true;
     start({at(QStringLiteral("/srv/f.bin"))}, into(QStringLiteral("down")), plan);
     EXPECT_EQ(drive(QStringLiteral("download")).size(), 4);
     EXPECT_EQ(item(0).status, Status::failed);
-    EXPECT_EQ(item(0).error, RemoteFailure::oneLine(RemoteError::network(60)));
+    EXPECT_EQ(item(0).error, QStringLiteral("The server stopped answering. (WF-NET-60)"));
 }
 
 TEST_F(RemoteTransferTest, AnErrorOfTheServerIsRetriedWithoutTakingTheSharedSessionFromOtherPanes)
@@ -407,6 +407,23 @@ TEST_F(RemoteTransferTest, AnErrorOfTheServerIsRetriedWithoutTakingTheSharedSess
     EXPECT_GE(server->calls.filter(QRegularExpression(QStringLiteral("^upload ") + QRegularExpression::escape(temporary))).size(), 4);
     EXPECT_EQ(server->signIns, signInsBefore) << "no reconnect for an answer of the server";
     EXPECT_EQ(RemoteSessionRegistry::shared().session(at(QStringLiteral("/dest"))), shared);
+}
+
+TEST_F(RemoteTransferTest, AnUploadCutEveryTimeContinuesFromTryToTryAndLeavesNothingOnTheServer)
+{
+    tree.file(QStringLiteral("a.bin"), bytes(300'000, 'a'));
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    const QString temporary = QStringLiteral("/dest/.a.bin.wrenfold-upload-") + plan.uploadToken();
+    server->cutAfter = 100'000;
+    start({local(QStringLiteral("a.bin"))}, at(QStringLiteral("/dest")), plan);
+    drive();
+    EXPECT_EQ(item(0).status, Status::failed);
+    ASSERT_GE(server->uploads.size(), 2);
+    EXPECT_EQ(server->uploads.at(1).offset, 100'000) << "the second try continues the first";
+    // Each retry ends at the same point, the last one as the first; what stays is nothing.
+    EXPECT_TRUE(waitUntil([&] { return !server->nodes.contains(temporary); }, 20000)) << "the temporary file stayed";
+    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/dest/a.bin")));
 }
 
 TEST_F(RemoteTransferTest, ALocalFileAmongServerSourcesIsSkipped)

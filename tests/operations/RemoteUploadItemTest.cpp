@@ -349,15 +349,15 @@ TEST_F(RemoteUploadItemTest, AFailedRenameInAFolderStopsTheWalkOnceTheFilesInHan
     EXPECT_EQ(onServer(QStringLiteral("/up/many/f00.txt")), bytes(100, 'a'));
     EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/many/f01.txt")));
     EXPECT_FALSE(server->calls.contains(QStringLiteral("upload /up/many/.f09.txt.wrenfold-upload-") + kToken)) << "the walk stopped";
-    // What was sent besides is whole at its name; only the failed file's bytes wait, for the
-    // next attempt of the paste.
+    // What was sent besides is whole at its name; the failed file's bytes do not wait beside
+    // it: a next attempt sends a whole file anew anyway.
     for (int i = 2; i < names.size(); ++i) {
         const QString path = QStringLiteral("/up/many/") + names.at(i);
         if (server->nodes.contains(path)) {
             EXPECT_EQ(onServer(path), bytes(100 + i, char('a' + i))) << path.toStdString();
         }
     }
-    EXPECT_EQ(temporaryFiles(), QStringList{failing});
+    EXPECT_TRUE(waitUntil([&] { return temporaryFiles().isEmpty(); }, 20000)) << temporaryFiles().join(u' ').toStdString();
 
     // The retry sends what is missing, and nothing twice.
     server->calls.clear();

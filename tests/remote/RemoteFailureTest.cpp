@@ -133,6 +133,7 @@ TEST(RemoteSupportCode, EveryCaseHasItsCodeAndMessage)
         {"device backend", RemoteError::deviceFramework(QStringLiteral("The camera went away.")), "WF-DEV-002", "The camera went away."},
         {"network ECONNRESET", RemoteError::network(platform::darwinErrorNumber(ECONNRESET)), "WF-NET-54", lost},
         {"network ETIMEDOUT", RemoteError::network(platform::darwinErrorNumber(ETIMEDOUT)), "WF-NET-60", "The server didn't respond in time."},
+        {"stall of an open connection", RemoteError::stoppedAnswering(), "WF-NET-60", "The server stopped answering."},
         {"network ECONNREFUSED", RemoteError::network(platform::darwinErrorNumber(ECONNREFUSED)), "WF-NET-61", "The server refused the connection."},
         {"network EHOSTUNREACH", RemoteError::network(platform::darwinErrorNumber(EHOSTUNREACH)), "WF-NET-65",
          "Can't reach the server. Check the address and your network."},

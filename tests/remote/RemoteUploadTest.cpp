@@ -31,6 +31,7 @@ struct Case {
     std::optional<QByteArray> temporaryBytes; // what the temporary name holds, if anything
     int finalMode = 0644;
     bool loggedInPlace = false;
+    bool keepsCut = false; // a later try continues a cut upload
 };
 
 } // namespace
@@ -52,8 +53,18 @@ TEST(RemoteUpload, EveryWayIntoPlaceKeepsAWholeFile)
         {"an existing file, replaced in one step", true, true, true, {}, {}, {}, newBytes, {}},
         {"an existing file without a one-step replace", true, true, false, {}, {}, {}, newBytes, {}},
         {"an existing file that may not be replaced", true, false, true, {}, {}, RemoteError::alreadyExists(kFinal), oldBytes, {}},
-        {"an upload cut half way", true, true, true, [](FakeServer &server) { server.cutAfter = 100'000; }, {},
-         RemoteError::network(54), oldBytes, newBytes.left(100'000)},
+        {"an upload cut half way, for a later try to continue", true, true, true, [](FakeServer &server) { server.cutAfter = 100'000; }, {},
+         RemoteError::network(54), oldBytes, newBytes.left(100'000), 0644, false, true},
+        {"an upload cut half way that no later try continues", true, true, true, [](FakeServer &server) { server.cutAfter = 100'000; }, {},
+         RemoteError::network(54), oldBytes, {}},
+        {"a cancel during a cut upload that a later try would continue", true, true, true,
+         [](FakeServer &server) { server.cutAfter = 100'000; }, cancelled, RemoteError::cancelled(), oldBytes, {}, 0644, false, true},
+        {"a rename that fails", false, true, true,
+         [](FakeServer &server) { server.failNext(QStringLiteral("rename"), kTemporary, RemoteError::network(54)); }, {},
+         RemoteError::network(54), {}, {}},
+        {"a one-step replace that fails", true, true, true,
+         [](FakeServer &server) { server.failNext(QStringLiteral("replace"), kFinal, RemoteError::network(54)); }, {},
+         RemoteError::network(54), oldBytes, {}},
         {"a cancelled upload", true, true, true, {}, cancelled, RemoteError::cancelled(), oldBytes, {}},
         {"a second rename that fails", true, true, false,
          [](FakeServer &server) { server.failNext(QStringLiteral("rename"), kTemporary, RemoteError::network(54)); }, {},
@@ -84,6 +95,7 @@ TEST(RemoteUpload, EveryWayIntoPlaceKeepsAWholeFile)
         placement.mayReplace = c.mayReplace;
         placement.token = QStringLiteral("T0K3N");
         placement.options.cancel = c.cancel;
+        placement.keepsCutUpload = c.keepsCut;
         placement.logKey = QStringLiteral("sftp:fake.lan:22");
         placement.logName = QStringLiteral("fake.lan");
         const std::expected<void, RemoteError> answer =

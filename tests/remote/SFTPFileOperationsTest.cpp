@@ -595,7 +595,7 @@ TEST_F(SFTPFilesTest, AServerThatStopsAnsweringEndsTheTransferAtTheDeadline)
     const Done done = answer(session->download(at(QStringLiteral("stall")), QUrl::fromLocalFile(local + QStringLiteral("/stall")), 0, options));
     signalSessions(SIGCONT);
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error(), RemoteError::network(60));
+    EXPECT_EQ(done.error(), RemoteError::stoppedAnswering());
     EXPECT_GE(sinceStop.elapsed(), 2500);
     EXPECT_FALSE(session->isConnected());
     EXPECT_EQ(answer(session->list(served)).error(), RemoteError::notConnected());
@@ -884,7 +884,7 @@ TEST_F(SFTPOddServerTest, AReadThatIsNeverAnsweredEndsTheSessionAtTheDeadline)
     clock.start();
     const Done done = answer(provider->download(QStringLiteral("/stall"), QUrl::fromLocalFile(local.file(QStringLiteral("stall"))), 0, {}));
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error(), RemoteError::network(60));
+    EXPECT_EQ(done.error(), RemoteError::stoppedAnswering());
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_FALSE(provider->isConnected());
     EXPECT_EQ(answer(provider->size(QStringLiteral("/stall"))).error(), RemoteError::notConnected());

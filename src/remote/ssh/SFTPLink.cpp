@@ -427,7 +427,7 @@ RemoteError SFTPLink::failure(sftp_session channel)
     ssh_session session = m_session.get();
     if (m_watch->fired()) {
         m_dead = true;
-        return RemoteError::network(60);
+        return RemoteError::stoppedAnswering();
     }
     // A dead connection, whatever status the channel kept from an earlier answer: the registry
     // then opens a new one.

@@ -85,8 +85,9 @@ struct SFTPTransferHooks {
 /// thread that owns it (libssh sessions are not thread-safe).
 ///
 /// Every request has a deadline: a server that leaves one unanswered for the stall time has its
-/// socket shut down, the request fails with network(60), and the link is dead. A request that
-/// failed because the connection died fails with network(54), never with a stale SFTP status.
+/// socket shut down, the request fails with RemoteError::stoppedAnswering(), and the link is
+/// dead. A request that failed because the connection died fails with network(54), never with a
+/// stale SFTP status.
 /// Paths are server paths as text, given to the server as their bytes (pathFromNative() form).
 class SFTPLink
 {
