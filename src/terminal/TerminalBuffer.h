@@ -189,6 +189,13 @@ private:
     int linesFromCursor(int count) const;
     void compactScalars();
     void attachTo(TerminalCell &target, char32_t scalar);
+    /// attachTo() for a sequence the table does not remember.
+    void attachNew(TerminalCell &target, char32_t scalar);
+    /// The cell attachToLastWritten() attaches to; none at the start of a line.
+    TerminalCell *lastWritten();
+    /// Moves the cursor to the start of the next line, scrolling at the region's bottom, and
+    /// marks the line it leaves as wrapped; the cells of the cursor's new line.
+    TerminalCell *wrapToNextLine(const TerminalPen &pen);
     /// write(), handing back the cell the character went to (its left half).
     TerminalCell *put(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap);
     template<typename Scalar>
