@@ -86,12 +86,18 @@ void TerminalBuffer::attachScalar(int row, int col, char32_t scalar)
 
 inline void TerminalBuffer::attachTo(TerminalCell &target, char32_t scalar)
 {
-    // An extension is remembered only once made, so it was within the limit then.
+    // A first scalar is held by the cell itself.
     if (const quint32 known = m_scalars.remembered(target.attached, scalar)) {
         target.attached = known;
         return;
     }
-    if (m_scalars.scalars(target.attached).size() + 1 >= std::size_t(maxScalarsPerCell))
+    attachNew(target, scalar);
+}
+
+void TerminalBuffer::attachNew(TerminalCell &target, char32_t scalar)
+{
+    // An extension is remembered only once made, so it was within the limit then.
+    if (m_scalars.length(target.attached) + 1 >= std::size_t(maxScalarsPerCell))
         return;
     if (m_scalars.size() >= m_compactScalarsAt) {
         // Renames the entries, the target's too.
@@ -106,18 +112,19 @@ void TerminalBuffer::compactScalars()
     // Entries are made, never changed, so overwritten cells leave unused ones behind: keep
     // those that some cell still names.
     TerminalScalarTable kept;
-    std::vector<quint32> renamed(m_scalars.size(), std::numeric_limits<quint32>::max());
-    renamed[0] = 0;
+    constexpr quint32 unseen = std::numeric_limits<quint32>::max();
+    std::vector<quint32> renamed(m_scalars.size(), unseen);
     auto visit = [&](TerminalLine &line) {
         for (TerminalCell &c : line.cells) {
-            if (c.attached == 0)
+            if (c.attached < TerminalScalarTable::firstEntry)
                 continue;
-            if (c.attached >= renamed.size()) {
+            const std::size_t entry = c.attached - TerminalScalarTable::firstEntry;
+            if (entry == 0 || entry >= renamed.size()) {
                 c.attached = 0;
                 continue;
             }
-            quint32 &to = renamed[c.attached];
-            if (to == std::numeric_limits<quint32>::max())
+            quint32 &to = renamed[entry];
+            if (to == unseen)
                 to = kept.intern(m_scalars.scalars(c.attached));
             c.attached = to;
         }
@@ -255,19 +262,12 @@ TerminalCell *TerminalBuffer::put(char32_t scalar, int width, const TerminalPen 
         if (m_cursorCol + w > m_cols)
             m_cursorCol = std::max(0, m_cols - w);
     }
-    if (m_pendingWrap) {
-        lineAt(m_cursorRow).wrapped = true;
-        m_cursorCol = 0;
-        m_pendingWrap = false;
-        lineFeed(pen);
-    }
+    if (m_pendingWrap)
+        wrapToNextLine(pen);
     if (w == 2 && m_cursorCol == m_cols - 1) {
         // No room for both halves: a space holds the last column and the character moves on.
-        TerminalLine &line = lineAt(m_cursorRow);
-        line.cells[std::size_t(m_cursorCol)] = TerminalCell::drawn(U' ', pen);
-        line.wrapped = true;
-        m_cursorCol = 0;
-        lineFeed(pen);
+        storeCell(&lineAt(m_cursorRow).cells[std::size_t(m_cursorCol)], TerminalCell::drawn(U' ', pen));
+        wrapToNextLine(pen);
     }
     if (insert)
         insertBlanks(m_cursorRow, m_cursorCol, w, pen);
@@ -318,12 +318,8 @@ void TerminalBuffer::writeNarrow(std::span<const Scalar> run, const TerminalPen 
     const TerminalCell drawnSpace = TerminalCell::drawn(U' ', pen);
     std::size_t i = 0;
     while (i < run.size()) {
-        if (m_pendingWrap) {
-            lineAt(m_cursorRow).wrapped = true;
-            m_cursorCol = 0;
-            m_pendingWrap = false;
-            lineFeed(pen);
-        }
+        if (m_pendingWrap)
+            wrapToNextLine(pen);
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t n = std::min(room, run.size() - i);
         TerminalCell *cell = lineAt(m_cursorRow).cells.data() + m_cursorCol;
@@ -388,12 +384,8 @@ void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalChar
         }
         // A stretch of narrow characters, as write() would put them one by one, up to the end
         // of the line.
-        if (m_pendingWrap) {
-            lineAt(m_cursorRow).wrapped = true;
-            m_cursorCol = 0;
-            m_pendingWrap = false;
-            lineFeed(pen);
-        }
+        if (m_pendingWrap)
+            wrapToNextLine(pen);
         TerminalCell *const lineStart = lineAt(m_cursorRow).cells.data();
         TerminalCell *const lineEnd = lineStart + m_cols;
         TerminalCell *cell = lineStart + m_cursorCol;
@@ -421,132 +413,129 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
     if (m_cols < 2)
         return 0;
     clampCursor();
-    // The cursor is kept in locals and the line's cells at hand; they go back to the members
-    // before anything that reads them (a line feed, attaching where nothing was written yet).
+    // The cursor is kept as the cell written next, one past the line's end while a wrap is
+    // pending, and goes back to the members at the end: few locals, so that they stay in
+    // registers. A wrap pending before any other column (a cursor restored onto a wider
+    // screen) is left to writeText().
+    if (m_pendingWrap && m_cursorCol != m_cols - 1)
+        return 0;
     TerminalCell *cells = lineAt(m_cursorRow).cells.data();
-    const int lastCol = m_cols - 1;
-    int col = m_cursorCol;
-    bool pending = m_pendingWrap;
-    TerminalCell *last = nullptr;
+    TerminalCell *lineStop = cells + m_cols;
+    TerminalCell *at = m_pendingWrap ? lineStop : cells + m_cursorCol;
+    // The cell a mark joins, found once and then kept as characters are written.
+    TerminalCell *last = lastWritten();
     bool join = joining;
     TerminalCell drawn = TerminalCell::drawn(U' ', pen);
-    TerminalCell trailer = TerminalCell::drawn(U' ', pen, true);
-    const auto newLine = [&] {
-        lineAt(m_cursorRow).wrapped = true;
-        m_cursorCol = 0;
-        m_pendingWrap = false;
-        lineFeed(pen);
-        cells = lineAt(m_cursorRow).cells.data();
-        col = 0;
-        pending = false;
-    };
-    const auto attach = [&](char32_t scalar) {
-        if (last) {
-            attachTo(*last, scalar);
-            return;
-        }
-        m_cursorCol = col;
-        m_pendingWrap = pending;
-        attachToLastWritten(scalar);
-    };
-    const auto narrow = [&](char32_t scalar) {
-        if (pending)
-            newLine();
-        drawn.scalar = scalar;
-        last = cells + col;
-        storeCell(last, drawn);
-        if (col < lastCol)
-            ++col;
-        else
-            pending = true;
-    };
+    const TerminalCell trailer = TerminalCell::drawn(U' ', pen, true);
+    const auto isAscii = [](quint8 b) { return b >= 0x20 && b < 0x7F; };
     const quint8 *const begin = bytes.data();
     const quint8 *const end = begin + bytes.size();
     const quint8 *in = begin;
-    const auto isAscii = [](quint8 b) { return b >= 0x20 && b < 0x7F; };
     while (in < end) {
-        quint8 byte = *in;
-        if (isAscii(byte)) {
+        const quint8 byte = *in;
+        if (byte < 0x80) {
+            if (!isAscii(byte))
+                break;
+            ++in;
             if (join) {
-                ++in;
-                attach(byte);
+                if (last)
+                    attachTo(*last, byte);
                 join = false;
                 continue;
             }
-            // A stretch of ASCII, up to the line's end at most.
-            if (pending)
-                newLine();
-            TerminalCell *cell = cells + col;
-            TerminalCell *const lineEnd = cells + lastCol;
-            for (;;) {
-                drawn.scalar = byte;
-                storeCell(cell, drawn);
-                ++in;
-                if (cell == lineEnd) {
-                    pending = true;
-                    break;
-                }
-                ++cell;
-                if (in == end || !isAscii(*in))
-                    break;
-                byte = *in;
+            // A stretch of ASCII, up to the line's end at most, with the combining marks of
+            // its letters.
+            if (at == lineStop) {
+                at = cells = wrapToNextLine(pen);
+                lineStop = cells + m_cols;
             }
-            last = pending ? cell : cell - 1;
-            col = int(cell - cells);
+            drawn.scalar = byte;
+            storeCell(at++, drawn);
+            while (in != end) {
+                const quint8 next = *in;
+                if (isAscii(next)) {
+                    if (at == lineStop)
+                        break;
+                    drawn.scalar = next;
+                    ++in;
+                    storeCell(at++, drawn);
+                    continue;
+                }
+                // U+0300-U+036F, the marks of Latin, Greek and Cyrillic letters (an "e" and
+                // U+0301 for "é" in decomposed text): joined to the character just written
+                // without leaving the stretch.
+                if ((next == 0xCC || next == 0xCD) && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+                    const char32_t mark = (char32_t(next & 0x1F) << 6) | (in[1] & 0x3F);
+                    if (mark <= 0x36F && widths.width(mark) == 0) {
+                        attachTo(at[-1], mark);
+                        in += 2;
+                        continue;
+                    }
+                }
+                break;
+            }
+            last = at - 1;
             continue;
         }
         char32_t scalar;
-        const std::size_t length = byte < 0x80 ? 0 : wellFormedUtf8(in, end, scalar);
+        const std::size_t length = wellFormedUtf8(in, end, scalar);
         if (length == 0)
             break;
         in += length;
-        if (join || scalar == zeroWidthJoiner) {
-            attach(scalar);
-            join = scalar == zeroWidthJoiner;
-            continue;
-        }
         const int width = widths.cellWidth(scalar);
-        if (width == 0) {
-            attach(scalar);
+        if (width == 0 || join || scalar == zeroWidthJoiner) {
+            join = scalar == zeroWidthJoiner;
+            if (last)
+                attachTo(*last, scalar);
             continue;
         }
-        if (width == 1) {
-            narrow(scalar);
-            continue;
+        if (at == lineStop) {
+            at = cells = wrapToNextLine(pen);
+            lineStop = cells + m_cols;
         }
-        if (pending)
-            newLine();
-        if (col == lastCol) {
+        if (width == 2 && at + 1 == lineStop) {
             // No room for both halves: a space holds the last column and the character moves on.
-            storeCell(cells + col, TerminalCell::drawn(U' ', pen));
-            newLine();
+            storeCell(at, TerminalCell::drawn(U' ', pen));
+            at = cells = wrapToNextLine(pen);
+            lineStop = cells + m_cols;
         }
         drawn.scalar = scalar;
-        last = cells + col;
-        storeCell(last, drawn);
-        storeCell(last + 1, trailer);
-        if (col + 2 <= lastCol) {
-            col += 2;
-        } else {
-            col = lastCol;
-            pending = true;
-        }
+        storeCell(at, drawn);
+        last = at++;
+        if (width == 2)
+            storeCell(at++, trailer);
     }
-    m_cursorCol = col;
+    const bool pending = at == lineStop;
+    m_cursorCol = pending ? m_cols - 1 : int(at - cells);
     m_pendingWrap = pending;
     joining = join;
     return std::size_t(in - begin);
 }
 
-void TerminalBuffer::attachToLastWritten(char32_t scalar)
+TerminalCell *TerminalBuffer::wrapToNextLine(const TerminalPen &pen)
+{
+    lineAt(m_cursorRow).wrapped = true;
+    m_cursorCol = 0;
+    m_pendingWrap = false;
+    lineFeed(pen);
+    return lineAt(m_cursorRow).cells.data();
+}
+
+TerminalCell *TerminalBuffer::lastWritten()
 {
     int col = m_pendingWrap ? m_cursorCol : m_cursorCol - 1;
     if (col < 0 || col >= m_cols || m_cursorRow < 0 || m_cursorRow >= m_rows)
-        return;
+        return nullptr;
     TerminalCell *cells = lineAt(m_cursorRow).cells.data();
     if (cells[col].isWideTrailer && --col < 0)
-        return;
-    attachTo(cells[col], scalar);
+        return nullptr;
+    return cells + col;
+}
+
+void TerminalBuffer::attachToLastWritten(char32_t scalar)
+{
+    if (TerminalCell *const cell = lastWritten())
+        attachTo(*cell, scalar);
 }
 
 void TerminalBuffer::insertBlanks(int row, int col, int count, const TerminalPen &pen)

@@ -133,7 +133,8 @@ public:
                    bool insert, bool autowrap, bool &joining);
     /// Decodes and writes the text at the start of `bytes` as writeText() would with autowrap
     /// and without insert mode, as far as it is printable ASCII and well-formed UTF-8; the
-    /// bytes taken. Nothing on a screen one column wide, which writeText() serves.
+    /// bytes taken. Nothing on a screen one column wide or with a wrap pending before the
+    /// last column (a cursor restored onto a wider screen), which writeText() serves.
     std::size_t writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths, const TerminalPen &pen,
                           bool &joining);
     /// Attaches `scalar` to the cell of the character written last: the cursor's while a wrap
@@ -189,6 +190,13 @@ private:
     int linesFromCursor(int count) const;
     void compactScalars();
     void attachTo(TerminalCell &target, char32_t scalar);
+    /// attachTo() for a sequence the table does not remember.
+    void attachNew(TerminalCell &target, char32_t scalar);
+    /// The cell attachToLastWritten() attaches to; none at the start of a line.
+    TerminalCell *lastWritten();
+    /// Moves the cursor to the start of the next line, scrolling at the region's bottom, and
+    /// marks the line it leaves as wrapped; the cells of the cursor's new line.
+    TerminalCell *wrapToNextLine(const TerminalPen &pen);
     /// write(), handing back the cell the character went to (its left half).
     TerminalCell *put(char32_t scalar, int width, const TerminalPen &pen, bool insert, bool autowrap);
     template<typename Scalar>

@@ -100,33 +100,49 @@ struct TerminalPen {
     constexpr bool operator==(const TerminalPen &) const = default;
 };
 
-/// The scalars attached to cells after their first one (combining marks, joined emoji), one
-/// entry per distinct sequence, so that a cell stores only a small number. Entry 0 is the
-/// empty sequence. Owned by one buffer; an entry is never changed once made.
+/// The scalars attached to cells after their first one (combining marks, joined emoji). A
+/// cell names them by one number, its `attached`: 0 for none, the scalar itself when it is the
+/// only one (most accents: no look-up, nothing stored), and for longer sequences an entry of
+/// this table, numbered from `firstEntry` on, one entry per distinct sequence. Owned by one
+/// buffer; an entry is never changed once made.
 class TerminalScalarTable
 {
 public:
+    /// The `attached` of the table's first entry; every number below it names no entry.
+    static constexpr quint32 firstEntry = 0x110000;
+
     TerminalScalarTable();
 
-    /// The scalars of entry `id`; empty for 0 or an id the table does not hold.
-    std::u32string_view scalars(quint32 id) const
+    /// Whether `attached` is a scalar held by the cell itself.
+    static constexpr bool isSingle(quint32 attached) { return attached != 0 && attached < firstEntry; }
+    /// The scalars `attached` names; empty for 0 or an entry the table does not hold.
+    std::u32string scalars(quint32 attached) const;
+    /// How many scalars `attached` names, as scalars() would give them.
+    std::size_t length(quint32 attached) const
     {
-        return id < m_entries.size() ? std::u32string_view(m_entries[id]) : std::u32string_view();
+        if (attached < firstEntry)
+            return attached != 0 ? 1 : 0;
+        const std::size_t entry = attached - firstEntry;
+        return entry < m_entries.size() ? m_entries[entry].size() : 0;
     }
-    /// The entry holding exactly `scalars`, made when it is new; 0 for an empty sequence.
+    /// The `attached` naming exactly `scalars`, an entry made when it is new; 0 for an empty
+    /// sequence.
     quint32 intern(std::u32string_view scalars);
-    /// The entry holding the scalars of entry `id` followed by `scalar`, as intern() would give
-    /// it. The few extensions made last are remembered, so that a stream of accents and joined
-    /// emoji finds its entries without building a sequence for each.
-    quint32 extend(quint32 id, char32_t scalar);
-    /// What extend() gave for `id` and `scalar`, while that is remembered; 0 otherwise.
-    quint32 remembered(quint32 id, char32_t scalar) const
+    /// The `attached` naming the scalars of `attached` followed by `scalar`, as intern() would
+    /// give it. The few extensions made last are remembered, so that a stream of joined emoji
+    /// finds its entries without building a sequence for each.
+    quint32 extend(quint32 attached, char32_t scalar);
+    /// What extend() gives for `attached` and `scalar` without making anything: at once for
+    /// a first scalar, else while that extension is remembered; 0 otherwise.
+    quint32 remembered(quint32 attached, char32_t scalar) const
     {
+        if (attached == 0)
+            return isSingle(scalar) ? scalar : 0;
         if (scalar > 0x1FFFFF)
             return 0;
-        const quint64 key = extensionKey(id, scalar);
+        const quint64 key = extensionKey(attached, scalar);
         const Extension &slot = m_extensions[slotOf(key)];
-        return slot.key == key ? slot.id : 0;
+        return slot.key == key ? slot.attached : 0;
     }
     /// Entries made, the empty one included.
     std::size_t size() const { return m_entries.size(); }
@@ -135,27 +151,28 @@ public:
 private:
     /// Unique for the scalars of up to 21 bits (all a cell can hold), never 0; others are
     /// not remembered.
-    static constexpr quint64 extensionKey(quint32 id, char32_t scalar)
+    static constexpr quint64 extensionKey(quint32 attached, char32_t scalar)
     {
-        return ((quint64(id) << 21) | quint64(scalar)) + 1;
+        return ((quint64(attached) << 21) | quint64(scalar)) + 1;
     }
     static constexpr std::size_t slotOf(quint64 key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
 
     struct Extension {
-        /// The entry and the scalar appended, as (id << 21 | scalar) + 1; 0 when the slot is
-        /// empty.
+        /// What was extended and the scalar appended, as (attached << 21 | scalar) + 1; 0 when
+        /// the slot is empty.
         quint64 key = 0;
-        quint32 id = 0;
+        quint32 attached = 0;
     };
 
+    /// Entry 0 is the empty sequence, which no cell names.
     std::vector<std::u32string> m_entries;
     std::unordered_map<std::u32string, quint32> m_ids;
     std::array<Extension, 64> m_extensions{};
 };
 
 /// One grid position. The first scalar is kept inline, with the attributes and the trailer
-/// flag in its spare bits; a cell that got more scalars attached names an entry of its
-/// buffer's `TerminalScalarTable`. Sixteen bytes, no allocation.
+/// flag in its spare bits, and so is a second one; a cell that got more scalars attached names
+/// an entry of its buffer's `TerminalScalarTable`. Sixteen bytes, no allocation.
 struct TerminalCell {
     /// The character shown, a Unicode scalar; a space for an empty cell.
     char32_t scalar : 21 = U' ';
@@ -163,7 +180,8 @@ struct TerminalCell {
     quint32 attributeBits : 8 = 0;
     /// The right half of a double-width character, which sits in the cell to its left.
     quint32 isWideTrailer : 1 = 0;
-    /// The scalars attached after `scalar`: an entry of the buffer's table, 0 when none.
+    /// The scalars attached after `scalar`, as the buffer's `TerminalScalarTable` names them:
+    /// 0 when none, the scalar itself when one.
     quint32 attached = 0;
     TerminalColor fg;
     TerminalColor bg;
@@ -195,9 +213,9 @@ struct TerminalCell {
     /// read from the table of the buffer that holds the cell.
     QString text(const TerminalScalarTable &table) const;
 
-    /// Fields compared one by one. Since a buffer's table holds each sequence once, two cells
-    /// of the same buffer are equal exactly when their texts, colours, attributes and trailer
-    /// flags are.
+    /// Fields compared one by one. Since a buffer's table names each sequence one way only,
+    /// two cells of the same buffer are equal exactly when their texts, colours, attributes
+    /// and trailer flags are.
     constexpr bool operator==(const TerminalCell &) const = default;
 
     /// The cells a scalar takes: 0 below U+0020, in U+007F-U+009F and for the characters the

@@ -92,8 +92,8 @@ TerminalCharacterWidths TerminalCharacterWidths::build(LocaleOpener open)
         if (inserted)
             table.m_blocks.push_back(block);
         table.m_blockOf[blockStart >> 8] = it->second;
-        if (blockStart < 0x10000)
-            std::copy(block.begin(), block.end(), table.m_bmp.begin() + (blockStart >> 2));
+        if (blockStart < flatEnd)
+            std::copy(block.begin(), block.end(), table.m_flat.begin() + (blockStart >> 2));
     }
 
     if (table.m_followsCLibrary) {

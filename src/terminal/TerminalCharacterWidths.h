@@ -25,8 +25,9 @@ namespace wf {
 /// zero-width.
 ///
 /// Stored as a two-level table of 2-bit widths (blocks of 256 code points, identical blocks
-/// shared), with the Basic Multilingual Plane, where most text is, once more as one flat table
-/// of 16 KB that a look-up reads in one step: about 46 KB. Immutable once built; any thread.
+/// shared), with the first two planes, where most text and the emoji are, once more as one
+/// flat table of 32 KB that a look-up reads in one step: about 62 KB. Immutable once built;
+/// any thread.
 class TerminalCharacterWidths
 {
 public:
@@ -45,8 +46,8 @@ public:
     /// 0, 1 or 2; 1 above U+10FFFF.
     int width(char32_t scalar) const
     {
-        if (scalar < 0x10000)
-            return (m_bmp[scalar >> 2] >> ((scalar & 3) * 2)) & 3;
+        if (scalar < flatEnd)
+            return (m_flat[scalar >> 2] >> ((scalar & 3) * 2)) & 3;
         if (scalar > 0x10FFFF)
             return 1;
         const quint16 block = m_blockOf[scalar >> 8];
@@ -73,10 +74,13 @@ public:
 
 private:
     using Block = std::array<quint8, 64>;
+    /// The scalars below it are read from `m_flat`: the Basic Multilingual Plane and the
+    /// Supplementary Multilingual Plane (emoji, historic scripts).
+    static constexpr char32_t flatEnd = 0x20000;
 
     TerminalCharacterWidths() = default;
 
-    std::array<quint8, 0x10000 / 4> m_bmp{};
+    std::array<quint8, flatEnd / 4> m_flat{};
     std::array<quint16, 0x110000 / 256> m_blockOf{};
     std::vector<Block> m_blocks;
     bool m_followsCLibrary = false;

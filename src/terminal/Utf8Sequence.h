@@ -12,35 +12,44 @@ namespace wf {
 /// text decoded either way is the same. Pure; `in` < `end`.
 inline std::size_t wellFormedUtf8(const quint8 *in, const quint8 *end, char32_t &scalar)
 {
-    const auto continues = [](quint8 b) { return (b & 0xC0) == 0x80; };
+    // The lead's ranges follow each other (C2-DF, E0-EF, F0-F4), so each is told from the
+    // next by one comparison; a continuation byte, its top bits flipped, is at most 0x3F.
     const quint8 lead = in[0];
     const std::ptrdiff_t left = end - in;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (left < 2 || !continues(in[1]))
+    if (lead < 0xE0) {
+        if (lead < 0xC2 || left < 2)
             return 0;
-        scalar = (char32_t(lead & 0x1F) << 6) | (in[1] & 0x3F);
+        const quint8 b1 = in[1] ^ 0x80;
+        if (b1 > 0x3F)
+            return 0;
+        scalar = (char32_t(lead & 0x1F) << 6) | b1;
         return 2;
     }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        // No overlong forms (E0 80-9F) and no surrogates (ED A0-BF).
-        const quint8 low = lead == 0xE0 ? 0xA0 : 0x80;
-        const quint8 high = lead == 0xED ? 0x9F : 0xBF;
-        if (left < 3 || in[1] < low || in[1] > high || !continues(in[2]))
+    if (lead < 0xF0) {
+        if (left < 3)
             return 0;
-        scalar = (char32_t(lead & 0x0F) << 12) | (char32_t(in[1] & 0x3F) << 6) | (in[2] & 0x3F);
+        // No overlong forms (E0 80-9F) and no surrogates (ED A0-BF).
+        const quint8 b1 = in[1] ^ 0x80;
+        const quint8 b2 = in[2] ^ 0x80;
+        const quint8 low = lead == 0xE0 ? 0x20 : 0x00;
+        const quint8 high = lead == 0xED ? 0x1F : 0x3F;
+        if (b1 < low || b1 > high || b2 > 0x3F)
+            return 0;
+        scalar = (char32_t(lead & 0x0F) << 12) | (char32_t(b1) << 6) | b2;
         return 3;
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        // No overlong forms (F0 80-8F) and nothing above U+10FFFF (F4 90-BF).
-        const quint8 low = lead == 0xF0 ? 0x90 : 0x80;
-        const quint8 high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (left < 4 || in[1] < low || in[1] > high || !continues(in[2]) || !continues(in[3]))
-            return 0;
-        scalar = (char32_t(lead & 0x07) << 18) | (char32_t(in[1] & 0x3F) << 12) | (char32_t(in[2] & 0x3F) << 6)
-                 | (in[3] & 0x3F);
-        return 4;
-    }
-    return 0;
+    if (lead > 0xF4 || left < 4)
+        return 0;
+    // No overlong forms (F0 80-8F) and nothing above U+10FFFF (F4 90-BF).
+    const quint8 b1 = in[1] ^ 0x80;
+    const quint8 b2 = in[2] ^ 0x80;
+    const quint8 b3 = in[3] ^ 0x80;
+    const quint8 low = lead == 0xF0 ? 0x10 : 0x00;
+    const quint8 high = lead == 0xF4 ? 0x0F : 0x3F;
+    if (b1 < low || b1 > high || b2 > 0x3F || b3 > 0x3F)
+        return 0;
+    scalar = (char32_t(lead & 0x07) << 18) | (char32_t(b1) << 12) | (char32_t(b2) << 6) | b3;
+    return 4;
 }
 
 } // namespace wf

@@ -457,16 +457,28 @@ TEST(TerminalBufferTest, AttachedScalarsBelongToTheirCell)
         b.attachScalar(1, 0, U'\u0301');
     EXPECT_EQ(b.text(*b.cell(1, 0)).size(), TerminalBuffer::maxScalarsPerCell);
 
+    // A single mark is held by its cell: however many distinct ones, the table stays as it is.
+    const std::size_t entries = b.scalarTable().size();
+    for (int i = 0; i < 20000; ++i) {
+        b.moveCursor(0, 6);
+        writeAscii(b, "y");
+        b.attachScalar(0, 6, char32_t(0x10000 + i));
+    }
+    EXPECT_EQ(b.scalarTable().size(), entries);
+    EXPECT_EQ(b.text(*b.cell(0, 6)), QStringLiteral("y") + QString::fromUcs4(U"\U00014E1F", 1));
+
     // Many distinct sequences overwritten again: the table forgets the unused ones and the
     // cells still showing one keep their text.
     for (int i = 0; i < 20000; ++i) {
         b.moveCursor(0, 5);
         writeAscii(b, "x");
+        b.attachScalar(0, 5, U'\u0301');
         b.attachScalar(0, 5, char32_t(0x10000 + i));
     }
     EXPECT_LT(b.scalarTable().size(), 10000u);
     EXPECT_EQ(b.text(*b.cell(0, 0)), QString::fromUtf8("e\u0301"));
-    EXPECT_EQ(b.text(*b.cell(0, 5)), QStringLiteral("x") + QString::fromUcs4(U"\U00014E1F", 1));
+    EXPECT_EQ(b.text(*b.cell(0, 1)), QString::fromUtf8("e\u0301\u0302"));
+    EXPECT_EQ(b.text(*b.cell(0, 5)), QStringLiteral("x\u0301") + QString::fromUcs4(U"\U00014E1F", 1));
     EXPECT_EQ(b.text(*b.cell(1, 0)).size(), TerminalBuffer::maxScalarsPerCell);
 }
 

@@ -437,5 +437,28 @@ TEST(TerminalEmulatorTest, ResizeKeepsTheScreensInvariants)
     EXPECT_EQ(t.primary().invariantViolation(), QString());
 }
 
+// A wrap pending when the cursor was saved is pending again where the cursor is restored,
+// also on a screen widened meanwhile, where that is no longer the last column: text after it
+// starts the next line, whole or a byte at a time.
+TEST(TerminalEmulatorTest, WrapRestoredOntoAWiderScreenStartsTheNextLine)
+{
+    const std::string saved = std::string(80, 'x') + "\x1b" "7";
+    const std::string restored = "\x1b" "8e\xcc\x81\xe4\xb8\xad!";
+    Terminal whole;
+    Terminal bytewise;
+    for (Terminal *t : {&whole, &bytewise}) {
+        t->feed(saved);
+        t->emulator.resize(100, 24);
+    }
+    whole.emulator.feed(QByteArrayView(restored.data(), qsizetype(restored.size())));
+    bytewise.feed(restored);
+    for (const Terminal *t : {&whole, &bytewise}) {
+        EXPECT_EQ(t->row(0), std::string(80, 'x') + "/");
+        EXPECT_EQ(t->row(1), "e\u0301\u4e2d+!");
+        EXPECT_EQ(t->cursorRow(), 1);
+        EXPECT_EQ(t->cursorCol(), 4);
+    }
+}
+
 } // namespace
 } // namespace wf

@@ -288,7 +288,8 @@ TEST(TerminalFuzzTest, RandomStreamsThroughTheEmulatorKeepItsScreensWhole)
 TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
 {
     const char *const pieces[] = {
-        "a", "b", " ", "plain words ", "\xc3\xa9", "e\xcc\x81", "\xcc\x88", "\xe4\xb8\xad", "\xe4\xb8\xad\xcc\x81",
+        "a", "b", " ", "plain words ", "\xc3\xa9", "e\xcc\x81", "\xcc\x88", "o\xcc\x80\xcd\xaf", "\xcd\xb0",
+        "\xe4\xb8\xad", "\xe4\xb8\xad\xcc\x81",
         "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", "\xe2\x80\x8d", "\xe2\x9d\xa4\xef\xb8\x8f",
         "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", "\xc2\x85", "\xc0\xaf", "\x80", "\xe2\x82", "\xf0\x9f\x98", "\x7f",
         "\r\n", "\r", "\n", "\t", "\b", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[4h", "\x1b[4l", "\x1b[?7l",
@@ -303,7 +304,7 @@ TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
         while (stream.size() < (128u << 10)) {
             // Mostly text: the pieces before the controls come up most often.
             const std::size_t n = std::size(pieces);
-            const std::size_t pick = random() % 4 ? random() % 14 : random() % n;
+            const std::size_t pick = random() % 4 ? random() % 16 : random() % n;
             stream += pieces[pick];
         }
         TerminalEmulator inRuns(cols, rows, 50);
