@@ -60,10 +60,10 @@ std::optional<ShareExpiry> shareExpiryFromHours(qint64 hours);
 
 /// One link as the service reports it. Equal only when every field is.
 struct ShareSummary {
-    QString id;
-    QUrl url;
+    QString id{};
+    QUrl url{};
     ShareStatus status = ShareStatus::ready;
-    QString name;
+    QString name{};
     ShareKind kind = ShareKind::other;
     qint64 fileCount = 0;
     qint64 sizeBytes = 0;
@@ -71,8 +71,8 @@ struct ShareSummary {
     bool hasPassword = false;
     bool encrypted = false;
     bool downloadable = true;
-    QDateTime expiresAt;
-    QDateTime createdAt;
+    QDateTime expiresAt{};
+    QDateTime createdAt{};
 
     QJsonObject toJson() const;
     static Decoded<ShareSummary> fromJson(const QJsonValue &json, const JsonContext &context = {});

@@ -681,6 +681,40 @@ void keep(const QImage &image, const QString &name)
     image.save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
+TEST_F(DiskMapViewTest, WhenTheTreeGoesTheMapsForgetItBeforeTheyAreLaidOutAgain)
+{
+    // A volume unmounted while its map shows: the service lets its tree go.
+    DiskNode *docs = nullptr;
+    std::shared_ptr<DiskScanResult> result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        docs = folder(b, root, QStringLiteral("Docs"));
+        file(b, docs, QStringLiteral("a.bin"), 4000000);
+        file(b, root, QStringLiteral("c.bin"), 2000000);
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    view.setStyle(DiskMapStyle::treemap);
+    view.resize(900, 560);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.treemap()->isLayingOut() && !view.treemap()->placed().isEmpty(); }, 20000));
+    view.open(docs);
+    ASSERT_TRUE(waitUntil([&] { return !view.treemap()->isLayingOut(); }, 20000));
+
+    const std::weak_ptr<DiskScanResult> gone = result;
+    result.reset();
+    show(nullptr);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(view.showsPlaceholder());
+    EXPECT_EQ(view.treemap()->focusNode(), nullptr);
+    EXPECT_EQ(view.sunburst()->focusNode(), nullptr);
+    // Both maps laid out again, the hidden one included, with nothing of the old tree.
+    view.setStyle(DiskMapStyle::sunburst);
+    view.resize(700, 500);
+    view.setStyle(DiskMapStyle::treemap);
+    view.resize(900, 560);
+    ASSERT_TRUE(waitUntil([&] { return !view.treemap()->isLayingOut() && !view.sunburst()->isLayingOut(); }, 20000));
+    EXPECT_TRUE(view.treemap()->placed().isEmpty());
+}
+
 TEST_F(DiskMapViewTest, ItsLooksUnderTheSystemLookAndACustomTheme)
 {
     DiskMapMotion::setEnabled(false);

@@ -420,6 +420,12 @@ void DiskMapView::refresh()
         m_collected.clear();
     }
     if (!newRoot) {
+        // The canvases point into the tree that just went (a volume unmounted, say): they must
+        // forget it before anything lays them out again.
+        m_treemap->setFocusNode(nullptr, current.treeRevision);
+        m_sunburst->setFocusNode(nullptr, current.treeRevision);
+        m_treemap->setSelectedNode(nullptr);
+        m_sunburst->setSelectedNode(nullptr);
         m_pages->setCurrentIndex(0);
         const qint64 used = current.usage ? current.usage->userData : 0;
         m_bar->setVisible(used >= 1);
