@@ -501,6 +501,23 @@ TEST_F(FreeUpSpaceViewTest, TheMainBlockShowsPlaceholdersCardsOrAWordThatNothing
     service.setCurrentState(checked({packageCache()}));
     EXPECT_EQ(section->emptyTitle(), QStringLiteral("Your computer has plenty of space"));
     EXPECT_EQ(section->emptySymbol(), QStringLiteral("checkmark.circle"));
+    {
+        // The message wraps to as many lines as it needs, none cut off.
+        page.resize(1100, 800);
+        page.show();
+        QWidget *block = section->findChild<QWidget *>(QStringLiteral("suggestionsEmpty"));
+        ASSERT_NE(block, nullptr);
+        QLabel *message = nullptr;
+        for (QLabel *label : block->findChildren<QLabel *>())
+            if (label->text().startsWith(QStringLiteral("Nothing here needs")))
+                message = label;
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return message->isVisible() && message->width() > 0; }, 10000));
+        EXPECT_LE(message->width(), 360);
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_GT(message->heightForWidth(message->width()), message->fontMetrics().height()) << "two lines at least";
+        page.hide();
+    }
     ASSERT_EQ(section->cards().size(), 1);
     EXPECT_EQ(section->cards().first()->kind(), Kind::packageCache);
 

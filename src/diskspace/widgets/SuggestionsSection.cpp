@@ -228,7 +228,13 @@ void SuggestionsSection::addEmptyState(const QString &symbol, const QString &tit
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumWidth(360);
-    stack->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by the column's alignment: an aligned item gets its size hint,
+    // which is one line tall, and the message was cut after its first line.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(text, 100);
+    centred->addStretch(1);
+    stack->addLayout(centred);
     stack->addSpacing(4);
     //: Free Up Space: shows the disk map in place of the suggestions
     auto *map = new PillStyleButton(tr("Show Disk Map"), PillButtonStyle{.compact = true}, block);
