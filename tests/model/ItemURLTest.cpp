@@ -122,3 +122,38 @@ TEST(ItemURL, KeptWholeIsTheURLGiven)
     EXPECT_FALSE(ItemURL(QUrl::fromLocalFile(QStringLiteral("/x/y"))) == ItemURL(folderAt(QStringLiteral("/x")), QStringLiteral("z")));
     EXPECT_TRUE(ItemURL(QUrl::fromLocalFile(QStringLiteral("/x/y"))) == ItemURL(folderAt(QStringLiteral("/x")), QStringLiteral("y")));
 }
+
+// A scan against a selection asks about the records whose name a selected URL ends in, the
+// name that is not UTF-8 included, and about every record kept whole; the answer is the set's.
+TEST(ItemURLSet, AsksTheSetOnlyAboutRecordsOfMatchingNames)
+{
+    const Folder docs = folderAt(QStringLiteral("/home/me/Documents"));
+    const QString odd = notUtf8Name();
+    const QSet<QUrl> selected{platform::fileUrl(QStringLiteral("/home/me/Documents/a.txt")),
+                              platform::fileUrl(QStringLiteral("/home/me/Documents/") + odd),
+                              QUrl(QStringLiteral("sftp://host/srv/b.txt")), QUrl(QStringLiteral("file://localhost/home/me/Documents/c.txt"))};
+    const ItemURLFilter names(selected);
+    const ItemURLSet set(selected);
+    struct Case {
+        const char *what;
+        ItemURL url;
+        bool passes;
+        bool contained;
+    };
+    const Case cases[] = {
+        {"selected", ItemURL(docs, QStringLiteral("a.txt")), true, true},
+        {"selected, not UTF-8", ItemURL(docs, odd), true, true},
+        {"same name elsewhere", ItemURL(folderAt(QStringLiteral("/tmp")), QStringLiteral("a.txt")), true, false},
+        {"other name", ItemURL(docs, QStringLiteral("z.txt")), false, false},
+        {"the host spelled out is another URL", ItemURL(docs, QStringLiteral("c.txt")), true, false},
+        {"a server's name is no local record's", ItemURL(docs, QStringLiteral("b.txt")), false, false},
+        {"kept whole, selected", ItemURL(QUrl(QStringLiteral("sftp://host/srv/b.txt"))), true, true},
+        {"kept whole, not selected", ItemURL(QUrl(QStringLiteral("sftp://host/srv/z.txt"))), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(names.mayBeAmong(c.url), c.passes);
+        EXPECT_EQ(set.contains(c.url), c.contained);
+        EXPECT_EQ(set.contains(c.url), selected.contains(c.url.toUrl())) << "as the set itself";
+    }
+}
