@@ -147,15 +147,13 @@ void BrowserState::pruneSelectionToListing()
 {
     if (m_selection.isEmpty())
         return;
-    QSet<QUrl> shown;
-    const DisplayedListing listing = filteredItems();
-    shown.reserve(listing.size());
-    for (const FileItem &item : listing)
-        shown.insert(item.url);
+    // The listing's records are asked about the selection, not the other way round: a set of
+    // every record's URL would build each URL.
+    const ItemURLSet selection(m_selection);
     QSet<QUrl> kept;
-    for (const QUrl &url : std::as_const(m_selection)) {
-        if (shown.contains(url))
-            kept.insert(url);
+    for (const FileItem &item : filteredItems()) {
+        if (selection.contains(item.url))
+            kept.insert(item.url);
     }
     setSelection(kept);
 }

@@ -266,10 +266,12 @@ void BrowserState::followRenames(const QList<FileItem> &listing)
     qsizetype unlisted = wanted.size();
     // Hashing a URL costs more than comparing a few: a small set is compared item by item.
     const QList<QUrl> few = wanted.size() <= kFollowedByComparison ? wanted.keys() : QList<QUrl>();
+    // A record of a local listing is asked about only when its name is one of theirs.
+    const ItemURLFilter names(wanted.keys());
     for (const FileItem &item : listing) {
         if (unlisted == 0)
             break;
-        if (!few.isEmpty() && !few.contains(item.url))
+        if (!names.mayBeAmong(item.url) || (!few.isEmpty() && !few.contains(item.url)))
             continue;
         const auto found = wanted.find(item.url);
         if (found != wanted.end() && !*found) {

@@ -36,10 +36,11 @@ QSet<QUrl> urlsOf(const QList<FileItem> &items)
 QSet<QUrl> listedAmong(const QSet<QUrl> &wanted, const QList<FileItem> &items)
 {
     QSet<QUrl> found;
+    const ItemURLSet among(wanted);
     for (const FileItem &item : items) {
         if (found.size() == wanted.size())
             break;
-        if (wanted.contains(item.url))
+        if (among.contains(item.url))
             found.insert(item.url);
     }
     return found;
@@ -94,7 +95,7 @@ void BrowserState::appendOutlineRows(const DisplayedListing &items, int depth, b
             rows.append(item, depth, std::nullopt);
             continue;
         }
-        const bool expanded = depth < kOutlineMaxDepth && m_expandedFolders.contains(item.url);
+        const bool expanded = depth < kOutlineMaxDepth && !m_expandedFolders.isEmpty() && m_expandedFolders.contains(item.url);
         rows.append(item, depth, expanded);
         if (!expanded)
             continue;

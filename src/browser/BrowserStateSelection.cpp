@@ -358,8 +358,9 @@ QList<FileItem> BrowserState::selectedItems()
     QList<FileItem> selected;
     if (m_selection.isEmpty())
         return selected;
+    const ItemURLSet selection(m_selection);
     for (const FileItem &item : visibleItems()) {
-        if (m_selection.contains(item.url))
+        if (selection.contains(item.url))
             selected.append(item);
     }
     return selected;

@@ -50,7 +50,7 @@ bool BrowserState::isUnfoldedArchive(const QUrl &url) const
         return false;
     const QUrl parent = parentLocation(url);
     const QList<FileItem> &rows = parent == m_currentURL ? m_items : m_outlineChildren.value(parent);
-    const auto row = std::ranges::find(rows, url, &FileItem::url);
+    const auto row = std::ranges::find_if(rows, [&](const FileItem &item) { return item.url == url; });
     return row != rows.end() && !row->isDirectory;
 }
 

@@ -86,8 +86,8 @@ std::optional<ListChanges> listChanges(const QList<QUrl> &from, const QList<QUrl
 std::optional<ListChanges> listChanges(const DisplayedListing &from, const DisplayedListing &to, int limit, bool compareRecords)
 {
     const auto sameRecord = [&](int x, int y) { return from.at(x) == to.at(y); };
-    return changesBetween(int(from.size()), int(to.size()), [&](int x) -> const QUrl & { return from.at(x).url; },
-                          [&](int y) -> const QUrl & { return to.at(y).url; }, limit, compareRecords ? &sameRecord : nullptr);
+    return changesBetween(int(from.size()), int(to.size()), [&](int x) -> const ItemURL & { return from.at(x).url; },
+                          [&](int y) -> const ItemURL & { return to.at(y).url; }, limit, compareRecords ? &sameRecord : nullptr);
 }
 
 } // namespace wf

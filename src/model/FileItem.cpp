@@ -147,7 +147,7 @@ size_t qHash(const FileItem &item, size_t seed)
 QJsonObject FileItem::toJson() const
 {
     return JsonObjectWriter()
-        .put("url", url)
+        .put("url", url.toUrl())
         .put("name", name)
         .put("isDirectory", isDirectory)
         .put("size", size)
@@ -174,7 +174,9 @@ Decoded<FileItem> FileItem::fromJson(const QJsonValue &json, const JsonContext &
 {
     JsonObjectReader in(json, context);
     FileItem item;
-    in.required("url", item.url);
+    QUrl url;
+    in.required("url", url);
+    item.url = std::move(url);
     in.required("name", item.name);
     in.required("isDirectory", item.isDirectory);
     in.optional("size", item.size);

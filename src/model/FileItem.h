@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Boxed.h"
+#include "model/ItemURL.h"
 #include "model/JsonCodec.h"
 #include "model/MailRecord.h"
 #include "model/RawValue.h"
@@ -47,7 +48,8 @@ inline constexpr auto rawValueTable<CloudSyncState> = std::to_array<RawValueEntr
 struct FileItem {
     enum class Kind { folder, image, video, audio, pdf, code, archive, text, other };
 
-    QUrl url;
+    /// Kept as its folder and name for the records of a local listing (see ItemURL).
+    ItemURL url;
     QString name; ///< last path component of `url` (never a localized display name)
     bool isDirectory = false;
     // The flags sit together so that a listing of many records packs them into two words.
@@ -81,7 +83,7 @@ struct FileItem {
     /// The URLs of `items`, in order.
     static QList<QUrl> urls(const QList<FileItem> &items);
 
-    const QUrl &id() const { return url; }
+    QUrl id() const { return url.toUrl(); }
 
     /// Folder first, then by content type: image, video, audio, PDF, code, archive, text;
     /// other when there is no type or none of these fits. Source code is code even though

@@ -109,6 +109,7 @@ void fillFromStat(FileItem &item, const struct statx &st)
 struct Folder {
     QString path;      // standardized
     QByteArray native; // its bytes, handed to the kernel
+    QExplicitlySharedDataPointer<const ItemURL::Folder> shared; // what its records' URLs keep
     bool isNetwork = false;
     bool isContainer = false;
     bool isCloudStorage = false;
@@ -134,6 +135,7 @@ Folder classify(const QUrl &url, const QString &path, const QByteArray &native, 
     Folder folder;
     folder.path = path;
     folder.native = native;
+    folder.shared = QExplicitlySharedDataPointer<const ItemURL::Folder>(new ItemURL::Folder(path));
     folder.isNetwork = MountTable::shared().networkMountPoint(url, true).has_value();
     const QString container = ICloudStatusService::mobileDocumentsPath();
     folder.isContainer = !container.isEmpty() && path.startsWith(container);
@@ -152,7 +154,7 @@ Folder classify(const QUrl &url, const QString &path, const QByteArray &native, 
     return folder;
 }
 
-FileItem minimalRecord(const QUrl &url, const QString &name, bool isDirectoryEntry)
+FileItem minimalRecord(const ItemURL &url, const QString &name, bool isDirectoryEntry)
 {
     FileItem item;
     item.url = url;
@@ -186,11 +188,11 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
 {
     const std::size_t length = std::strlen(rawName);
     // The URL keeps the name's bytes, so that two names that are not UTF-8 never share one;
-    // the record's name is the text shown. The name is the tail of the path the URL holds, not
-    // a copy: a listing of a hundred thousand records keeps each name once.
-    const QString filePath = platform::appendingPathComponent(folder.path, platform::pathFromNative(rawName, qsizetype(length)));
-    const QString name = platform::displayText(platform::lastPathComponentSharing(filePath));
-    const QUrl url = platform::fileUrl(filePath);
+    // the record's name is the text shown. The URL is the shared folder and the name, the
+    // name's characters kept once for both unless the name is not UTF-8.
+    const QString entryName = platform::pathFromNative(rawName, qsizetype(length));
+    const QString name = platform::displayText(entryName);
+    const ItemURL url(folder.shared, entryName);
 
     struct statx st {};
     if (::statx(dirfd, rawName, kStatxFlags, kStatxMask, &st) != 0)

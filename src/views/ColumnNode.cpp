@@ -24,8 +24,9 @@ void ColumnNode::pruneSelection()
     if (selectedURLs.isEmpty())
         return;
     QSet<QUrl> kept;
+    const ItemURLSet selected(selectedURLs);
     for (const FileItem &item : std::as_const(shown)) {
-        if (selectedURLs.contains(item.url))
+        if (selected.contains(item.url))
             kept.insert(item.url);
     }
     selectedURLs = std::move(kept);

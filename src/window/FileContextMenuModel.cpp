@@ -714,7 +714,7 @@ FileContextMenuModel::FileContextMenuModel(const FileItem &item, BrowserState *p
 
     // Utility section.
     if (!isTrashMenu && settingOn(kDevMenuActionsKey)) {
-        const QUrl folder = item.isDirectory ? item.url : platform::fileUrl(platform::deletingLastPathComponent(standardizedLocalPath(item.url)));
+        const QUrl folder = item.isDirectory ? item.url.toUrl() : platform::fileUrl(platform::deletingLastPathComponent(standardizedLocalPath(item.url)));
         if (item.url.isLocalFile() && !ICloudStatusService::isCloudLocation(folder) && !isRemoteOrNetworkMount(folder)) {
             if (std::optional<Row> row = devAppRow(DevApps::installedTerminals(),
                                                    QStringLiteral("open-terminal"), tr("Open in Terminal"),

@@ -162,7 +162,7 @@ TEST_F(InlineRenameTest, CommitChecksTheNameAsksAboutExtensionsAndRenamesWithOne
         EXPECT_EQ(pane->renamingURL(), std::nullopt) << "every way out ends the rename";
         EXPECT_FALSE(pane->renamingFreshlyCreated());
         const bool renamed = !c.undoName.isEmpty();
-        const QUrl now = renamed ? local(root + u'/' + c.after.constFirst()) : item.url;
+        const QUrl now = renamed ? local(root + u'/' + c.after.constFirst()) : item.url.toUrl();
         EXPECT_EQ(pane->selection(), QSet<QUrl>{now});
         EXPECT_EQ(pane->revealTarget(), renamed ? std::optional(now) : std::nullopt);
         EXPECT_EQ(pane->count(QStringLiteral("performLoad")), renamed ? 1 : 0) << "the pane reloads after a rename";

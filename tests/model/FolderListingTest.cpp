@@ -288,6 +288,8 @@ TEST(FileItemFromUrl, AgreesWithTheListingForEveryChild)
     ASSERT_TRUE(listing.has_value());
     for (const FileItem &listed : *listing) {
         SCOPED_TRACE(listed.name.toStdString());
+        // A listing's records keep their folder and their name, not a URL each.
+        EXPECT_TRUE(listed.url.isInFolder());
         // The name that is not UTF-8 too: its URL keeps its bytes.
         const std::optional<FileItem> single = FileItemReader::fromUrl(listed.url);
         ASSERT_TRUE(single.has_value());

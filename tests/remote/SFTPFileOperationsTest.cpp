@@ -242,7 +242,7 @@ TEST_F(SFTPFilesTest, AListingAgreesWithFindOnNamesSizesKindsModesOwnersAndDates
         EXPECT_EQ(item->isHidden, name.startsWith(u'.'));
         EXPECT_EQ(platform::urlPath(item->url), folder + u'/' + name);
         EXPECT_EQ(item->url.scheme(), QStringLiteral("sftp"));
-        EXPECT_EQ(item->url.port(), sshd.port());
+        EXPECT_EQ(item->url.toUrl().port(), sshd.port());
         if (item->isDirectory) {
             EXPECT_EQ(item->utType.optional(), std::optional(QString(platform::ContentTypes::folder)));
         }

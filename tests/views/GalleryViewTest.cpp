@@ -571,7 +571,7 @@ TEST_F(Gallery, FilmstripPagesByTheVisibleWidthAndCentresTheShownItem)
 
     const auto centred = [&](const QUrl &url) {
         const QList<FileItem> items = strip->list()->items().toList();
-        const qsizetype at = std::distance(items.begin(), std::ranges::find(items, url, &FileItem::url));
+        const qsizetype at = std::distance(items.begin(), std::ranges::find_if(items, [&](const FileItem &item) { return item.url == url; }));
         const QRect cell = strip->list()->visualRect(strip->list()->model()->index(int(at), 0));
         return std::abs(cell.center().x() - strip->list()->viewport()->width() / 2) <= cell.width() / 2;
     };

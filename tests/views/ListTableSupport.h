@@ -101,7 +101,7 @@ struct ListTable {
     QUrl url(const QString &name) const
     {
         const int row = rowOf(name);
-        return row >= 0 ? coordinator->itemAt(row)->url : QUrl();
+        return row >= 0 ? coordinator->itemAt(row)->url.toUrl() : QUrl();
     }
     /// Paints the table once, so that the visible rows have their Name records.
     void paint() { (void)table.grab(); }

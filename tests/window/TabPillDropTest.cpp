@@ -177,7 +177,7 @@ TEST_F(TabPillDropTest, DroppedFilesGoIntoTheTabsFolderByTheDropRule)
     ASSERT_TRUE(enter(pill, *entries));
     drop(pill, *entries);
     ASSERT_TRUE(waitUntil([&] { return !entriesCopied.isEmpty(); }));
-    EXPECT_EQ(entriesCopied.first(), std::pair(QList{entry.url}, folder));
+    EXPECT_EQ(entriesCopied.first(), std::pair(QList{entry.url.toUrl()}, folder));
     EXPECT_EQ(asked, 0);
 }
 

@@ -55,8 +55,9 @@ std::optional<FileItem> SFTPItemBuilder::item(const SFTPAttributes &entry)
     QString path = platform::appendingPathComponent(m_folder, entry.name);
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
-    item.url = m_base;
-    platform::setUrlPath(item.url, path);
+    QUrl url = m_base;
+    platform::setUrlPath(url, path);
+    item.url = std::move(url);
     item.name = entry.name;
     item.isDirectory = entry.isFolder();
     item.isSymlink = entry.isSymlink();

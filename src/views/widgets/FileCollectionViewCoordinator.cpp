@@ -436,7 +436,7 @@ QVariant FileCollectionView::Coordinator::data(const QModelIndex &index, int rol
     case Qt::DisplayRole:
         return file->displayName();
     case BackgroundContextCollectionView::UrlRole:
-        return file->url;
+        return file->url.toUrl();
     default:
         return {};
     }

@@ -43,30 +43,6 @@ bool isFocusedList(const QTableView *table)
     return table->hasFocus() && table->isActiveWindow();
 }
 
-/// Membership in a pane's selection for scans over every row: a few URLs are compared
-/// directly, which is cheaper than hashing each row's URL; more are looked up.
-class SelectionTest
-{
-public:
-    explicit SelectionTest(const QSet<QUrl> &selection)
-        : m_set(selection)
-    {
-        if (selection.size() <= kFew)
-            m_few = QList<QUrl>(selection.cbegin(), selection.cend());
-    }
-    bool contains(const QUrl &url) const
-    {
-        if (m_set.size() > kFew)
-            return m_set.contains(url);
-        return std::find(m_few.cbegin(), m_few.cend(), url) != m_few.cend();
-    }
-
-private:
-    static constexpr qsizetype kFew = 4;
-    const QSet<QUrl> &m_set;
-    QList<QUrl> m_few;
-};
-
 /// How far the table is scrolled: viewport coordinates plus this are content coordinates.
 QPoint contentOffset(const QTableView *table)
 {
@@ -641,7 +617,7 @@ void FileTableView::Coordinator::restoreTableSelection()
         }
         std::sort(wantedRows.begin(), wantedRows.end());
     } else {
-        const SelectionTest isWanted(wantedURLs);
+        const ItemURLSet isWanted(wantedURLs);
         for (int row = 0; row < m_rowCount; ++row) {
             if (const FileItem *item = itemAt(row); item && isWanted.contains(item->url))
                 wantedRows.append(row);
@@ -897,9 +873,10 @@ QPointF FileTableView::Coordinator::pillAnchorPoint(QTableView *table) const
     const QPoint offset = contentOffset(table);
     const BrowserState *state = pane();
     if (state && !state->selection().isEmpty()) {
+        const ItemURLSet selection(state->selection());
         for (int row = 0; row < m_rowCount; ++row) {
             const FileItem *item = itemAt(row);
-            if (!item || !state->selection().contains(item->url))
+            if (!item || !selection.contains(item->url))
                 continue;
             const double top = table->rowViewportPosition(row) + offset.y();
             return {24.0, top + table->rowHeight(row) / 2.0};

@@ -165,7 +165,7 @@ std::optional<FileItem> GalleryView::currentItem() const
     if (items.isEmpty())
         return std::nullopt;
     // The first selected item in display order, so that the choice is stable and visible.
-    const QSet<QUrl> &selection = m_state->selection();
+    const ItemURLSet selection(m_state->selection());
     if (!selection.isEmpty())
         for (const FileItem &item : items)
             if (selection.contains(item.url))
