@@ -111,7 +111,7 @@ void openWindowOn(const QUrl &folder)
 
 void handOverToSignIn(const QUrl &url)
 {
-    QMetaObject::invokeMethod(&AppDelegate::shared(), [url] { AuthBridge::handleCallback(url); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&AppDelegate::shared(), [url] { AuthBridge::shared().handleCallback(url); }, Qt::QueuedConnection);
 }
 
 } // namespace

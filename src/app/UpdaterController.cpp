@@ -1,5 +1,6 @@
 #include "app/UpdaterController.h"
 
+#include "account/MakerServices.h"
 #include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
 
@@ -22,20 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kProductSite[] = "https://fenwickery.com";
 constexpr auto kFirstCheckDelay = 60s;
 constexpr auto kCheckInterval = 24h;
 constexpr int kFeedTimeoutMs = 10'000;
-
-bool isAllowedFeedURL(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    // Plain http only to this machine, where the tests serve their feeds.
-    return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
-}
 
 } // namespace
 
@@ -97,14 +87,15 @@ UpdaterController::parseFeed(const QByteArray &body, const QString &runningVersi
 
 QUrl UpdaterController::productSiteURL(const QString &path)
 {
-    return QUrl(QLatin1String(kProductSite) + path);
+    return MakerServices::url(MakerServices::Role::website, path);
 }
 
 QUrl UpdaterController::feedURL() const
 {
     const std::optional<QString> stored = defaults().stringValue(kFeedURLKey);
     const QUrl url = stored ? QUrl(*stored, QUrl::StrictMode) : productSiteURL(QStringLiteral("/wrenfold/update.json"));
-    return isAllowedFeedURL(url) ? url : QUrl();
+    // The feed follows the services' rule: https, or http only to this machine's test servers.
+    return MakerServices::isAllowedAddress(url) ? url : QUrl();
 }
 
 void UpdaterController::fetch(std::function<void(const FeedResult &)> done)

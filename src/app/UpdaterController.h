@@ -44,7 +44,8 @@ public:
     static std::expected<std::optional<Offer>, QString> parseFeed(const QByteArray &body,
                                                                   const QString &runningVersion);
 
-    /// An address on the product website (the feed and the privacy policy live there).
+    /// An address on the product website (the feed and the privacy policy live there), whose
+    /// base is MakerServices' website address; empty when that setting is refused.
     static QUrl productSiteURL(const QString &path);
     /// The feed's address: the website's, or the "Wrenfold.updates.feedURL" setting. Empty when
     /// that setting is neither https nor http on 127.0.0.1.

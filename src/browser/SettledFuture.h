@@ -1,23 +1,10 @@
 #pragma once
 
-#include <QtCore/QFuture>
-
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
-
-#include <optional>
+#include "platform/SettledFuture.h"
 
 namespace wf {
 
-/// The result of a future once it has finished; nothing when it was cancelled without one (a
-/// source that dropped its promise). For the coroutines of a pane, which go on after it.
-template<typename T>
-QCoro::Task<std::optional<T>> settled(QFuture<T> future)
-{
-    co_await QFuture<void>(future);
-    if (future.isCanceled() || future.resultCount() == 0)
-        co_return std::nullopt;
-    co_return future.result();
-}
+// The panes' coroutines, which go on after the work they await, name it without the floor.
+using platform::settled;
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #include "DelegateFixture.h"
 
+#include "account/AuthBridge.h"
 #include "app/AppInstanceChannel.h"
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
@@ -83,14 +84,17 @@ TEST_F(OpenRequestsTest, AURLThatIsNoRouteGoesToTheSignInCallbackAndShowsNothing
     recordOpenedWindows();
     const QUrl start = activeTab(window)->currentURL();
     clock->advanceBy(10s);
+    QList<QUrl> handed;
+    AuthBridge::shared().setCallbackWitnessForTesting([&handed](const QUrl &url) { handed.append(url); });
+    const auto forget = qScopeGuard([] { AuthBridge::shared().setCallbackWitnessForTesting({}); });
     for (const QUrl &sent : {route({QStringLiteral("Users")}), route({tree(QStringLiteral("nowhere"))}),
                              QUrl(QStringLiteral("wrenfold://auth/callback?state=1"))}) {
         SCOPED_TRACE(sent.toString().toStdString());
         delegate().handleGetURL(sent);
         delegate().handleWindowOpenURL(window->appState(), sent);
         platform::ManualTimeSource::deliverQueuedCalls();
-        const QString call = QStringLiteral("AuthBridge::handleCallback(%1)").arg(sent.toString());
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(), (QStringList{call, call}));
+        EXPECT_EQ(handed, (QList<QUrl>{sent, sent}));
+        handed.clear();
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(activeTab(window)->currentURL(), start);
     }

@@ -1,4 +1,6 @@
 #include "app/UpdaterController.h"
+
+#include "account/MakerServices.h"
 #include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
 
@@ -252,6 +254,21 @@ TEST(UpdaterControllerSharedTest, FollowsTheStoreInForceAndNeverTouchesADestroye
     EXPECT_EQ(second.boolValue(UpdaterController::kAutomaticCheckKey), false);
     EXPECT_FALSE(controller.isSchedulerArmed());
     controller.setPendingUpdateVersionForTesting(std::nullopt);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+TEST(UpdaterControllerTest, TheProductSiteIsTheServicesWebsiteAddress)
+{
+    platform::MemoryDefaultsStore store;
+    platform::DefaultsStore::setShared(&store);
+    EXPECT_EQ(UpdaterController::productSiteURL(QStringLiteral("/privacy")), QUrl(QStringLiteral("https://fenwickery.com/privacy")));
+    store.setString(MakerServices::kWebsiteURLKey, QStringLiteral("http://127.0.0.1:8765"));
+    EXPECT_EQ(UpdaterController::productSiteURL(QStringLiteral("/privacy")), QUrl(QStringLiteral("http://127.0.0.1:8765/privacy")));
+    UpdaterController updater(store);
+    EXPECT_EQ(updater.feedURL(), QUrl(QStringLiteral("http://127.0.0.1:8765/wrenfold/update.json"))) << "the feed lives on the same site";
+    store.setString(MakerServices::kWebsiteURLKey, QStringLiteral("http://example.org"));
+    EXPECT_TRUE(UpdaterController::productSiteURL(QStringLiteral("/privacy")).isEmpty()) << "a refused website address is none";
+    EXPECT_TRUE(updater.feedURL().isEmpty());
     platform::DefaultsStore::setShared(nullptr);
 }
 

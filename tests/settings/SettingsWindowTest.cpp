@@ -96,10 +96,12 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::appearance, SettingsSection::customizations,
                                              SettingsSection::workspaces, SettingsSection::behavior, SettingsSection::search,
                                              SettingsSection::keyboard, SettingsSection::servers, SettingsSection::clouds,
-                                             SettingsSection::devTools};
+                                             SettingsSection::devTools, SettingsSection::account};
     EXPECT_EQ(root.shownSections(), withoutMail);
     EXPECT_FALSE(SettingsPages::exists(SettingsSection::share)) << "not built yet";
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
+    root.setSelection(SettingsSection::account);
+    EXPECT_EQ(pageName(&root), QStringLiteral("settings.page.account"));
 
     wf::test::TempTree tree;
     platform::FixedMailStore store{tree.dir(QStringLiteral("Mail")), {}};
@@ -111,7 +113,7 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
                                                                 SettingsSection::behavior, SettingsSection::search,
                                                                 SettingsSection::mailAttachments, SettingsSection::keyboard,
                                                                 SettingsSection::servers, SettingsSection::clouds,
-                                                                SettingsSection::devTools}));
+                                                                SettingsSection::devTools, SettingsSection::account}));
     withMail.setSearchQuery(QStringLiteral("s"));
     withMail.setSearchQuery(QStringLiteral("mail"));
     EXPECT_EQ(withMail.shownSections(), QList<SettingsSection>{SettingsSection::mailAttachments});

@@ -3,6 +3,7 @@
 #include "AppMain.h"
 
 #include "activity/ActivityLog.h"
+#include "app/AccountHooks.h"
 #include "activity/ActivityStore.h"
 #include "app/WindowTabsObserver.h"
 #include "app/AppDelegate.h"
@@ -200,6 +201,8 @@ void AppMain::prepareApplication()
     ActivityActions::recoverInterruptedUndos();
     // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
+    // Sign-in callbacks may arrive with the launch; the keyring is read only at first use.
+    installAccountHooks();
     addInterfaceLaunchSteps();
     delegate.willFinishLaunching();
 }

@@ -1,5 +1,6 @@
 #include "SettingsPages.h"
 
+#include "account/widgets/AccountSettings.h"
 #include "model/mail/widgets/MailAttachmentsSettings.h"
 #include "platform/MailStore.h"
 #include "remote/widgets/ServersSettings.h"
@@ -47,7 +48,7 @@ bool exists(SettingsSection section)
     case SettingsSection::clouds: return true;
     case SettingsSection::share: return false; // TODO(stand-in): the Links page
     case SettingsSection::devTools: return true;
-    case SettingsSection::account: return false; // TODO(stand-in): the Account page
+    case SettingsSection::account: return true;
     case SettingsSection::about: return false;
     }
     return false;
@@ -79,6 +80,7 @@ QWidget *make(SettingsSection section)
     case SettingsSection::clouds: page = new CloudSettings; break;
     case SettingsSection::behavior: page = new BehaviorSettings; break;
     case SettingsSection::about: page = new AboutSettings(UpdaterController::shared()); break;
+    case SettingsSection::account: page = new AccountSettings; break;
     default: page = standIn(section); break;
     }
     if (page->objectName().isEmpty())

@@ -1,0 +1,48 @@
+#include "app/AccountHooks.h"
+
+#include "account/AuthBridge.h"
+#include "account/AuthClient.h"
+#include "browser/WindowRegistry.h"
+#include "ui/IslandNoticeService.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
+
+namespace wf {
+
+void closeAllButLastFocusedWindow()
+{
+    const QList<WindowEntry *> entries = WindowRegistry::shared().focusOrder();
+    if (entries.size() < 2)
+        return;
+    QList<QPointer<QWindow>> others;
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        others.append(entries[i]->window());
+    for (const QPointer<QWindow> &window : others)
+        if (window)
+            window->close();
+    if (QWindow *kept = entries.front()->window()) {
+        WindowRegistry::deminiaturize(kept);
+        WindowRegistry::raiseAndActivate(kept);
+    }
+}
+
+void installAccountHooks()
+{
+    AuthClient::shared().setMemoryOnlyNotice([] {
+        IslandNoticeService::Notice notice;
+        notice.id = QUuid::createUuid();
+        notice.tone = IslandNoticeService::Tone::warning;
+        notice.symbol = QStringLiteral("key.fill");
+        notice.title = AuthClient::memoryOnlyNoticeTitle();
+        notice.subtitle = AuthClient::memoryOnlyNoticeSubtitle();
+        notice.autoDismiss = 12;
+        IslandNoticeService::shared().show(notice);
+    });
+    AuthBridge &bridge = AuthBridge::shared();
+    // TODO(stand-in): the share terms sync and the sent links' reload and reset for sign-out;
+    // the share area has none of them yet, so a sign-in and a sign-out do nothing there.
+    bridge.setWindowsCloser(&closeAllButLastFocusedWindow);
+}
+
+} // namespace wf

@@ -1,0 +1,171 @@
+#pragma once
+
+// The maker's web services as a test meets them: an HTTP server on 127.0.0.1 at a free port,
+// answering each route as the test scripts it, recording every request, and pointing the
+// four service addresses of a memory settings store (installed for the process) at itself.
+
+#include "account/MakerServices.h"
+#include "platform/DefaultsStore.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+#include <deque>
+
+namespace wf::test {
+
+class FakeMakerService : public QObject
+{
+public:
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QHash<QByteArray, QByteArray> headers; ///< names in lower case
+        QByteArray body;
+        QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    };
+    struct Answer {
+        Answer(int status = 200, QByteArray body = {}, int delayMs = 0) : status(status), body(std::move(body)), delayMs(delayMs) { }
+        /// The connection stays open without an answer.
+        static Answer silence()
+        {
+            Answer answer;
+            answer.never = true;
+            return answer;
+        }
+        int status;
+        QByteArray body;
+        int delayMs;
+        bool never = false;
+    };
+    static Answer json(int status, const QJsonObject &body) { return {status, QJsonDocument(body).toJson(QJsonDocument::Compact)}; }
+
+    FakeMakerService()
+    {
+        platform::DefaultsStore::setShared(&settings);
+        m_server.listen(QHostAddress::LocalHost, 0);
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+        for (const QString &key : {MakerServices::kAPIURLKey, MakerServices::kAccountURLKey, MakerServices::kShareURLKey, MakerServices::kWebsiteURLKey})
+            settings.setString(key, base);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    ~FakeMakerService() override { platform::DefaultsStore::setShared(nullptr); }
+
+    /// The route's answer from now on ("POST /auth/exchange"); unscripted routes answer 404.
+    void answer(const QByteArray &route, Answer answer) { m_answers.insert(route, std::move(answer)); }
+    /// The route's next answer only, before its standing one.
+    void script(const QByteArray &route, Answer answer) { m_scripts[route].push_back(std::move(answer)); }
+    /// Stops listening and drops every connection: the service is gone.
+    void stop()
+    {
+        m_server.close();
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets))
+            if (socket)
+                socket->abort();
+    }
+
+    /// Answers every request held by a silence() so far.
+    void answerHeld(const Answer &answer)
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+            if (socket)
+                respond(socket, answer);
+    }
+
+    QList<Request> requests;
+    /// The requests to one route.
+    QList<Request> requestsTo(const QByteArray &route) const
+    {
+        QList<Request> found;
+        for (const Request &request : requests)
+            if (request.method + ' ' + request.path.toUtf8() == route)
+                found.append(request);
+        return found;
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    platform::MemoryDefaultsStore settings;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        m_sockets.append(socket);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            Request request;
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            qsizetype length = 0;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon <= 0)
+                    continue;
+                const QByteArray name = lines[i].left(colon).trimmed().toLower();
+                request.headers.insert(name, lines[i].mid(colon + 1).trimmed());
+                if (name == "content-length")
+                    length = lines[i].mid(colon + 1).trimmed().toLongLong();
+            }
+            if (buffer->size() < end + 4 + length)
+                return;
+            request.method = first.value(0);
+            const QUrl target(QString::fromUtf8(first.value(1)));
+            request.path = target.path();
+            request.query = QUrlQuery(target);
+            request.body = buffer->mid(end + 4, length);
+            buffer->clear();
+            requests.append(request);
+            const Answer answer = answerFor(request.method + ' ' + request.path.toUtf8());
+            if (answer.never)
+                m_held.append(socket);
+            else
+                respond(socket, answer);
+        });
+    }
+
+    Answer answerFor(const QByteArray &route)
+    {
+        auto scripted = m_scripts.find(route);
+        if (scripted != m_scripts.end() && !scripted->empty()) {
+            Answer next = scripted->front();
+            scripted->pop_front();
+            return next;
+        }
+        return m_answers.value(route, Answer{404, R"({"error":"NOT_FOUND"})"});
+    }
+
+    static void respond(QTcpSocket *socket, const Answer &answer)
+    {
+        const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+        const QPointer<QTcpSocket> alive(socket);
+        QTimer::singleShot(answer.delayMs, socket, [alive, bytes] {
+            if (!alive)
+                return;
+            alive->write(bytes);
+            alive->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    QHash<QByteArray, Answer> m_answers;
+    QHash<QByteArray, std::deque<Answer>> m_scripts;
+    QList<QPointer<QTcpSocket>> m_sockets;
+    QList<QPointer<QTcpSocket>> m_held;
+};
+
+} // namespace wf::test
