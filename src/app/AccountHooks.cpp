@@ -3,6 +3,7 @@
 #include "account/AuthBridge.h"
 #include "account/AuthClient.h"
 #include "browser/WindowRegistry.h"
+#include "share/ShareLinkService.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QPointer>
@@ -39,10 +40,12 @@ void installAccountHooks()
         notice.autoDismiss = 12;
         IslandNoticeService::shared().show(notice);
     });
-    AuthBridge &bridge = AuthBridge::shared();
-    // TODO(stand-in): the share terms sync and the sent links' reload and reset for sign-out;
-    // the share area has none of them yet, so a sign-in and a sign-out do nothing there.
-    bridge.setWindowsCloser(&closeAllButLastFocusedWindow);
+    AuthBridge::Hooks hooks;
+    // TODO(stand-in): the share terms sync; a sign-in confirms no accepted terms yet.
+    hooks.refreshLinks = []() -> QCoro::Task<> { co_await ShareLinkService::shared().refresh(); };
+    hooks.clearLinksForSignOut = [] { ShareLinkService::shared().clearForSignOut(); };
+    hooks.closeAllButLastFocusedWindow = &closeAllButLastFocusedWindow;
+    AuthBridge::shared().setHooks(std::move(hooks));
 }
 
 } // namespace wf
