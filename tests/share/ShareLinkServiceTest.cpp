@@ -197,7 +197,7 @@ TEST_F(ShareLinkServiceTest, AnOvertakenReloadWritesNothingAndLoadingEndsWithThe
     const QJsonArray first{linkJson(QStringLiteral("revoked-meanwhile"), "READY", kNow.addDays(1))};
     const QJsonArray second{linkJson(QStringLiteral("b"), "READY", kNow.addDays(1))};
     service.answer("GET /shares/usage", FakeMakerService::json(200, kUsage));
-    service.script("GET /shares", {200, QJsonDocument(first).toJson(QJsonDocument::Compact), 1500});
+    service.script("GET /shares", FakeMakerService::Answer::silence());
     service.script("GET /shares", {200, QJsonDocument(second).toJson(QJsonDocument::Compact)});
     QList<bool> loading;
     QObject::connect(&links, &ShareLinkService::isLoadingChanged, &links, [&](bool now) { loading.append(now); });
@@ -212,6 +212,7 @@ TEST_F(ShareLinkServiceTest, AnOvertakenReloadWritesNothingAndLoadingEndsWithThe
     QCoro::Task<> two = run(links, secondDone);
     ASSERT_TRUE(test::waitUntil([&] { return secondDone; }, 20000));
     EXPECT_TRUE(links.isLoading()) << "the first reload still runs";
+    service.answerHeld({200, QJsonDocument(first).toJson(QJsonDocument::Compact)});
     ASSERT_TRUE(test::waitUntil([&] { return firstDone; }, 20000));
     EXPECT_FALSE(links.isLoading());
     ASSERT_EQ(links.links().size(), 1);
