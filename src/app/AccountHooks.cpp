@@ -4,6 +4,7 @@
 #include "account/AuthClient.h"
 #include "browser/WindowRegistry.h"
 #include "share/ShareLinkService.h"
+#include "share/ShareTerms.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QPointer>
@@ -41,7 +42,7 @@ void installAccountHooks()
         IslandNoticeService::shared().show(notice);
     });
     AuthBridge::Hooks hooks;
-    // TODO(stand-in): the share terms sync; a sign-in confirms no accepted terms yet.
+    hooks.syncShareTerms = []() -> QCoro::Task<> { co_await ShareTerms::shared().syncIfNeeded(); };
     hooks.refreshLinks = []() -> QCoro::Task<> { co_await ShareLinkService::shared().refresh(); };
     hooks.clearLinksForSignOut = [] { ShareLinkService::shared().clearForSignOut(); };
     hooks.closeAllButLastFocusedWindow = &closeAllButLastFocusedWindow;

@@ -2,6 +2,7 @@
 
 #include "account/AccountFixture.h"
 #include "account/DeviceIdentity.h"
+#include "share/ShareSession.h"
 #include "support/TaskSupport.h"
 
 #include <QtCore/QTimeZone>
@@ -22,19 +23,10 @@ const QByteArray kSummary = R"({"id":"s1","url":"https://wrenfold.link/s/s1","st
 const QByteArray kCreated = QByteArray(kSummary).chopped(1) + R"(,"upload":{"type":"single","url":"https://store.example/1"},)"
                                                               R"("uploadExpiresIn":3600})";
 
-QJsonObject sessionJson(const QString &tag)
-{
-    return {{QStringLiteral("accessToken"), QStringLiteral("access-") + tag},
-            {QStringLiteral("refreshToken"), QStringLiteral("refresh-") + tag},
-            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("acct-7")},
-                                                 {QStringLiteral("email"), QStringLiteral("ann@example.org")},
-                                                 {QStringLiteral("name"), QStringLiteral("Ann Example")}}}};
-}
-
 class ShareLinkClientTest : public test::AccountFixture
 {
 protected:
-    void signIn() { ASSERT_TRUE(test::finish(client.save(*AuthClient::Session::fromJson(sessionJson(QStringLiteral("1"))))).has_value()); }
+    void signIn() { test::signInForShares(client); }
     /// The refresh answers a second session.
     void scriptRefresh()
     {

@@ -8,6 +8,7 @@
 #include "share/ShareLinkClient.h"
 #include "share/ShareLinkError.h"
 #include "support/LogCapture.h"
+#include "share/ShareSession.h"
 #include "support/TaskSupport.h"
 
 #include <QtCore/QJsonArray>
@@ -75,15 +76,7 @@ protected:
         ShareKeyStore::shared().resetForTesting();
         AccountFixture::TearDown();
     }
-    void signIn()
-    {
-        const QJsonObject session{{QStringLiteral("accessToken"), QStringLiteral("access-1")},
-                                  {QStringLiteral("refreshToken"), QStringLiteral("refresh-1")},
-                                  {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("acct-7")},
-                                                                       {QStringLiteral("email"), QStringLiteral("ann@example.org")},
-                                                                       {QStringLiteral("name"), QStringLiteral("Ann")}}}};
-        ASSERT_TRUE(test::finish(client.save(*AuthClient::Session::fromJson(session))).has_value());
-    }
+    void signIn() { test::signInForShares(client); }
     QList<FakeMakerService::Request> shareRequests() const
     {
         QList<FakeMakerService::Request> found;

@@ -6,6 +6,7 @@
 #include "platform/SecretStore.h"
 #include "share/ShareKeyStore.h"
 #include "sidebar/SidebarSectionsCache.h"
+#include "share/ShareSession.h"
 #include "support/TaskSupport.h"
 #include "window/StatusBarText.h"
 
@@ -56,12 +57,7 @@ TEST(ShareLinksShown, TheSidebarBadgeAndTheStatusBarCountTheActiveLinks)
                         {QStringLiteral("usedBytes"), 1},
                         {QStringLiteral("remainingBytes"), 9},
                         {QStringLiteral("periodEndsAt"), QStringLiteral("2027-01-01T00:00:00Z")}});
-    const QJsonObject session{{QStringLiteral("accessToken"), QStringLiteral("access-1")},
-                              {QStringLiteral("refreshToken"), QStringLiteral("refresh-1")},
-                              {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("acct-7")},
-                                                                   {QStringLiteral("email"), QStringLiteral("ann@example.org")},
-                                                                   {QStringLiteral("name"), QStringLiteral("Ann")}}}};
-    ASSERT_TRUE(test::finish(AuthClient::shared().save(*AuthClient::Session::fromJson(session))).has_value());
+    test::signInForShares(AuthClient::shared());
 
     ShareLinkService &links = ShareLinkService::shared();
     test::finish(links.refresh());
