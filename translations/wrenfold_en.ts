@@ -1703,5 +1703,12 @@
             <numerusform>%n items moved to the Trash</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>in %n seconds</source>
+        <translation>
+            <numerusform>in %n second</numerusform>
+            <numerusform>in %n seconds</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

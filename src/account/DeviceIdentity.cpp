@@ -110,8 +110,11 @@ void resetForTesting(const QString &root)
 
 QCoro::Task<QString> deviceIdentifier()
 {
-    if (g_identifier)
-        co_return *g_identifier;
+    if (g_identifier) {
+        // A copy: QCoro moves from an lvalue handed to co_return, which would empty the cache.
+        const QString identifier = *g_identifier;
+        co_return identifier;
+    }
     std::shared_ptr<QPromise<QString>> computing = g_computing;
     if (!computing) {
         computing = g_computing = std::make_shared<QPromise<QString>>();

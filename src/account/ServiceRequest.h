@@ -12,6 +12,10 @@
 
 class QNetworkAccessManager;
 
+namespace wf::platform {
+class CancelToken;
+}
+
 namespace wf::account {
 
 /// One request to a maker's service.
@@ -35,6 +39,7 @@ struct ServiceAnswer {
     std::optional<int> status;      ///< the HTTP status; none without an HTTP answer
     QByteArray body;
     std::optional<QString> failure; ///< the transport failure's reason, in the app's language
+    bool cancelled = false;         ///< the caller's token stopped it; no status then
 
     bool isSuccess() const { return status && *status >= 200 && *status <= 299; }
 };
@@ -42,5 +47,9 @@ struct ServiceAnswer {
 /// Sends `request` and awaits its end. `timeoutMs` counts time without progress, as a
 /// request's transfer time-out does. Nothing of the request is logged. GUI thread.
 QCoro::Task<ServiceAnswer> sendRequest(QNetworkAccessManager &network, ServiceRequest request, int timeoutMs);
+/// The same, stopped as soon as `token` is cancelled (looked at several times a second): the
+/// answer is then `cancelled`, never a failure.
+QCoro::Task<ServiceAnswer> sendRequest(QNetworkAccessManager &network, ServiceRequest request, int timeoutMs,
+                                       platform::CancelToken token);
 
 } // namespace wf::account

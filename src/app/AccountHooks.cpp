@@ -3,6 +3,8 @@
 #include "account/AuthBridge.h"
 #include "account/AuthClient.h"
 #include "browser/WindowRegistry.h"
+#include "share/ShareLinkService.h"
+#include "share/ShareTerms.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QPointer>
@@ -39,10 +41,12 @@ void installAccountHooks()
         notice.autoDismiss = 12;
         IslandNoticeService::shared().show(notice);
     });
-    AuthBridge &bridge = AuthBridge::shared();
-    // TODO(stand-in): the share terms sync and the sent links' reload and reset for sign-out;
-    // the share area has none of them yet, so a sign-in and a sign-out do nothing there.
-    bridge.setWindowsCloser(&closeAllButLastFocusedWindow);
+    AuthBridge::Hooks hooks;
+    hooks.syncShareTerms = []() -> QCoro::Task<> { co_await ShareTerms::shared().syncIfNeeded(); };
+    hooks.refreshLinks = []() -> QCoro::Task<> { co_await ShareLinkService::shared().refresh(); };
+    hooks.clearLinksForSignOut = [] { ShareLinkService::shared().clearForSignOut(); };
+    hooks.closeAllButLastFocusedWindow = &closeAllButLastFocusedWindow;
+    AuthBridge::shared().setHooks(std::move(hooks));
 }
 
 } // namespace wf

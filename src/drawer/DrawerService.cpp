@@ -2,6 +2,7 @@
 
 #include "drawer/DrawerTree.h"
 #include "drawer/DrawerWindows.h"
+#include "model/ChangedField.h"
 #include "model/DirectoryWatcher.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -44,15 +45,6 @@ std::optional<double> storedNumber(const platform::DefaultsStore &store, const Q
     if (const std::optional<qint64> value = store.intValue(key))
         return double(*value);
     return std::nullopt;
-}
-
-template<typename T>
-bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
 }
 
 } // namespace
@@ -189,7 +181,7 @@ void DrawerService::readSettings()
 
 void DrawerService::setQuery(const QString &query)
 {
-    if (!assign(m_query, query))
+    if (!assignChanged(m_query, query))
         return;
     Q_EMIT queryChanged();
     runSearch();
@@ -197,7 +189,7 @@ void DrawerService::setQuery(const QString &query)
 
 void DrawerService::setIsSearching(bool searching)
 {
-    if (assign(m_isSearching, searching))
+    if (assignChanged(m_isSearching, searching))
         Q_EMIT isSearchingChanged();
     if (!searching)
         setQuery(QString());
@@ -205,7 +197,7 @@ void DrawerService::setIsSearching(bool searching)
 
 void DrawerService::setShowsTree(bool shows)
 {
-    if (!assign(m_showsTree, shows))
+    if (!assignChanged(m_showsTree, shows))
         return;
     if (shows)
         buildTree();
@@ -216,20 +208,20 @@ void DrawerService::setShowsTree(bool shows)
 
 void DrawerService::setTreeHighlighted(const std::optional<QUrl> &url)
 {
-    if (assign(m_treeHighlighted, url))
+    if (assignChanged(m_treeHighlighted, url))
         Q_EMIT treeHighlightedChanged();
 }
 
 void DrawerService::setHighlighted(const std::optional<QUrl> &url)
 {
-    if (assign(m_highlighted, url))
+    if (assignChanged(m_highlighted, url))
         Q_EMIT highlightedChanged();
 }
 
 void DrawerService::setIsPinned(bool pinned)
 {
     const bool wasPinned = m_isPinned;
-    if (!assign(m_isPinned, pinned))
+    if (!assignChanged(m_isPinned, pinned))
         return;
     Q_EMIT isPinnedChanged();
     if (wasPinned && !pinned)
@@ -238,13 +230,13 @@ void DrawerService::setIsPinned(bool pinned)
 
 void DrawerService::setPinnedTop(const std::optional<double> &top)
 {
-    if (assign(m_pinnedTop, top))
+    if (assignChanged(m_pinnedTop, top))
         Q_EMIT pinnedTopChanged();
 }
 
 void DrawerService::setButtonStyle(ButtonStyle style)
 {
-    const bool changed = assign(m_buttonStyle, style);
+    const bool changed = assignChanged(m_buttonStyle, style);
     defaults().setString(QLatin1StringView(kButtonStyleKey), rawValue(style));
     if (changed)
         Q_EMIT buttonStyleChanged();
@@ -253,7 +245,7 @@ void DrawerService::setButtonStyle(ButtonStyle style)
 
 void DrawerService::setButtonPosition(const std::optional<double> &position)
 {
-    const bool changed = assign(m_buttonPosition, position);
+    const bool changed = assignChanged(m_buttonPosition, position);
     if (m_initialized) {
         if (position)
             defaults().setDouble(QLatin1StringView(kButtonPositionKey), *position);
@@ -268,7 +260,7 @@ void DrawerService::setButtonPosition(const std::optional<double> &position)
 
 void DrawerService::setEdge(Edge edge)
 {
-    const bool changed = assign(m_edge, edge);
+    const bool changed = assignChanged(m_edge, edge);
     defaults().setString(QLatin1StringView(kEdgeKey), rawValue(edge));
     if (changed)
         Q_EMIT edgeChanged();
@@ -277,7 +269,7 @@ void DrawerService::setEdge(Edge edge)
 
 void DrawerService::setShowsRail(bool shows)
 {
-    const bool changed = assign(m_showsRail, shows);
+    const bool changed = assignChanged(m_showsRail, shows);
     defaults().setBool(QLatin1StringView(kShowsRailKey), shows);
     if (changed)
         Q_EMIT showsRailChanged(shows);
@@ -286,7 +278,7 @@ void DrawerService::setShowsRail(bool shows)
 
 void DrawerService::setWidth(double width)
 {
-    const bool changed = assign(m_width, width);
+    const bool changed = assignChanged(m_width, width);
     defaults().setDouble(QLatin1StringView(kWidthKey), width);
     if (changed)
         Q_EMIT widthChanged();
@@ -294,7 +286,7 @@ void DrawerService::setWidth(double width)
 
 void DrawerService::setMaxHeight(const std::optional<double> &height)
 {
-    const bool changed = assign(m_maxHeight, height);
+    const bool changed = assignChanged(m_maxHeight, height);
     if (height)
         defaults().setDouble(QLatin1StringView(kHeightKey), *height);
     else
@@ -305,7 +297,7 @@ void DrawerService::setMaxHeight(const std::optional<double> &height)
 
 void DrawerService::setButtonSize(double size)
 {
-    const bool changed = assign(m_buttonSize, size);
+    const bool changed = assignChanged(m_buttonSize, size);
     defaults().setDouble(QLatin1StringView(kButtonSizeKey), size);
     if (changed)
         Q_EMIT buttonSizeChanged();
@@ -314,7 +306,7 @@ void DrawerService::setButtonSize(double size)
 
 void DrawerService::setIsOpen(bool open)
 {
-    if (assign(m_isOpen, open))
+    if (assignChanged(m_isOpen, open))
         Q_EMIT isOpenChanged(open);
     updatePointerPoll();
 }

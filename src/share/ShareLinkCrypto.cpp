@@ -358,7 +358,8 @@ Decoded<Meta> Meta::fromJson(const QJsonValue &json, const JsonContext &context)
 
 QByteArray Meta::jsonText() const
 {
-    return encodeJson(*this);
+    // In the record's own key order, as the recipient's page documents it.
+    return OrderedJsonWriter().put("name", name).put("contentType", contentType).put("note", note).put("sizeBytes", sizeBytes).text();
 }
 
 void setRandomForTesting(RandomSource source)

@@ -1,38 +1,126 @@
 #pragma once
 
 #include "share/ShareRecords.h"
+#include "ui/IslandNoticeService.h"
 
+#include <QtGui/QImage>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <optional>
 
 namespace wf {
 
 class BrowserState;
+class ShareLinkClient;
+struct ShareLinkError;
 
-/// Share links the person sent, and their page, Links You Sent.
-// TODO(stand-in): composing, uploading, listing and revoking links; regionBlocked is never
-// learnt from the share service, only set by tests.
+/// Share links the person sent, and their page, Links You Sent: the list the share service
+/// returns, this month's allowance, whether they could be loaded, and whether the service is
+/// offered in the person's region. Every observed field has one change signal, sent only on a
+/// real change. GUI thread.
+// TODO(stand-in): composing, uploading and revoking links; a share is never started here.
 class ShareLinkService : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool regionBlocked READ regionBlocked NOTIFY regionBlockedChanged)
     Q_PROPERTY(bool isSharing READ isSharing NOTIFY isSharingChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
+    Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
 
 public:
-    /// The shared service, made on first use. GUI thread.
+    /// What the service needs from the app above it; each default is harmless.
+    struct Hooks {
+        /// How many windows show the transfer island now; none: 0, so notices become alerts.
+        std::function<int()> islandHosts;
+        /// Builds the sidebar's sections again, so that the sent-links row shows the new count.
+        std::function<void()> rebuildSidebar;
+        /// Opens the account's sign-in page in the browser (the notice's "Sign In").
+        std::function<void()> beginSignIn;
+    };
+
+    /// The shared service over the app's client and session, made on first use. GUI thread.
     static ShareLinkService &shared();
+    /// A service of its own over `client`; `isSignedIn` is asked at the start of every reload
+    /// (after the stored session has been read).
+    ShareLinkService(ShareLinkClient &client, std::function<QCoro::Task<bool>()> isSignedIn, QObject *parent = nullptr);
+    ~ShareLinkService() override;
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    const Hooks &hooks() const { return m_hooks; }
 
     /// The page's location, the file URL "/__wrenfold__/Shared" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
     static QUrl pageURL();
+    /// The 25 lower-case extensions that are never sent as a link ("exe", "sh", …). Any thread.
+    static const QSet<QString> &blockedExtensions();
 
+    /// The person's links as last listed, in the service's order.
+    const QList<ShareSummary> &links() const { return m_links; }
+    /// This month's allowance as last fetched; none before, signed out, or in a blocked region.
+    const std::optional<ShareUsage> &usage() const { return m_usage; }
+    /// A reload for a signed-in person is running.
+    bool isLoading() const { return m_loadsInFlight > 0; }
+    /// The last reload could not list the links or fetch the allowance.
+    bool loadFailed() const { return m_loadFailed; }
+    /// A signed-in reload finished since the service was made or last cleared.
+    bool hasLoaded() const { return m_hasLoaded; }
     /// Whether the share service refuses the person's region; sending as a link is
-    /// unavailable then. GUI thread.
+    /// unavailable then.
     bool regionBlocked() const { return m_regionBlocked; }
-    void setRegionBlockedForTesting(bool blocked);
+    void setRegionBlocked(bool blocked);
+    void setRegionBlockedForTesting(bool blocked) { setRegionBlocked(blocked); }
+    /// Whether a share is being composed or sent now; a second one is refused meanwhile.
+    bool isSharing() const { return m_sharing; }
+    void setSharing(bool sharing);
+    void setSharingForTesting(bool sharing) { setSharing(sharing); }
+    void setLinks(const QList<ShareSummary> &links);
+    void setUsage(const std::optional<ShareUsage> &usage);
+    /// Sets `links` as a listing would (tests of the pages that show them).
+    void setLinksForTesting(const QList<ShareSummary> &links) { setLinks(links); }
+
+    /// The links that still work, worked out on each read: ready, and expiring now or later,
+    /// in list order.
+    QList<ShareSummary> activeLinks() const;
+    /// The clock activeLinks() and stateText() read; none: the real one.
+    static void setClockForTesting(std::function<QDateTime()> now);
+
+    /// Reloads the list and then the allowance. Never fails: the flags tell what came of it,
+    /// and failures reach only the log. A reload that a later one overtook writes nothing.
+    QCoro::Task<> refresh();
+    /// Forgets the person's links and allowance at sign-out; the other flags stay.
+    void clearForSignOut();
+
+    /// The address to give a recipient: a plain link's URL; an encrypted link's URL with its
+    /// key as the fragment, none when this computer holds no key for it.
+    static std::optional<QUrl> linkURL(const ShareSummary &link);
+    /// Puts the link's address on the clipboard as plain text, or beeps when it has none.
+    static void copyLink(const ShareSummary &link);
+
+    /// The link's state in words: the time left, "Expired", "Paused", "Revoked" or
+    /// "Uploading…".
+    static QString stateText(const ShareSummary &link);
+    /// The name to show: an encrypted link's name from the key store, "Encrypted file" when
+    /// this computer holds none; a plain link's own name.
+    static QString displayName(const ShareSummary &link);
+    /// Shows a failed share's warning notice, owned by `pane`; a cancelled share shows nothing.
+    /// An error that is no ShareLinkError (none here) counts as a network failure.
+    static void showFailure(const std::optional<ShareLinkError> &error, QPointer<BrowserState> pane);
+    /// The island notice, or an alert with one "OK" when no window shows the island.
+    static void present(const IslandNoticeService::Notice &notice);
+    /// Whether a new link's address goes on the clipboard: the setting, true when absent or
+    /// not a boolean.
+    static constexpr char kCopyAfterCreateKey[] = "Wrenfold.settings.share.copyAfterCreate";
+    static bool copiesAfterCreate();
+    /// The QR code of `url` on a white square of `side` pixels with `icon` in its centre
+    /// badge; none when no code can be made. GUI thread.
+    static std::optional<QImage> qrImage(const QUrl &url, int side, const QImage &icon);
 
     /// Starts sending `urls` as a share link, with the service's own notices (nothing while a
     /// share runs, refusal of unsuitable items, the sign-in request). GUI thread.
@@ -48,26 +136,35 @@ public:
     /// thread.
     static bool showsInSidebar();
 
-    /// Whether a share is being composed or sent now; a second one is refused meanwhile.
-    /// GUI thread.
-    // TODO(stand-in): no share ever runs, so this is false unless a test sets it.
-    bool isSharing() const { return m_sharing; }
-    void setSharingForTesting(bool sharing);
-
-    /// The links that are ready and not expired. GUI thread.
-    // TODO(stand-in): the listed links; empty until set
-    const QList<ShareSummary> &activeLinks() const { return m_activeLinks; }
-    void setActiveLinks(const QList<ShareSummary> &links);
-
 Q_SIGNALS:
+    void linksChanged();
+    void usageChanged();
+    void isLoadingChanged(bool loading);
+    void loadFailedChanged(bool failed);
+    void hasLoadedChanged(bool loaded);
     void regionBlockedChanged(bool blocked);
     void isSharingChanged(bool sharing);
+    /// With every change of links (what is active also changes as time passes).
     void activeLinksChanged();
 
 private:
+    void setLoadFailed(bool failed);
+    void setHasLoaded(bool loaded);
+    void changeLoadsInFlight(int delta);
+    void rebuildSidebar() const;
+
+    ShareLinkClient &m_client;
+    std::function<QCoro::Task<bool>()> m_isSignedIn;
+    Hooks m_hooks;
+    QList<ShareSummary> m_links;
+    std::optional<ShareUsage> m_usage;
+    int m_loadsInFlight = 0;
+    /// Bumped by every reload; a reload writes only while it is the latest.
+    quint64 m_generation = 0;
+    bool m_loadFailed = false;
+    bool m_hasLoaded = false;
     bool m_regionBlocked = false;
     bool m_sharing = false;
-    QList<ShareSummary> m_activeLinks;
     OfferShareScript m_offerShareScript;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/DefaultsStore.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
@@ -28,6 +29,8 @@ public:
         QString path;
         QUrlQuery query;
         QHash<QByteArray, QByteArray> headers; ///< names in lower case
+        QList<QByteArray> headerOrder;         ///< the same names, in the order they came
+        QByteArray target;                     ///< the request line's target, as sent
         QByteArray body;
         QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     };
@@ -92,6 +95,22 @@ public:
                 found.append(request);
         return found;
     }
+    /// The share service's list and allowance: "GET /shares" answers `links` (each a link's
+    /// JSON), "GET /shares/usage" answers `usage`.
+    void seedShares(const QJsonArray &links, const QJsonObject &usage)
+    {
+        answer("GET /shares", {200, QJsonDocument(links).toJson(QJsonDocument::Compact)});
+        answer("GET /shares/usage", json(200, usage));
+    }
+    /// The requests whose target, as sent, is `target` ("DELETE /shares/a%2Fb").
+    QList<Request> requestsToTarget(const QByteArray &method, const QByteArray &target) const
+    {
+        QList<Request> found;
+        for (const Request &request : requests)
+            if (request.method == method && request.target == target)
+                found.append(request);
+        return found;
+    }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 
     platform::MemoryDefaultsStore settings;
@@ -117,12 +136,14 @@ private:
                     continue;
                 const QByteArray name = lines[i].left(colon).trimmed().toLower();
                 request.headers.insert(name, lines[i].mid(colon + 1).trimmed());
+                request.headerOrder.append(name);
                 if (name == "content-length")
                     length = lines[i].mid(colon + 1).trimmed().toLongLong();
             }
             if (buffer->size() < end + 4 + length)
                 return;
             request.method = first.value(0);
+            request.target = first.value(1);
             const QUrl target(QString::fromUtf8(first.value(1)));
             request.path = target.path();
             request.query = QUrlQuery(target);

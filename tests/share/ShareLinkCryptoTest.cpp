@@ -258,14 +258,12 @@ TEST_F(ShareLinkCryptoTest, Base64URLAgreesWithTheCoreutils)
 TEST_F(ShareLinkCryptoTest, MetaLeavesOutAnAbsentNoteAndNeedsItsSize)
 {
     const Crypto::Meta plain{QStringLiteral("Holiday.zip"), QStringLiteral("application/zip"), std::nullopt, 4096};
-    const QJsonObject json = QJsonDocument::fromJson(plain.jsonText()).object();
-    EXPECT_FALSE(json.contains(QStringLiteral("note")));
-    EXPECT_EQ(json.value(QStringLiteral("sizeBytes")).toInteger(), 4096);
-    EXPECT_FALSE(plain.jsonText().contains('\n'));
+    EXPECT_EQ(plain.jsonText(), R"({"name":"Holiday.zip","contentType":"application/zip","sizeBytes":4096})");
     EXPECT_EQ(JsonDecoder::standard().decode<Crypto::Meta>(plain.jsonText()), plain);
 
     Crypto::Meta noted = plain;
     noted.note = QStringLiteral("for you");
+    EXPECT_EQ(noted.jsonText(), R"({"name":"Holiday.zip","contentType":"application/zip","note":"for you","sizeBytes":4096})");
     EXPECT_EQ(JsonDecoder::standard().decode<Crypto::Meta>(noted.jsonText()), noted);
     EXPECT_NE(noted, plain);
 

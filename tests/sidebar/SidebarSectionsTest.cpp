@@ -140,7 +140,7 @@ public:
         ServerStore::shared().setConnections({});
         ServerStore::shared().resetShownWorkspaceForTesting();
         MobileDeviceService::shared().setDevices({});
-        ShareLinkService::shared().setActiveLinks({});
+        ShareLinkService::shared().setLinksForTesting({});
         platform::MailStore::setShared(nullptr);
         mount({});
     }
@@ -302,7 +302,15 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
         sharingSwitch(QVariant(QStringLiteral("no")), true),
         {"three active links",
          [](SidebarSectionsTest &) {
-             ShareLinkService::shared().setActiveLinks({{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}});
+             // Ready and unexpired, and one expired link that the badge leaves out.
+             QList<ShareSummary> links;
+             for (const char *id : {"a", "b", "c", "old"}) {
+                 ShareSummary link;
+                 link.id = QString::fromLatin1(id);
+                 link.expiresAt = QDateTime::currentDateTimeUtc().addDays(link.id == QLatin1String("old") ? -1 : 1);
+                 links.append(link);
+             }
+             ShareLinkService::shared().setLinksForTesting(links);
          },
          [](const QList<SidebarSection> &sections) {
              EXPECT_EQ(findRow(sections, QStringLiteral("shared-links"))->badge, QStringLiteral("3"));

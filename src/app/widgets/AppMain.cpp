@@ -12,6 +12,7 @@
 #include "app/CoworkToolFamilies.h"
 #include "app/GlobalHotkeyService.h"
 #include "app/ServerStoreHooks.h"
+#include "app/ShareHooks.h"
 #include "app/widgets/MenuBarController.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
@@ -112,6 +113,7 @@ void AppMain::configure(QApplication &app)
     BrowserState::installShareReconnectHooks();
     installArchivePaneHooks();
     installServerStoreHooks();
+    installShareHooks();
     // The session registry connects shares through the network area's mounts.
     InFlightMounts::installShareConnect();
     installTerminalPanelGit();
