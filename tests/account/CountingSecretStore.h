@@ -40,11 +40,6 @@ protected:
         ++calls;
         return true;
     }
-    std::optional<QHash<QString, QByteArray>> readAllNow(const QString &) override
-    {
-        ++calls;
-        return QHash<QString, QByteArray>();
-    }
     void removeNow(const QString &, const QString &) override { ++calls; }
 };
 
