@@ -110,8 +110,10 @@ void resetForTesting(const QString &root)
 
 QCoro::Task<QString> deviceIdentifier()
 {
+    // A copy: QCoro's forwarding return_value() would move a named lvalue out of the cache,
+    // leaving every later caller an empty identifier.
     if (g_identifier)
-        co_return *g_identifier;
+        co_return QString(*g_identifier);
     std::shared_ptr<QPromise<QString>> computing = g_computing;
     if (!computing) {
         computing = g_computing = std::make_shared<QPromise<QString>>();

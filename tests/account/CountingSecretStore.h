@@ -30,6 +30,11 @@ protected:
         ++calls;
         return std::nullopt;
     }
+    std::optional<QHash<QString, QByteArray>> readAllNow(const QString &) override
+    {
+        ++calls;
+        return QHash<QString, QByteArray>();
+    }
     bool writeNow(const QString &, const QString &, const QString &, const QByteArray &) override
     {
         ++calls;
