@@ -4,6 +4,7 @@
 #include "account/SupportTicketDraft.h"
 #include "model/SystemColors.h"
 #include "model/icons/FileIcons.h"
+#include "operations/widgets/TransferGauges.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/FileChooser.h"
 #include "platform/Paths.h"
@@ -100,45 +101,6 @@ private:
 
     QString m_full;
     int m_maxWidth;
-};
-
-// The small turning spinner of the footer while a send runs.
-class Spinner : public QWidget
-{
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("support.spinner"));
-        setFixedSize(14, 14);
-        setAccessibleName(tr("Sending", "Support form: the spinner while a message is sent"));
-        m_timer.setInterval(80);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(m_angle);
-        for (int i = 0; i < 12; ++i) {
-            QColor color = SystemColors::textSecondary.in(ColorScheme::light);
-            color.setAlphaF(color.alphaF() * (0.25 + 0.75 * i / 11.0));
-            painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -3.5), QPointF(0, -6));
-            painter.rotate(30);
-        }
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 QIcon fileIcon(const QUrl &url)
@@ -361,7 +323,9 @@ QWidget *SupportTicketSheet::makeEditing(const QString &heading, const QString &
     reply->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     footer->addWidget(reply, 1);
     footer->addSpacing(8);
-    m_spinner = new Spinner(page);
+    m_spinner = new SmallSpinner(page);
+    m_spinner->setObjectName(QStringLiteral("support.spinner"));
+    m_spinner->setAccessibleName(tr("Sending", "Support form: the spinner while a message is sent"));
     footer->addWidget(m_spinner);
     m_uploading = label({}, 11, QFont::Normal, page);
     m_uploading->setObjectName(QStringLiteral("support.uploading"));
