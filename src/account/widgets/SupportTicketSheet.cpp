@@ -257,6 +257,8 @@ QWidget *SupportTicketSheet::makeEditing(const QString &heading, const QString &
     m_severity->setFont(controlFont(12, QFont::Medium));
     m_severity->setFixedHeight(28);
     m_severity->setFocusPolicy(Qt::StrongFocus);
+    // The label carries its own up-down chevrons; the style's menu arrow would be a second.
+    m_severity->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(m_severity);
     for (const Severity severity : {Severity::low, Severity::medium, Severity::high, Severity::critical}) {
         QAction *action = menu->addAction(severityTitle(severity));
