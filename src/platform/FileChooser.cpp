@@ -40,6 +40,13 @@ QFuture<std::optional<QUrl>> FileChooser::chooseFile(FileChooserOptions options)
     return askForOne(options);
 }
 
+QFuture<QList<QUrl>> FileChooser::chooseFiles(FileChooserOptions options)
+{
+    options.mode = FileChooserOptions::Mode::file;
+    options.multiple = true;
+    return ask(options);
+}
+
 QFuture<std::optional<QUrl>> FileChooser::chooseSaveLocation(FileChooserOptions options)
 {
     options.mode = FileChooserOptions::Mode::saveLocation;

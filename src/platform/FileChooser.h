@@ -23,7 +23,7 @@ struct FileChooserOptions {
     QString suggestedName;          ///< saving: the name offered
     QString nameFilter;             ///< saving, a file: "PDF documents (*.pdf)"
     bool canCreateFolders = true;   ///< folders: the dialog may make new ones
-    bool multiple = false;          ///< folders: more than one may be chosen
+    bool multiple = false;          ///< folders, files: more than one may be chosen
     bool showsHiddenFiles = false;  ///< entries whose names begin with "." are listed too
     /// The window the chooser is modal to (a QWidget held as QObject, so that this layer needs no
     /// widgets); none means the application's active window.
@@ -55,6 +55,9 @@ public:
     QFuture<QList<QUrl>> chooseFolders(FileChooserOptions options);
     /// One existing file, or nothing when the person cancelled.
     QFuture<std::optional<QUrl>> chooseFile(FileChooserOptions options);
+    /// Several existing files (files only), in the dialog's order; empty when the person
+    /// cancelled.
+    QFuture<QList<QUrl>> chooseFiles(FileChooserOptions options);
     /// A file to write, or nothing when the person cancelled.
     QFuture<std::optional<QUrl>> chooseSaveLocation(FileChooserOptions options);
 

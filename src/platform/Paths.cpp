@@ -156,6 +156,19 @@ QString percentEncodedPath(const QString &path)
 
 } // namespace
 
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *end = at + bytes.size();
+    while (at < end) {
+        const int length = validSequenceLength(at, end);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 QUrl fileUrl(const QString &path)
 {
     const QString canonical = canonicalPath(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -42,6 +43,10 @@ QString pathFromNative(const QByteArray &bytes);
 /// byte: such a path names no file, and encoding it anyhow could name another one. A valid
 /// U+FFFD is an ordinary character.
 std::optional<QByteArray> nativePath(const QString &path);
+
+/// Whether `bytes` are strict UTF-8 throughout: no overlong form, no encoded surrogate,
+/// nothing past U+10FFFF, and no sequence cut at the end. Pure.
+bool isValidUtf8(QByteArrayView bytes);
 
 /// The text to show for a path or name from pathFromNative(): each kept byte as U+FFFD.
 /// Never hand the result back to the disk.

@@ -13,6 +13,16 @@
 
 namespace wf::test {
 
+/// A session as the service hands it out, its tokens ending in `tag`.
+inline QJsonObject sessionJson(const QString &tag)
+{
+    return {{QStringLiteral("accessToken"), QStringLiteral("access-") + tag},
+            {QStringLiteral("refreshToken"), QStringLiteral("refresh-") + tag},
+            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("acct-7")},
+                                                 {QStringLiteral("email"), QStringLiteral("ann@example.org")},
+                                                 {QStringLiteral("name"), QStringLiteral("Ann Example")}}}};
+}
+
 class AccountFixture : public ::testing::Test
 {
 protected:

@@ -25,15 +25,7 @@ namespace {
 
 using Kind = AuthBridge::SignInState::Kind;
 using test::FakeMakerService;
-
-QJsonObject sessionJson(const QString &tag)
-{
-    return {{QStringLiteral("accessToken"), QStringLiteral("access-") + tag},
-            {QStringLiteral("refreshToken"), QStringLiteral("refresh-") + tag},
-            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("acct-7")},
-                                                 {QStringLiteral("email"), QStringLiteral("ann@example.org")},
-                                                 {QStringLiteral("name"), QStringLiteral("Ann Example")}}}};
-}
+using test::sessionJson;
 
 class AuthBridgeTest : public test::AccountFixture
 {

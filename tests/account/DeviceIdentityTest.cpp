@@ -132,6 +132,7 @@ TEST(DeviceIdentityTest, ItIsWorkedOutOncePerProcess)
     EXPECT_EQ(identifier, DeviceIdentity::identifierForKey(QByteArray::fromHex(kMachineID)));
     QFile::remove(tree(QStringLiteral("etc/machine-id")));
     EXPECT_EQ(test::finish(deviceIdentifier()), identifier) << "fixed for the rest of the process";
+    EXPECT_EQ(test::finish(deviceIdentifier()), identifier) << "an answer from memory leaves it there";
     DeviceIdentity::resetForTesting();
 }
 

@@ -3,6 +3,8 @@
 // The maker's web services as a test meets them: an HTTP server on 127.0.0.1 at a free port,
 // answering each route as the test scripts it, recording every request, and pointing the
 // four service addresses of a memory settings store (installed for the process) at itself.
+// On request it also serves a file store over TLS (startStorage()), as upload addresses the
+// service hands out must be https: its certificate, made here, is trusted by this process only.
 
 #include "account/MakerServices.h"
 #include "platform/DefaultsStore.h"
@@ -13,9 +15,18 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslServer>
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 
 #include <deque>
 
@@ -72,6 +83,7 @@ public:
     void stop()
     {
         m_server.close();
+        m_storage.close();
         for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets))
             if (socket)
                 socket->abort();
@@ -113,9 +125,58 @@ public:
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 
+    /// Starts the TLS listener, whose requests join `requests` and whose routes are scripted
+    /// as the others ("PUT /store/a"). Its certificate (for IP 127.0.0.1) is made once per
+    /// process and added to the process's trusted authorities.
+    void startStorage()
+    {
+        const Identity &identity = storageIdentity();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(identity.certificate);
+        configuration.setPrivateKey(identity.key);
+        m_storage.setSslConfiguration(configuration);
+        QObject::connect(&m_storage, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_storage.nextPendingConnection())
+                serve(socket);
+        });
+        m_storage.listen(QHostAddress::LocalHost, 0);
+    }
+    /// The TLS listener's address.
+    QString storageBase() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_storage.serverPort()); }
+    /// Stops the TLS listener as stop() stops the other.
+    void stopStorage() { m_storage.close(); }
+
     platform::MemoryDefaultsStore settings;
 
 private:
+    struct Identity {
+        QSslCertificate certificate;
+        QSslKey key;
+    };
+    static const Identity &storageIdentity()
+    {
+        static const Identity identity = [] {
+            QTemporaryDir dir;
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                           QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")),
+                           QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                           QStringLiteral("subjectAltName=IP:127.0.0.1")});
+            openssl.waitForFinished(60000);
+            QFile cert(dir.filePath(QStringLiteral("cert.pem")));
+            QFile key(dir.filePath(QStringLiteral("key.pem")));
+            cert.open(QIODevice::ReadOnly);
+            key.open(QIODevice::ReadOnly);
+            Identity made{QSslCertificate(cert.readAll(), QSsl::Pem), QSslKey(key.readAll(), QSsl::Rsa, QSsl::Pem)};
+            QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+            trusted.addCaCertificate(made.certificate);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+            return made;
+        }();
+        return identity;
+    }
+
     void serve(QTcpSocket *socket)
     {
         m_sockets.append(socket);
@@ -183,6 +244,7 @@ private:
     }
 
     QTcpServer m_server;
+    QSslServer m_storage;
     QHash<QByteArray, Answer> m_answers;
     QHash<QByteArray, std::deque<Answer>> m_scripts;
     QList<QPointer<QTcpSocket>> m_sockets;

@@ -1,5 +1,8 @@
 #include "settings/widgets/AboutSettings.h"
 
+#include "account/AuthBridge.h"
+#include "account/SupportTicket.h"
+#include "account/widgets/SupportTicketSheet.h"
 #include "app/AppIconService.h"
 #include "app/UpdaterController.h"
 #include "platform/Beep.h"
@@ -14,10 +17,12 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/PillButton.h"
+#include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/PlainTextButton.h"
 #include "ui/widgets/SymbolButton.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -25,9 +30,10 @@
 
 namespace wf {
 
-AboutSettings::AboutSettings(UpdaterController &updater, AboutBuild build, QWidget *parent)
+AboutSettings::AboutSettings(UpdaterController &updater, AboutBuild build, QWidget *parent, AuthBridge *account)
     : QWidget(parent)
     , m_updater(updater)
+    , m_account(account ? *account : AuthBridge::shared())
 {
     setObjectName(QStringLiteral("settings.page.about"));
     auto *layout = new QVBoxLayout(this);
@@ -107,13 +113,39 @@ AboutSettings::AboutSettings(UpdaterController &updater, AboutBuild build, QWidg
                             false, m_automatic)});
 
     // Help & Legal.
-    // TODO(stand-in): the support rows ("Contact support", "Report a bug"), which need the sign-in and the support form.
+    // The support rows open the form only for a signed-in account; otherwise they offer to register.
+    const auto supportRow = [this, &makeRow](const QString &title, SupportTicket::Category category, const char *id, bool isFirst) {
+        auto *trailing = new QWidget(this);
+        auto *box = new QHBoxLayout(trailing);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto *chevron = new SymbolButton(QStringLiteral("chevron.right"), 11, 22, trailing);
+        chevron->setObjectName(QLatin1String(id));
+        chevron->setFocusPolicy(Qt::StrongFocus);
+        chevron->setCursor(Qt::PointingHandCursor);
+        chevron->setAccessibleName(title);
+        auto *signUp = new PillStyleButton(tr("Register"), PillButtonStyle{false, std::nullopt, true, false}, trailing);
+        signUp->setObjectName(QLatin1String(id) + QStringLiteral(".register"));
+        signUp->setAutoDefault(false);
+        signUp->setAccessibleDescription(title);
+        box->addWidget(chevron);
+        box->addWidget(signUp);
+        connect(chevron, &QAbstractButton::clicked, this, [this, category] { openSupport(int(category)); });
+        connect(signUp, &QAbstractButton::clicked, this, [this] { m_account.beginBrowserSignIn(true); });
+        SettingsRow *row = makeRow(title, std::nullopt, isFirst, trailing);
+        row->installEventFilter(this);
+        m_supportRows.append({row, chevron, signUp, int(category)});
+        return row;
+    };
     m_acknowledgements = new SymbolButton(QStringLiteral("chevron.right"), 11, 22, this);
     m_acknowledgements->setObjectName(QStringLiteral("about.acknowledgements"));
     m_acknowledgements->setFocusPolicy(Qt::StrongFocus);
     m_acknowledgements->setCursor(Qt::PointingHandCursor);
     connect(m_acknowledgements, &QAbstractButton::clicked, this, &AboutSettings::showAcknowledgements);
-    QList<SettingsRow *> legal{makeRow(tr("Acknowledgements"), std::nullopt, true, m_acknowledgements)};
+    QList<SettingsRow *> legal{supportRow(tr("Contact support"), SupportTicket::Category::question, "about.contactSupport", true),
+                               supportRow(tr("Report a bug"), SupportTicket::Category::bug, "about.reportBug", false),
+                               makeRow(tr("Acknowledgements"), std::nullopt, false, m_acknowledgements)};
+    showSupportRows();
+    connect(&m_account, &AuthBridge::stateChanged, this, &AboutSettings::showSupportRows);
     m_acknowledgements->setAccessibleName(tr("Acknowledgements"));
     if (!build.licenseName.isEmpty()) {
         auto *licence = new QLabel(build.licenseName, this);
@@ -169,6 +201,48 @@ SettingsRow *AboutSettings::row(const QString &title) const
 AcknowledgementsSheet *AboutSettings::acknowledgementsSheet() const
 {
     return m_sheet;
+}
+
+SupportTicketSheet *AboutSettings::supportSheet() const
+{
+    return m_support;
+}
+
+void AboutSettings::showSupportRows()
+{
+    const bool signedIn = m_account.state().kind == AuthBridge::SignInState::Kind::signedIn;
+    for (const SupportRow &support : std::as_const(m_supportRows)) {
+        support.chevron->setVisible(signedIn);
+        support.registerButton->setVisible(!signedIn);
+        support.row->setCursor(signedIn ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+}
+
+void AboutSettings::openSupport(int category)
+{
+    if (m_account.state().kind != AuthBridge::SignInState::Kind::signedIn || m_support)
+        return;
+    const auto kind = SupportTicket::Category(category);
+    const QString heading = kind == SupportTicket::Category::bug ? QCoreApplication::translate("SupportTicketSheet", "Report a bug", "Support form title, opened from Report a bug")
+                                                               : QCoreApplication::translate("SupportTicketSheet", "Contact support", "Support form title, opened from Contact support");
+    m_support = new SupportTicketSheet(kind, heading, m_account.state().user.email, window());
+    m_support->setAttribute(Qt::WA_DeleteOnClose);
+    m_support->open();
+}
+
+bool AboutSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (const SupportRow &support : std::as_const(m_supportRows)) {
+            // A click anywhere on the row opens the form while signed in; otherwise only the
+            // Register pill acts.
+            if (support.row == watched && m_account.state().kind == AuthBridge::SignInState::Kind::signedIn) {
+                openSupport(support.category);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AboutSettings::showAcknowledgements()

@@ -10,6 +10,8 @@ class QLabel;
 namespace wf {
 
 class AcknowledgementsSheet;
+class AuthBridge;
+class SupportTicketSheet;
 class PillButton;
 class PlainTextButton;
 class SettingsRow;
@@ -28,7 +30,9 @@ class AboutSettings : public QWidget
 public:
     static constexpr int kIconSide = 80;
 
-    explicit AboutSettings(UpdaterController &updater, AboutBuild build = AboutBuild::current(), QWidget *parent = nullptr);
+    /// `account` (none: the app's bridge) decides what the support rows offer.
+    explicit AboutSettings(UpdaterController &updater, AboutBuild build = AboutBuild::current(), QWidget *parent = nullptr,
+                           AuthBridge *account = nullptr);
 
     /// The row titled `title`, or none.
     SettingsRow *row(const QString &title) const;
@@ -43,9 +47,16 @@ public:
 
     /// Opens the acknowledgements sheet on the records of the app's resource.
     void showAcknowledgements();
+    /// The support form while it shows.
+    SupportTicketSheet *supportSheet() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showIcon();
+    void showSupportRows();
+    void openSupport(int category);
 
     UpdaterController &m_updater;
     QList<SettingsRow *> m_rows;
@@ -57,6 +68,15 @@ private:
     PlainTextButton *m_site = nullptr;
     QLabel *m_footerVersion = nullptr;
     QPointer<AcknowledgementsSheet> m_sheet;
+    AuthBridge &m_account;
+    struct SupportRow {
+        SettingsRow *row;
+        QWidget *chevron;
+        QWidget *registerButton;
+        int category;
+    };
+    QList<SupportRow> m_supportRows;
+    QPointer<SupportTicketSheet> m_support;
 };
 
 } // namespace wf

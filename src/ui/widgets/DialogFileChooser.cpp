@@ -37,7 +37,7 @@ QString titleFor(const platform::FileChooserOptions &options)
         return options.multiple ? tr("Choose Folders") : tr("Choose a Folder");
     case platform::FileChooserOptions::Mode::file:
         //: Title of the file chooser when the asker gave none
-        return tr("Choose a File");
+        return options.multiple ? tr("Choose Files") : tr("Choose a File");
     default:
         //: Title of the save chooser when the asker gave none
         return tr("Save");
@@ -96,7 +96,7 @@ void present(const platform::FileChooserOptions &options, platform::FileChooser:
                 view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         }
     } else if (options.mode == platform::FileChooserOptions::Mode::file) {
-        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (!options.nameFilter.isEmpty())
             dialog->setNameFilter(options.nameFilter);
     } else {
