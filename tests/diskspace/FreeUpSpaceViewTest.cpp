@@ -564,6 +564,45 @@ TEST_F(FreeUpSpaceViewTest, TheMainBlockShowsPlaceholdersCardsOrAWordThatNothing
     EXPECT_EQ(section->managedPanel(), nullptr);
 }
 
+TEST_F(FreeUpSpaceViewTest, SizesThatChangeCountFromWhatWasShownToTheNewFigure)
+{
+    FreeUpSpaceView page(pane.get());
+    SuggestionsSection *section = page.suggestions();
+    const auto headline = [&] { return section->findChild<QLabel *>(QStringLiteral("suggestionsHeadline")); };
+    const auto cardSize = [&] {
+        return section->cards().isEmpty() ? nullptr : section->cards().first()->findChild<QLabel *>(QStringLiteral("cardSize"));
+    };
+    const QString before = platform::formattedByteCount(1200 * MB);
+    const QString after = platform::formattedByteCount(1000 * MB);
+
+    // The first figures show as they are.
+    service.setCurrentState(checked({installers()}));
+    ASSERT_NE(headline(), nullptr);
+    EXPECT_EQ(headline()->text(), QStringLiteral("You can free up %1").arg(before));
+    ASSERT_NE(cardSize(), nullptr);
+    EXPECT_EQ(cardSize()->text(), before);
+
+    // One installer gone: both figures start from what they showed and end on the new one,
+    // which a screen reader hears at once.
+    SpaceSuggestion fewer = installers();
+    fewer.items.removeLast();
+    service.setCurrentState(checked({fewer}));
+    EXPECT_EQ(headline()->text(), QStringLiteral("You can free up %1").arg(before));
+    EXPECT_EQ(headline()->accessibleName(), QStringLiteral("You can free up %1").arg(after));
+    EXPECT_EQ(section->headlineText(), QStringLiteral("You can free up %1").arg(after));
+    EXPECT_EQ(cardSize()->text(), before);
+    EXPECT_TRUE(waitUntil([&] { return headline()->text() == QStringLiteral("You can free up %1").arg(after) && cardSize()->text() == after; },
+                          20'000));
+
+    // After a page without a figure, the next one shows as it is.
+    Service::VolumeState checking;
+    checking.usage = usage(250 * GB, 198 * GB);
+    checking.isScanning = true;
+    service.setCurrentState(checking);
+    service.setCurrentState(checked({installers()}));
+    EXPECT_EQ(headline()->text(), QStringLiteral("You can free up %1").arg(before));
+}
+
 TEST_F(FreeUpSpaceViewTest, TheTrashLineThePanelAndTheBackLinkShowOnlyWhereTheyApply)
 {
     FreeUpSpaceView page(pane.get());

@@ -6,6 +6,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/ThreadPools.h"
+#include "ui/CountUp.h"
 #include "ui/SystemColorsExtra.h"
 #include "ui/ThemeService.h"
 #include "views/SymbolPixmap.h"
@@ -596,7 +597,9 @@ void TreemapView::paintEvent(QPaintEvent *event)
 SunburstView::SunburstView(DiskMapActions actions, std::function<void()> goUp, QWidget *parent)
     : DiskMapCanvas(std::move(actions), parent)
     , m_goUp(std::move(goUp))
+    , m_centreSize(new CountUp(this))
 {
+    connect(m_centreSize, &CountUp::shownChanged, this, [this] { update(centreArea().toAlignedRect()); });
 }
 
 void SunburstView::setTitle(const QString &title, bool canGoUp)
@@ -609,6 +612,7 @@ void SunburstView::setTitle(const QString &title, bool canGoUp)
 
 void SunburstView::layOut()
 {
+    m_centreSize->setTarget(m_focus ? m_focus->size : 0);
     const MapItem drawn = MapItem::ringsOf(m_focus, DiskMapPlaces::current());
     const quint64 generation = ++m_layoutGeneration;
     const Palette palette = currentPalette();
@@ -834,7 +838,7 @@ void SunburstView::paintCentre(QPainter &painter, const Sunburst::Geometry &geom
     painter.setFont(sizeFont);
     painter.setPen(themedColor(&ThemeColors::text, SystemColors::text));
     painter.drawText(QRectF(centre.x() - box / 2, top + titleMetrics.height() + 2, box, sizeMetrics.height()), Qt::AlignCenter,
-                     platform::formattedByteCount(m_focus ? m_focus->size : 0));
+                     platform::formattedByteCount(m_centreSize->shown()));
 }
 
 } // namespace wf

@@ -15,6 +15,8 @@ class QVariantAnimation;
 
 namespace wf {
 
+class CountUp;
+
 class DiskNode;
 
 /// What the disk map does with an item its parts show: open it, offer its menu at a point on
@@ -197,6 +199,8 @@ private:
     std::function<void()> m_goUp;
     QString m_title;
     bool m_canGoUp = false;
+    /// The centre's size, counting to the focus's when it changes.
+    CountUp *m_centreSize;
     /// A finished layout: the sectors, their outlines and the picture of them filled.
     struct Picture {
         QList<Sunburst::Arc> arcs;

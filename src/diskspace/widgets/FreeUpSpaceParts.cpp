@@ -5,6 +5,7 @@
 #include "diskspace/FreeUpSpaceRules.h"
 #include "platform/Paths.h"
 #include "ui/ControlColors.h"
+#include "ui/CountUp.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
@@ -100,6 +101,20 @@ QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool 
     if (secondary)
         drawInSecondaryColour(label);
     return label;
+}
+
+CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std::function<QString(qint64)> format)
+{
+    auto *count = new CountUp(label);
+    if (from)
+        count->setTarget(*from);
+    count->setTarget(bytes);
+    label->setText(format(count->shown()));
+    label->setAccessibleName(format(bytes));
+    QObject::connect(count, &CountUp::shownChanged, label, [label, format = std::move(format)](qint64 shown) {
+        label->setText(format(shown));
+    });
+    return count;
 }
 
 void drawInSecondaryColour(QLabel *label)

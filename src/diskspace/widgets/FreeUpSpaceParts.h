@@ -8,11 +8,14 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QUrl;
 
 namespace wf {
+
+class CountUp;
 
 class BrowserState;
 
@@ -72,6 +75,10 @@ private:
 /// A label in the system font at `pixels`, plain text; `secondary` draws it in the secondary
 /// text colour, kept when the theme changes. GUI thread.
 QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool secondary, QWidget *parent);
+/// Shows `format(bytes)` in `label`, counting there from `from` when one is given: the figure
+/// that was on screen before the page was rebuilt. A screen reader hears the final text at once.
+/// Answers the count, a child of the label. GUI thread.
+CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std::function<QString(qint64)> format);
 /// Draws `label` in the secondary text colour, kept when the theme changes. GUI thread.
 void drawInSecondaryColour(QLabel *label);
 /// A flat button drawn as a link: the accent colour, an optional leading symbol, no frame;

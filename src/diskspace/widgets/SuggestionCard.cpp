@@ -35,7 +35,7 @@ bool trashesFromTheCard(Kind kind)
 } // namespace
 
 SuggestionCard::SuggestionCard(Kind kind, std::optional<SpaceSuggestion> card, std::function<void()> onReview,
-                               std::function<void()> onTrash, QWidget *parent)
+                               std::function<void()> onTrash, QWidget *parent, std::optional<qint64> countFrom)
     : CardSurface(parent)
     , m_kind(kind)
     , m_card(std::move(card))
@@ -64,8 +64,10 @@ SuggestionCard::SuggestionCard(Kind kind, std::optional<SpaceSuggestion> card, s
     top->addLayout(titles, 1);
     top->addSpacing(6);
     if (m_card) {
-        QLabel *size = makeLabel(platform::formattedByteCount(FreeUpSpaceRules::bytesOf(m_card->items)), 17, QFont::DemiBold, false, this);
+        QLabel *size = makeLabel({}, 17, QFont::DemiBold, false, this);
         size->setObjectName(QStringLiteral("cardSize"));
+        m_sizeCount = countInto(size, countFrom, FreeUpSpaceRules::bytesOf(m_card->items),
+                                [](qint64 bytes) { return platform::formattedByteCount(bytes); });
         top->addWidget(size, 0, Qt::AlignTop);
     } else {
         auto *spinner = new SmallSpinner(this);

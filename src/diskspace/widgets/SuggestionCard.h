@@ -10,6 +10,7 @@ class QLabel;
 
 namespace wf {
 
+class CountUp;
 class PillStyleButton;
 
 /// One card of the Free Up Space page: a kind's symbol, title, item count and size, a line on
@@ -23,10 +24,12 @@ class SuggestionCard : public CardSurface
     Q_OBJECT
 public:
     SuggestionCard(SpaceSuggestion::Kind kind, std::optional<SpaceSuggestion> card, std::function<void()> onReview,
-                   std::function<void()> onTrash, QWidget *parent = nullptr);
+                   std::function<void()> onTrash, QWidget *parent = nullptr, std::optional<qint64> countFrom = std::nullopt);
 
     SpaceSuggestion::Kind kind() const { return m_kind; }
     bool isPlaceholder() const { return !m_card; }
+    /// The size's count, counting from `countFrom` when one was given; none for a placeholder.
+    CountUp *sizeCount() const { return m_sizeCount; }
     /// The opacity it is drawn at: 0.7 for a placeholder.
     double opacity() const { return m_card ? 1.0 : 0.7; }
 
@@ -36,6 +39,7 @@ public:
 private:
     SpaceSuggestion::Kind m_kind;
     std::optional<SpaceSuggestion> m_card;
+    CountUp *m_sizeCount = nullptr;
 };
 
 } // namespace wf

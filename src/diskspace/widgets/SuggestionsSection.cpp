@@ -11,6 +11,7 @@
 #include "operations/TrashFolders.h"
 #include "platform/ByteCountFormatter.h"
 #include "ui/ControlColors.h"
+#include "ui/CountUp.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/SymbolGlyph.h"
 
@@ -117,6 +118,16 @@ void SuggestionsSection::showState()
 
 void SuggestionsSection::build(const Shown &shown)
 {
+    // A size that stays on the page counts from what it showed to what it is now.
+    const std::optional<qint64> headlineFrom = m_headlineCount ? std::optional(m_headlineCount->shown()) : std::nullopt;
+    QHash<int, qint64> cardFrom;
+    for (auto it = m_cardCounts.cbegin(); it != m_cardCounts.cend(); ++it) {
+        if (it.value())
+            cardFrom.insert(it.key(), it.value()->shown());
+    }
+    m_headlineCount.clear();
+    m_cardCounts.clear();
+
     // The old content may hold the button whose click led here: it goes once that is over.
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
@@ -135,12 +146,17 @@ void SuggestionsSection::build(const Shown &shown)
         addCards({}, FreeUpSpaceRules::placeholderKinds(shown.startup));
         break;
     case Mode::cards:
-        //: Free Up Space: the headline over the cards; %1 is a size ("3.4 GB")
-        addHeadline(tr("You can free up %1").arg(platform::formattedByteCount(shown.reclaimable)),
-                    //: Free Up Space: under the headline over the cards
-                    tr("Everything you move goes to the Trash first, so you can always put it back."));
-        addCards(shown.cards, {});
+    {
+        QLabel *headline = addHeadline({},
+                                       //: Free Up Space: under the headline over the cards
+                                       tr("Everything you move goes to the Trash first, so you can always put it back."));
+        m_headlineCount = countInto(headline, headlineFrom, shown.reclaimable, [](qint64 bytes) {
+            //: Free Up Space: the headline over the cards; %1 is a size ("3.4 GB")
+            return tr("You can free up %1").arg(platform::formattedByteCount(bytes));
+        });
+        addCards(shown.cards, {}, cardFrom);
         break;
+    }
     case Mode::startupEmpty:
         if (shown.full) {
             addEmptyState(QStringLiteral("magnifyingglass"),
@@ -154,7 +170,7 @@ void SuggestionsSection::build(const Shown &shown)
                           tr("Nothing here needs your attention right now. Wrenfold will let you know if space starts to run low."));
         }
         // What only root or a tool can free still gets its cards.
-        addCards(shown.cards, {});
+        addCards(shown.cards, {}, cardFrom);
         break;
     case Mode::otherVolume:
         addEmptyState(QStringLiteral("externaldrive"),
@@ -194,7 +210,7 @@ void SuggestionsSection::build(const Shown &shown)
     m_column->addStretch(1);
 }
 
-void SuggestionsSection::addHeadline(const QString &headline, const QString &subline)
+QLabel *SuggestionsSection::addHeadline(const QString &headline, const QString &subline)
 {
     auto *block = new QWidget(this);
     auto *stack = new QVBoxLayout(block);
@@ -208,6 +224,7 @@ void SuggestionsSection::addHeadline(const QString &headline, const QString &sub
     under->setWordWrap(true);
     stack->addWidget(under);
     m_column->addWidget(block);
+    return title;
 }
 
 void SuggestionsSection::addEmptyState(const QString &symbol, const QString &title, const QString &message)
@@ -245,7 +262,8 @@ void SuggestionsSection::addEmptyState(const QString &symbol, const QString &tit
     m_column->addWidget(block);
 }
 
-void SuggestionsSection::addCards(const QList<SpaceSuggestion> &cards, const QList<Kind> &placeholders)
+void SuggestionsSection::addCards(const QList<SpaceSuggestion> &cards, const QList<Kind> &placeholders,
+                                  const QHash<int, qint64> &countFrom)
 {
     if (cards.isEmpty() && placeholders.isEmpty())
         return;
@@ -256,8 +274,12 @@ void SuggestionsSection::addCards(const QList<SpaceSuggestion> &cards, const QLi
     for (const Kind kind : placeholders)
         grid->addWidget(new SuggestionCard(kind, std::nullopt, [] {}, [] {}, gridBox));
     for (const SpaceSuggestion &card : cards) {
-        grid->addWidget(new SuggestionCard(
-            card.kind, card, [this, card] { m_review(card); }, [this, card] { moveToTrash(card); }, gridBox));
+        const auto from = countFrom.constFind(int(card.kind));
+        auto *widget = new SuggestionCard(
+            card.kind, card, [this, card] { m_review(card); }, [this, card] { moveToTrash(card); }, gridBox,
+            from == countFrom.cend() ? std::nullopt : std::optional(*from));
+        m_cardCounts.insert(int(card.kind), widget->sizeCount());
+        grid->addWidget(widget);
     }
     m_column->addWidget(gridBox);
 }
@@ -284,8 +306,11 @@ void SuggestionsSection::showDiskMap()
 
 QString SuggestionsSection::headlineText() const
 {
+    // Where it counts, the text it counts to.
     const auto *label = findChild<QLabel *>(QStringLiteral("suggestionsHeadline"));
-    return label ? label->text() : QString();
+    if (!label)
+        return {};
+    return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
 }
 
 QString SuggestionsSection::sublineText() const

@@ -3,6 +3,7 @@
 #include "diskspace/SpaceSuggestion.h"
 #include "network/VolumeUsage.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -16,6 +17,7 @@ namespace wf {
 
 class BrowserState;
 class CardGridLayout;
+class CountUp;
 class SuggestionCard;
 
 /// Everything of the Free Up Space page below the capacity bar while the disk map is off: a
@@ -54,14 +56,18 @@ private:
     struct Shown;
     void showState();
     void build(const Shown &shown);
-    void addHeadline(const QString &headline, const QString &subline);
+    QLabel *addHeadline(const QString &headline, const QString &subline);
     void addEmptyState(const QString &symbol, const QString &title, const QString &message);
-    void addCards(const QList<SpaceSuggestion> &cards, const QList<SpaceSuggestion::Kind> &placeholders);
+    void addCards(const QList<SpaceSuggestion> &cards, const QList<SpaceSuggestion::Kind> &placeholders,
+                  const QHash<int, qint64> &countFrom = {});
 
     QPointer<BrowserState> m_state;
     std::function<void(const SpaceSuggestion &)> m_review;
     QVBoxLayout *m_column;
     std::unique_ptr<Shown> m_shown;
+    /// The sizes on screen, which the next build counts on from.
+    QPointer<CountUp> m_headlineCount;
+    QHash<int, QPointer<CountUp>> m_cardCounts;
 };
 
 } // namespace wf
