@@ -45,6 +45,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
@@ -593,6 +594,16 @@ TEST_F(FreeUpSpaceViewTest, SizesThatChangeCountFromWhatWasShownToTheNewFigure)
     EXPECT_EQ(cardSize()->text(), before);
     EXPECT_TRUE(waitUntil([&] { return headline()->text() == QStringLiteral("You can free up %1").arg(after) && cardSize()->text() == after; },
                           20'000));
+
+    // A kind that joins the page fades in; one that stays does not.
+    service.setCurrentState(checked({fewer, oldDownloads()}));
+    const QList<SuggestionCard *> joined = section->cards();
+    ASSERT_EQ(joined.size(), 2);
+    EXPECT_EQ(joined[0]->graphicsEffect(), nullptr);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(joined[1]->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_TRUE(waitUntil([&] { return joined[1]->graphicsEffect() == nullptr; }, 20'000)) << "in, it is drawn as it is";
 
     // After a page without a figure, the next one shows as it is.
     Service::VolumeState checking;

@@ -17,6 +17,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 
@@ -134,6 +135,24 @@ SuggestionCard::SuggestionCard(Kind kind, std::optional<SpaceSuggestion> card, s
         dim->setOpacity(0.7);
         setGraphicsEffect(dim);
     }
+}
+
+void SuggestionCard::enter()
+{
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
+    auto *run = new QPropertyAnimation(fade, "opacity", fade);
+    run->setDuration(kEnterMs);
+    run->setEasingCurve(QEasingCurve::OutCubic);
+    run->setEndValue(opacity());
+    // Drawn through the effect, the card's text loses its subpixel look: a real card leaves it
+    // once it is in.
+    connect(run, &QPropertyAnimation::finished, this, [this, fade] {
+        if (m_card && graphicsEffect() == fade)
+            setGraphicsEffect(nullptr);
+    });
+    run->start();
 }
 
 void SuggestionCard::copyCommand(Kind kind, const QList<SpaceSuggestion::Item> &items)

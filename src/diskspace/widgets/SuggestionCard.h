@@ -28,6 +28,9 @@ public:
 
     SpaceSuggestion::Kind kind() const { return m_kind; }
     bool isPlaceholder() const { return !m_card; }
+    /// Fades the card in: for a card that joins a page already on screen.
+    void enter();
+    static constexpr int kEnterMs = 250;
     /// The size's count, counting from `countFrom` when one was given; none for a placeholder.
     CountUp *sizeCount() const { return m_sizeCount; }
     /// The opacity it is drawn at: 0.7 for a placeholder.

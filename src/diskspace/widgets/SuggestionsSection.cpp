@@ -127,6 +127,14 @@ void SuggestionsSection::build(const Shown &shown)
     }
     m_headlineCount.clear();
     m_cardCounts.clear();
+    // Cards of a kind the page did not show yet come in with a fade; the first build shows
+    // everything at once.
+    std::optional<QSet<int>> shownKinds;
+    if (m_shown) {
+        shownKinds.emplace();
+        for (const SuggestionCard *card : cards())
+            shownKinds->insert(int(card->kind()));
+    }
 
     // The old content may hold the button whose click led here: it goes once that is over.
     while (QLayoutItem *item = m_column->takeAt(0)) {
@@ -154,7 +162,7 @@ void SuggestionsSection::build(const Shown &shown)
             //: Free Up Space: the headline over the cards; %1 is a size ("3.4 GB")
             return tr("You can free up %1").arg(platform::formattedByteCount(bytes));
         });
-        addCards(shown.cards, {}, cardFrom);
+        addCards(shown.cards, {}, cardFrom, shownKinds);
         break;
     }
     case Mode::startupEmpty:
@@ -170,7 +178,7 @@ void SuggestionsSection::build(const Shown &shown)
                           tr("Nothing here needs your attention right now. Wrenfold will let you know if space starts to run low."));
         }
         // What only root or a tool can free still gets its cards.
-        addCards(shown.cards, {}, cardFrom);
+        addCards(shown.cards, {}, cardFrom, shownKinds);
         break;
     case Mode::otherVolume:
         addEmptyState(QStringLiteral("externaldrive"),
@@ -263,7 +271,7 @@ void SuggestionsSection::addEmptyState(const QString &symbol, const QString &tit
 }
 
 void SuggestionsSection::addCards(const QList<SpaceSuggestion> &cards, const QList<Kind> &placeholders,
-                                  const QHash<int, qint64> &countFrom)
+                                  const QHash<int, qint64> &countFrom, const std::optional<QSet<int>> &shownKinds)
 {
     if (cards.isEmpty() && placeholders.isEmpty())
         return;
@@ -280,6 +288,8 @@ void SuggestionsSection::addCards(const QList<SpaceSuggestion> &cards, const QLi
             from == countFrom.cend() ? std::nullopt : std::optional(*from));
         m_cardCounts.insert(int(card.kind), widget->sizeCount());
         grid->addWidget(widget);
+        if (shownKinds && !shownKinds->contains(int(card.kind)))
+            widget->enter();
     }
     m_column->addWidget(gridBox);
 }

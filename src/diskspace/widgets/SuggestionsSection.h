@@ -5,6 +5,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -59,7 +60,7 @@ private:
     QLabel *addHeadline(const QString &headline, const QString &subline);
     void addEmptyState(const QString &symbol, const QString &title, const QString &message);
     void addCards(const QList<SpaceSuggestion> &cards, const QList<SpaceSuggestion::Kind> &placeholders,
-                  const QHash<int, qint64> &countFrom = {});
+                  const QHash<int, qint64> &countFrom = {}, const std::optional<QSet<int>> &shownKinds = std::nullopt);
 
     QPointer<BrowserState> m_state;
     std::function<void(const SpaceSuggestion &)> m_review;
