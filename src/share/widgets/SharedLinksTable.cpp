@@ -63,6 +63,12 @@ public:
 
 protected:
     int fontSize() const { return m_table->baseFontSize(); }
+    /// A selected row's text takes the selection's text colour: the accent on the accent fill
+    /// would not be read.
+    static QColor ink(const QStyleOptionViewItem &option, const QColor &color)
+    {
+        return option.state.testFlag(QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText) : color;
+    }
     int iconSide() const { return m_table->iconSide(); }
 
     static void drawBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -124,7 +130,7 @@ public:
         QFont font = option.font;
         font.setPixelSize(fontSize());
         drawLabel(painter, cell, 17 + side + 6, cell.width() - 4, index.data().toString(), font,
-                  active ? ControlColors::primary() : ControlColors::secondary(), Qt::ElideMiddle);
+                  ink(option, active ? ControlColors::primary() : ControlColors::secondary()), Qt::ElideMiddle);
     }
 };
 
@@ -143,11 +149,11 @@ public:
             if (!index.data(role).toBool())
                 continue;
             painter->drawPixmap(QPoint(cell.left() + edge - kBadgeSide, cell.top() + (cell.height() - kBadgeSide) / 2),
-                                symbolPixmap(QString::fromLatin1(symbol), kBadgeSide, ControlColors::secondary(), ratio));
+                                symbolPixmap(QString::fromLatin1(symbol), kBadgeSide, ink(option, ControlColors::secondary()), ratio));
             edge -= 16;
         }
         drawLabel(painter, cell, 4, edge - 4, index.data().toString(), monospaced(option),
-                  isActive(index) ? ControlColors::accent() : ControlColors::secondary(), Qt::ElideMiddle);
+                  ink(option, isActive(index) ? ControlColors::accent() : ControlColors::secondary()), Qt::ElideMiddle);
     }
 };
 
@@ -163,7 +169,7 @@ public:
                                  ? ControlColors::systemOrange()
                                  : ControlColors::secondary();
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
-        drawLabel(painter, option.rect, 4, option.rect.width() - 4, index.data().toString(), monospaced(option), color,
+        drawLabel(painter, option.rect, 4, option.rect.width() - 4, index.data().toString(), monospaced(option), ink(option, color),
                   Qt::ElideRight, alignment);
     }
 };
