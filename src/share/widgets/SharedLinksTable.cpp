@@ -71,7 +71,7 @@ protected:
     }
     int iconSide() const { return m_table->iconSide(); }
 
-    static void drawBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+    static void drawBackground(QPainter *painter, const QStyleOptionViewItem &option)
     {
         QStyleOptionViewItem plain = option;
         plain.text.clear();
@@ -80,7 +80,6 @@ protected:
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
-        Q_UNUSED(index);
     }
     static void drawLabel(QPainter *painter, const QRect &cell, int x, int right, const QString &text, const QFont &font,
                           const QColor &color, Qt::TextElideMode elide, Qt::Alignment alignment = Qt::AlignLeft)
@@ -94,11 +93,11 @@ protected:
         painter->drawText(line, int(alignment | Qt::AlignVCenter), metrics.elidedText(text, elide, line.width()));
         painter->restore();
     }
-    QFont monospaced(const QStyleOptionViewItem &option) const
+    /// The Link, Expires and Downloads font: fixed pitch, one size below the names.
+    QFont monospaced() const
     {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(std::max(fontSize() - 1, 1));
-        Q_UNUSED(option);
         return font;
     }
 
@@ -112,7 +111,7 @@ public:
     using CellDelegate::CellDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        drawBackground(painter, option, index);
+        drawBackground(painter, option);
         const bool active = isActive(index);
         const QRect cell = option.rect;
         painter->save();
@@ -141,7 +140,7 @@ public:
     using CellDelegate::CellDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        drawBackground(painter, option, index);
+        drawBackground(painter, option);
         const QRect cell = option.rect;
         int edge = cell.width() - 4;
         const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1;
@@ -152,7 +151,7 @@ public:
                                 symbolPixmap(QString::fromLatin1(symbol), kBadgeSide, ink(option, ControlColors::secondary()), ratio));
             edge -= 16;
         }
-        drawLabel(painter, cell, 4, edge - 4, index.data().toString(), monospaced(option),
+        drawLabel(painter, cell, 4, edge - 4, index.data().toString(), monospaced(),
                   ink(option, isActive(index) ? ControlColors::accent() : ControlColors::secondary()), Qt::ElideMiddle);
     }
 };
@@ -164,12 +163,12 @@ public:
     using CellDelegate::CellDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        drawBackground(painter, option, index);
+        drawBackground(painter, option);
         const QColor color = index.data(SharedLinksModel::expiresSoonRole).toBool() && index.column() == SharedLinksModel::expiresColumn
                                  ? ControlColors::systemOrange()
                                  : ControlColors::secondary();
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
-        drawLabel(painter, option.rect, 4, option.rect.width() - 4, index.data().toString(), monospaced(option), ink(option, color),
+        drawLabel(painter, option.rect, 4, option.rect.width() - 4, index.data().toString(), monospaced(), ink(option, color),
                   Qt::ElideRight, alignment);
     }
 };
