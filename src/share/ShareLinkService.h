@@ -122,6 +122,31 @@ public:
     /// badge; none when no code can be made. GUI thread.
     static std::optional<QImage> qrImage(const QUrl &url, int side, const QImage &icon);
 
+    // ---- changing and revoking links (ShareLinkManagement.cpp) -----------------------------
+
+    /// Sends `request` for `link`. Accepted: the first listed link with its id becomes the
+    /// service's answer, a new password goes to the key store, a removed one is cleared from
+    /// the link's entry there (a secret no longer needed does not stay in the keyring), and the
+    /// notice "Link updated" shows for `pane`. Refused or unreachable: the warning notice "Could
+    /// not update the link", and the list and the key store stay as they were. Answers whether
+    /// the service accepted it. GUI thread.
+    QCoro::Task<bool> update(ShareSummary link, UpdateShareRequest request, QPointer<BrowserState> pane);
+    /// Revokes the link: on success one history entry, its key-store entry removed, every listed
+    /// link of its id removed, the sidebar rebuilt and a reload awaited; on failure a beep and
+    /// nothing else. GUI thread.
+    QCoro::Task<> revoke(ShareSummary link);
+    /// Revokes every link active at the call, one after the other, skipping failures: one
+    /// history entry for those revoked, their key-store entries removed, then a reload. GUI
+    /// thread.
+    QCoro::Task<> revokeAll();
+    /// Sets the reload flags as reloads would leave them (tests of the page that shows them).
+    void setLoadStateForTesting(bool loading, bool loaded, bool failed)
+    {
+        changeLoadsInFlight((loading ? 1 : 0) - m_loadsInFlight);
+        setHasLoaded(loaded);
+        setLoadFailed(failed);
+    }
+
     /// Starts sending `urls` as a share link, with the service's own notices (nothing while a
     /// share runs, refusal of unsuitable items, the sign-in request). GUI thread.
     // TODO(stand-in): a recorder that tests script; without a script it logs and sends nothing.

@@ -230,6 +230,8 @@ TEST_F(PaneViewTest, TheSidePreviewStaysAwayFromPagesViewsAndServerPanesThatHave
         {"inside the Network page",
          [](BrowserState &s) { s.setCurrentURL(QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Network/host"))); }, false},
         {"the Activity page", [](BrowserState &s) { s.setCurrentURL(QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Activity"))); }, false},
+        {"the Links You Sent page, with its own inspector",
+         [](BrowserState &s) { s.setCurrentURL(QUrl::fromLocalFile(QStringLiteral("/__wrenfold__/Shared"))); }, false},
         {"columns", [](BrowserState &s) { s.setViewMode(ViewMode::columns); }, false},
         {"gallery", [](BrowserState &s) { s.setViewMode(ViewMode::gallery); }, false},
         {"list", [](BrowserState &s) { s.setViewMode(ViewMode::list); }, true},

@@ -11,6 +11,7 @@
 #include "platform/DefaultsStore.h"
 #include "remote/widgets/ServerSplitView.h"
 #include "search/widgets/SearchOptionsPanel.h"
+#include "share/ShareLinkService.h"
 #include "terminal/widgets/TerminalPanel.h"
 #include "ui/WindowMotion.h"
 #include "ui/widgets/Divider.h"
@@ -346,8 +347,9 @@ PaneView::Wanted PaneView::wanted() const
     const QUrl &url = state->currentURL();
 
     wanted.filters = state->showSearchOptions();
+    // The Activity and Links You Sent pages show their own inspector where the preview would be.
     wanted.sidePreview = !wanted.filters && mode == LayoutMode::regular && previewable && !isNetworkPageLocation(url)
-                         && !ActivityLog::isActivityURL(url);
+                         && !ActivityLog::isActivityURL(url) && url.adjusted(QUrl::StripTrailingSlash) != ShareLinkService::pageURL();
     // The inspector takes a column of its own beside the content: it never lies over the
     // content's columns, header or sort buttons. Where the content beside it would drop to the
     // compact chrome (its header gone, its list's columns cut), it does not show.
