@@ -24,7 +24,7 @@ struct ShareLinkError;
 /// returns, this month's allowance, whether they could be loaded, and whether the service is
 /// offered in the person's region. Every observed field has one change signal, sent only on a
 /// real change. GUI thread.
-// TODO(stand-in): composing, uploading and revoking links; a share is never started here.
+// TODO(stand-in): composing and uploading links; a share is never started here.
 class ShareLinkService : public QObject
 {
     Q_OBJECT
