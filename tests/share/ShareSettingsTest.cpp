@@ -240,7 +240,11 @@ TEST_F(ShareSettingsTest, UntilTheTermsAreAcceptedTheEmptyStateShowsThenTheSetti
     QPointer<ShareTermsSheet> sheet = settings.emptyState()->sheet();
     ASSERT_TRUE(sheet);
     sheet->notNowButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+    // The closed sheet goes at the event loop's next turn (here: when deletions are sent).
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !sheet;
+    }));
     ASSERT_TRUE(settings.emptyState());
 
     settings.emptyState()->reviewButton()->click();

@@ -308,7 +308,7 @@ TEST_F(ShareTermsDocumentTest, WordsAreSegmentsWithALetterOrADigit)
         {"two, words", 2},
         {"---\n|---|---|\n| | |\n---", 0},
         {"## 1. Scope", 2},
-        {"[the terms](https://wrenfold.example/terms)", 5},
+        {"[the terms](https://example/terms)", 5},
         {"\n\n", 0},
     };
     for (const Case &c : cases) {

@@ -114,10 +114,12 @@ void ShareSettings::choosePage()
     if (!accepted) {
         m_emptyState = new ShareTermsEmptyState(m_services.terms, m_services.document, this);
         m_column->addWidget(m_emptyState);
+        m_emptyState->show();
         return;
     }
     m_settings = makeSettings();
     m_column->addWidget(m_settings);
+    m_settings->show();
     // The settings appear in place of the empty state: they load as at any showing.
     if (isVisible())
         startRefresh();
