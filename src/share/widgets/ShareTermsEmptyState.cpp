@@ -90,8 +90,14 @@ ShareTermsEmptyState::ShareTermsEmptyState(ShareTerms &terms, DocumentSource doc
                                      .arg(MakerServices::shareHost()),
                                  controlFont(12.5), true, this);
     blurb->setObjectName(QStringLiteral("share.terms.blurb"));
-    blurb->setMaximumWidth(kBlurbWidth);
-    column->addWidget(blurb, 0, Qt::AlignHCenter);
+    // Centred between stretches, not by an alignment: an aligned item's wrapping label would
+    // be given its narrow hint and the height of that.
+    blurb->setFixedWidth(kBlurbWidth);
+    auto *blurbRow = new QHBoxLayout;
+    blurbRow->addStretch(1);
+    blurbRow->addWidget(blurb);
+    blurbRow->addStretch(1);
+    column->addLayout(blurbRow);
     column->addSpacing(22);
 
     auto *features = new QHBoxLayout;
