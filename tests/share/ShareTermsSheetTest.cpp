@@ -83,6 +83,9 @@ TEST_F(ShareTermsSheetTest, TheReadingTimeIsTheWordsAt230AMinute)
     EXPECT_EQ(ShareTermsSheet::readingMinutes(std::nullopt), 10);
     ShareTermsSheet *sheet = open(std::nullopt);
     EXPECT_EQ(sheet->subtitleLabel()->text(), QStringLiteral("Updated %1 · About 10 minutes to read").arg(ShareTerms::currentVersionTitle()));
+    // One minute is one.
+    EXPECT_EQ(open(wordsDocument(200))->subtitleLabel()->text(),
+              QStringLiteral("Updated %1 · About 1 minute to read").arg(ShareTerms::currentVersionTitle()));
 }
 
 TEST_F(ShareTermsSheetTest, WithoutTheTermsNothingCanBeAcceptedAndEscapeCloses)

@@ -30,7 +30,6 @@ public:
     explicit LinkBadge(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(kBadgeSide, kBadgeSide);
-        setAccessibleName(QStringLiteral("link"));
     }
 
 protected:

@@ -6,13 +6,13 @@
 #include "share/ShareTerms.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/HairlineBox.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/PlainTextButton.h"
 #include "ui/widgets/SymbolGlyph.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -32,31 +32,8 @@ using Block = ShareTermsDocument::Block;
 constexpr int kMargin = 24;
 constexpr int kWidth = 560;
 constexpr int kBoxPadding = 14;
-constexpr int kBoxRadius = 10;
 constexpr int kTermsHeight = 260;
 constexpr int kWordsPerMinute = 230;
-
-/// A rounded box behind the summary or the terms: `fill` at its opacity, a hairline edge in
-/// the separator colour at 60 %.
-class TermsBox : public QWidget
-{
-public:
-    TermsBox(std::function<QColor()> fill, QWidget *parent) : QWidget(parent), m_fill(std::move(fill)) { }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        painter.setPen(QPen(ControlColors::withOpacity(ControlColors::separator(), 0.6), 0.5));
-        painter.setBrush(m_fill());
-        painter.drawRoundedRect(area, kBoxRadius, kBoxRadius);
-    }
-
-private:
-    std::function<QColor()> m_fill;
-};
 
 /// The checkbox's wrapping label, which ticks the box when clicked as a box's own text would.
 class CheckLabel : public QLabel
@@ -259,7 +236,7 @@ std::optional<int> ShareTermsSheet::shareSectionIndex(const QList<ShareTermsDocu
 
 QWidget *ShareTermsSheet::makeSummary()
 {
-    auto *box = new TermsBox([] { return ControlColors::withOpacity(ControlColors::primary(), 0.04); }, this);
+    auto *box = new HairlineBox([] { return ControlColors::withOpacity(ControlColors::primary(), 0.04); }, this);
     box->setObjectName(QStringLiteral("share.terms.summary"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(kBoxPadding, kBoxPadding, kBoxPadding, kBoxPadding);
@@ -306,7 +283,7 @@ QWidget *ShareTermsSheet::makeTerms()
         m_unavailable->setMinimumHeight(80);
         return m_unavailable;
     }
-    auto *box = new TermsBox([] { return ControlColors::withOpacity(ControlColors::content(), 0.6); }, this);
+    auto *box = new HairlineBox([] { return ControlColors::withOpacity(ControlColors::content(), 0.6); }, this);
     box->setFixedHeight(kTermsHeight);
     auto *frame = new QVBoxLayout(box);
     frame->setContentsMargins(0, 0, 0, 0);
