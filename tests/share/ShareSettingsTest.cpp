@@ -59,12 +59,16 @@ protected:
     void TearDown() override
     {
         page.reset();
+        // The page's reloads end before the service and its client go.
+        EXPECT_TRUE(waitUntil([&] { return !links.isLoading(); }, 20000));
         platform::AlertService::shared().setTestAnswerer({});
         AccountFixture::TearDown();
     }
     void acceptTerms() { service.settings.setString(key(ShareTerms::kAcceptedVersionKey), key(ShareTerms::kCurrentVersion)); }
     ShareSettings &show()
     {
+        // The session is read first, so a reload of a signed-out page ends as it starts.
+        test::finish(client.whenLoaded());
         page = std::make_unique<ShareSettings>(ShareSettings::Services{
             links, terms, client, [this] { return ShareSettings::revokeAllThrough(shares, links); }, [this] { return document; }});
         page->resize(640, 900);
@@ -204,6 +208,18 @@ TEST_F(ShareSettingsTest, TurnOffAllAsksFirstAndRevokesEveryActiveLink)
     settings.turnOffButton()->click();
     settings.turnOffButton()->click();
     ASSERT_TRUE(waitUntil([&] { return service.requestsTo("DELETE /shares/c").size() == 1; }, 20000));
+    // Then the list and the allowance are loaded again.
+    const auto reloadedAfterRevoking = [&] {
+        qsizetype lastDeletion = -1;
+        for (qsizetype i = 0; i < service.requests.size(); ++i)
+            if (service.requests.at(i).method == "DELETE")
+                lastDeletion = i;
+        for (qsizetype i = lastDeletion + 1; i < service.requests.size(); ++i)
+            if (service.requests.at(i).path == QLatin1String("/shares/usage"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return reloadedAfterRevoking() && !links.isLoading(); }, 20000));
     const QList<platform::Alert> shown = platform::AlertService::shared().shownAlerts();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.first().title, QStringLiteral("Turn off every link?"));

@@ -10,6 +10,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryFile>
 #include <QtGui/QFont>
 
 #include <gtest/gtest.h>
@@ -287,12 +288,15 @@ TEST_F(ShareTermsDocumentTest, TheStylesAreThoseCmarkGfmFinds)
     };
     for (const char *text : texts) {
         SCOPED_TRACE(text);
+        QTemporaryFile input;
+        ASSERT_TRUE(input.open());
+        input.write(text);
+        input.close();
         QProcess process;
-        process.start(cmark, {QStringLiteral("-e"), QStringLiteral("strikethrough")});
-        ASSERT_TRUE(process.waitForStarted(30000));
-        process.write(text);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(30000));
+        process.start(cmark, {QStringLiteral("-e"), QStringLiteral("strikethrough"), input.fileName()});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const QString html = QString::fromUtf8(process.readAllStandardOutput());
         EXPECT_EQ(runsOf(ShareTermsDocument::inlineText(QString::fromUtf8(text))), runsOfHtml(html)) << html.toStdString();
     }
