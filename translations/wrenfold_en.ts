@@ -24,6 +24,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%1 of %2 sent · %Ln active links · resets %3</source>
+        <translation>
+            <numerusform>%1 of %2 sent · %Ln active link · resets %3</numerusform>
+            <numerusform>%1 of %2 sent · %Ln active links · resets %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%1 of %n files were not copied — the card was removed</source>
         <translation>
             <numerusform>%1 of %n file was not copied — the card was removed</numerusform>
@@ -98,6 +105,13 @@
         <translation>
             <numerusform>%Ln item</numerusform>
             <numerusform>%Ln items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln links stop working immediately.</source>
+        <translation>
+            <numerusform>%Ln link stops working immediately.</numerusform>
+            <numerusform>%Ln links stop working immediately.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -1547,6 +1561,13 @@
         <translation>
             <numerusform>Unlocked %n item</numerusform>
             <numerusform>Unlocked %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Updated %1 · About %Ln minutes to read</source>
+        <translation>
+            <numerusform>Updated %1 · About %Ln minute to read</numerusform>
+            <numerusform>Updated %1 · About %Ln minutes to read</numerusform>
         </translation>
     </message>
     <message numerus="yes">

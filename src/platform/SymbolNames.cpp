@@ -403,6 +403,9 @@ constexpr Entry kTable[] = {
     {"square.grid.3x3", "view-grid"},
     {"textformat.size.smaller", "format-font-size-less"},
     {"textformat.size.larger", "format-font-size-more"},
+    // The share terms sheet's summary.
+    {"exclamationmark.circle", "emblem-important-symbolic"},
+    {"flag", "flag"},
 };
 
 } // namespace

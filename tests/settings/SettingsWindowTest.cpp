@@ -8,16 +8,21 @@
 #include "settings/widgets/SettingsSidebarModel.h"
 
 #include "platform/DefaultsStore.h"
+#include "account/AuthClient.h"
 #include "platform/MailStore.h"
+#include "platform/SecretStore.h"
+#include "share/ShareTerms.h"
 
 #include "support/ChildTest.h"
 #include "support/ControlNames.h"
+#include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 #include "support/XvfbChild.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -96,9 +101,9 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
     const QList<SettingsSection> withoutMail{SettingsSection::general, SettingsSection::appearance, SettingsSection::customizations,
                                              SettingsSection::workspaces, SettingsSection::behavior, SettingsSection::search,
                                              SettingsSection::keyboard, SettingsSection::servers, SettingsSection::clouds,
-                                             SettingsSection::devTools, SettingsSection::account};
+                                             SettingsSection::share, SettingsSection::devTools, SettingsSection::account};
     EXPECT_EQ(root.shownSections(), withoutMail);
-    EXPECT_FALSE(SettingsPages::exists(SettingsSection::share)) << "not built yet";
+    EXPECT_TRUE(SettingsPages::exists(SettingsSection::share));
     EXPECT_FALSE(root.shownSections().contains(SettingsSection::mailAttachments));
     root.setSelection(SettingsSection::account);
     EXPECT_EQ(pageName(&root), QStringLiteral("settings.page.account"));
@@ -113,13 +118,56 @@ TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
                                                                 SettingsSection::behavior, SettingsSection::search,
                                                                 SettingsSection::mailAttachments, SettingsSection::keyboard,
                                                                 SettingsSection::servers, SettingsSection::clouds,
-                                                                SettingsSection::devTools, SettingsSection::account}));
+                                                                SettingsSection::share, SettingsSection::devTools,
+                                                                SettingsSection::account}));
     withMail.setSearchQuery(QStringLiteral("s"));
     withMail.setSearchQuery(QStringLiteral("mail"));
     EXPECT_EQ(withMail.shownSections(), QList<SettingsSection>{SettingsSection::mailAttachments});
     withMail.setSelection(SettingsSection::mailAttachments);
     EXPECT_EQ(pageName(&withMail), QStringLiteral("settings.page.mailAttachments"));
     platform::MailStore::setShared(nullptr);
+}
+
+TEST_F(SettingsWindowTest, TheLinksRowAsksForAttentionUntilTheTermsAreAccepted)
+{
+    platform::MemorySecretStore keyring;
+    platform::SecretStore::setSharedForTesting(&keyring);
+    const QString versionKey = QString::fromLatin1(ShareTerms::kAcceptedVersionKey);
+    const auto dot = [](SettingsRoot &root) {
+        QAbstractItemModel *model = root.sectionList()->model();
+        const int row = int(root.shownSections().indexOf(SettingsSection::share));
+        return model->index(row, 0).data(SettingsSidebarModel::AttentionRole).toBool();
+    };
+    const std::pair<std::optional<QString>, bool> cases[] = {
+        {std::nullopt, true},
+        {QStringLiteral("2025-12-01"), true},
+        {QStringLiteral("2026-09-29"), false},
+        {QStringLiteral("2027-01-01"), false},
+    };
+    for (const auto &[stored, shown] : cases) {
+        SCOPED_TRACE(stored.value_or(QStringLiteral("none")).toStdString());
+        if (stored)
+            defaults.setString(versionKey, *stored);
+        else
+            defaults.remove(versionKey);
+        SettingsRoot root;
+        EXPECT_EQ(dot(root), shown);
+    }
+
+    defaults.setString(versionKey, QStringLiteral("2025-12-01"));
+    SettingsRoot root;
+    QSignalSpy changed(root.sectionList()->model(), &QAbstractItemModel::dataChanged);
+    ShareTerms::shared().accept();
+    EXPECT_FALSE(dot(root));
+    EXPECT_GE(changed.count(), 1) << "the row is drawn again";
+    EXPECT_EQ(root.sectionList()->model()->index(int(root.shownSections().indexOf(SettingsSection::share)), 0)
+                  .data(Qt::AccessibleDescriptionRole)
+                  .toString(),
+              QString());
+    // The confirmation's read of the session is over before the keyring goes.
+    ASSERT_TRUE(waitUntil([] { return AuthClient::shared().isLoaded(); }));
+    wf::test::finish(AuthClient::shared().whenLoaded());
+    platform::SecretStore::setSharedForTesting(nullptr);
 }
 
 TEST_F(SettingsWindowTest, TheSearchNeverChangesTheSelectionOrThePage)
@@ -167,8 +215,8 @@ TEST_F(SettingsWindowTest, ARequestIsServedOnceAndTheLastOneWins)
         {"mail attachments without a mail store",
          [](auto &) { SettingsRouter::shared().setRequested(SettingsSection::mailAttachments); }, {},
          SettingsSection::general},
-        {"a section without a page", [](auto &) { SettingsRouter::shared().setRequested(SettingsSection::share); }, {},
-         SettingsSection::general},
+        {"a request for links", [](auto &) { SettingsRouter::shared().setRequested(SettingsSection::share); }, {},
+         SettingsSection::share},
         {"no request", {}, {}, SettingsSection::general},
     };
     for (const Case &c : cases) {

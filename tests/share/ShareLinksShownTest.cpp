@@ -26,21 +26,6 @@ const SidebarItem *findRow(const QList<SidebarSection> &sections, const QString 
     return nullptr;
 }
 
-QJsonObject linkJson(const QString &id, const QDateTime &expiresAt)
-{
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("url"), QStringLiteral("https://wrenfold.link/s/") + id},
-            {QStringLiteral("status"), QStringLiteral("READY")},
-            {QStringLiteral("name"), id},
-            {QStringLiteral("kind"), QStringLiteral("OTHER")},
-            {QStringLiteral("fileCount"), 1},
-            {QStringLiteral("sizeBytes"), 1},
-            {QStringLiteral("downloadCount"), 0},
-            {QStringLiteral("hasPassword"), false},
-            {QStringLiteral("expiresAt"), expiresAt.toUTC().toString(Qt::ISODate)},
-            {QStringLiteral("createdAt"), QStringLiteral("2026-01-01T00:00:00Z")}};
-}
-
 // The app's own services end to end: the shared session, client and link service with the
 // hooks the app installs, against the loopback service.
 TEST(ShareLinksShown, TheSidebarBadgeAndTheStatusBarCountTheActiveLinks)
@@ -51,8 +36,8 @@ TEST(ShareLinksShown, TheSidebarBadgeAndTheStatusBarCountTheActiveLinks)
     ShareKeyStore::shared().resetForTesting();
     installShareHooks();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    service.seedShares({linkJson(QStringLiteral("a"), now.addDays(2)), linkJson(QStringLiteral("b"), now.addDays(3)),
-                        linkJson(QStringLiteral("c"), now.addDays(4)), linkJson(QStringLiteral("gone"), now.addDays(-1))},
+    service.seedShares({test::readyLinkJson(QStringLiteral("a"), now.addDays(2)), test::readyLinkJson(QStringLiteral("b"), now.addDays(3)),
+                        test::readyLinkJson(QStringLiteral("c"), now.addDays(4)), test::readyLinkJson(QStringLiteral("gone"), now.addDays(-1))},
                        {{QStringLiteral("limitBytes"), 10},
                         {QStringLiteral("usedBytes"), 1},
                         {QStringLiteral("remainingBytes"), 9},

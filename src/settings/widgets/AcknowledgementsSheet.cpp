@@ -8,6 +8,7 @@
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/HairlineBox.h"
 #include "ui/widgets/PillButtonStyle.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "window/widgets/KeyboardFocusRing.h"
@@ -40,24 +41,6 @@ constexpr int kParagraphSpacing = 14;
 
 QFont nameFont() { return controlFont(12.5, QFont::Medium); }
 QFont detailFont() { return controlFont(11); }
-
-/// The box behind the list and the text: the content colour at 60 %, a hairline edge.
-class AcknowledgementsBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        painter.setPen(QPen(ControlColors::withOpacity(ThemeService::separatorColor(), 0.6), 0.5));
-        painter.setBrush(ControlColors::withOpacity(ThemeService::contentColor(), 0.6));
-        painter.drawRoundedRect(area, kBoxRadius, kBoxRadius);
-    }
-};
 
 /// One component in the list: its name over "version · licence"; on the accent in white while
 /// it is the one shown. Up and Down move to the row above or below and show it.
@@ -232,7 +215,8 @@ AcknowledgementsSheet::AcknowledgementsSheet(QList<Acknowledgement> entries, QWi
 
 QWidget *AcknowledgementsSheet::makeBox()
 {
-    auto *box = new AcknowledgementsBox(this);
+    // The box behind the list and the text: the content colour at 60 %.
+    auto *box = new HairlineBox([] { return ControlColors::withOpacity(ThemeService::contentColor(), 0.6); }, this);
     box->setObjectName(QStringLiteral("acknowledgements.box"));
     box->setFixedHeight(kBoxHeight);
     auto *layout = new QHBoxLayout(box);

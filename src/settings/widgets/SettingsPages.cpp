@@ -14,6 +14,8 @@
 #include "settings/widgets/CustomizationsSettings.h"
 #include "settings/widgets/GeneralSettings.h"
 #include "settings/widgets/KeyboardSettings.h"
+#include "share/ShareTerms.h"
+#include "share/widgets/ShareSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
 #include "ui/widgets/StandInPage.h"
 #include "workspaces/widgets/WorkspacesSettings.h"
@@ -46,7 +48,7 @@ bool exists(SettingsSection section)
     case SettingsSection::keyboard: return true;
     case SettingsSection::servers: return true;
     case SettingsSection::clouds: return true;
-    case SettingsSection::share: return false; // TODO(stand-in): the Links page
+    case SettingsSection::share: return true;
     case SettingsSection::devTools: return true;
     case SettingsSection::account: return true;
     case SettingsSection::about: return false;
@@ -81,6 +83,7 @@ QWidget *make(SettingsSection section)
     case SettingsSection::behavior: page = new BehaviorSettings; break;
     case SettingsSection::about: page = new AboutSettings(UpdaterController::shared()); break;
     case SettingsSection::account: page = new AccountSettings; break;
+    case SettingsSection::share: page = new ShareSettings; break;
     default: page = standIn(section); break;
     }
     if (page->objectName().isEmpty())
@@ -89,9 +92,15 @@ QWidget *make(SettingsSection section)
     return page;
 }
 
-bool needsAttention(SettingsSection)
+bool needsAttention(SettingsSection section)
 {
-    return false; // TODO(stand-in): the share terms' check for Links
+    // Links asks to be seen until the current share terms are accepted.
+    return section == SettingsSection::share && !ShareTerms::shared().isAccepted();
+}
+
+void onAttentionChanged(QObject *context, std::function<void()> changed)
+{
+    QObject::connect(&ShareTerms::shared(), &ShareTerms::acceptedVersionChanged, context, std::move(changed));
 }
 
 } // namespace wf::SettingsPages

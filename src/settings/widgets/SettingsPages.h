@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace wf {
@@ -28,6 +29,8 @@ inline constexpr char kSectionProperty[] = "settingsSection";
 QWidget *make(SettingsSection section);
 /// Whether the section's row ends in the attention dot.
 bool needsAttention(SettingsSection section);
+/// Calls `changed`, while `context` lives, whenever needsAttention() may answer otherwise.
+void onAttentionChanged(QObject *context, std::function<void()> changed);
 
 } // namespace SettingsPages
 } // namespace wf

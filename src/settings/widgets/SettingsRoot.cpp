@@ -133,6 +133,7 @@ QWidget *SettingsRoot::makeSidebar()
     column->addLayout(searchRow);
 
     m_model = new SettingsSidebarModel([](SettingsSection section) { return SettingsPages::needsAttention(section); }, this);
+    SettingsPages::onAttentionChanged(m_model, [model = m_model] { model->attentionChanged(); });
     m_list = new QListView(card);
     m_list->setObjectName(QStringLiteral("settings.sections"));
     m_list->setAccessibleName(tr("Sections", "Accessibility label of the settings window's list of sections"));

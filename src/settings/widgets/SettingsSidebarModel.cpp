@@ -44,6 +44,12 @@ QVariant SettingsSidebarModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void SettingsSidebarModel::attentionChanged()
+{
+    if (!m_sections.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_sections.size()) - 1), {AttentionRole, Qt::AccessibleDescriptionRole});
+}
+
 QString SettingsSidebarModel::attentionText()
 {
     return tr("Needs your attention", "Settings sidebar dot accessibility label");

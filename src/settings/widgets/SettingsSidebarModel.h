@@ -36,6 +36,9 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
+    /// Reads every row's attention again.
+    void attentionChanged();
+
     /// "Needs your attention", what the dot reads.
     static QString attentionText();
 
