@@ -70,7 +70,7 @@ protected:
         // The session is read first, so a reload of a signed-out page ends as it starts.
         test::finish(client.whenLoaded());
         page = std::make_unique<ShareSettings>(ShareSettings::Services{
-            links, terms, client, [this] { return ShareSettings::revokeAllThrough(shares, links); }, [this] { return document; }});
+            links, terms, client, [this] { return links.revokeAll(); }, [this] { return document; }});
         page->resize(640, 900);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));

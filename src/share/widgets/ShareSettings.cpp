@@ -13,10 +13,8 @@
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsStyle.h"
 #include "settings/widgets/SettingsToggle.h"
-#include "share/ShareLinkClient.h"
 #include "share/ShareLinkError.h"
 #include "share/ShareLinkService.h"
-#include "share/ShareLog.h"
 #include "share/ShareTerms.h"
 #include "sidebar/SidebarSections.h"
 #include "sidebar/SidebarSectionsCache.h"
@@ -47,7 +45,7 @@ QString key(const char *name)
 ShareSettings::Services appServices()
 {
     return {ShareLinkService::shared(), ShareTerms::shared(), AuthClient::shared(),
-            [] { return ShareSettings::revokeAllThrough(ShareLinkClient::shared(), ShareLinkService::shared()); },
+            [] { return ShareLinkService::shared().revokeAll(); },
             [] { return ShareTermsDocument::shared(); }};
 }
 
@@ -76,20 +74,6 @@ ShareSettings::ShareSettings(Services services, QWidget *parent)
 }
 
 ShareSettings::~ShareSettings() = default;
-
-QCoro::Task<> ShareSettings::revokeAllThrough(ShareLinkClient &client, ShareLinkService &links)
-{
-    const QPointer<ShareLinkService> service(&links);
-    const QList<ShareSummary> active = links.activeLinks();
-    for (const ShareSummary &link : active) {
-        const ShareLinkClient::Result<void> removed = co_await client.remove(link.id);
-        if (!removed)
-            qCCritical(lcShare).noquote() << "revoke:" << removed.error().text();
-        if (!service)
-            co_return;
-    }
-    co_await links.refresh();
-}
 
 void ShareSettings::choosePage()
 {

@@ -19,7 +19,6 @@ class CapsuleSegments;
 class PillButton;
 class SettingsRow;
 class SettingsToggle;
-class ShareLinkClient;
 class ShareLinkService;
 class ShareTerms;
 
@@ -48,11 +47,6 @@ public:
     explicit ShareSettings(QWidget *parent = nullptr);
     ShareSettings(Services services, QWidget *parent = nullptr);
     ~ShareSettings() override;
-
-    /// Turns off every active link of `links` through `client`, one after the other (a link
-    /// whose request fails is skipped), then reloads the list.
-    // TODO(stand-in): ShareLinkService's own revokeAll(), with its entry in the activity history
-    static QCoro::Task<> revokeAllThrough(ShareLinkClient &client, ShareLinkService &links);
 
     /// The empty state while the terms are not accepted, else none.
     ShareTermsEmptyState *emptyState() const { return m_emptyState; }
