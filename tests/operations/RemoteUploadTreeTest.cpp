@@ -162,14 +162,21 @@ TEST_F(RemoteUploadTreeTest, ASecondAttemptSkipsFinishedFilesAndContinuesAHalfDo
     EXPECT_EQ(first.error(), RemoteError::network(54));
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/a.txt")).bytes, "first");
     EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/top/b.bin"))) << "a cut upload never takes the name";
-    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/top/c.txt"))) << "the first failure stops the tree";
+    // c.txt was on its way beside b.bin: whole at its name, or not there at all.
+    const bool cCameFirstTime = server->nodes.contains(QStringLiteral("/up/top/c.txt"));
+    if (cCameFirstTime) {
+        EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/c.txt")).bytes, "sea");
+    }
 
     server->cutAfter.reset();
     server->uploads.clear();
     tree.file(QStringLiteral("top/a.txt"), "changed since");
     ASSERT_EQ(codeOf(transfer(local(QStringLiteral("top")), at(server, QStringLiteral("/up")))), "ok");
     const QString temporary = QStringLiteral("/up/top/.b.bin.wrenfold-upload-") + kToken;
-    EXPECT_EQ(server->uploads, (QList<FakeServer::Download>{{temporary, 100'000, true}, {QStringLiteral("/up/top/.c.txt.wrenfold-upload-") + kToken, 0, true}}));
+    QList<FakeServer::Download> expected{{temporary, 100'000, true}};
+    if (!cCameFirstTime)
+        expected.append({QStringLiteral("/up/top/.c.txt.wrenfold-upload-") + kToken, 0, true});
+    EXPECT_EQ(server->uploads, expected);
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/a.txt")).bytes, "first") << "finished in this paste: not sent again";
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/b.bin")).bytes, big);
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/c.txt")).bytes, "sea");
