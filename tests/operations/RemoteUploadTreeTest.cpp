@@ -216,14 +216,24 @@ TEST_F(RemoteUploadTreeTest, BetweenServersOnlyTheWayDownCountsAndNoCopyStays)
     EXPECT_TRUE(server->calls.isEmpty()) << server->calls.join(u',').toStdString();
 }
 
-TEST_F(RemoteUploadTreeTest, ACancelStopsTheTreeBeforeTheNextItem)
+TEST_F(RemoteUploadTreeTest, ACancelStartsNoMoreFilesAndThoseOnTheirWayAreWholeOrNotThere)
 {
-    for (const char *name : {"a.txt", "b.txt", "c.txt"})
-        tree.file(QStringLiteral("top/") + QLatin1String(name), name);
+    // More files than go at once: the cancel comes with the first bytes sent.
+    const int files = RemoteOperations::kFilesInFlight + 4;
+    QStringList names;
+    for (int i = 0; i < files; ++i) {
+        names << QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        tree.file(QStringLiteral("top/") + names.last(), names.last().toUtf8());
+    }
     TransferOptions options;
     options.progress = [cancel = options.cancel](qint64) { cancel.cancel(); };
     EXPECT_EQ(codeOf(transfer(local(QStringLiteral("top")), at(server, QStringLiteral("/up")), std::nullopt, options)), "WF-ERR-89");
-    EXPECT_EQ(serverTree(*server, QStringLiteral("/up/top")), QStringList{"a.txt"});
+    const QStringList landed = serverTree(*server, QStringLiteral("/up/top"));
+    for (const QString &name : landed) {
+        EXPECT_TRUE(names.contains(name)) << "no temporary file stays: " << name.toStdString();
+        EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/") + name).bytes, name.toUtf8());
+    }
+    EXPECT_FALSE(landed.contains(names.last())) << "no file starts after the cancel";
 }
 
 TEST_F(RemoteUploadTreeTest, AGivenNameIsTheTopItemsAlone)
