@@ -162,7 +162,7 @@ qint64 fileSize(const QString &path)
 // session's thread a few times; on a busy machine those hops take longer than a small file's
 // exchange with the server, and with only a few files in hand the session sat idle between
 // them (2,000 small files took 2.4 times as long as scp; with 16, 1.4 times).
-constexpr std::size_t kFilesInFlight = RemoteOperations::kDownloadFilesInFlight;
+constexpr std::size_t kFilesInFlight = std::size_t(RemoteOperations::kFilesInFlight);
 
 // What a folder's listing told of a file, so that nothing is asked of the server again.
 struct Listed {
@@ -209,28 +209,13 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
     // A few files at a time, in listing order; a folder waits until the files before it ended.
     // The first failure starts nothing more: the files already on their way end first, and
     // what they copied stays, as one file at a time would leave it.
-    std::deque<QCoro::Task<Outcome>> inFlight;
-    const auto endAll = [](std::deque<QCoro::Task<Outcome>> &inFlight) -> QCoro::Task<Outcome> {
-        Outcome first;
-        while (!inFlight.empty()) {
-            QCoro::Task<Outcome> oldest = std::move(inFlight.front());
-            inFlight.pop_front();
-            Outcome ended = co_await std::move(oldest);
-            if (first && !ended)
-                first = std::move(ended);
-        }
-        co_return first;
-    };
+    FilesInFlight inFlight;
     for (const FileItem &entry : *entries) {
         // The listing already tells folders from files: no question per entry.
         if (entry.isDirectory || inFlight.size() >= kFilesInFlight) {
-            QCoro::Task<Outcome> ending = entry.isDirectory ? endAll(inFlight) : [](QCoro::Task<Outcome> oldest) -> QCoro::Task<Outcome> {
-                co_return co_await std::move(oldest);
-            }(std::move(inFlight.front()));
-            if (!entry.isDirectory)
-                inFlight.pop_front();
+            QCoro::Task<Outcome> ending = entry.isDirectory ? endInOrder(inFlight) : endOldest(inFlight);
             if (Outcome ended = co_await std::move(ending); !ended) {
-                QCoro::Task<Outcome> rest = endAll(inFlight);
+                QCoro::Task<Outcome> rest = endInOrder(inFlight);
                 (void)co_await std::move(rest);
                 co_return ended;
             }
@@ -243,7 +228,7 @@ QCoro::Task<Outcome> downloadTree(QUrl remote, QString into, std::shared_ptr<Rem
             inFlight.push_back(std::move(child));
         }
     }
-    QCoro::Task<Outcome> ending = endAll(inFlight);
+    QCoro::Task<Outcome> ending = endInOrder(inFlight);
     co_return co_await std::move(ending);
 }
 

@@ -128,8 +128,9 @@ public:
     /// Deep enough for any real tree; a server folder that contains itself (a bind mount, a
     /// loop the server does not mark as a link) stops a walk here instead of filling the disk.
     static constexpr int kMaxFolderDepth = 64;
-    /// How many files of a folder coming down are on their way at once (downloadItem()).
-    static constexpr int kDownloadFilesInFlight = 16;
+    /// How many files of a folder are on their way at once, coming down (downloadItem()) or
+    /// going up (uploadItem()).
+    static constexpr int kFilesInFlight = 16;
 
     /// Deletes a listed server item with everything inside it: a folder's children one at a
     /// time, depth first, in listing order, then the folder; the first failure stops the walk

@@ -93,6 +93,26 @@ bool transferCancelled(const QUuid &operation, const platform::CancelToken &canc
     return cancel.isCancelled() || FileTransferService::shared().isCancelled(operation);
 }
 
+QCoro::Task<Outcome> endOldest(FilesInFlight &inFlight)
+{
+    QCoro::Task<Outcome> oldest = std::move(inFlight.front());
+    inFlight.pop_front();
+    co_return co_await std::move(oldest);
+}
+
+QCoro::Task<Outcome> endInOrder(FilesInFlight &inFlight)
+{
+    Outcome first;
+    while (!inFlight.empty()) {
+        QCoro::Task<Outcome> oldest = std::move(inFlight.front());
+        inFlight.pop_front();
+        Outcome ended = co_await std::move(oldest);
+        if (first && !ended)
+            first = std::move(ended);
+    }
+    co_return first;
+}
+
 QCoro::Task<> waitUnlessCancelled(std::chrono::nanoseconds duration, QUuid operation, platform::CancelToken cancel)
 {
     if (transferCancelled(operation, cancel))

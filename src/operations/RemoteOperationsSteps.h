@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -91,10 +92,16 @@ std::expected<LocalFileFacts, RemoteError> localFileFacts(const QString &path);
 
 /// One file of this computer uploaded to `remotePath` over `session`, by the rules of
 /// RemoteOperations::uploadItem() for a file; `into` is the server folder, whose registered
-/// session removes a cancelled upload's temporary file; `bytesSent` as UploadPlacement's. GUI thread.
+/// session removes a cancelled upload's temporary file. GUI thread.
 QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl into, std::shared_ptr<RemoteSession> session,
-                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace,
-                                     std::function<void()> bytesSent = {});
+                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace);
+
+/// The files of a folder's walk on their way at once, oldest first.
+using FilesInFlight = std::deque<QCoro::Task<Outcome>>;
+/// Waits for the oldest file in flight and answers its outcome.
+QCoro::Task<Outcome> endOldest(FilesInFlight &inFlight);
+/// Waits for every file in flight, oldest first, and answers the first failure.
+QCoro::Task<Outcome> endInOrder(FilesInFlight &inFlight);
 
 /// After a failed upload: a cancelled one's temporary file `temporary` (in the server folder
 /// `into`) is removed at once, in the background, through the folder's registered session (the

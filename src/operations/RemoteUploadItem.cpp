@@ -12,7 +12,6 @@
 #include "remote/RemoteUpload.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QPromise>
 #include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
@@ -76,8 +75,7 @@ QCoro::Task<> RemoteOperations::removeUploadTemporaries(std::shared_ptr<Transfer
 namespace remote_steps {
 
 QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl into, std::shared_ptr<RemoteSession> session,
-                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace,
-                                     std::function<void()> bytesSent)
+                                     std::shared_ptr<TransferLedger> ledger, TransferOptions options, QString token, bool mayReplace)
 {
     // Uploaded by an earlier attempt of the same paste, even if the file changed since.
     const QString key = QStringLiteral("upload:") + remotePath;
@@ -111,7 +109,6 @@ QCoro::Task<Outcome> uploadLocalFile(QString localPath, QString remotePath, QUrl
     placement.modificationDate = facts->modified;
     placement.options = options;
     placement.options.throttled = true;
-    placement.bytesSent = std::move(bytesSent);
     const QUrl file = QUrl::fromLocalFile(localPath);
     QCoro::Task<Outcome> sending = uploadViaTemporaryName(session, file, remotePath, placement);
     Outcome sent = co_await std::move(sending);
@@ -135,20 +132,20 @@ namespace {
 
 using namespace remote_steps;
 
-// How many files of a folder may wait on the server for their date and name while the next
-// one sends its bytes.
-constexpr std::size_t kMostFilesFinishing = 3;
+// How many files of a folder are on their way at once: the session overlaps their opens,
+// writes, closes, dates and renames, so that it never waits on one file's round trips alone.
+constexpr std::size_t kFilesInFlight = std::size_t(RemoteOperations::kFilesInFlight);
 
-// A file met by a folder's walk: uploadTree() for a file, telling when its bytes are sent.
+// A file met by a folder's walk: uploadTree() for a file.
 QCoro::Task<Outcome> uploadFileOfTree(QString localPath, QUrl into, std::shared_ptr<RemoteSession> session, std::shared_ptr<TransferLedger> ledger,
-                                      TransferOptions options, QString name, QString token, bool mayReplace, std::function<void()> bytesSent)
+                                      TransferOptions options, QString name, QString token, bool mayReplace)
 {
     if (options.cancel.isCancelled())
         co_return std::unexpected(RemoteError::cancelled());
     if (Outcome safe = checkChildName(name); !safe)
         co_return safe;
     const QString remotePath = platform::appendingPathComponent(serverPath(into), name);
-    QCoro::Task<Outcome> sending = uploadLocalFile(localPath, remotePath, into, session, ledger, options, token, mayReplace, std::move(bytesSent));
+    QCoro::Task<Outcome> sending = uploadLocalFile(localPath, remotePath, into, session, ledger, options, token, mayReplace);
     co_return co_await std::move(sending);
 }
 
@@ -185,84 +182,29 @@ QCoro::Task<Outcome> uploadTree(QString localPath, QUrl into, std::shared_ptr<Re
         co_return std::unexpected(entries.error());
     QUrl folder = into;
     folder.setPath(remotePath, QUrl::DecodedMode);
-    // A file waits on the server for its date and its rename after its bytes are sent: the
-    // next file of the folder starts then, so that the session always has requests to send
-    // while earlier files wait. One file at a time sends bytes, and a file whose bytes did not
-    // all go stops the walk before the next one starts, as one file at a time would; a few
-    // earlier ones may still be waiting for their date and name meanwhile, and a failure among
-    // them stops the walk once the files in hand have ended. A folder first lets them all end.
-    struct InHand {
-        QCoro::Task<Outcome> task;
-        QFuture<bool> sent; // true once the bytes are sent, false when the file ended before that
-    };
-    std::optional<InHand> sending; // the last file started
-    std::deque<InHand> finishing;  // the ones before it, past their bytes, oldest first
-    // Ends every file in hand, oldest first: the first failure.
-    const auto endAll = [](std::deque<InHand> &finishing, std::optional<InHand> &sending) -> QCoro::Task<Outcome> {
-        if (sending) {
-            finishing.push_back(std::move(*sending));
-            sending.reset();
-        }
-        Outcome first;
-        while (!finishing.empty()) {
-            InHand hand = std::move(finishing.front());
-            finishing.pop_front();
-            Outcome ended = co_await std::move(hand.task);
-            if (first && !ended)
-                first = std::move(ended);
-        }
-        co_return first;
-    };
+    // A few files at a time, in listing order; a folder waits until the files before it ended.
+    // The first failure starts nothing more: the files already on their way end first, and
+    // what they copied stays, as one file at a time would leave it.
+    FilesInFlight inFlight;
     for (const LocalEntry &entry : *entries) {
         const QString childPath = platform::appendingPathComponent(localPath, entry.name);
-        if (entry.isFolder) {
-            QCoro::Task<Outcome> ending = endAll(finishing, sending);
-            if (Outcome ended = co_await std::move(ending); !ended)
+        if (entry.isFolder || inFlight.size() >= kFilesInFlight) {
+            QCoro::Task<Outcome> ending = entry.isFolder ? endInOrder(inFlight) : endOldest(inFlight);
+            if (Outcome ended = co_await std::move(ending); !ended) {
+                QCoro::Task<Outcome> rest = endInOrder(inFlight);
+                (void)co_await std::move(rest);
                 co_return ended;
+            }
+        }
+        if (entry.isFolder) {
             QCoro::Task<Outcome> child = uploadTree(childPath, folder, session, ledger, options, entry.name, token, mayReplace, depth + 1, true);
             if (Outcome sent = co_await std::move(child); !sent)
                 co_return sent;
             continue;
         }
-        if (sending) {
-            const bool sentAll = co_await sending->sent;
-            if (!sentAll) {
-                // Ended without sending its bytes (done before, or failed): its outcome, and
-                // those of the files before it, decide before the next one starts.
-                QCoro::Task<Outcome> ending = endAll(finishing, sending);
-                if (Outcome ended = co_await std::move(ending); !ended)
-                    co_return ended;
-            } else {
-                finishing.push_back(std::move(*sending));
-                sending.reset();
-            }
-            if (finishing.size() > kMostFilesFinishing) {
-                InHand oldest = std::move(finishing.front());
-                finishing.pop_front();
-                if (Outcome ended = co_await std::move(oldest.task); !ended) {
-                    QCoro::Task<Outcome> rest = endAll(finishing, sending);
-                    (void)co_await std::move(rest);
-                    co_return ended;
-                }
-            }
-        }
-        auto signal = std::make_shared<QPromise<bool>>();
-        signal->start();
-        const auto tell = [signal](bool sentAll) {
-            if (!signal->future().isFinished()) {
-                signal->addResult(sentAll);
-                signal->finish();
-            }
-        };
-        QFuture<bool> sent = signal->future();
-        QCoro::Task<Outcome> child = [](QCoro::Task<Outcome> upload, std::function<void(bool)> tell) -> QCoro::Task<Outcome> {
-            Outcome ended = co_await std::move(upload);
-            tell(false);
-            co_return ended;
-        }(uploadFileOfTree(childPath, folder, session, ledger, options, entry.name, token, mayReplace, [tell] { tell(true); }), tell);
-        sending.emplace(InHand{std::move(child), std::move(sent)});
+        inFlight.push_back(uploadFileOfTree(childPath, folder, session, ledger, options, entry.name, token, mayReplace));
     }
-    QCoro::Task<Outcome> ending = endAll(finishing, sending);
+    QCoro::Task<Outcome> ending = endInOrder(inFlight);
     co_return co_await std::move(ending);
 }
 

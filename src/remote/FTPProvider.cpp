@@ -547,11 +547,11 @@ void FTPProvider::addLegacyPath(const QString &path)
     m_legacyPaths.insert(path);
 }
 
-QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendCommand(QString text)
+FTPProvider::Outcome<QByteArray> FTPProvider::commandLine(const QString &text) const
 {
     // Many servers cut a path at NUL, and CR or LF would start a command of the path's choosing.
     if (containsControlCharacter(text))
-        co_return std::unexpected(RemoteError::ftp(0, tr("Illegal control characters in FTP command")));
+        return std::unexpected(RemoteError::ftp(0, tr("Illegal control characters in FTP command")));
     QByteArray line;
     if (isEncodedAsLatin1(text)) {
         const bool fitsLatin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 256; });
@@ -560,14 +560,22 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendCommand(QString text)
         line = text.toUtf8();
     }
     line += "\r\n";
-    const std::shared_ptr<FTPChannel> channel = m_control;
-    if (!channel)
-        co_return std::unexpected(RemoteError::notConnected());
     if (text.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
         qCDebug(lcFtpSession) << m_connection.sessionKey() << "PASS ****";
     else
         qCDebug(lcFtpSession) << m_connection.sessionKey() << text;
-    if (FTPChannel::Result<void> sent = co_await channel->send(line); !sent)
+    return line;
+}
+
+QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendCommand(QString text)
+{
+    const Outcome<QByteArray> line = commandLine(text);
+    if (!line)
+        co_return std::unexpected(line.error());
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    if (!channel)
+        co_return std::unexpected(RemoteError::notConnected());
+    if (FTPChannel::Result<void> sent = co_await channel->send(*line); !sent)
         co_return std::unexpected(errorOf(sent.error()));
     co_return {};
 }
@@ -598,6 +606,66 @@ QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::command(QString text, Q
     Outcome<FTPReply> reply = co_await exchange(std::move(text), std::move(expected), step);
     m_gate.release();
     co_return reply;
+}
+
+QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::question(QString text, QList<int> expected)
+{
+    auto mine = std::make_shared<Question>(Question{std::move(text), std::move(expected), std::nullopt});
+    m_questions.push_back(mine);
+    co_await m_gate.acquire();
+    // The gate serves in order: a question not yet answered is the oldest one waiting, and it
+    // asks every question waiting behind it along with its own.
+    if (!mine->answer) {
+        std::vector<std::shared_ptr<Question>> batch;
+        while (!m_questions.empty() && batch.size() < kMostQuestionsAtOnce) {
+            batch.push_back(std::move(m_questions.front()));
+            m_questions.pop_front();
+        }
+        co_await askTogether(std::move(batch));
+    }
+    m_gate.release();
+    co_return std::move(*mine->answer);
+}
+
+QCoro::Task<> FTPProvider::askTogether(std::vector<std::shared_ptr<Question>> batch)
+{
+    const std::shared_ptr<FTPChannel> channel = m_control;
+    const auto answerAll = [&](const RemoteError &error) {
+        for (const std::shared_ptr<Question> &question : batch)
+            if (!question->answer)
+                question->answer = std::unexpected(error);
+    };
+    if (!channel)
+        co_return answerAll(RemoteError::notConnected());
+    if (channel->isCancelled())
+        co_return answerAll(errorOf(FTPChannel::Failure::cancelled()));
+    // One write for them all, the answers read in the order asked (a server answers its
+    // commands in the order they came): a round trip for the lot.
+    QByteArray lines;
+    std::vector<std::shared_ptr<Question>> sent;
+    for (const std::shared_ptr<Question> &question : batch) {
+        Outcome<QByteArray> line = commandLine(question->text);
+        if (!line) {
+            question->answer = std::unexpected(line.error());
+            continue;
+        }
+        lines += *line;
+        sent.push_back(question);
+    }
+    if (sent.empty())
+        co_return;
+    Watchdog deadline(channel, FTPDeadlines::of(Step::serverReply));
+    if (FTPChannel::Result<void> written = co_await channel->send(lines); !written)
+        co_return answerAll(deadline.fired() ? timedOut(Step::serverReply) : errorOf(written.error()));
+    for (const std::shared_ptr<Question> &question : sent) {
+        Outcome<FTPReply> reply = co_await readReply();
+        if (!reply)
+            co_return answerAll(deadline.fired() ? timedOut(Step::serverReply) : reply.error());
+        if (!question->expected.contains(reply->code))
+            question->answer = std::unexpected(RemoteError::ftp(reply->code, reply->text));
+        else
+            question->answer = std::move(*reply);
+    }
 }
 
 QCoro::Task<FTPProvider::Outcome<FTPReply>> FTPProvider::commandOrExchange(QString text, QList<int> expected, bool holdsGate)
@@ -1401,7 +1469,7 @@ RemoteSession::Result<std::optional<qint64>> FTPProvider::size(const QString &pa
 {
     return launch<Outcome<std::optional<qint64>>>(
         [this, path]() -> QCoro::Task<Outcome<std::optional<qint64>>> {
-            Outcome<FTPReply> reply = co_await command(QStringLiteral("SIZE ") + path, codes(213));
+            Outcome<FTPReply> reply = co_await question(QStringLiteral("SIZE ") + path, codes(213));
             if (!reply)
                 co_return std::unexpected(reply.error());
             co_return sizeFromReply(reply->text);
@@ -1413,7 +1481,7 @@ QFuture<std::optional<QDateTime>> FTPProvider::modificationDate(const QString &p
 {
     return launch<std::optional<QDateTime>>(
         [this, path]() -> QCoro::Task<std::optional<QDateTime>> {
-            Outcome<FTPReply> reply = co_await command(QStringLiteral("MDTM ") + path, codes(213));
+            Outcome<FTPReply> reply = co_await question(QStringLiteral("MDTM ") + path, codes(213));
             if (!reply)
                 co_return std::nullopt;
             const QStringList words = reply->text.split(QLatin1Char(' '), Qt::SkipEmptyParts);

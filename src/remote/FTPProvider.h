@@ -12,8 +12,11 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QSemaphore;
 class QTimer;
@@ -101,6 +104,8 @@ public:
     /// One command line, refused before sending when it holds CR, LF or NUL; in ISO Latin-1 when
     /// it names a path a listing read as Latin-1.
     QCoro::Task<Outcome<void>> sendCommand(QString text);
+    /// The bytes of one command line as sendCommand() sends them.
+    Outcome<QByteArray> commandLine(const QString &text) const;
     /// The next line up to CR LF.
     QCoro::Task<Outcome<QString>> readLine();
     /// The next complete reply.
@@ -109,6 +114,10 @@ public:
     /// step's deadline cancels the channel.
     QCoro::Task<Outcome<FTPReply>> command(QString text, QList<int> expected,
                                            FTPDeadlines::Step step = FTPDeadlines::Step::serverReply);
+    /// As command(), for a question that changes nothing (SIZE, MDTM): questions that wait
+    /// for the gate together go out in one write, their answers read in order, so that a
+    /// folder's files cost one round trip for their questions rather than one each.
+    QCoro::Task<Outcome<FTPReply>> question(QString text, QList<int> expected);
     /// As command(), for a caller that holds the gate already.
     QCoro::Task<Outcome<FTPReply>> exchange(QString text, QList<int> expected,
                                             FTPDeadlines::Step step = FTPDeadlines::Step::serverReply);
@@ -220,6 +229,16 @@ private:
     QThread m_thread;
     QObject *m_anchor = nullptr; // lives on m_thread: the target of every call posted there
     TransactionGate m_gate;
+
+    struct Question {
+        QString text;
+        QList<int> expected;
+        std::optional<Outcome<FTPReply>> answer;
+    };
+    static constexpr std::size_t kMostQuestionsAtOnce = 32;
+    /// Sends the questions in one write and gives each its answer; the gate is held.
+    QCoro::Task<> askTogether(std::vector<std::shared_ptr<Question>> batch);
+    std::deque<std::shared_ptr<Question>> m_questions; // waiting for the gate, oldest first
 
     // Provider's thread only.
     std::shared_ptr<FTPChannel> m_control;

@@ -88,9 +88,6 @@ QCoro::Task<std::expected<void, RemoteError>> uploadViaTemporaryName(std::shared
         co_return sent;
     }
 
-    if (placement.bytesSent)
-        placement.bytesSent();
-
     // Failures here are ignored: the bytes are what matters.
     if (placement.mayReplace && existing) {
         const std::optional<int> mode = co_await session->permissions(path);

@@ -11,7 +11,6 @@
 
 #include <expected>
 #include <memory>
-#include <functional>
 #include <optional>
 
 namespace wf {
@@ -36,9 +35,6 @@ struct UploadPlacement {
     /// place; no line when the key is empty.
     QString logKey;
     QString logName;
-    /// Called once the bytes are all in the temporary file, before its date and name are set
-    /// (GUI thread); not called when the upload fails or saves in place.
-    std::function<void()> bytesSent;
 };
 
 /// The temporary name of an upload to `path` with `token`: "<folder>/.<name>.wrenfold-upload-<token>".

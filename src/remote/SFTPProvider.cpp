@@ -24,6 +24,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace wf {
 
 namespace {
@@ -78,7 +81,15 @@ QString emptyKnownHostsFile()
 class SFTPProvider::Worker
 {
 public:
-    explicit Worker(std::atomic_bool &connected) : m_connected(connected), m_thread([this] { run(); }) {}
+    /// How a job waits for others. A short one runs as soon as it is reached; a transfer starts
+    /// once fewer than kTransfersInFlight are under way; a barrier (a close) runs once every
+    /// transfer before it has ended, and nothing after it starts before it.
+    enum class Kind { brief, transfer, barrier };
+
+    explicit Worker(std::atomic_bool &connected)
+        : m_connected(connected), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_thread([this] { run(); })
+    {
+    }
 
     ~Worker()
     {
@@ -87,38 +98,19 @@ public:
             const std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_wake.notify_all();
+        wake();
         m_thread.join();
+        if (m_wakeFd >= 0)
+            ::close(m_wakeFd);
     }
 
-    /// Queues work for the provider's thread. A long job (a transfer, a close) waits for the
-    /// one before it to end; a short one also runs between two chunks of a running transfer.
-    void post(std::function<void()> job, bool isLong = false)
+    void post(std::function<void()> job, Kind kind = Kind::brief)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back({std::move(job), isLong});
+            m_jobs.push_back({std::move(job), kind});
         }
-        m_wake.notify_all();
-    }
-
-    /// The short jobs waiting now, in order; the long ones stay queued. Provider's thread,
-    /// inside a long job.
-    void runWaitingShortJobs()
-    {
-        while (true) {
-            std::function<void()> job;
-            {
-                const std::lock_guard lock(m_mutex);
-                const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job &queued) { return !queued.isLong; });
-                if (found == m_jobs.end())
-                    return;
-                job = std::move(found->run);
-                m_jobs.erase(found);
-            }
-            job();
-            noteDeadLink();
-        }
+        wake();
     }
 
     void setLink(std::unique_ptr<SFTPLink> link)
@@ -131,8 +123,7 @@ public:
 
     SFTPSocketGuard guard;
 
-    /// A link whose connection died tells every caller so at once; it is let go once no
-    /// transfer holds it.
+    /// A link whose connection died tells every caller so at once.
     void noteDeadLink()
     {
         if (m_link && m_link->isDead())
@@ -142,13 +133,40 @@ public:
 private:
     struct Job {
         std::function<void()> run;
-        bool isLong = false;
+        Kind kind = Kind::brief;
     };
+
+    void wake()
+    {
+        m_wake.notify_all();
+        if (m_wakeFd >= 0) {
+            const uint64_t one = 1;
+            (void)!::write(m_wakeFd, &one, sizeof one);
+        }
+    }
 
     void dropDeadLink()
     {
         if (m_link && m_link->isDead())
-            setLink(nullptr);
+            setLink(nullptr); // transfers still under way end with the link's error
+    }
+
+    std::size_t running() const { return m_link ? m_link->runningTransfers() : 0; }
+
+    /// The first job that may run now, taken out of the queue. Mutex held.
+    std::optional<Job> takeRunnable()
+    {
+        for (auto job = m_jobs.begin(); job != m_jobs.end(); ++job) {
+            if (job->kind == Kind::brief || (job->kind == Kind::transfer && running() < kTransfersInFlight)
+                || (job->kind == Kind::barrier && running() == 0)) {
+                Job taken = std::move(*job);
+                m_jobs.erase(job);
+                return taken;
+            }
+            if (job->kind == Kind::barrier)
+                break;
+        }
+        return std::nullopt;
     }
 
     void run()
@@ -156,17 +174,30 @@ private:
         std::unique_lock lock(m_mutex);
         const auto woken = [this] { return m_stopping || !m_jobs.empty(); };
         while (true) {
-            if (!m_jobs.empty()) {
-                std::function<void()> job = std::move(m_jobs.front().run);
-                m_jobs.pop_front();
+            if (m_stopping)
+                break;
+            // Cleared before the queue is looked at: a job posted after this wakes the pump.
+            if (m_wakeFd >= 0) {
+                uint64_t count = 0;
+                (void)!::read(m_wakeFd, &count, sizeof count);
+            }
+            if (std::optional<Job> job = takeRunnable()) {
                 lock.unlock();
-                job();
+                job->run();
+                noteDeadLink();
                 dropDeadLink();
                 lock.lock();
                 continue;
             }
-            if (m_stopping)
-                break;
+            if (m_link && (m_link->isWaiting() || m_link->runningTransfers() > 0)) {
+                // Answers on the pipe, a new job, or a cancel or close seen within a short while.
+                lock.unlock();
+                m_link->pump(kPumpWait, m_wakeFd);
+                noteDeadLink();
+                dropDeadLink();
+                lock.lock();
+                continue;
+            }
             if (!m_link) {
                 m_wake.wait(lock, woken);
             } else if (!m_wake.wait_for(lock, keepAliveInterval(), woken)) {
@@ -183,12 +214,19 @@ private:
         setLink(nullptr);
     }
 
+    // Files on their way at once on one session: enough to keep the server busy while each
+    // waits for its open, reads and close; a folder's walk hands over about as many.
+    static constexpr std::size_t kTransfersInFlight = 16;
+    // How long a pump waits for an answer before it looks at cancels and closes again.
+    static constexpr std::chrono::milliseconds kPumpWait{50};
+
     std::atomic_bool &m_connected;
     std::unique_ptr<SFTPLink> m_link; // the provider's thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
+    int m_wakeFd = -1;
     std::thread m_thread;
 };
 
@@ -277,7 +315,14 @@ QCoro::Task<std::expected<void, RemoteError>> SFTPProvider::connect(QString pass
 }
 
 template <typename T>
-QFuture<T> SFTPProvider::onLink(std::function<T(SFTPLink &)> work, T withoutLink, bool isTransfer)
+QFuture<T> SFTPProvider::onLink(std::function<T(SFTPLink &)> work, T withoutLink)
+{
+    return onLinkLater<T>([work = std::move(work)](SFTPLink &link, std::function<void(T)> done) { done(work(link)); }, std::move(withoutLink),
+                          false);
+}
+
+template <typename T>
+QFuture<T> SFTPProvider::onLinkLater(std::function<void(SFTPLink &, std::function<void(T)>)> work, T withoutLink, bool isTransfer)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
@@ -285,14 +330,18 @@ QFuture<T> SFTPProvider::onLink(std::function<T(SFTPLink &)> work, T withoutLink
     Worker *worker = m_worker.get();
     m_worker->post(
         [worker, promise, work = std::move(work), withoutLink = std::move(withoutLink)]() mutable {
-            SFTPLink *link = worker->link();
-            T result = link ? work(*link) : std::move(withoutLink);
-            // A caller that hears of a dropped connection finds the session disconnected.
-            worker->noteDeadLink();
-            promise->addResult(std::move(result));
-            promise->finish();
+            const auto done = [worker, promise](T result) {
+                // A caller that hears of a dropped connection finds the session disconnected.
+                worker->noteDeadLink();
+                promise->addResult(std::move(result));
+                promise->finish();
+            };
+            if (SFTPLink *link = worker->link())
+                work(*link, done);
+            else
+                done(std::move(withoutLink));
         },
-        isTransfer);
+        isTransfer ? Worker::Kind::transfer : Worker::Kind::brief);
     return future;
 }
 
@@ -313,14 +362,12 @@ QString localPathOf(const QUrl &url)
 
 SFTPTransferHooks SFTPProvider::hooks(const TransferOptions &options)
 {
-    Worker *worker = m_worker.get();
     std::atomic_bool *connected = &m_connected;
     SFTPTransferHooks hooks;
     hooks.progress = options.progress;
     hooks.cancel = options.cancel;
     hooks.throttled = options.throttled;
     hooks.expectedSize = options.expectedSize;
-    hooks.between = [worker] { worker->runWaitingShortJobs(); };
     hooks.closing = [connected] { return !connected->load(); };
     return hooks;
 }
@@ -371,36 +418,41 @@ RemoteSession::Result<QList<FileItem>> SFTPProvider::list(const QString &path)
 
 RemoteSession::Result<std::optional<qint64>> SFTPProvider::size(const QString &path)
 {
-    return onLink<std::expected<std::optional<qint64>, RemoteError>>(
-        [path](SFTPLink &link) -> std::expected<std::optional<qint64>, RemoteError> {
-            const SFTPLink::Outcome<SFTPAttributes> attributes = link.stat(path);
-            if (!attributes)
-                return std::unexpected(attributes.error());
-            return attributes->size ? std::optional<qint64>(qint64(*attributes->size)) : std::nullopt;
+    using Answer = std::expected<std::optional<qint64>, RemoteError>;
+    return onLinkLater<Answer>(
+        [path](SFTPLink &link, std::function<void(Answer)> done) {
+            link.stat(path, true, [done](SFTPLink::Outcome<SFTPAttributes> attributes) {
+                if (!attributes)
+                    return done(std::unexpected(attributes.error()));
+                done(attributes->size ? std::optional<qint64>(qint64(*attributes->size)) : std::nullopt);
+            });
         },
-        notConnected<std::optional<qint64>>());
+        notConnected<std::optional<qint64>>(), false);
 }
 
 QFuture<std::optional<QDateTime>> SFTPProvider::modificationDate(const QString &path)
 {
-    return onLink<std::optional<QDateTime>>(
-        [path](SFTPLink &link) -> std::optional<QDateTime> {
-            const SFTPLink::Outcome<SFTPAttributes> attributes = link.stat(path);
-            if (!attributes || !attributes->mtime)
-                return std::nullopt;
-            return QDateTime::fromSecsSinceEpoch(qint64(*attributes->mtime));
+    using Answer = std::optional<QDateTime>;
+    return onLinkLater<Answer>(
+        [path](SFTPLink &link, std::function<void(Answer)> done) {
+            link.stat(path, true, [done](SFTPLink::Outcome<SFTPAttributes> attributes) {
+                if (!attributes || !attributes->mtime)
+                    return done(std::nullopt);
+                done(QDateTime::fromSecsSinceEpoch(qint64(*attributes->mtime)));
+            });
         },
-        std::nullopt);
+        std::nullopt, false);
 }
 
 QFuture<void> SFTPProvider::setModificationDate(const QDateTime &date, const QString &path)
 {
     // A read-only server refuses quietly: the date is a courtesy, not part of the copy.
-    const QFuture<bool> done = onLink<bool>(
-        [date, path](SFTPLink &link) {
-            return link.setTimes(path, QDateTime::currentSecsSinceEpoch(), date.toSecsSinceEpoch()).has_value();
+    const QFuture<bool> done = onLinkLater<bool>(
+        [date, path](SFTPLink &link, std::function<void(bool)> done) {
+            link.setTimes(path, QDateTime::currentSecsSinceEpoch(), date.toSecsSinceEpoch(),
+                          [done](SFTPLink::Outcome<void> set) { done(set.has_value()); });
         },
-        false);
+        false, false);
     return QFuture<void>(done);
 }
 
@@ -419,25 +471,27 @@ QFuture<bool> SFTPProvider::isFolder(const QString &path)
 
 RemoteSession::Result<QUrl> SFTPProvider::download(const QString &path, const TransferOptions &options)
 {
-    return onLink<std::expected<QUrl, RemoteError>>(
-        [path, hooks = hooks(options)](SFTPLink &link) mutable -> std::expected<QUrl, RemoteError> {
+    using Answer = std::expected<QUrl, RemoteError>;
+    return onLinkLater<Answer>(
+        [path, hooks = hooks(options)](SFTPLink &link, std::function<void(Answer)> done) mutable {
             const std::expected<QUrl, platform::PosixError> made = RemoteEditService::temporaryURL(path);
             if (!made)
-                return std::unexpected(RemoteError::localFile(made.error().code, RemoteEditService::temporaryRoot()));
+                return done(std::unexpected(RemoteError::localFile(made.error().code, RemoteEditService::temporaryRoot())));
             // A failed copy is no use to anyone: it goes the moment the failure is known, not
             // once a slow server has answered the reads still under way.
-            bool removed = false;
-            hooks.failed = [&removed, copy = *made] {
-                RemoteEditService::removeTemporaryCopy(copy);
-                removed = true;
+            auto removed = std::make_shared<bool>(false);
+            hooks.failed = [removed, copy = *made] {
+                if (!std::exchange(*removed, true))
+                    RemoteEditService::removeTemporaryCopy(copy);
             };
-            const SFTPLink::Outcome<void> done = link.download(path, localPathOf(*made), 0, hooks);
-            if (!done) {
-                if (!removed)
-                    RemoteEditService::removeTemporaryCopy(*made);
-                return std::unexpected(done.error());
-            }
-            return *made;
+            link.download(path, localPathOf(*made), 0, hooks, [done, removed, copy = *made](SFTPLink::Outcome<void> downloaded) {
+                if (!downloaded) {
+                    if (!std::exchange(*removed, true))
+                        RemoteEditService::removeTemporaryCopy(copy);
+                    return done(std::unexpected(downloaded.error()));
+                }
+                done(copy);
+            });
         },
         notConnected<QUrl>(), true);
 }
@@ -449,22 +503,24 @@ RemoteSession::Result<void> SFTPProvider::upload(const QUrl &localFile, const QS
 
 RemoteSession::Result<void> SFTPProvider::download(const QString &path, const QUrl &localFile, qint64 offset, const TransferOptions &options)
 {
-    return onLink<std::expected<void, RemoteError>>(
-        [path, local = localPathOf(localFile), url = localFile, offset, hooks = hooks(options)](SFTPLink &link) -> std::expected<void, RemoteError> {
+    using Answer = std::expected<void, RemoteError>;
+    return onLinkLater<Answer>(
+        [path, local = localPathOf(localFile), url = localFile, offset, hooks = hooks(options)](SFTPLink &link, std::function<void(Answer)> done) {
             if (local.isEmpty())
-                return std::unexpected(RemoteError::localFile(EINVAL, url.toDisplayString()));
-            return link.download(path, local, offset, hooks);
+                return done(std::unexpected(RemoteError::localFile(EINVAL, url.toDisplayString())));
+            link.download(path, local, offset, hooks, done);
         },
         notConnected<void>(), true);
 }
 
 RemoteSession::Result<void> SFTPProvider::upload(const QUrl &localFile, const QString &path, qint64 offset, const TransferOptions &options)
 {
-    return onLink<std::expected<void, RemoteError>>(
-        [path, local = localPathOf(localFile), url = localFile, offset, hooks = hooks(options)](SFTPLink &link) -> std::expected<void, RemoteError> {
+    using Answer = std::expected<void, RemoteError>;
+    return onLinkLater<Answer>(
+        [path, local = localPathOf(localFile), url = localFile, offset, hooks = hooks(options)](SFTPLink &link, std::function<void(Answer)> done) {
             if (local.isEmpty())
-                return std::unexpected(RemoteError::localFile(EINVAL, url.toDisplayString()));
-            return link.upload(local, path, offset, hooks);
+                return done(std::unexpected(RemoteError::localFile(EINVAL, url.toDisplayString())));
+            link.upload(local, path, offset, hooks, done);
         },
         notConnected<void>(), true);
 }
@@ -491,25 +547,36 @@ RemoteSession::Result<void> SFTPProvider::makeFolder(const QString &path)
 
 RemoteSession::Result<void> SFTPProvider::rename(const QString &path, const QString &newPath)
 {
-    return onLink<std::expected<void, RemoteError>>(
-        [path, newPath](SFTPLink &link) -> std::expected<void, RemoteError> {
+    using Answer = std::expected<void, RemoteError>;
+    return onLinkLater<Answer>(
+        [path, newPath](SFTPLink &link, std::function<void(Answer)> done) {
             // A plain rename never replaces on a version 3 server; the name is looked at before,
             // and after a refusal, so that a taken name reads as taken.
-            const auto taken = [&] { return link.stat(newPath, false).has_value(); };
-            if (taken())
-                return std::unexpected(RemoteError::alreadyExists(newPath));
-            SFTPLink::Outcome<void> renamed = link.rename(path, newPath);
-            if (!renamed && !link.isDead() && taken())
-                return std::unexpected(RemoteError::alreadyExists(newPath));
-            return renamed;
+            link.stat(newPath, false, [&link, path, newPath, done](SFTPLink::Outcome<SFTPAttributes> before) {
+                if (before)
+                    return done(std::unexpected(RemoteError::alreadyExists(newPath)));
+                link.rename(path, newPath, [&link, newPath, done](SFTPLink::Outcome<void> renamed) {
+                    if (renamed || link.isDead())
+                        return done(renamed);
+                    link.stat(newPath, false, [done, newPath, renamed](SFTPLink::Outcome<SFTPAttributes> after) {
+                        done(after ? Answer(std::unexpected(RemoteError::alreadyExists(newPath))) : renamed);
+                    });
+                });
+            });
         },
-        notConnected<void>());
+        notConnected<void>(), false);
 }
 
 RemoteSession::Result<void> SFTPProvider::remove(const QString &path, bool isFolder)
 {
-    return onLink<std::expected<void, RemoteError>>(
-        [path, isFolder](SFTPLink &link) { return isFolder ? link.removeFolder(path) : link.removeFile(path); }, notConnected<void>());
+    using Answer = std::expected<void, RemoteError>;
+    return onLinkLater<Answer>(
+        [path, isFolder](SFTPLink &link, std::function<void(Answer)> done) {
+            if (isFolder)
+                return done(link.removeFolder(path));
+            link.removeFile(path, done);
+        },
+        notConnected<void>(), false);
 }
 
 RemoteSession::Result<void> SFTPProvider::replace(const QString &, const QString &)
@@ -543,7 +610,7 @@ QFuture<void> SFTPProvider::close()
             worker->setLink(nullptr);
             promise->finish();
         },
-        true);
+        Worker::Kind::barrier);
     return future;
 }
 

@@ -31,10 +31,11 @@ public:
     /// begins, ends, and retries. A cancel of `cancel` ends it with `cancelled`. GUI thread.
     QCoro::Task<std::expected<void, RemoteError>> connect(QString password, platform::CancelToken cancel = {});
 
-    /// The calls below run one at a time on the provider's thread, except that a running
-    /// transfer (on a channel of its own) lets the short ones run between two of its chunks:
-    /// a pane can list the server while a file comes down. A transfer waits for the one before.
-    /// Without a channel, those that can fail answer notConnected and the others nothing.
+    /// The calls below run on the provider's thread. Transfers, and the sizes, dates, renames
+    /// and removals of files, go over a pipe whose requests never wait for one another: up to
+    /// 16 files are on their way at once, and a pane can list the server while files come
+    /// down. Transfers start in the order asked. Without a channel, those that can fail answer
+    /// notConnected and the others nothing.
     Result<QList<FileItem>> list(const QString &path) override;
     Result<std::optional<qint64>> size(const QString &path) override;
     QFuture<std::optional<QDateTime>> modificationDate(const QString &path) override;
@@ -75,7 +76,11 @@ private:
     class Worker;
     /// `work` on the provider's thread with its link; `withoutLink` when there is none.
     template <typename T>
-    QFuture<T> onLink(std::function<T(SFTPLink &)> work, T withoutLink, bool isTransfer = false);
+    QFuture<T> onLink(std::function<T(SFTPLink &)> work, T withoutLink);
+    /// `work` on the provider's thread with its link, answering through its callback later (on
+    /// the same thread); `withoutLink` when there is none. A transfer waits for a free place.
+    template <typename T>
+    QFuture<T> onLinkLater(std::function<void(SFTPLink &, std::function<void(T)>)> work, T withoutLink, bool isTransfer);
     SFTPTransferHooks hooks(const TransferOptions &options);
 
     RemoteConnection m_connection;

@@ -366,7 +366,7 @@ TEST_F(RemoteDownloadTest, ACancelledDownloadTouchesNothing)
 TEST_F(RemoteDownloadTest, AFolderBringsAFewFilesAtOnceNeverTheWholeFolder)
 {
     using namespace std::chrono_literals;
-    constexpr int kInFlight = RemoteOperations::kDownloadFilesInFlight;
+    constexpr int kInFlight = RemoteOperations::kFilesInFlight;
     const QStringList names = serveFiles(*server, QStringLiteral("/many"), kInFlight + 6);
     auto clock = std::make_shared<platform::ManualTimeSource>();
     server->clock = clock;
@@ -396,7 +396,7 @@ TEST_F(RemoteDownloadTest, AFolderBringsAFewFilesAtOnceNeverTheWholeFolder)
 
 TEST_F(RemoteDownloadTest, AFailedFileInAFolderStartsNoMoreAndWhatCameBeforeStays)
 {
-    constexpr int kInFlight = RemoteOperations::kDownloadFilesInFlight;
+    constexpr int kInFlight = RemoteOperations::kFilesInFlight;
     const QStringList names = serveFiles(*server, QStringLiteral("/many"), kInFlight + 8);
     server->failNext(QStringLiteral("download"), QStringLiteral("/many/f02"), RemoteError::sftpStatus(3, QStringLiteral("Permission denied")));
 

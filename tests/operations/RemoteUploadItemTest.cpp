@@ -307,9 +307,10 @@ int callsOf(const FakeServer &server, const QString &call)
 
 } // namespace
 
-TEST_F(RemoteUploadItemTest, AFolderSendsTheNextFileWhileAFewEarlierOnesWaitForTheirNames)
+TEST_F(RemoteUploadItemTest, AFolderSendsAFewFilesAtOnceNeverTheWholeFolder)
 {
-    const QStringList names = writeFiles(tree, QStringLiteral("many"), 10);
+    constexpr int kInFlight = RemoteOperations::kFilesInFlight;
+    const QStringList names = writeFiles(tree, QStringLiteral("many"), kInFlight + 6);
     auto clock = std::make_shared<platform::ManualTimeSource>();
     server->clock = clock;
     server->delays.insert(QStringLiteral("rename"), 1s);
@@ -318,8 +319,8 @@ TEST_F(RemoteUploadItemTest, AFolderSendsTheNextFileWhileAFewEarlierOnesWaitForT
     QCoro::Task<> running = driving(start(QStringLiteral("many")));
 
     // While the server holds every rename, a few files are in hand, never the whole folder.
-    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("rename")) >= 4; }, 20000));
-    EXPECT_EQ(callsOf(*server, QStringLiteral("upload")), 4);
+    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("rename")) >= kInFlight; }, 20000));
+    EXPECT_EQ(callsOf(*server, QStringLiteral("upload")), kInFlight);
     EXPECT_FALSE(outcome);
     // Every second on the server's clock lets the renames asked so far answer.
     while (!outcome) {
@@ -339,7 +340,7 @@ TEST_F(RemoteUploadItemTest, AFolderSendsTheNextFileWhileAFewEarlierOnesWaitForT
 
 TEST_F(RemoteUploadItemTest, AFailedRenameInAFolderStopsTheWalkOnceTheFilesInHandHaveEnded)
 {
-    const QStringList names = writeFiles(tree, QStringLiteral("many"), 10);
+    const QStringList names = writeFiles(tree, QStringLiteral("many"), RemoteOperations::kFilesInFlight + 8);
     const QString failing = QStringLiteral("/up/many/.f01.txt.wrenfold-upload-") + kToken;
     server->failNext(QStringLiteral("rename"), failing, RemoteError::sftpStatus(4, QStringLiteral("Failure")));
 
@@ -348,7 +349,8 @@ TEST_F(RemoteUploadItemTest, AFailedRenameInAFolderStopsTheWalkOnceTheFilesInHan
     EXPECT_EQ(outcome.error(), RemoteError::sftpStatus(4, QStringLiteral("Failure")));
     EXPECT_EQ(onServer(QStringLiteral("/up/many/f00.txt")), bytes(100, 'a'));
     EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/many/f01.txt")));
-    EXPECT_FALSE(server->calls.contains(QStringLiteral("upload /up/many/.f09.txt.wrenfold-upload-") + kToken)) << "the walk stopped";
+    EXPECT_FALSE(server->calls.contains(QStringLiteral("upload /up/many/.") + names.last() + QStringLiteral(".wrenfold-upload-") + kToken))
+        << "the walk stopped";
     // What was sent besides is whole at its name; the failed file's bytes do not wait beside
     // it: a next attempt sends a whole file anew anyway.
     for (int i = 2; i < names.size(); ++i) {
@@ -370,7 +372,8 @@ TEST_F(RemoteUploadItemTest, AFailedRenameInAFolderStopsTheWalkOnceTheFilesInHan
 
 TEST_F(RemoteUploadItemTest, ACancelAmongTheFilesInHandPlacesWhatWasSentAndStartsNoMore)
 {
-    const QStringList names = writeFiles(tree, QStringLiteral("many"), 10);
+    constexpr int kInFlight = RemoteOperations::kFilesInFlight;
+    const QStringList names = writeFiles(tree, QStringLiteral("many"), kInFlight + 6);
     auto clock = std::make_shared<platform::ManualTimeSource>();
     server->clock = clock;
     server->delays.insert(QStringLiteral("rename"), 1s);
@@ -378,7 +381,7 @@ TEST_F(RemoteUploadItemTest, ACancelAmongTheFilesInHandPlacesWhatWasSentAndStart
     std::optional<Outcome> outcome;
     auto driving = [&](QCoro::Task<Outcome> task) -> QCoro::Task<> { outcome = co_await std::move(task); };
     QCoro::Task<> running = driving(start(QStringLiteral("many"), options));
-    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("rename")) >= 4; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return callsOf(*server, QStringLiteral("rename")) >= kInFlight; }, 20000));
     const int sent = callsOf(*server, QStringLiteral("upload"));
 
     options.cancel.cancel();

@@ -162,14 +162,21 @@ TEST_F(RemoteUploadTreeTest, ASecondAttemptSkipsFinishedFilesAndContinuesAHalfDo
     EXPECT_EQ(first.error(), RemoteError::network(54));
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/a.txt")).bytes, "first");
     EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/top/b.bin"))) << "a cut upload never takes the name";
-    EXPECT_FALSE(server->nodes.contains(QStringLiteral("/up/top/c.txt"))) << "the first failure stops the tree";
+    // c.txt was on its way beside b.bin: whole at its name, or not there at all.
+    const bool cCameFirstTime = server->nodes.contains(QStringLiteral("/up/top/c.txt"));
+    if (cCameFirstTime) {
+        EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/c.txt")).bytes, "sea");
+    }
 
     server->cutAfter.reset();
     server->uploads.clear();
     tree.file(QStringLiteral("top/a.txt"), "changed since");
     ASSERT_EQ(codeOf(transfer(local(QStringLiteral("top")), at(server, QStringLiteral("/up")))), "ok");
     const QString temporary = QStringLiteral("/up/top/.b.bin.wrenfold-upload-") + kToken;
-    EXPECT_EQ(server->uploads, (QList<FakeServer::Download>{{temporary, 100'000, true}, {QStringLiteral("/up/top/.c.txt.wrenfold-upload-") + kToken, 0, true}}));
+    QList<FakeServer::Download> expected{{temporary, 100'000, true}};
+    if (!cCameFirstTime)
+        expected.append({QStringLiteral("/up/top/.c.txt.wrenfold-upload-") + kToken, 0, true});
+    EXPECT_EQ(server->uploads, expected);
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/a.txt")).bytes, "first") << "finished in this paste: not sent again";
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/b.bin")).bytes, big);
     EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/c.txt")).bytes, "sea");
@@ -209,14 +216,24 @@ TEST_F(RemoteUploadTreeTest, BetweenServersOnlyTheWayDownCountsAndNoCopyStays)
     EXPECT_TRUE(server->calls.isEmpty()) << server->calls.join(u',').toStdString();
 }
 
-TEST_F(RemoteUploadTreeTest, ACancelStopsTheTreeBeforeTheNextItem)
+TEST_F(RemoteUploadTreeTest, ACancelStartsNoMoreFilesAndThoseOnTheirWayAreWholeOrNotThere)
 {
-    for (const char *name : {"a.txt", "b.txt", "c.txt"})
-        tree.file(QStringLiteral("top/") + QLatin1String(name), name);
+    // More files than go at once: the cancel comes with the first bytes sent.
+    const int files = RemoteOperations::kFilesInFlight + 4;
+    QStringList names;
+    for (int i = 0; i < files; ++i) {
+        names << QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        tree.file(QStringLiteral("top/") + names.last(), names.last().toUtf8());
+    }
     TransferOptions options;
     options.progress = [cancel = options.cancel](qint64) { cancel.cancel(); };
     EXPECT_EQ(codeOf(transfer(local(QStringLiteral("top")), at(server, QStringLiteral("/up")), std::nullopt, options)), "WF-ERR-89");
-    EXPECT_EQ(serverTree(*server, QStringLiteral("/up/top")), QStringList{"a.txt"});
+    const QStringList landed = serverTree(*server, QStringLiteral("/up/top"));
+    for (const QString &name : landed) {
+        EXPECT_TRUE(names.contains(name)) << "no temporary file stays: " << name.toStdString();
+        EXPECT_EQ(server->nodes.value(QStringLiteral("/up/top/") + name).bytes, name.toUtf8());
+    }
+    EXPECT_FALSE(landed.contains(names.last())) << "no file starts after the cancel";
 }
 
 TEST_F(RemoteUploadTreeTest, AGivenNameIsTheTopItemsAlone)

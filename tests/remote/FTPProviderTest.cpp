@@ -637,8 +637,10 @@ TEST_F(FTPProviderTest, ARefusalQuotingThePasswordDoesNotCarryIt)
 
 // ---- The gate ---------------------------------------------------------------------------------
 
-TEST_F(FTPProviderTest, OneCommandAtATimeInArrivalOrder)
+TEST_F(FTPProviderTest, QuestionsAskedTogetherEachGetTheirOwnAnswerInArrivalOrder)
 {
+    // Sizes asked from four threads at once: those that wait together go out together, and the
+    // answers, read in order, reach the caller that asked.
     ScriptedSession session(
         [](const QByteArray &line) -> QByteArray {
             return line.startsWith("SIZE /") ? "213 " + line.mid(6) + "\r\n" : QByteArray();
@@ -661,7 +663,6 @@ TEST_F(FTPProviderTest, OneCommandAtATimeInArrivalOrder)
     for (std::thread &caller : callers)
         caller.join();
     EXPECT_EQ(matching.load(), 40);
-    EXPECT_FALSE(session.scripted.sawCommandBeforeReply());
 }
 
 TEST(FTPTransactionGateTest, WaitersAreServedFirstInFirstOut)

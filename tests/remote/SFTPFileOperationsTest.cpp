@@ -1,10 +1,14 @@
 #include "remote/SFTPProvider.h"
 
+#include "operations/RemoteOperations.h"
+#include "operations/TransferLedger.h"
+
 #include "platform/ContentTypes.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "remote/RemoteEditService.h"
+#include "remote/RemoteSessionRegistry.h"
 #include "remote/ServerActivityLog.h"
 #include "remote/TransferThrottle.h"
 #include "remote/TrustStore.h"
@@ -528,6 +532,174 @@ TEST_F(SFTPFilesTest, APaneListsTheServerWhileAFileComesDown)
     if (!ended) {
         EXPECT_EQ(ended.error(), RemoteError::cancelled());
     }
+}
+
+// ---- Several files at once -------------------------------------------------------------------
+
+TEST_F(SFTPFilesTest, FilesAskedForTogetherEachComeWholeAndAFailedOneLeavesNoCopy)
+{
+    // More than go at once, of sizes around the chunks; one is missing on the server.
+    const qint64 sizes[] = {0, 1, 4096, 31999, 32000, 32001, 100000, 250001};
+    constexpr int kFiles = 40;
+    constexpr int kMissing = 7;
+    for (int i = 0; i < kFiles; ++i) {
+        if (i != kMissing)
+            write(at(QStringLiteral("many-%1").arg(i)), randomBytes(sizes[i % 8] + i));
+    }
+    const QString root = RemoteEditService::temporaryRoot();
+    const auto copies = [&] {
+        QStringList files;
+        for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            files += QDir(root + u'/' + folder).entryList(QDir::Files | QDir::Hidden);
+        return files;
+    };
+    const QStringList before = copies();
+    QList<QFuture<std::expected<QUrl, RemoteError>>> downloads;
+    for (int i = 0; i < kFiles; ++i)
+        downloads.append(provider->download(at(QStringLiteral("many-%1").arg(i)), TransferOptions{}));
+    QList<QUrl> made;
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        const std::expected<QUrl, RemoteError> copy = answer(downloads[i]);
+        if (i == kMissing) {
+            ASSERT_FALSE(copy);
+            EXPECT_EQ(copy.error().kind(), RemoteError::Kind::sftpStatus);
+            EXPECT_EQ(copy.error().number(), 2);
+            continue;
+        }
+        ASSERT_TRUE(copy) << copy.error().debugDescription().toStdString();
+        EXPECT_TRUE(same(copy->toLocalFile(), at(QStringLiteral("many-%1").arg(i))));
+        made.append(*copy);
+    }
+    EXPECT_EQ(copies().size(), before.size() + kFiles - 1) << "the failed file left no copy";
+    for (const QUrl &copy : made)
+        RemoteEditService::removeTemporaryCopy(copy);
+
+    // And up again, all at once, each to a name of its own.
+    QList<QFuture<Done>> uploads;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString source = i == kMissing ? local + QStringLiteral("/nowhere") : at(QStringLiteral("many-%1").arg(i));
+        uploads.append(provider->upload(QUrl::fromLocalFile(source), at(QStringLiteral("back-%1").arg(i)), TransferOptions{}));
+    }
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        const Done sent = answer(uploads[i]);
+        if (i == kMissing) {
+            ASSERT_FALSE(sent);
+            EXPECT_EQ(sent.error().kind(), RemoteError::Kind::localFile);
+            EXPECT_FALSE(QFile::exists(at(QStringLiteral("back-%1").arg(i)))) << "nothing is made for a file that cannot be read";
+            continue;
+        }
+        ASSERT_TRUE(sent) << sent.error().debugDescription().toStdString();
+        EXPECT_TRUE(same(at(QStringLiteral("back-%1").arg(i)), at(QStringLiteral("many-%1").arg(i))));
+    }
+}
+
+TEST_F(SFTPFilesTest, ACancelWithFilesInFlightEndsEachAndTheSessionGoesOn)
+{
+    constexpr int kFiles = 24;
+    for (int i = 0; i < kFiles; ++i)
+        write(at(QStringLiteral("flight-%1").arg(i)), randomBytes(4 * kMiB + i));
+    TransferOptions options;
+    std::atomic<qint64> moved{0};
+    options.progress = [&](qint64 bytes) {
+        if ((moved += bytes) >= 6 * kMiB)
+            options.cancel.cancel();
+    };
+    QList<QFuture<Done>> downloads;
+    for (int i = 0; i < kFiles; ++i)
+        downloads.append(provider->download(at(QStringLiteral("flight-%1").arg(i)), QUrl::fromLocalFile(local + QStringLiteral("/flight-%1").arg(i)),
+                                            0, options));
+    int cancelled = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        const Done done = answer(downloads[i]);
+        const QString into = local + QStringLiteral("/flight-%1").arg(i);
+        if (done) {
+            EXPECT_TRUE(same(into, at(QStringLiteral("flight-%1").arg(i))));
+            continue;
+        }
+        ++cancelled;
+        EXPECT_EQ(done.error(), RemoteError::cancelled());
+        // What came of a cancelled file is a prefix of it.
+        if (QFile::exists(into)) {
+            const QByteArray partial = contents(into);
+            EXPECT_TRUE(partial == contents(at(QStringLiteral("flight-%1").arg(i))).left(partial.size()));
+        }
+    }
+    EXPECT_GT(cancelled, 0);
+    EXPECT_EQ(answer(provider->size(at(QStringLiteral("flight-0")))).value_or(std::nullopt), std::optional<qint64>(4 * kMiB));
+}
+
+TEST_F(SFTPFilesTest, ACancelledFolderCopyWithFilesInFlightLeavesNoTemporaryFileEitherWay)
+{
+    platform::MemoryDefaultsStore store;
+    platform::DefaultsStore::setShared(&store);
+    const std::shared_ptr<SFTPProvider> session(signedIn().release());
+    ASSERT_TRUE(session);
+    const RemoteConnection connection = record();
+    RemoteSessionRegistry::shared().adopt(session, connection.sessionKey(), RemoteSessionRegistry::Opened{connection, std::nullopt});
+    const QString base = QStringLiteral("sftp://%1@127.0.0.1:%2").arg(LoopbackSshd::userName()).arg(sshd.port());
+    constexpr int kFiles = 120;
+    const QString source = tree.dir(QStringLiteral("local/folder"));
+    for (int i = 0; i < kFiles; ++i) {
+        write(source + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')), randomBytes(96 * 1024 + i));
+        write(tree.dir(QStringLiteral("served/down")) + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')), randomBytes(96 * 1024 + 7 * i));
+    }
+    const auto cancelling = [](TransferOptions &options, std::atomic<qint64> &moved) {
+        options.progress = [&options, &moved](qint64 bytes) {
+            if ((moved += bytes) >= 2 * kMiB)
+                options.cancel.cancel();
+        };
+    };
+    // Every file under `folder` is whole (as `original` has it) or not there; none is temporary.
+    const auto onlyWholeFiles = [](const QString &folder, const QString &original) {
+        int whole = 0;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            EXPECT_FALSE(name.contains(QLatin1String("wrenfold"))) << name.toStdString();
+            EXPECT_TRUE(same(folder + u'/' + name, original + u'/' + name)) << name.toStdString();
+            ++whole;
+        }
+        return whole;
+    };
+
+    {
+        SCOPED_TRACE("up");
+        TransferOptions options;
+        std::atomic<qint64> moved{0};
+        cancelling(options, moved);
+        const Done up = finished(RemoteOperations::uploadItem(QUrl::fromLocalFile(source), QUrl(base + served), session, std::nullopt,
+                                                              std::make_shared<TransferLedger>(), options, QString(), false));
+        ASSERT_FALSE(up);
+        EXPECT_EQ(up.error(), RemoteError::cancelled());
+        // The temporary files of the files in flight go in the background.
+        EXPECT_TRUE(waitUntil([&] { return QDir(at(QStringLiteral("folder"))).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("wrenfold")).isEmpty(); },
+                              kDeadline));
+        EXPECT_LT(onlyWholeFiles(at(QStringLiteral("folder")), source), kFiles);
+    }
+    {
+        SCOPED_TRACE("down");
+        TransferOptions options;
+        std::atomic<qint64> moved{0};
+        cancelling(options, moved);
+        const QString root = RemoteEditService::temporaryRoot();
+        const auto cached = [&] {
+            QStringList files;
+            for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                files += QDir(root + u'/' + folder).entryList(QDir::Files | QDir::Hidden);
+            return files;
+        };
+        const QStringList before = cached();
+        const auto ledger = std::make_shared<TransferLedger>();
+        const Done down = finished(RemoteOperations::downloadItem(QUrl(base + at(QStringLiteral("down"))), QUrl::fromLocalFile(local), session,
+                                                                  ledger, options, std::nullopt, false));
+        ASSERT_FALSE(down);
+        EXPECT_EQ(down.error(), RemoteError::cancelled());
+        EXPECT_TRUE(waitUntil([&] { return cached() == before; }, kDeadline)) << "a cancelled file's partial copy goes with the cancel";
+        EXPECT_LT(onlyWholeFiles(local + QStringLiteral("/down"), at(QStringLiteral("down"))), kFiles);
+    }
+    RemoteSessionRegistry::shared().closeSessionsForTesting();
+    platform::DefaultsStore::setShared(nullptr);
 }
 
 // ---- Dropped and stalled connections --------------------------------------------------------

@@ -269,10 +269,15 @@ SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SF
 
 SFTPLink::~SFTPLink()
 {
+    // Transfers still under way end with notConnected, their files closed.
+    m_closingDown = true;
+    if (m_pipe)
+        m_pipe->failAll();
+    m_running.clear();
     // A close on a connection that still answers is quick; one that stalls is cut short.
     {
         const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-        m_transfer.reset();
+        m_pipe.reset();
         m_sftp.reset();
     }
     m_watch.reset();
@@ -601,12 +606,6 @@ SFTPLink::Outcome<void> SFTPLink::request(const QString &path, const std::functi
     return {};
 }
 
-SFTPLink::Outcome<void> SFTPLink::setTimes(const QString &path, qint64 accessed, qint64 modified)
-{
-    const timeval times[2] = {{time_t(accessed), 0}, {time_t(modified), 0}};
-    return request(path, [&](const char *p) { return sftp_utimes(m_sftp.get(), p, times); });
-}
-
 SFTPLink::Outcome<void> SFTPLink::setPermissions(const QString &path, quint32 mode)
 {
     return request(path, [&](const char *p) { return sftp_chmod(m_sftp.get(), p, mode_t(mode)); });
@@ -617,38 +616,150 @@ SFTPLink::Outcome<void> SFTPLink::makeFolder(const QString &path, quint32 mode)
     return request(path, [&](const char *p) { return sftp_mkdir(m_sftp.get(), p, mode_t(mode)); });
 }
 
-SFTPLink::Outcome<void> SFTPLink::removeFile(const QString &path)
-{
-    return request(path, [&](const char *p) { return sftp_unlink(m_sftp.get(), p); });
-}
-
 SFTPLink::Outcome<void> SFTPLink::removeFolder(const QString &path)
 {
     return request(path, [&](const char *p) { return sftp_rmdir(m_sftp.get(), p); });
 }
 
-SFTPLink::Outcome<void> SFTPLink::rename(const QString &path, const QString &newPath)
+// ---- The pipe ----------------------------------------------------------------------------
+
+SFTPLink::Outcome<SFTPPipe *> SFTPLink::pipe()
+{
+    if (m_dead || m_closingDown)
+        return std::unexpected(RemoteError::notConnected());
+    if (!m_pipe) {
+        const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+        m_pipe = SFTPPipe::open(m_session.get());
+        if (!m_pipe)
+            return std::unexpected(failure(nullptr));
+    }
+    if (m_pipe->failed())
+        return std::unexpected(pipeError());
+    return m_pipe.get();
+}
+
+bool SFTPLink::send(SFTPPipe::Request type, const QByteArray &body, SFTPPipe::Handler handler)
+{
+    const Outcome<SFTPPipe *> pipe = this->pipe();
+    if (!pipe)
+        return false;
+    // The deadline counts from the last answer, or from the first request after a quiet spell.
+    if ((*pipe)->waiting() == 0)
+        m_lastAnswer = std::chrono::steady_clock::now();
+    // A write that waits for room on the connection can stall as well.
+    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
+    return (*pipe)->send(type, body, std::move(handler));
+}
+
+RemoteError SFTPLink::pipeError()
+{
+    if (!m_pipeError) {
+        if (m_closingDown)
+            m_pipeError = RemoteError::notConnected();
+        else if (m_watch->fired())
+            m_pipeError = RemoteError::stoppedAnswering();
+        else if (!ssh_is_connected(m_session.get()) || ssh_get_error_code(m_session.get()) == SSH_FATAL)
+            m_pipeError = RemoteError::network(54);
+        else
+            m_pipeError = classifyLibsshFailure(ssh_get_error_code(m_session.get()), QString::fromUtf8(ssh_get_error(m_session.get())));
+        // What failed the pipe leaves nothing the main channel can trust either.
+        m_dead = true;
+    }
+    return *m_pipeError;
+}
+
+RemoteError SFTPLink::answerError(const SFTPPipe::Reply &reply)
+{
+    if (!reply.isStatus())
+        return RemoteError::other(-1, QStringLiteral("The server answered with a message of type %1").arg(reply.type));
+    if (reply.status == SSH_FX_NO_CONNECTION || reply.status == SSH_FX_CONNECTION_LOST)
+        m_dead = true;
+    return RemoteError::sftpStatus(int(reply.status), reply.message);
+}
+
+void SFTPLink::request(SFTPPipe::Request type, const QString &path, const QByteArray &rest, Then<void> done)
+{
+    const Outcome<QByteArray> bytes = requestPath(path);
+    if (!bytes)
+        return done(std::unexpected(bytes.error()));
+    QByteArray body;
+    SFTPPipe::putString(body, *bytes);
+    body += rest;
+    const bool sent = send(type, body, [this, done](const SFTPPipe::Reply *reply) {
+        if (!reply)
+            return done(std::unexpected(pipeError()));
+        if (!reply->isOk())
+            return done(std::unexpected(answerError(*reply)));
+        done({});
+    });
+    if (!sent)
+        done(std::unexpected(pipeError()));
+}
+
+void SFTPLink::stat(const QString &path, bool followLinks, Then<SFTPAttributes> done)
+{
+    const Outcome<QByteArray> bytes = requestPath(path);
+    if (!bytes)
+        return done(std::unexpected(bytes.error()));
+    QByteArray body;
+    SFTPPipe::putString(body, *bytes);
+    const bool sent = send(followLinks ? SFTPPipe::statPath : SFTPPipe::lstatPath, body, [this, done](const SFTPPipe::Reply *reply) {
+        if (!reply)
+            return done(std::unexpected(pipeError()));
+        if (reply->type != 105)
+            return done(std::unexpected(answerError(*reply)));
+        done(reply->attributes);
+    });
+    if (!sent)
+        done(std::unexpected(pipeError()));
+}
+
+void SFTPLink::setTimes(const QString &path, qint64 accessed, qint64 modified, Then<void> done)
+{
+    QByteArray times;
+    SFTPPipe::putTimes(times, std::uint32_t(accessed), std::uint32_t(modified));
+    request(SFTPPipe::setstatPath, path, times, std::move(done));
+}
+
+void SFTPLink::rename(const QString &path, const QString &newPath, Then<void> done)
 {
     const Outcome<QByteArray> target = requestPath(newPath);
     if (!target)
-        return std::unexpected(target.error());
-    return request(path, [&](const char *p) { return sftp_rename(m_sftp.get(), p, target->constData()); });
+        return done(std::unexpected(target.error()));
+    QByteArray rest;
+    SFTPPipe::putString(rest, *target);
+    request(SFTPPipe::renamePath, path, rest, std::move(done));
 }
 
-SFTPLink::Outcome<sftp_session> SFTPLink::transferChannel()
+void SFTPLink::removeFile(const QString &path, Then<void> done)
 {
-    if (m_transfer)
-        return m_transfer.get();
-    const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-    libssh::SftpSession channel(sftp_new(m_session.get()));
-    if (!channel)
-        return std::unexpected(failure(nullptr));
-    if (sftp_init(channel.get()) != SSH_OK) {
-        const RemoteError error = failure(channel.get());
-        return std::unexpected(error);
+    request(SFTPPipe::removePath, path, QByteArray(), std::move(done));
+}
+
+bool SFTPLink::isWaiting() const
+{
+    return m_pipe && !m_pipe->failed() && m_pipe->waiting() > 0;
+}
+
+void SFTPLink::pump(std::chrono::milliseconds wait, int wakeFd)
+{
+    if (m_pipe && !m_pipe->failed()) {
+        const auto now = std::chrono::steady_clock::now;
+        if (m_pipe->readArrived() > 0)
+            m_lastAnswer = now();
+        else if (!m_pipe->failed() && m_pipe->waiting() > 0 && wait.count() > 0) {
+            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now() - m_lastAnswer);
+            {
+                const SFTPStallWatch::Armed armed(*m_watch, std::max(stallTime() - quiet, std::chrono::milliseconds(1)));
+                pollfd fds[2] = {{m_fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+                ::poll(fds, wakeFd >= 0 ? 2 : 1, int(wait.count()));
+            }
+            if (m_pipe->readArrived() > 0)
+                m_lastAnswer = now();
+        }
     }
-    m_transfer = std::move(channel);
-    return m_transfer.get();
+    // Cancels and closes are seen between answers, and a server that went quiet does not hide them.
+    tickTransfers();
 }
 
 bool SFTPLink::writesLargeChunks()

@@ -7,6 +7,7 @@
 #include "remote/ssh/LibSsh.h"
 #include "remote/ssh/OpenSSHPrivateKeyFile.h"
 #include "remote/ssh/SFTPEntries.h"
+#include "remote/ssh/SFTPPipe.h"
 #include "remote/ssh/SecretBytes.h"
 
 #include <QtCore/QList>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace wf {
 
@@ -66,8 +68,6 @@ struct SFTPTransferHooks {
     std::function<void(qint64)> progress;
     platform::CancelToken cancel;
     bool throttled = false;
-    /// Runs between two chunks: the short requests that wait on the main channel.
-    std::function<void()> between;
     /// Whether the session is being closed: the transfer stops before its next chunk.
     std::function<bool()> closing;
     /// A download's whole size as the caller saw it; none: the link asks the server first.
@@ -78,11 +78,13 @@ struct SFTPTransferHooks {
     std::function<void()> failed;
 };
 
-/// One signed-in SSH connection with two SFTP channels: the main one, opened with the
-/// connection, for listings, attributes, changes and the keep-alive, and a transfer channel,
-/// opened at the first transfer, that carries only file contents (reads outstanding on a
-/// channel would wait for ever behind any other request on it). Every call is made on the one
-/// thread that owns it (libssh sessions are not thread-safe).
+/// One signed-in SSH connection with two SFTP channels: the main one (libssh's), opened with the
+/// connection, for listings, folders, modes and the keep-alive, each call waiting for its
+/// answer; and a pipe of our own (SFTPPipe), opened at the first use, for transfers and the
+/// attributes, dates and names they need, whose requests never wait for one another: several
+/// files are on their way at once, their opens, reads, writes and closes overlapped. Every call
+/// is made on the one thread that owns it (libssh sessions are not thread-safe); answers on the
+/// pipe come in through pump().
 ///
 /// Every request has a deadline: a server that leaves one unanswered for the stall time has its
 /// socket shut down, the request fails with RemoteError::stoppedAnswering(), and the link is
@@ -108,6 +110,8 @@ public:
     static constexpr int kReadChunk = 32000;
     static constexpr int kReadWindow = 16;
     static constexpr int kWriteChunk = 32000;
+    static constexpr int kWriteWindow = 16;
+    static constexpr int kLargeWriteWindow = 8;
     /// Writes of servers that announce "limits@openssh.com" (they take up to 255 KiB).
     static constexpr int kLargeWriteChunk = 128 * 1024;
     static constexpr qsizetype kListingBound = 500000;
@@ -138,26 +142,47 @@ public:
     Outcome<QList<SFTPAttributes>> readFolder(const QString &path);
     /// Whether the folder can be opened for listing.
     bool opensAsFolder(const QString &path);
-    Outcome<void> setTimes(const QString &path, qint64 accessed, qint64 modified);
     Outcome<void> setPermissions(const QString &path, quint32 mode);
     Outcome<void> makeFolder(const QString &path, quint32 mode);
-    /// A plain rename, which a version 3 server never lets replace anything.
-    Outcome<void> rename(const QString &path, const QString &newPath);
-    Outcome<void> removeFile(const QString &path);
     Outcome<void> removeFolder(const QString &path);
 
-    /// The remote file from `offset` into the local one: the remote file is opened first, so a
-    /// refusal leaves the local file untouched; then the local file (created at offset 0) is
-    /// cut at `offset` and continued in file order. What was written is always a prefix.
-    Outcome<void> download(const QString &path, const QString &localFile, qint64 offset, const SFTPTransferHooks &hooks);
-    /// The local file from `offset` into the remote one, which is created when missing and cut
-    /// first only at offset 0.
-    Outcome<void> upload(const QString &localFile, const QString &path, qint64 offset, const SFTPTransferHooks &hooks);
+    template <typename T>
+    using Then = std::function<void(Outcome<T>)>;
+
+    // On the pipe: each answers through its `done` on the link's thread, at a later pump() or
+    // at once when it cannot be sent.
+    void stat(const QString &path, bool followLinks, Then<SFTPAttributes> done);
+    void setTimes(const QString &path, qint64 accessed, qint64 modified, Then<void> done);
+    /// A plain rename, which a version 3 server never lets replace anything.
+    void rename(const QString &path, const QString &newPath, Then<void> done);
+    void removeFile(const QString &path, Then<void> done);
+
+    /// Starts copying the remote file from `offset` into the local one: the remote file is
+    /// opened first, so a refusal leaves the local file untouched; then the local file (created
+    /// at offset 0) is cut at `offset` and continued in file order. What was written is always
+    /// a prefix.
+    void download(const QString &path, const QString &localFile, qint64 offset, SFTPTransferHooks hooks, Then<void> done);
+    /// Starts copying the local file from `offset` into the remote one, which is created when
+    /// missing and cut first only at offset 0. The server writes in the order asked, so what it
+    /// holds is always a prefix.
+    void upload(const QString &localFile, const QString &path, qint64 offset, SFTPTransferHooks hooks, Then<void> done);
+    /// The transfers under way.
+    std::size_t runningTransfers() const { return m_running.size(); }
+    /// Whether requests on the pipe wait for their answers.
+    bool isWaiting() const;
+    /// Runs what waits on the answers that came; when none came and some are awaited, first
+    /// waits up to `wait` for one, or for `wakeFd` to be readable (when not -1). A transfer's
+    /// cancel or the session's close is seen here too.
+    void pump(std::chrono::milliseconds wait, int wakeFd);
 
     /// Tests shorten the stall time (60 s) and the listing bound; zero restores either.
     static void setLimitsForTesting(std::chrono::milliseconds stall, qsizetype listingBound);
 
 private:
+    class Transfer;
+    class Download;
+    class Upload;
+
     SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard);
 
     /// The error of the request that just failed on `channel`.
@@ -168,14 +193,30 @@ private:
     Outcome<QByteArray> requestPath(const QString &path) const;
     /// One request on the main channel that answers SSH_OK or an error.
     Outcome<void> request(const QString &path, const std::function<int(const char *)> &call);
-    Outcome<sftp_session_struct *> transferChannel();
+    /// The pipe, opened at the first call.
+    Outcome<SFTPPipe *> pipe();
+    /// Sends on the pipe; false when it cannot (pipeError() tells why).
+    bool send(SFTPPipe::Request type, const QByteArray &body, SFTPPipe::Handler handler);
+    /// Why the pipe failed; the link is dead from then on.
+    RemoteError pipeError();
+    /// The error of a STATUS answer (or of an answer of the wrong kind).
+    RemoteError answerError(const SFTPPipe::Reply &reply);
+    /// A request on the pipe that answers a STATUS alone: the path, then `rest`.
+    void request(SFTPPipe::Request type, const QString &path, const QByteArray &rest, Then<void> done);
+    void startTransfer(std::shared_ptr<Transfer> transfer);
+    /// Lets each transfer see a cancel or a close, and forgets those that ended.
+    void tickTransfers();
     static std::chrono::milliseconds stallTime();
     static qsizetype listingBound();
     bool writesLargeChunks();
 
     libssh::Session m_session;
     libssh::SftpSession m_sftp;
-    libssh::SftpSession m_transfer;
+    std::unique_ptr<SFTPPipe> m_pipe;
+    std::vector<std::shared_ptr<Transfer>> m_running;
+    std::chrono::steady_clock::time_point m_lastAnswer;
+    std::optional<RemoteError> m_pipeError;
+    bool m_closingDown = false;
     int m_fd = -1; ///< ours: libssh never closes a socket it was handed
     SFTPSocketGuard &m_guard;
     std::unique_ptr<SFTPStallWatch> m_watch;
