@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -49,9 +50,19 @@ QCoro::Task<> drained()
     co_await writes;
 }
 
+/// The history's first read reaches the GUI thread by a queued signal, which may come after
+/// the drained writes have resumed us: until then recent() is empty.
+QCoro::Task<> historyRead()
+{
+    ActivityLog &log = ActivityLog::shared();
+    while (log.revision() == 0)
+        co_await qCoro(&log, &ActivityLog::revisionChanged);
+}
+
 QCoro::Task<int> run(QStringList arguments)
 {
     co_await drained();
+    co_await historyRead();
     const QString mode = arguments.value(1);
     if (mode == u"move") {
         const QString folder = platform::canonicalPath(arguments.value(2));
