@@ -11,6 +11,10 @@
 #include <atomic>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace wf;
@@ -257,6 +261,44 @@ TEST_F(IconThemeLookupTest, AFirstLookupFromEveryThreadOfTheUserPoolEnds)
         });
     EXPECT_TRUE(test::waitUntil([&] { return done->load() == threads; }, 30000)) << done->load() << " of " << threads;
     pool->waitForDone();
+}
+
+TEST_F(IconThemeLookupTest, ALookupTheFirstThemeAnswersNeverWaitsForTheLaterOnes)
+{
+    // The launch reads every theme on the pool while the first window asks for its icons: a
+    // theme further down the chain that is slow to read (here its index is a pipe nobody
+    // writes yet) must not hold back a question the first theme answers.
+    const QString found = png(m_base, QStringLiteral("first/16/actions/go-up.png"));
+    const QString slowIndex = m_base + QStringLiteral("/second/index.theme");
+    QFile::remove(slowIndex);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slowIndex).constData(), 0600), 0);
+    const IconThemeLookup icons = lookup();
+    QThreadPool reader;
+    reader.start([&icons] { icons.preload(); });
+    // Once the preload is blocked on the pipe, it has read the first theme and is past it.
+    int writer = -1;
+    EXPECT_TRUE(test::waitUntil([&] {
+        writer = ::open(QFile::encodeName(slowIndex).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }, 30000));
+    QThreadPool asker;
+    auto answer = std::make_shared<QString>();
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    asker.start([&icons, answer, answered] {
+        *answer = icons.iconPath(QStringLiteral("go-up"), 16);
+        *answered = true;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return answered->load(); }, 30000)) << "the lookup waited for the second theme";
+    // The second theme's read goes on, and the preload ends, once its index arrives.
+    if (writer >= 0) {
+        const QByteArray index = "[Icon Theme]\nName=x\nDirectories=22/apps\n[22/apps]\nSize=22\n";
+        EXPECT_EQ(::write(writer, index.constData(), size_t(index.size())), index.size());
+        ::close(writer);
+    }
+    reader.waitForDone();
+    asker.waitForDone();
+    EXPECT_EQ(*answer, found);
+    EXPECT_EQ(icons.themeChain(), (QStringList{"first", "middle", "second", "hicolor"}));
 }
 
 TEST(IconThemeLookupInstalled, FindsTheFolderIconOfTheInstalledThemes)
