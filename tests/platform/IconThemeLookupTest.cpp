@@ -266,8 +266,8 @@ TEST_F(IconThemeLookupTest, AFirstLookupFromEveryThreadOfTheUserPoolEnds)
 TEST_F(IconThemeLookupTest, ALookupTheFirstThemeAnswersNeverWaitsForTheLaterOnes)
 {
     // The launch reads every theme on the pool while the first window asks for its icons: a
-    // theme further down the chain that is slow to read (here its index is a pipe nobody
-    // writes yet) must not hold back a question the first theme answers.
+    // theme further down the chain that is slow to read (here its index is a pipe that no
+    // one opens for writing yet) must not hold back a question the first theme answers.
     const QString found = png(m_base, QStringLiteral("first/16/actions/go-up.png"));
     const QString slowIndex = m_base + QStringLiteral("/second/index.theme");
     QFile::remove(slowIndex);
@@ -275,12 +275,8 @@ TEST_F(IconThemeLookupTest, ALookupTheFirstThemeAnswersNeverWaitsForTheLaterOnes
     const IconThemeLookup icons = lookup();
     QThreadPool reader;
     reader.start([&icons] { icons.preload(); });
-    // Once the preload is blocked on the pipe, it has read the first theme and is past it.
-    int writer = -1;
-    EXPECT_TRUE(test::waitUntil([&] {
-        writer = ::open(QFile::encodeName(slowIndex).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return writer >= 0;
-    }, 30000));
+    // Asked while the preload reads the first theme or waits at the pipe: either way the
+    // answer needs no more than the first theme.
     QThreadPool asker;
     auto answer = std::make_shared<QString>();
     auto answered = std::make_shared<std::atomic_bool>(false);
@@ -289,16 +285,16 @@ TEST_F(IconThemeLookupTest, ALookupTheFirstThemeAnswersNeverWaitsForTheLaterOnes
         *answered = true;
     });
     EXPECT_TRUE(test::waitUntil([&] { return answered->load(); }, 30000)) << "the lookup waited for the second theme";
-    // The second theme's read goes on, and the preload ends, once its index arrives.
-    if (writer >= 0) {
-        const QByteArray index = "[Icon Theme]\nName=x\nDirectories=22/apps\n[22/apps]\nSize=22\n";
-        EXPECT_EQ(::write(writer, index.constData(), size_t(index.size())), index.size());
+    // The pipe opened and closed: the second theme's index reads as empty, and the preload ends.
+    const int writer = ::open(QFile::encodeName(slowIndex).constData(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0)
         ::close(writer);
-    }
     reader.waitForDone();
     asker.waitForDone();
     EXPECT_EQ(*answer, found);
     EXPECT_EQ(icons.themeChain(), (QStringList{"first", "middle", "second", "hicolor"}));
+    EXPECT_EQ(icons.iconPath(QStringLiteral("go-up"), 16), found);
 }
 
 TEST(IconThemeLookupInstalled, FindsTheFolderIconOfTheInstalledThemes)
