@@ -147,6 +147,9 @@ std::optional<Launch> launch(const QString &program, const QStringList &argument
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
+    // The marks come on standard error: waiting on the default channel (standard output)
+    // woke only at each 50 ms timeout, which rounded every time read from outside up to it.
+    process.setReadChannel(QProcess::StandardError);
     process.start(program, arguments);
     process.waitForStarted(10000);
     Launch result;
