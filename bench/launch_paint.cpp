@@ -32,6 +32,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,9 @@ std::optional<Launch> launch(const QString &program, const QStringList &argument
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
+    // The marks come on standard error: waiting on the default channel (standard output)
+    // woke only at each 50 ms timeout, which rounded every time read from outside up to it.
+    process.setReadChannel(QProcess::StandardError);
     process.start(program, arguments);
     process.waitForStarted(10000);
     Launch result;
@@ -289,11 +293,19 @@ bool compare(const char *title, const QString &folder, int runs, bool firstRun, 
         ours.push_back(*app);
         peers.push_back(*peer);
     }
-    const auto row = [&](const char *what, const std::function<double(const Launch &)> &value, const char *unit) {
-        std::printf("  %-44s %8.1f %s  %8.1f %s\n", what, medianOf(ours, value), unit, medianOf(peers, value), unit);
+    // The median with the runs' spread: a shared machine stretches some launches.
+    const auto cell = [](const std::vector<Launch> &launches, const std::function<double(const Launch &)> &value) {
+        std::vector<double> values;
+        for (const Launch &one : launches)
+            values.push_back(value(one));
+        const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
+        return QStringLiteral("%1 (%2–%3)").arg(median(values), 6, 'f', 1).arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
     };
-    std::printf("%s, window %dx%d, median of %d runs:\n", title, ours.front().width, ours.front().height, runs);
-    std::printf("  %-44s %11s  %11s\n", "", "wrenfold", "plain Qt");
+    const auto row = [&](const char *what, const std::function<double(const Launch &)> &value, const char *unit) {
+        std::printf("  %-44s %-24s %s  %-24s %s\n", what, qPrintable(cell(ours, value)), unit, qPrintable(cell(peers, value)), unit);
+    };
+    std::printf("%s, window %dx%d, median (min–max) of %d runs:\n", title, ours.front().width, ours.front().height, runs);
+    std::printf("  %-44s %-27s  %-27s\n", "", "wrenfold", "plain Qt");
     row("exec to main()", [](const Launch &l) { return l.execToMain(); }, "ms");
     row("exec to the first window shown", [](const Launch &l) { return l.execTo("first window shown"); }, "ms");
     row("exec to the first window painted", [](const Launch &l) { return l.execToPainted; }, "ms");
@@ -309,8 +321,13 @@ bool compare(const char *title, const QString &folder, int runs, bool firstRun, 
     const double ratio = medianOf(ours, painted) / medianOf(peers, painted);
     const double cpuRatio = medianOf(ours, paintedCpu) / medianOf(peers, paintedCpu);
     const double turn = medianOf(ours, [](const Launch &l) { return l.longestTurn; });
+    std::vector<double> pairRatios;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        pairRatios.push_back(painted(ours.at(i)) / painted(peers.at(i)));
     std::printf("  first paint, wrenfold / plain Qt:  %5.2f× in wall time, %5.2f× in CPU time (target at most %.0f×)%s\n", ratio,
                 cpuRatio, kRatioTarget, ratio <= kRatioTarget ? "" : "  ✗");
+    std::printf("    each run's pair: %.2f× to %.2f×\n", *std::min_element(pairRatios.cbegin(), pairRatios.cend()),
+                *std::max_element(pairRatios.cbegin(), pairRatios.cend()));
     std::printf("  longest GUI-thread turn:           %5.1f ms (target under %.0f)%s\n\n", turn, kTurnTargetMs,
                 turn < kTurnTargetMs ? "" : "  ✗");
     return true;

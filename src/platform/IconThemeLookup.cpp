@@ -17,8 +17,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 #include <dirent.h>
@@ -288,6 +289,15 @@ struct IconThemeLookup::Theme {
         std::vector<Found> found;
         std::vector<Listing> listings;
         QHash<std::pair<dev_t, ino_t>, std::size_t> listingOf;
+        // Most base folders hold no copy of a theme, and hicolor's index names hundreds of
+        // folders: each is looked for only where the theme itself is.
+        std::vector<int> holders;
+        for (int base = 0; base < searchPaths.size(); ++base) {
+            struct stat status {};
+            const QByteArray folder = QFile::encodeName(searchPaths.at(base) + u'/' + name);
+            if (::stat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+                holders.push_back(base);
+        }
         for (const QString &subdir : subdirs) {
             const IniSection section = index.value(subdir);
             Directory directory;
@@ -303,7 +313,7 @@ struct IconThemeLookup::Theme {
             directory.minSize = intValue(section, QStringLiteral("MinSize"), directory.size);
             directory.maxSize = intValue(section, QStringLiteral("MaxSize"), directory.size);
             directory.threshold = intValue(section, QStringLiteral("Threshold"), 2);
-            for (int base = 0; base < searchPaths.size(); ++base) {
+            for (const int base : holders) {
                 QByteArray folder = QFile::encodeName(folderPath(searchPaths.at(base), name, subdir));
                 struct stat status {};
                 if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
@@ -360,43 +370,62 @@ IconThemeLookup::IconThemeLookup(QStringList themes, QStringList searchPaths)
 
 IconThemeLookup::~IconThemeLookup() = default;
 
-const IconThemeLookup::Theme *IconThemeLookup::theme(const QString &name) const
+const IconThemeLookup::Theme &IconThemeLookup::theme(const QString &name) const
 {
-    auto found = m_loaded.find(name);
-    if (found == m_loaded.end())
-        found = m_loaded.insert(name, Theme::load(name, m_searchPaths));
-    return found->get();
+    std::shared_ptr<LoadedTheme> slot;
+    {
+        QMutexLocker locker(&m_mutex);
+        std::shared_ptr<LoadedTheme> &held = m_loaded[name];
+        if (!held)
+            held = std::make_shared<LoadedTheme>();
+        slot = held;
+    }
+    // Read outside the lookup's lock: a question that the themes read already answer need
+    // not wait for the rest of the chain. A second asker of the same theme waits for the
+    // first one's read.
+    std::call_once(slot->once, [&] { slot->theme = Theme::load(name, m_searchPaths); });
+    return *slot->theme;
 }
 
-QStringList IconThemeLookup::chain() const
+bool IconThemeLookup::walkChain(const std::function<bool(const QString &, const Theme &)> &visit) const
 {
     // Each chosen theme with what it inherits, depth first; hicolor, which every theme
     // inherits, is held back to the end so that it never comes between two chosen themes.
-    QStringList ordered;
-    std::function<void(const QString &)> visit = [&](const QString &name) {
-        if (name == kHicolor || ordered.contains(name))
-            return;
-        ordered.append(name);
-        for (const QString &parent : theme(name)->parents)
-            visit(parent);
+    // A theme is read when the walk reaches it, so a walk that stops early reads no more.
+    QStringList visited;
+    std::function<bool(const QString &)> step = [&](const QString &name) {
+        if (name == kHicolor || visited.contains(name))
+            return false;
+        visited.append(name);
+        const Theme &read = theme(name);
+        if (visit(name, read))
+            return true;
+        for (const QString &parent : read.parents) {
+            if (step(parent))
+                return true;
+        }
+        return false;
     };
-    for (const QString &name : m_themes)
-        visit(name);
-    ordered.append(kHicolor);
-    return ordered;
+    for (const QString &name : m_themes) {
+        if (step(name))
+            return true;
+    }
+    return visit(kHicolor, theme(kHicolor));
 }
 
 QStringList IconThemeLookup::themeChain() const
 {
-    QMutexLocker locker(&m_mutex);
-    return chain();
+    QStringList names;
+    walkChain([&](const QString &name, const Theme &) {
+        names.append(name);
+        return false;
+    });
+    return names;
 }
 
 void IconThemeLookup::preload() const
 {
-    QMutexLocker locker(&m_mutex);
-    for (const QString &name : chain())
-        theme(name);
+    walkChain([](const QString &, const Theme &) { return false; });
 }
 
 QString IconThemeLookup::iconPath(const QString &name, int size, int scale) const
@@ -404,15 +433,16 @@ QString IconThemeLookup::iconPath(const QString &name, int size, int scale) cons
     if (name.isEmpty() || name.contains(u'/') || size <= 0 || scale <= 0)
         return {};
     const QString key = name + u'@' + QString::number(size) + u'@' + QString::number(scale);
-    QMutexLocker locker(&m_mutex);
-    if (const auto found = m_found.constFind(key); found != m_found.cend())
-        return *found;
-    QString path;
-    for (const QString &themeName : chain()) {
-        path = theme(themeName)->lookup(name, size, scale);
-        if (!path.isEmpty())
-            break;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (const auto found = m_found.constFind(key); found != m_found.cend())
+            return *found;
     }
+    QString path;
+    walkChain([&](const QString &, const Theme &theme) {
+        path = theme.lookup(name, size, scale);
+        return !path.isEmpty();
+    });
     if (path.isEmpty()) {
         // Loose files beside the themes ("/usr/share/pixmaps/<name>.png").
         for (const QString &base : m_searchPaths) {
@@ -427,6 +457,7 @@ QString IconThemeLookup::iconPath(const QString &name, int size, int scale) cons
                 break;
         }
     }
+    QMutexLocker locker(&m_mutex);
     m_found.insert(key, path);
     return path;
 }

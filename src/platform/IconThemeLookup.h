@@ -6,7 +6,9 @@
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace wf::platform {
@@ -59,19 +61,28 @@ public:
 
     /// Reads every searched theme's index and folders now, as the first lookups would: the
     /// launch does it on the pool while the first window is built, whose icons then need not
-    /// wait for the disk (a lookup meanwhile waits for the read in progress). Blocks on disk.
+    /// wait for the disk (a lookup meanwhile waits only for the reads of the themes it gets
+    /// to, in order, not for the whole chain). Blocks on disk.
     void preload() const;
 
 private:
     static QImage renderUncached(const QString &file, int size);
     struct Theme;
-    const Theme *theme(const QString &name) const; // m_mutex held
-    QStringList chain() const;                     // m_mutex held
+    /// A theme read once, by its first asker, while later askers wait for that read.
+    struct LoadedTheme {
+        std::once_flag once;
+        std::shared_ptr<const Theme> theme;
+    };
+    /// The theme of that name, read now when no one has yet; m_mutex not held.
+    const Theme &theme(const QString &name) const;
+    /// Visits the searched themes in order, reading each when reached, until `visit` returns
+    /// true (then true) or the themes are done (false). m_mutex not held.
+    bool walkChain(const std::function<bool(const QString &, const Theme &)> &visit) const;
 
     QStringList m_themes;
     QStringList m_searchPaths;
-    mutable QMutex m_mutex;
-    mutable QHash<QString, std::shared_ptr<Theme>> m_loaded;
+    mutable QMutex m_mutex; ///< guards the two tables below
+    mutable QHash<QString, std::shared_ptr<LoadedTheme>> m_loaded;
     mutable QHash<QString, QString> m_found; ///< "name@size@scale" to path ("" when none)
 };
 

@@ -11,6 +11,10 @@
 #include <atomic>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace wf;
@@ -257,6 +261,40 @@ TEST_F(IconThemeLookupTest, AFirstLookupFromEveryThreadOfTheUserPoolEnds)
         });
     EXPECT_TRUE(test::waitUntil([&] { return done->load() == threads; }, 30000)) << done->load() << " of " << threads;
     pool->waitForDone();
+}
+
+TEST_F(IconThemeLookupTest, ALookupTheFirstThemeAnswersNeverWaitsForTheLaterOnes)
+{
+    // The launch reads every theme on the pool while the first window asks for its icons: a
+    // theme further down the chain that is slow to read (here its index is a pipe that no
+    // one opens for writing yet) must not hold back a question the first theme answers.
+    const QString found = png(m_base, QStringLiteral("first/16/actions/go-up.png"));
+    const QString slowIndex = m_base + QStringLiteral("/second/index.theme");
+    QFile::remove(slowIndex);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slowIndex).constData(), 0600), 0);
+    const IconThemeLookup icons = lookup();
+    QThreadPool reader;
+    reader.start([&icons] { icons.preload(); });
+    // Asked while the preload reads the first theme or waits at the pipe: either way the
+    // answer needs no more than the first theme.
+    QThreadPool asker;
+    auto answer = std::make_shared<QString>();
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    asker.start([&icons, answer, answered] {
+        *answer = icons.iconPath(QStringLiteral("go-up"), 16);
+        *answered = true;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return answered->load(); }, 30000)) << "the lookup waited for the second theme";
+    // The pipe opened and closed: the second theme's index reads as empty, and the preload ends.
+    const int writer = ::open(QFile::encodeName(slowIndex).constData(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0)
+        ::close(writer);
+    reader.waitForDone();
+    asker.waitForDone();
+    EXPECT_EQ(*answer, found);
+    EXPECT_EQ(icons.themeChain(), (QStringList{"first", "middle", "second", "hicolor"}));
+    EXPECT_EQ(icons.iconPath(QStringLiteral("go-up"), 16), found);
 }
 
 TEST(IconThemeLookupInstalled, FindsTheFolderIconOfTheInstalledThemes)

@@ -10,6 +10,7 @@
 #include "ui/widgets/PillButton.h"
 #include "ui/widgets/PillButtonStyle.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QDir>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QPainter>
@@ -465,6 +466,24 @@ TEST_F(PillsAndSurfacesTest, AStretchedShadowIsTheShadowBlurredAtFullSize)
                 worst = std::max(worst, std::abs(qAlpha(stretched.pixel(x, y)) - qAlpha(blurred.pixel(x, y))));
         }
         EXPECT_LE(worst, 2) << "of 56, the shadow's densest alpha; a fractional ratio rounds the band";
+    }
+}
+
+TEST_F(PillsAndSurfacesTest, AShadowMadeOnThePoolIsTheOneThePaintGets)
+{
+    // A launch makes the onboarding card's shadow on the pool while the window asks for
+    // others: many threads asking at once, for shadows both new and kept, each get the shadow
+    // this thread makes afterwards.
+    const ShadowLook look{0.3, 30, 50};
+    QList<int> heights;
+    for (int n = 0; n < 64; ++n)
+        heights.append(300 + n % 8);
+    const QList<QImage> made = QtConcurrent::blockingMapped(heights, [&look](int height) {
+        return FloatingSurface::shadowImage(AnyInsettableShape::roundedRectangle(18), QSize(440, height), 1, look);
+    });
+    for (qsizetype i = 0; i < heights.size(); ++i) {
+        const QImage here = FloatingSurface::shadowImage(AnyInsettableShape::roundedRectangle(18), QSize(440, heights.at(i)), 1, look);
+        ASSERT_EQ(made.at(i), here) << heights.at(i);
     }
 }
 

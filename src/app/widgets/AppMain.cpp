@@ -68,6 +68,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
 #include <QtGui/QIcon>
+#include <QtGui/QImageReader>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QApplication>
 
@@ -301,6 +302,11 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     // files: they are read on the pool while the services and that window are made (only now,
     // since a start that handed its request over ends here).
     platform::ThreadPools::userInitiated()->start([] { platform::IconThemeLookup::shared().preload(); });
+    // Qt loads every image-format plug-in the first time anything asks which formats exist,
+    // and the first window asks through the clipboard (whether it holds a picture to paste):
+    // tens of libraries, each bound against all of ours. They are loaded on the pool instead,
+    // and the window's question finds them there.
+    platform::ThreadPools::userInitiated()->start([] { QImageReader::supportedMimeTypes(); });
     // Tests shrink the launch's waits to keep end-to-end runs short.
     if (const double scale = qEnvironmentVariable("WF_LAUNCH_TIME_SCALE").toDouble(); scale > 0)
         AppDelegate::shared().setTimeScale(scale);

@@ -4,6 +4,7 @@
 #include "ui/ThemeService.h"
 
 #include <QtCore/QCache>
+#include <QtCore/QMutex>
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -131,26 +132,36 @@ QImage FloatingSurface::blurredShadowImage(const AnyInsettableShape &shape, QSiz
 
 QImage FloatingSurface::shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look)
 {
-    static QCache<QString, QImage> shadows(24);
+    // Kept for every thread (a shadow may be made ahead on the pool), and never destroyed:
+    // a pool thread may still be making one while the process ends.
+    static QBasicMutex mutex;
+    static auto *shadows = new QCache<QString, QImage>(24);
+    static auto *cores = new QCache<QString, QImage>(24);
     const QString key = shadowKey(shape, size, ratio, look);
-    if (const QImage *cached = shadows.object(key))
-        return *cached;
+    {
+        const QMutexLocker locker(&mutex);
+        if (const QImage *cached = shadows->object(key))
+            return *cached;
+    }
 
     // Away from its corners a rounded shape's shadow is the same along each straight edge:
     // one blur of the shape shortened to its corners and a pixel between them serves every
     // longer one, its middle line stretched. Resizing a surface then blurs nothing new.
-    static QCache<QString, QImage> cores(24);
     const QRectF rect{QPointF(), QSizeF(size)};
     const int corner = int(std::ceil(shape.cornerRadius(rect) + shape.insetAmount())) + look.reach;
     const int span = 2 * corner + 1;
     const QSize coreSize(std::min(size.width(), span), std::min(size.height(), span));
     const QString coreKey = shadowKey(shape, coreSize, ratio, look);
     QImage core;
-    if (const QImage *cached = cores.object(coreKey)) {
-        core = *cached;
-    } else {
+    {
+        const QMutexLocker locker(&mutex);
+        if (const QImage *cached = cores->object(coreKey))
+            core = *cached;
+    }
+    if (core.isNull()) {
         core = blurredShadowImage(shape, coreSize, ratio, look);
-        cores.insert(coreKey, new QImage(core));
+        const QMutexLocker locker(&mutex);
+        cores->insert(coreKey, new QImage(core));
     }
 
     core.setDevicePixelRatio(1);
@@ -159,7 +170,8 @@ QImage FloatingSurface::shadowImage(const AnyInsettableShape &shape, QSize size,
     QImage shadow = stretched(core, cut, full.width(), Qt::Horizontal);
     shadow = stretched(shadow, cut, full.height(), Qt::Vertical);
     shadow.setDevicePixelRatio(ratio);
-    shadows.insert(key, new QImage(shadow));
+    const QMutexLocker locker(&mutex);
+    shadows->insert(key, new QImage(shadow));
     return shadow;
 }
 

@@ -50,7 +50,7 @@ public:
 
     /// The shadow of `shape` at `size`, the look's reach larger on each side, at a pixel ratio:
     /// kept per size, and made from one blur per corner radius, ratio and look, stretched
-    /// along the straight edges.
+    /// along the straight edges. Any thread: a shadow can be made ahead on the pool.
     static QImage shadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look = {});
     /// The same blurred at full size, with nothing kept (what shadowImage() stands for).
     static QImage blurredShadowImage(const AnyInsettableShape &shape, QSize size, qreal ratio, const ShadowLook &look = {});

@@ -4,6 +4,7 @@
 #include "ui/FullDiskAccessState.h"
 #include "ui/OnboardingPage.h"
 #include "ui/OnboardingState.h"
+#include "platform/ThreadPools.h"
 #include "model/SystemColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/FloatingSurface.h"
@@ -312,6 +313,14 @@ void OnboardingView::buildCard()
     m_page->show();
     updateNavigation();
     m_card->setFixedSize(kCardWidth, column->sizeHint().height());
+    // The card's shadow is a blur of tens of thousands of pixels: it is made on the pool while
+    // the window is built, so that the first paint finds it kept (or makes it itself, when
+    // the pool has not got to it).
+    const QSize card = m_card->size();
+    const qreal ratio = devicePixelRatioF();
+    platform::ThreadPools::userInitiated()->start([card, ratio] {
+        FloatingSurface::shadowImage(AnyInsettableShape::roundedRectangle(kCardRadius), card, ratio, kCardShadow);
+    });
 }
 
 QWidget *OnboardingView::makePage(int index)
