@@ -559,7 +559,8 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
                 attachTo(*last, scalar);
             continue;
         }
-        const int width = widths.cellWidth(scalar);
+        // Of two bytes or more: no scalar below U+0080, so only the C1 controls before the table.
+        const int width = scalar <= 0x9F ? 0 : widths.width(scalar);
         if (width == 0) {
             if (last)
                 attachTo(*last, scalar);
