@@ -4,6 +4,7 @@
 #include "terminal/Utf8Sequence.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -41,6 +42,45 @@ void fillCells(TerminalCell *to, std::size_t count, const TerminalCell &cell)
         storeCell(to + i, cell);
 }
 
+// Cells of one pen, each written whole from two words with only the scalar changing: a
+// bit-field assigned in a local cell is read back and masked for every character.
+class PenCell
+{
+public:
+    explicit PenCell(const TerminalCell &cell) : m_cell(cell)
+    {
+        std::memcpy(&m_head, &cell, sizeof m_head);
+        std::memcpy(&m_tail, reinterpret_cast<const char *>(&cell) + sizeof m_head, sizeof m_tail);
+        m_head &= ~scalarBits;
+    }
+    void store(TerminalCell *to, char32_t scalar) const
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The scalar is the first bit-field, the low bits of the cell's first word.
+            const quint64 head = m_head | scalar;
+            std::memcpy(static_cast<void *>(to), &head, sizeof head);
+            std::memcpy(reinterpret_cast<char *>(to) + sizeof head, &m_tail, sizeof m_tail);
+        } else {
+            TerminalCell cell = m_cell;
+            cell.scalar = scalar;
+            storeCell(to, cell);
+        }
+    }
+
+private:
+    static constexpr quint64 scalarBits = (1u << 21) - 1;
+    TerminalCell m_cell;
+    quint64 m_head = 0;
+    quint64 m_tail = 0;
+};
+static_assert(sizeof(TerminalCell) == 2 * sizeof(quint64));
+
+// Cells before `end` of `line` may have been written: they are no longer known blank.
+inline void touch(TerminalLine &line, int end)
+{
+    line.blankFrom = std::max(line.blankFrom, end);
+}
+
 } // namespace
 
 TerminalBuffer::TerminalBuffer(int cols, int rows, bool allowScrollback, int maxScrollback)
@@ -74,6 +114,7 @@ void TerminalBuffer::setLine(int row, TerminalLine line)
     if (row < 0 || row >= m_rows)
         return;
     fitWidth(line, m_cols, TerminalColor::defaultColor());
+    line.blankFrom = std::numeric_limits<int>::max();
     lineAt(row) = std::move(line);
 }
 
@@ -81,7 +122,9 @@ void TerminalBuffer::attachScalar(int row, int col, char32_t scalar)
 {
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols)
         return;
-    attachTo(lineAt(row).cells[std::size_t(col)], scalar);
+    TerminalLine &line = lineAt(row);
+    touch(line, col + 1);
+    attachTo(line.cells[std::size_t(col)], scalar);
 }
 
 inline void TerminalBuffer::attachTo(TerminalCell &target, char32_t scalar)
@@ -157,8 +200,15 @@ void TerminalBuffer::setScrollRegion(int top, int bottom)
 
 void TerminalBuffer::blankLine(TerminalLine &line, TerminalColor bg) const
 {
-    line.cells.resize(std::size_t(m_cols));
-    fillCells(line.cells.data(), line.cells.size(), TerminalCell::blank(bg));
+    // A line that comes back for reuse (from the scrollback's front, or the screen's top)
+    // is blank after the cells written since it was last blanked: only those are rewritten.
+    std::size_t dirty = std::size_t(m_cols);
+    if (line.cells.size() == std::size_t(m_cols) && bg.isDefault())
+        dirty = std::size_t(std::clamp(line.blankFrom, 0, m_cols));
+    else
+        line.cells.resize(std::size_t(m_cols));
+    fillCells(line.cells.data(), dirty, TerminalCell::blank(bg));
+    line.blankFrom = bg.isDefault() ? 0 : m_cols;
     line.wrapped = false;
 }
 
@@ -167,10 +217,16 @@ void TerminalBuffer::blankCells(TerminalLine &line, qint64 from, qint64 to, Term
     from = std::clamp<qint64>(from, 0, qint64(line.cells.size()));
     to = std::clamp<qint64>(to, from, qint64(line.cells.size()));
     fillCells(line.cells.data() + from, std::size_t(to - from), TerminalCell::blank(bg));
+    if (!bg.isDefault())
+        touch(line, int(to));
 }
 
 void TerminalBuffer::fitWidth(TerminalLine &line, int cols, TerminalColor bg) const
 {
+    if (line.cells.size() == std::size_t(cols))
+        return;
+    if (line.cells.size() < std::size_t(cols) && !bg.isDefault())
+        touch(line, cols);
     line.cells.resize(std::size_t(cols), TerminalCell::blank(bg));
 }
 
@@ -194,13 +250,15 @@ TerminalLine TerminalBuffer::takeIntoScrollback(TerminalLine &&line)
     }
     // Full: the new line takes the oldest one's slot, which becomes the front's successor.
     std::swap(m_scrollback[m_scrollbackStart], line);
-    m_scrollbackStart = (m_scrollbackStart + 1) % m_scrollback.size();
+    if (++m_scrollbackStart == m_scrollback.size())
+        m_scrollbackStart = 0;
     ++m_droppedLines;
     return std::move(line);
 }
 
 void TerminalBuffer::pushScrollback(TerminalLine line)
 {
+    line.blankFrom = std::numeric_limits<int>::max();
     takeIntoScrollback(std::move(line));
 }
 
@@ -266,12 +324,15 @@ TerminalCell *TerminalBuffer::put(char32_t scalar, int width, const TerminalPen 
         wrapToNextLine(pen);
     if (w == 2 && m_cursorCol == m_cols - 1) {
         // No room for both halves: a space holds the last column and the character moves on.
-        storeCell(&lineAt(m_cursorRow).cells[std::size_t(m_cursorCol)], TerminalCell::drawn(U' ', pen));
+        TerminalLine &full = lineAt(m_cursorRow);
+        storeCell(&full.cells[std::size_t(m_cursorCol)], TerminalCell::drawn(U' ', pen));
+        touch(full, m_cols);
         wrapToNextLine(pen);
     }
     if (insert)
         insertBlanks(m_cursorRow, m_cursorCol, w, pen);
     TerminalLine &line = lineAt(m_cursorRow);
+    touch(line, std::min(m_cursorCol + w, m_cols));
     TerminalCell *const written = &line.cells[std::size_t(m_cursorCol)];
     storeCell(written, TerminalCell::drawn(scalar, pen));
     if (w == 2 && m_cursorCol + 1 < m_cols)
@@ -322,7 +383,9 @@ void TerminalBuffer::writeNarrow(std::span<const Scalar> run, const TerminalPen 
             wrapToNextLine(pen);
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t n = std::min(room, run.size() - i);
-        TerminalCell *cell = lineAt(m_cursorRow).cells.data() + m_cursorCol;
+        TerminalLine &line = lineAt(m_cursorRow);
+        touch(line, m_cursorCol + int(n));
+        TerminalCell *cell = line.cells.data() + m_cursorCol;
         TerminalCell drawn = drawnSpace;
         if (map) {
             for (std::size_t k = 0; k < n; ++k) {
@@ -386,7 +449,8 @@ void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalChar
         // of the line.
         if (m_pendingWrap)
             wrapToNextLine(pen);
-        TerminalCell *const lineStart = lineAt(m_cursorRow).cells.data();
+        TerminalLine &line = lineAt(m_cursorRow);
+        TerminalCell *const lineStart = line.cells.data();
         TerminalCell *const lineEnd = lineStart + m_cols;
         TerminalCell *cell = lineStart + m_cursorCol;
         TerminalCell drawn = drawnSpace;
@@ -402,6 +466,7 @@ void TerminalBuffer::writeText(std::span<const char32_t> run, const TerminalChar
                 break;
         }
         m_cursorCol = int(cell - lineStart);
+        touch(line, m_pendingWrap ? m_cols : m_cursorCol);
         last = m_pendingWrap ? cell : cell - 1;
     }
     joining = join;
@@ -419,14 +484,19 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
     // screen) is left to writeText().
     if (m_pendingWrap && m_cursorCol != m_cols - 1)
         return 0;
-    TerminalCell *cells = lineAt(m_cursorRow).cells.data();
+    // The line written, told at each change of line which of its cells were reached.
+    TerminalLine *line = &lineAt(m_cursorRow);
+    TerminalCell *cells = line->cells.data();
     TerminalCell *lineStop = cells + m_cols;
     TerminalCell *at = m_pendingWrap ? lineStop : cells + m_cursorCol;
     // The cell a mark joins, found once and then kept as characters are written.
     TerminalCell *last = lastWritten();
     bool join = joining;
-    TerminalCell drawn = TerminalCell::drawn(U' ', pen);
+    const PenCell drawn(TerminalCell::drawn(U' ', pen));
     const TerminalCell trailer = TerminalCell::drawn(U' ', pen, true);
+    // The first byte of U+0300-U+036F's two, when text may join those marks without looking
+    // each one up; a value no byte has otherwise.
+    const unsigned latinMarkLead = widths.latinMarksJoin() ? 0xCC : 0x200;
     const auto isAscii = [](quint8 b) { return b >= 0x20 && b < 0x7F; };
     const quint8 *const begin = bytes.data();
     const quint8 *const end = begin + bytes.size();
@@ -446,27 +516,27 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
             // A stretch of ASCII, up to the line's end at most, with the combining marks of
             // its letters.
             if (at == lineStop) {
+                touch(*line, m_cols);
                 at = cells = wrapToNextLine(pen);
+                line = &lineAt(m_cursorRow);
                 lineStop = cells + m_cols;
             }
-            drawn.scalar = byte;
-            storeCell(at++, drawn);
+            drawn.store(at++, byte);
             while (in != end) {
                 const quint8 next = *in;
                 if (isAscii(next)) {
                     if (at == lineStop)
                         break;
-                    drawn.scalar = next;
                     ++in;
-                    storeCell(at++, drawn);
+                    drawn.store(at++, next);
                     continue;
                 }
                 // U+0300-U+036F, the marks of Latin, Greek and Cyrillic letters (an "e" and
                 // U+0301 for "é" in decomposed text): joined to the character just written
-                // without leaving the stretch.
-                if ((next == 0xCC || next == 0xCD) && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+                // without leaving the stretch, or looking each one up.
+                if (unsigned(next) - latinMarkLead < 2 && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
                     const char32_t mark = (char32_t(next & 0x1F) << 6) | (in[1] & 0x3F);
-                    if (mark <= 0x36F && widths.width(mark) == 0) {
+                    if (mark <= 0x36F) {
                         attachTo(at[-1], mark);
                         in += 2;
                         continue;
@@ -482,30 +552,37 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
         if (length == 0)
             break;
         in += length;
-        const int width = widths.cellWidth(scalar);
-        if (width == 0 || join || scalar == zeroWidthJoiner) {
+        // What a joiner joins, and the joiner, need no width.
+        if (join || scalar == zeroWidthJoiner) {
             join = scalar == zeroWidthJoiner;
             if (last)
                 attachTo(*last, scalar);
             continue;
         }
-        if (at == lineStop) {
+        // Of two bytes or more: no scalar below U+0080, so only the C1 controls before the table.
+        const int width = scalar <= 0x9F ? 0 : widths.width(scalar);
+        if (width == 0) {
+            if (last)
+                attachTo(*last, scalar);
+            continue;
+        }
+        if (at == lineStop || (width == 2 && at + 1 == lineStop)) {
+            // With no room for both halves a space holds the last column and the character
+            // moves on.
+            if (at != lineStop)
+                storeCell(at, TerminalCell::drawn(U' ', pen));
+            touch(*line, m_cols);
             at = cells = wrapToNextLine(pen);
+            line = &lineAt(m_cursorRow);
             lineStop = cells + m_cols;
         }
-        if (width == 2 && at + 1 == lineStop) {
-            // No room for both halves: a space holds the last column and the character moves on.
-            storeCell(at, TerminalCell::drawn(U' ', pen));
-            at = cells = wrapToNextLine(pen);
-            lineStop = cells + m_cols;
-        }
-        drawn.scalar = scalar;
-        storeCell(at, drawn);
+        drawn.store(at, scalar);
         last = at++;
         if (width == 2)
             storeCell(at++, trailer);
     }
     const bool pending = at == lineStop;
+    touch(*line, int(at - cells));
     m_cursorCol = pending ? m_cols - 1 : int(at - cells);
     m_pendingWrap = pending;
     joining = join;
@@ -526,9 +603,12 @@ TerminalCell *TerminalBuffer::lastWritten()
     int col = m_pendingWrap ? m_cursorCol : m_cursorCol - 1;
     if (col < 0 || col >= m_cols || m_cursorRow < 0 || m_cursorRow >= m_rows)
         return nullptr;
-    TerminalCell *cells = lineAt(m_cursorRow).cells.data();
+    TerminalLine &line = lineAt(m_cursorRow);
+    TerminalCell *cells = line.cells.data();
     if (cells[col].isWideTrailer && --col < 0)
         return nullptr;
+    // What is attached to it makes the cell more than blank.
+    touch(line, col + 1);
     return cells + col;
 }
 
@@ -543,7 +623,9 @@ void TerminalBuffer::insertBlanks(int row, int col, int count, const TerminalPen
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols || count < 1)
         return;
     const int n = std::min(count, m_cols - col);
-    auto &cells = lineAt(row).cells;
+    TerminalLine &line = lineAt(row);
+    touch(line, m_cols);
+    auto &cells = line.cells;
     std::move_backward(cells.begin() + col, cells.end() - n, cells.end());
     fillCells(cells.data() + col, std::size_t(n), TerminalCell::drawn(U' ', pen));
 }
@@ -595,7 +677,10 @@ void TerminalBuffer::shiftLines(int first, int last, int by, TerminalColor bg)
     if (first == 0 && last == m_rows - 1) {
         // The whole screen: the ring turns, and the lines it frees are blanked where they are.
         const std::size_t rows = m_lines.size();
-        m_top = (m_top + (by < 0 ? std::size_t(-by) : rows - std::size_t(by))) % rows;
+        // Both below `rows`: no division, which a line feed would pay for every line.
+        m_top += by < 0 ? std::size_t(-by) : rows - std::size_t(by);
+        if (m_top >= rows)
+            m_top -= rows;
         const int from = by < 0 ? m_rows + by : 0;
         const int to = by < 0 ? m_rows : by;
         for (int row = from; row < to; ++row)
@@ -649,7 +734,10 @@ void TerminalBuffer::deleteChars(int count, const TerminalPen &pen)
     const int n = std::min(count, m_cols - m_cursorCol);
     if (n < 1)
         return;
-    auto &cells = lineAt(m_cursorRow).cells;
+    TerminalLine &line = lineAt(m_cursorRow);
+    if (!pen.bg.isDefault())
+        touch(line, m_cols);
+    auto &cells = line.cells;
     std::move(cells.begin() + m_cursorCol + n, cells.end(), cells.begin() + m_cursorCol);
     fillCells(cells.data() + (cells.size() - std::size_t(n)), std::size_t(n), TerminalCell::blank(pen.bg));
     m_pendingWrap = false;
@@ -736,6 +824,22 @@ QString TerminalBuffer::invariantViolation() const
         if (line.cells.size() != std::size_t(m_cols))
             return QStringLiteral("a scrollback line has %1 cells, not %2")
                 .arg(line.cells.size()).arg(m_cols);
+    }
+    const auto blankTail = [](const TerminalLine &line) {
+        const TerminalCell blank = TerminalCell::blank(TerminalColor::defaultColor());
+        for (std::size_t col = std::size_t(std::max(line.blankFrom, 0)); col < line.cells.size(); ++col) {
+            if (line.cells[col] != blank)
+                return false;
+        }
+        return true;
+    };
+    for (const TerminalLine &line : m_lines) {
+        if (!blankTail(line))
+            return QStringLiteral("a line written after column %1, where it counts as blank").arg(line.blankFrom);
+    }
+    for (const TerminalLine &line : m_scrollback) {
+        if (!blankTail(line))
+            return QStringLiteral("a scrollback line written after column %1, where it counts as blank").arg(line.blankFrom);
     }
     if (m_scrollbackStart != 0 && m_scrollbackStart >= m_scrollback.size())
         return QStringLiteral("ring start %1 of %2").arg(m_scrollbackStart).arg(m_scrollback.size());

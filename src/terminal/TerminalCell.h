@@ -5,6 +5,7 @@
 #include <QtCore/QtGlobal>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -234,8 +235,14 @@ struct TerminalLine {
     std::vector<TerminalCell> cells;
     /// The text continues on the next line because the cursor wrapped at this line's end.
     bool wrapped = false;
+    /// The cells from this one on are blank in the default colours, as the buffer holding the
+    /// line keeps it, so that blanking the line for reuse rewrites only the cells before it:
+    /// a scroll past short lines costs what their text does. A line made elsewhere says
+    /// nothing of its cells.
+    int blankFrom = std::numeric_limits<int>::max();
 
-    bool operator==(const TerminalLine &) const = default;
+    /// The cells and the wrap, whatever is known of them.
+    bool operator==(const TerminalLine &other) const { return cells == other.cells && wrapped == other.wrapped; }
 };
 
 } // namespace wf

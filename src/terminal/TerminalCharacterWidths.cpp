@@ -95,6 +95,9 @@ TerminalCharacterWidths TerminalCharacterWidths::build(LocaleOpener open)
         if (blockStart < flatEnd)
             std::copy(block.begin(), block.end(), table.m_flat.begin() + (blockStart >> 2));
     }
+    table.m_latinMarksJoin = true;
+    for (char32_t mark = 0x300; mark <= 0x36F; ++mark)
+        table.m_latinMarksJoin = table.m_latinMarksJoin && table.width(mark) == 0;
 
     if (table.m_followsCLibrary) {
         uselocale(previous);

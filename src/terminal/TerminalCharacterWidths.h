@@ -66,6 +66,9 @@ public:
 
     /// Whether the widths came from the C library rather than from the fixed lists.
     bool followsCLibrary() const { return m_followsCLibrary; }
+    /// Whether every mark of U+0300-U+036F (the accents of Latin, Greek and Cyrillic letters)
+    /// takes no cell, so that text can join them without looking each one up.
+    bool latinMarksJoin() const { return m_latinMarksJoin; }
 
     /// The fixed lists, as the fallback reads them.
     static bool listedZeroWidth(char32_t scalar);
@@ -84,6 +87,7 @@ private:
     std::array<quint16, 0x110000 / 256> m_blockOf{};
     std::vector<Block> m_blocks;
     bool m_followsCLibrary = false;
+    bool m_latinMarksJoin = false;
 };
 
 } // namespace wf

@@ -204,7 +204,7 @@ std::size_t TerminalEmulator::printUtf8(std::span<const quint8> bytes)
 {
     // Text as most programs print it is decoded and written in one pass; insert mode, no
     // autowrap and the other character sets take the parser's decoded runs instead.
-    if (m_insertMode || !m_autowrap || activeMap())
+    if (m_insertMode || !m_autowrap || (m_shiftedOut ? m_g1 : m_g0) != CharacterSet::ascii)
         return 0;
     if (!m_widths)
         m_widths = &TerminalCharacterWidths::shared();

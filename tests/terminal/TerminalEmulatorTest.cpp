@@ -460,5 +460,63 @@ TEST(TerminalEmulatorTest, WrapRestoredOntoAWiderScreenStartsTheNextLine)
     }
 }
 
+// A line that scrolls back onto the screen from the scrollback's front, or from the top of a
+// screen without one, is reused blank: nothing written on it before shows through, however it
+// was written (runs, a mark on a cell the cursor skipped to, a coloured erase, inserted or
+// deleted characters, a wide character at the end). Against a terminal that scrolled only
+// blank lines.
+TEST(TerminalEmulatorTest, LinesReusedAfterScrollingShowNothingOfTheirPast)
+{
+    const std::string past = "\x1b[44mXXXXXXXXXXXXXXXXXXXX\x1b[0m\r\nYYYYYYYYYYYYYYYYYYY\xcc\x81\r\n";
+    const std::vector<std::string> cases = {
+        "ab\r\n",
+        "\x1b[10Ce\xcc\x81\x1b[15C\xcc\x88\r\n",
+        "a\x1b[41m\x1b[K\x1b[0m\r\n",
+        "abc\x1b[1G\x1b[2@\x1b[42m\x1b[5P\x1b[0m\r\n",
+        "\x1b[3X\x1b[45m\x1b[2X\x1b[0m\r\n",
+        "\x1b[19G\xe4\xb8\xad\xcc\x81z\r\n",
+        "\x1b[4h" "ab\x1b[4l\r\n",
+        "\x1b[?7l" "0123456789012345678901234\x1b[?7h\r\n",
+        "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xe2\x9d\xa4\xef\xb8\x8f\r\n",
+    };
+    for (const bool alternate : {false, true})
+    for (const bool byteByByte : {false, true}) {
+        TerminalEmulator used(20, 3, 2);
+        TerminalEmulator fresh(20, 3, 2);
+        // Whole, as text runs are written, or byte by byte, as single characters are.
+        const auto feed = [&](TerminalEmulator &emulator, const std::string &bytes) {
+            if (!byteByByte) {
+                emulator.feed(QByteArray::fromStdString(bytes));
+                return;
+            }
+            for (const char byte : bytes)
+                emulator.feed(QByteArrayView(&byte, 1));
+        };
+        const std::string screen = alternate ? "\x1b[?1049h" : "";
+        feed(used, screen);
+        feed(fresh, screen);
+        for (int round = 0; round < 3; ++round) {
+            for (const std::string &bytes : cases) {
+                SCOPED_TRACE(std::string(alternate ? "alternate, " : "primary, ") + (byteByByte ? "byte by byte, " : "") + bytes);
+                for (int i = 0; i < 4; ++i) {
+                    feed(used, past);
+                    feed(fresh, "\r\n\r\n");
+                }
+                // The past leaves the screen: all three lines are reused ones.
+                feed(used, "\r\n\r\n\r\n");
+                feed(fresh, "\r\n\r\n\r\n");
+                feed(used, bytes);
+                feed(fresh, bytes);
+                for (int row = 0; row < 3; ++row) {
+                    ASSERT_EQ(test::screenRow(used.screen(), row), test::screenRow(fresh.screen(), row)) << row;
+                    for (int col = 0; col < 20; ++col)
+                        ASSERT_EQ(used.screen().cell(row, col)->bg, fresh.screen().cell(row, col)->bg) << row << ", " << col;
+                }
+                ASSERT_EQ(used.screen().invariantViolation(), QString());
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace wf
