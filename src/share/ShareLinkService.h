@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CancelToken.h"
+#include "share/SharePayload.h"
 #include "share/ShareRecords.h"
 #include "ui/IslandNoticeService.h"
 
@@ -11,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -18,6 +21,7 @@ namespace wf {
 
 class BrowserState;
 class ShareLinkClient;
+class ShareLinkUploader;
 struct ShareLinkError;
 
 /// Share links the person sent, and their page, Links You Sent: the list the share service
@@ -43,6 +47,9 @@ public:
         std::function<void()> rebuildSidebar;
         /// Opens the account's sign-in page in the browser (the notice's "Sign In").
         std::function<void()> beginSignIn;
+        /// The desktop's thumbnail of a file at a size in pixels, for a link's preview; none:
+        /// no link gets a preview.
+        std::function<QCoro::Task<std::optional<QImage>>(QUrl url, double size)> thumbnail;
     };
 
     /// The shared service over the app's client and session, made on first use. GUI thread.
@@ -160,6 +167,57 @@ public:
     /// Whether the sidebar shows the Sharing section, read from the setting each time. GUI
     /// thread.
     static bool showsInSidebar();
+
+    // ---- Checking, packing and uploading what a link sends ----
+
+    /// What a new link starts with.
+    struct Options {
+        ShareExpiry expiry = ShareExpiry::week;
+        std::optional<QString> password;
+        bool showName = true;
+        bool allowDownload = true;
+    };
+    static constexpr char kExpiryHoursKey[] = "Wrenfold.settings.share.expiryHours";
+    static constexpr char kShowNameKey[] = "Wrenfold.settings.share.showName";
+    /// Why `urls` cannot be sent as a link (the first reason met), or none when they can. The
+    /// disk is read on the user-initiated pool. GUI thread.
+    static QCoro::Task<std::optional<QString>> refusalReason(QList<QUrl> urls);
+    /// The options a new link starts with, read from the settings each time: a day only when
+    /// the expiry setting holds the integer 24; the name shown unless the setting says false.
+    static Options defaultShareOptions();
+    /// Packs `urls` (which refusalReason() let through) into one payload: a single file as it
+    /// is, links resolved; one folder or several items as a zip in a new scratch folder,
+    /// removed again when packing fails. `progress` and `cancel` go to the archive writer.
+    /// The disk is read and written on the user-initiated pool. GUI thread.
+    QCoro::Task<std::expected<SharePayload, SharePayloadError>> makePayload(QList<QUrl> urls, std::optional<QString> sender,
+                                                                            std::function<void(qint64 bytesRead)> progress = {},
+                                                                            platform::CancelToken cancel = {});
+    /// The zip's name for `count` items: "<count> files from <sender>.zip", or "<count>
+    /// files.zip" without a sender; see fittedZipName(). GUI thread (translated).
+    static QString zipName(qsizetype count, const std::optional<QString> &sender);
+    /// `base` + ".zip" as a file name: "/", NUL and control characters become "-", and the
+    /// base is cut at a character boundary so that the whole takes at most 255 bytes. Pure.
+    static QString fittedZipName(const QString &base);
+    /// How many files `urls` stand for: a folder its regular files below it (hidden entries
+    /// skipped, links not followed, stopping at 1,000,000), anything else 1; at least 1.
+    /// Blocks on the disk: never on the GUI thread.
+    static qint64 countFiles(const QList<QUrl> &urls);
+    /// A JPEG of the file's 1024-pixel thumbnail on white, at quality 82, else 60, else 40,
+    /// the first of at most 2 MiB; none without a thumbnail or when none fits. GUI thread.
+    QCoro::Task<std::optional<QByteArray>> previewJPEG(QUrl url);
+    /// The encodings of previewJPEG() for an image in hand. Pure; any thread.
+    static std::optional<QByteArray> previewJPEG(const QImage &image);
+    /// The MIME type of the file's extension; "application/octet-stream" when none. Pure.
+    static QString mimeType(const QUrl &url);
+    /// The size of the item at a local file URL, not following a link. Reads the disk.
+    static std::expected<qint64, platform::PosixError> fileSize(const QUrl &url);
+    /// Sends `payload` to the storage `created` names: the sealed preview, then the file in
+    /// one PUT or in parts whose addresses `client` fetches 50 at a time, their receipts put
+    /// in `payload.uploadedParts`. `token` is checked before each batch and part and stops a
+    /// PUT in flight. `payload`, `uploader` and `client` must outlive the task. GUI thread.
+    static QCoro::Task<std::expected<void, ShareUploadError>> upload(SharePayload &payload, CreatedShare created,
+                                                                     ShareLinkUploader &uploader, ShareLinkClient &client,
+                                                                     platform::CancelToken token = {});
 
 Q_SIGNALS:
     void linksChanged();
