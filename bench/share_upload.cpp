@@ -1,7 +1,7 @@
 // Uploading a sealed share payload: a sealed 1 GiB file PUT to the loopback storage (TLS, as a
-// share link's storage is) with ShareLinkUploader, against `curl -T` of the same file to the
-// same route in the same run, three runs each. Then one multipart run of
-// ShareLinkService::upload() with 64 MiB parts. Targets: at least 0.8 of curl's throughput; a
+// share link's storage is, on a thread of its own) with ShareLinkUploader, against `curl -T` of
+// the same file to the same route in the same run, three runs each; before them, one multipart
+// run of ShareLinkService::upload() with 64 MiB parts. Targets: at least 0.8 of curl's throughput; a
 // single PUT whose resident size does not grow with the file (under 16 MiB above its start),
 // and a multipart run under the part size + 16 MiB above its start.
 //
@@ -21,7 +21,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <cstdio>
 #include <vector>
@@ -33,7 +35,7 @@ namespace {
 
 constexpr qint64 kPlainSize = qint64(1) << 30;
 constexpr qint64 kPartSize = qint64(64) << 20;
-constexpr int kRuns = 3;
+const int kRuns = qEnvironmentVariableIsSet("WF_BENCH_RUNS") ? qEnvironmentVariableIntValue("WF_BENCH_RUNS") : 3;
 
 void report(const char *name, const RunTimes &timing, qint64 bytes)
 {
@@ -49,7 +51,7 @@ T await(QCoro::Task<T> task)
     auto drive = [&result](QCoro::Task<T> running) -> QCoro::Task<> { result = co_await std::move(running); };
     QCoro::Task<> driving = drive(std::move(task));
     while (!result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return std::move(*result);
 }
 
@@ -64,6 +66,79 @@ int runPeer(const QString &program, const QStringList &arguments)
     peer.start(program, arguments);
     loop.exec();
     return peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
+}
+
+/// The loopback storage on a thread of its own, as the storage is another machine's.
+class ServiceThread : public QThread
+{
+public:
+    ServiceThread() = default;
+    ~ServiceThread() override { stopServing(); }
+    void stopServing()
+    {
+        quit();
+        wait();
+    }
+    /// Starts the thread and waits until the service listens; its storage's address.
+    QString startServing()
+    {
+        start();
+        m_ready.acquire();
+        return m_storageBase;
+    }
+
+protected:
+    void run() override
+    {
+        test::FakeMakerService service;
+        service.startStorage();
+        m_storageBase = service.storageBase();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QString m_storageBase;
+    QSemaphore m_ready;
+};
+
+struct MultipartRun {
+    bool done = false;
+    double ms = 0;
+    qint64 peakAboveKiB = 0;
+};
+
+/// ShareLinkService::upload() of the sealed file in parts, through the share client's part
+/// addresses; none when the link could not be made.
+std::optional<MultipartRun> runMultipart(ShareLinkUploader &uploader, const QString &sealedPath, qint64 sealedSize, qint64 partCount)
+{
+    test::FakeMakerService service;
+    service.answer("PATCH /me/client-info", {204});
+    service.offerShare(QStringLiteral("parts"), std::pair<qint64, qint64>(kPartSize, partCount));
+    AuthClient auth;
+    AuthBridge bridge(auth);
+    const QJsonObject session{{QStringLiteral("accessToken"), QStringLiteral("a")}, {QStringLiteral("refreshToken"), QStringLiteral("r")},
+                              {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u")}, {QStringLiteral("email"), QStringLiteral("b@example.org")}}}};
+    if (!await(auth.save(*AuthClient::Session::fromJson(session))))
+        return std::nullopt;
+    ShareLinkClient shares(auth, bridge);
+    const ShareLinkClient::Result<CreatedShare> created = await(shares.create(CreateShareRequest{}));
+    if (!created)
+        return std::nullopt;
+    SharePayload payload;
+    payload.file = QUrl::fromLocalFile(sealedPath);
+    payload.sizeBytes = sealedSize;
+    payload.sealedMeta = QStringLiteral("sealed");
+    resetPeakMemory();
+    const qint64 startKiB = currentMemoryKiB();
+    QElapsedTimer timer;
+    timer.start();
+    MultipartRun run;
+    run.done = await(ShareLinkService::upload(payload, *created, uploader, shares)).has_value() && payload.uploadedParts
+               && payload.uploadedParts->size() == partCount;
+    run.ms = msSince(timer);
+    run.peakAboveKiB = peakMemoryKiB() - startKiB;
+    return run;
 }
 
 } // namespace
@@ -92,9 +167,20 @@ int main(int argc, char **argv)
     const qint64 sealedSize = QFile(sealedPath).size();
     timeShell(QStringLiteral("cat %1 > /dev/null").arg(shellQuoted(sealedPath))); // warm the cache
 
-    test::FakeMakerService service;
-    service.startStorage();
-    service.answer("PATCH /me/client-info", {204});
+    // First the multipart run, with the service on this thread: its memory is the point here,
+    // not its speed.
+    qint64 sent = 0;
+    ShareLinkUploader uploader([&sent](qint64 bytes) { sent += bytes; });
+    const qint64 partCount = (sealedSize + kPartSize - 1) / kPartSize;
+    const std::optional<MultipartRun> multipart = runMultipart(uploader, sealedPath, sealedSize, partCount);
+    if (!multipart) {
+        std::fprintf(stderr, "cannot sign in to or create a link on the loopback service\n");
+        return 1;
+    }
+    sent = 0;
+
+    ServiceThread storage;
+    const QString storageBase = storage.startServing();
     const QString certificate = dir.filePath(QStringLiteral("storage.pem"));
     QFile pem(certificate);
     pem.open(QIODevice::WriteOnly);
@@ -104,10 +190,8 @@ int main(int argc, char **argv)
     bool failed = false;
     int round = 0;
     qint64 singlePeakAboveKiB = 0;
-    qint64 sent = 0;
-    ShareLinkUploader uploader([&sent](qint64 bytes) { sent += bytes; });
     const RunTimes ours = timedRuns(kRuns, [&] {
-        const QUrl url(service.storageBase() + QStringLiteral("/__storage/ours-%1").arg(++round));
+        const QUrl url(storageBase + QStringLiteral("/__storage/ours-%1").arg(++round));
         resetPeakMemory();
         const qint64 startKiB = currentMemoryKiB();
         QElapsedTimer timer;
@@ -118,7 +202,7 @@ int main(int argc, char **argv)
         return ms;
     });
     const RunTimes curl = timedRuns(kRuns, [&] {
-        const QString url = service.storageBase() + QStringLiteral("/__storage/curl-%1").arg(++round);
+        const QString url = storageBase + QStringLiteral("/__storage/curl-%1").arg(++round);
         QElapsedTimer timer;
         timer.start();
         failed |= runPeer(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("--cacert"), certificate,
@@ -131,33 +215,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "an upload failed (progress counted %lld bytes)\n", qlonglong(sent));
         return 1;
     }
-
-    // The multipart run, through the share client's part addresses.
-    AuthClient auth;
-    AuthBridge bridge(auth);
-    const QJsonObject session{{QStringLiteral("accessToken"), QStringLiteral("a")}, {QStringLiteral("refreshToken"), QStringLiteral("r")},
-                              {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u")}, {QStringLiteral("email"), QStringLiteral("b@example.org")}}}};
-    if (!await(auth.save(*AuthClient::Session::fromJson(session)))) {
-        std::fprintf(stderr, "cannot sign in to the loopback service\n");
-        return 1;
-    }
-    ShareLinkClient shares(auth, bridge);
-    const qint64 partCount = (sealedSize + kPartSize - 1) / kPartSize;
-    service.offerShare(QStringLiteral("parts"), std::pair<qint64, qint64>(kPartSize, partCount));
-    const ShareLinkClient::Result<CreatedShare> created = await(shares.create(CreateShareRequest{}));
-    if (!created)
-        return 1;
-    SharePayload payload;
-    payload.file = QUrl::fromLocalFile(sealedPath);
-    payload.sizeBytes = sealedSize;
-    payload.sealedMeta = QStringLiteral("sealed");
-    resetPeakMemory();
-    const qint64 multipartStartKiB = currentMemoryKiB();
-    QElapsedTimer multipartTimer;
-    multipartTimer.start();
-    const bool multipartDone = await(ShareLinkService::upload(payload, *created, uploader, shares)).has_value();
-    const double multipartMs = msSince(multipartTimer);
-    const qint64 multipartPeakAboveKiB = peakMemoryKiB() - multipartStartKiB;
     platform::SecretStore::setSharedForTesting(nullptr);
 
     std::printf("Uploading a sealed 1 GiB payload over TLS to the loopback storage (%d runs each)\n", kRuns);
@@ -167,11 +224,11 @@ int main(int argc, char **argv)
     std::printf("  throughput against curl: %.2f\n", ratio);
     std::printf("  single PUT peak resident size above its start: %.1f MiB\n", double(singlePeakAboveKiB) / 1024.0);
     std::printf("  multipart (%lld parts of 64 MiB): %.0f ms, %.0f MiB/s, peak resident size above its start %.1f MiB\n",
-                qlonglong(partCount), multipartMs, double(sealedSize) / double(1 << 20) / (multipartMs / 1000.0),
-                double(multipartPeakAboveKiB) / 1024.0);
+                qlonglong(partCount), multipart->ms, double(sealedSize) / double(1 << 20) / (multipart->ms / 1000.0),
+                double(multipart->peakAboveKiB) / 1024.0);
     verdict("at least 0.8 of curl's throughput", ratio >= 0.8);
     verdict("a single PUT under 16 MiB above its start", singlePeakAboveKiB < 16 * 1024);
-    verdict("the multipart upload finished", multipartDone);
-    verdict("a multipart run under the part size + 16 MiB above its start", multipartPeakAboveKiB < (kPartSize >> 10) + 16 * 1024);
+    verdict("the multipart upload finished", multipart->done);
+    verdict("a multipart run under the part size + 16 MiB above its start", multipart->peakAboveKiB < (kPartSize >> 10) + 16 * 1024);
     return 0;
 }

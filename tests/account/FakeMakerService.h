@@ -312,6 +312,8 @@ private:
     void serve(QTcpSocket *socket)
     {
         m_sockets.append(socket);
+        // Reads ahead no further than a real server would, so that a large upload waits for it.
+        socket->setReadBufferSize(1 << 20);
         auto buffer = std::make_shared<QByteArray>();
         auto incoming = std::make_shared<Incoming>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -396,7 +396,7 @@ TEST_F(ShareUploadTest, AStorageThatIsGoneOrHangsIsANetworkFailure)
     SharePayload payload = packed(tree.file(QStringLiteral("a.pdf"), randomBytes(4000)));
 
     service.script("PUT /__storage/n1", FakeMakerService::Answer::silence());
-    uploader.setTransferTimeoutForTesting(300);
+    uploader.setTransferTimeoutForTesting(1000);
     EXPECT_EQ(errorOf(upload(payload, *created)), ShareLinkError::of(Kind::network)) << "a hung PUT";
 
     service.stopStorage();
