@@ -105,6 +105,11 @@ protected:
         EXPECT_TRUE(ShareLinkService::shared().isSharing());
         EXPECT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
     }
+    /// Waits for the reload a made link starts.
+    void settleReload()
+    {
+        EXPECT_TRUE(test::waitUntil([this] { return !service.requestsTo("GET /shares").isEmpty() && !ShareLinkService::shared().isLoading(); }, 30000));
+    }
     /// The scratch folders left in the cache.
     QStringList scratchLeft() const
     {
@@ -230,6 +235,7 @@ TEST_F(ShareLinkCreationTest, OneLinkAtATimeRefusedItemsAndTheAllowance)
     EXPECT_EQ(service.requestsTo("POST /shares").constFirst().json().value(QStringLiteral("expiresInHours")).toInteger(), 24);
 
     // An installer is refused before anything is asked of the service.
+    settleReload();
     service.requests.clear();
     shown.clear();
     send({file(QStringLiteral("setup.exe"), "MZ")});
@@ -264,7 +270,9 @@ TEST_F(ShareLinkCreationTest, TermsTheServiceForgotAreSentAgainOnce)
     const FakeMakerService::Answer refused = FakeMakerService::json(403, {{QStringLiteral("error"), QStringLiteral("TERMS_NOT_ACCEPTED")}});
     service.offerShare(QStringLiteral("s1"));
     service.script("POST /shares", refused);
+    test::finish(ShareTerms::shared().syncIfNeeded());
     const qsizetype termsBefore = service.requestsTo("POST /me/terms").size();
+    ASSERT_EQ(termsBefore, 1);
     send({a});
     EXPECT_EQ(service.requestsTo("POST /shares").size(), 2);
     EXPECT_EQ(service.requestsTo("POST /me/terms").size(), termsBefore + 1);
@@ -336,7 +344,7 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         {"complete answers 500",
          [&] {
              service.offerShare(QStringLiteral("s1"));
-             service.answer("POST /shares/s1/complete", {500});
+             service.script("POST /shares/s1/complete", {500});
          },
          server, FileTransferItemStatus::failed, true},
     };
@@ -362,8 +370,6 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         }
         EXPECT_FALSE(ShareKeyStore::shared().entry(QStringLiteral("s1")));
         EXPECT_TRUE(scratchLeft().isEmpty());
-        service.answer("POST /shares/s1/complete", {404});
-        service.answer("PUT /__storage/s1/1", {404});
     }
 
     // The service gone in the middle of the upload.

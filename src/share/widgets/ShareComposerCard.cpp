@@ -9,6 +9,7 @@
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/GlassPillButton.h"
 #include "ui/widgets/MiddleElidedLabel.h"
+#include "ui/widgets/RoundedFill.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -138,12 +139,8 @@ QWidget *ShareComposerCard::makeHeader(const ShareComposer::Draft &draft)
 
 QWidget *ShareComposerCard::makeOptions(const ShareComposer::Draft &draft)
 {
-    auto *options = new QWidget(this);
+    auto *options = new RoundedFill([] { return ControlColors::withOpacity(ControlColors::primary(), 0.05); }, 12, this);
     options->setObjectName(QStringLiteral("options"));
-    options->setAutoFillBackground(true);
-    QPalette palette = options->palette();
-    palette.setColor(QPalette::Window, ControlColors::withOpacity(ControlColors::primary(), 0.05));
-    options->setPalette(palette);
     auto *column = new QVBoxLayout(options);
     column->setContentsMargins(12, 4, 12, 4);
     column->setSpacing(0);
