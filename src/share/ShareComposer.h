@@ -27,10 +27,10 @@ public:
     struct Draft {
         QUuid id;
         QPointer<BrowserState> state; ///< the pane it was composed from; gone: no card, no link
-        QList<QUrl> urls;             ///< the items to send, in the caller's order
+        QList<QUrl> urls = {};        ///< the items to send, in the caller's order
         ShareExpiry expiry = ShareExpiry::week;
         bool usesPassword = false;
-        QString password; ///< what was typed; sent only while usesPassword is on
+        QString password = {}; ///< what was typed; sent only while usesPassword is on
         bool allowDownload = true;
         bool showName = true; ///< from the settings; not on the card
         qint64 sizeBytes = 0; ///< the items' summed sizes, for display; 0 until measured
