@@ -148,6 +148,8 @@ TEST_F(ShareLinkCreationTest, AFileGoesSealedAndItsAddressWithTheKeyIsCopied)
     const QByteArray bytes = randomBytes(3 * kMiB);
     const QUrl report = file(QStringLiteral("Quarterly report.bin"), bytes);
     service.offerShare(QStringLiteral("s1"));
+    // The reload the new link starts lists it too, whenever it lands.
+    service.seedShares({test::readyLinkJson(QStringLiteral("s1"), QDateTime::currentDateTimeUtc().addDays(7))}, usageJson(1LL << 40));
 
     send({report}, ShareExpiry::week, QStringLiteral("hunter22"));
 
