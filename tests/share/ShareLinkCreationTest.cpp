@@ -18,12 +18,14 @@
 #include "share/SharePayload.h"
 #include "share/ShareSession.h"
 #include "share/ShareTerms.h"
+#include "support/ChildTest.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -415,6 +417,34 @@ TEST_F(ShareLinkCreationTest, ATroubleOnThisComputerIsShownInItsOwnWords)
     EXPECT_EQ(shown.constFirst().subtitle, QStringLiteral("Nothing was sent."));
     EXPECT_TRUE(service.requestsTo("POST /shares").isEmpty());
     EXPECT_EQ(transfers.preparingCount(), 0);
+}
+
+// A scratch disk that fills up while the file is sealed: a small tmpfs over the cache's share
+// folder, in a mount namespace of the child's own.
+TEST_F(ShareLinkCreationTest, AFullScratchDiskIsShownInTheSystemsWords)
+{
+    if (test::run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    test::expectChildTestPasses(QStringLiteral("ShareLinkCreationTest.DISABLED_FullScratchDiskChild"),
+                                {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--")});
+}
+
+TEST_F(ShareLinkCreationTest, DISABLED_FullScratchDiskChild)
+{
+    ASSERT_TRUE(QDir().mkpath(scratchPath()));
+    const test::ProcessResult mounted = test::run(
+        QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=64k,mode=0700"),
+                                  QStringLiteral("tmpfs"), scratchPath()});
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.err.constData();
+    // Unmounted before the sandbox goes, so that nothing of it is left behind.
+    const auto unmount = qScopeGuard([] { test::run(QStringLiteral("umount"), {scratchPath()}); });
+    service.offerShare(QStringLiteral("s1"));
+    send({file(QStringLiteral("big.bin"), randomBytes(kMiB))});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, platform::PosixError::fromErrno(ENOSPC).description);
+    EXPECT_EQ(shown.constFirst().subtitle, QStringLiteral("Nothing was sent."));
+    EXPECT_TRUE(service.requestsTo("POST /shares").isEmpty());
+    EXPECT_TRUE(scratchLeft().isEmpty());
 }
 
 } // namespace
