@@ -105,12 +105,21 @@ std::function<void()> cancelling(platform::CancelToken token)
     return [token] { token.cancel(); };
 }
 
+int &uploadTimeoutForTesting()
+{
+    static int milliseconds = 0;
+    return milliseconds;
+}
+
 std::unique_ptr<ShareLinkUploader> makeUploader(ShareTransfers *transfers, QUuid row)
 {
-    return std::make_unique<ShareLinkUploader>([transfers, row](qint64 bytes) {
+    auto uploader = std::make_unique<ShareLinkUploader>([transfers, row](qint64 bytes) {
         if (transfers)
             transfers->addBytes(row, bytes);
     });
+    if (uploadTimeoutForTesting() > 0)
+        uploader->setTransferTimeoutForTesting(uploadTimeoutForTesting());
+    return uploader;
 }
 
 ShareLinkError uploadShareError(const ShareUploadError &error)
@@ -159,6 +168,11 @@ void ShareLinkService::share(QList<QUrl> urls, ShareExpiry expiry, std::optional
     request.showName = showName;
     request.pane = std::move(pane);
     runShare(std::move(request), token);
+}
+
+void ShareLinkService::setUploadTimeoutForTesting(int milliseconds)
+{
+    uploadTimeoutForTesting() = milliseconds;
 }
 
 void ShareLinkService::cancelShare()

@@ -181,6 +181,9 @@ public:
                QPointer<BrowserState> pane);
     /// Cancels the running share, as the island's cancel button does.
     void cancelShare();
+    /// How long an upload request may go without progress, in milliseconds; 0: the uploader's
+    /// own (tests of a hung storage shorten it).
+    static void setUploadTimeoutForTesting(int milliseconds);
     /// The notice of a new link, owned by `pane`: the link copied first when the setting says
     /// so, its address and state, "Copy Link" and "Show Links"; `keyKept` false (the keyring
     /// refused the key) asks the person to copy it now.

@@ -376,6 +376,21 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         EXPECT_TRUE(scratchLeft().isEmpty());
     }
 
+    // A PUT that hangs gives up after the (shortened) time without progress.
+    ShareLinkService::setUploadTimeoutForTesting(300);
+    const auto usual = qScopeGuard([] { ShareLinkService::setUploadTimeoutForTesting(0); });
+    service.offerShare(QStringLiteral("s1"));
+    service.answer("PUT /__storage/s1", FakeMakerService::Answer::silence());
+    service.requests.clear();
+    shown.clear();
+    send({file(QStringLiteral("hung.txt"), randomBytes(1000))});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, unreachable);
+    EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::failed);
+    EXPECT_EQ(upload()->items.constFirst().error, std::optional(shown.constFirst().title));
+    EXPECT_EQ(service.requestsTo("DELETE /shares/s1").size(), 1);
+    EXPECT_TRUE(scratchLeft().isEmpty());
+
     // The service gone in the middle of the upload.
     service.offerShare(QStringLiteral("s1"));
     service.answer("PUT /__storage/s1", FakeMakerService::Answer::silence());
