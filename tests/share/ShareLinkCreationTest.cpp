@@ -303,8 +303,13 @@ TEST_F(ShareLinkCreationTest, CancellingFromTheIslandDeletesTheHalfMadeLinkQuiet
     EXPECT_EQ(upload()->kind, FileTransferKind::upload);
     EXPECT_EQ(upload()->items.constFirst().destination, ShareLinkService::pageURL());
     EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::copying);
+    // The bytes sent reach the row (through the sampler's counter) while the storage holds its answer.
+    const QUuid row = upload()->id;
+    const qint64 total = upload()->items.constFirst().totalBytes;
+    EXPECT_EQ(total, SharePayload::sealedSize(kMiB));
+    EXPECT_TRUE(test::waitUntil([&] { return upload()->items.constFirst().bytesTransferred + transfers.pendingBytes(row) == total; }, 30000));
     shown.clear();
-    transfers.cancel(upload()->id);
+    transfers.cancel(row);
     ASSERT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 30000));
     EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::cancelled);
     EXPECT_EQ(upload()->status, FileTransferStatus::cancelled);
