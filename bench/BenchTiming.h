@@ -24,6 +24,21 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+/// The fastest, median and slowest of some runs, in ms.
+struct RunTimes {
+    double minMs = 0, medianMs = 0, maxMs = 0;
+};
+
+/// `once` run `runs` times; each call answers its own time in ms.
+inline RunTimes timedRuns(int runs, const std::function<double()> &once)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(once());
+    std::sort(times.begin(), times.end());
+    return {times.front(), median(times), times.back()};
+}
+
 /// Prints whether a target was met, in the line form every benchmark's report uses.
 inline void verdict(const char *what, bool met)
 {

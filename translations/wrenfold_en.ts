@@ -1731,5 +1731,12 @@
             <numerusform>in %n seconds</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n files from %1</source>
+        <translation>
+            <numerusform>%n file from %1</numerusform>
+            <numerusform>%n files from %1</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

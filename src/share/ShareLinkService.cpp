@@ -10,12 +10,15 @@
 #include "platform/DefaultsStore.h"
 #include "platform/RelativeDate.h"
 #include "platform/SettledFuture.h"
+#include "settings/SettingsRouter.h"
+#include "share/ShareComposer.h"
 #include "share/ShareKeyStore.h"
 #include "share/ShareLinkClient.h"
 #include "share/ShareLinkCrypto.h"
 #include "share/ShareLinkError.h"
 #include "share/ShareLog.h"
 #include "share/ShareQRCode.h"
+#include "share/ShareTerms.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
@@ -334,13 +337,81 @@ QUrl ShareLinkService::pageURL()
     return url;
 }
 
-void ShareLinkService::offerShare(const QList<QUrl> &urls, BrowserState *pane)
+void ShareLinkService::offerShare(const QList<QUrl> &urls, QPointer<BrowserState> pane)
 {
     if (m_offerShareScript) {
         m_offerShareScript(urls, pane);
         return;
     }
-    qCWarning(lcShare) << "share links are not built yet:" << urls.size() << "items";
+    if (isSharing()) {
+        platform::beep();
+        return;
+    }
+    offer(urls, std::move(pane));
+}
+
+QCoro::Task<> ShareLinkService::offer(QList<QUrl> urls, QPointer<BrowserState> pane)
+{
+    const QPointer<ShareLinkService> self(this);
+    // The items are looked at first, so that a refusal needs no account.
+    const std::optional<QString> reason = co_await refusalReason(urls);
+    if (!self)
+        co_return;
+    if (reason) {
+        showRefusal(*reason, pane);
+        co_return;
+    }
+    const bool signedIn = co_await m_isSignedIn();
+    if (!self)
+        co_return;
+    if (!signedIn) {
+        showSignInNotice(pane);
+        co_return;
+    }
+    if (!ShareTerms::shared().isAccepted()) {
+        SettingsRouter::shared().setRequested(SettingsSection::share);
+        if (m_hooks.openSettings)
+            m_hooks.openSettings();
+        co_return;
+    }
+    // A share may have started while the disk was read; the composer opens for one at a time.
+    if (isSharing()) {
+        platform::beep();
+        co_return;
+    }
+    IslandNoticeService::shared().dismissNotice();
+    ShareComposer::shared().begin(urls, pane);
+}
+
+void ShareLinkService::showRefusal(const QString &reason, QPointer<BrowserState> pane)
+{
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("exclamationmark");
+    notice.title = reason;
+    notice.subtitle = tr("Nothing was sent.", "Share link refusal subtitle");
+    notice.autoDismiss = 6;
+    notice.state = std::move(pane);
+    IslandNoticeService::shared().show(notice);
+}
+
+void ShareLinkService::showSignInNotice(QPointer<BrowserState> pane)
+{
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("person.crop.circle");
+    notice.title = tr("Sign in to send links.", "Share link error");
+    notice.subtitle = tr("Links are tied to your Wrenfold account.", "Island subtitle when sharing needs sign in");
+    notice.primary = IslandNoticeService::Action{tr("Sign In", "Island button"), [] {
+                                                     const Hooks &hooks = shared().hooks();
+                                                     if (hooks.beginSignIn)
+                                                         hooks.beginSignIn();
+                                                 }};
+    notice.autoDismiss = 10;
+    notice.state = std::move(pane);
+    IslandNoticeService::shared().show(notice);
 }
 
 } // namespace wf

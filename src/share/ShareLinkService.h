@@ -1,16 +1,20 @@
 #pragma once
 
+#include "platform/CancelToken.h"
+#include "share/SharePayload.h"
 #include "share/ShareRecords.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtGui/QImage>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -18,13 +22,14 @@ namespace wf {
 
 class BrowserState;
 class ShareLinkClient;
+class ShareLinkUploader;
+class ShareTransfers;
 struct ShareLinkError;
 
 /// Share links the person sent, and their page, Links You Sent: the list the share service
 /// returns, this month's allowance, whether they could be loaded, and whether the service is
 /// offered in the person's region. Every observed field has one change signal, sent only on a
 /// real change. GUI thread.
-// TODO(stand-in): composing and uploading links; a share is never started here.
 class ShareLinkService : public QObject
 {
     Q_OBJECT
@@ -43,6 +48,13 @@ public:
         std::function<void()> rebuildSidebar;
         /// Opens the account's sign-in page in the browser (the notice's "Sign In").
         std::function<void()> beginSignIn;
+        /// The desktop's thumbnail of a file at a size in pixels, for a link's preview; none:
+        /// no link gets a preview.
+        std::function<QCoro::Task<std::optional<QImage>>(QUrl url, double size)> thumbnail;
+        /// Moves `pane` to `url`, pushing history (the created notice's "Show Links").
+        std::function<void(QPointer<BrowserState> pane, QUrl url)> showPage;
+        /// Opens the settings window, when a window has said how (the terms step of an offer).
+        std::function<void()> openSettings;
     };
 
     /// The shared service over the app's client and session, made on first use. GUI thread.
@@ -54,6 +66,9 @@ public:
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     const Hooks &hooks() const { return m_hooks; }
+    /// Where a link's upload shows in the transfer island; none: nowhere. Not owned.
+    void setTransfers(ShareTransfers *transfers) { m_transfers = transfers; }
+    ShareTransfers *transfers() const { return m_transfers; }
 
     /// The page's location, the file URL "/__wrenfold__/Shared" (canonical, so no trailing "/"). The path
     /// is a name only: nothing is ever read or written there. Any thread.
@@ -147,12 +162,38 @@ public:
         setLoadFailed(failed);
     }
 
-    /// Starts sending `urls` as a share link, with the service's own notices (nothing while a
-    /// share runs, refusal of unsuitable items, the sign-in request). GUI thread.
-    // TODO(stand-in): a recorder that tests script; without a script it logs and sends nothing.
-    void offerShare(const QList<QUrl> &urls, BrowserState *pane);
-    using OfferShareScript = std::function<void(const QList<QUrl> &urls, BrowserState *pane)>;
+    /// The entry to sending `urls` as a link, from `pane`: a beep while a link is being made; a
+    /// notice when the items cannot be sent or the person is not signed in; the settings'
+    /// Links section while the share terms are not accepted; else the composer's card. The
+    /// items are checked on the disk off the GUI thread. GUI thread.
+    void offerShare(const QList<QUrl> &urls, QPointer<BrowserState> pane);
+    using OfferShareScript = std::function<void(const QList<QUrl> &urls, QPointer<BrowserState> pane)>;
     void setOfferShareForTesting(OfferShareScript script) { m_offerShareScript = std::move(script); }
+
+    // ---- Making a link (ShareLinkCreation.cpp) ------------------------------------------------
+
+    /// Makes a link of `urls` (the composer's choices; `password` only when one is wanted) in
+    /// one task: the items checked, the allowance read, the payload packed, sealed under a new
+    /// key, announced, uploaded with a row in the transfer island whose cancel button stops it,
+    /// completed, its key kept, and the created notice shown for `pane`. While it runs
+    /// isSharing() holds and a second call only beeps. Returns at once. GUI thread.
+    void share(QList<QUrl> urls, ShareExpiry expiry, std::optional<QString> password, bool allowDownload, bool showName,
+               QPointer<BrowserState> pane);
+    /// Cancels the running share, as the island's cancel button does.
+    void cancelShare();
+    /// How long an upload request may go without progress, in milliseconds; 0: the uploader's
+    /// own (tests of a hung storage shorten it).
+    static void setUploadTimeoutForTesting(int milliseconds);
+    /// The notice of a new link, owned by `pane`: the link copied first when the setting says
+    /// so, its address and state, "Copy Link" and "Show Links"; `keyKept` false (the keyring
+    /// refused the key) asks the person to copy it now.
+    static void showCreatedNotice(const ShareSummary &link, QPointer<BrowserState> pane, bool keyKept = true);
+    /// Moves `pane` to the Links You Sent page, pushing history.
+    static void showSharedPage(QPointer<BrowserState> pane);
+    /// The warning notice of items that cannot be sent: the reason, "Nothing was sent.", 6 s.
+    static void showRefusal(const QString &reason, QPointer<BrowserState> pane);
+    /// The warning notice that asks the person to sign in first, 10 s.
+    static void showSignInNotice(QPointer<BrowserState> pane);
 
     /// The setting that shows the Sharing section in the sidebar: absent or not a boolean
     /// means shown.
@@ -160,6 +201,57 @@ public:
     /// Whether the sidebar shows the Sharing section, read from the setting each time. GUI
     /// thread.
     static bool showsInSidebar();
+
+    // ---- Checking, packing and uploading what a link sends ----
+
+    /// What a new link starts with.
+    struct Options {
+        ShareExpiry expiry = ShareExpiry::week;
+        std::optional<QString> password;
+        bool showName = true;
+        bool allowDownload = true;
+    };
+    static constexpr char kExpiryHoursKey[] = "Wrenfold.settings.share.expiryHours";
+    static constexpr char kShowNameKey[] = "Wrenfold.settings.share.showName";
+    /// Why `urls` cannot be sent as a link (the first reason met), or none when they can. The
+    /// disk is read on the user-initiated pool. GUI thread.
+    static QCoro::Task<std::optional<QString>> refusalReason(QList<QUrl> urls);
+    /// The options a new link starts with, read from the settings each time: a day only when
+    /// the expiry setting holds the integer 24; the name shown unless the setting says false.
+    static Options defaultShareOptions();
+    /// Packs `urls` (which refusalReason() let through) into one payload: a single file as it
+    /// is, links resolved; one folder or several items as a zip in a new scratch folder,
+    /// removed again when packing fails. `progress` and `cancel` go to the archive writer.
+    /// The disk is read and written on the user-initiated pool. GUI thread.
+    QCoro::Task<std::expected<SharePayload, SharePayloadError>> makePayload(QList<QUrl> urls, std::optional<QString> sender,
+                                                                            std::function<void(qint64 bytesRead)> progress = {},
+                                                                            platform::CancelToken cancel = {});
+    /// The zip's name for `count` items: "<count> files from <sender>.zip", or "<count>
+    /// files.zip" without a sender; see fittedZipName(). GUI thread (translated).
+    static QString zipName(qsizetype count, const std::optional<QString> &sender);
+    /// `base` + ".zip" as a file name: "/", NUL and control characters become "-", and the
+    /// base is cut at a character boundary so that the whole takes at most 255 bytes. Pure.
+    static QString fittedZipName(const QString &base);
+    /// How many files `urls` stand for: a folder its regular files below it (hidden entries
+    /// skipped, links not followed, stopping at 1,000,000), anything else 1; at least 1.
+    /// Blocks on the disk: never on the GUI thread.
+    static qint64 countFiles(const QList<QUrl> &urls);
+    /// A JPEG of the file's 1024-pixel thumbnail on white, at quality 82, else 60, else 40,
+    /// the first of at most 2 MiB; none without a thumbnail or when none fits. GUI thread.
+    QCoro::Task<std::optional<QByteArray>> previewJPEG(QUrl url);
+    /// The encodings of previewJPEG() for an image in hand. Pure; any thread.
+    static std::optional<QByteArray> previewJPEG(const QImage &image);
+    /// The MIME type of the file's extension; "application/octet-stream" when none. Pure.
+    static QString mimeType(const QUrl &url);
+    /// The size of the item at a local file URL, not following a link. Reads the disk.
+    static std::expected<qint64, platform::PosixError> fileSize(const QUrl &url);
+    /// Sends `payload` to the storage `created` names: the sealed preview, then the file in
+    /// one PUT or in parts whose addresses `client` fetches 50 at a time, their receipts put
+    /// in `payload.uploadedParts`. `token` is checked before each batch and part and stops a
+    /// PUT in flight. `payload`, `uploader` and `client` must outlive the task. GUI thread.
+    static QCoro::Task<std::expected<void, ShareUploadError>> upload(SharePayload &payload, CreatedShare created,
+                                                                     ShareLinkUploader &uploader, ShareLinkClient &client,
+                                                                     platform::CancelToken token = {});
 
 Q_SIGNALS:
     void linksChanged();
@@ -191,6 +283,14 @@ private:
     bool m_regionBlocked = false;
     bool m_sharing = false;
     OfferShareScript m_offerShareScript;
+    ShareTransfers *m_transfers = nullptr;
+    /// The running share's cancel token; set exactly while isSharing() holds.
+    std::optional<platform::CancelToken> m_shareTask;
+
+    struct Request;
+    QCoro::Task<> offer(QList<QUrl> urls, QPointer<BrowserState> pane);
+    QCoro::Task<> runShare(Request request, platform::CancelToken token);
+    QCoro::Task<> makeLink(Request request, platform::CancelToken token);
 };
 
 } // namespace wf

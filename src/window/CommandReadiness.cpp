@@ -71,8 +71,6 @@ std::optional<QString> missingFeature(CommandID command, const WindowActions *st
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())
             return QStringLiteral("a synced cloud folder");
         return std::nullopt;
-    // TODO(stand-in): share links (composing and uploading).
-    case CommandID::shareLink: return QStringLiteral("share links (composing and uploading)");
     case CommandID::togglePreview:
         // Nothing to show it in without a pane.
         if (!pane)

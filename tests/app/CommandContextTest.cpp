@@ -582,7 +582,7 @@ TEST_F(CommandContextTest, ABrowserWindowCarriesOneButtonPerCommandActingOnItsSt
     EXPECT_TRUE(button(CommandID::switchPane)->isEnabled());
     button(CommandID::paneCount1)->trigger();
     EXPECT_FALSE(button(CommandID::switchPane)->isEnabled()) << "no other pane to switch to";
-    EXPECT_FALSE(button(CommandID::shareLink)->isEnabled()) << "share links are not built yet";
+    EXPECT_TRUE(button(CommandID::shareLink)->isEnabled());
     ShareLinkService::shared().setRegionBlockedForTesting(true);
     EXPECT_FALSE(button(CommandID::shareLink)->isEnabled());
 

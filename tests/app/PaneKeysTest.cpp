@@ -244,19 +244,12 @@ TEST_F(PaneKeysTest, OnlyTheShortcutHandlerAsksWhetherACommandIsAvailable)
     settings.setFunctionKeysEnabled(true);
     BrowserState &pane = *state->activeBrowser();
 
-    // While share links wait for their feature, the key is refused as the greyed item is.
-    EXPECT_TRUE(BrowserView::handlePlainKey({QStringLiteral("F8"), 0}, pane));
-    EXPECT_EQ(offers, 0);
-    EXPECT_EQ(platform::beepCount(), 1);
-    platform::resetBeepCount();
-
-    // Built, the function key asks nothing more: the region is the command's own business.
-    setBuiltForTesting(CommandID::shareLink, true);
-    const auto unbuilt = qScopeGuard([] { setBuiltForTesting(CommandID::shareLink, false); });
+    // The function key asks nothing more: the region is the command's own business.
     EXPECT_TRUE(BrowserView::handlePlainKey({QStringLiteral("F8"), 0}, pane));
     EXPECT_EQ(offers, 1);
     EXPECT_EQ(platform::beepCount(), 0);
 
+    // The shortcut handler asks, and the blocked region refuses it as the greyed item is.
     settings.setFunctionKeysEnabled(false);
     settings.setBinding({QStringLiteral("F8"), 0}, CommandID::shareLink);
     EXPECT_TRUE(BrowserView::handleShortcutKey({QStringLiteral("F8"), 0}, pane));

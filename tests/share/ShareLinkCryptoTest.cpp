@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/ThreadPools.h"
+#include "share/PythonShareReader.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCryptographicHash>
@@ -22,6 +23,9 @@ namespace wf {
 namespace {
 
 namespace Crypto = ShareLinkCrypto;
+using test::hasPythonCryptography;
+using test::openInPython;
+using test::PythonAnswer;
 using Kind = ShareCryptoError::Kind;
 
 constexpr qint64 kMiB = 1 << 20;
@@ -83,75 +87,6 @@ public:
     explicit ChunkHook(std::function<void(quint64)> hook) { Crypto::setChunkWrittenForTesting(std::move(hook)); }
     ~ChunkHook() { Crypto::setChunkWrittenForTesting(nullptr); }
 };
-
-// The independent reader: Python's AESGCM opens what encryptFile() and seal() made. The key and
-// the sealed bytes come on standard input (a first line of JSON, then the bytes), never as
-// arguments. Prints a JSON report; exits 1 with the reason when something does not open.
-const char kPythonReader[] = R"PY(
-import base64, hashlib, json, sys
-from cryptography.exceptions import InvalidTag
-from cryptography.hazmat.primitives.ciphers.aead import AESGCM
-line, _, body = sys.stdin.buffer.read().partition(b"\n")
-request = json.loads(line)
-text = request["key"]
-gcm = AESGCM(base64.urlsafe_b64decode(text + "=" * (-len(text) % 4)))
-def opens(nonce, sealed, associated):
-    try:
-        return gcm.decrypt(nonce, sealed, associated)
-    except InvalidTag:
-        return None
-if request["mode"] == "blob":
-    plain = opens(body[:12], body[12:], request["context"].encode())
-    if plain is None:
-        print("refused"); sys.exit(1)
-    print(json.dumps({"sha256": hashlib.sha256(plain).hexdigest()})); sys.exit(0)
-if body[:4] != b"WFE1":
-    print("no magic"); sys.exit(1)
-prefix, rest = body[4:8], body[8:]
-size = 1048576 + 16
-chunks = [rest[i:i + size] for i in range(0, len(rest), size)] or [b""]
-count = len(chunks)
-digest = hashlib.sha256()
-def nonce(i): return prefix + i.to_bytes(8, "big")
-def associated(i, last): return i.to_bytes(8, "big") + bytes([1 if last else 0])
-for i, chunk in enumerate(chunks):
-    plain = opens(nonce(i), chunk, associated(i, i == count - 1))
-    if plain is None:
-        print("refused chunk", i); sys.exit(1)
-    digest.update(plain)
-first = chunks[0]
-print(json.dumps({
-    "sha256": digest.hexdigest(),
-    "chunks": count,
-    "wrongIndexOpens": opens(nonce(1), first, associated(1, count == 1)) is not None,
-    "flippedFlagOpens": opens(nonce(0), first, associated(0, count != 1)) is not None,
-}))
-)PY";
-
-struct PythonAnswer {
-    bool opened = false;
-    QJsonObject report;
-    QByteArray text;
-};
-
-PythonAnswer openInPython(const QByteArray &sealed, const ShareLinkKey &key, const QString &context = {})
-{
-    QJsonObject request{{QStringLiteral("key"), key.text()}};
-    request.insert(QStringLiteral("mode"), context.isEmpty() ? QStringLiteral("file") : QStringLiteral("blob"));
-    request.insert(QStringLiteral("context"), context);
-    const QByteArray input = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n' + sealed;
-    const test::ProcessResult result = test::run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPythonReader)}, 60000, input);
-    PythonAnswer answer;
-    answer.opened = result.exitCode == 0;
-    answer.text = result.out + result.err;
-    answer.report = QJsonDocument::fromJson(result.out).object();
-    return answer;
-}
-
-bool hasPythonCryptography()
-{
-    return test::run(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import cryptography")}).exitCode == 0;
-}
 
 class ShareLinkCryptoTest : public ::testing::Test
 {

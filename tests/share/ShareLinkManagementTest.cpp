@@ -72,7 +72,7 @@ protected:
             co_await client->whenLoaded();
             co_return client->isSignedIn();
         });
-        links->setHooks({[] { return 1; }, [this] { ++sidebarRebuilds; }, {}});
+        links->setHooks({[] { return 1; }, [this] { ++sidebarRebuilds; }, {}, {}, {}, {}});
         ShareLinkService::shared().setHooks(links->hooks());
         ShareKeyStore::shared().resetForTesting();
         test::signInForShares(*client);

@@ -66,7 +66,7 @@ protected:
         AccountFixture::SetUp();
         ShareKeyStore::shared().resetForTesting();
         ShareLinkService::setClockForTesting([] { return kNow; });
-        links.setHooks({[this] { return islandHosts; }, [this] { ++sidebarRebuilds; }, [this] { ++signIns; }});
+        links.setHooks({[this] { return islandHosts; }, [this] { ++sidebarRebuilds; }, [this] { ++signIns; }, {}, {}, {}});
         ShareLinkService::shared().setHooks(links.hooks());
     }
     void TearDown() override

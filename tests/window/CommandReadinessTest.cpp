@@ -19,6 +19,8 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/UndoManager.h"
+#include "share/ShareComposer.h"
+#include "ui/IslandNoticeService.h"
 #include "window/FileContextMenuModel.h"
 #include "window/FolderContextMenuModel.h"
 #include "window/MoreMenuContent.h"
@@ -182,6 +184,9 @@ protected:
             QStringLiteral("loads %1").arg(loads),
             QStringLiteral("entries %1").arg(QDir(tree(QStringLiteral("start"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',')),
             QStringLiteral("drawer open %1, button %2").arg(DrawerService::shared().isOpen()).arg(DrawerService::shared().showsRail()),
+            // Send as Link answers with a notice (signed out: the sign-in one) or its card.
+            QStringLiteral("notice %1").arg(IslandNoticeService::shared().notice() ? IslandNoticeService::shared().notice()->title : QString()),
+            QStringLiteral("share draft %1").arg(ShareComposer::shared().draft().has_value()),
         };
         facts << recorded;
         return facts;
@@ -312,7 +317,7 @@ TEST_F(CommandReadinessTest, TheMenusGreyWaitingCommandsWithTheirShortcuts)
         {"edit.find", true, QKeySequence(QStringLiteral("Ctrl+F"))},
         {"file.getInfo", false, QKeySequence(QStringLiteral("Ctrl+I"))},
         {"file.compress", true, QKeySequence()},
-        {"file.shareLink", false, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+        {"file.shareLink", true, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
         {"file.eject", false, QKeySequence(QStringLiteral("Ctrl+E"))},
         {"file.showActivity", true, QKeySequence(QStringLiteral("Ctrl+Alt+Y"))},
         {"app.settings", true, QKeySequence(QStringLiteral("Ctrl+,"))},
@@ -539,8 +544,9 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
     const Case cases[] = {
         {"as built", [] {},
          {QStringLiteral("file.rename"), QStringLiteral("edit.copy"), QStringLiteral("offer.organize"), QStringLiteral("file.compress"),
-          QStringLiteral("file.extract"), QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf")},
-         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.shareLink")}},
+          QStringLiteral("file.extract"), QStringLiteral("terminal.togglePanel"), QStringLiteral("offer.shelf"),
+          QStringLiteral("file.shareLink")},
+         {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo")}},
         {"with the inspector's panels and the archive writer installed",
          [] {
              InspectorBridge::setQuickLookPresenter([](const QList<QUrl> &, BrowserState *) {});
@@ -549,8 +555,8 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
              ArchiveService::setStartExtractingForTesting([](const QUrl &, BrowserState *) {});
          },
          {QStringLiteral("file.quickLook"), QStringLiteral("file.getInfo"), QStringLiteral("file.compress"),
-          QStringLiteral("file.extract")},
-         {QStringLiteral("file.shareLink")}},
+          QStringLiteral("file.extract"), QStringLiteral("file.shareLink")},
+         {}},
         {"with two items selected",
          [this] {
              state->activeBrowser()->setSelection({local(tree(QStringLiteral("start/a.txt"))), local(tree(QStringLiteral("start/b.txt")))});

@@ -45,6 +45,7 @@
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ThreadPools.h"
+#include "share/SharePayload.h"
 #include "rules/BackgroundTidy.h"
 #include "settings/IconSizeMigration.h"
 #include "sidebar/TaggedFiles.h"
@@ -205,6 +206,10 @@ void AppMain::prepareApplication()
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     // Sign-in callbacks may arrive with the launch; the keyring is read only at first use.
     installAccountHooks();
+    // Scratch folders of links whose send a killed run never cleaned up; a day's grace for a
+    // send another instance still runs.
+    platform::ThreadPools::run(platform::ThreadPools::utility(),
+                               [before = QDateTime::currentDateTimeUtc().addDays(-1)] { SharePayload::sweepScratch(before); });
     addInterfaceLaunchSteps();
     delegate.willFinishLaunching();
 }

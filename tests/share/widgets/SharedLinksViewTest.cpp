@@ -61,7 +61,7 @@ protected:
                                                                           {QStringLiteral("usedBytes"), 0},
                                                                           {QStringLiteral("remainingBytes"), 0},
                                                                           {QStringLiteral("periodEndsAt"), QStringLiteral("2027-01-01T00:00:00Z")}}));
-        ShareLinkService::shared().setHooks({[] { return 1; }, {}, {}});
+        ShareLinkService::shared().setHooks({[] { return 1; }, {}, {}, {}, {}, {}});
         ShareLinkService::shared().setRegionBlockedForTesting(false);
         ShareLinkService::shared().setLoadStateForTesting(false, false, false);
     }
