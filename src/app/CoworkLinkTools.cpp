@@ -1,22 +1,34 @@
 #include "app/CoworkToolFamilies.h"
 
 #include "account/AuthClient.h"
+#include "app/CoworkFront.h"
+#include "browser/BrowserState.h"
 #include "connector/CoworkPaths.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "share/ShareLinkService.h"
 #include "share/ShareRecords.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
 namespace wf {
 
-// The coroutines below await only named tasks: GCC 12 destroys some temporaries of a co_await
+// The coroutines below await only named tasks, futures and signals: GCC 12 destroys some temporaries of a co_await
 // expression too early.
 
 namespace {
+
+QString tr(const char *text, int n = -1) { return QCoreApplication::translate("CoworkLinkTools", text, nullptr, n); }
 
 CoworkError failure(const char *text) { return CoworkError{QString::fromUtf8(text)}; }
 
@@ -88,14 +100,137 @@ QCoro::Task<CoworkResult> getSharedLink(CoworkArguments arguments, CoworkCall)
     });
 }
 
+/// What create_shared_link's question was about: the items, and the expiry the assistant
+/// chose, if any.
+struct Sharing {
+    QList<QUrl> urls;
+    std::optional<ShareExpiry> expiry;
+};
+
+/// "24h" and "7d"; anything else keeps the person's setting.
+std::optional<ShareExpiry> expiryArgument(const CoworkArguments &arguments)
+{
+    const std::optional<QString> given = CoworkPaths::stringArgument(arguments, QStringLiteral("expires"));
+    if (given == u"24h")
+        return ShareExpiry::day;
+    if (given == u"7d")
+        return ShareExpiry::week;
+    return std::nullopt;
+}
+
+/// The sensitive places among what a link would send: the items as named, and what their links
+/// lead to, since that is what leaves the computer. Reads the disk: on the pool.
+QList<CoworkSensitivePlace> sensitivePlaces(const QList<CoworkPath> &paths)
+{
+    QList<CoworkSensitivePlace> places;
+    for (const CoworkPath &path : paths) {
+        const QString real = platform::resolvingSymlinks(path.path);
+        for (const QString &place : {path.path, real}) {
+            if (const std::optional<CoworkPlaceKind> kind = CoworkPaths::sensitivePlace(place)) {
+                places.append({place, *kind});
+                break;
+            }
+        }
+    }
+    return places;
+}
+
+const char *const kAlreadySharing = "Wrenfold is already making a link; wait for it to finish.";
+
+QCoro::Task<CoworkExpected<CoworkChange>> prepareSharedLink(CoworkArguments arguments, CoworkCall)
+{
+    QCoro::Task<CoworkExpected<QList<CoworkPath>>> resolving = CoworkPaths::resolvePaths(arguments, QStringLiteral("paths"), false);
+    const CoworkExpected<QList<CoworkPath>> paths = co_await resolving;
+    if (!paths)
+        co_return std::unexpected(paths.error());
+    Sharing sharing{{}, expiryArgument(arguments)};
+    for (const CoworkPath &path : *paths)
+        sharing.urls.append(platform::fileUrl(path.path));
+    QCoro::Task<std::optional<QString>> checking = ShareLinkService::refusalReason(sharing.urls);
+    const std::optional<QString> refusal = co_await checking;
+    if (refusal)
+        co_return std::unexpected(CoworkError{*refusal});
+    QCoro::Task<> loading = AuthClient::shared().whenLoaded();
+    co_await loading;
+    if (!AuthClient::shared().isSignedIn())
+        co_return std::unexpected(
+            failure("The person has to sign in to Wrenfold before sharing; ask them to open Shared in the sidebar."));
+    if (ShareLinkService::shared().isSharing())
+        co_return std::unexpected(failure(kAlreadySharing));
+    const CoworkExpected<BrowserState *> front = CoworkFront::requirePane();
+    if (!front)
+        co_return std::unexpected(front.error());
+
+    QFuture<QList<CoworkSensitivePlace>> looking =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [paths = *paths] { return sensitivePlaces(paths); });
+    CoworkChange change;
+    change.sensitive = co_await looking;
+    for (const CoworkPath &path : *paths)
+        change.items.append(platform::displayText(path.path));
+    // The files leave the computer: the question is asked every time.
+    //: Asking before the assistant makes a share link; %n the number of items
+    change.sentence = tr("Upload %n items and make a link anyone holding it can open?", int(paths->size()));
+    change.prepared = std::move(sharing);
+    co_return change;
+}
+
+QCoro::Task<CoworkResult> performSharedLink(CoworkChange change, CoworkCall call)
+{
+    const Sharing sharing = std::any_cast<Sharing>(change.prepared);
+    ShareLinkService &service = ShareLinkService::shared();
+    ShareLinkService::Options options = ShareLinkService::defaultShareOptions();
+    if (sharing.expiry)
+        options.expiry = *sharing.expiry;
+
+    // The links there were before, so that the new one can be told apart afterwards.
+    QCoro::Task<> reloading = service.refresh();
+    co_await reloading;
+    QSet<QString> before;
+    for (const ShareSummary &link : service.links())
+        before.insert(link.id);
+    // The person may have started a link, or closed the window, while being asked or meanwhile.
+    if (service.isSharing())
+        co_return std::unexpected(failure(kAlreadySharing));
+    const CoworkExpected<BrowserState *> front = CoworkFront::requirePane();
+    if (!front)
+        co_return std::unexpected(front.error());
+    {
+        const ActivityContext::Scope scope(call.activity);
+        service.share(sharing.urls, options.expiry, std::nullopt, options.allowDownload, options.showName, QPointer<BrowserState>(*front));
+    }
+    // The service shows the person its progress, refusals and failures; the upload may take
+    // as long as it takes.
+    while (service.isSharing()) {
+        auto changed = qCoro(&service, &ShareLinkService::isSharingChanged);
+        co_await changed;
+    }
+    QCoro::Task<> reloadingAgain = service.refresh();
+    co_await reloadingAgain;
+    const ActivityContext::Scope scope(call.activity);
+    const QList<ShareSummary> &links = service.links();
+    const auto made = std::find_if(links.cbegin(), links.cend(), [&](const ShareSummary &link) { return !before.contains(link.id); });
+    if (made == links.cend())
+        co_return std::unexpected(failure("No link was made. Wrenfold showed the person why."));
+    const ShareSummary link = *made;
+    CoworkValue::Object answer = linkRecord(link);
+    const std::optional<QUrl> url = ShareLinkService::linkURL(link);
+    if (url) {
+        answer.insert(QStringLiteral("link"), linkText(*url));
+        answer.insert(QStringLiteral("copied_to_clipboard"), copyLink(link, *url));
+    } else {
+        ShareLinkService::copyLink(link); // beeps
+        answer.insert(QStringLiteral("copied_to_clipboard"), false);
+    }
+    co_return CoworkValue(std::move(answer));
+}
+
 } // namespace
 
 void installCoworkLinkTools()
 {
-    // TODO(stand-in): create_shared_link; it answers that Wrenfold cannot do that yet.
-    installCoworkStandIns(CoworkFamily::link, "CoworkLinkTools");
     CoworkTools::install(QStringLiteral("list_shared_links"), &listSharedLinks);
     CoworkTools::install(QStringLiteral("get_shared_link"), &getSharedLink);
+    CoworkTools::install(QStringLiteral("create_shared_link"), &prepareSharedLink, &performSharedLink);
 }
 
 } // namespace wf

@@ -8,23 +8,35 @@
 
 #include "account/AuthClient.h"
 #include "account/FakeMakerService.h"
+#include "app/AppState.h"
 #include "app/CoworkToolFamilies.h"
+#include "browser/WindowRegistry.h"
 #include "connector/CoworkApproval.h"
 #include "connector/CoworkPaths.h"
 #include "connector/CoworkTools.h"
+#include "platform/Paths.h"
 #include "platform/SecretStore.h"
 #include "platform/SettledFuture.h"
 #include "platform/UrlOpener.h"
 #include "share/ShareKeyStore.h"
 #include "share/ShareLinkService.h"
 #include "share/ShareSession.h"
+#include "share/ShareTerms.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimeZone>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace wf::test {
 namespace {
@@ -246,6 +258,205 @@ TEST_F(CoworkLinkToolsTest, ALinkTheClipboardDidNotTakeIsNotReportedAsCopied)
     ASSERT_TRUE(got) << text(got);
     EXPECT_EQ(member(got, "link"), CoworkValue("https://wrenfold.link/s/plain"));
     EXPECT_EQ(member(got, "copied_to_clipboard"), CoworkValue(false));
+}
+
+
+/// Making a link: a window open, the share terms accepted, and the service's storage for the
+/// upload.
+class CoworkLinkCreationTest : public CoworkLinkToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        CoworkLinkToolsTest::SetUp();
+        service.answer("POST /me/terms", {204});
+        service.seedShares({}, kUsage);
+        service.settings.setString(QLatin1String(ShareTerms::kAcceptedVersionKey), QLatin1String(ShareTerms::kCurrentVersion));
+        ShareLinkService::Hooks hooks;
+        hooks.islandHosts = [] { return 1; };
+        ShareLinkService::shared().setHooks(hooks);
+        folder = tree.dir(QStringLiteral("Sent"));
+        window.show();
+        entry = WindowRegistry::shared().registerWindow(window.windowHandle(), &state);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
+        // A made link's own reload ends before the service's answers go.
+        finish(ShareLinkService::shared().refresh());
+        if (entry)
+            WindowRegistry::shared().unregister(entry->id());
+        ShareLinkService::shared().setSharingForTesting(false);
+        ShareLinkService::shared().setHooks({});
+        CoworkLinkToolsTest::TearDown();
+    }
+    QString file(const QString &name) const { return tree.file(QStringLiteral("Sent/") + name, name.toUtf8()); }
+    /// The requests the share service saw.
+    QList<FakeMakerService::Request> shareRequests() const
+    {
+        QList<FakeMakerService::Request> found;
+        for (const FakeMakerService::Request &request : service.requests)
+            if (request.path.startsWith(QLatin1String("/shares")) || request.path.startsWith(QLatin1String("/__storage")))
+                found.append(request);
+        return found;
+    }
+    /// The service lists `before` until a link is made, then `before` and the ready link `id`,
+    /// whose upload it takes.
+    void offer(const QString &id, const QJsonArray &before = {})
+    {
+        service.seedShares(QJsonArray(before) << linkJson(id, "READY", 7 * kDay, true), kUsage);
+        service.script("GET /shares", {200, QJsonDocument(before).toJson(QJsonDocument::Compact)});
+        service.offerShare(id);
+    }
+
+    TempTree tree;
+    QString folder;
+    AppState state{platform::fileUrl(QDir::tempPath())};
+    QWidget window;
+    WindowEntry *entry = nullptr;
+};
+
+TEST_F(CoworkLinkCreationTest, TheChecksComeInTurnAndNoneAsksOrSendsAnything)
+{
+    const QString report = file(QStringLiteral("Report.pdf"));
+    const QString notes = file(QStringLiteral("Notes.txt"));
+    const QString other = tree.file(QStringLiteral("Elsewhere/Plan.txt"), "plan");
+    const QString program = file(QStringLiteral("setup.exe"));
+    struct Case {
+        CoworkArguments arguments;
+        bool signedIn;
+        QString failure;
+    };
+    const QString signIn = QStringLiteral("The person has to sign in to Wrenfold before sharing; ask them to open Shared in the sidebar.");
+    const Case cases[] = {
+        {{}, false, QStringLiteral("Say which files, in paths.")},
+        {{{QStringLiteral("paths"), list({report, folder + QStringLiteral("/gone.txt")})}}, false, QStringLiteral("Not on disk: gone.txt")},
+        {{{QStringLiteral("paths"), list({report, other})}}, false, QStringLiteral("Select items from one folder at a time.")},
+        {{{QStringLiteral("paths"), program}}, false, QStringLiteral("setup.exe is a kind of file that cannot be sent as a link.")},
+        {{{QStringLiteral("paths"), list({report, notes})}}, false, signIn},
+        {{{QStringLiteral("paths"), report}}, true, QStringLiteral("Wrenfold is already making a link; wait for it to finish.")},
+        {{{QStringLiteral("paths"), report}}, true, QStringLiteral("Wrenfold has no window open.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failure.toStdString());
+        if (c.signedIn && !AuthClient::shared().isSignedIn())
+            signInForShares(AuthClient::shared());
+        const bool sharing = c.failure.startsWith(QLatin1String("Wrenfold is already"));
+        ShareLinkService::shared().setSharingForTesting(sharing);
+        if (c.failure == u"Wrenfold has no window open.") {
+            WindowRegistry::shared().unregister(entry->id());
+            entry = nullptr;
+        }
+        EXPECT_EQ(errorOf(call(QStringLiteral("create_shared_link"), c.arguments)), c.failure);
+        ShareLinkService::shared().setSharingForTesting(false);
+    }
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(shareRequests().isEmpty());
+}
+
+TEST_F(CoworkLinkCreationTest, ThePersonIsAlwaysAskedAndANoSendsNothing)
+{
+    signIn();
+    offer(QStringLiteral("s1"));
+    // A key in the person's own ~/.ssh.
+    const QString sshFolder = QDir::homePath() + QStringLiteral("/.ssh");
+    const bool hadSsh = QFileInfo::exists(sshFolder);
+    ASSERT_TRUE(QDir().mkpath(sshFolder));
+    const auto removeKey = qScopeGuard([&] {
+        if (hadSsh)
+            QFile::remove(sshFolder + QStringLiteral("/id_wrenfold_test"));
+        else
+            QDir(sshFolder).removeRecursively();
+    });
+    const QString keys = sshFolder + QStringLiteral("/id_wrenfold_test");
+    {
+        QFile key(keys);
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write("secret");
+    }
+    allow = false;
+    CoworkApproval::shared().forgetAnswers();
+
+    const CoworkResult refused = call(QStringLiteral("create_shared_link"),
+                                      {{QStringLiteral("paths"), list({file(QStringLiteral("a.txt")), file(QStringLiteral("b.txt"))})}});
+    const CoworkResult sensitive = call(QStringLiteral("create_shared_link"), {{QStringLiteral("paths"), keys}});
+
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(sensitive);
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[0].title, QStringLiteral("Upload 2 items and make a link anyone holding it can open?"));
+    EXPECT_EQ(prompts[0].items.size(), 2);
+    EXPECT_FALSE(prompts[0].dontAskAgain) << "files that leave the computer are asked about every time";
+    EXPECT_TRUE(prompts[0].dangers.isEmpty());
+    EXPECT_EQ(prompts[1].title, QStringLiteral("Upload 1 item and make a link anyone holding it can open?"));
+    EXPECT_EQ(prompts[1].dangers.size(), 1) << "a key leaving the computer is named";
+    EXPECT_TRUE(shareRequests().isEmpty()) << "nothing reached the share service";
+}
+
+TEST_F(CoworkLinkCreationTest, AnAllowedLinkIsUploadedCopiedAndAnsweredWithItsRecord)
+{
+    signIn();
+    offer(QStringLiteral("s1"), {linkJson(QStringLiteral("older"), "READY", kDay)});
+    service.settings.setInt(QLatin1String(ShareLinkService::kExpiryHoursKey), 24);
+
+    const CoworkResult made = call(QStringLiteral("create_shared_link"),
+                                   {{QStringLiteral("paths"), file(QStringLiteral("Report.pdf"))}, {QStringLiteral("expires"), "7d"}});
+
+    ASSERT_TRUE(made) << text(made);
+    ASSERT_EQ(prompts.size(), 1);
+    const QList<FakeMakerService::Request> created = service.requestsTo("POST /shares");
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created.constFirst().json().value(QStringLiteral("expiresInHours")).toInteger(), 168) << "the assistant's week wins";
+    EXPECT_EQ(member(made, "id"), CoworkValue("s1")) << "the new link, not the older one";
+    EXPECT_EQ(member(made, "live"), CoworkValue(true));
+    EXPECT_EQ(member(made, "name"), CoworkValue("Report.pdf"));
+    EXPECT_EQ(member(made, "can_copy_here"), CoworkValue(true));
+    EXPECT_EQ(made->object().size(), 12);
+    const QString link = member(made, "link").string();
+    EXPECT_TRUE(link.startsWith(QStringLiteral("https://wrenfold.link/s/s1#"))) << link.toStdString();
+    EXPECT_EQ(link.section(u'#', 1).size(), 43);
+    EXPECT_EQ(member(made, "copied_to_clipboard"), CoworkValue(true));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    EXPECT_FALSE(ShareLinkService::shared().isSharing());
+}
+
+TEST_F(CoworkLinkCreationTest, AnExpiryTheAssistantCannotMeanKeepsTheSetting)
+{
+    signIn();
+    service.settings.setInt(QLatin1String(ShareLinkService::kExpiryHoursKey), 24);
+    struct Case {
+        const char *id;
+        CoworkValue expires;
+        qint64 hours;
+    };
+    const Case cases[] = {{"n7", CoworkValue(7), 24}, {"d7", CoworkValue("7 days"), 24}, {"h24", CoworkValue("24h"), 24}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        offer(QString::fromLatin1(c.id));
+        const qsizetype before = service.requestsTo("POST /shares").size();
+        const CoworkResult made = call(QStringLiteral("create_shared_link"),
+                                       {{QStringLiteral("paths"), file(QStringLiteral("Report.pdf"))}, {QStringLiteral("expires"), c.expires}});
+        ASSERT_TRUE(made) << text(made);
+        const QList<FakeMakerService::Request> created = service.requestsTo("POST /shares");
+        ASSERT_EQ(created.size(), before + 1);
+        EXPECT_EQ(created.constLast().json().value(QStringLiteral("expiresInHours")).toInteger(), c.hours);
+        EXPECT_EQ(member(made, "id"), CoworkValue(c.id));
+    }
+}
+
+TEST_F(CoworkLinkCreationTest, AnUploadTheServiceFailsAnswersThatNoLinkWasMade)
+{
+    signIn();
+    service.seedShares({linkJson(QStringLiteral("older"), "READY", kDay)}, kUsage);
+    service.answer("POST /shares", {500, R"({"error":"INTERNAL"})"});
+
+    const CoworkResult made = call(QStringLiteral("create_shared_link"), {{QStringLiteral("paths"), file(QStringLiteral("Report.pdf"))}});
+
+    EXPECT_EQ(errorOf(made), QStringLiteral("No link was made. Wrenfold showed the person why."));
+    EXPECT_EQ(service.requestsTo("POST /shares").size(), 1);
+    EXPECT_EQ(service.requestsTo("GET /shares").size(), 2) << "a reload before and after";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_FALSE(ShareLinkService::shared().isSharing());
 }
 
 } // namespace
