@@ -5,6 +5,7 @@
 #include "support/CoworkResults.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include "account/AuthClient.h"
 #include "account/FakeMakerService.h"
@@ -28,6 +29,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimeZone>
 #include <QtGui/QClipboard>
@@ -418,6 +420,31 @@ TEST_F(CoworkLinkCreationTest, AnAllowedLinkIsUploadedCopiedAndAnsweredWithItsRe
     EXPECT_EQ(member(made, "copied_to_clipboard"), CoworkValue(true));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
     EXPECT_FALSE(ShareLinkService::shared().isSharing());
+}
+
+constexpr char kX11Child[] = "WF_TEST_LINK_ON_X11_CLIPBOARD";
+
+TEST_F(CoworkLinkCreationTest, AMadeLinkIsOnTheX11ClipboardForOtherPrograms)
+{
+    if (!qEnvironmentVariableIsSet(kX11Child)) {
+        for (const QString &program : {QStringLiteral("xvfb-run"), QStringLiteral("xclip")})
+            if (!hasProgram(program))
+                GTEST_SKIP() << program.toStdString() << " is missing";
+        expectPassesUnderXvfb(kX11Child, QStringLiteral("CoworkLinkCreationTest.AMadeLinkIsOnTheX11ClipboardForOtherPrograms"));
+        return;
+    }
+    signIn();
+    offer(QStringLiteral("s1"));
+
+    const CoworkResult made = call(QStringLiteral("create_shared_link"), {{QStringLiteral("paths"), file(QStringLiteral("Report.pdf"))}});
+
+    ASSERT_TRUE(made) << text(made);
+    EXPECT_EQ(member(made, "copied_to_clipboard"), CoworkValue(true));
+    // Another program reads it while this one serves the selection.
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    ASSERT_TRUE(waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(QString::fromUtf8(xclip.readAllStandardOutput()), member(made, "link").string());
 }
 
 TEST_F(CoworkLinkCreationTest, AnExpiryTheAssistantCannotMeanKeepsTheSetting)
