@@ -24,6 +24,7 @@
 #include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -50,6 +51,9 @@ T await(QCoro::Task<T> task)
     std::optional<T> result;
     auto drive = [&result](QCoro::Task<T> running) -> QCoro::Task<> { result = co_await std::move(running); };
     QCoro::Task<> driving = drive(std::move(task));
+    // Woken at least every 20 ms: some work ends on a pool without posting an event here.
+    QTimer tick;
+    tick.start(20);
     while (!result)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return std::move(*result);

@@ -28,8 +28,8 @@ struct ShareLinkError;
 
 /// Share links the person sent, and their page, Links You Sent: the list the share service
 /// returns, this month's allowance, whether they could be loaded, and whether the service is
-/// offered in the person's region. Every observed field has one change signal, sent only on a
-/// real change. GUI thread.
+/// offered in the person's region; and the one way a new link is offered and made. Every
+/// observed field has one change signal, sent only on a real change. GUI thread.
 class ShareLinkService : public QObject
 {
     Q_OBJECT

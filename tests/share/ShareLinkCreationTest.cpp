@@ -8,6 +8,7 @@
 #include "browser/BrowserState.h"
 #include "operations/FileTransferService.h"
 #include "operations/ShareTransferRows.h"
+#include "operations/widgets/TransferRow.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
 #include "platform/SecretStore.h"
@@ -28,6 +29,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -303,8 +305,17 @@ TEST_F(ShareLinkCreationTest, CancellingFromTheIslandDeletesTheHalfMadeLinkQuiet
     EXPECT_EQ(upload()->kind, FileTransferKind::upload);
     EXPECT_EQ(upload()->items.constFirst().destination, ShareLinkService::pageURL());
     EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::copying);
+    // The bytes sent reach the row (through the sampler's counter) while the storage holds its answer.
+    const QUuid row = upload()->id;
+    const qint64 total = upload()->items.constFirst().totalBytes;
+    EXPECT_EQ(total, SharePayload::sealedSize(kMiB));
+    EXPECT_TRUE(test::waitUntil([&] { return upload()->items.constFirst().bytesTransferred + transfers.pendingBytes(row) == total; }, 30000));
+    // The island's row for the upload: its cancel button ends the share.
+    const TransferRow shownRow(*upload(), transfers);
+    auto *cancel = shownRow.findChild<QAbstractButton *>(QStringLiteral("cancel"));
+    ASSERT_NE(cancel, nullptr);
     shown.clear();
-    transfers.cancel(upload()->id);
+    cancel->click();
     ASSERT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 30000));
     EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::cancelled);
     EXPECT_EQ(upload()->status, FileTransferStatus::cancelled);

@@ -105,8 +105,10 @@ TEST_F(SharePreparingTest, SelectionsAreRefusedForTheFirstReasonInOrder)
     const QString dangling = tree.symlink(QStringLiteral("one/gone.txt"), tree(QStringLiteral("nowhere/x.txt")));
     const QString otherFolder = tree.dir(QStringLiteral("two"));
     ASSERT_TRUE(QDir().mkpath(homeTrash() + QStringLiteral("/kept")));
-    ASSERT_TRUE(QFile::copy(a, homeTrash() + QStringLiteral("/x.pdf")));
-    ASSERT_TRUE(QFile::copy(a, homeTrash() + QStringLiteral("/kept/y.pdf")));
+    for (const QString &trashed : {QStringLiteral("/x.pdf"), QStringLiteral("/kept/y.pdf")}) {
+        QFile::remove(homeTrash() + trashed);
+        ASSERT_TRUE(QFile::copy(a, homeTrash() + trashed));
+    }
     // The sandbox's home has no user-dirs file: the Desktop is a standard folder once it exists.
     const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
     ASSERT_TRUE(QDir().mkpath(desktop));
