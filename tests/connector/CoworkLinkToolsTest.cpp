@@ -262,7 +262,6 @@ TEST_F(CoworkLinkToolsTest, ALinkTheClipboardDidNotTakeIsNotReportedAsCopied)
     EXPECT_EQ(member(got, "copied_to_clipboard"), CoworkValue(false));
 }
 
-
 /// Making a link: a window open, the share terms accepted, and the service's storage for the
 /// upload.
 class CoworkLinkCreationTest : public CoworkLinkToolsTest
