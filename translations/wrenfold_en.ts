@@ -1578,6 +1578,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>Upload %n items and make a link anyone holding it can open?</source>
+        <translation>
+            <numerusform>Upload %n item and make a link anyone holding it can open?</numerusform>
+            <numerusform>Upload %n items and make a link anyone holding it can open?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Upload %n items to %1?</source>
         <translation>
             <numerusform>Upload %n item to %1?</numerusform>

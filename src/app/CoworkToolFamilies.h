@@ -16,8 +16,4 @@ void installCoworkRuleTools();
 void installCoworkServerTools();
 void installCoworkLinkTools();
 
-/// Installs, for every tool of `family`, a handler that answers "Wrenfold cannot do that
-/// yet." and records its call as "<family>::<tool>" with the stand-in calls.
-void installCoworkStandIns(CoworkFamily family, const char *familyName);
-
 } // namespace wf

@@ -10,11 +10,13 @@
 #include "operations/FileOperations.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
+#include "platform/SecretStore.h"
 #include "platform/StandInCalls.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -51,28 +53,21 @@ protected:
 TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherNameDoes)
 {
     installCoworkTools();
-    const char *families[] = {"CoworkViewTools", "CoworkFileTools", "CoworkWorkspaceTools",
-                              "CoworkRuleTools", "CoworkServerTools", "CoworkLinkTools"};
     ASSERT_EQ(CoworkTools::table().size(), 46u);
-    // The families whose tools are real answer in their own words, never through a stand-in.
-    const QList<CoworkFamily> real{CoworkFamily::view, CoworkFamily::server};
+    // The link tools read the session from a keyring of the test's own.
+    platform::MemorySecretStore keyring;
+    platform::SecretStore::setSharedForTesting(&keyring);
+    const auto restore = qScopeGuard([] { platform::SecretStore::setSharedForTesting(nullptr); });
+    // Every family is real: its tools answer in their own words, never through a stand-in.
     for (const CoworkToolSpec &tool : CoworkTools::table()) {
-        // The real families have tests of their own.
+        // These families have tests of their own.
         if (tool.family == CoworkFamily::file || tool.family == CoworkFamily::workspace || tool.family == CoworkFamily::rule)
             continue;
-        const QString name = QLatin1StringView(tool.name);
         SCOPED_TRACE(tool.name);
-        const CoworkResponse reply = runNow(name);
+        const CoworkResponse reply = runNow(QLatin1StringView(tool.name));
         EXPECT_EQ(reply.id, QStringLiteral("req"));
-        if (real.contains(tool.family)) {
-            EXPECT_NE(reply.error, QStringLiteral("Wrenfold cannot do that yet."));
-            EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
-            continue;
-        }
-        EXPECT_FALSE(reply.ok);
-        EXPECT_EQ(reply.error, QStringLiteral("Wrenfold cannot do that yet."));
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(),
-                  QStringList{QLatin1StringView(families[int(tool.family)]) + QStringLiteral("::") + name});
+        EXPECT_NE(reply.error, QStringLiteral("Wrenfold cannot do that yet."));
+        EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
     }
     for (const QString &unknown : {QStringLiteral("Trash"), QString(), QStringLiteral("list_shelf "), QStringLiteral("LIST_SHELF")}) {
         const CoworkResponse reply = runNow(unknown);

@@ -9,14 +9,26 @@
 #include "mcp-server/McpAppFixture.h"
 #include "mcp-server/McpClient.h"
 
+#include "account/AuthClient.h"
+#include "account/FakeMakerService.h"
+#include "app/AppState.h"
 #include "app/CoworkToolFamilies.h"
+#include "browser/WindowRegistry.h"
+#include "platform/Paths.h"
+#include "platform/SecretStore.h"
+#include "share/ShareKeyStore.h"
+#include "share/ShareLinkService.h"
+#include "share/ShareSession.h"
+#include "share/ShareTerms.h"
 #include "sidebar/PinnedItemsService.h"
 #include "workspaces/WorkspacesService.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +47,10 @@ struct Row {
     QStringList resultKeys;
 };
 
-const char *const kNotYet = "Wrenfold cannot do that yet.";
 /// What a server tool answers for the fixture's server, which no saved server matches. The
 /// rows' "@" stands for the fixture folder, so that server is the host "me".
 const char *const kUnknown = "No saved server matches sftp://me. Wrenfold has no saved servers: the person adds them from the sidebar.";
 
-// TODO(stand-in): the shared-link tools answer the stand-in's text until their family is built.
 const Row kRows[] = {
     {"get_current_view", "{}", true, false, nullptr, {"window"}},
     {"list_folder", R"({"path":"@","include_hidden":true,"limit":100})", true, false, nullptr, {"folder", "items", "total", "truncated"}},
@@ -68,9 +78,9 @@ const Row kRows[] = {
     {"add_favorite", R"({"path":"@/Sub"})", true, false, nullptr, {"favorite", "path"}},
     {"undo", "{}", true, true, "Wrenfold has no window open.", {}},
     {"create_file", R"({"folder":"@","name":"notes.md","text":"# Notes\n"})", true, false, nullptr, {"bytes", "path", "undoable"}},
-    {"list_shared_links", "{}", true, true, kNotYet, {}},
-    {"get_shared_link", R"({"id":"none"})", true, true, kNotYet, {}},
-    {"create_shared_link", R"({"paths":["@/b.txt"],"expires":"24h"})", false, true, kNotYet, {}},
+    {"list_shared_links", "{}", true, false, nullptr, {"links", "signed_in"}},
+    {"get_shared_link", R"({"id":"none"})", true, true, "There is no link with that id; list_shared_links has them.", {}},
+    {"create_shared_link", R"({"paths":["@/b.txt"],"expires":"24h"})", false, true, "Wrenfold has no window open.", {}},
     {"list_clouds", "{}", true, false, "[]", {}},
     {"download_from_cloud", R"({"paths":["@/b.txt"]})", true, true, "b.txt is not in a cloud folder.", {}},
     {"remove_cloud_download", R"({"paths":["@/b.txt"]})", true, true, "b.txt is not in a cloud folder.", {}},
@@ -90,14 +100,40 @@ const Row kRows[] = {
     {"trash", R"({"paths":["@/b.txt"]})", true, false, nullptr, {"requested", "trashed", "undoable"}},
 };
 
+/// A ready link of the person's, as the share service lists it; one the app made is encrypted.
+QJsonObject sharedLinkJson(const QString &id, bool encrypted = false)
+{
+    QJsonObject link = readyLinkJson(id, QDateTime::currentDateTimeUtc().addDays(2));
+    link.insert(QStringLiteral("encrypted"), encrypted);
+    return link;
+}
+
 class McpToolsEndToEndTest : public McpAppFixture
 {
 protected:
     QString folder;
+    /// The share service, with the person signed in, one link listed and the share terms
+    /// accepted.
+    std::unique_ptr<FakeMakerService> service;
+    platform::MemorySecretStore keyring;
 
     void SetUp() override
     {
         McpAppFixture::SetUp();
+        platform::SecretStore::setSharedForTesting(&keyring);
+        ShareKeyStore::shared().resetForTesting();
+        service = std::make_unique<FakeMakerService>();
+        // The service's addresses live in its own settings, which the app reads from now on.
+        platform::DefaultsStore::setShared(&service->settings);
+        service->answer("PATCH /me/client-info", {204});
+        service->answer("POST /me/terms", {204});
+        service->settings.setString(QLatin1String(ShareTerms::kAcceptedVersionKey), QLatin1String(ShareTerms::kCurrentVersion));
+        service->seedShares({sharedLinkJson(QStringLiteral("listed"))},
+                            {{QStringLiteral("limitBytes"), 1 << 30},
+                             {QStringLiteral("usedBytes"), 0},
+                             {QStringLiteral("remainingBytes"), 1 << 30},
+                             {QStringLiteral("periodEndsAt"), QStringLiteral("2027-01-01T00:00:00Z")}});
+        signInForShares(AuthClient::shared());
         CoworkTools::uninstallAllForTesting();
         installCoworkTools();
         // The rows expect a person with no workspaces and no Favorites yet, also on a test's
@@ -116,8 +152,16 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
+        // A made link's own reload ends before the service goes.
+        finish(ShareLinkService::shared().refresh());
+        finish(AuthClient::shared().clear());
+        ShareLinkService::shared().setLinksForTesting({});
+        ShareKeyStore::shared().resetForTesting();
         QDir(folder).removeRecursively();
         McpAppFixture::TearDown();
+        service.reset();
+        platform::SecretStore::setSharedForTesting(nullptr);
     }
 };
 
@@ -148,6 +192,38 @@ TEST_F(McpToolsEndToEndTest, EveryToolAnswersThroughTheClient)
         EXPECT_EQ(result.value(QStringLiteral("structuredContent")).toObject().keys(), row.resultKeys);
     }
     EXPECT_EQ(connector->recent().size(), qMin<qsizetype>(46, CoworkConnector::kRecentCount)) << "every call reached the app";
+}
+
+TEST_F(McpToolsEndToEndTest, ALinkTheAssistantMakesIsHeldByTheShareServiceAndListed)
+{
+    AppState state{platform::fileUrl(folder)};
+    QWidget window;
+    window.show();
+    WindowEntry *entry = WindowRegistry::shared().registerWindow(window.windowHandle(), &state);
+    const auto unregister = qScopeGuard([entry] { WindowRegistry::shared().unregister(entry->id()); });
+    service->offerShare(QStringLiteral("made"));
+    // Listed before the upload: the link the person had; afterwards the new one too.
+    service->script("GET /shares", {200, QJsonDocument(QJsonArray{sharedLinkJson(QStringLiteral("listed"))}).toJson(QJsonDocument::Compact)});
+    service->answer("GET /shares", {200, QJsonDocument(QJsonArray{sharedLinkJson(QStringLiteral("listed")), sharedLinkJson(QStringLiteral("made"), true)})
+                                             .toJson(QJsonDocument::Compact)});
+
+    McpClient client(kServer);
+    const QJsonObject made = client.callTool(1, QStringLiteral("create_shared_link"),
+                                             {{QStringLiteral("paths"), QJsonArray{folder + QStringLiteral("/b.txt")}}, {QStringLiteral("expires"), QStringLiteral("24h")}});
+    ASSERT_FALSE(made.value(QStringLiteral("isError")).toBool(true)) << textOf(made).toStdString();
+    EXPECT_EQ(changePrompts, 1) << "the person was asked";
+    const QJsonObject link = made.value(QStringLiteral("structuredContent")).toObject();
+    EXPECT_EQ(link.value(QStringLiteral("id")).toString(), QStringLiteral("made"));
+    EXPECT_TRUE(link.value(QStringLiteral("link")).toString().startsWith(QStringLiteral("https://wrenfold.link/s/made#")));
+    EXPECT_EQ(service->requestsTo("POST /shares").size(), 1);
+    EXPECT_FALSE(service->storedBytes(QStringLiteral("/__storage/made")).isEmpty()) << "the sealed file reached the service's storage";
+
+    const QJsonObject listed = client.callTool(2, QStringLiteral("list_shared_links"));
+    ASSERT_FALSE(listed.value(QStringLiteral("isError")).toBool(true)) << textOf(listed).toStdString();
+    QStringList ids;
+    for (const QJsonValue &each : listed.value(QStringLiteral("structuredContent")).toObject().value(QStringLiteral("links")).toArray())
+        ids << each.toObject().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("listed"), QStringLiteral("made")}));
 }
 
 } // namespace
