@@ -504,8 +504,30 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
     while (in < end) {
         const quint8 byte = *in;
         if (byte < 0x80) {
-            if (!isAscii(byte))
-                break;
+            if (!isAscii(byte)) {
+                // The line ends, taken as execute() takes them, so that text goes on in the
+                // same pass instead of coming back through the parser for every line.
+                if (byte == '\r') {
+                    ++in;
+                    touch(*line, int(at - cells));
+                    at = cells;
+                    last = nullptr;
+                    continue;
+                }
+                if (byte != '\n')
+                    break;
+                ++in;
+                touch(*line, int(at - cells));
+                m_cursorCol = at == lineStop ? m_cols - 1 : int(at - cells);
+                m_pendingWrap = false;
+                lineFeed(pen);
+                line = &lineAt(m_cursorRow);
+                cells = line->cells.data();
+                lineStop = cells + m_cols;
+                at = cells + m_cursorCol;
+                last = lastWritten();
+                continue;
+            }
             ++in;
             if (join) {
                 if (last)

@@ -132,9 +132,10 @@ public:
     void writeText(std::span<const char32_t> run, const TerminalCharacterWidths &widths, const TerminalPen &pen,
                    bool insert, bool autowrap, bool &joining);
     /// Decodes and writes the text at the start of `bytes` as writeText() would with autowrap
-    /// and without insert mode, as far as it is printable ASCII and well-formed UTF-8; the
-    /// bytes taken. Nothing on a screen one column wide or with a wrap pending before the
-    /// last column (a cursor restored onto a wider screen), which writeText() serves.
+    /// and without insert mode, as far as it is printable ASCII, well-formed UTF-8, carriage
+    /// returns and line feeds (the cursor to the line's start, lineFeed()); the bytes taken.
+    /// Nothing on a screen one column wide or with a wrap pending before the last column (a
+    /// cursor restored onto a wider screen), which writeText() serves.
     std::size_t writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths, const TerminalPen &pen,
                           bool &joining);
     /// Attaches `scalar` to the cell of the character written last: the cursor's while a wrap
