@@ -657,6 +657,20 @@ void TerminalBuffer::scrollUp(int count, const TerminalPen &pen)
     const int n = std::min(count, m_scrollBottom - m_scrollTop + 1);
     if (n < 1)
         return;
+    if (n == 1 && m_scrollTop == 0 && m_scrollBottom == m_rows - 1 && m_allowScrollback && m_maxScrollback > 0
+        && m_scrollback.size() == std::size_t(m_maxScrollback) && lineAt(0).cells.size() == std::size_t(m_cols)) {
+        // A line feed at the bottom once the scrollback is full, as every line of a long
+        // output makes it: the top line and the ring's oldest trade places, and the ring of
+        // the screen turns onto the line that comes back, as the steps below would do.
+        std::swap(lineAt(0), m_scrollback[m_scrollbackStart]);
+        if (++m_scrollbackStart == m_scrollback.size())
+            m_scrollbackStart = 0;
+        ++m_droppedLines;
+        if (++m_top == m_lines.size())
+            m_top = 0;
+        blankLine(lineAt(m_rows - 1), pen.bg);
+        return;
+    }
     if (m_scrollTop == 0 && m_allowScrollback) {
         // The lines leaving take the ring's slots; what the ring drops comes back as storage.
         for (int i = 0; i < n; ++i)
