@@ -195,6 +195,10 @@ private:
     void attachNew(TerminalCell &target, char32_t scalar);
     /// The cell attachToLastWritten() attaches to; none at the start of a line.
     TerminalCell *lastWritten();
+    /// scrollUp() by one line when the region is the whole screen and the scrollback is full,
+    /// but for blanking the line that comes back to the bottom, which it hands back; none, with
+    /// nothing done, in every other case.
+    TerminalLine *turnFullScrollback();
     /// Moves the cursor to the start of the next line, scrolling at the region's bottom, and
     /// marks the line it leaves as wrapped; the cells of the cursor's new line.
     TerminalCell *wrapToNextLine(const TerminalPen &pen);
