@@ -8,12 +8,17 @@
 // Goals: at least 4× libvterm's MB/s on both plain texts and 2× on the others. The
 // line-drawing set costs at most 10 % per byte: the plain text in it against the plain text,
 // the boxes against the same bytes designating ASCII; combining sequences are held to plain
-// text's time per byte too (fastest runs of each, run in turns). Then memory:
+// text's time per byte too. Those pairs run in rounds, the two streams back to back in
+// alternating order, and each round gives one ratio: load from elsewhere on the machine falls
+// on both halves of a round alike, so the median ratio of the rounds is judged. Then memory:
 // with the scrollback full at 200 columns (5000 × 200 cells), the emulator's heap growth
 // (mallinfo2) is at most half that of a libvterm screen of 5000 rows × 200 columns.
 // Also: the byte parser alone against libvterm's parser layer (which leaves UTF-8 undecoded),
 // and the character-width table's build, which the app runs on the utility pool when the
 // first terminal is made, since it can take more than 10 ms.
+//
+// Arguments name cases to run (a part of the name is enough), all when none; --no-peer leaves
+// libvterm out, and --profile feeds only each case's own stream to our side, for a profiler.
 
 #include "BenchTiming.h"
 
@@ -24,6 +29,8 @@
 #include <QtCore/QElapsedTimer>
 
 #include <malloc.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +46,8 @@ namespace {
 
 constexpr std::size_t kStreamBytes = 100u << 20;
 constexpr int kRuns = 3;
+/// Rounds of a pair of our streams held to each other.
+constexpr int kRounds = 9;
 /// libvterm 0.1.4 also crashes when handed several MiB in one call.
 constexpr std::size_t kChunk = 64u << 10;
 constexpr int kCols = 120;
@@ -189,14 +198,58 @@ public:
     void oscDispatch(std::span<const quint8> body) override { count += body.size(); }
 };
 
+void feedOurs(const std::string &stream)
+{
+    wf::TerminalEmulator emulator(kCols, kRows, 5000);
+    inChunks(stream, [&](const char *bytes, std::size_t n) { emulator.feed(QByteArrayView(bytes, qsizetype(n))); });
+}
+
 double oursMs(const std::string &stream, Spread *spread = nullptr)
 {
-    return medianMs([&] {
-        wf::TerminalEmulator emulator(kCols, kRows, 5000);
-        inChunks(stream, [&](const char *bytes, std::size_t n) {
-            emulator.feed(QByteArrayView(bytes, qsizetype(n)));
-        });
-    }, spread);
+    return medianMs([&] { feedOurs(stream); }, spread);
+}
+
+double oneRunMs(const std::string &stream)
+{
+    QElapsedTimer timer;
+    timer.start();
+    feedOurs(stream);
+    return wf::bench::msSince(timer);
+}
+
+/// The fastest, median and slowest of `values`.
+wf::bench::RunTimes spreadOf(const std::vector<double> &values)
+{
+    return {*std::min_element(values.begin(), values.end()), wf::bench::median(values),
+            *std::max_element(values.begin(), values.end())};
+}
+
+/// Two streams of ours in rounds, back to back, the first one first in every other round:
+/// each round's ratio of time per byte, and the times of each.
+struct HeldRounds {
+    std::vector<double> ratios;
+    std::vector<double> streamMs;
+    std::vector<double> baselineMs;
+};
+
+HeldRounds heldRounds(const std::string &stream, const std::string &baseline)
+{
+    HeldRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        double ms = 0;
+        double baseMs = 0;
+        if (round % 2 == 0) {
+            ms = oneRunMs(stream);
+            baseMs = oneRunMs(baseline);
+        } else {
+            baseMs = oneRunMs(baseline);
+            ms = oneRunMs(stream);
+        }
+        rounds.streamMs.push_back(ms);
+        rounds.baselineMs.push_back(baseMs);
+        rounds.ratios.push_back((ms / double(stream.size())) / (baseMs / double(baseline.size())));
+    }
+    return rounds;
 }
 
 #ifdef WF_HAVE_LIBVTERM
@@ -251,8 +304,24 @@ int vtString(const char *, size_t len, void *user)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    bool peer = true;
+    bool profile = false;
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-peer") == 0)
+            peer = false;
+        else if (std::strcmp(argv[i], "--profile") == 0)
+            profile = true;
+        else
+            only.emplace_back(argv[i]);
+    }
+    const auto chosen = [&](const char *name) {
+        return only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string &part) {
+                   return std::string(name).find(part) != std::string::npos;
+               });
+    };
     QElapsedTimer tableTimer;
     tableTimer.start();
     (void)wf::TerminalCharacterWidths::shared();
@@ -279,37 +348,45 @@ int main()
     };
     std::vector<std::pair<std::string, bool>> verdicts;
     for (const Stream &s : streams) {
+        if (!chosen(s.name))
+            continue;
         const std::string stream = s.make();
-        Spread spread;
-        const double ours = oursMs(stream, &spread);
-        std::printf("%-14s ours:       %7.1f MB/s (min/median/max %.0f/%.0f/%.0f ms of %d)\n", s.name,
-                    mbPerSecond(stream.size(), ours), spread.min, ours, spread.max, kRuns);
+        if (profile) {
+            std::vector<double> times;
+            for (int round = 0; round < kRounds; ++round)
+                times.push_back(oneRunMs(stream));
+            const wf::bench::RunTimes mine = spreadOf(times);
+            std::printf("%-14s ours alone: min/median/max %.0f/%.0f/%.0f ms\n", s.name, mine.minMs, mine.medianMs,
+                        mine.maxMs);
+            continue;
+        }
+        double ours = 0;
         if (s.baseline) {
-            // Two streams of ours against each other: run in turns, and the fastest run of each
-            // compared, so that load from elsewhere on the machine falls on neither alone.
+            // Two streams of ours held to each other, in rounds.
             const std::string baseline = s.baseline();
-            Spread streamSpread;
-            Spread baseSpread;
-            double streamMedian = 0;
-            double base = 0;
-            for (int turn = 0; turn < 2; ++turn) {
-                Spread one;
-                Spread other;
-                streamMedian = oursMs(stream, &one);
-                base = oursMs(baseline, &other);
-                streamSpread.min = turn == 0 ? one.min : std::min(streamSpread.min, one.min);
-                streamSpread.max = std::max(streamSpread.max, one.max);
-                baseSpread.min = turn == 0 ? other.min : std::min(baseSpread.min, other.min);
-                baseSpread.max = std::max(baseSpread.max, other.max);
-            }
-            const double ratio = (streamSpread.min / double(stream.size())) / (baseSpread.min / double(baseline.size()));
-            std::printf("%-14s per byte:   %7.2f × %s, fastest runs (this stream min/median/max %.0f/%.0f/%.0f ms, "
-                        "%s %.0f/%.0f/%.0f ms; goal at most 1.10)\n",
-                        s.name, ratio, s.baselineName, streamSpread.min, streamMedian, streamSpread.max, s.baselineName,
-                        baseSpread.min, base, baseSpread.max);
-            verdicts.emplace_back(std::string(s.name) + " at most 10 % slower per byte than " + s.baselineName, ratio <= 1.10);
+            const HeldRounds rounds = heldRounds(stream, baseline);
+            const wf::bench::RunTimes ratio = spreadOf(rounds.ratios);
+            const wf::bench::RunTimes mine = spreadOf(rounds.streamMs);
+            const wf::bench::RunTimes base = spreadOf(rounds.baselineMs);
+            ours = mine.medianMs;
+            std::printf("%-14s ours:       %7.1f MB/s (min/median/max %.0f/%.0f/%.0f ms of %d)\n", s.name,
+                        mbPerSecond(stream.size(), ours), mine.minMs, mine.medianMs, mine.maxMs, kRounds);
+            std::printf("%-14s per byte:   min/median/max %.2f/%.2f/%.2f × %s over %d rounds (goal: median at most "
+                        "1.10; %s %.0f/%.0f/%.0f ms, fastest runs' ratio %.2f)\n",
+                        s.name, ratio.minMs, ratio.medianMs, ratio.maxMs, s.baselineName, kRounds, s.baselineName,
+                        base.minMs, base.medianMs, base.maxMs,
+                        (mine.minMs / double(stream.size())) / (base.minMs / double(baseline.size())));
+            verdicts.emplace_back(std::string(s.name) + " at most 10 % slower per byte than " + s.baselineName,
+                                  ratio.medianMs <= 1.10);
+        } else {
+            Spread spread;
+            ours = oursMs(stream, &spread);
+            std::printf("%-14s ours:       %7.1f MB/s (min/median/max %.0f/%.0f/%.0f ms of %d)\n", s.name,
+                        mbPerSecond(stream.size(), ours), spread.min, ours, spread.max, kRuns);
         }
 #ifdef WF_HAVE_LIBVTERM
+        if (!peer)
+            continue;
         Spread theirSpread;
         const double theirs = vtermMs(stream, &theirSpread);
         std::printf("%-14s libvterm:   %7.1f MB/s (min/median/max %.0f/%.0f/%.0f ms)\n", s.name,
@@ -341,28 +418,37 @@ int main()
         }
     }
 
-    // Memory with a full scrollback at 200 columns.
-    std::string lines;
-    for (int i = 0; i < 5100; ++i)
-        lines += std::string(190, char('a' + i % 26)) + "\r\n";
-    const std::size_t before = heapInUse();
-    auto *emulator = new wf::TerminalEmulator(200, kRows, 5000);
-    inChunks(lines, [&](const char *bytes, std::size_t n) { emulator->feed(QByteArrayView(bytes, qsizetype(n))); });
-    const std::size_t ours = heapInUse() - before;
-    std::printf("memory, 5000 × 200 scrollback: ours %.1f MB", ours / 1e6);
-    const bool full = emulator->primary().scrollbackCount() == 5000;
-    delete emulator;
+    if (chosen("memory") && !profile) {
+        // Memory with a full scrollback at 200 columns.
+        std::string lines;
+        for (int i = 0; i < 5100; ++i)
+            lines += std::string(190, char('a' + i % 26)) + "\r\n";
+        const std::size_t before = heapInUse();
+        auto *emulator = new wf::TerminalEmulator(200, kRows, 5000);
+        inChunks(lines, [&](const char *bytes, std::size_t n) { emulator->feed(QByteArrayView(bytes, qsizetype(n))); });
+        const std::size_t ours = heapInUse() - before;
+        std::printf("memory, 5000 × 200 scrollback: ours %.1f MB", ours / 1e6);
+        const bool full = emulator->primary().scrollbackCount() == 5000;
+        delete emulator;
 #ifdef WF_HAVE_LIBVTERM
-    const std::size_t vtBefore = heapInUse();
-    VTerm *vt = vtermScreen(5000, 200);
-    inChunks(lines, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
-    const std::size_t theirs = heapInUse() - vtBefore;
-    vterm_free(vt);
-    std::printf(", libvterm screen of 5000 rows %.1f MB, ratio %.2f (goal 0.5)\n", theirs / 1e6,
-                double(ours) / double(theirs));
-    verdicts.emplace_back("memory at most half of libvterm's", full && double(ours) <= 0.5 * double(theirs));
+        if (peer) {
+            const std::size_t vtBefore = heapInUse();
+            VTerm *vt = vtermScreen(5000, 200);
+            inChunks(lines, [&](const char *bytes, std::size_t n) { vterm_input_write(vt, bytes, n); });
+            const std::size_t theirs = heapInUse() - vtBefore;
+            vterm_free(vt);
+            std::printf(", libvterm screen of 5000 rows %.1f MB, ratio %.2f (goal 0.5)", theirs / 1e6,
+                        double(ours) / double(theirs));
+            verdicts.emplace_back("memory at most half of libvterm's", full && double(ours) <= 0.5 * double(theirs));
+        }
+        std::printf("\n");
 #else
-    std::printf("\nlibvterm: not installed (libvterm-dev), no peer timings\n");
+        (void)full;
+        std::printf("\nlibvterm: not installed (libvterm-dev), no peer timings\n");
+#endif
+    }
+#ifndef WF_HAVE_LIBVTERM
+    (void)peer;
 #endif
     for (const auto &[what, met] : verdicts)
         wf::bench::verdict(what.c_str(), met);

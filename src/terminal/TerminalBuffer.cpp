@@ -498,14 +498,72 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
     // each one up; a value no byte has otherwise.
     const unsigned latinMarkLead = widths.latinMarksJoin() ? 0xCC : 0x200;
     const auto isAscii = [](quint8 b) { return b >= 0x20 && b < 0x7F; };
+    // A line that a line feed brought back from the scrollback to be written from its start
+    // is blanked only where the text did not reach when the pass leaves it: its cells before
+    // `stale` may hold old text from `reach` (or the cursor, when further) on. The text
+    // would write most of them again at once, on memory that the blanking would have
+    // had to fetch first.
+    TerminalCell *stale = nullptr;
+    TerminalCell *reach = nullptr;
+    const auto settle = [&] {
+        if (!stale)
+            return;
+        TerminalCell *const from = std::max(reach, at);
+        if (from < stale)
+            fillCells(from, std::size_t(stale - from), TerminalCell::blank(TerminalColor::defaultColor()));
+        stale = nullptr;
+    };
     const quint8 *const begin = bytes.data();
     const quint8 *const end = begin + bytes.size();
     const quint8 *in = begin;
     while (in < end) {
         const quint8 byte = *in;
         if (byte < 0x80) {
-            if (!isAscii(byte))
-                break;
+            if (!isAscii(byte)) {
+                // The line ends, taken as execute() takes them, so that text goes on in the
+                // same pass instead of coming back through the parser for every line.
+                if (byte == '\r') {
+                    ++in;
+                    touch(*line, int(at - cells));
+                    if (stale)
+                        reach = std::max(reach, at);
+                    at = cells;
+                    last = nullptr;
+                    continue;
+                }
+                if (byte != '\n')
+                    break;
+                ++in;
+                touch(*line, int(at - cells));
+                settle();
+                m_pendingWrap = false;
+                if (at == cells && m_cursorRow == m_scrollBottom && pen.bg.isDefault()) {
+                    if (TerminalLine *const back = turnFullScrollback()) {
+                        // As blankLine() would leave it, but for the cells themselves.
+                        line = back;
+                        cells = line->cells.data();
+                        lineStop = cells + m_cols;
+                        at = reach = cells;
+                        m_cursorCol = 0;
+                        if (line->cells.size() == std::size_t(m_cols))
+                            stale = cells + std::clamp(line->blankFrom, 0, m_cols);
+                        else
+                            blankLine(*line, pen.bg);
+                        line->blankFrom = 0;
+                        line->wrapped = false;
+                        last = nullptr; // nothing left of the cursor in the first column
+                        continue;
+                    }
+                }
+                m_cursorCol = at == lineStop ? m_cols - 1 : int(at - cells);
+                lineFeed(pen);
+                line = &lineAt(m_cursorRow);
+                cells = line->cells.data();
+                lineStop = cells + m_cols;
+                at = cells + m_cursorCol;
+                last = lastWritten();
+                continue;
+            }
             ++in;
             if (join) {
                 if (last)
@@ -517,6 +575,7 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
             // its letters.
             if (at == lineStop) {
                 touch(*line, m_cols);
+                settle();
                 at = cells = wrapToNextLine(pen);
                 line = &lineAt(m_cursorRow);
                 lineStop = cells + m_cols;
@@ -569,6 +628,7 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
         if (at == lineStop || (width == 2 && at + 1 == lineStop)) {
             // With no room for both halves a space holds the last column and the character
             // moves on.
+            settle();
             if (at != lineStop)
                 storeCell(at, TerminalCell::drawn(U' ', pen));
             touch(*line, m_cols);
@@ -581,6 +641,7 @@ std::size_t TerminalBuffer::writeUtf8(std::span<const quint8> bytes, const Termi
         if (width == 2)
             storeCell(at++, trailer);
     }
+    settle();
     const bool pending = at == lineStop;
     touch(*line, int(at - cells));
     m_cursorCol = pending ? m_cols - 1 : int(at - cells);
@@ -635,12 +696,35 @@ void TerminalBuffer::scrollUp(int count, const TerminalPen &pen)
     const int n = std::min(count, m_scrollBottom - m_scrollTop + 1);
     if (n < 1)
         return;
+    if (n == 1) {
+        if (TerminalLine *const back = turnFullScrollback()) {
+            blankLine(*back, pen.bg);
+            return;
+        }
+    }
     if (m_scrollTop == 0 && m_allowScrollback) {
         // The lines leaving take the ring's slots; what the ring drops comes back as storage.
         for (int i = 0; i < n; ++i)
             lineAt(i) = takeIntoScrollback(std::move(lineAt(i)));
     }
     shiftLines(m_scrollTop, m_scrollBottom, -n, pen.bg);
+}
+
+inline TerminalLine *TerminalBuffer::turnFullScrollback()
+{
+    if (m_scrollTop != 0 || m_scrollBottom != m_rows - 1 || !m_allowScrollback || m_maxScrollback <= 0
+        || m_scrollback.size() != std::size_t(m_maxScrollback) || lineAt(0).cells.size() != std::size_t(m_cols))
+        return nullptr;
+    // A line feed at the bottom once the scrollback is full, as every line of a long output
+    // makes it: the top line and the ring's oldest trade places, and the ring of the screen
+    // turns onto the line that comes back, as scrollUp()'s steps would do.
+    std::swap(lineAt(0), m_scrollback[m_scrollbackStart]);
+    if (++m_scrollbackStart == m_scrollback.size())
+        m_scrollbackStart = 0;
+    ++m_droppedLines;
+    if (++m_top == m_lines.size())
+        m_top = 0;
+    return &lineAt(m_rows - 1);
 }
 
 void TerminalBuffer::scrollDown(int count, const TerminalPen &pen)

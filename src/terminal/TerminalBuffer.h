@@ -132,9 +132,10 @@ public:
     void writeText(std::span<const char32_t> run, const TerminalCharacterWidths &widths, const TerminalPen &pen,
                    bool insert, bool autowrap, bool &joining);
     /// Decodes and writes the text at the start of `bytes` as writeText() would with autowrap
-    /// and without insert mode, as far as it is printable ASCII and well-formed UTF-8; the
-    /// bytes taken. Nothing on a screen one column wide or with a wrap pending before the
-    /// last column (a cursor restored onto a wider screen), which writeText() serves.
+    /// and without insert mode, as far as it is printable ASCII, well-formed UTF-8, carriage
+    /// returns and line feeds (the cursor to the line's start, lineFeed()); the bytes taken.
+    /// Nothing on a screen one column wide or with a wrap pending before the last column (a
+    /// cursor restored onto a wider screen), which writeText() serves.
     std::size_t writeUtf8(std::span<const quint8> bytes, const TerminalCharacterWidths &widths, const TerminalPen &pen,
                           bool &joining);
     /// Attaches `scalar` to the cell of the character written last: the cursor's while a wrap
@@ -194,6 +195,10 @@ private:
     void attachNew(TerminalCell &target, char32_t scalar);
     /// The cell attachToLastWritten() attaches to; none at the start of a line.
     TerminalCell *lastWritten();
+    /// scrollUp() by one line when the region is the whole screen and the scrollback is full,
+    /// but for blanking the line that comes back to the bottom, which it hands back; none, with
+    /// nothing done, in every other case.
+    TerminalLine *turnFullScrollback();
     /// Moves the cursor to the start of the next line, scrolling at the region's bottom, and
     /// marks the line it leaves as wrapped; the cells of the cursor's new line.
     TerminalCell *wrapToNextLine(const TerminalPen &pen);

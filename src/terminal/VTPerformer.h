@@ -41,10 +41,11 @@ public:
     }
 
     /// Text at the start of `bytes`, met in plain text with no UTF-8 sequence pending: the
-    /// performer may take a leading part of it that holds only printable ASCII and well-formed
-    /// UTF-8 sequences, decoding it itself, as if its scalars had come through `printText()`,
-    /// and answers how many bytes it took; the parser goes on from there. Only `feed()` offers
-    /// text this way. The default takes none.
+    /// performer may take a leading part of it that holds only printable ASCII, well-formed
+    /// UTF-8 sequences and the line ends CR and LF, decoding it itself, as if its scalars had
+    /// come through `printText()` and the line ends through `execute()`, and answers how many
+    /// bytes it took; the parser goes on from there. Only `feed()` offers text this way. The
+    /// default takes none.
     virtual std::size_t printUtf8(std::span<const quint8> bytes)
     {
         (void)bytes;

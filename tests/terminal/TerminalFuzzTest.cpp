@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wf {
@@ -281,6 +283,60 @@ TEST(TerminalFuzzTest, RandomStreamsThroughTheEmulatorKeepItsScreensWhole)
     }
 }
 
+/// Feeds `stream` to a terminal in chunks of random sizes and to another byte by byte, where
+/// no text run ever forms, and expects the same screens: every cell, its text and colours, the
+/// scrollback's text, the cursor and the join; both screens whole.
+void expectSameScreens(const std::string &stream, int cols, int rows, std::mt19937_64 &random)
+{
+    TerminalEmulator inRuns(cols, rows, 50);
+    TerminalEmulator oneByOne(cols, rows, 50);
+    for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + random() % 8192, stream.size() - at);
+        inRuns.feed(QByteArrayView(stream.data() + at, qsizetype(n)));
+        at += n;
+    }
+    for (const char byte : stream)
+        oneByOne.feed(QByteArrayView(&byte, 1));
+    const TerminalBuffer &a = inRuns.primary();
+    const TerminalBuffer &b = oneByOne.primary();
+    ASSERT_EQ(a.invariantViolation(), QString());
+    ASSERT_EQ(b.invariantViolation(), QString());
+    ASSERT_EQ(a.scrollbackCount(), b.scrollbackCount());
+    for (int i = 0; i < a.scrollbackCount(); ++i)
+        ASSERT_EQ(test::lineText(a.scrollbackLine(i), a), test::lineText(b.scrollbackLine(i), b)) << "scrollback " << i;
+    for (int row = 0; row < a.rows(); ++row) {
+        ASSERT_EQ(test::screenRow(a, row), test::screenRow(b, row)) << "line " << row;
+        for (int col = 0; col < a.cols(); ++col) {
+            const TerminalCell &x = *a.cell(row, col);
+            const TerminalCell &y = *b.cell(row, col);
+            ASSERT_EQ(a.text(x), b.text(y)) << row << ", " << col;
+            ASSERT_EQ(x.fg, y.fg);
+            ASSERT_EQ(x.bg, y.bg);
+            ASSERT_EQ(x.isWideTrailer, y.isWideTrailer);
+        }
+    }
+    EXPECT_EQ(a.cursorRow(), b.cursorRow());
+    EXPECT_EQ(a.cursorCol(), b.cursorCol());
+    EXPECT_EQ(a.pendingWrap(), b.pendingWrap());
+    EXPECT_EQ(inRuns.pendingZWJ(), oneByOne.pendingZWJ());
+}
+
+/// expectSameScreens() for every seed and every screen size (columns, rows), on a stream of
+/// at least `bytes` made by `appendPiece(stream, random, cols)`.
+template<typename AppendPiece>
+void expectSameScreensForEachSeed(std::initializer_list<std::pair<int, int>> sizes, std::size_t bytes, AppendPiece appendPiece)
+{
+    for (const quint64 seed : seeds())
+    for (const auto &[cols, rows] : sizes) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(cols) + " columns");
+        std::mt19937_64 random(seed);
+        std::string stream;
+        while (stream.size() < bytes)
+            appendPiece(stream, random, cols);
+        expectSameScreens(stream, cols, rows, random);
+    }
+}
+
 // Text of every kind (accents, marks, joined emoji, selectors, wide characters, malformed
 // UTF-8) with the modes that change how it is written, fed in chunks of any size and then
 // byte by byte, where no text run ever forms: the same screens, every cell and its text; on
@@ -294,49 +350,32 @@ TEST(TerminalFuzzTest, TextFedInRunsAndByteByByteGivesTheSameScreens)
         "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", "\xc2\x85", "\xc0\xaf", "\x80", "\xe2\x82", "\xf0\x9f\x98", "\x7f",
         "\r\n", "\r", "\n", "\t", "\b", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[4h", "\x1b[4l", "\x1b[?7l",
         "\x1b[?7h", "\x1b[1;75H", "\x1b[24;80H", "\x1b[3;5r", "\x1b[r", "\x1b[2L", "\x1b[M", "\x1b[31m",
+        "\x1b[41m", "\x1b[49m",
     };
-    const int sizes[][2] = {{80, 24}, {3, 4}, {1, 3}};
-    for (const quint64 seed : seeds())
-    for (const auto &[cols, rows] : sizes) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(cols) + " columns");
-        std::mt19937_64 random(seed);
-        std::string stream;
-        while (stream.size() < (128u << 10)) {
-            // Mostly text: the pieces before the controls come up most often.
-            const std::size_t n = std::size(pieces);
-            const std::size_t pick = random() % 4 ? random() % 16 : random() % n;
-            stream += pieces[pick];
-        }
-        TerminalEmulator inRuns(cols, rows, 50);
-        TerminalEmulator oneByOne(cols, rows, 50);
-        for (std::size_t at = 0; at < stream.size();) {
-            const std::size_t n = std::min<std::size_t>(1 + random() % 8192, stream.size() - at);
-            inRuns.feed(QByteArrayView(stream.data() + at, qsizetype(n)));
-            at += n;
-        }
-        for (const char byte : stream)
-            oneByOne.feed(QByteArrayView(&byte, 1));
-        const TerminalBuffer &a = inRuns.primary();
-        const TerminalBuffer &b = oneByOne.primary();
-        ASSERT_EQ(a.scrollbackCount(), b.scrollbackCount());
-        for (int i = 0; i < a.scrollbackCount(); ++i)
-            ASSERT_EQ(test::lineText(a.scrollbackLine(i), a), test::lineText(b.scrollbackLine(i), b)) << "scrollback " << i;
-        for (int row = 0; row < a.rows(); ++row) {
-            ASSERT_EQ(test::screenRow(a, row), test::screenRow(b, row)) << "line " << row;
-            for (int col = 0; col < a.cols(); ++col) {
-                const TerminalCell &x = *a.cell(row, col);
-                const TerminalCell &y = *b.cell(row, col);
-                ASSERT_EQ(a.text(x), b.text(y)) << row << ", " << col;
-                ASSERT_EQ(x.fg, y.fg);
-                ASSERT_EQ(x.bg, y.bg);
-                ASSERT_EQ(x.isWideTrailer, y.isWideTrailer);
-            }
-        }
-        EXPECT_EQ(a.cursorRow(), b.cursorRow());
-        EXPECT_EQ(a.cursorCol(), b.cursorCol());
-        EXPECT_EQ(a.pendingWrap(), b.pendingWrap());
-        EXPECT_EQ(inRuns.pendingZWJ(), oneByOne.pendingZWJ());
-    }
+    expectSameScreensForEachSeed({{80, 24}, {3, 4}, {1, 3}}, 128u << 10,
+                                 [&](std::string &stream, std::mt19937_64 &random, int) {
+                                     // Mostly text: the pieces before the controls come up most often.
+                                     const std::size_t n = std::size(pieces);
+                                     const std::size_t pick = random() % 4 ? random() % 16 : random() % n;
+                                     stream += pieces[pick];
+                                 });
+}
+
+// Lines of text of every kind, each ended as a shell's output ends them (mostly CR LF, now
+// and then a lone LF or CR), of random lengths, so that a line often replaces a longer one
+// that comes back from a full scrollback; some on a coloured background, some cut short by
+// a control that ends a run. Fed in chunks and byte by byte: the same screens.
+TEST(TerminalFuzzTest, LinesOfTextFedInRunsAndByteByByteGiveTheSameScreens)
+{
+    const char *const words[] = {"a", "plain ", "\xc3\xa9", "e\xcc\x81", "\xe4\xb8\xad\xcc\x81",
+                                 "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", "\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\x80\x8d"};
+    const char *const ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", "\t", "\x1b[41m", "\x1b[49m", "\x1b[K"};
+    expectSameScreensForEachSeed({{80, 24}, {12, 4}, {2, 3}}, 64u << 10,
+                                 [&](std::string &stream, std::mt19937_64 &random, int cols) {
+                                     for (std::size_t n = random() % std::size_t(cols + cols / 2); n > 0; --n)
+                                         stream += words[random() % std::size(words)];
+                                     stream += ends[random() % std::size(ends)];
+                                 });
 }
 
 TEST(TerminalFuzzTest, RandomOperationsKeepTheBuffersInvariants)
