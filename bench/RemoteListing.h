@@ -32,8 +32,7 @@ inline std::optional<double> connectListClose(const std::function<std::shared_pt
     if (!session)
         return std::nullopt;
     const auto listed = awaited(session->list(folder));
-    const QFuture<void> closed = session->close();
-    spinUntil([&] { return closed.isFinished(); });
+    awaited(session->close());
     session.reset();
     const double took = msSince(timer);
     if (!listed || listed->size() != listingFileCount) {
