@@ -46,7 +46,7 @@ double parseMs(const QByteArray &bytes, bool isMLSD)
         timer.start();
         const wf::FTPDecodedListing text = wf::decodeListing(bytes);
         wf::FTPListingParser parser(loopbackServer(wf::RemoteScheme::ftp, 21), QStringLiteral("/big"));
-        const QList<wf::FileItem> items = isMLSD ? parser.parseMLSD(text.utf8) : parser.parseLIST(text.utf8);
+        const QList<wf::FileItem> items = parser.parseAcrossThreads(text.utf8, isMLSD);
         times.push_back(msSince(timer));
         if (items.size() != listingFileCount)
             std::fprintf(stderr, "parsing gave %lld items\n", static_cast<long long>(items.size()));
