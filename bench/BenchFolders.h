@@ -40,4 +40,19 @@ inline QString makeFolder(const QString &name, int entries, bool mixed)
     return dir;
 }
 
+/// Makes the folder `folder` with `count` small files in it ("document-00000.txt" on, of 0 to
+/// 96 bytes), as the remote listing benchmarks serve it; false when a step failed.
+inline bool fillWithDocuments(const QString &folder, int count)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/document-%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QByteArray(i % 97, 'x'));
+    }
+    return true;
+}
+
 } // namespace wf::bench

@@ -3,7 +3,10 @@
 // A loopback sshd for the SFTP benchmarks: an Ed25519 host key and one Ed25519 client key of
 // its own, for the account the benchmark runs as, trusted by the app's trust store.
 
+#include "BenchWaits.h"
+
 #include "model/locations/RemoteConnection.h"
+#include "remote/SFTPProvider.h"
 #include "remote/TrustStore.h"
 
 #include <QtCore/QDir>
@@ -13,7 +16,11 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <QCoro/QCoroTask>
+
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -118,5 +125,21 @@ private:
     int m_port = 0;
     QProcess m_sshd;
 };
+
+/// A provider signed in to `connection`; null (reported) when it would not.
+inline std::shared_ptr<SFTPProvider> signedInSFTPProvider(const RemoteConnection &connection)
+{
+    auto provider = std::make_shared<SFTPProvider>(connection);
+    std::optional<bool> signedIn;
+    [](std::shared_ptr<SFTPProvider> provider, std::optional<bool> &signedIn) -> QCoro::Task<> {
+        signedIn = (co_await provider->connect(QString())).has_value();
+    }(provider, signedIn);
+    spinUntil([&] { return signedIn.has_value(); });
+    if (!*signedIn) {
+        std::fprintf(stderr, "the SFTP provider did not sign in\n");
+        return nullptr;
+    }
+    return provider;
+}
 
 } // namespace wf::bench

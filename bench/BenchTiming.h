@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <time.h>
@@ -29,14 +30,69 @@ struct RunTimes {
     double minMs = 0, medianMs = 0, maxMs = 0;
 };
 
+/// The fastest, median and slowest of `times` (not empty).
+inline RunTimes spreadOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times.front(), median(times), times.back()};
+}
+
 /// `once` run `runs` times; each call answers its own time in ms.
 inline RunTimes timedRuns(int runs, const std::function<double()> &once)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
         times.push_back(once());
-    std::sort(times.begin(), times.end());
-    return {times.front(), median(times), times.back()};
+    return spreadOf(std::move(times));
+}
+
+/// Rounds of the app and of a peer doing the same work, taken in turn so that a machine busy
+/// with other work weighs on both alike: each round's own time, and each round's ratio.
+struct PairedRuns {
+    std::vector<double> ours, peer;
+
+    RunTimes oursTimes() const { return spreadOf(ours); }
+    RunTimes peerTimes() const { return spreadOf(peer); }
+    /// Each round's ratio of ours to the peer's.
+    RunTimes ratios() const
+    {
+        std::vector<double> each;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            each.push_back(ours[i] / peer[i]);
+        return spreadOf(std::move(each));
+    }
+};
+
+/// `rounds` rounds of `ours` (none when it failed) and `peer`, each answering its time in ms;
+/// none as soon as one of ours failed.
+inline std::optional<PairedRuns> pairedRuns(int rounds, const std::function<std::optional<double>()> &ours,
+                                            const std::function<double()> &peer)
+{
+    PairedRuns runs;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<double> took = ours();
+        if (!took)
+            return std::nullopt;
+        runs.ours.push_back(*took);
+        runs.peer.push_back(peer());
+    }
+    return runs;
+}
+
+/// Prints the app's and the peer's min/median/max and the ratio's, with the verdict against
+/// `target` (the median ratio at most that); whether it was met.
+inline bool reportAgainstPeer(const char *ours, const char *peer, const PairedRuns &runs, double target)
+{
+    const RunTimes mine = runs.oursTimes();
+    const RunTimes theirs = runs.peerTimes();
+    const RunTimes ratio = runs.ratios();
+    std::printf("  %s: min %.1f / median %.1f / max %.1f ms\n", ours, mine.minMs, mine.medianMs, mine.maxMs);
+    std::printf("  %s: min %.1f / median %.1f / max %.1f ms\n", peer, theirs.minMs, theirs.medianMs, theirs.maxMs);
+    std::printf("  ratio over %zu rounds: min %.2f / median %.2f / max %.2f (target: median at most %.1f)\n", runs.ours.size(),
+                ratio.minMs, ratio.medianMs, ratio.maxMs, target);
+    const bool met = ratio.medianMs <= target;
+    std::printf("  at most %.1f x %s: %s\n", target, peer, met ? "met" : "MISSED");
+    return met;
 }
 
 /// Prints whether a target was met, in the line form every benchmark's report uses.

@@ -5,10 +5,11 @@
 // "upload" folder) and pyftpdlib (user "ann", MLSD). Stopped when the object goes. Signing in to
 // the app's FTPProvider and waiting for its calls, on the main thread.
 
+#include "BenchWaits.h"
+
 #include "remote/FTPProvider.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -176,15 +177,6 @@ private:
     QProcess m_server;
 };
 
-/// Waits on the main thread, events running, until `done` holds.
-template<typename Condition>
-void spinUntil(Condition done)
-{
-    QEventLoop loop;
-    while (!done())
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
-
 /// A provider signed in to `connection`; null (reported) when it would not.
 inline std::shared_ptr<FTPProvider> signedInProvider(const RemoteConnection &connection, const QString &password)
 {
@@ -199,14 +191,6 @@ inline std::shared_ptr<FTPProvider> signedInProvider(const RemoteConnection &con
         return nullptr;
     }
     return provider;
-}
-
-/// The future's result, the main thread's events running meanwhile.
-template<typename T>
-T awaited(QFuture<T> future)
-{
-    spinUntil([&] { return future.isFinished(); });
-    return future.result();
 }
 
 inline RemoteConnection loopbackServer(RemoteScheme scheme, quint16 port, std::optional<QString> user = std::nullopt)

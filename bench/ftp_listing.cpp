@@ -1,14 +1,17 @@
 // A folder of 10,000 files on loopback servers, listed by the app (connect, list, close through
 // FTPProvider) and by curl in the same run: vsftpd through LIST (`curl -s ftp://…/big/`) and
-// pyftpdlib through MLSD (`curl -s -X MLSD`). Median of 3 each.
-// Target: the provider takes at most 1.5 x curl's time in each case. Also prints the time that
-// parsing the listing's bytes takes alone.
+// pyftpdlib through MLSD (`curl -s -X MLSD`). 7 rounds each, the app's and curl's in turn;
+// min/median/max of each and of the rounds' ratios.
+// Target: the provider's median ratio to curl is at most 1.2 in each case. Also prints the time
+// that parsing the listing's bytes takes alone.
 //
 //   bench_ftp_listing
 
+#include "BenchFolders.h"
 #include "BenchHome.h"
 #include "BenchTiming.h"
 #include "FTPBenchServers.h"
+#include "RemoteListing.h"
 
 #include "remote/ftp/FTPListingParser.h"
 
@@ -20,41 +23,6 @@
 namespace {
 
 using namespace wf::bench;
-
-constexpr int fileCount = 10000;
-
-bool fillBigFolder(const QString &root)
-{
-    const QString folder = root + QStringLiteral("/big");
-    if (!QDir().mkpath(folder))
-        return false;
-    for (int i = 0; i < fileCount; ++i) {
-        QFile file(folder + QStringLiteral("/document-%1.txt").arg(i, 5, 10, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(QByteArray(i % 97, 'x'));
-    }
-    return true;
-}
-
-// connect, list and close; none when a step failed or the listing came back short.
-std::optional<double> providerRound(const wf::RemoteConnection &connection, const QString &password)
-{
-    QElapsedTimer timer;
-    timer.start();
-    std::shared_ptr<wf::FTPProvider> provider = signedInProvider(connection, password);
-    if (!provider)
-        return std::nullopt;
-    const auto listed = awaited(provider->list(QStringLiteral("/big")));
-    awaited(provider->close().then([] { return true; }));
-    provider.reset();
-    const double took = msSince(timer);
-    if (!listed || listed->size() != fileCount) {
-        std::fprintf(stderr, "the listing failed or came back short\n");
-        return std::nullopt;
-    }
-    return took;
-}
 
 QString curlCommand(quint16 port, const QString &extra)
 {
@@ -78,32 +46,26 @@ double parseMs(const QByteArray &bytes, bool isMLSD)
         timer.start();
         const wf::FTPDecodedListing text = wf::decodeListing(bytes);
         wf::FTPListingParser parser(loopbackServer(wf::RemoteScheme::ftp, 21), QStringLiteral("/big"));
-        const QList<wf::FileItem> items = isMLSD ? parser.parseMLSD(text.utf8) : parser.parseLIST(text.utf8);
+        const QList<wf::FileItem> items = parser.parseAcrossThreads(text.utf8, isMLSD);
         times.push_back(msSince(timer));
-        if (items.size() != fileCount)
+        if (items.size() != listingFileCount)
             std::fprintf(stderr, "parsing gave %lld items\n", static_cast<long long>(items.size()));
     }
     return median(times);
 }
 
-bool compare(const char *name, const wf::RemoteConnection &connection, const QString &password, const QString &curl, bool isMLSD)
+// Whether the target was met; none when a round failed.
+std::optional<bool> compare(const char *name, const wf::RemoteConnection &connection, const QString &password, const QString &curl, bool isMLSD)
 {
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    for (int round = 0; round < 3; ++round) {
-        const std::optional<double> took = providerRound(connection, password);
-        if (!took)
-            return false;
-        ours.push_back(*took);
-        theirs.push_back(timeShell(curl + QStringLiteral(" >/dev/null")));
-    }
-    const double provider = median(ours);
-    const double peer = median(theirs);
-    std::printf("%s, %d files\n  provider (connect, list, close): %.1f ms\n  curl: %.1f ms\n  ratio: %.2f\n", name, fileCount,
-                provider, peer, provider / peer);
+    const auto ours = [&] { return connectListClose([&] { return signedInProvider(connection, password); }, QStringLiteral("/big")); };
+    const std::optional<PairedRuns> runs = pairedRuns(listingRounds, ours, [&] { return timeShell(curl + QStringLiteral(" >/dev/null")); });
+    if (!runs)
+        return std::nullopt;
+    std::printf("%s, %d files\n", name, listingFileCount);
+    const bool met = reportAgainstPeer("provider (connect, list, close)", "curl", *runs, listingTarget);
     std::printf("  parsing alone: %.1f ms\n", parseMs(curlOutput(curl), isMLSD));
-    verdict("at most 1.5 x curl", provider <= 1.5 * peer);
-    return true;
+    std::fflush(stdout);
+    return met;
 }
 
 } // namespace
@@ -116,16 +78,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     BenchVsftpd vsftpd;
-    if (!vsftpd.start(false) || !fillBigFolder(vsftpd.root()))
+    if (!vsftpd.start(false) || !fillWithDocuments(vsftpd.root() + QStringLiteral("/big"), listingFileCount))
         return 1;
-    if (!compare("vsftpd, LIST", loopbackServer(wf::RemoteScheme::ftp, vsftpd.port), QString(), curlCommand(vsftpd.port, {}), false))
+    const std::optional<bool> list =
+        compare("vsftpd, LIST", loopbackServer(wf::RemoteScheme::ftp, vsftpd.port), QString(), curlCommand(vsftpd.port, {}), false);
+    if (!list)
         return 1;
 
     BenchPyftpd pyftpd;
-    if (!pyftpd.start() || !fillBigFolder(pyftpd.root()))
+    if (!pyftpd.start() || !fillWithDocuments(pyftpd.root() + QStringLiteral("/big"), listingFileCount))
         return 1;
-    if (!compare("pyftpdlib, MLSD", loopbackServer(wf::RemoteScheme::ftp, pyftpd.port, QStringLiteral("ann")),
-                 QStringLiteral("s3cret-pw"), curlCommand(pyftpd.port, QStringLiteral("-u ann:s3cret-pw -X MLSD")), true))
+    const std::optional<bool> mlsd = compare("pyftpdlib, MLSD", loopbackServer(wf::RemoteScheme::ftp, pyftpd.port, QStringLiteral("ann")),
+                                             QStringLiteral("s3cret-pw"), curlCommand(pyftpd.port, QStringLiteral("-u ann:s3cret-pw -X MLSD")), true);
+    if (!mlsd)
         return 1;
-    return 0;
+    return *list && *mlsd ? 0 : 2;
 }

@@ -158,16 +158,9 @@ int main(int argc, char **argv)
         if (!sshd.start(*home))
             return 1;
         const RemoteConnection connection = sshd.connection();
-        auto provider = std::make_shared<SFTPProvider>(connection);
-        std::optional<bool> signedIn;
-        [](SFTPProvider &provider, std::optional<bool> &signedIn) -> QCoro::Task<> {
-            signedIn = (co_await provider.connect(QString())).has_value();
-        }(*provider, signedIn);
-        spinUntil([&] { return signedIn.has_value(); });
-        if (!*signedIn) {
-            std::fprintf(stderr, "the SFTP provider did not sign in\n");
+        std::shared_ptr<SFTPProvider> provider = signedInSFTPProvider(connection);
+        if (!provider)
             return 1;
-        }
         registry.adopt(provider, connection.sessionKey(), RemoteSessionRegistry::Opened{connection, std::nullopt});
         const QString options = QStringLiteral("-q -r -P %1 -i %2 -o IdentitiesOnly=yes -o StrictHostKeyChecking=no "
                                                "-o UserKnownHostsFile=/dev/null -o BatchMode=yes -F /dev/null ")

@@ -1,9 +1,10 @@
 // Unfolding a server folder of 20,000 subfolders in a server split's folder tree: the time from
 // the unfold to its rows being in the tree's row model, over an open SFTP session to a loopback
 // sshd; and in the same run `sftp -b` listing the folder with "ls -1" over the same server, as
-// the same user with the same key. Median of 5 each.
-// Target: the tree takes at most 1.5 x sftp's time. Also prints sftp's time for "pwd" alone
-// (its connection and sign-in), which its listing's time includes and the tree's does not.
+// the same user with the same key. 7 rounds each, the tree's and sftp's in turn; min/median/max
+// of each and of the rounds' ratios.
+// Target: the tree's median ratio to sftp is at most 1.2. Also prints sftp's time for "pwd"
+// alone (its connection and sign-in), which its listing's time includes and the tree's does not.
 //
 //   bench_server_side_tree
 
@@ -34,6 +35,8 @@ using wf::bench::msSince;
 using wf::bench::shellQuoted;
 
 constexpr int kFolders = 20'000;
+constexpr int kRounds = 7;
+constexpr double kTarget = 1.2;
 
 /// Runs the event loop until `done` holds or a minute passes; false on the time-out.
 bool spinUntil(const std::function<bool()> &done)
@@ -119,23 +122,23 @@ int main(int argc, char **argv)
                                         "-F /dev/null -o IdentitiesOnly=yes -i %2 %3@127.0.0.1 > /dev/null")
                              .arg(sshd.port())
                              .arg(shellQuoted(sshd.clientKey()), wf::bench::BenchSshd::user());
-    std::vector<double> ours, theirs, signIns;
-    for (int round = 0; round < 5; ++round) {
+    const auto ours = [&]() -> std::optional<double> {
         const std::optional<double> taken = treeRound(root, big);
-        if (!taken) {
+        if (!taken)
             std::fprintf(stderr, "the tree did not show the folder's rows\n");
-            return 1;
-        }
-        ours.push_back(*taken);
-        theirs.push_back(wf::bench::timeShell(QStringLiteral("echo 'ls -1 %1' | ").arg(shellQuoted(bigPath)) + sftp));
+        return taken;
+    };
+    const QString listing = QStringLiteral("echo 'ls -1 %1' | ").arg(shellQuoted(bigPath)) + sftp;
+    const std::optional<wf::bench::PairedRuns> runs =
+        wf::bench::pairedRuns(kRounds, ours, [&] { return wf::bench::timeShell(listing); });
+    if (!runs)
+        return 1;
+    std::vector<double> signIns;
+    for (int round = 0; round < kRounds; ++round)
         signIns.push_back(wf::bench::timeShell(QStringLiteral("echo pwd | ") + sftp));
-    }
-    const double mine = median(ours);
-    const double peer = median(theirs);
-    std::printf("unfold %d subfolders: tree %.1f ms, sftp ls -1 %.1f ms (of which connecting and signing in %.1f ms), ratio %.2f "
-                "(target: at most 1.5)\n",
-                kFolders, mine, peer, median(signIns), mine / peer);
-    wf::bench::verdict("server side tree", mine <= 1.5 * peer);
+    std::printf("unfold %d subfolders\n", kFolders);
+    const bool met = wf::bench::reportAgainstPeer("tree", "sftp ls -1", *runs, kTarget);
+    std::printf("  sftp pwd alone (connecting and signing in): median %.1f ms\n", median(signIns));
     std::fflush(stdout);
 
     // The session ends before the process does: its thread still talks to the crypto library.
@@ -145,5 +148,5 @@ int main(int argc, char **argv)
         QFuture<void> closed = session->close();
         spinUntil([&] { return closed.isFinished(); });
     }
-    return mine <= 1.5 * peer ? 0 : 2;
+    return met ? 0 : 2;
 }

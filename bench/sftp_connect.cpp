@@ -15,13 +15,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
-#include <QCoro/QCoroFuture>
 
 #include <cstdio>
 #include <optional>
@@ -38,16 +36,8 @@ std::optional<double> providerRound(const wf::RemoteConnection &connection)
 {
     QElapsedTimer timer;
     timer.start();
-    auto provider = std::make_shared<wf::SFTPProvider>(connection);
-    std::optional<bool> signedIn;
-    [](std::shared_ptr<wf::SFTPProvider> provider, std::optional<bool> &signedIn) -> QCoro::Task<> {
-        const auto result = co_await provider->connect(QString());
-        signedIn = result.has_value();
-    }(provider, signedIn);
-    QEventLoop loop;
-    while (!signedIn)
-        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!*signedIn)
+    std::shared_ptr<wf::SFTPProvider> provider = wf::bench::signedInSFTPProvider(connection);
+    if (!provider)
         return std::nullopt;
     QFuture<std::optional<QString>> home = provider->homePath();
     home.waitForFinished();

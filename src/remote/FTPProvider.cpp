@@ -1343,9 +1343,7 @@ bool meansNoMLSD(int code)
 QList<FileItem> FTPProvider::parseListing(const QByteArray &bytes, FTPListingParser &parser, bool isMLSD)
 {
     const FTPDecodedListing decoded = decodeListing(bytes);
-    const auto parse = [&parser, isMLSD](const QString &text) {
-        return isMLSD ? parser.parseMLSD(text) : parser.parseLIST(text);
-    };
+    const auto parse = [&parser, isMLSD](const QString &text) { return parser.parseAcrossThreads(text, isMLSD); };
     QList<FileItem> legacy = parse(decoded.latin1);
     if (!legacy.isEmpty()) {
         // Later commands naming these entries go out in the bytes the server sent.

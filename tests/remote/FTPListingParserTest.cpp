@@ -331,5 +331,89 @@ TEST(FTPListingParserTest, NamesThatWouldLeaveTheFolderAreCountedAndLeftOut)
     EXPECT_EQ(parser.unsafeNamesSkipped(), 5);
 }
 
+// A big listing of many kinds of lines, each ended by one of the newline kinds in turn, so
+// that the cuts between slices fall after each of them.
+QString bigListing(bool isMLSD, int lines)
+{
+    const QString endings[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QString(QChar(0x85)),
+                               QStringLiteral("\n\n"), QString(QChar(0x2028))};
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        const QString n = QString::number(i);
+        if (isMLSD) {
+            switch (i % 5) {
+            case 0: text += QStringLiteral("type=file;size=%1;modify=20240102030405;unix.mode=0644;unix.owner=ann; report %1.pdf").arg(n); break;
+            case 1: text += QStringLiteral("type=dir;unix.mode=755;unix.owner=bob;unix.group=staff; folder %1").arg(n); break;
+            case 2: text += QStringLiteral("type=file;size=3; ../escape%1").arg(n); break;
+            case 3: text += QStringLiteral("type=cdir; /pub"); break;
+            default: text += QStringLiteral("size=%1; notes-%1.tar.gz").arg(n); break;
+            }
+        } else {
+            switch (i % 5) {
+            case 0: text += QStringLiteral("-rw-r--r--    1 ann      staff   %1 Mar  5 14:07 report %1.pdf").arg(n); break;
+            case 1: text += QStringLiteral("drwxr-xr-x 2 bob staff 4096 Dec 31 2019 folder %1").arg(n); break;
+            case 2: text += QStringLiteral("lrwxrwxrwx 1 root root 8 Jan 1 2020 link%1 -> /var/www").arg(n); break;
+            case 3: text += QStringLiteral("-rw-r--r-- 1 a b 5 Jan 1 2020 a/b%1").arg(n); break;
+            default: text += QStringLiteral("12-31-23  11:05PM                 %1 dos %1.txt").arg(n); break;
+            }
+        }
+        text += endings[i % 6];
+    }
+    return text;
+}
+
+TEST(FTPListingParserTest, ABigListingParsedAcrossThreadsGivesTheItemsOfOneParse)
+{
+    struct Case {
+        const char *name;
+        bool isMLSD;
+        QString text;
+    };
+    const Case cases[] = {
+        {"LIST", false, bigListing(false, 9000)},
+        {"MLSD", true, bigListing(true, 9000)},
+        {"one line without an end", false, QStringLiteral("-rw-r--r-- 1 a b 5 Jan 1 2020 ") + QString(300000, u'x')},
+        {"small", false, bigListing(false, 20)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FTPListingParser whole(anonymousServer(), QStringLiteral("/pub"), utc(2026, 6, 1));
+        const QList<FileItem> expected = c.isMLSD ? whole.parseMLSD(c.text) : whole.parseLIST(c.text);
+        FTPListingParser spread(anonymousServer(), QStringLiteral("/pub"), utc(2026, 6, 1));
+        const QList<FileItem> items = spread.parseAcrossThreads(c.text, c.isMLSD);
+        ASSERT_EQ(items.size(), expected.size());
+        ASSERT_FALSE(items.isEmpty());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            const FileItem &item = items.at(i);
+            const FileItem &one = expected.at(i);
+            EXPECT_EQ(item.name, one.name);
+            EXPECT_EQ(item.url, one.url);
+            EXPECT_EQ(item.isDirectory, one.isDirectory);
+            EXPECT_EQ(item.isSymlink, one.isSymlink);
+            EXPECT_EQ(item.size, one.size);
+            EXPECT_EQ(item.modifiedDate, one.modifiedDate);
+            EXPECT_EQ(item.posixMode, one.posixMode);
+            EXPECT_EQ(item.owner, one.owner);
+            EXPECT_EQ(item.group, one.group);
+            EXPECT_EQ(item.utType, one.utType);
+        }
+        EXPECT_EQ(spread.unsafeNamesSkipped(), whole.unsafeNamesSkipped());
+        // One box a value over the whole listing, whichever slice an item came from.
+        const auto sameBox = [](const auto &a, const auto &b) { return a && b && &*std::as_const(a) == &*std::as_const(b); };
+        QHash<QString, const FileItem *> firstOfKind; // by the first word of the name
+        for (const FileItem &item : items) {
+            const FileItem *&first = firstOfKind[item.name.left(4)];
+            if (!first) {
+                first = &item;
+                continue;
+            }
+            EXPECT_TRUE(!item.utType || sameBox(item.utType, first->utType)) << item.name.toStdString();
+            EXPECT_TRUE(!item.owner || sameBox(item.owner, first->owner)) << item.name.toStdString();
+            EXPECT_TRUE(!item.posixMode || sameBox(item.posixMode, first->posixMode)) << item.name.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace wf

@@ -5,12 +5,18 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
+#include "platform/ThreadPools.h"
 #include "remote/ftp/FTPReplies.h"
 
 #include <QtCore/QLocale>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace wf {
 
@@ -60,10 +66,70 @@ DecimalSize decimalSize(QStringView text)
 
 std::optional<int> decimal(QStringView text)
 {
+    // Plain digits, as every listing writes its numbers, are read here; anything else as Qt does.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value;
+    }
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? std::optional(value) : std::nullopt;
 }
+
+/// Whether `text` is `word` (lower-case ASCII) in any case of its ASCII letters: what lower-casing
+/// the text and comparing gives, without a string made.
+bool isWordInAnyCase(QStringView text, QLatin1StringView word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        // U+212A, the Kelvin sign, is the one letter outside ASCII that lower-cases to one in it.
+        else if (c == 0x212A)
+            c = u'k';
+        if (c != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+/// The first fields of `text` between the `separator`s, empty ones left out, as
+/// QStringView::split() gives them when it leaves out the empty ones, without a list: up to
+/// `Most` of them, and their count, which stops at `Most` + 1 ("more").
+template <std::size_t Most>
+struct Fields {
+    std::array<QStringView, Most> at;
+    std::size_t count = 0;
+
+    Fields(QStringView text, QChar separator)
+    {
+        qsizetype i = 0;
+        const qsizetype size = text.size();
+        while (i < size && count <= Most) {
+            while (i < size && text[i] == separator)
+                ++i;
+            if (i == size)
+                break;
+            const qsizetype start = i;
+            while (i < size && text[i] != separator)
+                ++i;
+            if (count < Most)
+                at[count] = text.mid(start, i - start);
+            ++count;
+        }
+    }
+};
 
 std::optional<int> monthNumber(QStringView month)
 {
@@ -139,22 +205,25 @@ QList<QStringView> listingLines(QStringView text)
     return lines;
 }
 
-std::optional<QDateTime> unixListingDate(QStringView month, QStringView day, QStringView timeOrYear, const QDateTime &now)
+namespace {
+
+/// unixListingDate() with what it needs of `now` worked out once for a whole listing: its year
+/// in UTC and the latest moment a date may lie at (a day ahead), in ms since 1970.
+std::optional<QDateTime> unixDate(QStringView month, QStringView day, QStringView timeOrYear, int nowYear, qint64 latestMs)
 {
     const std::optional<int> monthOfYear = monthNumber(month);
     const std::optional<int> dayOfMonth = decimal(day);
     if (!monthOfYear || !dayOfMonth || *dayOfMonth < 1 || *dayOfMonth > 31)
         return std::nullopt;
-    const QList<QStringView> clock = timeOrYear.split(u':', Qt::SkipEmptyParts);
-    if (clock.size() == 2) {
-        const std::optional<int> hour = decimal(clock.at(0));
-        const std::optional<int> minute = decimal(clock.at(1));
+    const Fields<2> clock(timeOrYear, u':');
+    if (clock.count == 2) {
+        const std::optional<int> hour = decimal(clock.at[0]);
+        const std::optional<int> minute = decimal(clock.at[1]);
         if (hour && minute) {
             // Recent entries carry a time instead of a year: this year's, unless that lies ahead.
-            const int year = now.toUTC().date().year();
-            const std::optional<QDateTime> thisYear = utcDate(year, *monthOfYear, *dayOfMonth, *hour, *minute);
-            if (thisYear && *thisYear > now.addSecs(86400))
-                return utcDate(year - 1, *monthOfYear, *dayOfMonth, *hour, *minute);
+            const std::optional<QDateTime> thisYear = utcDate(nowYear, *monthOfYear, *dayOfMonth, *hour, *minute);
+            if (thisYear && thisYear->toMSecsSinceEpoch() > latestMs)
+                return utcDate(nowYear - 1, *monthOfYear, *dayOfMonth, *hour, *minute);
             if (thisYear)
                 return thisYear;
             return std::nullopt;
@@ -164,6 +233,13 @@ std::optional<QDateTime> unixListingDate(QStringView month, QStringView day, QSt
     if (!year || *year < 1970 || *year > 9999)
         return std::nullopt;
     return utcDate(*year, *monthOfYear, *dayOfMonth);
+}
+
+} // namespace
+
+std::optional<QDateTime> unixListingDate(QStringView month, QStringView day, QStringView timeOrYear, const QDateTime &now)
+{
+    return unixDate(month, day, timeOrYear, now.toUTC().date().year(), now.addSecs(86400).toMSecsSinceEpoch());
 }
 
 std::optional<QDateTime> dosListingDate(QStringView date, QStringView time, const QDateTime &now)
@@ -236,7 +312,11 @@ FTPListingParser::FTPListingParser(const RemoteConnection &connection, QString f
     : m_fallback(connection.url())
     , m_folder(std::move(folder))
     , m_now(std::move(now))
+    , m_nowYear(m_now.toUTC().date().year())
+    , m_latestDateMs(m_now.addSecs(86400).toMSecsSinceEpoch())
 {
+    // Every entry's path is this prefix and its name.
+    m_pathPrefix = withLeadingSlash(m_folder.endsWith(u'/') ? m_folder : m_folder + u'/');
     m_base.setScheme(rawValue(connection.scheme));
     if (connection.user && !connection.user->isEmpty())
         m_base.setUserName(*connection.user, QUrl::DecodedMode);
@@ -263,6 +343,39 @@ Boxed<QString> FTPListingParser::sharedText(QHash<QString, Boxed<QString>> &boxe
     return *found;
 }
 
+Boxed<QString> FTPListingParser::sharedPerson(QStringView text)
+{
+    // A folder's entries mostly name the same one or two owners and groups: those are compared
+    // in place, without a string made for each entry to look them up by.
+    for (const Boxed<QString> &recent : m_recentPeople) {
+        if (recent && *recent == text)
+            return recent;
+    }
+    Boxed<QString> box = sharedText(m_people, text.toString());
+    m_recentPeople[m_nextRecentPerson] = box;
+    m_nextRecentPerson = (m_nextRecentPerson + 1) % m_recentPeople.size();
+    return box;
+}
+
+Boxed<QString> FTPListingParser::sharedFileType(QStringView name)
+{
+    // Most files of a folder share their extension, and a name without a second one (as in
+    // ".tar.gz") has the type of the extension alone: the last answer serves again.
+    const QStringView extension = platform::ContentTypes::pathExtension(name);
+    const bool single = platform::ContentTypes::pathExtension(platform::ContentTypes::deletingPathExtension(name)).isEmpty();
+    if (single && m_lastExtension && !extension.isEmpty() && extension == *m_lastExtension)
+        return m_lastFileType;
+    const std::optional<QString> type = platform::ContentTypes::typeForFileName(name);
+    Boxed<QString> box = type ? sharedText(m_types, *type) : Boxed<QString>();
+    if (single && !extension.isEmpty()) {
+        m_lastExtension = extension.toString();
+        m_lastFileType = box;
+    } else {
+        m_lastExtension.reset();
+    }
+    return box;
+}
+
 Boxed<qint64> FTPListingParser::sharedMode(std::optional<qint64> mode)
 {
     if (!mode)
@@ -277,16 +390,19 @@ FileItem FTPListingParser::item(const QString &name, bool isDirectory)
 {
     FileItem item;
     QUrl url = m_base;
-    platform::setUrlPath(url, withLeadingSlash(platform::appendingPathComponent(m_folder, name)));
+    QString path;
+    path.reserve(m_pathPrefix.size() + name.size());
+    path += m_pathPrefix;
+    path += name;
+    platform::setUrlPath(url, path);
     item.url = url.isValid() ? std::move(url) : m_fallback;
     item.name = name;
     item.isDirectory = isDirectory;
     item.isHidden = name.startsWith(u'.');
-    if (isDirectory) {
+    if (isDirectory)
         item.utType = sharedText(m_types, QString(platform::ContentTypes::folder));
-    } else if (const std::optional<QString> type = platform::ContentTypes::typeForFileName(name)) {
-        item.utType = sharedText(m_types, *type);
-    }
+    else
+        item.utType = sharedFileType(name);
     return item;
 }
 
@@ -294,54 +410,63 @@ QList<FileItem> FTPListingParser::parseMLSD(QStringView text)
 {
     QList<FileItem> items;
     const int unsafeBefore = m_unsafeNames;
-    for (const QStringView line : listingLines(text)) {
+    const QList<QStringView> lines = listingLines(text);
+    items.reserve(lines.size());
+    for (const QStringView line : lines) {
         const qsizetype space = line.indexOf(u' ');
         if (space < 0)
             continue;
         const QStringView name = line.mid(space + 1);
         if (name == u"." || name == u"..")
             continue;
-        QString type;
+        QStringView type;
         std::optional<qint64> size;
         std::optional<QDateTime> modified;
         std::optional<qint64> mode;
-        std::optional<QString> owner;
-        std::optional<QString> group;
-        for (const QStringView fact : line.left(space).split(u';', Qt::SkipEmptyParts)) {
+        std::optional<QStringView> owner;
+        std::optional<QStringView> group;
+        const QStringView facts = line.left(space);
+        for (qsizetype start = 0; start < facts.size();) {
+            qsizetype end = facts.indexOf(u';', start);
+            if (end < 0)
+                end = facts.size();
+            const QStringView fact = facts.mid(start, end - start);
+            start = end + 1;
             const qsizetype equals = fact.indexOf(u'=');
             if (equals <= 0 || equals == fact.size() - 1)
                 continue;
-            const QString key = fact.left(equals).toString().toLower();
+            const QStringView key = fact.left(equals);
             const QStringView value = fact.mid(equals + 1);
-            if (key == u"type") {
-                type = value.toString().toLower();
-            } else if (key == u"size") {
+            const auto is = [key](QLatin1StringView known) { return isWordInAnyCase(key, known); };
+            if (is("type"_L1)) {
+                type = value;
+            } else if (is("size"_L1)) {
                 size = decimalSize(value).size;
-            } else if (key == u"modify") {
-                modified = parseMDTMTimestamp(value.toString());
-            } else if (key == u"unix.mode") {
+            } else if (is("modify"_L1)) {
+                modified = parseMDTMTimestamp(value);
+            } else if (is("unix.mode"_L1)) {
                 mode = unixModeFact(value);
-            } else if (key == u"unix.owner" || key == u"unix.uid") {
-                owner = value.toString();
-            } else if (key == u"unix.group" || key == u"unix.gid") {
-                group = value.toString();
+            } else if (is("unix.owner"_L1) || is("unix.uid"_L1)) {
+                owner = value;
+            } else if (is("unix.group"_L1) || is("unix.gid"_L1)) {
+                group = value;
             }
         }
         // The folder itself and its parent; servers often name them by a full path.
-        if (type == u"cdir" || type == u"pdir")
+        if (isWordInAnyCase(type, "cdir"_L1) || isWordInAnyCase(type, "pdir"_L1))
             continue;
         if (!isUsableName(name))
             continue;
-        const bool isDirectory = type == u"dir";
+        const bool isDirectory = isWordInAnyCase(type, "dir"_L1);
         FileItem entry = item(name.toString(), isDirectory);
         entry.size = size;
         entry.modifiedDate = modified;
         if (mode)
             entry.posixMode = sharedMode((*mode & 07777) | (isDirectory ? folderTypeBits : fileTypeBits));
         if (owner)
-            entry.owner = sharedText(m_people, *owner);
+            entry.owner = sharedPerson(*owner);
         if (group)
-            entry.group = sharedText(m_people, *group);
+            entry.group = sharedPerson(*group);
         items.append(std::move(entry));
     }
     if (m_unsafeNames > unsafeBefore)
@@ -365,18 +490,18 @@ std::optional<FileItem> FTPListingParser::parseUnixLine(QStringView line)
     if (!isUsableName(name))
         return std::nullopt;
     const bool isDirectory = kind == u'd';
-    const QList<QStringView> fields = line.split(u' ', Qt::SkipEmptyParts);
+    const Fields<8> fields(line, u' ');
     FileItem entry = item(name.toString(), isDirectory);
     entry.isSymlink = kind == u'l';
-    if (fields.size() >= 5)
-        entry.size = decimalSize(fields.at(4)).size;
-    if (fields.size() >= 3)
-        entry.owner = sharedText(m_people, fields.at(2).toString());
-    if (fields.size() >= 4)
-        entry.group = sharedText(m_people, fields.at(3).toString());
-    if (fields.size() >= 8)
-        entry.modifiedDate = unixListingDate(fields.at(5), fields.at(6), fields.at(7), m_now);
-    entry.posixMode = sharedMode(unixPermissions(fields.at(0), isDirectory));
+    if (fields.count >= 5)
+        entry.size = decimalSize(fields.at[4]).size;
+    if (fields.count >= 3)
+        entry.owner = sharedPerson(fields.at[2]);
+    if (fields.count >= 4)
+        entry.group = sharedPerson(fields.at[3]);
+    if (fields.count >= 8)
+        entry.modifiedDate = unixDate(fields.at[5], fields.at[6], fields.at[7], m_nowYear, m_latestDateMs);
+    entry.posixMode = sharedMode(unixPermissions(fields.at[0], isDirectory));
     return entry;
 }
 
@@ -412,7 +537,9 @@ QList<FileItem> FTPListingParser::parseLIST(QStringView text)
 {
     QList<FileItem> items;
     const int unsafeBefore = m_unsafeNames;
-    for (const QStringView line : listingLines(text)) {
+    const QList<QStringView> lines = listingLines(text);
+    items.reserve(lines.size());
+    for (const QStringView line : lines) {
         // The summary line of ls ("total 12") and lines of other forms give nothing.
         if (std::optional<FileItem> entry = parseUnixLine(line))
             items.append(std::move(*entry));
@@ -422,6 +549,91 @@ QList<FileItem> FTPListingParser::parseLIST(QStringView text)
     if (m_unsafeNames > unsafeBefore)
         qCDebug(lcFtpListing) << "left out" << (m_unsafeNames - unsafeBefore) << "LIST entries whose names would leave" << m_folder;
     return items;
+}
+
+namespace {
+
+// Below this many characters (some two thousand lines) a listing is parsed on the calling
+// thread: handing slices out would cost more than it saves.
+constexpr qsizetype kSliceCharacters = 128 * 1024;
+
+/// Where `text` is cut into `count` slices of about one size: each cut just after a newline, so
+/// that every slice holds whole lines and the slices' lines are the whole text's. The slices
+/// run from each start to the next (the last to the end); fewer when the text has few lines.
+std::vector<qsizetype> sliceStarts(QStringView text, qsizetype count)
+{
+    std::vector<qsizetype> starts{0};
+    for (qsizetype slice = 1; slice < count; ++slice) {
+        qsizetype cut = std::max(starts.back(), text.size() * slice / count);
+        while (cut < text.size() && !isNewline(text[cut]))
+            ++cut;
+        if (cut >= text.size() - 1)
+            break;
+        starts.push_back(cut + 1);
+    }
+    return starts;
+}
+
+} // namespace
+
+QList<FileItem> FTPListingParser::parseAcrossThreads(QStringView text, bool isMLSD)
+{
+    QThreadPool *pool = platform::ThreadPools::userInitiated();
+    const qsizetype wanted = std::min<qsizetype>(text.size() / kSliceCharacters, pool->maxThreadCount());
+    if (wanted < 2)
+        return isMLSD ? parseMLSD(text) : parseLIST(text);
+    const std::vector<qsizetype> starts = sliceStarts(text, wanted);
+    struct Slice {
+        QStringView text;
+        FTPListingParser parser;
+        QList<FileItem> items;
+    };
+    std::vector<Slice> slices;
+    slices.reserve(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        slices.push_back(Slice{text.mid(starts[i], end - starts[i]), *this, {}});
+    }
+    QtConcurrent::blockingMap(pool, slices, [isMLSD](Slice &slice) {
+        // A URL of its own: every entry starts from a copy of it, and a count shared by all the
+        // threads would have them wait on one another.
+        slice.parser.m_base.detach();
+        slice.items = isMLSD ? slice.parser.parseMLSD(slice.text) : slice.parser.parseLIST(slice.text);
+    });
+    QList<FileItem> items;
+    qsizetype total = 0;
+    for (const Slice &slice : slices)
+        total += slice.items.size();
+    items.reserve(total);
+    // The slices' parsers hold their boxes until the end, so no address below is reused meanwhile.
+    SliceBoxes seen;
+    const int unsafeBefore = m_unsafeNames;
+    for (Slice &slice : slices) {
+        m_unsafeNames += slice.parser.m_unsafeNames - unsafeBefore;
+        for (FileItem &item : slice.items) {
+            takeIntoBoxes(item, seen);
+            items.append(std::move(item));
+        }
+    }
+    return items;
+}
+
+void FTPListingParser::takeIntoBoxes(FileItem &item, SliceBoxes &seen)
+{
+    // A slice's boxes are few: each is looked up by its value once, then by its address.
+    const auto rebox = [](auto &box, auto &boxes, auto share) {
+        if (!box)
+            return;
+        const void *address = &*std::as_const(box);
+        auto found = boxes.constFind(address);
+        if (found == boxes.cend())
+            found = boxes.insert(address, share(*std::as_const(box)));
+        box = *found;
+    };
+    rebox(item.utType, seen.types, [this](const QString &text) { return sharedText(m_types, text); });
+    rebox(item.owner, seen.people, [this](const QString &text) { return sharedText(m_people, text); });
+    rebox(item.group, seen.people, [this](const QString &text) { return sharedText(m_people, text); });
+    rebox(item.posixMode, seen.modes, [this](qint64 mode) { return sharedMode(mode); });
 }
 
 FileItem FTPListingParser::linkedFolder(const FileItem &link)

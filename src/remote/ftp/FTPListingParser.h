@@ -11,6 +11,7 @@
 #include <QtCore/QStringView>
 #include <QtCore/QUrl>
 
+#include <array>
 #include <optional>
 
 namespace wf {
@@ -64,6 +65,10 @@ public:
     QList<FileItem> parseMLSD(QStringView text);
     /// The LIST entries of `text`, each line read in the Unix form or else the DOS form.
     QList<FileItem> parseLIST(QStringView text);
+    /// parseMLSD() or parseLIST() of `text`, with the same items in the same order; a big text
+    /// is cut into slices at line ends, parsed on the user-initiated pool at once. Its items still
+    /// share this parser's boxes. The calling thread waits.
+    QList<FileItem> parseAcrossThreads(QStringView text, bool isMLSD);
     std::optional<FileItem> parseUnixLine(QStringView line);
     std::optional<FileItem> parseDOSLine(QStringView line);
 
@@ -78,15 +83,35 @@ private:
     bool isUsableName(QStringView name);
     FileItem item(const QString &name, bool isDirectory);
     Boxed<QString> sharedText(QHash<QString, Boxed<QString>> &boxes, const QString &text);
+    /// An owner's or group's box.
+    Boxed<QString> sharedPerson(QStringView text);
+    /// The content type's box of a file named `name`.
+    Boxed<QString> sharedFileType(QStringView name);
     Boxed<qint64> sharedMode(std::optional<qint64> mode);
+    /// The boxes of other parsers of one listing met so far, by their values' addresses, with
+    /// this parser's boxes of the same values.
+    struct SliceBoxes {
+        QHash<const void *, Boxed<QString>> types;
+        QHash<const void *, Boxed<QString>> people;
+        QHash<const void *, Boxed<qint64>> modes;
+    };
+    /// `item`, parsed by another parser of the same listing, with this parser's boxes.
+    void takeIntoBoxes(FileItem &item, SliceBoxes &seen);
 
     QUrl m_base;
     QUrl m_fallback;
     QString m_folder;
+    QString m_pathPrefix; // the folder's path with a slash at each end
     QDateTime m_now;
+    int m_nowYear = 0;       // of m_now, in UTC
+    qint64 m_latestDateMs = 0; // a day after m_now: no date without a year lies later
     int m_unsafeNames = 0;
     QHash<QString, Boxed<QString>> m_types;
     QHash<QString, Boxed<QString>> m_people; // owners and groups
+    std::array<Boxed<QString>, 4> m_recentPeople;
+    std::size_t m_nextRecentPerson = 0;
+    std::optional<QString> m_lastExtension; // a file's single extension, and its type's box
+    Boxed<QString> m_lastFileType;
     QHash<qint64, Boxed<qint64>> m_modes;
 };
 

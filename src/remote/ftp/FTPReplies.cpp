@@ -87,7 +87,7 @@ std::optional<QString> parsePWDReply(const QString &text)
     return std::nullopt;
 }
 
-std::optional<QDateTime> parseMDTMTimestamp(const QString &text)
+std::optional<QDateTime> parseMDTMTimestamp(QStringView text)
 {
     if (text.size() < 14)
         return std::nullopt;
@@ -95,7 +95,12 @@ std::optional<QDateTime> parseMDTMTimestamp(const QString &text)
         if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
             return std::nullopt;
     }
-    const auto field = [&](int from, int length) { return text.mid(from, length).toInt(); };
+    const auto field = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i)
+            value = value * 10 + (text.at(i).unicode() - u'0');
+        return value;
+    };
     std::tm broken{};
     broken.tm_year = field(0, 4) - 1900;
     broken.tm_mon = field(4, 2) - 1;

@@ -48,7 +48,7 @@ std::optional<QString> parsePWDReply(const QString &text);
 
 /// The first 14 characters of `text` (all ASCII digits) as a UTC time, read by the C library's
 /// timegm without range checks; none for fewer digits or the one instant timegm answers -1. Pure.
-std::optional<QDateTime> parseMDTMTimestamp(const QString &text);
+std::optional<QDateTime> parseMDTMTimestamp(QStringView text);
 /// The 14 digits MFMT takes for `date`: whole seconds, cut toward zero, in UTC. Pure.
 QString mfmtTimestamp(const QDateTime &date);
 
