@@ -383,14 +383,21 @@ TEST_F(SFTPFilesTest, ProgressComesOncePerWrittenChunk)
         const std::lock_guard lock(mutex);
         calls.append(bytes);
     };
+    // A server that takes large reads answers the file in one; others in two of 32,000 bytes.
+    const auto expectWrittenOnce = [&] {
+        qint64 total = 0;
+        for (const qint64 call : calls) {
+            EXPECT_GT(call, 0);
+            total += call;
+        }
+        EXPECT_EQ(total, 64000);
+        EXPECT_LE(calls.size(), 2);
+    };
     ASSERT_TRUE(answer(provider->download(at(QStringLiteral("two")), QUrl::fromLocalFile(local + QStringLiteral("/two")), 0, options)));
-    EXPECT_EQ(calls, (QList<qint64>{32000, 32000}));
+    expectWrittenOnce();
     calls.clear();
     ASSERT_TRUE(answer(provider->upload(QUrl::fromLocalFile(local + QStringLiteral("/two")), at(QStringLiteral("back")), options)));
-    qint64 total = 0;
-    for (const qint64 call : calls)
-        total += call;
-    EXPECT_EQ(total, 64000);
+    expectWrittenOnce();
     EXPECT_EQ(contents(at(QStringLiteral("back"))), contents(at(QStringLiteral("two"))));
 }
 

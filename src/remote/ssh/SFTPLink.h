@@ -107,12 +107,16 @@ public:
     template <typename T>
     using Outcome = std::expected<T, RemoteError>;
 
+    // About 2 MiB of one file's reads in flight either way: with less, a big download waits on
+    // the round trip between answers.
     static constexpr int kReadChunk = 32000;
-    static constexpr int kReadWindow = 16;
+    static constexpr int kReadWindow = 64;
     static constexpr int kWriteChunk = 32000;
     static constexpr int kWriteWindow = 16;
     static constexpr int kLargeWriteWindow = 8;
-    /// Writes of servers that announce "limits@openssh.com" (they take up to 255 KiB).
+    /// Reads and writes of servers that announce "limits@openssh.com" (they take up to 255 KiB).
+    static constexpr int kLargeReadChunk = 128 * 1024;
+    static constexpr int kLargeReadWindow = 16;
     static constexpr int kLargeWriteChunk = 128 * 1024;
     static constexpr qsizetype kListingBound = 500000;
 

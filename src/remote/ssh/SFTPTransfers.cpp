@@ -227,7 +227,9 @@ class SFTPLink::Download final : public SFTPLink::Transfer
 public:
     Download(SFTPLink &link, QByteArray path, QString pathText, QString localFile, qint64 offset, SFTPTransferHooks hooks, Then<void> done)
         : Transfer(link, std::move(path), std::move(hooks), std::move(done)), m_pathText(std::move(pathText)),
-          m_localFile(std::move(localFile)), m_expected(m_hooks.expectedSize), m_requested(offset), m_writtenTo(offset)
+          m_localFile(std::move(localFile)), m_expected(m_hooks.expectedSize), m_requested(offset), m_writtenTo(offset),
+          m_chunk(link.writesLargeChunks() ? kLargeReadChunk : kReadChunk),
+          m_window(link.writesLargeChunks() ? kLargeReadWindow : kReadWindow)
     {
     }
 
@@ -305,10 +307,10 @@ private:
     void fill()
     {
         const auto wanted = [&] { return !m_expected || m_grown || m_requested <= *m_expected || m_inFlight == 0; };
-        while (!m_stop && m_gaps == 0 && !m_end && m_inFlight < kReadWindow && wanted()) {
+        while (!m_stop && m_gaps == 0 && !m_end && m_inFlight < m_window && wanted()) {
             const uint32_t length = m_expected && !m_grown && m_requested < *m_expected
-                ? uint32_t(std::min<qint64>(kReadChunk, *m_expected - m_requested))
-                : uint32_t(kReadChunk);
+                ? uint32_t(std::min<qint64>(m_chunk, *m_expected - m_requested))
+                : uint32_t(m_chunk);
             read({m_requested, length, false});
             m_requested += length;
         }
@@ -429,6 +431,8 @@ private:
     std::optional<qint64> m_end;
     int m_gaps = 0;
     bool m_grown = false; ///< data past the size the caller expected
+    const int m_chunk;
+    const int m_window;
 };
 
 class SFTPLink::Upload final : public SFTPLink::Transfer
