@@ -4,15 +4,16 @@
 #include "platform/FileSystemCalls.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PopplerModule.h"
 #include "platform/ThreadPools.h"
 
-#include <poppler/qt6/poppler-qt6.h>
 
 #include <QtCore/QFile>
 #include <QtCore/QThreadPool>
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -24,7 +25,7 @@ namespace {
 std::mutex g_hookMutex;
 
 // Poppler's complaints about damaged files go to our log, not to the terminal.
-void logPopplerMessage(const QString &message, const QVariant &)
+void logPopplerMessage(const QString &message)
 {
     qCDebug(lcPdf) << message;
 }
@@ -44,19 +45,22 @@ bool shouldAbort(const QVariant &closure)
 
 /// Touched only on the worker.
 struct PdfDocument::State {
+    ~State() { closeDocument(); }
+    void closeDocument()
+    {
+        if (document)
+            poppler->close(std::exchange(document, nullptr));
+    }
+
+    const platform::PopplerModule *poppler = nullptr;
     QFile file;
-    std::unique_ptr<Poppler::Document> document;
+    platform::PopplerModule::Document *document = nullptr;
 };
 
 PdfDocument::PdfDocument()
     : m_state(std::make_shared<State>())
     , m_worker(std::make_unique<QThreadPool>())
 {
-    static const bool routed = [] {
-        Poppler::setDebugErrorFunction(&logPopplerMessage, QVariant());
-        return true;
-    }();
-    Q_UNUSED(routed);
     m_worker->setMaxThreadCount(1);
     m_worker->setExpiryTimeout(5000);
 }
@@ -77,6 +81,16 @@ QFuture<std::expected<PdfDocument::Info, PreviewFailure>> PdfDocument::open(cons
 {
     return platform::ThreadPools::run(m_worker.get(), [state = m_state, path, lifetime = m_lifetime]() -> std::expected<Info, PreviewFailure> {
         PreviewReader::runBeforeReadHook(path);
+        // Loaded here, on the worker: the module and poppler's libraries take some milliseconds.
+        static const platform::PopplerModule *const poppler = [] {
+            const platform::PopplerModule *module = platform::PopplerModule::get();
+            if (module)
+                module->routeMessages(&logPopplerMessage);
+            return module;
+        }();
+        if (!poppler)
+            return std::unexpected(PreviewFailure::unreadable);
+        state->poppler = poppler;
         const std::optional<QByteArray> native = platform::nativePath(path);
         if (!native)
             return std::unexpected(PreviewFailure::unreadable);
@@ -87,17 +101,13 @@ QFuture<std::expected<PdfDocument::Info, PreviewFailure>> PdfDocument::open(cons
             ::close(*fd);
             return std::unexpected(PreviewFailure::unreadable);
         }
-        state->document = Poppler::Document::load(&state->file);
+        bool locked = false;
+        state->closeDocument();
+        state->document = poppler->open(&state->file, &locked);
         if (!state->document)
-            return std::unexpected(PreviewFailure::unreadable);
-        if (state->document->isLocked()) {
-            state->document.reset();
-            return std::unexpected(PreviewFailure::locked);
-        }
-        state->document->setRenderHint(Poppler::Document::Antialiasing);
-        state->document->setRenderHint(Poppler::Document::TextAntialiasing);
+            return std::unexpected(locked ? PreviewFailure::locked : PreviewFailure::unreadable);
         Info info;
-        info.pageCount = state->document->numPages();
+        info.pageCount = poppler->pageCount(state->document);
         if (info.pageCount <= 0)
             return std::unexpected(PreviewFailure::unreadable);
         info.pageSizes.reserve(info.pageCount);
@@ -105,8 +115,7 @@ QFuture<std::expected<PdfDocument::Info, PreviewFailure>> PdfDocument::open(cons
             // A document given up while it is measured stops here: its owner waits for us.
             if (lifetime.isCancelled())
                 return std::unexpected(PreviewFailure::noPreview);
-            const std::unique_ptr<Poppler::Page> page = state->document->page(index);
-            const QSizeF size = page ? page->pageSizeF() : QSizeF();
+            const QSizeF size = poppler->pageSize(state->document, index);
             info.pageSizes.append(size.isEmpty() ? QSizeF(612, 792) : size);
         }
         return info;
@@ -130,18 +139,15 @@ QFuture<std::expected<QImage, PreviewFailure>> PdfDocument::render(int index, in
         }
         if (token.isCancelled() || lifetime.isCancelled())
             return std::unexpected(PreviewFailure::noPreview);
-        if (!state->document || index < 0 || index >= state->document->numPages())
+        if (!state->document || index < 0 || index >= state->poppler->pageCount(state->document))
             return std::unexpected(PreviewFailure::unreadable);
-        const std::unique_ptr<Poppler::Page> page = state->document->page(index);
-        if (!page)
-            return std::unexpected(PreviewFailure::unreadable);
-        const QSizeF points = page->pageSizeF();
+        const QSizeF points = state->poppler->pageSize(state->document, index);
         if (points.width() <= 0 || widthPixels <= 0)
             return std::unexpected(PreviewFailure::unreadable);
         const double resolution = 72.0 * widthPixels / points.width();
         AbortFlags flags{token, lifetime};
-        const QImage image = page->renderToImage(resolution, resolution, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
-                                                 nullptr, &shouldAbort, QVariant::fromValue(quintptr(&flags)));
+        const QImage image = state->poppler->render(state->document, index, resolution, &shouldAbort,
+                                                    QVariant::fromValue(quintptr(&flags)));
         if (token.isCancelled() || lifetime.isCancelled())
             return std::unexpected(PreviewFailure::noPreview);
         if (image.isNull())

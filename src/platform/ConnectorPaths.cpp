@@ -28,8 +28,9 @@ QString &testExecutable()
     return path;
 }
 
-/// The folder of the running executable, links resolved; empty when it cannot be read.
-QString ownFolder()
+} // namespace
+
+QString executableFolder()
 {
     char *real = ::realpath("/proc/self/exe", nullptr);
     if (!real)
@@ -38,8 +39,6 @@ QString ownFolder()
     std::free(real);
     return self.left(self.lastIndexOf(u'/'));
 }
-
-} // namespace
 
 QString connectorSocketPath()
 {
@@ -54,13 +53,13 @@ QString connectorExecutablePath()
         if (!testExecutable().isEmpty())
             return testExecutable();
     }
-    const QString folder = ownFolder();
+    const QString folder = executableFolder();
     return folder.isEmpty() ? QString() : QDir::cleanPath(folder + u'/' + QString::fromUtf8(kConnectorRelativePath));
 }
 
 QString appExecutablePath()
 {
-    const QString folder = ownFolder();
+    const QString folder = executableFolder();
     if (folder.isEmpty())
         return QString();
     const QString app = QDir::cleanPath(folder + u'/' + QString::fromUtf8(kAppRelativePath));

@@ -7,6 +7,9 @@ namespace wf::platform {
 // The places the app and wrenfold-mcp agree on. QtCore only: wrenfold-mcp builds this
 // file too.
 
+/// The folder of the running executable, links resolved; empty when it cannot be read.
+QString executableFolder();
+
 /// The connector's socket: "cowork.sock" in the private run-time folder
 /// ("$XDG_RUNTIME_DIR/wrenfold", or runtimeDir()'s own fallback). Empty when there is no
 /// such folder.

@@ -11,6 +11,7 @@
 #include "platform/ImageFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/QpdfModule.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
@@ -25,14 +26,7 @@
 
 #include <QCoro/QCoroFuture>
 
-// This code holds no qpdf PointerHolder; the library's newer smart pointers only.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <exception>
-#include <memory>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -344,46 +338,38 @@ Result QuickActionsService::resizeImage(const QUrl &source, const QUrl &destinat
 
 Result QuickActionsService::combinePDFs(const QList<QUrl> &pdfs, const QUrl &destination)
 {
+    const platform::QpdfModule *qpdf = platform::QpdfModule::get();
+    if (!qpdf)
+        return failure(Error::Kind::writeFailed);
     // Every input opened first: one that is no readable PDF fails before anything is written.
-    std::vector<std::unique_ptr<QPDF>> inputs;
+    std::vector<platform::QpdfModule::Input *> inputs;
+    const auto closeInputs = qScopeGuard([&] {
+        for (platform::QpdfModule::Input *input : inputs)
+            qpdf->close(input);
+    });
     for (const QUrl &pdf : pdfs) {
         const QString path = platform::localPathOrEmpty(pdf);
         const QString name = platform::displayText(platform::lastPathComponent(path));
         const std::optional<QByteArray> native = platform::nativePath(path);
         if (!native)
             return failure(Error::Kind::badInput, name);
-        auto input = std::make_unique<QPDF>();
-        input->setSuppressWarnings(true);
-        try {
-            input->processFile(native->constData());
-        } catch (const std::exception &error) {
-            qCInfo(lcQuickActions) << "not a readable PDF:" << path << error.what();
+        QString error;
+        platform::QpdfModule::Input *input = qpdf->open(native->constData(), &error);
+        if (!input) {
+            qCInfo(lcQuickActions) << "not a readable PDF:" << path << error;
             return failure(Error::Kind::badInput, name);
         }
-        inputs.push_back(std::move(input));
+        inputs.push_back(input);
     }
     const std::optional<QByteArray> output = platform::nativePath(platform::localPathOrEmpty(destination));
     if (!output)
         return failure(Error::Kind::writeFailed);
-    try {
-        QPDF combined;
-        combined.emptyPDF();
-        QPDFPageDocumentHelper pages(combined);
-        int count = 0;
-        for (const std::unique_ptr<QPDF> &input : inputs) {
-            for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*input).getAllPages()) {
-                pages.addPage(page, false);
-                ++count;
-            }
-        }
-        if (count == 0)
-            return failure(Error::Kind::writeFailed);
-        QPDFWriter writer(combined, output->constData());
-        writer.write();
-    } catch (const std::exception &error) {
-        qCInfo(lcQuickActions) << "combining failed:" << error.what();
+    QString error;
+    const int written = qpdf->combine(inputs.data(), int(inputs.size()), output->constData(), &error);
+    if (written < 0)
+        qCInfo(lcQuickActions) << "combining failed:" << error;
+    if (written <= 0)
         return failure(Error::Kind::writeFailed);
-    }
     return {};
 }
 
