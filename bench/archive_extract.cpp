@@ -9,7 +9,11 @@
 //   1.5× for the tar, where both seek over the data; the tar.gz, where both must decompress,
 //   is printed too).
 //
-//   bench/bench_archive_extract [total MiB]
+//   bench/bench_archive_extract [total MiB] [--small-files-only] [--rounds=N]
+//
+// The small files' case runs first, in N rounds (7 by default) of both in turn, and prints the
+// min/median/max of each round's ratio; --small-files-only stops after it, before the big
+// archives are made.
 
 #include "ArchiveBenchFiles.h"
 #include "BenchTiming.h"
@@ -70,20 +74,25 @@ QString freshFolder(const QString &base)
     return base;
 }
 
+double timeExtractOnce(const QString &archive, const QString &into, const std::optional<QStringList> &paths)
+{
+    const QString folder = freshFolder(into);
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    const wf::ArchiveReader::ExtractResult done =
+        wf::ArchiveReader::extract(QUrl::fromLocalFile(archive), QUrl::fromLocalFile(folder), paths, std::nullopt, false, {});
+    const double ms = wf::bench::msSince(timer);
+    if (!done)
+        std::printf("  extract failed: %s\n", qPrintable(done.error().localizedDescription()));
+    return ms;
+}
+
 double timeExtract(const QString &archive, const QString &into, const std::optional<QStringList> &paths)
 {
     std::vector<double> ms;
-    for (int run = 0; run < kRuns; ++run) {
-        const QString folder = freshFolder(into);
-        ::sync();
-        QElapsedTimer timer;
-        timer.start();
-        const wf::ArchiveReader::ExtractResult done =
-            wf::ArchiveReader::extract(QUrl::fromLocalFile(archive), QUrl::fromLocalFile(folder), paths, std::nullopt, false, {});
-        ms.push_back(wf::bench::msSince(timer));
-        if (!done)
-            std::printf("  extract failed: %s\n", qPrintable(done.error().localizedDescription()));
-    }
+    for (int run = 0; run < kRuns; ++run)
+        ms.push_back(timeExtractOnce(archive, into, paths));
     freshFolder(into);
     return wf::bench::median(ms);
 }
@@ -111,16 +120,20 @@ Listed timeRead(const QString &archive)
     return {wf::bench::median(ms), peak};
 }
 
+double timeBsdtarOnce(const QString &archive, const QString &into, const QString &path)
+{
+    const QString folder = freshFolder(into);
+    QDir().mkpath(folder);
+    ::sync();
+    return wf::bench::timeShell(
+        QStringLiteral("bsdtar -xf %1 -C %2 %3").arg(wf::bench::shellQuoted(archive), wf::bench::shellQuoted(folder), path));
+}
+
 double timeBsdtar(const QString &archive, const QString &into, const QString &path)
 {
     std::vector<double> ms;
-    for (int run = 0; run < kRuns; ++run) {
-        const QString folder = freshFolder(into);
-        QDir().mkpath(folder);
-        ::sync();
-        ms.push_back(wf::bench::timeShell(QStringLiteral("bsdtar -xf %1 -C %2 %3")
-                                              .arg(wf::bench::shellQuoted(archive), wf::bench::shellQuoted(folder), path)));
-    }
+    for (int run = 0; run < kRuns; ++run)
+        ms.push_back(timeBsdtarOnce(archive, into, path));
     freshFolder(into);
     return wf::bench::median(ms);
 }
@@ -131,7 +144,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const qint64 totalMiB = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const QStringList arguments = app.arguments().mid(1);
+    const bool smallOnly = arguments.contains(QStringLiteral("--small-files-only"));
+    qint64 totalMiB = 1024;
+    int smallRounds = 7;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QStringLiteral("--rounds=")))
+            smallRounds = std::max(1, argument.mid(9).toInt());
+        else if (!argument.startsWith(QStringLiteral("--")))
+            totalMiB = argument.toLongLong();
+    }
     const QString fixtures = QCoreApplication::applicationDirPath() + QStringLiteral("/archive-extract-fixtures-%1").arg(totalMiB);
     const QString tree = fixtures + QStringLiteral("/tree");
     const QString needle = fixtures + QStringLiteral("/needle");
@@ -140,15 +162,6 @@ int main(int argc, char **argv)
         QFile file(needle + u'/' + kNeedle);
         if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'n')) != 4096)
             return 1;
-    }
-    std::printf("making the tree and archives (once) …\n");
-    const QString tar = fixtures + QStringLiteral("/big.tar");
-    const QString tarGz = fixtures + QStringLiteral("/big.tar.gz");
-    const QString zip = fixtures + QStringLiteral("/big.zip");
-    if (!makeTree(tree, totalMiB << 20) || !makeArchive(tar, tree, needle, QString())
-        || !makeArchive(tarGz, tree, needle, QStringLiteral("-z")) || !makeArchive(zip, tree, needle, QStringLiteral("--format zip"))) {
-        std::printf("could not make the fixtures\n");
-        return 1;
     }
     // The small files alone, in a tar of their own.
     const QString smallTree = fixtures + QStringLiteral("/small-tree");
@@ -164,6 +177,39 @@ int main(int argc, char **argv)
     const QString ours = fixtures + QStringLiteral("/out-ours");
     const QString theirs = fixtures + QStringLiteral("/out-bsdtar");
 
+    std::printf("\n%d small files, %d rounds of extract() and bsdtar -xf in turn\n", kManySmallFiles, smallRounds);
+    {
+        // Each round runs both, the one first that went second the round before, so that the
+        // writeback of one run weighs on the other alike.
+        wf::bench::PairedRuns runs;
+        for (int round = 0; round < smallRounds; ++round) {
+            const auto oursOnce = [&] { runs.ours.push_back(timeExtractOnce(manySmall, ours, std::nullopt)); };
+            const auto peerOnce = [&] { runs.peer.push_back(timeBsdtarOnce(manySmall, theirs, QString())); };
+            if (round % 2 == 0) {
+                oursOnce();
+                peerOnce();
+            } else {
+                peerOnce();
+                oursOnce();
+            }
+        }
+        freshFolder(ours);
+        freshFolder(theirs);
+        std::printf("  %s\n", qPrintable(QFileInfo(manySmall).fileName()));
+        wf::bench::reportAgainstPeer("extract()", "bsdtar -xf", runs, 1.2);
+    }
+    if (smallOnly)
+        return 0;
+
+    std::printf("\nmaking the tree and archives (once) …\n");
+    const QString tar = fixtures + QStringLiteral("/big.tar");
+    const QString tarGz = fixtures + QStringLiteral("/big.tar.gz");
+    const QString zip = fixtures + QStringLiteral("/big.zip");
+    if (!makeTree(tree, totalMiB << 20) || !makeArchive(tar, tree, needle, QString())
+        || !makeArchive(tarGz, tree, needle, QStringLiteral("-z")) || !makeArchive(zip, tree, needle, QStringLiteral("--format zip"))) {
+        std::printf("could not make the fixtures\n");
+        return 1;
+    }
     std::printf("\nlisting (median of %d)          read()   bsdtar -tf   ratio   peak: read()  bsdtar   ratio\n", kRuns);
     for (const QString &archive : {tar, tarGz, zip}) {
         const Listed mine = timeRead(archive);
@@ -176,14 +222,6 @@ int main(int argc, char **argv)
                     mine.ms / peer, double(mine.peakKiB) / 1024, double(peerPeak) / 1024, double(mine.peakKiB) / double(std::max<qint64>(peerPeak, 1)));
         wf::bench::verdict("listing at most 1.2x bsdtar -tf", mine.ms <= 1.2 * peer);
         wf::bench::verdict("peak at most 1.5x bsdtar's", double(mine.peakKiB) <= 1.5 * double(peerPeak));
-    }
-
-    std::printf("\n%d small files (median of %d)  extract()   bsdtar -xf   ratio\n", kManySmallFiles, kRuns);
-    {
-        const double mine = timeExtract(manySmall, ours, std::nullopt);
-        const double peer = timeBsdtar(manySmall, theirs, QString());
-        std::printf("  %-28s %8.0f ms %9.0f ms %7.2f\n", qPrintable(QFileInfo(manySmall).fileName()), mine, peer, mine / peer);
-        wf::bench::verdict("at most 1.2x bsdtar -xf", mine <= 1.2 * peer);
     }
 
     std::printf("\nwhole archive (median of %d)   extract()   bsdtar -xf   ratio\n", kRuns);

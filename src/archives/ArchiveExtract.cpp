@@ -1,7 +1,7 @@
 // Writing an archive's entries into a folder. The archive is outside input: every path is
 // walked from an open descriptor of the destination and never through a link, every file is
-// written under a temporary name and renamed into place, and only plain files, folders and
-// links that stay inside are made.
+// written nameless (or under a temporary name where the file system cannot) and only then
+// given its name, and only plain files, folders and links that stay inside are made.
 
 #include "archives/ArchiveNames.h"
 #include "archives/ArchiveLimits.h"
@@ -112,6 +112,11 @@ bool isLinkOrFileInTheWay(int code)
     return code == ELOOP || code == ENOTDIR || code == EXDEV;
 }
 
+// Whether a nameless file (O_TMPFILE) gets its name with linkat(AT_EMPTY_PATH), which kernels
+// before 6.10 allow only with CAP_DAC_READ_SEARCH, or through its /proc/self/fd link.
+std::atomic_bool g_linkThroughProc{false};
+std::atomic_bool g_noNamelessForTesting{false};
+
 // The errors of linkat() that mean the file system keeps no hard links (FAT, some FUSE file
 // systems), or no more of them for this file.
 bool linksRefused(int code)
@@ -215,6 +220,10 @@ private:
     std::expected<void, Error> moveIntoPlace(Place &place, const QByteArray &temporary, bool replace);
     std::expected<void, Error> linkOrCopy(const QString &target, Place &place);
     std::expected<QByteArray, Error> createTemporary(const Place &place, Fd &out);
+    bool createNameless(const Place &place, Fd &out);
+    /// Writes the rest of `from`, with its mode and date, under a temporary name moved into place.
+    std::expected<void, Error> copyIntoPlace(int from, Place &place, bool replace);
+    std::expected<void, Error> nameNameless(Place &place, Fd &file);
     void finishAttributes(int fd, struct archive_entry *header, bool file) const;
     std::expected<void, Error> writeHardLink(struct archive_entry *header, Place &place, const QString &targetName);
     std::expected<void, Error> writeSymlink(struct archive_entry *header, Place &place);
@@ -241,6 +250,7 @@ private:
     QString m_cachedFolderPath;
     Fd m_cachedFolder;
     std::unique_ptr<char[]> m_buffer;
+    bool m_namelessRefused = false; // the destination's file system makes no O_TMPFILE files
     qint64 m_bytesWritten = 0;
     qint64 m_nextSpaceCheck = kSpaceCheckInterval;
 };
@@ -443,6 +453,95 @@ std::expected<QByteArray, Error> Extraction::createTemporary(const Place &place,
     return std::unexpected(pathError(Case::createFailed, place.path, EEXIST));
 }
 
+std::expected<void, Error> Extraction::copyIntoPlace(int from, Place &place, bool replace)
+{
+    Fd output;
+    const auto temporary = createTemporary(place, output);
+    if (!temporary)
+        return std::unexpected(temporary.error());
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(kChunkSize);
+    std::optional<int> failure;
+    for (;;) {
+        const ssize_t count = ::read(from, m_buffer.get(), kChunkSize);
+        if (count <= 0) {
+            if (count < 0)
+                failure = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < count && !failure;) {
+            const ssize_t wrote = ::write(output.get(), m_buffer.get() + done, size_t(count - done));
+            if (wrote <= 0)
+                failure = wrote < 0 ? errno : ENOSPC;
+            else
+                done += wrote;
+        }
+        if (failure)
+            break;
+    }
+    struct stat status {};
+    if (!failure && ::fstat(from, &status) == 0) {
+        ::fchmod(output.get(), status.st_mode & 0777);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+        ::futimens(output.get(), times);
+    }
+    if (!failure) {
+        if (const int code = output.close())
+            failure = code;
+    }
+    if (failure) {
+        output.reset();
+        ::unlinkat(place.folder.get(), temporary->constData(), 0);
+        return std::unexpected(pathError(Case::writeFailed, place.path, *failure));
+    }
+    return moveIntoPlace(place, *temporary, replace);
+}
+
+bool Extraction::createNameless(const Place &place, Fd &out)
+{
+    // Readable too: should it get no name after all, its bytes go to a named temporary.
+    if (m_namelessRefused || g_noNamelessForTesting.load(std::memory_order_relaxed))
+        return false;
+    const int fd = ::openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // EOPNOTSUPP: the file system cannot; EISDIR: a kernel without the flag. Anything else
+        // (no space, no permission) the named temporary meets and reports too.
+        m_namelessRefused = true;
+        return false;
+    }
+    out = Fd(fd);
+    return true;
+}
+
+std::expected<void, Error> Extraction::nameNameless(Place &place, Fd &file)
+{
+    // The file appears complete under its name or not at all, and linkat() never replaces
+    // what is there.
+    const int folder = place.folder.get();
+    const char *to = place.leaf.constData();
+    int code = 0;
+    if (!g_linkThroughProc.load(std::memory_order_relaxed)) {
+        if (::linkat(file.get(), "", folder, to, AT_EMPTY_PATH) == 0)
+            return {};
+        code = errno;
+        if (code == ENOENT || code == EPERM)
+            g_linkThroughProc.store(true, std::memory_order_relaxed);
+    }
+    if (g_linkThroughProc.load(std::memory_order_relaxed)) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+        if (::linkat(AT_FDCWD, self.constData(), folder, to, AT_SYMLINK_FOLLOW) == 0)
+            return {};
+        code = errno;
+    }
+    if (code == EEXIST || code == ENOSPC || code == EDQUOT || code == ENAMETOOLONG)
+        return std::unexpected(pathError(Case::createFailed, place.path, code));
+    // No way to name it here (no /proc): its bytes go to a named temporary renamed into place.
+    m_namelessRefused = true;
+    if (::lseek(file.get(), 0, SEEK_SET) != 0)
+        return std::unexpected(pathError(Case::writeFailed, place.path, errno));
+    return copyIntoPlace(file.get(), place, false);
+}
+
 std::expected<void, Error> Extraction::writeData(int fd, const QString &path, std::optional<qint64> declared)
 {
     if (!m_buffer)
@@ -550,24 +649,41 @@ std::expected<void, Error> Extraction::writeFile(Place &place, struct archive_en
     if (existing != m_written.cend() && !replace)
         return std::unexpected(pathError(Case::createFailed, place.path, EEXIST));
     Fd file;
-    const auto temporary = createTemporary(place, file);
-    if (!temporary)
-        return std::unexpected(temporary.error());
+    // A file that replaces another is renamed over it; a new one is made nameless.
+    std::optional<QByteArray> temporary;
+    if (replace || !createNameless(place, file)) {
+        auto named = createTemporary(place, file);
+        if (!named)
+            return std::unexpected(named.error());
+        temporary = *named;
+    }
     const std::optional<qint64> declared =
         archive_entry_size_is_set(header) ? std::optional<qint64>(archive_entry_size(header)) : std::nullopt;
     auto written = writeData(file.get(), place.path, declared);
     if (written) {
         finishAttributes(file.get(), header, true);
-        if (const int code = file.close())
+        bool named = false;
+        if (!temporary) {
+            written = nameNameless(place, file);
+            named = bool(written);
+        }
+        if (const int code = file.close(); written && code) {
+            // A file system may report a failed write only now: the name just given goes.
+            if (named)
+                ::unlinkat(place.folder.get(), place.leaf.constData(), 0);
             written = std::unexpected(pathError(Case::writeFailed, place.path, code));
+        }
     }
     if (!written) {
         file.reset();
-        ::unlinkat(place.folder.get(), temporary->constData(), 0);
+        if (temporary)
+            ::unlinkat(place.folder.get(), temporary->constData(), 0);
         return written;
     }
-    if (auto moved = moveIntoPlace(place, *temporary, replace); !moved)
-        return moved;
+    if (temporary) {
+        if (auto moved = moveIntoPlace(place, *temporary, replace); !moved)
+            return moved;
+    }
     // A replaced file is a new file: it no longer shares the old one's links.
     if (replace && existing->group >= 0)
         m_groups[existing->group].removeAll(place.path);
@@ -600,47 +716,8 @@ std::expected<void, Error> Extraction::linkOrCopy(const QString &target, Place &
         if (from < 0)
             return std::unexpected(pathError(Case::createFailed, place.path, errno));
         const Fd input(from);
-        Fd output;
-        const auto made = createTemporary(place, output);
-        if (!made)
-            return std::unexpected(made.error());
-        if (!m_buffer)
-            m_buffer = std::make_unique<char[]>(kChunkSize);
-        std::optional<int> failure;
-        for (;;) {
-            const ssize_t count = ::read(input.get(), m_buffer.get(), kChunkSize);
-            if (count <= 0) {
-                if (count < 0)
-                    failure = errno;
-                break;
-            }
-            for (ssize_t done = 0; done < count && !failure;) {
-                const ssize_t wrote = ::write(output.get(), m_buffer.get() + done, size_t(count - done));
-                if (wrote <= 0)
-                    failure = wrote < 0 ? errno : ENOSPC;
-                else
-                    done += wrote;
-            }
-            if (failure)
-                break;
-        }
-        struct stat status {};
-        if (!failure && ::fstat(input.get(), &status) == 0) {
-            ::fchmod(output.get(), status.st_mode & 0777);
-            const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
-            ::futimens(output.get(), times);
-        }
-        if (!failure) {
-            if (const int code = output.close())
-                failure = code;
-        }
-        if (failure) {
-            output.reset();
-            ::unlinkat(place.folder.get(), made->constData(), 0);
-            return std::unexpected(pathError(Case::writeFailed, place.path, *failure));
-        }
-        if (auto moved = moveIntoPlace(place, *made, replace); !moved)
-            return moved;
+        if (auto copied = copyIntoPlace(input.get(), place, replace); !copied)
+            return copied;
     } else if (auto moved = moveIntoPlace(place, temporary, replace); !moved) {
         return moved;
     }
@@ -955,6 +1032,12 @@ ArchiveReader::ExtractResult Extraction::run()
 void ArchiveReader::setComponentWalkForTesting(bool componentWalk)
 {
     g_noOpenat2.store(componentWalk, std::memory_order_relaxed);
+}
+
+void ArchiveReader::setFileNamingForTesting(FileNaming naming)
+{
+    g_linkThroughProc.store(naming == FileNaming::throughProc, std::memory_order_relaxed);
+    g_noNamelessForTesting.store(naming == FileNaming::temporaryName, std::memory_order_relaxed);
 }
 
 QString ArchiveReaderError::localizedDescription() const

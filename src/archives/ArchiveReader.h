@@ -150,6 +150,12 @@ public:
     /// Walks extraction paths one component at a time, as on a kernel without openat2(),
     /// instead of in one call (tests of that walk); false goes back.
     static void setComponentWalkForTesting(bool componentWalk);
+    /// How extracted files get their names: made nameless and linked by their descriptor, as
+    /// where the kernel allows it; nameless and linked through /proc, as on kernels before
+    /// 6.10; or written under a temporary name and renamed, as on file systems without nameless
+    /// files (tests of each way); `automatic` goes back.
+    enum class FileNaming { automatic, throughProc, temporaryName };
+    static void setFileNamingForTesting(FileNaming naming);
 
     /// How many reads have started in this process (tests of the browser's cache).
     static int readCountForTesting();

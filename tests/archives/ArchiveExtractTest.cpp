@@ -160,21 +160,33 @@ TEST(ArchiveExtractCompare, GoodArchivesExtractAsBsdtarDoes)
         {"pax", with(QStringLiteral("a.pax"), {format, QStringLiteral("pax")})},
         {"rar", [&tree] { return storedRarWithEncryptedEntry(tree(QStringLiteral("a.rar")), false); }},
     };
+    using Naming = ArchiveReader::FileNaming;
+    const struct {
+        const char *name;
+        Naming naming;
+    } namings[] = {{"nameless", Naming::automatic}, {"nameless, linked through /proc", Naming::throughProc},
+                   {"temporary name", Naming::temporaryName}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const QString archive = row.make();
-        const QString ours = tree(QStringLiteral("ours-%1").arg(QLatin1String(row.name)));
         const QString theirs = tree.dir(QStringLiteral("theirs-%1").arg(QLatin1String(row.name)));
         const ProcessResult unpacked = run(QStringLiteral("sh"), {QStringLiteral("-c"),
                                                                   QStringLiteral("umask 022; bsdtar -xpf \"$0\" --no-same-owner -C \"$1\""),
                                                                   archive, theirs},
                                            60000);
-        const ArchiveReader::ExtractResult extracted = extractAll(archive, ours);
-        ASSERT_TRUE(extracted.has_value()) << extracted.error().localizedDescription().toStdString();
         ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err.constData();
         const QByteArray want = treeDump(theirs);
         EXPECT_FALSE(want.isEmpty());
-        EXPECT_EQ(treeDump(ours).toStdString(), want.toStdString());
+        // Every way a file may get its name gives the same tree.
+        for (const auto &naming : namings) {
+            SCOPED_TRACE(naming.name);
+            ArchiveReader::setFileNamingForTesting(naming.naming);
+            const QString ours = tree(QStringLiteral("ours-%1-%2").arg(QLatin1String(row.name)).arg(int(naming.naming)));
+            const ArchiveReader::ExtractResult extracted = extractAll(archive, ours);
+            ArchiveReader::setFileNamingForTesting(Naming::automatic);
+            ASSERT_TRUE(extracted.has_value()) << extracted.error().localizedDescription().toStdString();
+            EXPECT_EQ(treeDump(ours).toStdString(), want.toStdString());
+        }
     }
 }
 
