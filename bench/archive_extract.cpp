@@ -11,9 +11,9 @@
 //
 //   bench/bench_archive_extract [total MiB] [--small-files-only] [--rounds=N]
 //
-// The small files' case runs first, in N rounds (7 by default) of both in turn, and prints the
-// min/median/max of each round's ratio; --small-files-only stops after it, before the big
-// archives are made.
+// The small files' case runs after the listings, in N rounds (7 by default) of both in turn, and
+// prints the min/median/max of each round's ratio; --small-files-only runs it alone, without
+// making the big archives.
 
 #include "ArchiveBenchFiles.h"
 #include "BenchTiming.h"
@@ -177,29 +177,35 @@ int main(int argc, char **argv)
     const QString ours = fixtures + QStringLiteral("/out-ours");
     const QString theirs = fixtures + QStringLiteral("/out-bsdtar");
 
-    std::printf("\n%d small files, %d rounds of extract() and bsdtar -xf in turn\n", kManySmallFiles, smallRounds);
-    {
-        // Each round runs both, the one first that went second the round before, so that the
-        // writeback of one run weighs on the other alike.
-        wf::bench::PairedRuns runs;
-        for (int round = 0; round < smallRounds; ++round) {
-            const auto oursOnce = [&] { runs.ours.push_back(timeExtractOnce(manySmall, ours, std::nullopt)); };
-            const auto peerOnce = [&] { runs.peer.push_back(timeBsdtarOnce(manySmall, theirs, QString())); };
-            if (round % 2 == 0) {
-                oursOnce();
-                peerOnce();
-            } else {
-                peerOnce();
-                oursOnce();
+    // The listing's peak memory is measured before the many small files: the heap they leave
+    // resident would take in what a read allocates, so that it would grow by nothing.
+    const auto smallFiles = [&] {
+        std::printf("\n%d small files, %d rounds of extract() and bsdtar -xf in turn\n", kManySmallFiles, smallRounds);
+        {
+            // Each round runs both, the one first that went second the round before, so that the
+            // writeback of one run weighs on the other alike.
+            wf::bench::PairedRuns runs;
+            for (int round = 0; round < smallRounds; ++round) {
+                const auto oursOnce = [&] { runs.ours.push_back(timeExtractOnce(manySmall, ours, std::nullopt)); };
+                const auto peerOnce = [&] { runs.peer.push_back(timeBsdtarOnce(manySmall, theirs, QString())); };
+                if (round % 2 == 0) {
+                    oursOnce();
+                    peerOnce();
+                } else {
+                    peerOnce();
+                    oursOnce();
+                }
             }
+            freshFolder(ours);
+            freshFolder(theirs);
+            std::printf("  %s\n", qPrintable(QFileInfo(manySmall).fileName()));
+            wf::bench::reportAgainstPeer("extract()", "bsdtar -xf", runs, 1.2);
         }
-        freshFolder(ours);
-        freshFolder(theirs);
-        std::printf("  %s\n", qPrintable(QFileInfo(manySmall).fileName()));
-        wf::bench::reportAgainstPeer("extract()", "bsdtar -xf", runs, 1.2);
-    }
-    if (smallOnly)
+    };
+    if (smallOnly) {
+        smallFiles();
         return 0;
+    }
 
     std::printf("\nmaking the tree and archives (once) …\n");
     const QString tar = fixtures + QStringLiteral("/big.tar");
@@ -223,6 +229,8 @@ int main(int argc, char **argv)
         wf::bench::verdict("listing at most 1.2x bsdtar -tf", mine.ms <= 1.2 * peer);
         wf::bench::verdict("peak at most 1.5x bsdtar's", double(mine.peakKiB) <= 1.5 * double(peerPeak));
     }
+
+    smallFiles();
 
     std::printf("\nwhole archive (median of %d)   extract()   bsdtar -xf   ratio\n", kRuns);
     for (const QString &archive : {tar, tarGz, zip}) {
