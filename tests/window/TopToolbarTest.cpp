@@ -31,6 +31,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QScopeGuard>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -297,6 +298,28 @@ TEST_F(TopToolbarTest, ViewModesFollowThePage)
     EXPECT_EQ(columns->foreground(), ControlColors::onAccent());
     ASSERT_TRUE(waitUntil([&] { return !modes->isSliding(); }));
     EXPECT_EQ(modes->discRect(), QRectF(columns->geometry()));
+    // A screen reader hears which mode is chosen, and a click on the chosen one keeps it.
+    const auto checkedModes = [&] {
+        QStringList checked;
+        for (ToolbarSegment *segment : modes->segments()) {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(segment);
+            EXPECT_EQ(read->role(), QAccessible::RadioButton) << qPrintable(segment->objectName());
+            const QAccessible::State state = read->state();
+            EXPECT_TRUE(state.checkable) << qPrintable(segment->objectName());
+            if (state.checked)
+                checked << segment->objectName();
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedModes(), QStringList{"view.columns"});
+    QTest::mouseClick(columns, Qt::LeftButton, {}, columns->rect().center());
+    EXPECT_EQ(pane->viewMode(), ViewMode::columns);
+    EXPECT_EQ(checkedModes(), QStringList{"view.columns"});
+    pane->chooseViewMode(ViewMode::list);
+    EXPECT_EQ(checkedModes(), QStringList{"view.list"});
+    // A screen reader's press chooses the mode as a click does.
+    QAccessible::queryAccessibleInterface(columns)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pane->viewMode(), ViewMode::columns);
 
     pane->navigate(ActivityLog::activityURL(folder(QStringLiteral("a"))));
     EXPECT_FALSE(bar.modeSlot()) << "nothing on the Activity page";
@@ -310,9 +333,15 @@ TEST_F(TopToolbarTest, ViewModesFollowThePage)
     // A screen reader reads the segments by the titles they draw.
     EXPECT_EQ(suggestions->accessibleName(), QStringLiteral("Suggestions"));
     EXPECT_EQ(space->selectedSegment()->accessibleName(), QStringLiteral("Disk map"));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(suggestions)->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(space->selectedSegment())->state().checked);
     QTest::mouseClick(suggestions, Qt::LeftButton, {}, suggestions->rect().center());
     EXPECT_FALSE(pane->showsDiskMap());
     EXPECT_TRUE(suggestions->isSelected());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(suggestions)->state().checked);
+    QTest::mouseClick(suggestions, Qt::LeftButton, {}, suggestions->rect().center());
+    EXPECT_TRUE(suggestions->isSelected());
+    EXPECT_FALSE(pane->showsDiskMap());
 }
 
 TEST_F(TopToolbarTest, TheTerminalIndicatorShowsInEveryWindowWhileOn)

@@ -5,6 +5,7 @@
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/LineLimitedLabel.h"
 
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAccessibleWidget>
 
 namespace wf {
@@ -95,13 +96,49 @@ public:
     }
 };
 
+/// A widget read in the role it was given; a checkable button keeps its checked state and press.
+class RoleAccessible : public QAccessibleWidget
+{
+public:
+    RoleAccessible(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const QAbstractButton *button = this->button(); button && button->isCheckable()) {
+            state.checkable = true;
+            state.checked = button->isChecked();
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return button() ? QStringList{pressAction()} : QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (QAbstractButton *button = this->button(); button && action == pressAction())
+            button->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
+};
+
 constexpr char kRoleProperty[] = "wf.accessibleRole";
 
 QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
 {
     if (object && object->isWidgetType()) {
         if (const QVariant role = object->property(kRoleProperty); role.isValid())
-            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+            return new RoleAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
     }
     if (className == QLatin1String(Divider::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);

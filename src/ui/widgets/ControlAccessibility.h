@@ -13,7 +13,7 @@ namespace wf {
 void installControlAccessibility();
 
 /// Makes assistive tools read `widget` in `role` (a holder they would take for a filler, say),
-/// also when they asked for it before.
+/// also when they asked for it before. A checkable button keeps its checked state and press.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
 } // namespace wf

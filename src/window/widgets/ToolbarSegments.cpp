@@ -4,6 +4,7 @@
 #include "model/MountTable.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/CapsuleSegments.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/GlassChip.h"
 #include "views/SymbolPixmap.h"
@@ -42,6 +43,9 @@ ToolbarSegment::ToolbarSegment(const QString &symbol, const QString &title, QWid
     , m_title(title)
 {
     setFocusPolicy(Qt::TabFocus);
+    setCheckable(true);
+    // One of the row is chosen at a time: read as a radio button, checked while selected.
+    setAccessibleRole(this, QAccessible::RadioButton);
     setFixedSize(sizeHint());
     // The title is drawn, not the button's text: a screen reader is told it here.
     if (!title.isEmpty())
@@ -50,15 +54,19 @@ ToolbarSegment::ToolbarSegment(const QString &symbol, const QString &title, QWid
 
 void ToolbarSegment::setSelected(bool selected)
 {
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
+    // setChecked repaints the segment.
+    setChecked(selected);
+}
+
+void ToolbarSegment::nextCheckState()
+{
+    // Only the control's selection checks a segment: a click on the chosen one keeps it chosen,
+    // and a click whose choice the pane refuses leaves the old one checked.
 }
 
 QColor ToolbarSegment::foreground() const
 {
-    return m_selected ? ControlColors::onAccent() : ControlColors::withOpacity(ControlColors::primary(), 0.8);
+    return isChecked() ? ControlColors::onAccent() : ControlColors::withOpacity(ControlColors::primary(), 0.8);
 }
 
 QSize ToolbarSegment::sizeHint() const

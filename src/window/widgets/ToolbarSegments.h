@@ -13,7 +13,8 @@ class BrowserState;
 
 /// One segment of the toolbar's segmented controls: a symbol in a 30 px circle, or a symbol
 /// and a title (12 px) padded 11 in a 30 px capsule. The on-accent colour while selected, else
-/// the text colour at 0.8; the control draws the disc behind it. GUI thread.
+/// the text colour at 0.8; the control draws the disc behind it. Checked while selected, so a
+/// screen reader tells which segment is chosen. GUI thread.
 class ToolbarSegment : public QAbstractButton
 {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     ToolbarSegment(const QString &symbol, const QString &title, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const { return isChecked(); }
     void setSelected(bool selected);
     QColor foreground() const;
 
@@ -32,11 +33,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    void nextCheckState() override;
 
 private:
     QString m_symbol;
     QString m_title; ///< empty: the symbol alone
-    bool m_selected = false;
 };
 
 /// A row of segments 2 px apart, padded 3 on the faint chip, with the selection colour's disc
