@@ -148,6 +148,12 @@ public:
     static constexpr int kResponseWindowTries = 50;
     static constexpr std::chrono::milliseconds kResponseWindowStep{100};
 
+    /// The folder the first window opens on for the first start's own `request`: its one
+    /// argument, when that is a local folder (links followed); none otherwise. The request is
+    /// still delivered once the window is shown (showing the folder there again does nothing):
+    /// opened on it, the window's first paint shows that folder, not the start folder it would
+    /// leave at once.
+    static std::optional<QUrl> firstWindowFolder(const OpenRequest &request);
     /// deliver() once a browser window has been shown in this run; until then the request
     /// waits, so that the first start's own request is shown in the window opened at launch.
     void deliverWhenWindowShown(const OpenRequest &request);

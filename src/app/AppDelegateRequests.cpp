@@ -364,6 +364,16 @@ void AppDelegate::deliver(const OpenRequest &request)
     toOpen(files);
 }
 
+std::optional<QUrl> AppDelegate::firstWindowFolder(const OpenRequest &request)
+{
+    if (request.arguments.size() != 1 || request.urls.size() != 1)
+        return std::nullopt;
+    const std::optional<QString> path = platform::localPath(request.urls.constFirst());
+    if (!path || !isDirectory(*path).value_or(false))
+        return std::nullopt;
+    return platform::fileUrl(*path);
+}
+
 void AppDelegate::deliverWhenWindowShown(const OpenRequest &request)
 {
     if (WindowOpenerBridge::shared().openWindow() && m_waiting.isEmpty())

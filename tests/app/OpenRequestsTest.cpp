@@ -175,6 +175,49 @@ TEST_F(OpenRequestsTest, TheLaunchsOwnRequestWaitsForTheFirstWindowAndShowsThere
     EXPECT_EQ(WindowRegistry::shared().windows().size(), 1);
 }
 
+// A first start asked for one folder opens its window on it, so that the first frame shows
+// that folder, not the start folder it would leave at once (with a Back step to it).
+TEST_F(OpenRequestsTest, AFirstStartOnOneFolderOpensItsWindowThere)
+{
+    const QString folder = tree.dir(QStringLiteral("asked"));
+    const QString link = tree.symlink(QStringLiteral("link"), folder);
+    const QString file = tree.file(QStringLiteral("notes.txt"));
+    const QString rules = tree.file(QStringLiteral("tidy.wfrules"));
+    const QString other = tree.dir(QStringLiteral("other"));
+    struct Case {
+        const char *name;
+        QByteArrayList arguments;
+        std::optional<QString> opensOn;
+    };
+    const Case cases[] = {
+        {"a folder", {folder.toUtf8()}, folder},
+        {"a link to a folder", {link.toUtf8()}, link},
+        {"a relative folder", {"asked"}, folder},
+        {"a file, shown in its folder once the window is there", {file.toUtf8()}, std::nullopt},
+        {"a rules file", {rules.toUtf8()}, std::nullopt},
+        {"a missing folder", {tree(QStringLiteral("missing")).toUtf8()}, std::nullopt},
+        {"two folders", {folder.toUtf8(), other.toUtf8()}, std::nullopt},
+        {"a folder and an option", {"--new-window", folder.toUtf8()}, std::nullopt},
+        {"a route", {"wrenfold://open?path=" + folder.toUtf8()}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpenRequest request = AppInstanceChannel::requestFromArguments(c.arguments, tree(QStringLiteral(".")));
+        const std::optional<QUrl> opensOn = AppDelegate::firstWindowFolder(request);
+        EXPECT_EQ(opensOn, c.opensOn ? std::optional(platform::fileUrl(*c.opensOn)) : std::nullopt);
+    }
+
+    OpenRequest launch = AppInstanceChannel::requestFromArguments({folder.toUtf8()}, tree(QStringLiteral(".")));
+    launch.isLaunchRequest = true;
+    delegate().deliverWhenWindowShown(launch);
+    WrenfoldWindow *window = openWindow(*AppDelegate::firstWindowFolder(launch));
+    BrowserState *tab = activeTab(window);
+    EXPECT_EQ(tab->currentURL(), platform::fileUrl(folder));
+    EXPECT_TRUE(tab->backStack().isEmpty()) << "the delivered request showed it again";
+    EXPECT_EQ(WindowRegistry::shared().windows().size(), 1);
+}
+
 TEST_F(OpenRequestsTest, TheAppsOwnPagesFromTheCommandLineAreShownAsThemselves)
 {
     // None of these exists on disk; each is a page, never an item revealed in its parent page.

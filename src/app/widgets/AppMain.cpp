@@ -242,9 +242,9 @@ void AppMain::addInterfaceLaunchSteps()
                                                       [] { MenuBarController::shared().update(); }});
 }
 
-QWidget *AppMain::openFirstWindow()
+QWidget *AppMain::openFirstWindow(const std::optional<QUrl> &folder)
 {
-    return WindowOpener::openBrowser();
+    return WindowOpener::openBrowser(folder);
 }
 
 void AppMain::quitOnTerminationSignals()
@@ -315,7 +315,7 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     LaunchTrace::mark("prepared");
     AppDelegate::shared().didFinishLaunching();
     LaunchTrace::mark("finished launching");
-    openFirstWindow();
+    openFirstWindow(command ? std::nullopt : AppDelegate::firstWindowFolder(request));
     LaunchTrace::mark("first window opened");
     // A new window asked for from a start that is the first one is that first window.
     if (command && *command != CommandID::globalNewWindow)

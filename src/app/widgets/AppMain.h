@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QtCore/QByteArrayList>
+#include <QtCore/QUrl>
+
+#include <optional>
 
 class QApplication;
 class QWidget;
@@ -26,8 +29,9 @@ public:
     static void tellWhenHistoryIsSetAside(ActivityStore &store);
     /// Puts the launch steps that only the UI layer can call into the delegate's table.
     static void addInterfaceLaunchSteps();
-    /// Opens one browser window, on the start folder, at the default size and returns it.
-    static QWidget *openFirstWindow();
+    /// Opens one browser window, on `folder` or else the start folder, at the default size and
+    /// returns it.
+    static QWidget *openFirstWindow(const std::optional<QUrl> &folder = std::nullopt);
     /// Makes SIGTERM, SIGINT and SIGHUP save the settings and ask the delegate to quit: the
     /// event loop ends with status 0 unless edited server files are still uploading.
     static void quitOnTerminationSignals();

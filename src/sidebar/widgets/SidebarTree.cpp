@@ -12,6 +12,7 @@
 #include "sidebar/widgets/FolderTreeExpansion.h"
 #include "sidebar/widgets/SidebarRowMenus.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ActivationRepaint.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
 #include "window/FileManagerReveal.h"
@@ -261,6 +262,32 @@ double SidebarTree::chevronTurn(const QUrl &url) const
     if (url == m_turning && m_turn->state() == QAbstractAnimation::Running)
         return m_turnProgress;
     return open ? 1 : 0;
+}
+
+bool SidebarTree::viewportEvent(QEvent *event)
+{
+    // Its lines draw their own tints, the same in an inactive window.
+    if (activationRepaintsNothing(*this, *event, false))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
+}
+
+void SidebarTree::paintEvent(QPaintEvent *event)
+{
+    // QTreeView's own paint asks the window system where the pointer is, a round trip at
+    // every paint (4 ms at launch, while the server is busy), for the branch under it: these
+    // lines draw no branches, each its own disclosure, so they are drawn here from the
+    // delegate alone.
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect area = event->rect();
+    for (QModelIndex index = indexAt(QPoint(0, area.top())); index.isValid(); index = indexBelow(index)) {
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
 }
 
 void SidebarTree::showEvent(QShowEvent *event)

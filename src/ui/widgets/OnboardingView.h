@@ -73,6 +73,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // It draws no focus of its own: the repaint a widget makes as it gains or loses the focus
+    // would be one of the whole window, the blur included, each time the window is activated.
+    void focusInEvent(QFocusEvent *) override {}
+    void focusOutEvent(QFocusEvent *) override {}
 
 private:
     OnboardingView(QWidget *host, std::function<void()> focusBack, OnboardingState &state, FullDiskAccessState &access);

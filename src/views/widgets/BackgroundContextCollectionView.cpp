@@ -18,6 +18,7 @@
 #include "operations/widgets/RenameTextField.h"
 #include "platform/TimeSource.h"
 #include "ui/FileViewScrolling.h"
+#include "ui/widgets/ActivationRepaint.h"
 #include "views/CellDecorations.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/widgets/ThemedColor.h"
@@ -444,6 +445,13 @@ QModelIndex BackgroundContextCollectionView::indexAt(const QPoint &point) const
 {
     const std::optional<GridIndexPath> path = tileAt(point);
     return path ? indexOf(*path) : QModelIndex();
+}
+
+bool BackgroundContextCollectionView::viewportEvent(QEvent *event)
+{
+    if (activationRepaintsNothing(*this, *event))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QAbstractItemView::viewportEvent(event);
 }
 
 void BackgroundContextCollectionView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)

@@ -15,6 +15,7 @@
 #include "settings/KeyboardShortcutBinding.h"
 #include "settings/ShortcutSettings.h"
 #include "ui/FileViewScrolling.h"
+#include "ui/widgets/ActivationRepaint.h"
 #include "views/widgets/OverlayScrollerStyle.h"
 #include "views/widgets/TableAccessibility.h"
 #include "views/widgets/ThemedColor.h"
@@ -454,6 +455,13 @@ void MarqueeTableView::keyPressEvent(QKeyEvent *event)
     m_keyIsRepeat = false;
     if (handled)
         event->accept();
+}
+
+bool MarqueeTableView::viewportEvent(QEvent *event)
+{
+    if (activationRepaintsNothing(*this, *event))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 bool MarqueeTableView::event(QEvent *event)
