@@ -110,7 +110,7 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("appearance"), Run::task, 0ms, [] { ThemeService::shared().applyAppearance(); }},
         // The icon's seven sizes are scaled from its picture (about 20 ms): the window manager
         // shows it as well a moment after the first frame.
-        {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().apply(); }},
+        {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().applyWhenReady(); }},
         // The status-area item's step ("menuBar") is the UI layer's: it goes in here.
         {QStringLiteral("lowSpaceMonitor"), Run::task, 0ms, [] { LowSpaceMonitor::shared().start(); }},
         {QStringLiteral("backgroundTidy"), Run::task, 5000ms, [] {
@@ -222,6 +222,7 @@ void AppDelegate::resetForTesting()
     m_timers.clear();
     m_firstWindowPainted = false;
     m_afterFirstPaint.clear();
+    m_afterFirstPaintQueued = false;
     m_steps = standardLaunchSteps();
     m_launchInstant.reset();
     m_timeScale = 1.0;
@@ -328,8 +329,23 @@ void AppDelegate::runStep(const LaunchStep &step)
 void AppDelegate::firstWindowPainted()
 {
     m_firstWindowPainted = true;
-    for (std::function<void()> &body : std::exchange(m_afterFirstPaint, {}))
-        QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
+    runNextAfterFirstPaint();
+}
+
+void AppDelegate::runNextAfterFirstPaint()
+{
+    if (m_afterFirstPaint.isEmpty() || std::exchange(m_afterFirstPaintQueued, true))
+        return;
+    // One a turn, in order: the event loop comes round between them, so that a click or the
+    // first listing never waits for all of them together.
+    QMetaObject::invokeMethod(this, [this] {
+        m_afterFirstPaintQueued = false;
+        if (m_afterFirstPaint.isEmpty())
+            return;
+        const std::function<void()> body = m_afterFirstPaint.takeFirst();
+        body();
+        runNextAfterFirstPaint();
+    }, Qt::QueuedConnection);
 }
 
 bool AppDelegate::activateFirstWindow()

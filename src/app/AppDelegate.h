@@ -76,8 +76,8 @@ public:
     void willFinishLaunching();
     /// The second half: starts the long-lived services in their order, with their waits.
     void didFinishLaunching();
-    /// The first window has been painted: the steps that follow the first paint run at a
-    /// queued call. Once; the window tells it.
+    /// The first window has been painted: the steps that follow the first paint run, one a
+    /// queued call each, in order. Once; the window tells it.
     void firstWindowPainted();
     /// The background agent runs neither half; set by the agent before anything else.
     static void setBackgroundAgent(bool agent);
@@ -249,6 +249,8 @@ public:
 private:
     AppDelegate();
     void runStep(const LaunchStep &step);
+    /// Queues the first of the steps waiting for the first paint, unless one is queued.
+    void runNextAfterFirstPaint();
     std::chrono::nanoseconds scaled(std::chrono::nanoseconds wait) const;
     std::chrono::nanoseconds now() const;
     void startTimer(std::chrono::nanoseconds wait, std::function<void()> fire);
@@ -278,6 +280,7 @@ private:
     std::vector<std::unique_ptr<platform::Timer>> m_timers;
     bool m_firstWindowPainted = false;
     QList<std::function<void()>> m_afterFirstPaint; ///< the bodies waiting for the first paint
+    bool m_afterFirstPaintQueued = false; ///< the next of them is queued
     double m_timeScale = 1.0;
     bool m_getURLHandlerInstalled = false;
     QString m_activationToken;

@@ -1,14 +1,17 @@
 #include "app/AppIconService.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/GuardedContinuation.h"
 #include "platform/IconStyleProbe.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
@@ -85,13 +88,33 @@ QImage themeImage(const QString &name)
 }
 
 /// The icon at the sizes window managers and taskbars ask for, each scaled smoothly here
-/// rather than by whoever shows it.
-QIcon windowIcon(const QImage &image)
+/// rather than by whoever shows it. Any thread.
+QList<QImage> windowSizes(const QImage &image)
+{
+    QList<QImage> sizes;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        sizes << image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return sizes;
+}
+
+QIcon windowIcon(const QList<QImage> &sizes)
 {
     QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    for (const QImage &size : sizes)
+        icon.addPixmap(QPixmap::fromImage(size));
     return icon;
+}
+
+/// A design's image from the app's own resources (the app's icon where the design has none),
+/// null when they lack both. Any thread.
+QImage resourceImage(const std::optional<QString> &name)
+{
+    QImage image;
+    if (name)
+        image.load(QStringLiteral(":/appicon/%1.png").arg(*name));
+    if (image.isNull())
+        image = AppIconService::bundleIcon().value_or(QImage());
+    return image;
 }
 
 } // namespace
@@ -352,9 +375,38 @@ void AppIconService::apply()
     // Every window without an icon of its own shows the application's (_NET_WM_ICON on X11);
     // classic's image is the app's own icon.
     if (qGuiApp)
-        QGuiApplication::setWindowIcon(windowIcon(image(effective)));
+        QGuiApplication::setWindowIcon(windowIcon(windowSizesOf(effective)));
     Q_EMIT iconApplied();
     applyToAppBundle();
+}
+
+void AppIconService::applyWhenReady()
+{
+    const Choice effective = effectiveChoice();
+    if (m_windowSizes.contains(effective)) {
+        apply();
+        return;
+    }
+    // Reading the design and scaling it takes a GUI-thread turn's worth of time.
+    QFuture<std::pair<QImage, QList<QImage>>> prepared =
+        QtConcurrent::run(platform::ThreadPools::userInitiated(), [name = resourceName(effective)] {
+            const QImage image = resourceImage(name);
+            return std::pair{image, image.isNull() ? QList<QImage>() : windowSizes(image)};
+        });
+    platform::whenFinished(prepared, this, [this, effective](const std::pair<QImage, QList<QImage>> &ready) {
+        if (!ready.first.isNull() && !m_images.contains(effective)) {
+            m_images[effective] = ready.first;
+            m_windowSizes[effective] = ready.second;
+        }
+        apply();
+    });
+}
+
+QList<QImage> AppIconService::windowSizesOf(Choice choice)
+{
+    if (const auto cached = m_windowSizes.find(choice); cached != m_windowSizes.end())
+        return cached->second;
+    return m_windowSizes[choice] = windowSizes(image(choice));
 }
 
 void AppIconService::refreshOnActivation()
@@ -379,11 +431,7 @@ QImage AppIconService::image(Choice choice)
 {
     if (const auto cached = m_images.find(choice); cached != m_images.end())
         return cached->second;
-    QImage image;
-    if (const std::optional<QString> name = resourceName(choice))
-        image.load(QStringLiteral(":/appicon/%1.png").arg(*name));
-    if (image.isNull())
-        image = bundleIcon().value_or(QImage());
+    QImage image = resourceImage(resourceName(choice));
     if (image.isNull())
         image = themeImage(QLatin1String(platform::kBundleIdentifier));
     if (image.isNull())

@@ -4,6 +4,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QList>
 #include <QtGui/QImage>
 
 #include <functional>
@@ -108,6 +109,9 @@ public:
     /// Shows the icon in force: the application's window icon, the status-area item's
     /// picture (through iconApplied()) and the launcher icon file.
     void apply();
+    /// apply() once the design in force has been read and scaled to the window sizes on the
+    /// pool: the launch's, which leaves the GUI thread only the handing over.
+    void applyWhenReady();
 
     // ---- images ----------------------------------------------------------------------------
 
@@ -133,11 +137,16 @@ public:
     static bool bundleIconNeedsUpdate(Choice effective, bool iconFileExists, const std::optional<QString> &recorded);
 
     /// Replaces the image of a choice in the cache (tests).
-    void setImageForTesting(Choice choice, const QImage &image) { m_images[choice] = image; }
+    void setImageForTesting(Choice choice, const QImage &image)
+    {
+        m_images[choice] = image;
+        m_windowSizes.erase(choice);
+    }
     /// Forgets every loaded and rendered image (tests).
     void resetImagesForTesting()
     {
         m_images.clear();
+        m_windowSizes.clear();
         m_rendered.clear();
     }
     void setClock(Clock clock);
@@ -152,6 +161,8 @@ Q_SIGNALS:
 
 private:
     void refreshOnActivation();
+    /// The image in force at the window sizes, scaled once per choice.
+    QList<QImage> windowSizesOf(Choice choice);
 
     Clock m_clock;
     QCalendar m_calendar;
@@ -159,6 +170,7 @@ private:
     bool m_seasonalOn = true;
     std::optional<Choice> m_applied;
     std::map<Choice, QImage> m_images;
+    std::map<Choice, QList<QImage>> m_windowSizes;
     std::map<std::pair<Choice, double>, QImage> m_rendered;
 };
 

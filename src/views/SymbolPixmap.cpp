@@ -3,8 +3,11 @@
 #include "model/icons/IconImage.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/SymbolNames.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QThreadPool>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -13,12 +16,34 @@
 
 namespace wf {
 
+namespace {
+
+int pixelsOf(int points, double ratio)
+{
+    return std::max(1, int(std::lround(points * ratio)));
+}
+
+} // namespace
+
+void prepareSymbol(const QString &symbol, int points, double ratio)
+{
+    static QSet<QString> asked;
+    const QString name = platform::SymbolNames::themeIconName(symbol);
+    const int pixels = pixelsOf(points, ratio);
+    const QString key = name + u'@' + QString::number(pixels);
+    if (name.isEmpty() || asked.size() > 256 || asked.contains(key))
+        return;
+    asked.insert(key);
+    // The renditions are kept by file and size: the paint's own lookup finds this one.
+    platform::ThreadPools::userInitiated()->start([name, pixels] { platform::IconThemeLookup::shared().image(name, pixels); });
+}
+
 QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio, bool bold)
 {
     // Lists draw the same few symbols in a few colours on every row, and a rendition parses the
     // SVG, so renditions are kept; the themes drawn from never change while the app runs.
     static QHash<QString, QPixmap> cache;
-    const int pixels = std::max(1, int(std::lround(points * ratio)));
+    const int pixels = pixelsOf(points, ratio);
     const QString key = symbol + u'#' + QString::number(pixels) + u'#' + QString::number(quint64(color.rgba64()), 16) + u'#'
                         + QString::number(ratio) + (bold ? QStringLiteral("#b") : QString());
     if (const auto found = cache.constFind(key); found != cache.cend())

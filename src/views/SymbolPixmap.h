@@ -19,4 +19,9 @@ QPixmap cellIconPixmap(const IconImage &icon, double size, double ratio);
 /// thickens the theme's strokes, which come in one weight, by about a pixel. GUI thread.
 QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, double ratio, bool bold = false);
 
+/// Renders `symbol` at `points` and `ratio` on the pool, once, for a symbolPixmap() to come:
+/// a control made before its window shows asks for its symbol, and the window's first paint
+/// then finds the rendition instead of parsing the SVG. GUI thread.
+void prepareSymbol(const QString &symbol, int points, double ratio);
+
 } // namespace wf

@@ -362,6 +362,24 @@ TEST_F(AppIconServiceTest, ObservedSettersSignalOnlyChanges)
     EXPECT_TRUE(store.keys().isEmpty()) << "and store nothing";
 }
 
+// The launch's apply reads and scales the design on the pool; the windows then show the same
+// icon an apply() in place gives.
+TEST_F(AppIconServiceTest, TheLaunchAppliesTheIconOnceItIsReadOffTheGUIThread)
+{
+    today = day(10, 1);
+    auto service = makeService();
+    QSignalSpy applied(service.get(), &AppIconService::iconApplied);
+    service->applyWhenReady();
+    ASSERT_TRUE(waitUntil([&] { return applied.count() == 1; }));
+    EXPECT_EQ(service->applied(), Choice::halloweenVampire);
+    const QIcon shown = QGuiApplication::windowIcon();
+    EXPECT_EQ(shown.availableSizes().size(), 7);
+    const QImage vampire = service->image(Choice::halloweenVampire).scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(meanDifference(shown.pixmap(64, 64).toImage(), vampire), 1.0);
+    service->applyWhenReady();
+    EXPECT_EQ(applied.count(), 2) << "once read, at once";
+}
+
 TEST_F(AppIconServiceTest, BecomingActiveAppliesANewSeasonOnce)
 {
     today = day(9, 30);

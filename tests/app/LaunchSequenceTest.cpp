@@ -100,8 +100,10 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         // or, with no window painted, when its wait is over; never twice.
         if (scale == 1.0) {
             delegate().firstWindowPainted();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(recorder.take(), QStringList{"shareReconnect"}) << "one a turn: the event loop comes round between them";
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"})) << "after the first paint";
+            EXPECT_EQ(recorder.take(), (QStringList{"appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"})) << "after the first paint, in order";
         } else {
             clock->advanceTo(start + at(2000ms) - 1ns);
             platform::ManualTimeSource::deliverQueuedCalls();
@@ -237,7 +239,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     EXPECT_EQ(launchPass.state, window->appState()->activeBrowser());
     EXPECT_TRUE(delegate().getURLHandlerInstalled());
     EXPECT_EQ(recentsFetches, (QList<std::pair<int, int>>{{30, 20}})) << "the shared Recents list is refreshed once";
-    EXPECT_EQ(iconApplied.count(), 1) << "the icon step applies the icon";
+    EXPECT_TRUE(waitUntil([&] { return iconApplied.count() == 1; })) << "the icon step applies the icon";
     // The Drawer follows the app's menus from the launch on.
     {
         QMenu menu;

@@ -7,12 +7,17 @@
 
 namespace wf {
 
+namespace {
+constexpr int kGlyph = 12;
+} // namespace
+
 SidebarEditButton::SidebarEditButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("sidebar.edit"));
     setFixedSize(kSize, kSize);
     setFocusPolicy(Qt::NoFocus);
+    prepareSymbol(QStringLiteral("gearshape"), kGlyph, devicePixelRatioF());
     //: Sidebar gear tooltip: opens the sidebar edit mode
     setToolTip(tr("Choose what the sidebar shows"));
     //: Sidebar gear: opens the sidebar edit mode
@@ -28,9 +33,8 @@ void SidebarEditButton::paintEvent(QPaintEvent *)
         painter.setBrush(ControlColors::withOpacity(ControlColors::primary(), 0.1));
         painter.drawEllipse(QRectF(rect()));
     }
-    constexpr int glyph = 12;
-    painter.drawPixmap(QPointF((width() - glyph) / 2.0, (height() - glyph) / 2.0),
-                       symbolPixmap(QStringLiteral("gearshape"), glyph, ControlColors::secondary(), devicePixelRatioF()));
+    painter.drawPixmap(QPointF((width() - kGlyph) / 2.0, (height() - kGlyph) / 2.0),
+                       symbolPixmap(QStringLiteral("gearshape"), kGlyph, ControlColors::secondary(), devicePixelRatioF()));
 }
 
 void SidebarEditButton::enterEvent(QEnterEvent *)

@@ -19,11 +19,13 @@ CapsuleIconButton::CapsuleIconButton(const QString &symbol, QWidget *parent)
     , m_symbol(symbol)
 {
     setFixedSize(kSize, kSize);
+    prepareSymbol(symbol, kGlyph, devicePixelRatioF());
 }
 
 void CapsuleIconButton::setSymbol(const QString &symbol)
 {
     m_symbol = symbol;
+    prepareSymbol(symbol, kGlyph, devicePixelRatioF());
     update();
 }
 

@@ -162,6 +162,7 @@ OnboardingSymbolTile::OnboardingSymbolTile(const QString &symbol, const QColor &
     , m_color(color)
 {
     setFixedSize(kSize, kSize);
+    prepareSymbol(symbol, kSymbolSize, devicePixelRatioF());
 }
 
 void OnboardingSymbolTile::paintEvent(QPaintEvent *)
@@ -175,9 +176,8 @@ void OnboardingSymbolTile::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 14, 14);
     painter.fillPath(shape, gradient);
-    constexpr int symbolSize = 24;
-    const QPixmap glyph = symbolPixmap(m_symbol, symbolSize, Qt::white, devicePixelRatioF());
-    painter.drawPixmap(QPointF((kSize - symbolSize) / 2.0, (kSize - symbolSize) / 2.0), glyph);
+    const QPixmap glyph = symbolPixmap(m_symbol, kSymbolSize, Qt::white, devicePixelRatioF());
+    painter.drawPixmap(QPointF((kSize - kSymbolSize) / 2.0, (kSize - kSymbolSize) / 2.0), glyph);
 }
 
 OnboardingPageIcon::OnboardingPageIcon(const OnboardingPage &page, const QColor &tint, QWidget *parent)

@@ -18,6 +18,7 @@ class OnboardingSymbolTile : public QWidget
     Q_OBJECT
 public:
     static constexpr int kSize = 56;
+    static constexpr int kSymbolSize = 24;
     OnboardingSymbolTile(const QString &symbol, const QColor &color, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }

@@ -428,6 +428,7 @@ ReloadButton::ReloadButton(BreadcrumbModel *model, QWidget *parent)
     , m_model(model)
     , m_circle(new EasedFade(kCircleFadeMilliseconds, this))
 {
+    prepareSymbol(QStringLiteral("arrow.clockwise"), 10, devicePixelRatioF());
     setObjectName(QStringLiteral("breadcrumb.reload"));
     //: Command title: reload the current folder
     setToolTip(tr("Reload"));
@@ -497,6 +498,7 @@ HistoryButton::HistoryButton(BreadcrumbModel *model, QWidget *parent)
     , m_model(model)
     , m_turn(new QVariantAnimation(this))
 {
+    prepareSymbol(QStringLiteral("chevron.down"), 9, devicePixelRatioF());
     setObjectName(QStringLiteral("breadcrumb.history"));
     //: Tooltip of the address bar's button that lists the remembered paths
     setToolTip(tr("Recent paths"));

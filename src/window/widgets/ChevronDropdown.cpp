@@ -214,6 +214,7 @@ ChevronDropdown::ChevronDropdown(QUrl parent, std::optional<QUrl> currentSibling
     , m_onSelect(std::move(onSelect))
 {
     setObjectName(QStringLiteral("breadcrumb.chevron"));
+    prepareSymbol(QStringLiteral("chevron.right"), 9, devicePixelRatioF());
     setFixedSize(kWidth, kHeight);
     // Reached with Tab, like the crumbs beside it; Space opens the menu.
     setFocusPolicy(Qt::TabFocus);

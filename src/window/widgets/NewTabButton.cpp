@@ -16,6 +16,7 @@ NewTabButton::NewTabButton(AppState &app, bool chip, QWidget *parent)
     , m_app(app)
     , m_chip(chip)
 {
+    prepareSymbol(QStringLiteral("plus"), chip ? 13 : 12, devicePixelRatioF());
     setObjectName(QStringLiteral("tabs.new"));
     setAccessibleName(tr("New Tab", "New-tab button tooltip"));
     setFocusPolicy(Qt::NoFocus);

@@ -5,6 +5,7 @@
 #include "settings/ShortcutSettings.h"
 #include "sidebar/StartPage.h"
 #include "ui/ControlColors.h"
+#include "views/SymbolPixmap.h"
 #include "window/BreadcrumbGlyph.h"
 #include "window/HistoryMenuEntries.h"
 #include "window/widgets/MiniBarButton.h"
@@ -25,6 +26,7 @@ ToolbarCircleButton::ToolbarCircleButton(const QString &symbol, QWidget *parent)
     , m_symbol(symbol)
 {
     setFixedSize(kSize, kSize);
+    prepareSymbol(symbol, kGlyph, devicePixelRatioF());
     // A click leaves the keyboard where it was (the pane, or the page the button shows); Tab
     // still reaches the button.
     setFocusPolicy(Qt::TabFocus);

@@ -47,6 +47,7 @@ ToolbarSegment::ToolbarSegment(const QString &symbol, const QString &title, QWid
     // One of the row is chosen at a time: read as a radio button, checked while selected.
     setAccessibleRole(this, QAccessible::RadioButton);
     setFixedSize(sizeHint());
+    prepareSymbol(symbol, title.isEmpty() ? kSymbolOnly : kLabelled, devicePixelRatioF());
     // The title is drawn, not the button's text: a screen reader is told it here.
     if (!title.isEmpty())
         setAccessibleName(title);
