@@ -108,8 +108,8 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("shareReconnect"), Run::afterFirstPaint, 2000ms, [] { ShareReconnect::shared().start(); }},
         {QStringLiteral("getURLHandler"), Run::mainQueue, 5000ms, [] { AppDelegate::shared().installGetURLHandler(); }},
         {QStringLiteral("appearance"), Run::task, 0ms, [] { ThemeService::shared().applyAppearance(); }},
-        // The icon's seven sizes are scaled from its picture (about 20 ms): the window manager
-        // shows it as well a moment after the first frame.
+        // The icon's picture is read and scaled to its seven sizes on the pool (about 20 ms):
+        // the window manager shows it as well a moment after the first frame.
         {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().applyWhenReady(); }},
         // The status-area item's step ("menuBar") is the UI layer's: it goes in here.
         {QStringLiteral("lowSpaceMonitor"), Run::task, 0ms, [] { LowSpaceMonitor::shared().start(); }},

@@ -2,9 +2,9 @@
 
 #include <QtCore/QCalendar>
 #include <QtCore/QDate>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QList>
 #include <QtGui/QImage>
 
 #include <functional>

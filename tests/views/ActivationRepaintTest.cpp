@@ -126,10 +126,18 @@ TEST_F(ActivationRepaint, TheFileViewsRepaintForItOnlyWhileSomethingIsSelected)
         // Whatever the showing and the selection left to paint goes out first.
         ASSERT_TRUE(flush(probe));
 
+        // The view may still repaint itself now and then as its icons come in, a few times at
+        // most; each change of activation that repaints it does so at once.
+        constexpr int kChanges = 12;
         WholePaints whole(view->viewport());
-        ASSERT_TRUE(changeActivationAndFlush(&host, probe, QEvent::WindowDeactivate));
-        ASSERT_TRUE(changeActivationAndFlush(&host, probe, QEvent::WindowActivate));
-        EXPECT_EQ(whole.count > 0, c.repainted) << whole.count << " whole repaints";
+        for (int change = 0; change < kChanges / 2; ++change) {
+            ASSERT_TRUE(changeActivationAndFlush(&host, probe, QEvent::WindowDeactivate));
+            ASSERT_TRUE(changeActivationAndFlush(&host, probe, QEvent::WindowActivate));
+        }
+        if (c.repainted)
+            EXPECT_GE(whole.count, kChanges);
+        else
+            EXPECT_LT(whole.count, kChanges / 2);
     }
 }
 
