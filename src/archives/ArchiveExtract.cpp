@@ -9,6 +9,7 @@
 
 #include "platform/ByteCountFormatter.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/NewFileMode.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/SafeNames.h"
@@ -124,22 +125,6 @@ bool linksRefused(int code)
     return code == EPERM || code == EOPNOTSUPP || code == EMLINK || code == ENOSYS || code == EXDEV;
 }
 
-mode_t processUmask()
-{
-    // umask() can only be read by setting it, which would race with other threads.
-    const std::optional<QByteArray> status = platform::readRegularFile(QByteArrayLiteral("/proc/self/status"), 1 << 16);
-    if (status) {
-        const qsizetype at = status->indexOf("\nUmask:");
-        if (at >= 0) {
-            bool ok = false;
-            const mode_t mask = mode_t(status->mid(at + 7, status->indexOf('\n', at + 1) - at - 7).trimmed().toUInt(&ok, 8));
-            if (ok)
-                return mask & 0777;
-        }
-    }
-    return 022;
-}
-
 /// Names sorted as the result lists them: by code point after canonical composition.
 bool codePointLess(const QString &a, const QString &b)
 {
@@ -166,7 +151,7 @@ public:
     Extraction(const QUrl &archive, const QString &destination, std::optional<QStringList> chosen,
                const std::optional<QString> &password, bool readOnly, const ExtractHooks &hooks)
         : m_archive(archive), m_destination(destination), m_chosen(std::move(chosen)), m_password(password),
-          m_readOnly(readOnly), m_hooks(hooks)
+          m_readOnly(readOnly), m_hooks(hooks), m_umask(platform::processUmask())
     {
     }
 
@@ -238,6 +223,7 @@ private:
     std::optional<QString> m_password;
     bool m_readOnly = false;
     const ExtractHooks &m_hooks;
+    mode_t m_umask = 022; // the process's, read once: every mode written is less it
 
     struct archive *m_handle = nullptr;
     Fd m_root;
@@ -589,9 +575,10 @@ std::expected<void, Error> Extraction::writeData(int fd, const QString &path, st
 
 void Extraction::finishAttributes(int fd, struct archive_entry *header, bool file) const
 {
-    // Only the permission bits, never set-user-id, set-group-id or sticky, and always enough
-    // for the owner to use what was extracted. Failures (a FAT volume) are harmless.
-    mode_t mode = (mode_t(archive_entry_perm(header)) | (file ? 0600 : 0700)) & 0777;
+    // Only the permission bits, never set-user-id, set-group-id or sticky, less the umask (an
+    // archive never opens what it holds to others beyond what the person allows), and always
+    // enough for the owner to use what was extracted. Failures (a FAT volume) are harmless.
+    mode_t mode = (mode_t(archive_entry_perm(header)) | (file ? 0600 : 0700)) & 0777 & ~m_umask;
     if (file && m_readOnly)
         mode &= 0555;
     ::fchmod(fd, mode);
@@ -805,7 +792,7 @@ std::expected<void, Error> Extraction::writeFolder(struct archive_entry *header,
         return {};
     m_written.insert(place.path, Written{Kind::folder, -1});
     FolderAttributes attributes;
-    attributes.mode = (mode_t(archive_entry_perm(header)) | 0700) & 0777;
+    attributes.mode = (mode_t(archive_entry_perm(header)) | 0700) & 0777 & ~m_umask;
     if (archive_entry_mtime_is_set(header))
         attributes.modified = archive_entry_mtime(header);
     m_folders.insert(place.path, attributes);
@@ -951,7 +938,7 @@ void Extraction::closingPass()
     QStringList folders = m_folders.keys();
     std::sort(folders.begin(), folders.end(),
               [](const QString &a, const QString &b) { return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/')); });
-    const mode_t defaultMode = 0777 & ~processUmask();
+    const mode_t defaultMode = 0777 & ~m_umask;
     m_cachedFolder.reset();
     for (const QString &path : folders) {
         const auto components = componentsOf(path);

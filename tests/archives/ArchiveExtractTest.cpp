@@ -6,6 +6,7 @@
 
 #include "archives/ArchiveFixtures.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/NewFileMode.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "support/FatVolume.h"
@@ -324,7 +325,7 @@ TEST(ArchiveExtractHostile, NothingLandsOutsideTheDestination)
              ASSERT_TRUE(r.has_value());
              EXPECT_EQ(modeOf(w.inside(QStringLiteral("setuid"))) & 07777, 0755u);
              EXPECT_EQ(modeOf(w.inside(QStringLiteral("setgid"))) & 07777, 0755u);
-             EXPECT_EQ(modeOf(w.inside(QStringLiteral("sticky"))) & 07777, 0777u);
+             EXPECT_EQ(modeOf(w.inside(QStringLiteral("sticky"))) & 07777, 0777u & ~platform::processUmask());
              EXPECT_EQ(modeOf(w.inside(QStringLiteral("none"))) & 07777, 0600u);
              // Owners are never restored: everything belongs to whoever extracts.
              struct stat status {};
@@ -379,6 +380,26 @@ TEST(ArchiveExtractHostile, NothingLandsOutsideTheDestination)
         }
     }
     ArchiveReader::setComponentWalkForTesting(false);
+}
+
+// What an archive holds opens nothing to others beyond what the person's umask allows: a file or
+// folder stored open to everyone comes out less the umask, as any program's new file does.
+TEST(ArchiveExtractHostile, ModesFollowTheUmask)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const UmaskScope umask(mask);
+        Workplace w;
+        const QString tar = pythonTar(w.archive(QStringLiteral("a.tar")),
+                                      QStringLiteral("    entry(t, 'open', tarfile.DIRTYPE, mode=0o777)\n"
+                                                     "    data(t, 'open/shared.txt', b'x', mode=0o666)\n"
+                                                     "    data(t, 'run.sh', b'y', mode=0o777)\n"));
+        const ArchiveReader::ExtractResult extracted = extractAll(tar, w.destination);
+        ASSERT_TRUE(extracted.has_value()) << extracted.error().localizedDescription().toStdString();
+        EXPECT_EQ(modeOf(w.inside(QStringLiteral("open"))) & 07777, 0777u & ~mask);
+        EXPECT_EQ(modeOf(w.inside(QStringLiteral("open/shared.txt"))) & 07777, 0666u & ~mask);
+        EXPECT_EQ(modeOf(w.inside(QStringLiteral("run.sh"))) & 07777, 0777u & ~mask);
+    }
 }
 
 // ---- Size guards -----------------------------------------------------------------------------
