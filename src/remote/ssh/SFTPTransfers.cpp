@@ -124,6 +124,10 @@ public:
     }
 
 protected:
+    /// Whether more may be asked for: not once stopped, nor once ended (a pipe that failed
+    /// under a request ends the transfer at once, and a loop asking on would never stop).
+    bool asking() const { return !m_stop && !m_ended; }
+
     /// From now on nothing new is asked for; the file is closed once the requests in flight
     /// are answered. What the caller must not keep of a failed copy goes at once.
     void stop(RemoteError error)
@@ -307,7 +311,7 @@ private:
     void fill()
     {
         const auto wanted = [&] { return !m_expected || m_grown || m_requested <= *m_expected || m_inFlight == 0; };
-        while (!m_stop && m_gaps == 0 && !m_end && m_inFlight < m_window && wanted()) {
+        while (asking() && m_gaps == 0 && !m_end && m_inFlight < m_window && wanted()) {
             const uint32_t length = m_expected && !m_grown && m_requested < *m_expected
                 ? uint32_t(std::min<qint64>(m_chunk, *m_expected - m_requested))
                 : uint32_t(m_chunk);
@@ -466,7 +470,7 @@ private:
     void fill()
     {
         std::vector<char> buffer(static_cast<size_t>(m_chunk));
-        while (!m_stop && !m_localEnd && m_inFlight < m_window) {
+        while (asking() && !m_localEnd && m_inFlight < m_window) {
             const qsizetype count = readFully(m_file.get(), buffer.data(), m_chunk);
             if (count < 0)
                 return stop(RemoteError::localFile(errno, m_localFile));
