@@ -1,6 +1,9 @@
 #include "ThreadPools.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
+
+#include <algorithm>
 
 namespace wf::platform::ThreadPools {
 
@@ -27,6 +30,13 @@ QThreadPool *utility()
 {
     static QThreadPool *pool = makePool("utility", QThread::LowPriority, qMax(2, QThread::idealThreadCount()));
     return pool;
+}
+
+void finishBeforeExit(std::chrono::milliseconds deadline)
+{
+    const QDeadlineTimer until(deadline);
+    for (QThreadPool *pool : {userInitiated(), utility()})
+        pool->waitForDone(int(std::max<qint64>(0, until.remainingTime())));
 }
 
 } // namespace wf::platform::ThreadPools

@@ -4,6 +4,8 @@
 #include <QtCore/QFuture>
 #include <QtCore/QThreadPool>
 
+#include <chrono>
+
 namespace wf::platform {
 
 /// The two shared pools for detached work. Results come back to the GUI thread through
@@ -14,6 +16,12 @@ namespace ThreadPools {
 QThreadPool *userInitiated();
 /// Background upkeep (counts, scans, caches), at low thread priority.
 QThreadPool *utility();
+
+/// Once the event loop has ended, before the application object goes: waits up to `deadline`
+/// for the pools' work to finish. Work still running as the process ends would meet Qt's own
+/// shared state (its global pool, which an image's smooth scaling uses) already destroyed.
+/// Queued work still runs; nothing is dropped.
+void finishBeforeExit(std::chrono::milliseconds deadline);
 
 /// Runs `fn` on `pool`; the future completes there and can be continued on a context object.
 template<typename Fn>

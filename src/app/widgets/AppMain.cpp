@@ -329,6 +329,8 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, &AppMain::answerOpenQuestionsAtQuit);
     const int status = QApplication::exec();
     qCInfo(lcApp) << "event loop ended with status" << status;
+    // A launch quit at once may still be scaling the app icon or drawing symbols on the pool.
+    platform::ThreadPools::finishBeforeExit(std::chrono::seconds(2));
     return status;
 }
 
