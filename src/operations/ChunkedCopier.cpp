@@ -1,6 +1,7 @@
 #include "ChunkedCopier.h"
 #include "operations/FileMetadataCopy.h"
 #include "operations/FolderChain.h"
+#include "operations/ShareCopier.h"
 
 #include "network/MountWatcher.h"
 #include "platform/NotificationCenter.h"
@@ -1546,8 +1547,14 @@ void ChunkedCopier::removeLeftPartials(const QString &folder, bool below)
     // Each is tried once more; one that still cannot go is remembered again by the removal.
     for (const QString &path : std::as_const(mine)) {
         // Still ours: a hidden name of our form, never a folder's other content.
-        if (platform::lastPathComponent(path).startsWith(QLatin1String(kPartialPrefix)))
-            removePartialCopy(path);
+        if (!platform::lastPathComponent(path).startsWith(QLatin1String(kPartialPrefix)))
+            continue;
+        if (const std::optional<bool> gone = ShareCopier::removePartialOnShare(path)) {
+            if (!*gone)
+                rememberPartial(path);
+            continue;
+        }
+        removePartialCopy(path);
     }
 }
 

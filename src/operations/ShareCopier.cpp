@@ -308,6 +308,16 @@ bool ShareCopier::takes(const QString &source, const QString &destination)
     return shareHolding(source) || shareHolding(platform::deletingLastPathComponent(destination));
 }
 
+std::optional<bool> ShareCopier::removePartialOnShare(const QString &path)
+{
+    const Side side{shareHolding(path)};
+    if (!side.remote())
+        return std::nullopt;
+    const GioFiles::Hold hold(side.share->uri);
+    const std::expected<void, PosixError> removed = GioFiles::removeTree(side.location(path));
+    return removed || removed.error().code == ENOENT;
+}
+
 std::expected<ChunkedCopier::Result, CopyError> ShareCopier::copy(const QString &source, const QString &destination,
                                                                   bool verify, const Hooks &hooks)
 {

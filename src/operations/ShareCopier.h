@@ -36,6 +36,12 @@ public:
     /// Whether a copy from `source` into `destination` goes through GIO.
     static bool takes(const QString &source, const QString &destination);
 
+    /// Removes a partial copy left on a share through GIO, which asks the share's daemon
+    /// itself: a share's FUSE folder mounted a moment ago can say "no such file" of a file that
+    /// is there. Nothing for a path on no share GIO reaches; true once it is gone, false while
+    /// it may still be there.
+    static std::optional<bool> removePartialOnShare(const QString &path);
+
     /// Copies a regular file; a link or a node goes to ChunkedCopier::copy().
     static std::expected<ChunkedCopier::Result, CopyError> copy(const QString &source, const QString &destination,
                                                                 bool verify, const ChunkedCopier::Hooks &hooks);
