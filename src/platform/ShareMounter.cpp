@@ -161,10 +161,12 @@ QString takeMessage(GError *error)
 }
 
 /// Whether GIO sent a call to the GVfs process that served a mount before it was unmounted:
-/// that process has ended, or lives on a moment without the mount.
+/// that process has ended, or lives on a moment without the mount, or ended while the call
+/// was on its way (GIO's own connection to it closed).
 bool servedByAnEndedProcess(const GError *error)
 {
     return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
+        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)
         || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)
         || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)
         || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT);
