@@ -8,9 +8,11 @@
 #include "platform/SafeNames.h"
 #include "platform/ShareMounter.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <deque>
 #include <mutex>
@@ -115,9 +117,21 @@ Entry::Type entryType(GioFiles::Entry::Type type)
 /// copier's memory of partial copies, which removes it at the share's next mount.
 void removeMade(const Side &side, const QString &path)
 {
-    const std::expected<void, PosixError> removed = GioFiles::removeTree(side.location(path));
-    if (!removed && removed.error().code != ENOENT)
-        ChunkedCopier::removePartialCopy(path);
+    // A cancelled file's last writes can still be open in the share's daemon a moment after
+    // GIO answered: the server refuses to remove a file open there (EBUSY) and a folder a file
+    // is still being made in (ENOTEMPTY). Both end by themselves, so they are asked again for
+    // a little while first.
+    const QString location = side.location(path);
+    const QDeadlineTimer deadline(std::chrono::seconds(3));
+    for (;;) {
+        const std::expected<void, PosixError> removed = GioFiles::removeTree(location);
+        if (removed || removed.error().code == ENOENT)
+            return;
+        if ((removed.error().code != EBUSY && removed.error().code != ENOTEMPTY) || deadline.hasExpired())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ChunkedCopier::removePartialCopy(path);
 }
 
 CopyError failureOf(const PosixError &error, const QString &source, const QString &destination, const Side &from)

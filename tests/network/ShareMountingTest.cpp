@@ -171,6 +171,7 @@ TEST(ShareMounting, DISABLED_MountsChild)
     QFile file(folder + QStringLiteral("/a.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "one\n");
+    file.close(); // an open file keeps the share busy, and an unmount is refused
     EXPECT_FALSE(child.listedShares().isEmpty()) << "other GVfs programs see it";
     EXPECT_TRUE(test::waitUntil([&] {
         const std::vector<MountEntry> entries = MountTable::shared().networkEntries();
@@ -371,6 +372,7 @@ TEST(ShareMounting, DISABLED_ProbeChild)
     QFile file(connected->toLocalFile() + QStringLiteral("/b.txt"));
     ASSERT_TRUE(test::waitUntil([&] { return file.open(QIODevice::ReadOnly); }, 20000)) << "the connect's mount stays after the test";
     EXPECT_EQ(file.readAll(), "two\n");
+    file.close(); // an open file keeps the share busy, and the unmount is refused
     child.unmountAll();
 
     // Without credentials: the guest share mounts as a guest; the password share does not mount.
