@@ -6,9 +6,12 @@
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SafeNames.h"
+#include "platform/ThreadPools.h"
 #include "platform/ShareMounter.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
 #include <atomic>
@@ -113,6 +116,28 @@ Entry::Type entryType(GioFiles::Entry::Type type)
     return Entry::Type::node;
 }
 
+/// A cancelled write's last requests can still reach the share's daemon after GIO answered,
+/// and one of them can make the hidden item again after it was removed: it is looked for once
+/// more a moment later, and again later still. The name is ours alone, so nothing else goes.
+void removeAgainLater(const Side &side, const QString &path)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!side.remote() || !app)
+        return;
+    const QString location = side.location(path);
+    const QString root = side.share->uri;
+    QMetaObject::invokeMethod(app, [location, root] {
+        for (const std::chrono::seconds after : {std::chrono::seconds(2), std::chrono::seconds(10)}) {
+            QTimer::singleShot(after, QCoreApplication::instance(), [location, root] {
+                (void)platform::ThreadPools::run(platform::ThreadPools::utility(), [location, root] {
+                    const GioFiles::Hold hold(root);
+                    (void)GioFiles::removeTree(location);
+                });
+            });
+        }
+    }, Qt::QueuedConnection);
+}
+
 /// Removes what a failed copy made. What a server that stopped answering keeps is left to the
 /// copier's memory of partial copies, which removes it at the share's next mount.
 void removeMade(const Side &side, const QString &path)
@@ -120,13 +145,15 @@ void removeMade(const Side &side, const QString &path)
     // A cancelled file's last writes can still be open in the share's daemon a moment after
     // GIO answered: the server refuses to remove a file open there (EBUSY) and a folder a file
     // is still being made in (ENOTEMPTY). Both end by themselves, so they are asked again for
-    // a little while first.
+    // a while first (a loaded server can take seconds).
     const QString location = side.location(path);
-    const QDeadlineTimer deadline(std::chrono::seconds(3));
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
     for (;;) {
         const std::expected<void, PosixError> removed = GioFiles::removeTree(location);
-        if (removed || removed.error().code == ENOENT)
+        if (removed || removed.error().code == ENOENT) {
+            removeAgainLater(side, path);
             return;
+        }
         if ((removed.error().code != EBUSY && removed.error().code != ENOTEMPTY) || deadline.hasExpired())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -178,7 +179,9 @@ struct Answers {
     ShareMounter::Thread *owner = nullptr;
     ShareCredentials credentials;
     int asked = 0;
-    int processesInUse = -1; ///< how many processes the last "in use" question named; -1: none asked
+    int processesInUse = -1; ///< how many processes but ours the last "in use" question named; -1: none asked
+    bool oursInUse = false;  ///< whether it named this process
+    int oursWaited = 0;      ///< how many times the unmount was asked again for this process's sake
 };
 
 void abortQuestion(GMountOperation *operation, Answers *answers)
@@ -240,9 +243,17 @@ void onAskQuestion(GMountOperation *operation, const gchar *message, const gchar
 void onShowProcesses(GMountOperation *operation, const gchar *message, GArray *processes, const gchar **, gpointer data)
 {
     auto *answers = static_cast<Answers *>(data);
-    answers->processesInUse = processes ? int(processes->len) : 0;
+    const pid_t self = ::getpid();
+    answers->processesInUse = 0;
+    answers->oursInUse = false;
+    for (guint i = 0; processes && i < processes->len; ++i) {
+        if (g_array_index(processes, GPid, i) == self)
+            answers->oursInUse = true;
+        else
+            ++answers->processesInUse;
+    }
     qCInfo(lcShareMounter) << "GVfs named processes that use the share, answered no:" << QString::fromUtf8(message ? message : "")
-                           << answers->processesInUse;
+                           << answers->processesInUse << "and ours:" << answers->oursInUse;
     abortQuestion(operation, answers);
 }
 
@@ -520,16 +531,20 @@ void unmounted(GObject *source, GAsyncResult *result, gpointer data)
         return;
     }
     // "Busy" naming no process is GVfs's own work on the share (a listing it still holds open),
-    // which ends by itself: asked again a moment later, until the time limit answers.
-    if (!job->answered && job->answers()->processesInUse == 0) {
-        job->answers()->processesInUse = -1;
+    // which ends by itself: asked again a moment later, until the time limit answers. Naming
+    // only this process is most often a listing or a file of ours whose closing is still on its
+    // way to GVfs: asked again for two seconds, and "in use" after that.
+    Answers *answers = job->answers();
+    if (!job->answered && answers->processesInUse == 0 && (!answers->oursInUse || answers->oursWaited++ < 8)) {
+        answers->processesInUse = -1;
+        answers->oursInUse = false;
         UnmountJob *held = job.release();
         GSource *pause = held->owner->timer(std::chrono::milliseconds(250), [held] { findForUnmount(held); });
         g_source_unref(pause);
         return;
     }
     job->stopTimer();
-    if (job->answers()->processesInUse > 0)
+    if (answers->processesInUse > 0 || answers->oursInUse)
         job->answer(std::unexpected(QStringLiteral("The share is in use.")));
     else
         job->answer(std::unexpected(message));
