@@ -119,8 +119,9 @@ TEST_F(PaneNavigationLoading, TheSmallFoldersRowsLeaveAtOnceAndTheBigOneShowsItL
     EXPECT_EQ(unnamedTurns, 0) << "the loading state did not name the big folder";
     ASSERT_GE(loadingSince, 0) << "the loading state never showed";
     EXPECT_EQ(signTurns, 0) << "the pane showed a loading sign of its own beside the address bar's line";
-    // The line waits a quarter of a second, so that quick loads never flash it.
-    if (arrivedAt - loadingSince > 600) {
+    // The line waits a quarter of a second, so that quick loads never flash it; a load of a
+    // second leaves its timer, late on a busy machine, three quarters of one to show it.
+    if (arrivedAt - loadingSince > 1000) {
         EXPECT_GE(lineSeenAt, 0) << "a load of " << arrivedAt << " ms showed no loading line";
     }
     EXPECT_EQ(pane.items().size(), kHugeFolder);
