@@ -6,8 +6,8 @@
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SafeNames.h"
-#include "platform/ThreadPools.h"
 #include "platform/ShareMounter.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>

@@ -14,10 +14,11 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
-#include <unistd.h>
 #include <memory>
 #include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 WF_DEFINE_LOG(lcShareMounter, "shares")
 
