@@ -28,6 +28,8 @@ namespace wf {
 namespace {
 
 constexpr int kSymbolSize = 11;
+constexpr int kReloadArrow = 10;  ///< the reload button's arrow, in points
+constexpr int kHistoryChevron = 9; ///< the history button's chevron, in points
 constexpr int kLabelSize = 12;
 
 /// A symbol drawn in one colour, `size` square.
@@ -428,7 +430,7 @@ ReloadButton::ReloadButton(BreadcrumbModel *model, QWidget *parent)
     , m_model(model)
     , m_circle(new EasedFade(kCircleFadeMilliseconds, this))
 {
-    prepareSymbol(QStringLiteral("arrow.clockwise"), 10, devicePixelRatioF());
+    prepareSymbol(QStringLiteral("arrow.clockwise"), kReloadArrow, devicePixelRatioF());
     setObjectName(QStringLiteral("breadcrumb.reload"));
     //: Command title: reload the current folder
     setToolTip(tr("Reload"));
@@ -472,9 +474,8 @@ void ReloadButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(circle.adjusted(0.25, 0.25, -0.25, -0.25));
         painter.setOpacity(1);
     }
-    constexpr int kArrow = 10;
-    const QPixmap arrow = symbolPixmap(QStringLiteral("arrow.clockwise"), kArrow, ControlColors::secondary(), devicePixelRatioF());
-    painter.drawPixmap(QPointF(centre.x() - kArrow / 2.0, centre.y() - kArrow / 2.0 - 1.25), arrow);
+    const QPixmap arrow = symbolPixmap(QStringLiteral("arrow.clockwise"), kReloadArrow, ControlColors::secondary(), devicePixelRatioF());
+    painter.drawPixmap(QPointF(centre.x() - kReloadArrow / 2.0, centre.y() - kReloadArrow / 2.0 - 1.25), arrow);
 }
 
 void ReloadButton::enterEvent(QEnterEvent *event)
@@ -498,7 +499,7 @@ HistoryButton::HistoryButton(BreadcrumbModel *model, QWidget *parent)
     , m_model(model)
     , m_turn(new QVariantAnimation(this))
 {
-    prepareSymbol(QStringLiteral("chevron.down"), 9, devicePixelRatioF());
+    prepareSymbol(QStringLiteral("chevron.down"), kHistoryChevron, devicePixelRatioF());
     setObjectName(QStringLiteral("breadcrumb.history"));
     //: Tooltip of the address bar's button that lists the remembered paths
     setToolTip(tr("Recent paths"));
@@ -530,15 +531,14 @@ void HistoryButton::followHistory()
 
 void HistoryButton::paintEvent(QPaintEvent *)
 {
-    constexpr int kChevron = 9;
     const bool open = m_model && m_model->showingHistory();
-    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.down"), kChevron,
+    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.down"), kHistoryChevron,
                                          open ? ControlColors::accent() : ControlColors::secondary(), devicePixelRatioF());
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(m_angle);
-    painter.drawPixmap(QPointF(-kChevron / 2.0, -kChevron / 2.0), chevron);
+    painter.drawPixmap(QPointF(-kHistoryChevron / 2.0, -kHistoryChevron / 2.0), chevron);
 }
 
 } // namespace wf

@@ -40,6 +40,8 @@ namespace wf {
 
 namespace {
 
+constexpr int kChevronPoints = 9;
+
 // ---- The listing -------------------------------------------------------------------------
 
 struct ListingOverride {
@@ -214,7 +216,7 @@ ChevronDropdown::ChevronDropdown(QUrl parent, std::optional<QUrl> currentSibling
     , m_onSelect(std::move(onSelect))
 {
     setObjectName(QStringLiteral("breadcrumb.chevron"));
-    prepareSymbol(QStringLiteral("chevron.right"), 9, devicePixelRatioF());
+    prepareSymbol(QStringLiteral("chevron.right"), kChevronPoints, devicePixelRatioF());
     setFixedSize(kWidth, kHeight);
     // Reached with Tab, like the crumbs beside it; Space opens the menu.
     setFocusPolicy(Qt::TabFocus);
@@ -252,7 +254,7 @@ void ChevronDropdown::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), 9, ControlColors::secondary(), ratio);
+    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), kChevronPoints, ControlColors::secondary(), ratio);
     const QSizeF size = chevron.deviceIndependentSize();
     painter.setOpacity(m_hovered ? 1.0 : 0.55);
     painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), chevron);

@@ -11,12 +11,20 @@
 
 namespace wf {
 
+namespace {
+/// The plus, in points: a little larger on the tab bar's chip.
+int plusPoints(bool chip)
+{
+    return chip ? 13 : 12;
+}
+} // namespace
+
 NewTabButton::NewTabButton(AppState &app, bool chip, QWidget *parent)
     : RoundButton(parent)
     , m_app(app)
     , m_chip(chip)
 {
-    prepareSymbol(QStringLiteral("plus"), chip ? 13 : 12, devicePixelRatioF());
+    prepareSymbol(QStringLiteral("plus"), plusPoints(chip), devicePixelRatioF());
     setObjectName(QStringLiteral("tabs.new"));
     setAccessibleName(tr("New Tab", "New-tab button tooltip"));
     setFocusPolicy(Qt::NoFocus);
@@ -59,7 +67,7 @@ void NewTabButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     GlassChip{.tint = chipTint()}.paint(painter, rect());
-    const int points = m_chip ? 13 : 12;
+    const int points = plusPoints(m_chip);
     const QColor glyph = m_chip ? ControlColors::primary() : ControlColors::secondary();
     const QPixmap pixmap = symbolPixmap(QStringLiteral("plus"), points, glyph, devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - points) / 2.0, (height() - points) / 2.0), pixmap);
