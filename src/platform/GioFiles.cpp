@@ -1,6 +1,7 @@
 #include "platform/GioFiles.h"
 
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 
 
 #include <gio/gio.h>
@@ -271,6 +272,10 @@ std::expected<void, PosixError> GioFiles::removeTree(const QString &location)
         if (!children)
             return std::unexpected(children.error());
         for (const Entry &child : *children) {
+            // A share's listing is its server's word: a name that is not one child ("..", one
+            // holding "/") would take the removal out of the tree.
+            if (!isSafeChildName(pathFromNative(child.name)))
+                return std::unexpected(PosixError::fromErrno(EINVAL));
             if (auto removed = removeTree(childOf(location, child.name)); !removed && removed.error().code != ENOENT)
                 return removed;
         }
