@@ -38,6 +38,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusConnectionInterface>
 
@@ -907,6 +908,62 @@ TEST(ShareMounting, DISABLED_GioCopiesChild)
     const auto refused = ShareCopier::copy(source, readOnly + QStringLiteral("/large.bin"), false, {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, CopyError::Kind::destinationUnwritable) << refused.error().description().toStdString();
+    child.unmountAll();
+}
+
+TEST(ShareMounting, AFolderOfOddNamesCopiedOffAShareStaysInsideItsDestination)
+{
+    runBesideSamba(QStringLiteral("GioOddNamesChild"));
+}
+
+// Names the server holds that a careless path join would misread: a line feed, dots, spaces,
+// a link out of the share. Whatever the server shows of them, the copy lands only inside the
+// folder asked for, with each file's own bytes, and leaves no partial anywhere.
+TEST(ShareMounting, DISABLED_GioOddNamesChild)
+{
+    ShareChild child;
+    if (!child.skipReason.isEmpty())
+        GTEST_SKIP() << child.skipReason.toStdString();
+    const QString served = QFileInfo(qEnvironmentVariable(kConfigVariable)).path() + QStringLiteral("/team");
+    const QString odd = served + QStringLiteral("/odd");
+    ASSERT_TRUE(QDir().mkpath(odd + QStringLiteral("/...")));
+    QSet<QByteArray> contents;
+    for (const QString &name : {QStringLiteral("line\nfeed.txt"), QStringLiteral("..."), QStringLiteral(" lead"),
+                                QStringLiteral("trail. "), QStringLiteral(".../inner.txt")}) {
+        const QByteArray bytes = name.toUtf8() + "-bytes";
+        QFile file(odd + u'/' + name + (name == QStringLiteral("...") ? QStringLiteral("/x") : QString()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(bytes);
+        contents.insert(bytes);
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc"), odd + QStringLiteral("/out")));
+
+    const RemoteConnection team = smbShare(ShareChild::host(), QStringLiteral("/team"), ShareChild::user());
+    const InFlightMounts::Mounted mounted = ShareChild::connect(team, ShareChild::user(), test::SambaServer::password());
+    ASSERT_TRUE(mounted) << mounted.error().debugDescription().toStdString();
+    const QString share = platform::canonicalPath(mounted->toLocalFile());
+    ASSERT_TRUE(test::waitUntil([&] { return ShareCopier::uriOf(share).has_value(); }, 30000));
+
+    test::TempTree tree;
+    tree.dir(QStringLiteral("into"));
+    const auto copied = ShareCopier::copyFolder(share + QStringLiteral("/odd"), tree(QStringLiteral("into/odd")), false, {});
+    if (!copied)
+        qInfo() << "the odd folder was refused:" << copied.error().description();
+    EXPECT_EQ(QDir(tree.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("into")}) << "nothing beside the destination";
+    QDirIterator walk(tree(QStringLiteral("into")), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo item(walk.next());
+        EXPECT_FALSE(item.fileName().startsWith(QLatin1String(".wrenfold-partial-"))) << item.filePath().toStdString();
+        EXPECT_TRUE(platform::isSameOrInside(item.filePath(), tree(QStringLiteral("into/odd")))) << item.filePath().toStdString();
+        if (item.isFile() && !item.isSymLink()) {
+            EXPECT_TRUE(contents.contains(contentsOf(item.filePath()))) << item.filePath().toStdString();
+        }
+    }
+    const QFileInfo out(tree(QStringLiteral("into/odd/out")));
+    EXPECT_TRUE(!out.exists() || out.isSymLink()) << "the server's link out of the share was followed";
+    EXPECT_TRUE(QDir(served).entryList({QStringLiteral(".wrenfold-partial-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     child.unmountAll();
 }
 
