@@ -199,9 +199,9 @@ std::optional<int> number(QStringView text, qsizetype minDigits, qsizetype maxDi
     return value;
 }
 
-/// Midnight of a date written yyyy-MM-dd, MM/dd/yyyy, dd/MM/yyyy or yyyy/MM/dd (tried in that
-/// order; a month or day may have one digit), in `zone`.
-std::optional<QDateTime> absoluteDate(const QString &text, const QTimeZone &zone)
+/// A day written yyyy-MM-dd, MM/dd/yyyy, dd/MM/yyyy or yyyy/MM/dd (tried in that order; a month
+/// or day may have one digit).
+std::optional<QDate> absoluteDay(const QString &text)
 {
     enum Part { year, month, day };
     struct Pattern {
@@ -224,7 +224,7 @@ std::optional<QDateTime> absoluteDate(const QString &text, const QTimeZone &zone
         }
         const QDate date(values[year], values[month], values[day]);
         if (read && date.isValid())
-            return date.startOfDay(zone);
+            return date;
     }
     return std::nullopt;
 }
@@ -276,12 +276,30 @@ std::optional<DateTest> dateTest(const QString &raw, const QDateTime &now)
     if (value == u"lastyear")
         return since(yearStart.addYears(-1));
 
-    const auto read = [&](const QString &text) { return absoluteDate(text, calendar.zone); };
-    if (const std::optional<SearchQuery::Between<QDateTime>> between = range<QDateTime>(value, read))
-        return *between;
+    // A typed day is the whole day, from its first moment to the next day's: a range or an
+    // upper bound that names it includes it, and "after" it starts with the next day.
+    if (const std::optional<SearchQuery::Between<QDate>> days = range<QDate>(value, absoluteDay)) {
+        const QDateTime from = calendar.start(days->low);
+        const QDateTime before = calendar.start(days->high.addDays(1));
+        if (!from.isValid() || !before.isValid())
+            return std::nullopt;
+        return SearchQuery::Between<QDateTime>{from, before, false};
+    }
     const Comparison comparison = takeComparison(value);
-    if (const std::optional<QDateTime> date = read(value))
-        return Compare{comparison, *date};
+    const std::optional<QDate> day = absoluteDay(value);
+    if (!day)
+        return std::nullopt;
+    const QDateTime start = calendar.start(*day);
+    const QDateTime next = calendar.start(day->addDays(1));
+    if (!start.isValid() || !next.isValid())
+        return std::nullopt;
+    switch (comparison) {
+    case Comparison::atLeast: return Compare{Comparison::atLeast, start};
+    case Comparison::below: return Compare{Comparison::below, start};
+    case Comparison::atMost: return Compare{Comparison::below, next};
+    case Comparison::above: return Compare{Comparison::atLeast, next};
+    case Comparison::equal: return SearchQuery::Between<QDateTime>{start, next, false};
+    }
     return std::nullopt;
 }
 

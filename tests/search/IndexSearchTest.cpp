@@ -105,6 +105,20 @@ IndexSearch::Request request(const char *text, const char *scope = nullptr, int 
     return r;
 }
 
+/// The names `text` finds in `index`, sorted, joined by spaces.
+QString namesFound(const FileIndex &index, const char *text)
+{
+    IndexSearch::Request r;
+    r.query = SearchQuery::parse(QString::fromUtf8(text));
+    r.limit = 100;
+    r.now = QDateTime::fromSecsSinceEpoch(kNow, QTimeZone::utc());
+    QStringList list;
+    for (const IndexSearch::Hit &hit : IndexSearch::search(r, index).hits)
+        list << index.name(hit.id);
+    list.sort();
+    return list.join(u' ');
+}
+
 } // namespace
 
 TEST(IndexSearch, FindsScoresAndOrders)
@@ -289,17 +303,7 @@ TEST(IndexSearch, SizesAndKindsOfSingleRows)
     rows.append({QStringLiteral("/r/2048.bin"), false, 2048, kOld});
     rows.append({QStringLiteral("/r/Photos.png"), true, 0, kOld});
     const FileIndex index = buildIndex({QStringLiteral("/r")}, rows);
-    const auto names = [&](const char *text) {
-        IndexSearch::Request r;
-        r.query = SearchQuery::parse(QString::fromUtf8(text));
-        r.limit = 100;
-        r.now = QDateTime::fromSecsSinceEpoch(kNow, QTimeZone::utc());
-        QStringList list;
-        for (const IndexSearch::Hit &hit : IndexSearch::search(r, index).hits)
-            list << index.name(hit.id);
-        list.sort();
-        return list.join(u' ');
-    };
+    const auto names = [&](const char *text) { return namesFound(index, text); };
     struct Case {
         const char *text;
         const char *names;
@@ -344,6 +348,40 @@ TEST(IndexSearch, SizesAndKindsOfSingleRows)
     EXPECT_EQ(between(1024, 2048, false), 15);
     EXPECT_EQ(between(1024, 2048, true), 16);
     EXPECT_EQ(between(1025, 2048, false), 0);
+}
+
+TEST(IndexSearch, ATypedDayCountsWholeWhicheverBoundItIs)
+{
+    const test::ZoneScope zone("UTC");
+    // 2024-03-10 and the moments around it.
+    const qint64 day = QDateTime(QDate(2024, 3, 10), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    QList<IndexRow> rows;
+    const std::pair<const char *, qint64> files[] = {
+        {"before", day - 60}, {"midnight", day}, {"noon", day + 12 * 3600}, {"late", day + kDay - 60}, {"after", day + kDay},
+    };
+    for (const auto &[name, time] : files)
+        rows.append({QStringLiteral("/r/") + QString::fromUtf8(name), false, 1, time});
+    const FileIndex index = buildIndex({QStringLiteral("/r")}, rows);
+    const auto names = [&](const char *text) { return namesFound(index, text); };
+    struct Case {
+        const char *text;
+        const char *names;
+    };
+    const Case cases[] = {
+        {"date:2024-03-01..2024-03-10", "before late midnight noon"},
+        {"date:2024-03-10..2024-03-31", "after late midnight noon"},
+        {"date:2024-03-10..2024-03-10", "late midnight noon"},
+        {"date:<=2024-03-10", "before late midnight noon"},
+        {"date:<2024-03-10", "before"},
+        {"date:>2024-03-10", "after"},
+        {"date:>=2024-03-10", "after late midnight noon"},
+        {"date:=2024-03-10", "late midnight noon"},
+        {"date:2024-03-10", "after late midnight noon"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(names(c.text), QString::fromUtf8(c.names));
+    }
 }
 
 TEST(IndexSearch, PatternsMatchAsFnmatchDoesInTheCLocale)

@@ -157,11 +157,13 @@ TEST(SearchQuery, DateWordsAndDatesOnAFixedClock)
         {"modified:<2024/01/15", modified(Dates{Cmp::below, midnight(QStringLiteral("2024-01-15"))})},
         {"datemodified:>=03/04/2024", modified(Dates{Cmp::atLeast, midnight(QStringLiteral("2024-03-04"))})},
         {"date:13/04/2024", modified(Dates{Cmp::atLeast, midnight(QStringLiteral("2024-04-13"))})},
-        {"date:=2024-1-5", modified(Dates{Cmp::equal, midnight(QStringLiteral("2024-01-05"))})},
+        {"date:=2024-1-5", modified(DateRange{midnight(QStringLiteral("2024-01-05")), midnight(QStringLiteral("2024-01-06")), false})},
+        {"date:<=2024-01-15", modified(Dates{Cmp::below, midnight(QStringLiteral("2024-01-16"))})},
+        {"date:>2024-01-15", modified(Dates{Cmp::atLeast, midnight(QStringLiteral("2024-01-16"))})},
         {"created:yesterday",
          Q::date(Q::DateField::created, DateRange{midnight(QStringLiteral("2024-03-19")), midnight(QStringLiteral("2024-03-20")), false})},
         {"date:2024-02-01..2024-01-01",
-         modified(DateRange{midnight(QStringLiteral("2024-02-01")), midnight(QStringLiteral("2024-01-01")), true})},
+         modified(DateRange{midnight(QStringLiteral("2024-02-01")), midnight(QStringLiteral("2024-01-02")), false})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
