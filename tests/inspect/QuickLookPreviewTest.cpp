@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <unistd.h>
 #include <QtGui/QWindow>
 
@@ -430,4 +431,35 @@ TEST(FreezingPreviewContainer, FreezesWhileTheWindowResizes)
     EXPECT_FALSE(container->isFrozen());
     clock->advanceBy(1s);
     platform::LiveResizeTracker::setSharedForTesting(nullptr);
+}
+
+TEST(QuickLookPreview, FollowsTheFileAsItIsWrittenTruncatedAndRemoved)
+{
+    test::TempTree tree;
+    const QString path = tree.file("live.txt", "original line\n");
+    ShownPreview shown(path);
+    const auto text = [&]() -> QString {
+        auto *view = shown.view.findChild<QPlainTextEdit *>(QStringLiteral("previewTextView"));
+        return view ? view->toPlainText() : QString();
+    };
+    ASSERT_EQ(text(), QStringLiteral("original line\n"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write("a second line\n");
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return text() == QStringLiteral("original line\na second line\n"); }, 20000)) << qPrintable(text());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("new");
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return text() == QStringLiteral("new"); }, 20000)) << qPrintable(text());
+    // Replaced by a rename: another inode at the same path.
+    const QString other = tree.file("other.txt", "renamed over");
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return text() == QStringLiteral("renamed over"); }, 20000)) << qPrintable(text());
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(test::waitUntil([&] { return shown.page() == card() && shown.reason() == PreviewContent::reasonText(PreviewFailure::gone); }, 20000))
+        << qPrintable(shown.page()) << " " << qPrintable(shown.reason());
 }

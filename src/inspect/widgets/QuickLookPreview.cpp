@@ -17,6 +17,9 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFileSystemWatcher>
+#include <QtCore/QTimer>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QMovie>
 #include <QtGui/QPainter>
@@ -25,6 +28,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
 
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -76,6 +80,18 @@ private:
     QBuffer m_buffer;
     std::unique_ptr<QMovie> m_movie;
 };
+
+/// What tells that a shown file changed: its inode, size and modification time; empty when
+/// nothing is at the path.
+QByteArray fileStamp(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':'
+        + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
 
 /// The head of a text file, read-only and monospaced, with the note of what was left out.
 class TextPage final : public QWidget
@@ -130,6 +146,14 @@ QuickLookPreview::QuickLookPreview(QWidget *parent)
     m_container->setContent(m_pages);
     m_card = new PreviewFallbackCard(m_pages);
     m_pages->addWidget(m_card);
+    m_watcher = new QFileSystemWatcher(this);
+    m_reload = new QTimer(this);
+    m_reload->setSingleShot(true);
+    // A file being written sends a change per write: one render once the burst pauses.
+    m_reload->setInterval(250);
+    connect(m_reload, &QTimer::timeout, this, &QuickLookPreview::reloadIfChanged);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_reload, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_reload, qOverload<>(&QTimer::start));
 }
 
 QuickLookPreview::~QuickLookPreview()
@@ -179,6 +203,7 @@ void QuickLookPreview::start()
     m_card->setUrl(m_url);
     showPage(m_card);
     const std::optional<QString> path = platform::localPath(m_url);
+    watch(path.value_or(QString()));
     if (!path) {
         // An archive entry nothing here draws is shown from the archive's index, unextracted.
         if (const std::optional<FileItem> entry = ArchiveBrowser::shared().knownItem(m_url))
@@ -271,6 +296,38 @@ void QuickLookPreview::probed(const Probe &probe)
         return;
     }
     }
+}
+
+void QuickLookPreview::watch(const QString &path)
+{
+    m_reload->stop();
+    if (const QStringList watched = m_watcher->files() + m_watcher->directories(); !watched.isEmpty())
+        m_watcher->removePaths(watched);
+    m_stamp.clear();
+    if (path.isEmpty())
+        return;
+    m_stamp = fileStamp(path);
+    // The folder too: a file replaced by a rename, or removed and made again, is another inode
+    // that the file's own watch never sees.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(path).isFile())
+        m_watcher->addPath(path);
+    if (folder != path)
+        m_watcher->addPath(folder);
+}
+
+void QuickLookPreview::reloadIfChanged()
+{
+    const std::optional<QString> path = platform::localPath(m_url);
+    if (!path)
+        return;
+    const QByteArray stamp = fileStamp(*path);
+    if (stamp == m_stamp)
+        return;
+    // The player keeps its position: a clip being written is not restarted under the person.
+    if (qobject_cast<VideoPreview *>(m_content) && !stamp.isEmpty())
+        return;
+    start();
 }
 
 QSize QuickLookPreview::viewSize() const

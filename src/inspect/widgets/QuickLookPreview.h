@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class QFileSystemWatcher;
 class QStackedWidget;
+class QTimer;
 
 namespace wf {
 
@@ -33,6 +35,8 @@ public:
 
     /// Shows `url`. The URL already shown: nothing happens (no reload; a playing video keeps
     /// its position). Another: the old renderer and its work go, and the new one starts.
+    /// A local file is watched while shown: when it is written, replaced or removed, it is
+    /// shown again (a removed one as its card with the reason), a playing video excepted.
     void setUrl(const QUrl &url);
     QUrl url() const { return m_url; }
 
@@ -62,6 +66,8 @@ private:
     void fail(PreviewFailure failure, QSize declared = {});
     void settle();
     QSize viewSize() const;
+    void watch(const QString &path);
+    void reloadIfChanged();
 
     QUrl m_url;
     QString m_type;
@@ -76,6 +82,9 @@ private:
     PreviewFallbackCard *m_card;
     QWidget *m_content = nullptr; ///< the page replacing the card, owned by m_pages
     std::unique_ptr<PdfDocument> m_pendingPdf; ///< a PDF being opened, until its page takes it
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_reload = nullptr; ///< gathers a burst of writes into one reload
+    QByteArray m_stamp;         ///< the shown file's identity, size and time at its last render
 };
 
 } // namespace wf
