@@ -104,10 +104,22 @@ QString BrowserHeaderTexts::lastDateText(const std::optional<QDateTime> &date, c
 
 std::optional<QString> BrowserHeaderTexts::searchCountText(BrowserState &pane)
 {
-    if (!pane.isSearching() || pane.isLargeFiles())
+    if (pane.isLargeFiles())
         return std::nullopt;
+    const int shown = count(pane, std::nullopt);
+    if (!pane.isSearching()) {
+        // Before a search's first answer the text filters the folder's own items: that none
+        // matches says nothing of the folder, nor of what the search will find.
+        if (pane.awaitsSearchAnswer() && shown == 0 && !pane.searchQuery().trimmed().isEmpty()) {
+            StatusBarInputs in = StatusBarInputs::ofPane(pane);
+            in.visibleItemCount = 0;
+            in.searchIsWorking = true;
+            return StatusBarText::searchCountText(in);
+        }
+        return std::nullopt;
+    }
     StatusBarInputs in = StatusBarInputs::ofPane(pane);
-    in.visibleItemCount = count(pane, std::nullopt);
+    in.visibleItemCount = shown;
     return StatusBarText::searchCountText(in);
 }
 

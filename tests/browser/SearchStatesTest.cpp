@@ -9,6 +9,7 @@
 #include "browser/widgets/SearchLoadMoreBar.h"
 #include "window/SearchMenuModel.h"
 #include "sidebar/StartPage.h"
+#include "window/BrowserHeaderTexts.h"
 
 #include <QtCore/QLocale>
 #include <QtTest/QSignalSpy>
@@ -169,10 +170,15 @@ TEST_F(SearchStates, NoResultsWaitsForTheFirstAnswerOfTheSearchTheTextStarts)
     ShownContents shown(view.get());
 
     // The text filters the listing to nothing at once; the search it starts answers later.
+    // The header never calls the folder empty meanwhile.
+    const auto header = [&] { return BrowserHeaderTexts::summaryText(pane, std::nullopt, QDate::currentDate()); };
+    const QString searching = QStringLiteral("Searching\u2026");
     pane.setSearchQuery(QStringLiteral("report"));
     EXPECT_TRUE(pane.awaitsSearchAnswer()) << "from the keystroke on";
+    EXPECT_EQ(header(), searching);
     ASSERT_TRUE(waitUntil([&] { return runs.size() == 1; }, 2000));
     EXPECT_TRUE(pane.awaitsSearchAnswer()) << "while the run works";
+    EXPECT_EQ(header(), searching);
     ASSERT_TRUE(waitUntil([&] { return view->content() == PaneContent::loading; }));
     EXPECT_EQ(shown.noResultsShown, 0);
     deliver(searchUpdate({}));

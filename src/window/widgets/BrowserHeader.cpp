@@ -158,7 +158,8 @@ BrowserHeader::BrowserHeader(BrowserState *state, bool isInline, std::optional<C
                             &BrowserState::searchQueryChanged, &BrowserState::isSearchingChanged,
                             &BrowserState::searchScopeURLChanged, &BrowserState::isLoadingChanged,
                             &BrowserState::searchIsWorkingChanged, &BrowserState::searchTotalChanged,
-                            &BrowserState::latestModifiedDateChanged, &BrowserState::serverOwnerChanged})
+                            &BrowserState::latestModifiedDateChanged, &BrowserState::serverOwnerChanged,
+                            &BrowserState::awaitsSearchAnswerChanged})
             connect(state, signal, this, &BrowserHeader::refresh);
     }
     followFormFacts(this, state, [this] { refresh(); });
