@@ -69,6 +69,12 @@ QString clockText(qint64 milliseconds)
     return hours > 0 ? QString::number(hours) + QLatin1Char(':') + minutesAndSeconds : minutesAndSeconds;
 }
 
+/// The time left of a clip whose length is not known yet.
+QString unknownDurationText()
+{
+    return QStringLiteral("--:--");
+}
+
 /// The picture of a video: fitted whole, letterboxed; Escape leaves full screen.
 class FittedVideoWidget final : public QVideoWidget
 {
@@ -151,7 +157,7 @@ VideoPreview::VideoPreview(QWidget *parent)
     m_elapsed->setObjectName(QStringLiteral("videoElapsed"));
     m_position = new QSlider(Qt::Horizontal, m_playerPage);
     m_position->setObjectName(QStringLiteral("videoPosition"));
-    m_remaining = new QLabel(QStringLiteral("-0:00"), m_playerPage);
+    m_remaining = new QLabel(unknownDurationText(), m_playerPage);
     m_remaining->setObjectName(QStringLiteral("videoRemaining"));
     m_mute = new SymbolButton(QStringLiteral("speaker.wave.2.fill"), 14, 24, m_playerPage, color);
     m_mute->setObjectName(QStringLiteral("videoMute"));
@@ -426,13 +432,18 @@ void VideoPreview::updateControls()
     m_mute->setEnabled(m_audio != nullptr);
     m_mute->setSymbol(!m_audio || m_muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
     m_mute->setToolTip(!m_audio ? tr("No sound output") : m_muted ? tr("Unmute") : tr("Mute"));
+    // A stream whose length is not known yet (a Matroska file read from its start) plays
+    // all the same: its clock runs, and the time left says it is not known.
     const qint64 duration = std::max<qint64>(0, m_player->duration());
-    const qint64 position = std::clamp<qint64>(m_player->position(), 0, duration);
+    const bool knowsDuration = duration > 0;
+    qint64 position = std::max<qint64>(0, m_player->position());
+    if (knowsDuration)
+        position = std::min(position, duration);
     m_position->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
     if (!m_scrubbing)
-        m_position->setValue(int(position));
+        m_position->setValue(int(std::min(position, duration)));
     m_elapsed->setText(clockText(position));
-    m_remaining->setText(QLatin1Char('-') + clockText(duration - position));
+    m_remaining->setText(knowsDuration ? QLatin1Char('-') + clockText(duration - position) : unknownDurationText());
 }
 
 } // namespace wf
