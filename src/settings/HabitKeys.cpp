@@ -28,6 +28,11 @@ const HabitKey kHabitKeys[] = {
     {QKeyCombination(Qt::Key_F5), CommandID::reload},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_L), CommandID::goToFolder},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_H), CommandID::toggleHiddenFiles},
+    // Every tabbed program walks its tabs so, wrapping at either end.
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Tab), CommandID::nextTab},
+    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab), CommandID::previousTab},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), CommandID::nextTab},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp), CommandID::previousTab},
 };
 
 std::optional<KeyboardShortcutBinding> asBinding(QKeyCombination chord)

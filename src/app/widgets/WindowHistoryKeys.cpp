@@ -35,6 +35,25 @@ std::optional<CommandID> WindowHistoryKeys::historyCommand(const QKeyEvent &even
     return std::nullopt;
 }
 
+std::optional<int> WindowHistoryKeys::tabNumberKey(const QKeyEvent &event, int tabCount)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::AltModifier || event.key() < Qt::Key_1 || event.key() > Qt::Key_9 || tabCount < 1)
+        return std::nullopt;
+    const int number = event.key() - Qt::Key_0;
+    const ShortcutSettings &settings = ShortcutSettings::shared();
+    const QString key = QString::number(number);
+    for (const CommandID command : allCases<CommandID>()) {
+        const std::optional<KeyboardShortcutBinding> binding = settings.binding(command);
+        if (binding && binding->key == key && binding->modifiers == KeyboardShortcutBinding::alt)
+            return std::nullopt;
+    }
+    const int index = number == 9 ? tabCount - 1 : number - 1;
+    if (index >= tabCount)
+        return std::nullopt;
+    return index;
+}
+
 bool WindowHistoryKeys::widgetKeepsKey(QWidget *widget, const QKeyEvent &event)
 {
     if (event.key() == Qt::Key_Backspace && EmptyStateKeyCatcher::takesText(widget))
@@ -58,6 +77,10 @@ bool WindowHistoryKeys::eventFilter(QObject *watched, QEvent *event)
     if (widget->window() != m_window || (focus && focus != widget))
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
+    if (const std::optional<int> tab = tabNumberKey(*key, int(m_state->tabs().size())); tab && !widgetKeepsKey(widget, *key)) {
+        m_state->selectTabAt(*tab);
+        return true;
+    }
     const std::optional<CommandID> command = historyCommand(*key);
     if (!command || widgetKeepsKey(widget, *key))
         return false;

@@ -20,7 +20,7 @@ class AppState;
 /// that uses the key itself keeps it, told the way Qt's shortcuts are told: it accepts the key's
 /// shortcut override (a text field with Backspace, the terminal, the file views, which go back
 /// themselves). Backspace with nowhere to go back to is left to the focus widget; Alt+Left
-/// there beeps. GUI thread only.
+/// there beeps. Alt+1 … Alt+9 pick a tab the same way. GUI thread only.
 class WindowHistoryKeys : public QObject
 {
     Q_OBJECT
@@ -31,6 +31,9 @@ public:
 
     /// The history command `event` asks for, before anyone's claim on it: goBack or goForward.
     static std::optional<CommandID> historyCommand(const QKeyEvent &event);
+    /// The tab Alt+1 … Alt+8 picks (0 … 7) and Alt+9's, the last of `tabCount`; none for
+    /// another key, a tab that is not there, or a chord the person's shortcuts give a command.
+    static std::optional<int> tabNumberKey(const QKeyEvent &event, int tabCount);
     /// Whether `widget` uses the key of `event` itself: it accepts the key's shortcut override.
     static bool widgetKeepsKey(QWidget *widget, const QKeyEvent &event);
 
