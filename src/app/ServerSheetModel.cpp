@@ -278,8 +278,11 @@ QString ServerSheetModel::shownHost() const
 void ServerSheetModel::hostDidChange(const QString &before, const QString &after)
 {
     // Typing goes through untouched: only a paste or a drop of several characters is read.
-    if (after.size() < before.size() + 2)
+    // What it names as its protocol is followed all the same, once "://" is there.
+    if (after.size() < before.size() + 2) {
+        setScheme(schemeFor(after, m_scheme));
         return;
+    }
     const QString text = after.trimmed();
     if (const qsizetype marker = text.indexOf(QStringLiteral("://")); marker >= 0) {
         if (const std::optional<RemoteScheme> named = remoteSchemeFromTyped(text.left(marker)))

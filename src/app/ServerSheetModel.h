@@ -125,6 +125,10 @@ public:
     void selectScheme(RemoteScheme tile);
     /// ftps counts as ftp and davs as webdav: the tile a scheme selects.
     static RemoteScheme foldedScheme(RemoteScheme scheme);
+    /// The protocol an address in the Server field is connected with when `picked` is the
+    /// chosen tab: the one its "scheme://" names where that is another family or the encrypted
+    /// variant of the same, else `picked`.
+    static RemoteScheme schemeFor(const QString &address, RemoteScheme picked);
     /// Whether the scheme is the encrypted one of its family (ftps, davs).
     bool isEncrypted() const;
     /// Switches within the family only (ftp and ftps, webdav and davs); smb and sftp stay.
@@ -206,7 +210,8 @@ public:
     /// Reads a pasted or dropped address (a text at least two characters longer than `before`)
     /// into the fields: the scheme it names, the host (with ":" and its port when it names one,
     /// the port field then emptied), and the path, user and password where those are still
-    /// empty. Typing is left alone.
+    /// empty. Typed text is left as it is, but a "scheme://" it names chooses the tab, so that
+    /// the sheet shows the protocol Connect will speak.
     void hostDidChange(const QString &before, const QString &after);
 
     /// The header's symbol, title, subtitle and shortcut hint.

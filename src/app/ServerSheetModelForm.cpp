@@ -28,6 +28,22 @@ bool encrypted(RemoteScheme scheme)
 
 } // namespace
 
+RemoteScheme ServerSheetModel::schemeFor(const QString &address, RemoteScheme picked)
+{
+    const QString text = address.trimmed();
+    const qsizetype marker = text.indexOf(QStringLiteral("://"));
+    if (marker < 0)
+        return picked;
+    const std::optional<RemoteScheme> typed = remoteSchemeFromTyped(text.left(marker));
+    if (!typed)
+        return picked;
+    // Within one family the encrypted variant wins, whichever way it was asked for: a typed
+    // "https://" never goes out in the clear because the plain tile was picked.
+    if (family(*typed) != family(picked) || encrypted(*typed))
+        return *typed;
+    return picked;
+}
+
 RemoteScheme ServerSheetModel::foldedScheme(RemoteScheme scheme)
 {
     switch (scheme) {
@@ -91,17 +107,7 @@ std::optional<RemoteConnection> ServerSheetModel::makeConnection() const
     if (!parsed)
         return std::nullopt;
     RemoteConnection connection = m_request.connection;
-    connection.scheme = m_scheme;
-    if (const qsizetype marker = text.indexOf(QStringLiteral("://")); marker >= 0) {
-        if (const std::optional<RemoteScheme> typed = remoteSchemeFromTyped(text.left(marker))) {
-            // Within one family the encrypted variant wins, whichever way it was asked for: a
-            // typed "https://" never goes out in the clear because the plain tile was picked.
-            if (family(*typed) != family(m_scheme))
-                connection.scheme = *typed;
-            else if (encrypted(*typed))
-                connection.scheme = *typed;
-        }
-    }
+    connection.scheme = schemeFor(text, m_scheme);
     // An IPv6 address shown with its port is bracketed; the request's own spelling is kept.
     const bool requested = parsed->host == u'[' + m_request.connection.host + u']';
     connection.host = requested ? m_request.connection.host : parsed->host;

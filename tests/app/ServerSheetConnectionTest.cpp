@@ -43,6 +43,10 @@ TEST_F(ServerSheetConnectionTest, TheFieldsAndTheTypedHostMakeOneServer)
         {"a share without its slash", RemoteScheme::smb, "nas", "", "media", "", RemoteScheme::smb, "nas", std::nullopt, "/media", std::nullopt},
         {"the fields win over the host text", RemoteScheme::sftp, "ann@box:2222/srv", "22", "/home", "bob", RemoteScheme::sftp, "box", 22, "/home", "bob"},
         {"a signed port field", RemoteScheme::sftp, "box", " +2200 ", "", "", RemoteScheme::sftp, "box", 2200, "/", std::nullopt},
+        {"SMB picked, a WebDAV address typed", RemoteScheme::smb, "dav://ann@127.0.0.1:8080/dav", "", "", "", RemoteScheme::webdav, "127.0.0.1", 8080, "/dav", "ann"},
+        {"FTP picked, an SFTP address with its port", RemoteScheme::ftp, "sftp://host:2222", "", "", "", RemoteScheme::sftp, "host", 2222, "/", std::nullopt},
+        {"SFTP picked, a share typed", RemoteScheme::sftp, "smb://host/share", "", "", "", RemoteScheme::smb, "host", std::nullopt, "/share", std::nullopt},
+        {"WebDAV picked, a plain host", RemoteScheme::webdav, "host", "", "", "", RemoteScheme::webdav, "host", std::nullopt, "/", std::nullopt},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
@@ -53,6 +57,8 @@ TEST_F(ServerSheetConnectionTest, TheFieldsAndTheTypedHostMakeOneServer)
         for (qsizetype length = 1; length <= each.host.size(); ++length)
             model.setHost(each.host.left(length));
         ASSERT_EQ(model.host(), each.host);
+        // The sheet shows the protocol it will speak: the tab follows the typed address.
+        EXPECT_EQ(model.scheme(), each.scheme);
         model.setPath(each.path);
         model.setUser(each.user);
         model.setPortText(each.port);

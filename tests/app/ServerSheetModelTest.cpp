@@ -232,7 +232,8 @@ TEST_F(ServerSheetModelTest, APastedAddressFillsTheFormWhileTypingIsLeftAlone)
     EXPECT_EQ(model.effectivePort(), 2200);
     EXPECT_EQ(model.user(), QStringLiteral("ann")) << "a user already there stays";
 
-    // Typed one character at a time, the text is never rewritten.
+    // Typed one character at a time, the text is never rewritten, but the tab follows the
+    // protocol it names.
     ServerSheetModel typed(request(ServerSheetMode::connect, RemoteScheme::ftp), nullptr, nullptr);
     QString text;
     for (const QChar c : QStringLiteral("sftp://h:21/x")) {
@@ -240,7 +241,7 @@ TEST_F(ServerSheetModelTest, APastedAddressFillsTheFormWhileTypingIsLeftAlone)
         typed.setHost(text);
     }
     EXPECT_EQ(typed.host(), QStringLiteral("sftp://h:21/x"));
-    EXPECT_EQ(typed.scheme(), RemoteScheme::ftp);
+    EXPECT_EQ(typed.scheme(), RemoteScheme::sftp);
     EXPECT_TRUE(typed.portText().isEmpty());
 
     // A second paste over a typed user and over the path "/".
