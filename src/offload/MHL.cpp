@@ -3,6 +3,7 @@
 #include "offload/CameraCard.h"
 #include "platform/DecimalText.h"
 #include "platform/FileSystemCalls.h"
+#include "platform/Paths.h"
 #include "platform/UserFolders.h"
 
 #include <QtCore/QCoreApplication>
@@ -33,6 +34,41 @@ QString escaped(QString text)
     text.replace(u'>', QStringLiteral("&gt;"));
     text.replace(u'"', QStringLiteral("&quot;"));
     return text;
+}
+
+/// Bytes no list can hold as they are: not UTF-8, or a control character, which XML either
+/// refuses or changes on reading.
+bool needsEncoding(const QByteArray &bytes)
+{
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return true;
+    return std::ranges::any_of(bytes, [](char c) { return uchar(c) < 0x20; });
+}
+
+/// "%" and two hex digits as the byte they name; any other "%" stays as it is.
+QByteArray percentDecoded(QStringView text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && hex(bytes[i + 1]) >= 0 && hex(bytes[i + 2]) >= 0) {
+            out += char(hex(bytes[i + 1]) * 16 + hex(bytes[i + 2]));
+            i += 2;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
 }
 
 QString dateText(const QDateTime &date)
@@ -228,6 +264,51 @@ Creator Creator::current()
     return creator;
 }
 
+QString fileText(const QString &path)
+{
+    const QByteArray bytes = platform::nativePath(path).value_or(path.toUtf8());
+    if (!needsEncoding(bytes))
+        return QString::fromUtf8(bytes);
+    // Every byte that cannot stand as it is, and the escape character itself, as "%XX": the
+    // list stays well-formed and the name reads back to the same bytes.
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    const auto *at = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto *end = at + bytes.size();
+    while (at < end) {
+        int valid = 0;
+        if (*at >= 0x20 && *at != '%') {
+            const QByteArrayView rest(at, end - at);
+            for (int length = 1; length <= 4 && length <= rest.size(); ++length) {
+                if (rest.first(length).isValidUtf8()) {
+                    valid = length;
+                    break;
+                }
+            }
+        }
+        if (valid > 0) {
+            out.append(reinterpret_cast<const char *>(at), valid);
+            at += valid;
+        } else {
+            out += '%';
+            out += QByteArray::number(*at, 16).rightJustified(2, '0').toUpper();
+            ++at;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+std::optional<QString> pathFromFileText(QStringView text)
+{
+    if (!text.contains(u'%'))
+        return std::nullopt;
+    const QByteArray decoded = percentDecoded(text);
+    // A name written whole never decodes to such bytes: only a name written encoded does.
+    if (!needsEncoding(decoded))
+        return std::nullopt;
+    return platform::pathFromNative(decoded);
+}
+
 QString xml(const QList<Entry> &entries, const Creator &creator, const QDateTime &start, const QDateTime &finish)
 {
     QString text;
@@ -242,7 +323,7 @@ QString xml(const QList<Entry> &entries, const Creator &creator, const QDateTime
     for (const Entry &entry : entries) {
         const QString element = hashListElement(entry.algorithm);
         text += QStringLiteral("  <hash>\n");
-        text += QStringLiteral("    <file>") + escaped(entry.path) + QStringLiteral("</file>\n");
+        text += QStringLiteral("    <file>") + escaped(fileText(entry.path)) + QStringLiteral("</file>\n");
         text += QStringLiteral("    <size>") + QString::number(entry.size) + QStringLiteral("</size>\n");
         text += QStringLiteral("    <lastmodificationdate>") + dateText(entry.modified) + QStringLiteral("</lastmodificationdate>\n");
         text += QStringLiteral("    <") + element + u'>' + entry.hash + QStringLiteral("</") + element + QStringLiteral(">\n");
@@ -291,6 +372,12 @@ QHash<QString, Entry> read(const QString &folder)
         if (!bytes)
             continue;
         for (Entry &entry : readList(*bytes)) {
+            // An encoded name is found by the bytes it stands for.
+            if (const std::optional<QString> decoded = pathFromFileText(entry.path)) {
+                Entry named = entry;
+                named.path = *decoded;
+                found.insert(*decoded, std::move(named));
+            }
             const QString path = entry.path;
             found.insert(path, std::move(entry));
         }

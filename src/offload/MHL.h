@@ -7,6 +7,8 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace wf {
 
 /// Media hash lists (MHL, version 1.1): the XML list written beside an offload's copies that
@@ -55,6 +57,15 @@ QDateTime distantPast();
 /// written as entity references, nothing else; dates in UTC as "yyyy-MM-ddTHH:mm:ssZ".
 QString xml(const QList<Entry> &entries, const Creator &creator, const QDateTime &start, const QDateTime &finish);
 
+/// What a list's "file" element holds for `path` (the app's lossless form of a file name's
+/// bytes): the name itself where its bytes are UTF-8 without control characters; otherwise
+/// every other byte, and "%", as "%" and two upper-case hex digits.
+QString fileText(const QString &path);
+
+/// The path an encoded "file" element stands for: its percent-decoded bytes, when they are
+/// not UTF-8 or hold a control character (so no name written whole reads as one); else none.
+std::optional<QString> pathFromFileText(QStringView text);
+
 /// The list's file name: CameraCard::safeName() of `base`, "_", `date` in local time as
 /// "yyyy-MM-dd_HHmmss", ".mhl" ("CARD01_2024-05-01_140309.mhl").
 QString fileName(const QString &base, const QDateTime &date);
@@ -66,7 +77,8 @@ QString fileName(const QString &base, const QDateTime &date);
 /// checksum ("xxhash64be", then "md5", then "sha1", lower-cased); its dates are read strictly
 /// ("yyyy-MM-ddTHH:mm:ss" and "Z" or "±hh:mm"), else distantPast(). A list is outside data: a
 /// path that is empty, absolute, or has an empty, "." or ".." component is dropped. Nothing
-/// for a folder that cannot be listed. Blocks on disk.
+/// for a folder that cannot be listed. An encoded name (pathFromFileText()) is also found by the
+/// path it stands for. Blocks on disk.
 QHash<QString, Entry> read(const QString &folder);
 
 /// The entries of one list's text, in document order, by the rules of read().

@@ -1,6 +1,8 @@
 #include "operations/CardOffloadEngine.h"
 
+#include "offload/MHL.h"
 #include "operations/ChunkedCopier.h"
+#include "platform/Paths.h"
 #include "offload/OffloadTestFiles.h"
 #include "support/CardVolume.h"
 #include "support/ChildTest.h"
@@ -734,6 +736,90 @@ TEST(CardOffloadHashLists, OnlyDestinationsThatVerifiedGetAList)
     ASSERT_TRUE(entries.contains(files[0].path));
     EXPECT_EQ(entries[files[0].path].algorithm, OffloadChecksum::md5);
     EXPECT_EQ(entries[files[0].path].size, 1000);
+}
+
+TEST(CardOffloadHashLists, ANameThatIsNotUtf8IsListedSoThatItIsFoundAgain)
+{
+    test::TempTree card, target;
+    card.dir(QStringLiteral("DCIM/100NIKON"));
+    // "DSC_été.JPG" written in Latin-1, as some cameras and old tools leave it.
+    const QByteArray raw = QFile::encodeName(card(QStringLiteral("DCIM/100NIKON"))) + "/DSC_\xE9t\xE9.JPG";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = pattern(4000, 7);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    card.file(QStringLiteral("DCIM/100NIKON/DSC_0001.JPG"), pattern(3000, 2));
+    const QString folder = target.dir(QStringLiteral("dest"));
+    const QList<File> files = CardOffloadEngine::files(card.path());
+    ASSERT_EQ(files.size(), 2);
+
+    Counting control;
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    const Result first = CardOffloadEngine::run(files, {folder}, OffloadChecksum::xxHash64, {}, control);
+    ASSERT_TRUE(first.allVerified());
+    const QStringList lists = writeHashLists(first.destinations, QStringLiteral("CARD"), start, start.addSecs(5));
+    ASSERT_EQ(lists.size(), 1);
+    QFile list(lists[0]);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray document = list.readAll();
+    EXPECT_TRUE(QByteArrayView(document).isValidUtf8());
+    EXPECT_TRUE(document.contains("<file>DCIM/100NIKON/DSC_%E9t%E9.JPG</file>")) << document.constData();
+    EXPECT_TRUE(document.contains("<file>DCIM/100NIKON/DSC_0001.JPG</file>")) << "a UTF-8 name stands as it is";
+    // The entry's text, decoded, names the copy's bytes on the drive.
+    const QList<MHL::Entry> entries = MHL::readList(document);
+    ASSERT_EQ(entries.size(), 2);
+    for (const MHL::Entry &entry : entries) {
+        const QString path = MHL::pathFromFileText(entry.path).value_or(entry.path);
+        const QByteArray copy = QFile::encodeName(folder) + '/' + platform::nativePath(path).value_or(QByteArray());
+        struct stat st {};
+        EXPECT_EQ(::stat(copy.constData(), &st), 0) << copy.constData();
+        EXPECT_EQ(st.st_size, entry.size);
+    }
+    const auto bytesAt = [](const QByteArray &path) {
+        QFile file;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QByteArray();
+        return file.readAll();
+    };
+    const QByteArray copy = bytesAt(QFile::encodeName(folder) + "/DCIM/100NIKON/DSC_\xE9t\xE9.JPG");
+    EXPECT_EQ(copy.size(), 4000);
+    EXPECT_EQ(copy, bytesAt(raw));
+
+    // A second offload finds both files already held and copies nothing.
+    Recorded recorded;
+    const Result second = CardOffloadEngine::run(files, {folder}, OffloadChecksum::xxHash64, recorded.progress(), control);
+    EXPECT_TRUE(second.allVerified());
+    EXPECT_EQ(second.destinations[0].skipped.size(), 2);
+    EXPECT_TRUE(second.destinations[0].verified.isEmpty()) << paths(second.destinations[0].verified).join(u',').toStdString();
+    EXPECT_TRUE(recorded.indexes(Event::Kind::verifying).empty());
+}
+
+TEST(MHLText, EncodedNamesReadBackToTheirBytes)
+{
+    struct Case {
+        QByteArray bytes;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"plain.jpg", "plain.jpg"},
+        {"caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
+        {"50%.jpg", "50%.jpg"},
+        {"DSC_\xE9t\xE9.JPG", "DSC_%E9t%E9.JPG"},
+        {"a%\xFF", "a%25%FF"},
+        {"line\nfeed", "line%0Afeed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString path = platform::pathFromNative(c.bytes);
+        const QString text = MHL::fileText(path);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        const QString back = MHL::pathFromFileText(text).value_or(text);
+        EXPECT_EQ(platform::nativePath(back), c.bytes);
+    }
 }
 
 TEST(CardOffloadDigest, ReadsWhatTheFileHoldsOrNothing)
