@@ -308,12 +308,9 @@ QCoro::Task<> runOffload(CameraCard card, QPointer<BrowserState> pane)
     for (const QUrl &destination : usable)
         folders.append(pathOf(destination) + u'/' + folder);
 
-    // The card's folders made, then what each still lacks: on the pool.
-    QFuture<QList<qint64>> measuring = platform::ThreadPools::run(pool, [files, folders] {
-        for (const QString &path : folders)
-            QDir().mkpath(path);
-        return neededBytes(files, folders);
-    });
+    // What each destination still lacks, on the pool. Nothing is written before the person
+    // answers: a folder that is not there yet lacks everything.
+    QFuture<QList<qint64>> measuring = platform::ThreadPools::run(pool, [files, folders] { return neededBytes(files, folders); });
     const QList<qint64> needed = co_await measuring;
     qint64 total = 0;
     for (const CardOffloadEngine::File &file : files)
@@ -347,6 +344,11 @@ QCoro::Task<> runOffload(CameraCard card, QPointer<BrowserState> pane)
     QCoro::Task<bool> question = confirm(files.size(), total, usable, missing);
     if (!co_await std::move(question))
         co_return;
+    QFuture<void> making = platform::ThreadPools::run(pool, [folders] {
+        for (const QString &path : folders)
+            QDir().mkpath(path);
+    });
+    co_await making;
 
     // Registering: the card is being copied from here on.
     setRunning(card.identity, true);

@@ -339,7 +339,10 @@ TEST_F(CardOffloading, RunsThatEndBeforeCopying)
         c.arrange(*this);
         const QStringList storedBefore = storedRecord::stringArray(defaults.value(QString::fromLatin1(kDestinationsKey))).value_or(QStringList());
         const int runningChanges = CardOffloadMonitor::shared().revision();
+        const auto drives = [&] { return test::run(QStringLiteral("find"), {target.path()}).out; };
+        const QByteArray drivesBefore = drives();
         offloadAndWait();
+        EXPECT_EQ(drives(), drivesBefore) << "nothing is written on a drive before the person says Offload";
         EXPECT_EQ(noticeTitle(), c.title);
         EXPECT_EQ(noticeSubtitle(), c.subtitle);
         EXPECT_EQ(alerts.size(), c.alerts);
