@@ -5,7 +5,11 @@
 #include "browser/BrowserState.h"
 #include "browser/EjectableVolume.h"
 #include "browser/InspectorBridge.h"
+#include "model/MountTable.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "model/locations/RemoteUrl.h"
+#include "model/locations/TrashLocations.h"
+#include "model/locations/VirtualLocations.h"
 #include "platform/WindowSystem.h"
 #include "window/WindowActions.h"
 
@@ -25,6 +29,21 @@ QSet<Offer> &builtOffers()
 {
     static QSet<Offer> offers;
     return offers;
+}
+
+/// Whether the pane shows one folder of its own that new or pasted items can go into: not a
+/// page (the start page, Recents, Favorites, tags, Network, Activity, Links You Sent, Free Up
+/// Space), not the Trash, not a search's results from all over.
+bool holdsAFolder(const BrowserState *pane)
+{
+    if (!pane || pane->isSearching())
+        return false;
+    const QUrl &url = pane->currentURL();
+    if (isInAppRemote(url))
+        return true;
+    if (isVirtualLocation(url) || isNetworkPageLocation(url))
+        return false;
+    return !isTrashFolder(url) && !isInsideTrash(url);
 }
 
 } // namespace
@@ -70,6 +89,15 @@ std::optional<QString> missingFeature(CommandID command, const WindowActions *st
     case CommandID::goICloudDrive:
         if (!ICloudStatusService::showsICloudDrive() || ICloudStatusService::iCloudDriveRootPath().isEmpty())
             return QStringLiteral("a synced cloud folder");
+        return std::nullopt;
+    case CommandID::newFolder:
+    case CommandID::newFile:
+    case CommandID::newFolderWithSelection:
+    case CommandID::paste:
+    case CommandID::moveHere:
+        // Without a window the asker acts on a pane of its own, which knows its folder.
+        if (state && !holdsAFolder(pane))
+            return QStringLiteral("a folder of its own at the location");
         return std::nullopt;
     case CommandID::togglePreview:
         // Nothing to show it in without a pane.

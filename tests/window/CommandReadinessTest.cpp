@@ -2,6 +2,12 @@
 // disabled because the feature it needs is not built yet.
 
 #include "drawer/DrawerService.h"
+#include "diskspace/DiskSpaceService.h"
+#include "model/MountTable.h"
+#include "model/locations/TrashLocations.h"
+#include "sidebar/PinnedItemsService.h"
+#include "sidebar/RecentsCache.h"
+#include "sidebar/StartPage.h"
 #include "app/AppState.h"
 #include "window/CommandReadiness.h"
 #include "archives/ArchiveJobTracker.h"
@@ -613,6 +619,51 @@ TEST_F(CommandReadinessTest, EverySurfaceOffersACommandExactlyWhenItIsReady)
         InspectorBridge::setPropertiesPresenter({});
         ArchiveService::setStartCompressingForTesting({});
         ArchiveService::setStartExtractingForTesting({});
+    }
+}
+
+// New Folder, New File and pasting act on the folder a pane shows: a page of its own, the Trash
+// and a search's results hold none, and there every surface offers them disabled.
+TEST_F(CommandReadinessTest, MakingAndPastingWaitForAFolderOfTheirOwn)
+{
+    begin();
+    BrowserState *pane = state->activeBrowser();
+    QDir().mkpath(homeTrashURL().toLocalFile());
+    struct Case {
+        const char *name;
+        QUrl url;
+        bool searching;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a folder", local(tree(QStringLiteral("start"))), false, true},
+        {"its search results", local(tree(QStringLiteral("start"))), true, false},
+        {"Network", networkPageURL(), false, false},
+        {"Recents", RecentsCache::pageURL(), false, false},
+        {"All Favorites", PinnedItemsService::pageURL(), false, false},
+        {"Home", StartPage::pageURL(), false, false},
+        {"Free Up Space", DiskSpaceService::pageURL(), false, false},
+        {"the Trash", homeTrashURL(), false, false},
+    };
+    const CommandID commands[] = {CommandID::newFolder, CommandID::newFile, CommandID::newFolderWithSelection, CommandID::paste,
+                                  CommandID::moveHere};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->navigate(c.url, true, false);
+        pane->setIsSearching(c.searching);
+        const CommandContext context(state.get());
+        ToolbarItemLook::Facts facts;
+        ToolbarItemLook::fillWaiting(facts, state.get());
+        for (const CommandID command : commands) {
+            SCOPED_TRACE(rawValue(command).toStdString());
+            EXPECT_EQ(isReady(command, state.get()), c.enabled);
+            EXPECT_EQ(context.isEnabled(command), c.enabled) << "keys";
+            // The toolbar has no items of its own for the other two.
+            if (command != CommandID::newFolderWithSelection && command != CommandID::moveHere) {
+                EXPECT_EQ(!facts.waitingCommands.contains(command), c.enabled) << "toolbar";
+            }
+        }
+        pane->setIsSearching(false);
     }
 }
 
