@@ -123,8 +123,9 @@ TEST_F(BrowserHeaderTextsTest, CountsSummariesAndDates)
          "12 items · last modified Mar 15, 2026"},
         {"an older day", 2, at(QDate(2025, 12, 1)), std::nullopt, {}, {}, "2 items", "2 items · last modified Dec 1, 2025"},
         {"no date", 3, std::nullopt, std::nullopt, {}, {}, "3 items", "3 items · last modified —"},
+        // The text starts a search: until it answers, the folder is not called empty.
         {"a search text hiding everything", 12, at(kToday), std::nullopt, QStringLiteral("no-such-name"), {}, "Empty",
-         "Empty"},
+         "Searching\u2026"},
         {"a column listing without a date wins over the pane's", 5, at(kToday), ColumnListing{4, std::nullopt}, {}, {},
          "4 items", "4 items · last modified —"},
         {"a column listing's date", 5, std::nullopt, ColumnListing{1, at(kToday.addDays(-1))}, {}, {}, "1 item",
