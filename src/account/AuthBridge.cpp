@@ -4,6 +4,7 @@
 #include "account/MakerServices.h"
 #include "account/ServiceRequest.h"
 #include "account/SystemInfo.h"
+#include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/SettledFuture.h"
 #include "platform/UrlOpener.h"
@@ -19,6 +20,8 @@
 #include <QtCore/QUrlQuery>
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusConnection>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCall>
 #include <QtDBus/QDBusReply>
@@ -155,7 +158,28 @@ void AuthBridge::beginBrowserSignIn(bool signUp)
     const QString nonce = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_pendingNonce = nonce;
     setState(SignInState::signingIn());
-    platform::UrlOpener::open(signInURL(nonce, signUp));
+    const QUrl page = signInURL(nonce, signUp);
+    platform::UrlOpener::openThen(page, this, [this, nonce, page](bool opened) {
+        if (opened || m_pendingNonce != nonce)
+            return;
+        // No browser came up: the person would wait for a page that never shows.
+        m_pendingNonce.reset();
+        if (m_state.kind == SignInState::Kind::signingIn)
+            setState(SignInState::signedOut());
+        platform::Alert alert;
+        alert.style = platform::Alert::Style::Warning;
+        //: Alert when signing in could not open a web browser
+        alert.title = tr("Wrenfold couldn’t open your web browser.");
+        //: Alert when signing in could not open a web browser; %1 is the sign-in page's address
+        alert.message = tr("To sign in, open this address in a web browser:\n%1").arg(page.toString(QUrl::FullyEncoded));
+        //: Alert button: copies the sign-in page's address
+        alert.buttons = {tr("Copy Address"), tr("OK")};
+        alert.cancelButton = 1;
+        platform::AlertService::shared().show(alert, this, [page](int button) {
+            if (button == 0)
+                QGuiApplication::clipboard()->setText(page.toString(QUrl::FullyEncoded));
+        });
+    });
 }
 
 void AuthBridge::cancelBrowserSignIn()

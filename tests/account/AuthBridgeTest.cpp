@@ -1,5 +1,6 @@
 #include "account/AuthBridge.h"
 
+#include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/SecretStore.h"
 #include "platform/UrlOpener.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 
@@ -60,6 +62,28 @@ protected:
     QList<AuthBridge::SignInState> states;
     int termsSyncs = 0, linkRefreshes = 0, linkResets = 0, windowCollapses = 0;
 };
+
+TEST_F(AuthBridgeTest, ASignInWhoseBrowserCannotOpenEndsSignedOutAndOffersTheAddress)
+{
+    QList<QUrl> tried;
+    platform::UrlOpener::setOpenerForTesting([&](const QUrl &url) {
+        tried.append(url);
+        return false;
+    });
+    platform::AlertService::shared().clearShown();
+    platform::AlertService::shared().setTestAnswerer([](const platform::Alert &) { return 0; }); // Copy Address
+    const auto restore = qScopeGuard([] { platform::AlertService::shared().setTestAnswerer({}); });
+    bridge.beginBrowserSignIn(false);
+    ASSERT_TRUE(test::waitUntil([&] { return bridge.state().kind == Kind::signedOut; }));
+    EXPECT_FALSE(bridge.pendingNonce());
+    ASSERT_EQ(tried.size(), 1);
+    const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Wrenfold couldn’t open your web browser."));
+    EXPECT_TRUE(alerts[0].message.contains(tried[0].toString(QUrl::FullyEncoded)));
+    EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Copy Address"), QStringLiteral("OK")}));
+    ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::clipboard()->text() == tried[0].toString(QUrl::FullyEncoded); }));
+}
 
 TEST_F(AuthBridgeTest, SignInGoesThroughTheBrowserAndEndsInTheKeyring)
 {

@@ -3,6 +3,11 @@
 
 #include "platform/UrlOpener.h"
 
+#include "support/TestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QObject>
 #include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -42,6 +47,39 @@ TEST(UrlOpener, OnlyWebPagesAreHandedOn)
         EXPECT_EQ(platform::UrlOpener::open(url), c.opens);
         EXPECT_EQ(opened, c.opens ? QList<QUrl>{url} : QList<QUrl>{});
     }
+}
+
+// The desktop's opener says when it found no browser only by how it ends: a launch that
+// started is not a page that opened.
+TEST(UrlOpener, AnOpenerThatEndsInFailureIsTold)
+{
+    TempTree tree;
+    const QString bin = tree.dir(QStringLiteral("bin"));
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    const QString seen = tree(QStringLiteral("seen"));
+    QObject context;
+    for (const auto &[exitCode, opens] : {std::pair{3, false}, std::pair{0, true}}) {
+        SCOPED_TRACE(exitCode);
+        QFile::remove(opener);
+        QFile::remove(seen);
+        tree.file(QStringLiteral("bin/xdg-open"),
+                  QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(seen).arg(exitCode).toUtf8());
+        QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        std::optional<bool> answer;
+        platform::UrlOpener::openThen(QUrl(QStringLiteral("https://example.org/a?b=c&d")), &context, [&](bool opened) { answer = opened; });
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
+        EXPECT_EQ(*answer, opens);
+        QFile file(seen);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("https://example.org/a?b=c&d")) << "one argument, as it is";
+    }
+    std::optional<bool> refused;
+    platform::UrlOpener::openThen(QUrl(QStringLiteral("file:///etc/passwd")), &context, [&](bool opened) { refused = opened; });
+    ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+    EXPECT_FALSE(*refused);
 }
 
 } // namespace
