@@ -66,6 +66,7 @@ TEST_F(AddressEditorRowTest, TheFieldFollowsTheDraftAndHandsOnOnlyEdits)
     EXPECT_EQ(field->text(), QStringLiteral("git"));
     EXPECT_FALSE(bar.chippedCommand()) << "the initial text is no edit";
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Enter a path"));
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Address")) << "a screen reader names the field";
     EXPECT_TRUE(part(row, "breadcrumb.editor.folder"));
     EXPECT_FALSE(part(row, "breadcrumb.editor.chipCapsule"));
 

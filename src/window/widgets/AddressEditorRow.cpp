@@ -81,6 +81,9 @@ AddressEditorRow::AddressEditorRow(BreadcrumbModel *model, QWidget *parent)
 
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("breadcrumb.editor.field"));
+    // A placeholder is no name: a screen reader would announce an unnamed text field.
+    //: The address bar's text field as assistive technology names it
+    m_field->setAccessibleName(tr("Address"));
     m_field->setFrame(false);
     m_field->setFont(controlFont(kFieldFont));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
