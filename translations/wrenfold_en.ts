@@ -276,10 +276,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n files have gone months without a change</source>
+        <source>%Ln files have gone months without a change</source>
         <translation>
-            <numerusform>%n file has gone months without a change</numerusform>
-            <numerusform>%n files have gone months without a change</numerusform>
+            <numerusform>%Ln file has gone months without a change</numerusform>
+            <numerusform>%Ln files have gone months without a change</numerusform>
         </translation>
     </message>
     <message numerus="yes">

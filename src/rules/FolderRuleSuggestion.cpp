@@ -185,7 +185,7 @@ void FolderRulesService::offerSuggestion(BrowserState *pane, const QUrl &folder,
     //: Island suggestion title
     notice.title = SuggestionText::tr("This folder can tidy itself");
     //: Island suggestion detail; plural-aware count
-    notice.subtitle = SuggestionText::tr("%n files have gone months without a change", nullptr, int(std::min<qsizetype>(stale, std::numeric_limits<int>::max())));
+    notice.subtitle = SuggestionText::tr("%Ln files have gone months without a change", nullptr, int(std::min<qsizetype>(stale, std::numeric_limits<int>::max())));
     notice.state = pane;
     notice.folder = folder;
     const QUuid id = notice.id;

@@ -17,6 +17,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QSemaphore>
 
+#include <QtCore/QLocale>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -371,6 +373,17 @@ TEST_F(FolderRuleSuggestion, AnAutomaticPassThatFindsNothingOffersIt)
     EXPECT_EQ(shown.first().title, QStringLiteral("This folder can tidy itself"));
     EXPECT_EQ(shown.first().subtitle, QStringLiteral("4 files have gone months without a change"));
     EXPECT_EQ(shown.first().state, pane);
+
+    // A big count is written as the locale writes numbers, as the header beside it is.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString big = platform::canonicalPath(tree.dir(QStringLiteral("Big")));
+    BrowserState bigPane(platform::fileUrl(big));
+    rules->offerSuggestion(&bigPane, platform::fileUrl(big), qsizetype(287350));
+    const QList<IslandNoticeService::Notice> counted = takeOffered();
+    QLocale::setDefault(before);
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_EQ(counted.first().subtitle, QStringLiteral("287,350 files have gone months without a change"));
 }
 
 TEST_F(FolderRuleSuggestion, WhatChangesWhileThePassCountsIsWeighedAgain)
