@@ -731,6 +731,9 @@ public:
 
     /// The order of the pane's present sort settings.
     ListingOrder sortOrder() const;
+    /// From this many items on, a new order is sorted on the pool while the old one stays on
+    /// show: sorting them takes longer than a frame.
+    static constexpr qsizetype kPoolSortItems = 5000;
     /// The items in the pane's order. When a key is size, folders take part with the sizes the
     /// folder size cache knows, when "Wrenfold.settings.calculateFolderSizes" is on and the
     /// folder may be measured (a local folder not on a network mount and not in a cloud
@@ -741,6 +744,8 @@ public:
     QList<qint32> orderedPositions(const QList<FileItem> &items) const;
     /// The sizes that folders among `items` sort by instead of their own, when a key is size.
     QHash<QUrl, qint64> folderSortSizes(const QList<FileItem> &items) const;
+    /// The same for `order` rather than the pane's own.
+    QHash<QUrl, qint64> folderSizesForOrder(const QList<FileItem> &items, const ListingOrder &order) const;
     /// The one comparator of every listing of a pane (ListingOrder::sortsBefore). Any thread.
     static bool sortsBefore(const FileItem &a, const FileItem &b, const ListingOrder &order, const SizeOf &size)
     {
@@ -1146,6 +1151,11 @@ protected:
     /// The re-sort scheduleSizesResort() asked for: sorted off the GUI thread by the sizes
     /// known now, then the folder-sizes revision moves on.
     static QCoro::Task<> resortBySizes(PaneTask task);
+    /// Whether filteredItems() keeps the order on show for `key` while the pool sorts: a plain
+    /// listing of at least kPoolSortItems whose order alone changed since the cached one. It
+    /// starts that sort (once per order); the order is adopted in one step when it is done.
+    bool keepsOrderWhileSorting(const FilterCacheKey &key);
+    static QCoro::Task<> resortOnPool(PaneTask task, ListingOrder order);
     /// Aims the folder watcher at the current location (keeping the listing current).
     virtual void watchCurrentFolder();
     /// The watcher saw the listed folder change (keeping the listing current). While a load of
@@ -1327,6 +1337,8 @@ private:
     std::optional<ListedIdentity> m_listedIdentity;
     std::optional<FolderRename> m_lastFolderRename;
     std::optional<PaneTask> m_sizesResort;
+    std::optional<PaneTask> m_orderResort;     ///< the pool sort keepsOrderWhileSorting() started
+    std::optional<ListingOrder> m_orderResortFor; ///< the order it sorts by
     int m_visibleItemCount = 0;
     std::unique_ptr<DirectoryWatcher> m_directoryWatcher;
     std::optional<PaneTask> m_deferredChangeTask;

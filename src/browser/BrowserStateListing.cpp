@@ -68,6 +68,8 @@ DisplayedListing BrowserState::filteredItems()
     const FilterCacheKey key = presentFilterKey();
     if (m_filteredCacheKey == key)
         return m_filteredCache;
+    if (keepsOrderWhileSorting(key))
+        return m_filteredCache;
 
     // Search results already answer the text; it filters only a plain listing.
     const QString text = m_searchQuery.trimmed().toLower();

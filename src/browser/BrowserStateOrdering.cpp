@@ -71,7 +71,11 @@ std::optional<qint64> BrowserState::sortSize(const FileItem &item, const QHash<Q
 
 QHash<QUrl, qint64> BrowserState::folderSortSizes(const QList<FileItem> &items) const
 {
-    const ListingOrder order = sortOrder();
+    return folderSizesForOrder(items, sortOrder());
+}
+
+QHash<QUrl, qint64> BrowserState::folderSizesForOrder(const QList<FileItem> &items, const ListingOrder &order) const
+{
     QHash<QUrl, qint64> overrides;
     if (order.sortKey != SortKey::size && order.secondarySortKey != SortKey::size)
         return overrides;
@@ -151,6 +155,66 @@ QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
         pane->bumpFolderSizesRevision();
         co_return;
     }
+    // The new revision first, so that the adopted order is filed under it; then the views hear.
+    pane->m_folderSizesRevision = int(unsigned(pane->m_folderSizesRevision) + 1u);
+    pane->adoptSortedListing(DisplayedListing(items, *sorted), order);
+    releaseOnPool(std::move(items));
+    Q_EMIT pane->folderSizesRevisionChanged();
+}
+
+bool BrowserState::keepsOrderWhileSorting(const FilterCacheKey &key)
+{
+    if (!m_filteredCacheKey || m_items.size() < kPoolSortItems || key.ranked || !key.query.trimmed().isEmpty()
+        || key.filter != KindFilter::all || key.mailFilter.isActive())
+        return false;
+    // The same plain listing as on show, in another order only.
+    FilterCacheKey sameOrder = key;
+    sameOrder.sortKey = m_filteredCacheKey->sortKey;
+    sameOrder.sortAsc = m_filteredCacheKey->sortAsc;
+    sameOrder.secondarySortKey = m_filteredCacheKey->secondarySortKey;
+    sameOrder.secondarySortAsc = m_filteredCacheKey->secondarySortAsc;
+    sameOrder.keepFoldersOnTop = m_filteredCacheKey->keepFoldersOnTop;
+    if (sameOrder != *m_filteredCacheKey || m_filteredCache.size() != m_items.size())
+        return false;
+    const ListingOrder order = sortOrder();
+    if (!m_orderResort || !m_orderResort->isLive() || m_orderResortFor != order) {
+        if (m_orderResort)
+            m_orderResort->cancel();
+        m_orderResortFor = order;
+        m_orderResort = PaneTask::start(this, [order](const PaneTask &task) {
+            if (task.isLive())
+                resortOnPool(task, order);
+        });
+    }
+    return true;
+}
+
+QCoro::Task<> BrowserState::resortOnPool(PaneTask task, ListingOrder order)
+{
+    BrowserState *pane = task.pane();
+    // The sizes are read here (their caches answer on the GUI thread); the sort runs on the
+    // pool; the order is adopted only when the listing and the order are still those sorted.
+    QList<FileItem> items = pane->m_items;
+    QHash<QUrl, qint64> overrides = pane->folderSizesForOrder(items, order);
+    QFuture<QList<qint32>> sorting =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, order, overrides = std::move(overrides)] {
+            return order.sortedPositions(items, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+        });
+    const std::optional<QList<qint32>> sorted = co_await settled(std::move(sorting));
+    pane = task.pane();
+    if (!pane || task.isCancelled() || !sorted) {
+        releaseOnPool(std::move(items));
+        co_return;
+    }
+    pane->m_orderResort.reset();
+    pane->m_orderResortFor.reset();
+    if (order != pane->sortOrder() || !items.isSharedWith(pane->m_items)) {
+        // Another order or listing came meanwhile: its own read decides again.
+        releaseOnPool(std::move(items));
+        Q_EMIT pane->folderSizesRevisionChanged();
+        co_return;
+    }
+    ++pane->m_listingSorts;
     // The new revision first, so that the adopted order is filed under it; then the views hear.
     pane->m_folderSizesRevision = int(unsigned(pane->m_folderSizesRevision) + 1u);
     pane->adoptSortedListing(DisplayedListing(items, *sorted), order);

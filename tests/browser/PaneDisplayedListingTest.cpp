@@ -286,6 +286,36 @@ TEST_F(PaneDisplayedListing, APresortedListingIsAdoptedOnlyWhenNothingWouldChang
     EXPECT_EQ(pane->listingSorts(), 1) << "another list's order";
 }
 
+// A big folder's new order is sorted on the pool: the listing on show stays as it was until
+// the new order is adopted in one step, and what is adopted is what the GUI thread would sort.
+TEST_F(PaneDisplayedListing, ABigListingsNewOrderComesFromThePoolWhole)
+{
+    QList<FileItem> items;
+    for (int i = 0; i < int(BrowserState::kPoolSortItems) + 500; ++i) {
+        FileItem item = file(QStringLiteral("f%1.txt").arg((i * 7919) % 100003));
+        item.size = (i * 104729) % 5003;
+        items.append(item);
+    }
+    auto pane = paneWith(items);
+    const DisplayedListing byName = pane->filteredItems();
+    const int sortsBefore = pane->listingSorts();
+    int heard = 0;
+    QObject::connect(pane.get(), &BrowserState::folderSizesRevisionChanged, pane.get(), [&] { ++heard; });
+    for (const auto &[key, ascending] : {std::pair{SortKey::size, true}, std::pair{SortKey::size, false}, std::pair{SortKey::name, true}}) {
+        SCOPED_TRACE(int(key));
+        const DisplayedListing before = pane->filteredItems();
+        const int heardBefore = heard;
+        pane->setSortKey(key);
+        pane->setSortAscending(ascending);
+        EXPECT_EQ(pane->filteredItems(), before) << "the order on show stays until the new one is whole";
+        ASSERT_TRUE(waitUntil([&] { return heard > heardBefore; }, 20000));
+        const QList<qint32> expected = pane->orderedPositions(pane->items());
+        EXPECT_EQ(pane->filteredItems(), DisplayedListing(pane->items(), expected));
+    }
+    EXPECT_EQ(pane->listingSorts(), sortsBefore + 3) << "each order sorted once, on the pool";
+    EXPECT_NE(byName.size(), 0);
+}
+
 TEST_F(PaneDisplayedListing, ChangingAFilterPrunesTheSelection)
 {
     auto pane = paneWith(folderItems());
