@@ -168,7 +168,7 @@ constexpr Entry kTable[] = {
     {"plus", "list-add"},
     {"link", "insert-link"},
     {"doc.zipper", "archive-extract"},
-    {"clock.arrow.circlepath", "view-history"},
+    {"clock.arrow.circlepath", "document-revert-symbolic"},
     {"internaldrive", "drive-harddisk-symbolic"},
     // The disk map's styles.
     {"chart.pie", "office-chart-pie"},

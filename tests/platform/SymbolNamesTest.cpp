@@ -66,3 +66,27 @@ TEST(SymbolNames, WorkspaceSymbolsDrawInBreezeAndInAdwaita)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SymbolNames, RowsDrawnSideBySideAreToldApartInBreezeAndInAdwaita)
+{
+    // The sidebar's Recents and Activity rows lie one under the other: whichever theme the
+    // desktop uses, each draws and they do not draw alike.
+    const std::pair<const char *, const char *> neighbours[] = {{"clock", "clock.arrow.circlepath"}};
+    for (const char *theme : {"breeze", "Adwaita"}) {
+        const IconThemeLookup lookup({QString::fromLatin1(theme)});
+        for (const auto &[a, b] : neighbours) {
+            SCOPED_TRACE(std::string(theme) + " " + a + " / " + b);
+            const QString first = lookup.iconPath(SymbolNames::themeIconName(QString::fromLatin1(a)), 16);
+            const QString second = lookup.iconPath(SymbolNames::themeIconName(QString::fromLatin1(b)), 16);
+            ASSERT_FALSE(first.isEmpty());
+            ASSERT_FALSE(second.isEmpty());
+            EXPECT_TRUE(second.contains(QLatin1Char('/') + QString::fromLatin1(theme) + QLatin1Char('/'))) << qPrintable(second);
+            EXPECT_NE(first, second);
+            EXPECT_NE(IconThemeLookup::render(first, 16), IconThemeLookup::render(second, 16));
+        }
+    }
+}
+
+} // namespace
