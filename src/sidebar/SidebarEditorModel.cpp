@@ -118,6 +118,9 @@ QList<SidebarItem> favoritesRows(const SidebarLayoutDraft &draft, const QList<Si
     QList<SidebarItem> rows;
     if (const std::optional<SidebarItem> recents = fixedRow("recents"))
         rows << *recents;
+    // The editor lists every row the section shows.
+    if (const std::optional<SidebarItem> activity = fixedRow("activity"))
+        rows << *activity;
     for (const QUrl &pin : draft.pins())
         rows << pinRow(pin);
     if (draft.pins().isEmpty()) {

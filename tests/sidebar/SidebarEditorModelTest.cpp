@@ -93,11 +93,11 @@ TEST_F(SidebarEditorModelTest, RowsAndCounts)
         section("tags", {"tag:red", "tag:blue"}),
     };
     SidebarLayoutDraft draft(visibility, order, PinnedItemsService::shared());
-    EXPECT_EQ(idsOf(M::favoritesRows(draft, cached)), (QStringList{"recents", "pin:" + a.path(), "pin:" + b.path()}));
+    EXPECT_EQ(idsOf(M::favoritesRows(draft, cached)), (QStringList{"recents", "activity", "pin:" + a.path(), "pin:" + b.path()}));
     EXPECT_EQ(M::pinRow(a).name, QStringLiteral("a"));
     EXPECT_EQ(M::pinRow(platform::fileUrl(platform::homeFolderPath())).name, platform::loginName());
-    // The card lists Recents and the two pins (Activity and Pinned are no rows of it): so does its count.
-    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("3"));
+    // The card lists Recents, Activity and the two pins (Pinned is no row of it while pins are): so does its count.
+    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("4"));
     EXPECT_EQ(M::countText(QStringLiteral("places"), draft, cached), QStringLiteral("7"));
     EXPECT_EQ(M::countText(QStringLiteral("tags"), draft, cached), QStringLiteral("2 tags"));
     EXPECT_EQ(M::countText(QStringLiteral("cloud"), draft, cached), std::nullopt);
@@ -108,17 +108,17 @@ TEST_F(SidebarEditorModelTest, RowsAndCounts)
     draft.setItem(QStringLiteral("activity"), false);
     EXPECT_EQ(M::countText(QStringLiteral("places"), draft, cached), QStringLiteral("5 of 7"));
     EXPECT_EQ(M::countText(QStringLiteral("tags"), draft, cached), QStringLiteral("1 tag"));
-    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("3")) << "a row the card does not list counts not";
+    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("3 of 4")) << "Activity hides like any row";
     draft.setItem(QStringLiteral("recents"), false);
-    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("2 of 3")) << "as Places counts a hidden row";
+    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("2 of 4")) << "as Places counts a hidden row";
     draft.setItem(QStringLiteral("recents"), true);
     draft.setItem(QStringLiteral("tag:red"), false);
     EXPECT_EQ(M::countText(QStringLiteral("tags"), draft, cached), QStringLiteral("0 tags"));
 
     draft.removePin(a);
     draft.removePin(b);
-    EXPECT_EQ(idsOf(M::favoritesRows(draft, cached)), (QStringList{"recents", "pinned"})) << "every pin removed";
-    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("2"));
+    EXPECT_EQ(idsOf(M::favoritesRows(draft, cached)), (QStringList{"recents", "activity", "pinned"})) << "every pin removed";
+    EXPECT_EQ(M::countText(QStringLiteral("favorites"), draft, cached), QStringLiteral("2 of 3"));
 
     draft.setPlacesOrder(list({"trash", "home"}));
     EXPECT_EQ(idsOf(M::placesRows(draft, cached)).mid(0, 3), list({"trash", "home", "desktop"}));
