@@ -2,6 +2,7 @@
 
 #include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneContent.h"
 #include "model/MountTable.h"
 #include "model/locations/LocationNames.h"
 #include "network/NetworkPageStatus.h"
@@ -84,7 +85,8 @@ QString StatusBarText::statusText(const StatusBarInputs &in)
         //: Network page footer: how many shared folders are connected
         return tr("%Ln connected", nullptr, *in.networkConnected);
     }
-    if (ActivityLog::isActivityURL(in.currentURL))
+    // The start page shows places, not items of a folder.
+    if (ActivityLog::isActivityURL(in.currentURL) || (PaneContentChoice::isHomePage(in.currentURL) && !in.isSearching))
         return {};
     if (isPage(in.currentURL, ShareLinkService::pageURL())) {
         //: Status bar count on the Shared links page; plural-aware

@@ -6,6 +6,7 @@
 #include "platform/ByteCountFormatter.h"
 #include "share/ShareLinkService.h"
 #include "window/StatusBarText.h"
+#include "sidebar/StartPage.h"
 #include "platform/CountedText.h"
 #include "window/BrowserHeaderTexts.h"
 
@@ -69,6 +70,10 @@ TEST(StatusBarText, TheLeftTextFollowsThePageThenTheListing)
              in.networkConnected = 0;
          }), QStringLiteral("0 connected")},
         {"Activity", with([](StatusBarInputs &in) { in.currentURL = page("Activity"); }), QString()},
+        {"the start page, which shows places, not items", with([](StatusBarInputs &in) {
+             in.currentURL = StartPage::pageURL();
+             in.visibleItemCount = 0;
+         }), QString()},
         {"a day under Activity", with([](StatusBarInputs &in) {
              in.currentURL = QUrl::fromLocalFile(page("Activity").toLocalFile() + QStringLiteral("/2026-12-08"));
          }), QString()},
