@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QLocale>
 #include <QtCore/QMimeDatabase>
 
 namespace wf {
@@ -209,7 +210,11 @@ QString kindText(const QString &type)
         if (!mimeType.isValid() || mimeType.isDefault())
             return unknownKindText();
         const QString comment = mimeType.comment();
-        return comment.isEmpty() ? unknownKindText() : comment;
+        if (comment.isEmpty())
+            return unknownKindText();
+        // The database writes some kinds in lower case ("plain text document") and others not
+        // ("PNG image"): a kind standing alone starts with a capital, as Get Info writes it.
+        return QLocale().toUpper(comment.left(1)) + comment.mid(1);
     });
 }
 

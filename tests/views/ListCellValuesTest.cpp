@@ -203,7 +203,8 @@ TEST_F(ListCellValues, KindIsTheTypesDescriptionAsTheMimeDatabaseWritesIt)
         ASSERT_FALSE(type.isEmpty());
         const QString comment = mimeDatabaseComment(type);
         ASSERT_FALSE(comment.isEmpty()) << type.toStdString();
-        EXPECT_EQ(text(listed.value(QString::fromUtf8(name)), "kind"), comment) << type.toStdString();
+        // The database's word, starting with a capital as every kind does ("Plain text document").
+        EXPECT_EQ(text(listed.value(QString::fromUtf8(name)), "kind"), comment.left(1).toUpper() + comment.mid(1)) << type.toStdString();
     }
     EXPECT_EQ(text(listed.value(QStringLiteral("Photos")), "kind"), QStringLiteral("Folder"));
     // A file of no known kind is called so, never "Document", which the Documents chip would
