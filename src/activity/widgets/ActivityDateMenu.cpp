@@ -11,9 +11,13 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
-#include <QtGui/QCursor>
 
 namespace wf {
+
+namespace {
+/// Between the button and the menu that opens under it.
+constexpr int kMenuGap = 4;
+} // namespace
 
 ActivityDateMenu::ActivityDateMenu(ActivityPageModel *model, bool flat, QWidget *parent)
     : ChipButton(flat, parent)
@@ -26,7 +30,8 @@ ActivityDateMenu::ActivityDateMenu(ActivityPageModel *model, bool flat, QWidget 
         updateGeometry();
         update();
     });
-    connect(this, &QAbstractButton::clicked, this, [this] { openAt(QCursor::pos()); });
+    // Under the button, whether it was clicked or pressed from the keyboard.
+    connect(this, &QAbstractButton::clicked, this, [this] { openAt(mapToGlobal(QPoint(0, height() + kMenuGap))); });
 }
 
 QString ActivityDateMenu::title() const

@@ -9,10 +9,14 @@
 #include "window/widgets/ContextMenuPanel.h"
 
 #include <QtCore/QTimer>
-#include <QtGui/QCursor>
 #include <QtGui/QPainter>
 
 namespace wf {
+
+namespace {
+/// Between the button and the menu that opens under it.
+constexpr int kMenuGap = 4;
+} // namespace
 
 void paintNarrowingCapsule(QPainter &painter, const QRectF &capsule)
 {
@@ -37,7 +41,8 @@ ActivityFilterMenu::ActivityFilterMenu(BrowserState *pane, bool flat, QWidget *p
             update();
         });
     }
-    connect(this, &QAbstractButton::clicked, this, [this] { openAt(QCursor::pos()); });
+    // Under the button, whether it was clicked or pressed from the keyboard.
+    connect(this, &QAbstractButton::clicked, this, [this] { openAt(mapToGlobal(QPoint(0, height() + kMenuGap))); });
 }
 
 QString ActivityFilterMenu::title() const
