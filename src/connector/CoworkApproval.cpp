@@ -2,6 +2,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
+#include "platform/SafeNames.h"
 #include "platform/TimeSource.h"
 
 #include <QCoro/QCoroFuture>
@@ -44,9 +45,15 @@ QString shownPath(const QString &path)
     return path;
 }
 
+/// A launcher's name for the person: it comes from the program's environment.
+QString launcherName(const CoworkPeer::Identity &identity, const QString &unknown)
+{
+    return identity.launcher ? platform::isolatedName(*identity.launcher) : unknown;
+}
+
 QString dangerText(const CoworkSensitivePlace &place)
 {
-    const QString path = shownPath(place.path);
+    const QString path = platform::isolatedName(shownPath(place.path));
     switch (place.kind) {
     case CoworkPlaceKind::startup:
         return tr("\u201C%1\u201D is among the programs your desktop starts by itself. What is put there runs every time you log in.").arg(path);
@@ -143,12 +150,13 @@ CoworkPrompt CoworkApproval::prompt(const CoworkPeer::Identity &identity, pid_t 
 {
     CoworkPrompt prompt;
     //: The approval window's title; %1 is the application that started the program
-    prompt.title = identity.launcher ? tr("Let %1 use Wrenfold?").arg(*identity.launcher) : tr("Let an unknown program use Wrenfold?");
+    prompt.title = identity.launcher ? tr("Let %1 use Wrenfold?").arg(platform::isolatedName(*identity.launcher))
+                                     : tr("Let an unknown program use Wrenfold?");
     prompt.subtitle = tr("It can open and read folders, and move, copy, rename, tag or trash files.");
     prompt.warning = tr("Nothing is deleted for good, and what it changes can be undone from the Edit menu.");
     prompt.note = tr("Asked again next time you open Wrenfold.");
-    prompt.detail = tr("%1, process %2").arg(lastComponent(identity.path)).arg(pid);
-    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(identity.launcher.value_or(tr("A program")));
+    prompt.detail = tr("%1, process %2").arg(platform::isolatedName(lastComponent(identity.path))).arg(pid);
+    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(launcherName(identity, tr("A program")));
     return prompt;
 }
 
@@ -304,9 +312,9 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
     for (const CoworkSensitivePlace &place : change.sensitive)
         prompt.dangers << dangerText(place);
     if (!sensitive && !alwaysAsked(change.tool))
-        prompt.dontAskAgain = tr("Don\u2019t ask again for \u201C%1\u201D").arg(toolTitle(change.tool));
-    prompt.detail = tr("%1, %2").arg(lastComponent(call.peer.path), change.tool);
-    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(call.peer.launcher.value_or(tr("A program")));
+        prompt.dontAskAgain = tr("Don\u2019t ask again for \u201C%1\u201D").arg(platform::isolatedName(toolTitle(change.tool)));
+    prompt.detail = tr("%1, %2").arg(platform::isolatedName(lastComponent(call.peer.path)), platform::isolatedName(change.tool));
+    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(launcherName(call.peer, tr("A program")));
 
     QCoro::Task<std::optional<CoworkPromptAnswer>> asking = presented(prompt, call);
     const std::optional<CoworkPromptAnswer> result = co_await asking;

@@ -4,6 +4,7 @@
 #include "connector/CoworkApproval.h"
 #include "platform/Log.h"
 #include "platform/PosixError.h"
+#include "platform/SafeNames.h"
 
 #include <QtCore/QHash>
 
@@ -165,7 +166,7 @@ QCoro::Task<CoworkResult> CoworkTools::dispatch(QString tool, CoworkArguments ar
 {
     const CoworkToolSpec *found = spec(tool);
     if (!found)
-        co_return std::unexpected(CoworkError{QStringLiteral("Wrenfold has no tool called %1.").arg(tool)});
+        co_return std::unexpected(CoworkError{QStringLiteral("Wrenfold has no tool called %1.").arg(platform::escapedText(tool))});
     const auto entry = installed().constFind(tool);
     if (entry == installed().cend())
         co_return std::unexpected(failure("Wrenfold cannot do that yet."));

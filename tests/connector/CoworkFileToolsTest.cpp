@@ -402,6 +402,22 @@ TEST_F(CoworkFileToolsTest, NamesNoFileCanHaveAreRefusedBeforeAnythingIsAsked)
         {"a backslash after dots", QStringLiteral("..\\x"), true},
         {"an accented letter", e, true},
         {"an emoji", QString::fromUtf8("\xF0\x9F\x93\x81 plans"), true},
+        {"a C1 control", QStringLiteral("a\u009B31m.txt"), false},
+        {"a right-to-left override", QStringLiteral("invoice\u202Efdp.exe"), false},
+        {"a left-to-right embedding", QStringLiteral("a\u202Ab.txt"), false},
+        {"a first-strong isolate", QStringLiteral("a\u2068b.txt"), false},
+        {"a pop directional isolate", QStringLiteral("a\u2069b.txt"), false},
+        {"a left-to-right mark", QStringLiteral("a\u200E.txt"), false},
+        {"a right-to-left mark", QStringLiteral("a\u200F.txt"), false},
+        {"an Arabic letter mark", QStringLiteral("a\u061C.txt"), false},
+        {"a zero-width space", QStringLiteral("a\u200B.txt"), false},
+        {"a word joiner", QStringLiteral("a\u2060.txt"), false},
+        {"a byte-order mark", QStringLiteral("\uFEFFa.txt"), false},
+        {"a soft hyphen", QStringLiteral("a\u00AD.txt"), false},
+        {"French", QStringLiteral("\u00E9cole"), true},
+        {"Japanese", QStringLiteral("\u65E5\u672C"), true},
+        {"a family emoji joined by zero-width joiners", QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"), true},
+        {"Persian with a zero-width non-joiner", QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"), true},
     };
     const QString folder = tree.dir(QStringLiteral("work"));
     int made = 0;
