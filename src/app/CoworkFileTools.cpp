@@ -520,6 +520,11 @@ struct NewFile {
     QByteArray bytes;
 };
 
+QString takenText(const QString &name)
+{
+    return QStringLiteral("There is already an item called ") + name + QStringLiteral(" there. Pick another name.");
+}
+
 QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFile(CoworkArguments arguments, CoworkCall)
 {
     CoworkExpected<QString> folder = co_await folderOrFront(arguments, QStringLiteral("folder"));
@@ -535,7 +540,11 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFile(CoworkArguments argu
     CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*folder, names);
     if (!target)
         co_return std::unexpected(target.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Write the new file “%1” in “%2”?").arg(*name, Rules::nameOf(*folder)),
+    // A name already taken could only fail after the person's yes.
+    QFuture<bool> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [path = target->first().realLocation()] { return isThere(path); });
+    if (co_await looking)
+        co_return std::unexpected(failure(takenText(*name)));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Write the new file “%1” in “%2”?").arg(platform::isolatedName(*name), platform::isolatedName(Rules::nameOf(*folder))),
                                         {target->first().path()}, Rules::writesOf(*target));
     change.prepared = NewFile{target->first(), text->toUtf8()};
     co_return change;
@@ -549,7 +558,7 @@ QCoro::Task<CoworkResult> performCreateFile(CoworkChange change, CoworkCall)
         QtConcurrent::run(platform::ThreadPools::userInitiated(), [path, bytes = file.bytes] { return platform::createFileExclusively(path, bytes); });
     const std::expected<void, platform::PosixError> written = co_await writing;
     if (!written && written.error().code == EEXIST)
-        co_return std::unexpected(failure(QStringLiteral("There is already an item called ") + file.file.name + QStringLiteral(" there. Pick another name.")));
+        co_return std::unexpected(failure(takenText(file.file.name)));
     if (!written)
         co_return std::unexpected(CoworkError::from(written.error()));
     CoworkFileSteps::reloadFrontPane();

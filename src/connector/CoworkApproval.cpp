@@ -294,19 +294,79 @@ QCoro::Task<bool> CoworkApproval::confirm(CoworkPrompt prompt, CoworkCall call)
     co_return result && result->allowed;
 }
 
-QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call)
+CoworkApproval::Turn::~Turn()
+{
+    shared().passTurn();
+}
+
+QCoro::Task<std::shared_ptr<CoworkApproval::Turn>> CoworkApproval::takeTurn(bool *waited)
+{
+    *waited = m_turnHeld;
+    if (m_turnHeld) {
+        // The one before hands the turn over as it lets go: nobody arriving meanwhile takes it.
+        auto handed = std::make_shared<QPromise<void>>();
+        handed->start();
+        m_turnWaiters.push_back([handed] { handed->finish(); });
+        QFuture<void> handing = handed->future();
+        co_await handing;
+    }
+    m_turnHeld = true;
+    co_return std::make_shared<Turn>();
+}
+
+void CoworkApproval::passTurn()
+{
+    if (m_turnWaiters.empty()) {
+        m_turnHeld = false;
+        return;
+    }
+    const std::function<void()> next = std::move(m_turnWaiters.front());
+    m_turnWaiters.pop_front();
+    next();
+}
+
+QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call, std::shared_ptr<Turn> *turn)
 {
     const bool sensitive = !change.sensitive.isEmpty();
-    if (!sensitive && !alwaysAsked(change.tool) && allowedTools().contains(change.tool))
+    const auto allowedWithoutAsking = [&change, sensitive] {
+        return !sensitive && !alwaysAsked(change.tool) && allowedTools().contains(change.tool);
+    };
+    if (allowedWithoutAsking())
         co_return CoworkExpected<void>{};
     if (!presenter())
         co_return std::unexpected(CoworkError{changeDeclinedText()});
 
+    const bool hadConnection = !call.connection.isNull();
+    bool waited = false;
+    QCoro::Task<std::shared_ptr<Turn>> taking = shared().takeTurn(&waited);
+    std::shared_ptr<Turn> held = co_await taking;
+    if (waited) {
+        // What the questions before this one changed: the person may have allowed the tool,
+        // the change made before may have taken this one's name, the assistant may be gone.
+        const auto *socket = qobject_cast<const QLocalSocket *>(call.connection.data());
+        if (hadConnection && (call.connection.isNull() || (socket && socket->state() != QLocalSocket::ConnectedState)))
+            co_return std::unexpected(CoworkError{changeDeclinedText()});
+        if (allowedWithoutAsking()) {
+            if (turn)
+                *turn = std::move(held);
+            co_return CoworkExpected<void>{};
+        }
+        if (change.checkAgain) {
+            QCoro::Task<CoworkExpected<void>> checking = change.checkAgain();
+            const CoworkExpected<void> still = co_await std::move(checking);
+            if (!still)
+                co_return std::unexpected(still.error());
+        }
+        if (!presenter())
+            co_return std::unexpected(CoworkError{changeDeclinedText()});
+    }
+
     CoworkPrompt prompt;
     prompt.title = change.sentence;
-    prompt.subtitle = tr("Asked by %1.").arg(call.peer.launcher.value_or(tr("an unknown program")));
+    prompt.subtitle = tr("Asked by %1.").arg(launcherName(call.peer, tr("an unknown program")));
     constexpr qsizetype kShownItems = 6;
-    prompt.items = change.items.mid(0, kShownItems);
+    for (const QString &item : change.items.mid(0, kShownItems))
+        prompt.items << platform::isolatedName(item);
     if (change.items.size() > kShownItems)
         prompt.items << tr("and %n more", nullptr, int(change.items.size() - kShownItems));
     for (const CoworkSensitivePlace &place : change.sensitive)
@@ -332,6 +392,8 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
             platform::DefaultsStore::shared().set(QString::fromLatin1(kAllowedToolsKey), stored);
         }
     }
+    if (turn)
+        *turn = std::move(held);
     co_return CoworkExpected<void>{};
 }
 
