@@ -1,5 +1,5 @@
 // A name from the disk set into the texts the app shows around it: the window title, the
-// trail, the one-line titles, the notices and the alerts. Whatever bidirectional controls the
+// trail, the header, the one-line titles, the notices and the alerts. Whatever bidirectional controls the
 // name holds, the app's own words keep their order.
 
 #include "app/widgets/WrenfoldWindow.h"
@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "ui/IslandNoticeService.h"
 #include "window/BreadcrumbModel.h"
+#include "window/BrowserHeaderTexts.h"
 
 #include "support/TestSupport.h"
 
@@ -64,6 +65,10 @@ TEST(NamesInTexts, ANameCannotTurnTheWordsAroundIt)
         {"the window title of a right-to-left name, before the application's name", WrenfoldWindow::titleFor(hebrew),
          isolated(kHebrew)},
         {"a crumb of the trail", BreadcrumbModel::segmentLabel(overridden, 1), kOverrideShown},
+        {"the header inside an archive", BrowserHeaderTexts::archiveSummaryText(kOverride, QStringLiteral("3 items")),
+         QStringLiteral("Inside %1 \u00B7 Read only \u00B7 3 items").arg(kOverrideShown)},
+        {"the header inside an archive of a right-to-left name", BrowserHeaderTexts::archiveSummaryText(kHebrew, QStringLiteral("3 items")),
+         QStringLiteral("Inside %1 \u00B7 Read only \u00B7 3 items").arg(isolated(kHebrew))},
         {"a one-line title (tabs, the terminal)", onOneLine(kOverride), kOverrideShown},
         {"a notice", noticeTitle(QStringLiteral("Moved \u201C%1\u201D to the Trash").arg(kOverride)),
          QStringLiteral("Moved \u201C%1\u201D to the Trash").arg(kOverrideShown)},
