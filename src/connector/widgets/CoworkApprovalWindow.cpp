@@ -106,10 +106,19 @@ private:
     }
 };
 
+/// `text` as a screen reader reads it: without the marks that set names apart, which it would
+/// speak as characters of the name.
+QString spokenText(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+}
+
 QLabel *wrappedLabel(const QString &text, QWidget *parent, const char *name)
 {
     auto *label = new WrappingLabel(text, parent);
     label->setObjectName(QLatin1String(name));
+    label->setAccessibleName(spokenText(text));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -123,10 +132,7 @@ CoworkApprovalWindow::CoworkApprovalWindow(const CoworkPrompt &prompt, std::func
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(prompt.title);
-    // Without the marks that set names apart, which a screen reader would speak.
-    QString spoken = prompt.title;
-    spoken.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
-    setAccessibleName(spoken);
+    setAccessibleName(spokenText(prompt.title));
     setMinimumWidth(420);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
