@@ -314,8 +314,14 @@ QCoro::Task<std::shared_ptr<CoworkApproval::Turn>> CoworkApproval::takeTurn(bool
     co_return std::make_shared<Turn>();
 }
 
+quint64 CoworkApproval::turnsEnded()
+{
+    return shared().m_turnsEnded;
+}
+
 void CoworkApproval::passTurn()
 {
+    ++m_turnsEnded;
     if (m_turnWaiters.empty()) {
         m_turnHeld = false;
         return;
@@ -341,8 +347,8 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
     QCoro::Task<std::shared_ptr<Turn>> taking = shared().takeTurn(&waited);
     std::shared_ptr<Turn> held = co_await taking;
     if (waited) {
-        // What the questions before this one changed: the person may have allowed the tool,
-        // the change made before may have taken this one's name, the assistant may be gone.
+        // While the questions before this one were answered, the person may have allowed the
+        // tool, or the assistant may have gone.
         const auto *socket = qobject_cast<const QLocalSocket *>(call.connection.data());
         if (hadConnection && (call.connection.isNull() || (socket && socket->state() != QLocalSocket::ConnectedState)))
             co_return std::unexpected(CoworkError{changeDeclinedText()});
@@ -351,15 +357,17 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
                 *turn = std::move(held);
             co_return CoworkExpected<void>{};
         }
-        if (change.checkAgain) {
-            QCoro::Task<CoworkExpected<void>> checking = change.checkAgain();
-            const CoworkExpected<void> still = co_await std::move(checking);
-            if (!still)
-                co_return std::unexpected(still.error());
-        }
-        if (!presenter())
-            co_return std::unexpected(CoworkError{changeDeclinedText()});
     }
+    // A change made in a turn since this one's checks ran (a name taken, an item moved) fails
+    // it here, before any window.
+    if (change.checkAgain) {
+        QCoro::Task<CoworkExpected<void>> checking = change.checkAgain();
+        const CoworkExpected<void> still = co_await std::move(checking);
+        if (!still)
+            co_return std::unexpected(still.error());
+    }
+    if (!presenter())
+        co_return std::unexpected(CoworkError{changeDeclinedText()});
 
     CoworkPrompt prompt;
     prompt.title = change.sentence;

@@ -90,12 +90,15 @@ public:
         Turn &operator=(const Turn &) = delete;
         ~Turn();
     };
+    /// How many turns have ended in this run: a change whose checks ran while this stayed the
+    /// same was checked after every change made in a turn.
+    static quint64 turnsEnded();
 
     /// Whether the change may be made: nothing, or the failure that tells the assistant why
-    /// not. The questions about changes are shown one at a time, in the order they came: one
-    /// whose turn comes after others is looked at again first (the tool allowed meanwhile,
-    /// the change's checkAgain, the connection gone), so that a call bound to fail is answered
-    /// without a window. After a yes, `turn` (when given) keeps the next question waiting until
+    /// not. The questions about changes are shown one at a time, in the order they came, and
+    /// the change's checkAgain runs as its turn comes; one that waited for others is looked at
+    /// again too (the tool allowed meanwhile, the connection gone), so that a call bound to
+    /// fail is answered without a window. After a yes, `turn` (when given) keeps the next question waiting until
     /// the caller lets it go, once the change is made.
     static QCoro::Task<CoworkExpected<void>> approveChange(CoworkChange change, CoworkCall call, std::shared_ptr<Turn> *turn = nullptr);
 
@@ -129,6 +132,7 @@ private:
     QHash<QString, bool> m_answered;
     std::map<QString, Pending> m_pending;
     bool m_turnHeld = false;
+    quint64 m_turnsEnded = 0;
     std::deque<std::function<void()>> m_turnWaiters;
     std::shared_ptr<platform::TimeSource> m_time;
 };

@@ -83,9 +83,12 @@ QHash<QString, Installed> &installed()
 
 CoworkError failure(const char *text) { return CoworkError{QString::fromUtf8(text)}; }
 
-/// A change's prepare step run again, for its checks only: nothing, or why it fails now.
-QCoro::Task<CoworkExpected<void>> preparedAgain(CoworkTools::Prepare prepare, CoworkArguments arguments, CoworkCall call)
+/// A change's prepare step run again, for its checks only, when a turn ended since
+/// `turnsBefore` (a change may have been made meanwhile): nothing, or why it fails now.
+QCoro::Task<CoworkExpected<void>> preparedAgain(CoworkTools::Prepare prepare, CoworkArguments arguments, CoworkCall call, quint64 turnsBefore)
 {
+    if (CoworkApproval::turnsEnded() == turnsBefore)
+        co_return CoworkExpected<void>{};
     QCoro::Task<CoworkExpected<CoworkChange>> preparing =
         ActivityContext::startedIn(call.activity, [&] { return prepare(std::move(arguments), call); });
     CoworkExpected<CoworkChange> change = co_await std::move(preparing);
@@ -194,13 +197,16 @@ QCoro::Task<CoworkResult> CoworkTools::dispatch(QString tool, CoworkArguments ar
 
     // Nothing of a change is touched before the person's answer: prepare only reads and
     // describes, and perform runs only after a yes.
+    const quint64 turnsBefore = CoworkApproval::turnsEnded();
     QCoro::Task<CoworkExpected<CoworkChange>> preparing =
         ActivityContext::startedIn(context, [&] { return handlers.prepare(arguments, call); });
     CoworkExpected<CoworkChange> change = co_await preparing;
     if (!change)
         co_return std::unexpected(std::move(change.error()));
     change->tool = tool;
-    change->checkAgain = [prepare = handlers.prepare, arguments, call] { return preparedAgain(prepare, arguments, call); };
+    change->checkAgain = [prepare = handlers.prepare, arguments, call, turnsBefore] {
+        return preparedAgain(prepare, arguments, call, turnsBefore);
+    };
     // Held until the change is made, so that the next question is checked against its result.
     std::shared_ptr<CoworkApproval::Turn> turn;
     QCoro::Task<CoworkExpected<void>> approving =
