@@ -12,6 +12,7 @@
 #include "operations/TrashFolders.h"
 #include "platform/Beep.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/UndoManager.h"
 #include "sidebar/RecentsCache.h"
@@ -122,7 +123,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareTransfer(CoworkArguments argume
     if (move)
         writes = Rules::writesOf(*sources) + writes;
     const int n = int(sources->size());
-    const QString name = Rules::nameOf(*folder);
+    const QString name = platform::isolatedName(Rules::nameOf(*folder));
     const QString sentence = move ? CoworkFileTexts::tr("Move %n items to “%1”?", nullptr, n).arg(name)
                                   : CoworkFileTexts::tr("Copy %n items to “%1”?", nullptr, n).arg(name);
     CoworkChange change = Rules::change(sentence, Rules::namedPaths(*sources), writes);
@@ -251,7 +252,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareRename(CoworkArguments argument
     if (taken)
         co_return std::unexpected(failure(QStringLiteral("There is already an item called ") + name + QStringLiteral(" there.")));
 
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Rename “%1” to “%2”?").arg(Rules::nameOf(item.path), name), {item.path},
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Rename “%1” to “%2”?").arg(platform::isolatedName(Rules::nameOf(item.path)), platform::isolatedName(name)), {item.path},
                                         Rules::writesOf(QList<CoworkPath>{item}) + Rules::writesOf(*target));
     change.prepared = Rename{item, name};
     co_return change;
@@ -333,13 +334,14 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFolder(CoworkArguments ar
             co_return std::unexpected(failure(*blocked));
     }
 
-    const QString parentName = Rules::nameOf(*parent);
-    QString sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2”?").arg(name, parentName);
+    const QString shownName = platform::isolatedName(name);
+    const QString parentName = platform::isolatedName(Rules::nameOf(*parent));
+    QString sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2”?").arg(shownName, parentName);
     QStringList named{target->first().path()};
     auto writes = Rules::writesOf(*target);
     if (items) {
         sentence = CoworkFileTexts::tr("Make the folder “%1” in “%2” and move %n items into it?", nullptr, int(items->size()))
-                       .arg(name, parentName);
+                       .arg(shownName, parentName);
         named = Rules::namedPaths(*items);
         writes += Rules::writesOf(*items);
     }
@@ -518,6 +520,11 @@ struct NewFile {
     QByteArray bytes;
 };
 
+QString takenText(const QString &name)
+{
+    return QStringLiteral("There is already an item called ") + name + QStringLiteral(" there. Pick another name.");
+}
+
 QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFile(CoworkArguments arguments, CoworkCall)
 {
     CoworkExpected<QString> folder = co_await folderOrFront(arguments, QStringLiteral("folder"));
@@ -533,7 +540,11 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareCreateFile(CoworkArguments argu
     CoworkExpected<QList<CoworkTarget>> target = co_await Rules::targetsIn(*folder, names);
     if (!target)
         co_return std::unexpected(target.error());
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Write the new file “%1” in “%2”?").arg(*name, Rules::nameOf(*folder)),
+    // A name already taken could only fail after the person's yes.
+    QFuture<bool> looking = QtConcurrent::run(platform::ThreadPools::userInitiated(), [path = target->first().realLocation()] { return isThere(path); });
+    if (co_await looking)
+        co_return std::unexpected(failure(takenText(*name)));
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Write the new file “%1” in “%2”?").arg(platform::isolatedName(*name), platform::isolatedName(Rules::nameOf(*folder))),
                                         {target->first().path()}, Rules::writesOf(*target));
     change.prepared = NewFile{target->first(), text->toUtf8()};
     co_return change;
@@ -547,7 +558,7 @@ QCoro::Task<CoworkResult> performCreateFile(CoworkChange change, CoworkCall)
         QtConcurrent::run(platform::ThreadPools::userInitiated(), [path, bytes = file.bytes] { return platform::createFileExclusively(path, bytes); });
     const std::expected<void, platform::PosixError> written = co_await writing;
     if (!written && written.error().code == EEXIST)
-        co_return std::unexpected(failure(QStringLiteral("There is already an item called ") + file.file.name + QStringLiteral(" there. Pick another name.")));
+        co_return std::unexpected(failure(takenText(file.file.name)));
     if (!written)
         co_return std::unexpected(CoworkError::from(written.error()));
     CoworkFileSteps::reloadFrontPane();
@@ -583,7 +594,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareUndo(CoworkArguments, CoworkCal
     if (!found)
         co_return std::unexpected(found.error());
     platform::UndoManager *undo = *found;
-    CoworkChange change = Rules::change(CoworkFileTexts::tr("Undo “%1” in the front window?").arg(undo->undoActionName()), {}, {});
+    CoworkChange change = Rules::change(CoworkFileTexts::tr("Undo “%1” in the front window?").arg(platform::isolatedName(undo->undoActionName())), {}, {});
     change.prepared = Undo{undo, undo->topUndoStepID()};
     co_return change;
 }

@@ -354,8 +354,8 @@ QCoro::Task<CoworkResult> createRule(CoworkArguments arguments, CoworkCall call)
     if (home->sensitive || (action->destination && action->destination->sensitive)) {
         const QString sentence = action->destination
                                      ? CoworkRuleTexts::tr("Add a rule that sends files from “%1” to “%2”?")
-                                           .arg(Rules::nameOf(*folder), Rules::nameOf(action->destination->folder))
-                                     : CoworkRuleTexts::tr("Add a rule to “%1”?").arg(Rules::nameOf(*folder));
+                                           .arg(platform::isolatedName(Rules::nameOf(*folder)), platform::isolatedName(Rules::nameOf(action->destination->folder)))
+                                     : CoworkRuleTexts::tr("Add a rule to “%1”?").arg(platform::isolatedName(Rules::nameOf(*folder)));
         CoworkChange change = Rules::change(sentence, {*folder}, writes);
         change.tool = QStringLiteral("create_rule");
         QCoro::Task<CoworkExpected<void>> asking = CoworkApproval::approveChange(change, call);

@@ -18,6 +18,7 @@
 #include "model/locations/TrashLocations.h"
 #include "operations/RemoteOperations.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/UserFolders.h"
@@ -299,7 +300,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareServerFolder(CoworkArguments ar
     const QUrl made = CoworkServerLocation::child(*parent, *name);
     CoworkChange change;
     //: Asking before the assistant makes a folder on a server; the folder's name, the server
-    change.sentence = tr("Make the folder “%1” on %2?").arg(*name, CoworkServerLocation::hostLabel(*parent));
+    change.sentence = tr("Make the folder “%1” on %2?").arg(platform::isolatedName(*name), CoworkServerLocation::hostLabel(*parent));
     change.items = {urlText(made)};
     change.prepared = NewFolder{made};
     co_return change;
@@ -350,7 +351,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareServerRename(CoworkArguments ar
     const QUrl target = CoworkServerLocation::child(folder, *name);
     CoworkChange change;
     //: Asking before the assistant renames a server item; its name, the new name, the server
-    change.sentence = tr("Rename “%1” to “%2” on %3?").arg(current, *name, CoworkServerLocation::hostLabel(*url));
+    change.sentence = tr("Rename “%1” to “%2” on %3?").arg(platform::isolatedName(current), platform::isolatedName(*name), CoworkServerLocation::hostLabel(*url));
     change.items = {urlText(*url)};
     change.prepared = Renaming{*url, target};
     co_return change;
@@ -500,7 +501,7 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareDownload(CoworkArguments argume
     //: Asking before the assistant downloads from a server; %n the number of items, %1 the
     //: server, %2 the folder they go into
     change.sentence = tr("Download %n items from %1 into “%2”?", int(urls->size()))
-                          .arg(CoworkServerLocation::hostLabel(urls->first()), platform::displayText(platform::lastPathComponent(*folder)));
+                          .arg(CoworkServerLocation::hostLabel(urls->first()), platform::isolatedName(platform::displayText(platform::lastPathComponent(*folder))));
     change.prepared = Download{*urls, *folder};
     co_return change;
 }

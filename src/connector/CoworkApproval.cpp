@@ -2,6 +2,7 @@
 
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
+#include "platform/SafeNames.h"
 #include "platform/TimeSource.h"
 
 #include <QCoro/QCoroFuture>
@@ -44,9 +45,15 @@ QString shownPath(const QString &path)
     return path;
 }
 
+/// A launcher's name for the person: it comes from the program's environment.
+QString launcherName(const CoworkPeer::Identity &identity, const QString &unknown)
+{
+    return identity.launcher ? platform::isolatedName(*identity.launcher) : unknown;
+}
+
 QString dangerText(const CoworkSensitivePlace &place)
 {
-    const QString path = shownPath(place.path);
+    const QString path = platform::isolatedName(shownPath(place.path));
     switch (place.kind) {
     case CoworkPlaceKind::startup:
         return tr("\u201C%1\u201D is among the programs your desktop starts by itself. What is put there runs every time you log in.").arg(path);
@@ -143,12 +150,13 @@ CoworkPrompt CoworkApproval::prompt(const CoworkPeer::Identity &identity, pid_t 
 {
     CoworkPrompt prompt;
     //: The approval window's title; %1 is the application that started the program
-    prompt.title = identity.launcher ? tr("Let %1 use Wrenfold?").arg(*identity.launcher) : tr("Let an unknown program use Wrenfold?");
+    prompt.title = identity.launcher ? tr("Let %1 use Wrenfold?").arg(platform::isolatedName(*identity.launcher))
+                                     : tr("Let an unknown program use Wrenfold?");
     prompt.subtitle = tr("It can open and read folders, and move, copy, rename, tag or trash files.");
     prompt.warning = tr("Nothing is deleted for good, and what it changes can be undone from the Edit menu.");
     prompt.note = tr("Asked again next time you open Wrenfold.");
-    prompt.detail = tr("%1, process %2").arg(lastComponent(identity.path)).arg(pid);
-    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(identity.launcher.value_or(tr("A program")));
+    prompt.detail = tr("%1, process %2").arg(platform::isolatedName(lastComponent(identity.path))).arg(pid);
+    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(launcherName(identity, tr("A program")));
     return prompt;
 }
 
@@ -286,27 +294,95 @@ QCoro::Task<bool> CoworkApproval::confirm(CoworkPrompt prompt, CoworkCall call)
     co_return result && result->allowed;
 }
 
-QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call)
+CoworkApproval::Turn::~Turn()
+{
+    shared().passTurn();
+}
+
+QCoro::Task<std::shared_ptr<CoworkApproval::Turn>> CoworkApproval::takeTurn(bool *waited)
+{
+    *waited = m_turnHeld;
+    if (m_turnHeld) {
+        // The one before hands the turn over as it lets go: nobody arriving meanwhile takes it.
+        auto handed = std::make_shared<QPromise<void>>();
+        handed->start();
+        m_turnWaiters.push_back([handed] { handed->finish(); });
+        QFuture<void> handing = handed->future();
+        co_await handing;
+    }
+    m_turnHeld = true;
+    co_return std::make_shared<Turn>();
+}
+
+quint64 CoworkApproval::turnsEnded()
+{
+    return shared().m_turnsEnded;
+}
+
+void CoworkApproval::passTurn()
+{
+    ++m_turnsEnded;
+    if (m_turnWaiters.empty()) {
+        m_turnHeld = false;
+        return;
+    }
+    const std::function<void()> next = std::move(m_turnWaiters.front());
+    m_turnWaiters.pop_front();
+    next();
+}
+
+QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange change, CoworkCall call, std::shared_ptr<Turn> *turn)
 {
     const bool sensitive = !change.sensitive.isEmpty();
-    if (!sensitive && !alwaysAsked(change.tool) && allowedTools().contains(change.tool))
+    const auto allowedWithoutAsking = [&change, sensitive] {
+        return !sensitive && !alwaysAsked(change.tool) && allowedTools().contains(change.tool);
+    };
+    if (allowedWithoutAsking())
         co_return CoworkExpected<void>{};
+    if (!presenter())
+        co_return std::unexpected(CoworkError{changeDeclinedText()});
+
+    const bool hadConnection = !call.connection.isNull();
+    bool waited = false;
+    QCoro::Task<std::shared_ptr<Turn>> taking = shared().takeTurn(&waited);
+    std::shared_ptr<Turn> held = co_await taking;
+    if (waited) {
+        // While the questions before this one were answered, the person may have allowed the
+        // tool, or the assistant may have gone.
+        const auto *socket = qobject_cast<const QLocalSocket *>(call.connection.data());
+        if (hadConnection && (call.connection.isNull() || (socket && socket->state() != QLocalSocket::ConnectedState)))
+            co_return std::unexpected(CoworkError{changeDeclinedText()});
+        if (allowedWithoutAsking()) {
+            if (turn)
+                *turn = std::move(held);
+            co_return CoworkExpected<void>{};
+        }
+    }
+    // A change made in a turn since this one's checks ran (a name taken, an item moved) fails
+    // it here, before any window.
+    if (change.checkAgain) {
+        QCoro::Task<CoworkExpected<void>> checking = change.checkAgain();
+        const CoworkExpected<void> still = co_await std::move(checking);
+        if (!still)
+            co_return std::unexpected(still.error());
+    }
     if (!presenter())
         co_return std::unexpected(CoworkError{changeDeclinedText()});
 
     CoworkPrompt prompt;
     prompt.title = change.sentence;
-    prompt.subtitle = tr("Asked by %1.").arg(call.peer.launcher.value_or(tr("an unknown program")));
+    prompt.subtitle = tr("Asked by %1.").arg(launcherName(call.peer, tr("an unknown program")));
     constexpr qsizetype kShownItems = 6;
-    prompt.items = change.items.mid(0, kShownItems);
+    for (const QString &item : change.items.mid(0, kShownItems))
+        prompt.items << platform::isolatedName(item);
     if (change.items.size() > kShownItems)
         prompt.items << tr("and %n more", nullptr, int(change.items.size() - kShownItems));
     for (const CoworkSensitivePlace &place : change.sensitive)
         prompt.dangers << dangerText(place);
     if (!sensitive && !alwaysAsked(change.tool))
-        prompt.dontAskAgain = tr("Don\u2019t ask again for \u201C%1\u201D").arg(toolTitle(change.tool));
-    prompt.detail = tr("%1, %2").arg(lastComponent(call.peer.path), change.tool);
-    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(call.peer.launcher.value_or(tr("A program")));
+        prompt.dontAskAgain = tr("Don\u2019t ask again for \u201C%1\u201D").arg(platform::isolatedName(toolTitle(change.tool)));
+    prompt.detail = tr("%1, %2").arg(platform::isolatedName(lastComponent(call.peer.path)), platform::isolatedName(change.tool));
+    prompt.waitingText = tr("%1 is waiting for your answer in Wrenfold").arg(launcherName(call.peer, tr("A program")));
 
     QCoro::Task<std::optional<CoworkPromptAnswer>> asking = presented(prompt, call);
     const std::optional<CoworkPromptAnswer> result = co_await asking;
@@ -324,6 +400,8 @@ QCoro::Task<CoworkExpected<void>> CoworkApproval::approveChange(CoworkChange cha
             platform::DefaultsStore::shared().set(QString::fromLatin1(kAllowedToolsKey), stored);
         }
     }
+    if (turn)
+        *turn = std::move(held);
     co_return CoworkExpected<void>{};
 }
 

@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -79,9 +80,27 @@ public:
     void refuseWaiting();
     int pendingCount() const { return int(m_pending.size()); }
 
+    /// Holds the person's attention for one change: while one is held, the next question waits.
+    /// Released when the last copy goes.
+    class Turn
+    {
+    public:
+        Turn() = default;
+        Turn(const Turn &) = delete;
+        Turn &operator=(const Turn &) = delete;
+        ~Turn();
+    };
+    /// How many turns have ended in this run: a change whose checks ran while this stayed the
+    /// same was checked after every change made in a turn.
+    static quint64 turnsEnded();
+
     /// Whether the change may be made: nothing, or the failure that tells the assistant why
-    /// not.
-    static QCoro::Task<CoworkExpected<void>> approveChange(CoworkChange change, CoworkCall call);
+    /// not. The questions about changes are shown one at a time, in the order they came, and
+    /// the change's checkAgain runs as its turn comes; one that waited for others is looked at
+    /// again too (the tool allowed meanwhile, the connection gone), so that a call bound to
+    /// fail is answered without a window. After a yes, `turn` (when given) keeps the next question waiting until
+    /// the caller lets it go, once the change is made.
+    static QCoro::Task<CoworkExpected<void>> approveChange(CoworkChange change, CoworkCall call, std::shared_ptr<Turn> *turn = nullptr);
 
     /// Asks the person one question of a tool's own, every time (no check box, no memory):
     /// yes only when the person answers yes within kWait; no without a presenter, when the
@@ -105,9 +124,16 @@ private:
         QPointer<QObject> window;
     };
     void finish(const QString &key, bool answer);
+    /// The turn, at once when nobody holds it, else after those who wait before; `waited` says
+    /// which.
+    QCoro::Task<std::shared_ptr<Turn>> takeTurn(bool *waited);
+    void passTurn();
 
     QHash<QString, bool> m_answered;
     std::map<QString, Pending> m_pending;
+    bool m_turnHeld = false;
+    quint64 m_turnsEnded = 0;
+    std::deque<std::function<void()>> m_turnWaiters;
     std::shared_ptr<platform::TimeSource> m_time;
 };
 

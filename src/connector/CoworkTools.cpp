@@ -4,6 +4,7 @@
 #include "connector/CoworkApproval.h"
 #include "platform/Log.h"
 #include "platform/PosixError.h"
+#include "platform/SafeNames.h"
 
 #include <QtCore/QHash>
 
@@ -81,6 +82,20 @@ QHash<QString, Installed> &installed()
 }
 
 CoworkError failure(const char *text) { return CoworkError{QString::fromUtf8(text)}; }
+
+/// A change's prepare step run again, for its checks only, when a turn ended since
+/// `turnsBefore` (a change may have been made meanwhile): nothing, or why it fails now.
+QCoro::Task<CoworkExpected<void>> preparedAgain(CoworkTools::Prepare prepare, CoworkArguments arguments, CoworkCall call, quint64 turnsBefore)
+{
+    if (CoworkApproval::turnsEnded() == turnsBefore)
+        co_return CoworkExpected<void>{};
+    QCoro::Task<CoworkExpected<CoworkChange>> preparing =
+        ActivityContext::startedIn(call.activity, [&] { return prepare(std::move(arguments), call); });
+    CoworkExpected<CoworkChange> change = co_await std::move(preparing);
+    if (!change)
+        co_return std::unexpected(std::move(change.error()));
+    co_return CoworkExpected<void>{};
+}
 
 /// The body of one run's grouping: the dispatch, its answer put where the run reads it.
 QCoro::Task<> dispatchInto(QString tool, CoworkArguments arguments, CoworkCall call, std::optional<CoworkResult> *out)
@@ -165,7 +180,7 @@ QCoro::Task<CoworkResult> CoworkTools::dispatch(QString tool, CoworkArguments ar
 {
     const CoworkToolSpec *found = spec(tool);
     if (!found)
-        co_return std::unexpected(CoworkError{QStringLiteral("Wrenfold has no tool called %1.").arg(tool)});
+        co_return std::unexpected(CoworkError{QStringLiteral("Wrenfold has no tool called %1.").arg(platform::escapedText(tool))});
     const auto entry = installed().constFind(tool);
     if (entry == installed().cend())
         co_return std::unexpected(failure("Wrenfold cannot do that yet."));
@@ -182,17 +197,24 @@ QCoro::Task<CoworkResult> CoworkTools::dispatch(QString tool, CoworkArguments ar
 
     // Nothing of a change is touched before the person's answer: prepare only reads and
     // describes, and perform runs only after a yes.
+    const quint64 turnsBefore = CoworkApproval::turnsEnded();
     QCoro::Task<CoworkExpected<CoworkChange>> preparing =
-        ActivityContext::startedIn(context, [&] { return handlers.prepare(std::move(arguments), call); });
+        ActivityContext::startedIn(context, [&] { return handlers.prepare(arguments, call); });
     CoworkExpected<CoworkChange> change = co_await preparing;
     if (!change)
         co_return std::unexpected(std::move(change.error()));
     change->tool = tool;
+    change->checkAgain = [prepare = handlers.prepare, arguments, call, turnsBefore] {
+        return preparedAgain(prepare, arguments, call, turnsBefore);
+    };
+    // Held until the change is made, so that the next question is checked against its result.
+    std::shared_ptr<CoworkApproval::Turn> turn;
     QCoro::Task<CoworkExpected<void>> approving =
-        ActivityContext::startedIn(context, [&] { return CoworkApproval::approveChange(*change, call); });
+        ActivityContext::startedIn(context, [&] { return CoworkApproval::approveChange(*change, call, &turn); });
     const CoworkExpected<void> approved = co_await approving;
     if (!approved)
         co_return std::unexpected(approved.error());
+    change->checkAgain = {};
     QCoro::Task<CoworkResult> performing =
         ActivityContext::startedIn(context, [&] { return handlers.perform(std::move(*change), call); });
     CoworkResult result = co_await performing;

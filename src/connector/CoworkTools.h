@@ -75,6 +75,9 @@ struct CoworkChange {
     /// What the tool's prepare step worked out for its perform step (resolved paths, the
     /// destination), so that nothing is read twice.
     std::any prepared;
+    /// The prepare step's checks run again as the question's turn comes, when a change may have
+    /// been made since they ran: nothing, or why the change can no longer be made. May be empty.
+    std::function<QCoro::Task<CoworkExpected<void>>()> checkAgain;
 };
 
 /// The families the tools belong to; each installs its handlers at start.

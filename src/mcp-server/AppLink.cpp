@@ -62,8 +62,23 @@ int AppLink::connectOnce() const
     return fd;
 }
 
+bool AppLink::peerClosed() const
+{
+    pollfd fd{m_fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&fd, 1, 0) <= 0)
+        return false;
+    if (fd.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL))
+        return true;
+    char byte;
+    return (fd.revents & POLLIN) && ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 bool AppLink::ensureConnected()
 {
+    // A connection the app ended between calls (a refusal, a restart) is made again: nothing
+    // was sent on it, so nothing can run twice.
+    if (m_fd >= 0 && peerClosed())
+        disconnect();
     if (m_fd >= 0)
         return true;
     m_fd = connectOnce();
@@ -176,12 +191,15 @@ void AppLink::assistantGone()
 std::expected<QJsonObject, AppLink::Failure> AppLink::request(const QString &tool, const QJsonObject &arguments)
 {
     auto freshId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
-    QByteArray line = requestLine(freshId(), tool, arguments);
+    QString id = freshId();
+    QByteArray line = requestLine(id, tool, arguments);
     if (line.size() > kMaxRequest)
         return std::unexpected(Failure::tooLarge);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0)
-            line = requestLine(freshId(), tool, arguments);
+        if (attempt > 0) {
+            id = freshId();
+            line = requestLine(id, tool, arguments);
+        }
         if (!ensureConnected())
             return std::unexpected(Failure::notAnswering);
         line.append('\n');
@@ -191,8 +209,14 @@ std::expected<QJsonObject, AppLink::Failure> AppLink::request(const QString &too
             disconnect();
             continue;
         }
-        if (std::optional<QJsonObject> reply = readReply())
+        if (std::optional<QJsonObject> reply = readReply()) {
+            // A reply to no request of ours is the app's word on the connection itself (the
+            // person did not allow this program): the app has ended it, and the next call
+            // starts a new one.
+            if (reply->value(QStringLiteral("id")).toString() != id)
+                disconnect();
             return *reply;
+        }
         // The app had the whole request: it may have run it. Never send it again.
         disconnect();
         return std::unexpected(Failure::stoppedAnswering);

@@ -45,6 +45,8 @@ public:
 private:
     /// One connect attempt: the new descriptor, or -1.
     int connectOnce() const;
+    /// Whether the app has ended the connection (its end of output seen). Does not block.
+    bool peerClosed() const;
     bool ensureConnected();
     /// Starts `app --background` detached from us; whether it started.
     bool launch(const QString &app);

@@ -4,6 +4,7 @@
 #include "mcp-server/McpInfo.h"
 #include "mcp-server/McpJson.h"
 #include "mcp-server/McpLineReader.h"
+#include "platform/SafeNames.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -173,7 +174,7 @@ QJsonObject McpServer::callTool(const QJsonObject &params)
     const QJsonValue name = params.value(QStringLiteral("name"));
     const CoworkCatalog::Tool *tool = name.isString() ? CoworkCatalog::tool(name.toString()) : nullptr;
     if (!tool) {
-        const QString called = name.isString() ? name.toString() : QStringLiteral("that");
+        const QString called = name.isString() ? platform::escapedText(name.toString()) : QStringLiteral("that");
         return toolResult(QStringLiteral("Wrenfold has no tool called ") + called + u'.', true);
     }
     const QJsonValue argumentsValue = params.value(QStringLiteral("arguments"));

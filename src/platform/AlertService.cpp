@@ -1,6 +1,7 @@
 #include "AlertService.h"
 
 #include "Log.h"
+#include "SafeNames.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPromise>
@@ -59,6 +60,9 @@ quint64 AlertService::showAsking(const Alert &alert, QObject *context, AnswerRep
 {
     Alert shown = alert;
     shown.id = ++m_lastID;
+    // Names from the disk are set into these texts: none may turn the message around.
+    shown.title = sentenceSafeText(shown.title);
+    shown.message = sentenceSafeText(shown.message);
     {
         QMutexLocker lock(&m_mutex);
         m_shown.append(shown);

@@ -76,14 +76,20 @@ struct PTYProcess::Shared {
     bool deliveryPosted = false;
     bool readPaused = false;
     bool ended = false;
-    QByteArray pendingWrite;
+    /// What waits for the terminal, in the pieces it was queued in: the first is written from
+    /// `writeOffset` on, so that nothing is moved while the shell takes a large paste slowly.
+    std::deque<QByteArray> pendingWrite;
+    qsizetype writeOffset = 0;
+    qsizetype pendingBytes = 0;
 };
 
 class PTYProcess::IoThread final : public QThread
 {
 public:
-    IoThread(std::shared_ptr<Shared> shared, int master, int pidfd, QObject *owner, std::function<void()> post)
-        : m_shared(std::move(shared)), m_master(master), m_pidfd(pidfd), m_owner(owner), m_post(std::move(post))
+    IoThread(std::shared_ptr<Shared> shared, int master, int pidfd, QObject *owner, std::function<void()> post,
+             std::function<void()> written)
+        : m_shared(std::move(shared)), m_master(master), m_pidfd(pidfd), m_owner(owner), m_post(std::move(post)),
+          m_written(std::move(written))
     {
     }
 
@@ -176,12 +182,19 @@ private:
     void flush()
     {
         std::unique_lock lock(m_shared->mutex);
-        QByteArray &queue = m_shared->pendingWrite;
-        qsizetype done = 0;
-        while (done < queue.size()) {
-            const ssize_t n = ::write(m_master, queue.constData() + done, size_t(queue.size() - done));
+        std::deque<QByteArray> &queue = m_shared->pendingWrite;
+        const qsizetype before = m_shared->pendingBytes;
+        while (!queue.empty()) {
+            const QByteArray &first = queue.front();
+            const qsizetype at = m_shared->writeOffset;
+            const ssize_t n = ::write(m_master, first.constData() + at, size_t(first.size() - at));
             if (n > 0) {
-                done += n;
+                m_shared->pendingBytes -= n;
+                m_shared->writeOffset += n;
+                if (m_shared->writeOffset == first.size()) {
+                    queue.pop_front();
+                    m_shared->writeOffset = 0;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -189,10 +202,16 @@ private:
             if (n < 0 && errno == EAGAIN)
                 break;
             // The terminal is gone: nothing will ever take these bytes.
-            done = queue.size();
+            queue.clear();
+            m_shared->writeOffset = 0;
+            m_shared->pendingBytes = 0;
         }
-        queue.remove(0, done);
-        m_write->setEnabled(!queue.isEmpty() && !m_exited);
+        const qsizetype after = m_shared->pendingBytes;
+        const bool takenDown = (before >= kWriteLowWater && after < kWriteLowWater) || (before > 0 && after == 0);
+        m_write->setEnabled(!queue.empty() && !m_exited);
+        lock.unlock();
+        if (takenDown)
+            m_written();
     }
 
     void shellEnded()
@@ -226,6 +245,7 @@ private:
     int m_pidfd;
     QObject *m_owner;
     std::function<void()> m_post;
+    std::function<void()> m_written;
     QObject *m_anchor = nullptr;
     QSocketNotifier *m_read = nullptr;
     QSocketNotifier *m_write = nullptr;
@@ -354,10 +374,18 @@ bool PTYProcess::spawn(int cols, int rows, const QString &folder, const std::map
     m_running = true;
     m_shared = std::make_shared<Shared>();
     QPointer<QObject> context = m_context.get();
-    m_thread = new IoThread(m_shared, master, pidfd, m_context.get(), [context, this] {
-        QMetaObject::invokeMethod(
-            context.data(), [this] { deliver(); }, Qt::QueuedConnection);
-    });
+    m_thread = new IoThread(
+        m_shared, master, pidfd, m_context.get(),
+        [context, this] { QMetaObject::invokeMethod(context.data(), [this] { deliver(); }, Qt::QueuedConnection); },
+        [context, this] {
+            QMetaObject::invokeMethod(
+                context.data(),
+                [this] {
+                    if (m_running && onWritten)
+                        onWritten();
+                },
+                Qt::QueuedConnection);
+        });
     m_thread->makeAnchor();
     m_thread->start();
     return true;
@@ -369,9 +397,18 @@ void PTYProcess::write(const QByteArray &bytes)
         return;
     {
         std::lock_guard lock(m_shared->mutex);
-        m_shared->pendingWrite.append(bytes);
+        m_shared->pendingWrite.push_back(bytes);
+        m_shared->pendingBytes += bytes.size();
     }
     m_thread->flushSoon();
+}
+
+qsizetype PTYProcess::pendingWriteSize() const
+{
+    if (!m_shared)
+        return 0;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->pendingBytes;
 }
 
 void PTYProcess::deliver()

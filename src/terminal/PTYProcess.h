@@ -31,6 +31,10 @@ public:
     bool spawn(int cols, int rows, const QString &folder, const std::map<QString, QString> &extraEnvironment = {});
     /// Queues the bytes for the shell; returns at once. Nothing is dropped while it runs.
     void write(const QByteArray &bytes);
+    /// How many queued bytes the terminal has not taken yet. Any thread.
+    qsizetype pendingWriteSize() const;
+    /// Below this many queued bytes, onWritten asks for more.
+    static constexpr qsizetype kWriteLowWater = 65536;
     /// Hangs up the shell and releases the terminal; `onExit` is not called. The shell is
     /// reaped (or killed after 5 s) elsewhere, never waited for here.
     void terminate();
@@ -48,6 +52,9 @@ public:
 
     std::function<void(const QByteArray &)> onData;
     std::function<void()> onExit;
+    /// The terminal has taken the queued bytes down below kWriteLowWater, or all of them (on
+    /// the spawning thread): a writer that waits can queue more.
+    std::function<void()> onWritten;
 
     int masterFD = -1;
     pid_t childPID = -1;

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -51,6 +53,7 @@ TerminalSession::~TerminalSession()
 {
     m_pty.onData = nullptr;
     m_pty.onExit = nullptr;
+    m_pty.onWritten = nullptr;
     m_pty.terminate();
     removePromptFolder();
 }
@@ -80,6 +83,10 @@ void TerminalSession::start(const QUrl &folder)
     m_pty.onExit = [self] {
         if (self)
             self->shellEnded();
+    };
+    m_pty.onWritten = [self] {
+        if (self)
+            self->feedPaste();
     };
 
     TerminalPromptInjection::removeLeftovers();
@@ -111,6 +118,7 @@ void TerminalSession::stop()
 {
     m_watchTimer->stop();
     m_resizeTimer->stop();
+    m_pastes.clear();
     m_pty.terminate();
     removePromptFolder();
     setRunning(false);
@@ -189,18 +197,49 @@ void TerminalSession::changeDirectory(const QUrl &folder)
 
 void TerminalSession::paste(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    normalized.replace(u'\n', u'\r');
-    QByteArray bytes = normalized.toUtf8();
-    noteInput(bytes);
-    if (m_emulator.bracketedPaste()) {
-        // An end marker inside the text would end the paste early and run the rest as typed.
-        bytes.replace('\x1b', QByteArray());
-        m_pty.write("\x1b[200~" + bytes + "\x1b[201~");
-    } else {
+    m_pastes.push_back(Paste{text, 0, m_emulator.bracketedPaste(), false});
+    feedPaste();
+}
+
+void TerminalSession::feedPaste()
+{
+    // A paste goes out a slice at a time, the next when the terminal has taken most of what
+    // waits: a large one never holds the window, nor sits in memory twice over.
+    while (!m_pastes.empty() && m_pty.isRunning() && m_pty.pendingWriteSize() < PTYProcess::kWriteLowWater) {
+        Paste &paste = m_pastes.front();
+        const qsizetype size = paste.text.size();
+        qsizetype end = std::min(paste.at + kPasteSlice, size);
+        // Never between the halves of a character or of a CR LF.
+        if (end < size && paste.text.at(end - 1).isHighSurrogate())
+            ++end;
+        if (end < size && paste.text.at(end - 1) == u'\r' && paste.text.at(end) == u'\n')
+            ++end;
+        QString slice = paste.text.mid(paste.at, end - paste.at);
+        slice.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+        slice.replace(u'\n', u'\r');
+        QByteArray bytes = slice.toUtf8();
+        noteInput(bytes);
+        const bool last = end == size;
+        if (paste.bracketed) {
+            // An end marker inside the text would end the paste early and run the rest as typed.
+            bytes.replace('\x1b', QByteArray());
+            if (!paste.opened)
+                bytes.prepend("\x1b[200~");
+            if (last)
+                bytes.append("\x1b[201~");
+        }
+        paste.opened = true;
+        paste.at = end;
+        if (last)
+            m_pastes.pop_front();
+        if (bytes.isEmpty())
+            continue;
+        // One slice a turn: the terminal's taking it calls this again.
         m_pty.write(bytes);
+        break;
     }
+    if (!m_pty.isRunning())
+        m_pastes.clear();
 }
 
 void TerminalSession::noteInput(QByteArrayView bytes)
@@ -264,6 +303,7 @@ void TerminalSession::applyResize()
 
 void TerminalSession::shellEnded()
 {
+    m_pastes.clear();
     m_watchTimer->stop();
     removePromptFolder();
     setRunning(false);

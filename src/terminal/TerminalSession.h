@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,7 +42,9 @@ public:
     void stop();
     /// Moves a shell sitting at an empty prompt to `folder` by typing a cd for it.
     void changeDirectory(const QUrl &folder);
-    /// Sends text as a paste.
+    /// Sends text as a paste: in slices of this many characters, each when the terminal has
+    /// taken most of what waits, bracketed as a whole when the shell asked for it.
+    static constexpr qsizetype kPasteSlice = 65536;
     void paste(const QString &text);
     /// Records bytes the person typed; the caller writes them to `pty()` itself.
     void noteInput(QByteArrayView bytes);
@@ -94,6 +97,15 @@ private:
     void setDidExit(bool didExit);
     void setSyncedPath(const QString &path);
     void setCommandSentAt(std::optional<std::chrono::nanoseconds> at);
+    void feedPaste();
+
+    /// A paste on its way to the shell: `at` is where its next slice starts.
+    struct Paste {
+        QString text;
+        qsizetype at = 0;
+        bool bracketed = false;
+        bool opened = false;
+    };
 
     std::shared_ptr<platform::TimeSource> m_time;
     TerminalEmulator m_emulator;
@@ -111,6 +123,7 @@ private:
     std::optional<std::chrono::nanoseconds> m_commandSentAt;
     // Bytes typed since the last line end, ^C or ^U: the shell's line is not empty.
     bool m_lineDirty = false;
+    std::deque<Paste> m_pastes;
 };
 
 } // namespace wf

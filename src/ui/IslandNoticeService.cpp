@@ -1,5 +1,6 @@
 #include "ui/IslandNoticeService.h"
 
+#include "platform/SafeNames.h"
 #include "ui/ControlColors.h"
 
 #include <QtCore/QCoreApplication>
@@ -57,6 +58,9 @@ void IslandNoticeService::show(const Notice &notice)
 {
     m_timer->stop();
     m_notice = notice;
+    // Names from the disk are set into these texts: none may turn the notice around.
+    m_notice->title = platform::sentenceSafeText(notice.title);
+    m_notice->subtitle = platform::sentenceSafeText(notice.subtitle);
     Q_EMIT noticeChanged();
     if (notice.autoDismiss) {
         m_timerNotice = notice.id;
@@ -139,6 +143,13 @@ bool IslandNoticeService::updatePrompt(const QUuid &id, const std::function<void
 void IslandNoticeService::setPrompt(std::optional<Prompt> prompt)
 {
     m_prompt = std::move(prompt);
+    if (m_prompt) {
+        m_prompt->title = platform::sentenceSafeText(m_prompt->title);
+        if (m_prompt->subtitle)
+            m_prompt->subtitle = platform::sentenceSafeText(*m_prompt->subtitle);
+        if (m_prompt->warning)
+            m_prompt->warning = platform::sentenceSafeText(*m_prompt->warning);
+    }
     Q_EMIT promptChanged();
 }
 

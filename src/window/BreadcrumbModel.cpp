@@ -11,6 +11,7 @@
 #include "model/locations/LocationNames.h"
 #include "network/NetworkPageLocation.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/UserFolders.h"
 #include "model/locations/RemoteUrl.h"
 #include "window/TypedPathHistory.h"
@@ -157,7 +158,8 @@ QString BreadcrumbModel::segmentLabel(const QUrl &entry, qsizetype index)
     if (local && index == 0 && *local == u"/")
         return rootVolumeTitle();
     const QString name = localizedName(entry);
-    return name.isEmpty() ? platform::displayText(platform::lastPathComponent(platform::urlPath(entry))) : name;
+    // The trail is read as one line ("Home, Documents, …"): no name may turn the others.
+    return platform::sentenceSafeText(name.isEmpty() ? platform::displayText(platform::lastPathComponent(platform::urlPath(entry))) : name);
 }
 
 void BreadcrumbModel::refreshSegments()

@@ -12,6 +12,7 @@
 #include "offload/CameraCard.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "sidebar/RecentsCache.h"
 #include "sidebar/StartPage.h"
 #include "views/ListCellValues.h"
@@ -61,7 +62,8 @@ QString BrowserHeaderTexts::title(const BrowserState &pane)
 {
     if (pane.isSearching() && !pane.searchScopeURL())
         return pane.searchScopeLabel();
-    return headerTitle(pane.currentURL());
+    // The header sets the count and the dates beside it: the name may not turn them.
+    return platform::sentenceSafeText(headerTitle(pane.currentURL()));
 }
 
 int BrowserHeaderTexts::count(BrowserState &pane, const std::optional<ColumnListing> &listing)
@@ -172,7 +174,7 @@ std::optional<QString> BrowserHeaderTexts::archiveName(const BrowserState &pane)
 QString BrowserHeaderTexts::archiveSummaryText(const QString &archiveName, const QString &countText)
 {
     //: Header summary inside an archive: '<archive name> · Read only · <count> items'
-    return tr("Inside %1 · Read only · %2").arg(archiveName, countText);
+    return tr("Inside %1 · Read only · %2").arg(platform::isolatedName(archiveName), countText);
 }
 
 bool BrowserHeaderTexts::isTrash(const QUrl &url)

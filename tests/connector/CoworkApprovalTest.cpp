@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -199,6 +200,33 @@ TEST(CoworkApprovalWindowTest, ItShowsThePromptAndOnlyTheButtonsAnswer)
     EXPECT_FALSE(closed[0].allowed);
     third.close();
     EXPECT_EQ(closed.size(), 1) << "answered once";
+}
+
+TEST(CoworkApprovalWindowTest, ALongNameIsReadWholeOnAsManyLinesAsItTakes)
+{
+    const QString name = QString(251, u'a') + QStringLiteral(".txt");
+    CoworkPrompt prompt;
+    prompt.title = QStringLiteral("Write the new file \u201C%1\u201D in \u201CDocuments\u201D?").arg(name);
+    prompt.subtitle = QStringLiteral("Asked by Claude.");
+    prompt.items = {QStringLiteral("/home/someone/Documents/") + name};
+    CoworkApprovalWindow window(prompt, [](CoworkPromptAnswer) {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+    EXPECT_LE(window.width(), 700) << "the window keeps to a readable width";
+    const QRect inside = window.rect();
+    for (const char *part : {"title", "item"}) {
+        SCOPED_TRACE(part);
+        auto *label = window.findChild<QLabel *>(QLatin1String(part));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(name));
+        const QRect placed(label->mapTo(&window, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(inside.contains(placed)) << "within the window";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shown";
+        EXPECT_GT(label->heightForWidth(label->width()), 3 * label->fontMetrics().height()) << "wrapped inside the name";
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->text(QAccessible::Name).contains(name));
+    }
 }
 
 } // namespace

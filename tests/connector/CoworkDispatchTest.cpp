@@ -74,6 +74,8 @@ TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherName
         EXPECT_EQ(reply.error, QStringLiteral("Wrenfold has no tool called %1.").arg(unknown));
         EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty()) << qPrintable(unknown);
     }
+    // A name that hides characters is echoed with them written out.
+    EXPECT_EQ(runNow(QStringLiteral("list\u202Elehs\u200B\\")).error, QStringLiteral("Wrenfold has no tool called list\\u202Elehs\\u200B\\\\."));
 }
 
 TEST_F(CoworkDispatchTest, RepliesCarryTheHandlersResultOrItsFailureInItsOwnWords)

@@ -38,6 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/xattr.h>
 
 using namespace wf;
@@ -114,6 +117,8 @@ protected:
     std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
     Answer answer = Answer::yes;
     QList<CoworkPrompt> asked;
+    /// The answer of the last window, for a test that gives it later.
+    std::function<void(CoworkPromptAnswer)> give;
     /// Runs while the window is up, before the answer is given (the person acting meanwhile).
     std::function<void()> whileAsking;
     TempTree tree; // under the sandbox home
@@ -125,12 +130,13 @@ protected:
     {
         platform::DefaultsStore::setShared(&defaults);
         CoworkApproval::shared().setTimeSourceForTesting(time);
-        CoworkApproval::setPresenter([this](const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> give) -> QObject * {
+        CoworkApproval::setPresenter([this](const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answering) -> QObject * {
             asked.append(prompt);
+            give = answering;
             if (whileAsking)
                 whileAsking();
             if (answer != Answer::none)
-                give(CoworkPromptAnswer{answer == Answer::yes, false});
+                answering(CoworkPromptAnswer{answer == Answer::yes, false});
             return new QObject;
         });
         CoworkTools::uninstallAllForTesting();
@@ -402,6 +408,22 @@ TEST_F(CoworkFileToolsTest, NamesNoFileCanHaveAreRefusedBeforeAnythingIsAsked)
         {"a backslash after dots", QStringLiteral("..\\x"), true},
         {"an accented letter", e, true},
         {"an emoji", QString::fromUtf8("\xF0\x9F\x93\x81 plans"), true},
+        {"a C1 control", QStringLiteral("a\u009B31m.txt"), false},
+        {"a right-to-left override", QStringLiteral("invoice\u202Efdp.exe"), false},
+        {"a left-to-right embedding", QStringLiteral("a\u202Ab.txt"), false},
+        {"a first-strong isolate", QStringLiteral("a\u2068b.txt"), false},
+        {"a pop directional isolate", QStringLiteral("a\u2069b.txt"), false},
+        {"a left-to-right mark", QStringLiteral("a\u200E.txt"), false},
+        {"a right-to-left mark", QStringLiteral("a\u200F.txt"), false},
+        {"an Arabic letter mark", QStringLiteral("a\u061C.txt"), false},
+        {"a zero-width space", QStringLiteral("a\u200B.txt"), false},
+        {"a word joiner", QStringLiteral("a\u2060.txt"), false},
+        {"a byte-order mark", QStringLiteral("\uFEFFa.txt"), false},
+        {"a soft hyphen", QStringLiteral("a\u00AD.txt"), false},
+        {"French", QStringLiteral("\u00E9cole"), true},
+        {"Japanese", QStringLiteral("\u65E5\u672C"), true},
+        {"a family emoji joined by zero-width joiners", QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"), true},
+        {"Persian with a zero-width non-joiner", QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"), true},
     };
     const QString folder = tree.dir(QStringLiteral("work"));
     int made = 0;
@@ -452,6 +474,39 @@ TEST_F(CoworkFileToolsTest, NamesNoFileCanHaveAreRefusedBeforeAnythingIsAsked)
     EXPECT_EQ(runTool(QStringLiteral("compress"), {{QStringLiteral("paths"), longest}}).error,
               QStringLiteral("The archive’s name would not be a name a file can have; rename the items first."));
     EXPECT_EQ(asked.size(), askedBefore);
+}
+
+TEST_F(CoworkFileToolsTest, NamesFromTheDiskCannotTurnTheQuestionAround)
+{
+    struct Case {
+        const char *label;
+        QString onDisk;
+        QString title;
+        bool isolated;
+    };
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD.txt");
+    const Case cases[] = {
+        {"an override shows as a replacement character", QStringLiteral("invoice\u202Efdp.exe"),
+         QStringLiteral("Rename \u201Cinvoice\uFFFDfdp.exe\u201D to \u201Cplain.txt\u201D?"), false},
+        {"a right-to-left name is isolated", hebrew,
+         QStringLiteral("Rename \u201C\u2068") + hebrew + QStringLiteral("\u2069\u201D to \u201Cplain.txt\u201D?"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = tree.file(QStringLiteral("odd/") + c.onDisk, "x");
+        answer = Answer::no;
+        const CoworkResponse reply = runTool(QStringLiteral("rename"), {{QStringLiteral("path"), path}, {QStringLiteral("new_name"), "plain.txt"}});
+        EXPECT_FALSE(reply.ok);
+        ASSERT_FALSE(asked.isEmpty());
+        const CoworkPrompt &prompt = asked.last();
+        EXPECT_EQ(prompt.title, c.title);
+        QString item = path;
+        item.replace(QChar(0x202E), QChar::ReplacementCharacter);
+        EXPECT_EQ(prompt.items, QStringList{c.isolated ? QChar(0x2068) + item + QChar(0x2069) : item});
+        for (const QString &text : QStringList{prompt.title, prompt.subtitle, prompt.detail, prompt.items.value(0)})
+            EXPECT_FALSE(text.contains(QChar(0x202E))) << qPrintable(text);
+        EXPECT_TRUE(QFileInfo::exists(path)) << "declined: nothing renamed";
+    }
 }
 
 TEST_F(CoworkFileToolsTest, TheNoticesUndoTakesBackOnlyTheAssistantsOwnStep)
@@ -721,6 +776,56 @@ TEST_F(CoworkFileToolsTest, CreateFileWritesNewFilesOnly)
     QFile made(tree(QStringLiteral("née.txt")));
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), QByteArray("café"));
+}
+
+TEST_F(CoworkFileToolsTest, AQuestionWaitingBehindAnotherIsCheckedAgainBeforeItIsShown)
+{
+    const QString folder = tree.dir(QStringLiteral("queued"));
+    answer = Answer::none;
+    const CoworkArguments arguments{{QStringLiteral("folder"), folder}, {QStringLiteral("name"), "q.txt"}, {QStringLiteral("text"), "x"}};
+    CoworkCall call;
+    call.session = QStringLiteral("test session");
+    std::vector<QCoro::Task<CoworkResponse>> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(CoworkTools::run(CoworkRequest{QStringLiteral("r%1").arg(i), QStringLiteral("create_file"), arguments}, call));
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }, 30000));
+    for (QCoro::Task<CoworkResponse> &run : runs)
+        EXPECT_FALSE(run.isReady()) << "the others wait for their turn";
+    give(CoworkPromptAnswer{true, false});
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(runs, [](QCoro::Task<CoworkResponse> &run) { return run.isReady(); }); }, 30000));
+    EXPECT_EQ(asked.size(), 1) << "one window";
+    std::vector<CoworkResponse> replies;
+    for (QCoro::Task<CoworkResponse> &run : runs)
+        replies.push_back(QCoro::waitFor(run));
+    // Whichever was asked first made the file; the others are told the name is taken.
+    EXPECT_EQ(std::ranges::count_if(replies, [](const CoworkResponse &reply) { return reply.ok; }), 1);
+    for (const CoworkResponse &reply : replies) {
+        if (!reply.ok) {
+            EXPECT_EQ(reply.error, QStringLiteral("There is already an item called q.txt there. Pick another name."));
+        }
+    }
+    QFile made(folder + QStringLiteral("/q.txt"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray("x"));
+
+    // A question still bound to work is shown in its turn, after the one before is answered.
+    std::vector<QCoro::Task<CoworkResponse>> two;
+    for (const char *name : {"one.txt", "two.txt"}) {
+        const CoworkArguments named{{QStringLiteral("folder"), folder}, {QStringLiteral("name"), name}, {QStringLiteral("text"), "y"}};
+        two.push_back(CoworkTools::run(CoworkRequest{QStringLiteral("n"), QStringLiteral("create_file"), named}, call));
+    }
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }, 30000));
+    const bool oneFirst = asked.last().title.contains(QStringLiteral("one.txt"));
+    EXPECT_FALSE(two[0].isReady() || two[1].isReady());
+    give(CoworkPromptAnswer{false, false});
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 3; }, 30000));
+    EXPECT_TRUE(asked.last().title.contains(oneFirst ? QStringLiteral("two.txt") : QStringLiteral("one.txt"))) << qPrintable(asked.last().title);
+    give(CoworkPromptAnswer{true, false});
+    ASSERT_TRUE(waitUntil([&] { return two[0].isReady() && two[1].isReady(); }, 30000));
+    const CoworkResponse declined = QCoro::waitFor(two[oneFirst ? 0 : 1]);
+    const CoworkResponse allowed = QCoro::waitFor(two[oneFirst ? 1 : 0]);
+    EXPECT_EQ(declined.error, CoworkApproval::changeDeclinedText());
+    EXPECT_TRUE(allowed.ok);
 }
 
 TEST_F(CoworkFileToolsTest, UndoOnAnEmptyStackSaysSo)

@@ -34,6 +34,7 @@ protected:
     int prompts = 0;
     int changePrompts = 0;
     bool allowChanges = true;
+    bool allowPrograms = true;
     QList<CoworkArguments> received;
 
     void SetUp() override
@@ -43,15 +44,16 @@ protected:
         environment.set("XDG_RUNTIME_DIR", tree(QStringLiteral("run")));
         platform::DefaultsStore::setShared(&defaults);
         platform::setConnectorExecutableForTesting(kServer);
-        // The person allows every program, and each change as allowChanges says, a moment
-        // after being asked. Only a change's window names what it touches.
+        // The person answers each program as allowPrograms says and each change as
+        // allowChanges says, a moment after being asked. Only a change's window names what it
+        // touches.
         CoworkApproval::setPresenter([this](const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answer) -> QObject * {
             ++prompts;
             const bool change = !prompt.items.isEmpty() || prompt.dontAskAgain.has_value();
             if (change)
                 ++changePrompts;
             auto *window = new QObject;
-            const bool allowed = !change || allowChanges;
+            const bool allowed = change ? allowChanges : allowPrograms;
             QTimer::singleShot(0, window, [answer, allowed] { answer(CoworkPromptAnswer{allowed, false}); });
             return window;
         });

@@ -130,6 +130,8 @@ TEST_F(McpConnectorTest, CallsThatNeverReachTheApp)
     const Case cases[] = {
         {"an unknown tool", {{QStringLiteral("name"), QStringLiteral("nope")}}, QStringLiteral("Wrenfold has no tool called nope.")},
         {"letter case counts", {{QStringLiteral("name"), QStringLiteral("List_Shelf")}}, QStringLiteral("Wrenfold has no tool called List_Shelf.")},
+        {"a name that hides characters", {{QStringLiteral("name"), QStringLiteral("nope\u202Eevil\u200B")}},
+         QStringLiteral("Wrenfold has no tool called nope\\u202Eevil\\u200B.")},
         {"no name", {}, QStringLiteral("Wrenfold has no tool called that.")},
         {"a name that is not a string", {{QStringLiteral("name"), 7}}, QStringLiteral("Wrenfold has no tool called that.")},
         {"a request too large for the app",
@@ -197,6 +199,21 @@ TEST_F(McpConnectorTest, ACopyElsewhereIsRefusedAndTheAssistantReadsWhy)
     const QJsonObject allowed = shipped.callTool(2, QStringLiteral("list_shelf"));
     EXPECT_FALSE(allowed.value(QStringLiteral("isError")).toBool()) << textOf(allowed).toStdString();
     EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(McpConnectorTest, AProgramThePersonDidNotAllowReadsSoOnEveryCall)
+{
+    script(QStringLiteral("list_shelf"), [] { return CoworkResult(CoworkValue()); });
+    allowPrograms = false;
+    McpClient client(kServer);
+    for (int id = 1; id <= 6; ++id) {
+        SCOPED_TRACE(id);
+        const QJsonObject result = client.callTool(id, QStringLiteral("list_shelf"));
+        EXPECT_TRUE(result.value(QStringLiteral("isError")).toBool());
+        EXPECT_TRUE(textOf(result).startsWith(QStringLiteral("The person at the computer did not allow "))) << textOf(result).toStdString();
+    }
+    EXPECT_TRUE(received.isEmpty()) << "nothing ran";
+    EXPECT_EQ(prompts, 1) << "asked once in this run of the app";
 }
 
 TEST_F(McpConnectorTest, TheEndOfInputEndsTheProgram)

@@ -29,6 +29,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -309,6 +310,35 @@ TEST_F(DevToolsSettingsTest, TheOutcomeOfAddToClaudeShowsUnderTheButtonNotBehind
     // Switching the connector off puts the message away with it.
     flip(page, DevToolsSettings::kCoworkConnectorKey);
     EXPECT_FALSE(message->isVisible());
+}
+
+TEST_F(DevToolsSettingsTest, TheRestartQuestionIsScrolledIntoViewWithItsFirstButtonFocused)
+{
+    defaults.setBool(key(DevToolsSettings::kCoworkConnectorKey), true);
+    CoworkConnector::shared().setListeningForTesting(true);
+    installClaude(/*ignoreQuit=*/true);
+    ASSERT_TRUE(startRunningClaude(tree(QStringLiteral("bin/claude-%1").arg(::getpid()))));
+    // The page as the Settings window holds it: in a scroll area shorter than the page.
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto *page = new DevToolsSettings;
+    scroll.setWidget(page);
+    scroll.resize(640, 420);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll, 30000));
+    ASSERT_GT(page->height(), scroll.viewport()->height());
+    CoworkSetupMessage *message = page->setupMessage();
+    page->addToClaudeButton()->click();
+    ASSERT_TRUE(message->restartButton()->isVisible());
+    const QRect viewport = scroll.viewport()->rect();
+    for (QPushButton *button : {message->restartButton(), message->laterButton()}) {
+        SCOPED_TRACE(qPrintable(button->text()));
+        EXPECT_TRUE(waitUntil(
+            [&] { return viewport.contains(QRect(button->mapTo(scroll.viewport(), QPoint(0, 0)), button->size())); }, 30000))
+            << "within the viewport";
+    }
+    EXPECT_EQ(scroll.focusWidget(), message->restartButton());
+    message->laterButton()->click();
 }
 
 constexpr char kSetupAlertChild[] = "WF_CLAUDE_SETUP_ALERT_CHILD";

@@ -13,6 +13,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QWindow>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QWheelEvent>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -131,6 +133,43 @@ TEST_F(TerminalViewTest, AMarkAfterADoubleWidthCharacterIsDrawnWithIt)
     const QImage plain = cells("\xe4\xb8\xad");
     EXPECT_NE(cells("\xe4\xb8\xad\xcc\x81"), plain) << "the acute accent is not drawn";
     EXPECT_NE(cells("\xe4\xb8\xad\xcc\x88"), cells("\xe4\xb8\xad\xcc\x81")) << "two marks look the same";
+}
+
+TEST_F(TerminalViewTest, AJoinedEmojiIsDrawnWithinItsCells)
+{
+    // A row fed, the cursor out of the way; one cell of it as drawn.
+    const auto cell = [](const QByteArray &bytes, int col) {
+        Shown shown;
+        shown.feed(bytes + "\x1b[5;10H");
+        const QImage image = shown.image();
+        return image.copy(QRectF(shown.view->cellOrigin(0, col), QSizeF(shown.view->cellWidth(), shown.view->cellHeight())).toRect());
+    };
+    // A man, a zero-width joiner and a woman: one cluster of two cells, whatever glyphs the
+    // fonts have for it; "B" in the third cell.
+    const QByteArray family = "A\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "B|";
+    EXPECT_EQ(cell(family, 3), cell("\x1b[1;4HB|", 3)) << "the B cell shows only the B";
+    EXPECT_EQ(cell(family, 4), cell("\x1b[1;5H|", 4));
+}
+
+TEST_F(TerminalViewTest, AHeartWithTheEmojiSelectorIsDrawnInColour)
+{
+    if (!std::ranges::any_of(QFontDatabase::families(), [](const QString &f) { return f.contains(u"Color Emoji", Qt::CaseInsensitive); }))
+        GTEST_SKIP() << "no colour emoji font";
+    const auto reddest = [](const QByteArray &bytes) {
+        Shown shown;
+        shown.feed(bytes + "\x1b[5;10H");
+        const QImage image = shown.image();
+        const QRect cells = QRectF(shown.view->cellOrigin(0, 0), QSizeF(2 * shown.view->cellWidth(), shown.view->cellHeight())).toRect();
+        int most = 0;
+        for (int y = cells.top(); y <= cells.bottom(); ++y) {
+            for (int x = cells.left(); x <= cells.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                most = std::max(most, c.red() - std::max(c.green(), c.blue()));
+            }
+        }
+        return most;
+    };
+    EXPECT_GT(reddest("\xE2\x9D\xA4\xEF\xB8\x8F"), 100) << "the red heart";
 }
 
 TEST_F(TerminalViewTest, TheCursorIsFilledWithFocusOutlinedWithoutAndGoneWhenScrolledBackOrHidden)

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +245,30 @@ TEST(TerminalSession, PasteTurnsLineEndsIntoReturnsAndBracketsItWhenAsked)
         EXPECT_EQ(got, expected);
         EXPECT_TRUE(s.session.commandSentAt().has_value()) << "a paste counts as typed";
     }
+}
+
+TEST(TerminalSession, ALargePasteReachesTheShellWholeAndBracketedOnce)
+{
+    // A CR LF over the first slice's end, a four-byte letter over the second's, then lines of
+    // many lengths, some ending in CR LF, with letters of two and four bytes.
+    const qsizetype slice = TerminalSession::kPasteSlice;
+    QString text = QString(slice - 1, u'x') + QStringLiteral("\r\n") + QString(slice - 1, u'y') + QStringLiteral("\U0001F600");
+    for (int line = 0; text.size() < 6 * slice; ++line)
+        text += QString(line * 37 % 9001, QChar(u'a' + line % 26)) + QStringLiteral("\u00E9\U0001F600") + (line % 3 ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    normalized.replace(u'\n', u'\r');
+    const QByteArray expected = "\x1b[200~" + normalized.toUtf8() + "\x1b[201~";
+
+    Session s;
+    test::TempTree tree;
+    ASSERT_TRUE(s.start(tree.path()));
+    const QByteArray got = received(s, tree, expected.size(), [&] {
+        s.session.emulator().feed("\x1b[?2004h");
+        s.session.paste(text);
+    });
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the first difference at " << std::ranges::mismatch(got, expected).in1 - got.begin();
 }
 
 TEST(TerminalSession, APastedEndMarkerCannotEndTheBracketedPaste)

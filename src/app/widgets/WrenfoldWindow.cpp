@@ -15,6 +15,7 @@
 #include "model/locations/LocationNames.h"
 #include "operations/FileClipboard.h"
 #include "platform/LaunchTrace.h"
+#include "platform/SafeNames.h"
 #include "share/ShareLinkService.h"
 #include "ui/widgets/OnboardingView.h"
 #include "ui/widgets/ThemedRoot.h"
@@ -81,7 +82,8 @@ QString WrenfoldWindow::titleFor(const QUrl &url)
     if (name.isEmpty())
         name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
     // A window manager draws a title on one line, or not at all, when it holds a line feed.
-    return name.isEmpty() ? QStringLiteral("Wrenfold") : onOneLine(name);
+    // The desktop sets the application's name after it: the name keeps to its own place.
+    return name.isEmpty() ? QStringLiteral("Wrenfold") : platform::isolatedName(onOneLine(name));
 }
 
 void WrenfoldWindow::updateTitle()

@@ -10,6 +10,8 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
@@ -17,14 +19,106 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace wf {
 
 namespace {
 
+/// The widest a line of the window's texts is laid out before it wraps.
+constexpr int kLineWidth = 440;
+
+/// A label of plain text that wraps between words, and inside a word longer than its line,
+/// so that a long name is read whole on as many lines as it takes: the layout asks for the
+/// height its width needs. Its accessible text is the whole text, as a label's is.
+class WrappingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins margins = contentsMargins();
+        QTextLayout layout(shownText(), font());
+        return int(std::ceil(laidOut(layout, width - margins.left() - margins.right()))) + margins.top() + margins.bottom();
+    }
+    QSize minimumSizeHint() const override
+    {
+        // One line at the least: the layout asks heightForWidth() for the height a width takes.
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().averageCharWidth() * 12, fontMetrics().height() + margins.top() + margins.bottom()};
+    }
+    QSize sizeHint() const override
+    {
+        QTextLayout layout(shownText(), font());
+        QTextOption unwrapped;
+        unwrapped.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(unwrapped);
+        layout.beginLayout();
+        qreal natural = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1e6);
+            natural = std::max(natural, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        const QMargins margins = contentsMargins();
+        const int width = std::min(int(std::ceil(natural)) + margins.left() + margins.right(), kLineWidth);
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        const QRect area = contentsRect();
+        QTextLayout layout(shownText(), font());
+        laidOut(layout, area.width());
+        layout.draw(&painter, area.topLeft());
+    }
+
+private:
+    QString shownText() const
+    {
+        QString shown = text();
+        shown.replace(u'\n', QChar::LineSeparator);
+        return shown;
+    }
+    /// Lays the lines out at `width`; the height they take.
+    qreal laidOut(QTextLayout &layout, int width) const
+    {
+        QTextOption option(alignment());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(layoutDirection());
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+};
+
+/// `text` as a screen reader reads it: without the marks that set names apart, which it would
+/// speak as characters of the name.
+QString spokenText(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+}
+
 QLabel *wrappedLabel(const QString &text, QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new WrappingLabel(text, parent);
     label->setObjectName(QLatin1String(name));
+    label->setAccessibleName(spokenText(text));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -38,7 +132,7 @@ CoworkApprovalWindow::CoworkApprovalWindow(const CoworkPrompt &prompt, std::func
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(prompt.title);
-    setAccessibleName(prompt.title);
+    setAccessibleName(spokenText(prompt.title));
     setMinimumWidth(420);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);

@@ -4,9 +4,11 @@
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/PillButtonStyle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
@@ -66,8 +68,24 @@ void CoworkSetupMessage::present(const CoworkInstaller::Outcome &outcome)
     setAccessibleName(outcome.title);
     setAccessibleDescription(outcome.detail);
     show();
+    scrollIntoView();
+    if (outcome.asksToRestart)
+        m_restart->setFocus(Qt::OtherFocusReason);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+void CoworkSetupMessage::scrollIntoView()
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            // Shown only now: the page lays it out, and the scroll area takes the page's new
+            // height, before it is scrolled to.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            scroll->ensureWidgetVisible(this, 0, 0);
+            return;
+        }
+    }
 }
 
 CoworkInstaller::Presenter CoworkSetupMessage::presenter()

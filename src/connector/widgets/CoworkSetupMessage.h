@@ -12,8 +12,10 @@ namespace wf {
 /// How adding Wrenfold to Claude went, shown under the button that started it: the outcome's
 /// title and detail, and for the restart question its two buttons ("Restart Claude" asks
 /// Claude to quit and starts it again, telling here if it stays open; "Later" puts the
-/// message away). Hidden until the first outcome; each outcome replaces the one before and is
-/// announced to screen readers as an alert, the keyboard staying where it was. GUI thread.
+/// message away). Hidden until the first outcome; each outcome replaces the one before, is
+/// scrolled into view in the page around it and announced to screen readers as an alert. The
+/// restart question's first button takes the keyboard, as an alert's does; any other outcome
+/// leaves the keyboard where it was. GUI thread.
 class CoworkSetupMessage : public QWidget
 {
     Q_OBJECT
@@ -32,6 +34,9 @@ public:
     QPushButton *laterButton() const { return m_later; }
 
 private:
+    /// Scrolls the page this lies in (a scroll area's) until the whole message shows.
+    void scrollIntoView();
+
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;
     QWidget *m_buttons = nullptr;

@@ -9,6 +9,7 @@
 #include "model/locations/LocationPredicates.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/TextSplit.h"
 #include "model/locations/RemoteUrl.h"
 #include "model/locations/TrashLocations.h"
@@ -79,7 +80,7 @@ QString onOneLine(const QString &text)
         else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029)
             c = QChar(QChar::ReplacementCharacter);
     }
-    return shown;
+    return platform::sentenceSafeText(shown);
 }
 
 QString abbreviatingWithTilde(const QString &path, const QString &home)

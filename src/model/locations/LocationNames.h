@@ -99,7 +99,8 @@ bool hasCloudDisplayPath(const QUrl &url);
 
 /// The text as one line shows it: each control character (a line feed in a folder's name, say)
 /// as its visible picture ("\u240A"), DEL as "\u2421", the C1 controls and the line and paragraph
-/// separators as U+FFFD. Pure.
+/// separators as U+FFFD, and a bidirectional override or an isolate left open as U+FFFD
+/// (platform::sentenceSafeText()), so that the line's other words keep their order. Pure.
 QString onOneLine(const QString &text);
 
 /// The title for tabs, the folder chip and workspaces.

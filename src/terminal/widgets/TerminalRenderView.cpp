@@ -20,6 +20,7 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -828,10 +829,46 @@ void TerminalRenderView::drawRun(QPainter &painter, const TerminalLine &line, co
             painter.drawText(QPointF(cellOrigin(0, c).x(), baseline), text);
             c = end;
         } else {
-            painter.drawText(QPointF(cellOrigin(0, c).x(), baseline), shown.text(cell));
+            const bool wide = std::size_t(c) + 1 < line.cells.size() && line.cells[std::size_t(c) + 1].isWideTrailer;
+            drawCluster(painter, shown.text(cell), QRectF(cellOrigin(0, c).x(), top, (wide ? 2 : 1) * m_cellWidth, m_cellHeight),
+                        baseline);
             ++c;
         }
     }
+}
+
+void TerminalRenderView::drawCluster(QPainter &painter, const QString &text, const QRectF &cells, double baseline)
+{
+    // VS16 asks for the emoji presentation: the colour font first, where the text font would
+    // draw a plain symbol.
+    static const QString emojiFamily = [] {
+        const QStringList families = QFontDatabase::families();
+        const auto colour = std::ranges::find_if(families, [](const QString &f) { return f.contains(u"Color Emoji", Qt::CaseInsensitive); });
+        if (colour != families.cend())
+            return *colour;
+        const auto any = std::ranges::find_if(families, [](const QString &f) { return f.contains(u"Emoji", Qt::CaseInsensitive); });
+        return any != families.cend() ? *any : QString();
+    }();
+    const bool emoji = text.contains(QChar(0xFE0F)) && !emojiFamily.isEmpty();
+    const QFont base = painter.font();
+    QFont face = base;
+    if (emoji)
+        face.setFamilies(QStringList{emojiFamily} + base.families());
+    const double advance = QFontMetricsF(face).horizontalAdvance(text);
+    if (!emoji && advance <= cells.width() + 0.5) {
+        painter.drawText(QPointF(cells.left(), baseline), text);
+        return;
+    }
+    // A joined cluster the font has no one glyph for comes out as its parts side by side:
+    // made smaller about the cells' middle until it fits them, never drawn over the next cell.
+    painter.save();
+    painter.setFont(face);
+    painter.setClipRect(cells, Qt::IntersectClip);
+    const double scale = advance > cells.width() ? cells.width() / advance : 1.0;
+    painter.translate(cells.left(), cells.center().y());
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, baseline - cells.center().y()), text);
+    painter.restore();
 }
 
 void TerminalRenderView::drawPowerline(QPainter &painter, TerminalGrid::Powerline shape, int col, const QColor &color, double top)

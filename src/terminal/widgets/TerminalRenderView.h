@@ -110,6 +110,8 @@ private:
     void drawLine(QPainter &painter, const TerminalLine &line, int count, qint64 number,
                   const std::optional<std::pair<GridPoint, GridPoint>> &selection, double top);
     void drawRun(QPainter &painter, const TerminalLine &line, const TerminalGrid::Run &run, double top);
+    /// One cell's text (a character and what is attached to it) within its cells.
+    void drawCluster(QPainter &painter, const QString &text, const QRectF &cells, double baseline);
     void drawPowerline(QPainter &painter, TerminalGrid::Powerline shape, int col, const QColor &color, double top);
     void drawSymbol(QPainter &painter, const QString &name, int col, const QColor &color, double top);
     void drawCursor(QPainter &painter, const TerminalBuffer &buffer, qint64 top, int rows, int cols);

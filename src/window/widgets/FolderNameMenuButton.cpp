@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
+#include "platform/SafeNames.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
@@ -77,7 +78,7 @@ void FolderNameMenuButton::sync()
 {
     setEnabled(m_state);
     const QUrl url = m_state ? m_state->currentURL() : QUrl();
-    setText(url.isEmpty() ? QString() : locationTitle(url));
+    setText(url.isEmpty() ? QString() : platform::sentenceSafeText(locationTitle(url)));
     m_icon = url.isEmpty() ? QIcon() : FolderAncestorMenu::icon(url);
     const bool page = url.isLocalFile() && url.toLocalFile().startsWith(QLatin1String(kVirtualPagePrefix));
     setToolTip(page ? folderDisplayName(url) : url.isLocalFile() ? url.toLocalFile() : url.path());

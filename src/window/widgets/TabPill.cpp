@@ -7,6 +7,7 @@
 #include "browser/WindowRegistry.h"
 #include "model/locations/LocationNames.h"
 #include "operations/FileDropOperation.h"
+#include "platform/SafeNames.h"
 #include "sidebar/SidebarRowDrop.h"
 #include "model/TagsService.h"
 #include "ui/AnyInsettableShape.h"
@@ -229,7 +230,7 @@ void TabPill::updateCloseVisibility()
 
 QString TabPill::title() const
 {
-    return locationTitle(m_tab.currentURL());
+    return platform::sentenceSafeText(locationTitle(m_tab.currentURL()));
 }
 
 QFont TabPill::titleFont() const
