@@ -15,6 +15,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -161,6 +162,30 @@ TEST_F(OpenWithMenuTest, TheKeyboardOpensItAndAScreenReaderReadsItsRowsAsCheckab
     ASSERT_TRUE(waitUntil([&] { return !reader.isActive(); })) << "Space opens the list";
     EXPECT_EQ(listRole, QAccessible::PopupMenu);
     EXPECT_EQ(read, (QStringList{QStringLiteral("Editor ✓"), QStringLiteral("Writer")}));
+}
+
+// A long application name is elided to the row's room: the button never widens Get Info's
+// rows past its panel, and the name stays whole for a screen reader.
+TEST_F(OpenWithMenuTest, ALongApplicationNameFitsTheRow)
+{
+    const QString name = QStringLiteral("An Editor Whose Name Runs On For Sixty Characters In All Here");
+    ASSERT_EQ(name.size(), 61);
+    writeApp(name);
+    writeList("[Default Applications]\ntext/plain=" + name.toUtf8() + ".desktop;\n");
+    auto menu = menuFor(QStringLiteral("report.txt"));
+    ASSERT_EQ(menu->label(), name);
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(18, 0, 18, 0);
+    layout->addWidget(menu.get());
+    row.setFixedWidth(360);
+    row.show();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_LE(row.minimumSizeHint().width(), 360);
+    EXPECT_LE(menu->geometry().right(), 360 - 18);
+    EXPECT_LT(menu->minimumSizeHint().width(), menu->sizeHint().width());
+    layout->removeWidget(menu.get());
+    menu->setParent(nullptr);
 }
 
 } // namespace wf::test

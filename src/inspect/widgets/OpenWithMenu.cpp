@@ -70,6 +70,8 @@ OpenWithMenu::OpenWithMenu(const QUrl &url, QWidget *parent)
     setFont(controlFont(12, QFont::Medium));
     setIconSize(QSize(16, 16));
     setPopupMode(QToolButton::InstantPopup);
+    // Narrower than its whole name where the row is: the name is elided when painted.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_list->setObjectName(QStringLiteral("properties.openWith.list"));
     //: Get Info: the menu of applications that can open the file
     m_list->setAccessibleName(tr("Applications"));
@@ -91,6 +93,16 @@ QSize OpenWithMenu::sizeHint() const
         width += iconSide + spacing;
     const int height = std::max({metrics.height(), iconSide, chevronPoints}) + 2 * verticalPadding;
     return {width, height};
+}
+
+QSize OpenWithMenu::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    const QFontMetrics metrics(font());
+    int width = sidePadding + metrics.horizontalAdvance(QStringLiteral("Abc\u2026")) + spacing + chevronPoints + sidePadding;
+    if (m_current && !icon().isNull())
+        width += iconSide + spacing;
+    return {std::min(width, whole.width()), whole.height()};
 }
 
 void OpenWithMenu::paintEvent(QPaintEvent *)

@@ -43,7 +43,9 @@ public:
     static std::optional<QString> extensionType(const QString &fileName);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    /// Room for the icon, a few characters and the chevron: a long name is elided to the
+    /// row's width, never widening the row past its panel.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     /// The applications and the default have been read (again).
