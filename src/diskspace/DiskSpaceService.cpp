@@ -44,6 +44,7 @@ constexpr double kUnopenedFor = 15724800;    // 182 days
 constexpr double kOldDownloadAge = 31536000; // 365 days
 constexpr qint64 kCardMinimum = 50000000;
 constexpr int kScanWorkers = 4;
+constexpr qint64 kMaxCacheBytes = 16 * 1024 * 1024;
 
 QMutex testHooksLock;
 std::optional<QStringList> appsFoldersOverride;
@@ -226,6 +227,37 @@ Decoded<DiskSpaceService::Cached> DiskSpaceService::Cached::fromJson(const QJson
     in.required("checkedAt", cached.checkedAt);
     in.required("partial", cached.partial);
     return in.finish(std::move(cached));
+}
+
+bool DiskSpaceService::Cached::isPlausible(qint64 capacity, const QDateTime &now) const
+{
+    if (capacity <= 0)
+        return false;
+    const auto within = [capacity](std::initializer_list<qint64> figures) {
+        // Each one checked before it is added, so the sum cannot overflow.
+        qint64 sum = 0;
+        for (const qint64 figure : figures) {
+            if (figure < 0 || figure > capacity - sum)
+                return false;
+            sum += figure;
+        }
+        return true;
+    };
+    const bool usageFits = within({usage.total}) && within({usage.available}) && within({usage.system})
+        && within({usage.purgeable}) && within({usage.userData}) && within({usage.localBackups})
+        && within({usage.available, usage.userData});
+    const bool summaryFits = within({summary.scanned}) && within({summary.apps, summary.photos, summary.trash});
+    if (!usageFits || !summaryFits || !checkedAt.isValid() || checkedAt > now.addSecs(60))
+        return false;
+    return std::ranges::all_of(suggestions, [&](const SpaceSuggestion &card) {
+        qint64 sum = 0;
+        return std::ranges::all_of(card.items, [&](const SpaceSuggestion::Item &item) {
+            if (item.size < 0 || item.size > capacity - sum)
+                return false;
+            sum += item.size;
+            return true;
+        });
+    });
 }
 
 qint64 DiskSpaceService::VolumeState::bytes(const QList<QUrl> &urls) const
@@ -413,17 +445,21 @@ void DiskSpaceService::setSelectedVolume(const QUrl &volume)
 
 void DiskSpaceService::refreshVolumes()
 {
-    QList<QUrl> listed;
+    // The volume that holds the home comes first, wherever it is mounted (a /home of its own,
+    // a home under /srv): it is the space a person runs short of and the one the suggestions cover.
+    const QUrl startup = startupVolume();
+    const std::optional<QString> startupPath = platform::localPath(startup);
+    QList<QUrl> listed{startup};
     MountTable &table = MountTable::shared();
     for (const QUrl &url : VolumesService::localVolumeURLs()) {
         // The table's flag alone: nothing is asked of the volume, so a hung one stalls nothing.
         const std::optional<QString> path = platform::localPath(url);
+        if (path && startupPath && MountTable::normalizedPath(*path) == MountTable::normalizedPath(*startupPath))
+            continue;
         const std::optional<MountEntry> entry = path ? table.mountEntry(*path) : std::nullopt;
         if (!entry || !entry->isReadOnly)
             listed << url;
     }
-    if (listed.isEmpty())
-        listed << startupVolume();
     if (listed != m_volumes) {
         m_volumes = listed;
         Q_EMIT volumesChanged();
@@ -534,7 +570,13 @@ void DiskSpaceService::findSuggestions(const QUrl &volume, const std::shared_ptr
                 hook();
             if (token.isCancelled())
                 return QList<SpaceSuggestion>();
-            return keepingExisting(SpaceSuggestions::suggestions(result->root, suggestionContext()));
+            QList<SpaceSuggestion> found = keepingExisting(SpaceSuggestions::suggestions(result->root, suggestionContext()));
+            // What the person reviews is what was there now: a move later takes only that.
+            for (SpaceSuggestion &card : found) {
+                for (SpaceSuggestion::Item &item : card.items)
+                    item.identity = SpaceSuggestion::Identity::at(item.url);
+            }
+            return found;
         });
     platform::whenFinished(finding, this, finish);
 }
@@ -668,25 +710,31 @@ void DiskSpaceService::restoreCache()
     const QUrl volume = startupVolume();
     if (state(volume).checkedAt)
         return;
-    QFuture<std::optional<Cached>> reading = platform::ThreadPools::run(platform::ThreadPools::utility(), [] {
+    const QString volumePath = platform::localPath(volume).value_or(homePath());
+    QFuture<std::optional<Cached>> reading = platform::ThreadPools::run(platform::ThreadPools::utility(), [volumePath] {
         QFile file(cacheFilePath());
-        if (!file.open(QIODevice::ReadOnly))
+        // Ours holds a few hundred suggestions at most: a larger file is none of ours.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
             return std::optional<Cached>();
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxCacheBytes), &error);
         Decoded<Cached> cached = Cached::fromJson(document.object());
-        if (error.error != QJsonParseError::NoError || !document.isObject() || !cached) {
+        const std::optional<Capacity> capacity = capacityOf(volumePath);
+        if (error.error != QJsonParseError::NoError || !document.isObject() || !cached
+            || !cached->isPlausible(capacity ? capacity->total : 0, QDateTime::currentDateTimeUtc())) {
             qCInfo(lcDiskSpace) << "The disk-space cache does not read; the next check replaces it";
             return std::optional<Cached>();
         }
         cached->suggestions = keepingExisting(cached->suggestions);
         return std::optional<Cached>(std::move(*cached));
     });
+    m_readingCache = true;
     platform::whenFinished(reading, this, [this, volume](const std::optional<Cached> &cached) {
+        m_readingCache = false;
         // A check of this run finished first: its figures win.
-        if (!cached || state(volume).checkedAt)
-            return;
-        updateState(volume, [&](VolumeState &state) { state.applyCached(*cached, cached->suggestions); });
+        if (cached && !state(volume).checkedAt)
+            updateState(volume, [&](VolumeState &state) { state.applyCached(*cached, cached->suggestions); });
+        Q_EMIT cacheRead();
     });
 }
 
@@ -811,6 +859,7 @@ void DiskSpaceService::resetForTesting()
     m_trashedDuringScan.clear();
     m_volumes.clear();
     m_restoredCache = false;
+    m_readingCache = false;
     m_selectedVolume = startupVolume();
     Q_EMIT volumesChanged();
     Q_EMIT selectedVolumeChanged();

@@ -73,6 +73,11 @@ public:
         QJsonObject toJson() const;
         /// Every key required.
         static Decoded<Cached> fromJson(const QJsonValue &json, const JsonContext &context = {});
+        /// Whether the figures could be a check of a volume of `capacity` bytes made by `now`:
+        /// none below 0 or above the capacity, the summary's kinds and each card's items
+        /// together not above it, and the check not in the future. A file that fails is void
+        /// as a whole. Pure.
+        bool isPlausible(qint64 capacity, const QDateTime &now) const;
     };
 
     /// What is known of one volume. A copy shares the tree.
@@ -129,8 +134,9 @@ public:
     /// Reads a volume's state, lets `change` change it and stores it back.
     void updateState(const QUrl &volume, const std::function<void(VolumeState &)> &change);
 
-    /// Lists the writable local volumes again (the startup volume alone when there are none),
-    /// moves a selection no longer listed to the first, and forgets the volumes that went.
+    /// Lists the volumes again: the startup volume first, always, then the other writable local
+    /// ones ("/" among them when it is another volume); moves a selection no longer listed to
+    /// the first, and forgets the volumes that went.
     /// Runs on every mount and unmount.
     void refreshVolumes();
     /// Cancels the selected volume's check and starts a new one: its usage, then the walk of
@@ -141,8 +147,10 @@ public:
     /// Cancels the volume's check and drops its state.
     void forget(const QUrl &volume);
     /// Reads the cache file into the startup volume's state, once per run, while that state has
-    /// no check of this run.
+    /// no check of this run. The read runs on the pool; cacheRead() says it ended.
     void restoreCache();
+    /// Whether the cache file is being read: what to do about the figures waits for it.
+    bool isReadingCache() const { return m_readingCache; }
     /// Drops from the selected volume's suggestions the items whose file is gone.
     void pruneMissingItems();
     /// Takes `urls` out of a volume's state (not moved to the Trash).
@@ -217,6 +225,8 @@ Q_SIGNALS:
     void trashBytesChanged();
     void bootCapacityChanged();
     void isRefreshingChanged();
+    /// The read restoreCache() started has ended, whatever it found.
+    void cacheRead();
 
 private:
     DiskSpaceService();
@@ -232,6 +242,7 @@ private:
     QHash<QUrl, std::shared_ptr<Check>> m_checks;
     QHash<QUrl, QSet<QUrl>> m_trashedDuringScan;
     bool m_restoredCache = false;
+    bool m_readingCache = false;
     std::optional<QByteArray> m_waitingCacheWrite;
     bool m_writingCache = false;
 

@@ -5,6 +5,7 @@
 
 #include "diskspace/DiskSpaceService.h"
 
+#include "diskspace/LowSpaceMonitor.h"
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "model/locations/VolumeRoot.h"
@@ -174,6 +175,54 @@ TEST_F(DiskSpaceServiceTest, TheVolumesAreTheWritableLocalOnesAndTheSelectionFol
     mountTable({}, {QStringLiteral("Vol"), QStringLiteral("Stick")});
     service.refreshVolumes();
     EXPECT_EQ(service.volumes(), QList<QUrl>{Service::startupVolume()});
+}
+
+TEST_F(DiskSpaceServiceTest, TheVolumeThatHoldsTheHomeIsListedFirstWhereverItIsMounted)
+{
+    tree.dir(QStringLiteral("root/home/me"));
+    tree.dir(QStringLiteral("ownhome/me"));
+    tree.dir(QStringLiteral("srv/people/me"));
+    const QUrl root = platform::fileUrl(QStringLiteral("/"));
+    const auto mount = [&](const QString &relative, int id) {
+        return QByteArray::number(id) + " 1 8:" + QByteArray::number(id) + " / " + tree(relative).toUtf8() + " rw - ext4 /dev/sd"
+            + QByteArray::number(id) + " rw\n";
+    };
+    struct Row {
+        const char *name;
+        QString home;
+        QByteArray mounts;
+        QList<QUrl> volumes;
+    };
+    const Row rows[] = {
+        {"one volume", tree(QStringLiteral("root/home/me")), {}, {root}},
+        {"a /home of its own", tree(QStringLiteral("ownhome/me")), mount(QStringLiteral("ownhome"), 50),
+         {platform::fileUrl(tree(QStringLiteral("ownhome"))), root}},
+        {"the home under /srv on another disk, a stick beside it", tree(QStringLiteral("srv/people/me")),
+         mount(QStringLiteral("srv"), 51) + mount(QStringLiteral("media/Stick"), 52),
+         {platform::fileUrl(tree(QStringLiteral("srv"))), root, volume(QStringLiteral("Stick"))}},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        env.set("HOME", row.home);
+        const QByteArray text = "1 0 254:0 / / rw - ext4 /dev/vda rw\n" + row.mounts;
+        mounts = std::make_unique<MountTable>(tree.file(QStringLiteral("layout-%1").arg(index++), text));
+        MountTable::setShared(mounts.get());
+        service.resetForTesting();
+        service.refreshVolumes();
+        EXPECT_EQ(service.volumes(), row.volumes);
+        EXPECT_EQ(service.selectedVolume(), row.volumes.first());
+        EXPECT_EQ(Service::startupVolume(), row.volumes.first());
+
+        // The low-space notice is about the home's disk: its Free Up Space opens that one.
+        QList<QUrl> opened;
+        LowSpaceMonitor::setWindowOpener([&](const QUrl &url, const QString &) { opened << url; });
+        service.setSelectedVolume(row.volumes.last());
+        LowSpaceMonitor::shared().openFreeUpSpace(QString());
+        LowSpaceMonitor::setWindowOpener({});
+        EXPECT_EQ(opened, QList<QUrl>{Service::pageURL()});
+        EXPECT_EQ(service.selectedVolume(), row.volumes.first());
+    }
 }
 
 TEST_F(DiskSpaceServiceTest, ACheckMeasuresAsDuDoesReportsProgressAndWritesTheCache)

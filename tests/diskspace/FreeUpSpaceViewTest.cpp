@@ -41,6 +41,7 @@
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -55,6 +56,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <limits>
 
 namespace wf::test {
 namespace {
@@ -321,6 +324,79 @@ TEST_F(FreeUpSpaceViewTest, AnAppearanceChecksOnlyWithoutARecentCheckAndPrunesOt
     page.refreshIfStale();
     EXPECT_TRUE(service.isChecking(service.selectedVolume()));
     EXPECT_EQ(service.currentState().isScanning, running.isScanning);
+}
+
+TEST_F(FreeUpSpaceViewTest, ARecentCacheSparesACheckWhileAnOldOrDamagedOneIsVoidAndChecksAgain)
+{
+    constexpr qint64 kHuge = std::numeric_limits<qint64>::max();
+    const QString download = tree.file(QStringLiteral("media/Vol/home/Downloads/kept.iso"), "k");
+    struct Row {
+        const char *name;
+        qint64 ago;
+        std::function<void(Service::Cached &)> damage;
+        bool checks;
+    };
+    const Row rows[] = {
+        {"a valid cache a minute old", 60, {}, false},
+        {"a valid cache 900 s old", 900, {}, true},
+        {"the largest figure for the apps", 60, [](Service::Cached &c) { c.summary.apps = kHuge; }, true},
+        {"a negative figure scanned", 60, [](Service::Cached &c) { c.summary.scanned = -9000; }, true},
+        {"a negative available", 60, [](Service::Cached &c) { c.usage.available = -1; }, true},
+        {"kinds that together pass the volume", 60,
+         [](Service::Cached &c) { c.summary.apps = c.summary.photos = c.summary.trash = kHuge / 3; }, true},
+        {"a figure past 2^53", 60, [](Service::Cached &c) { c.usage.total = (qint64(1) << 53) + 1; }, true},
+        {"a negative item", 60, [](Service::Cached &c) { c.suggestions[0].items[0].size = -1000; }, true},
+        {"items that together pass the volume", 60,
+         [&](Service::Cached &c) {
+             c.suggestions[0].items = {{platform::fileUrl(download), kHuge / 2}, {platform::fileUrl(download), kHuge / 2}};
+         },
+         true},
+        {"a check in the future", -3 * 86400 * 365, {}, true},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row its own cache folder: a write the previous row's check left cannot land here.
+        env.set("XDG_CACHE_HOME", tree.dir(QStringLiteral("cache-%1").arg(index++)));
+        service.resetForTesting();
+        service.refreshVolumes();
+        // The real clock: a cache is judged against the time it is read.
+        const QDateTime real = QDateTime::currentDateTimeUtc();
+        now = real;
+        Service::Cached cached{usage(10 * MB, 4 * MB), Service::Summary{5 * MB, MB, MB, 0},
+                               {{Kind::oldDownloads, {{platform::fileUrl(download), 1}}}}, real.addSecs(-row.ago), false};
+        cached.usage.volume = Service::startupVolume();
+        if (row.damage)
+            row.damage(cached);
+        QDir().mkpath(platform::deletingLastPathComponent(Service::cacheFilePath()));
+        QFile file(Service::cacheFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(cached.toJson()).toJson());
+        file.close();
+
+        bool started = false;
+        const QMetaObject::Connection watching = QObject::connect(&service, &Service::stateChanged, [&](const QUrl &volume) {
+            started = started || service.state(volume).isScanning;
+        });
+        auto page = shownPage();
+        ASSERT_TRUE(waitUntil([&] { return !service.isReadingCache(); }, 30000));
+        // Painted with whatever figures stand: a damaged file must not make a bar of exabytes.
+        const QImage bar = page->capacityBar()->grab().toImage();
+        EXPECT_FALSE(bar.isNull());
+        for (const Service::Segment &segment : service.segments())
+            EXPECT_GE(segment.bytes, 0);
+        EXPECT_EQ(started, row.checks);
+        if (row.checks) {
+            EXPECT_FALSE(service.currentState().summary && service.currentState().summary->apps == kHuge);
+            ASSERT_TRUE(waitUntil([&] { return !service.isChecking(service.selectedVolume()); }, 120000));
+        } else {
+            EXPECT_EQ(service.currentState().checkedAt, cached.checkedAt);
+            EXPECT_EQ(service.currentState().summary, cached.summary);
+        }
+        QObject::disconnect(watching);
+        page.reset();
+        drainPools();
+    }
 }
 
 TEST_F(FreeUpSpaceViewTest, AccessGrantedAfterAPartialCheckChecksAgainAndWithdrawnDoesNothing)

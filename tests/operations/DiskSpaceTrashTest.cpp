@@ -246,6 +246,65 @@ TEST_F(DiskSpaceTrashTest, ItemsAlreadyGoneLeaveWhatWasCheckedWithoutANotice)
     EXPECT_FALSE(host.undo.canUndo());
 }
 
+TEST_F(DiskSpaceTrashTest, AnItemChangedSinceTheCheckIsLeftWhereItIsAndTheNoticeSaysSo)
+{
+    const QUrl kept = bigFile(QStringLiteral("kept.bin"));
+    const QUrl replaced = bigFile(QStringLiteral("replaced.bin"));
+    const QUrl grown = bigFile(QStringLiteral("grown.bin"));
+    const QUrl touched = bigFile(QStringLiteral("touched.bin"));
+    const QUrl mapGrown = bigFile(QStringLiteral("map-grown.bin"));
+    check();
+    // A card over four of them, each as the check recorded it; the fifth only in the map.
+    SpaceSuggestion card{SpaceSuggestion::Kind::oldDownloads, {}};
+    for (const QUrl &item : {kept, replaced, grown, touched})
+        card.items << SpaceSuggestion::Item{item, node(item)->size, std::nullopt, std::nullopt, SpaceSuggestion::Identity::at(item)};
+    service.updateState(volume(), [&](Service::VolumeState &volumeState) { volumeState.suggestions = {card}; });
+
+    // Between the check and the move: a new 42-byte file under one name, another file grown,
+    // one only touched, and the map's file grown.
+    QFile::remove(replaced.toLocalFile());
+    tree.file(QStringLiteral("media/Vol/Big/replaced.bin"), QByteArray(42, 'n'));
+    for (const QUrl &item : {grown, mapGrown}) {
+        QFile file(item.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    }
+    {
+        QFile file(touched.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+    }
+
+    move({replaced, grown, touched, mapGrown});
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("4 items changed since the check and were left where they are"));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->tone, IslandNoticeService::Tone::warning);
+    EXPECT_TRUE(inTrashFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(replaced.toLocalFile()).size(), 42) << "the new file stays";
+    EXPECT_FALSE(host.undo.canUndo());
+    EXPECT_EQ(state().suggestions.value(0).items.size(), 1) << "the cards no longer offer what changed";
+
+    // The unchanged one goes; after a new check, what it found goes, and what changed since
+    // is named beside it.
+    move({kept});
+    EXPECT_EQ(inTrashFiles(), QStringList{QStringLiteral("kept.bin")});
+    IslandNoticeService::shared().dismissNotice();
+    const QUrl second = bigFile(QStringLiteral("second.bin"));
+    check();
+    {
+        QFile file(second.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    }
+    move({second, grown});
+    EXPECT_TRUE(inTrashFiles().contains(QStringLiteral("grown.bin"))) << "re-checked, it is what the check found";
+    EXPECT_FALSE(inTrashFiles().contains(QStringLiteral("second.bin")));
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("1 item moved to the Trash"));
+    EXPECT_TRUE(IslandNoticeService::shared().notice()->subtitle.endsWith(QStringLiteral("1 item changed since the check and was left where it is")))
+        << IslandNoticeService::shared().notice()->subtitle.toStdString();
+}
+
 TEST_F(DiskSpaceTrashTest, UndoPutsBackExactlyWhatThisMoveTook)
 {
     enum class Way { notice, noticeAfterARename, undoManager, placeTaken, twoMovesUndoneTwice };

@@ -23,6 +23,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
+#include <utility>
+
 namespace wf {
 
 namespace {
@@ -127,6 +129,10 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     DiskSpaceService &service = DiskSpaceService::shared();
     connect(&service, &DiskSpaceService::currentStateChanged, this, &FreeUpSpaceView::showState);
     connect(&service, &DiskSpaceService::selectedVolumeChanged, this, &FreeUpSpaceView::showState);
+    connect(&service, &DiskSpaceService::cacheRead, this, [this] {
+        if (std::exchange(m_awaitsCache, false))
+            decideRefresh();
+    });
     connect(&FullDiskAccessState::shared(), &FullDiskAccessState::isGrantedChanged, this,
             [this] { fullDiskAccessChanged(FullDiskAccessState::shared().isGranted()); });
     showMapOrSuggestions();
@@ -153,7 +159,19 @@ void FreeUpSpaceView::refreshIfStale()
     if (!monitor.didRequestAuthorization())
         monitor.setDidRequestAuthorization(true);
     service.restoreCache();
-    switch (FreeUpSpaceRules::refreshFor(service.currentState(), FreeUpSpaceRules::now())) {
+    // Deciding before the cache is in would always see no check and walk the disk again.
+    if (service.isReadingCache()) {
+        m_awaitsCache = true;
+        return;
+    }
+    decideRefresh();
+}
+
+void FreeUpSpaceView::decideRefresh()
+{
+    DiskSpaceService &service = DiskSpaceService::shared();
+    const bool needsTree = m_state && m_state->showsDiskMap();
+    switch (FreeUpSpaceRules::refreshFor(service.currentState(), FreeUpSpaceRules::now(), needsTree)) {
     case FreeUpSpaceRules::Refresh::nothing:
         break;
     case FreeUpSpaceRules::Refresh::check:
@@ -243,6 +261,9 @@ void FreeUpSpaceView::showMapOrSuggestions()
     const bool map = m_state && m_state->showsDiskMap();
     m_map->setVisible(map);
     m_scroller->setVisible(!map);
+    // Figures from the cache file have no tree to map: the map asks for a check.
+    if (map && isVisible() && !m_awaitsCache)
+        decideRefresh();
 }
 
 QString FreeUpSpaceView::systemFoldersText() const
