@@ -141,6 +141,26 @@ QStringList appsFolders()
             flatpakUserInstallation(), homePath() + QStringLiteral("/Applications")};
 }
 
+/// The summary's figure that counts what lies at `path`: the applications', the photos' or a
+/// Trash's, else none (it is among the documents, what scanned holds besides the three).
+qint64 *kindFigure(DiskSpaceService::Summary &summary, const QString &path)
+{
+    const auto inside = [&](const QString &folder) { return !folder.isEmpty() && platform::isSameOrInside(path, folder); };
+    if (std::ranges::any_of(appsFolders(), inside))
+        return &summary.apps;
+    if (inside(userFolder(QStringLiteral("PICTURES"), QStringLiteral("Pictures"))))
+        return &summary.photos;
+    const QString uid = QString::number(::getuid());
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i] == QStringLiteral(".Trash-") + uid || (parts[i] == u".Trash" && i + 1 < parts.size() && parts[i + 1] == uid))
+            return &summary.trash;
+    }
+    if (inside(dataHome() + QStringLiteral("/Trash")))
+        return &summary.trash;
+    return nullptr;
+}
+
 } // namespace
 
 QList<SpaceSuggestion> DiskSpaceService::keepingExisting(QList<SpaceSuggestion> cards)
@@ -281,7 +301,11 @@ QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls,
 {
     if (urls.isEmpty())
         return {};
-    const qint64 removed = bytes(urls);
+    // Each item's bytes before its node leaves: they move from its kind to the Trash, or, gone
+    // for good, to what is available, so that the kinds still add up to the capacity.
+    QList<std::pair<QString, qint64>> counted;
+    for (const QUrl &url : urls)
+        counted.append({standardizedPath(url), bytes({url})});
     QList<DiskNode *> detached;
     if (result && result->root) {
         for (const QUrl &url : urls) {
@@ -295,13 +319,36 @@ QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls,
             ++treeRevision;
     }
     suggestions = SpaceSuggestions::removing(urls, suggestions);
+    qint64 deleted = 0;
     if (summary) {
-        if (movedToTrash)
-            summary->trash += removed;
-        else
-            summary->scanned = std::max<qint64>(0, summary->scanned - removed);
+        for (const auto &[path, removed] : std::as_const(counted)) {
+            if (qint64 *figure = kindFigure(*summary, path))
+                *figure = std::max<qint64>(0, *figure - removed);
+            if (movedToTrash) {
+                summary->trash += removed;
+            } else {
+                summary->scanned = std::max<qint64>(0, summary->scanned - removed);
+                deleted += removed;
+            }
+        }
+    }
+    if (usage && deleted > 0) {
+        const qint64 freed = std::min(deleted, usage->userData);
+        usage->userData -= freed;
+        usage->available += freed;
     }
     return detached;
+}
+
+void DiskSpaceService::VolumeState::putBack(const QList<std::pair<QUrl, qint64>> &items)
+{
+    if (!summary)
+        return;
+    for (const auto &[url, restored] : items) {
+        summary->trash = std::max<qint64>(0, summary->trash - restored);
+        if (qint64 *figure = kindFigure(*summary, standardizedPath(url)); figure && figure != &summary->trash)
+            *figure += restored;
+    }
 }
 
 void DiskSpaceService::VolumeState::applyScanResult(const std::shared_ptr<DiskScanResult> &scan, const QUrl &volume,

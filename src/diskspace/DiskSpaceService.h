@@ -104,9 +104,12 @@ public:
         /// size at its path, else 0. Pure.
         qint64 bytes(const QList<QUrl> &urls) const;
         /// Takes `urls` out: their nodes leave the tree (returned, detached, in order), they
-        /// leave the suggestions, and the summary counts them in the Trash (`movedToTrash`) or
-        /// out of what was scanned.
+        /// leave the suggestions, and each one's bytes leave its kind (the applications', the
+        /// photos', the documents') for the Trash (`movedToTrash`), or for what is available.
         QList<DiskNode *> remove(const QList<QUrl> &urls, bool movedToTrash);
+        /// Items come back from the Trash to where they were (URL, bytes as counted): their
+        /// bytes leave the Trash for their kind again. The tree is not touched.
+        void putBack(const QList<std::pair<QUrl, qint64>> &items);
         /// A finished check's tree and summary, without what went to the Trash meanwhile; the
         /// old suggestions stay until the new ones are found.
         void applyScanResult(const std::shared_ptr<DiskScanResult> &scan, const QUrl &volume, const QSet<QUrl> &trashed);

@@ -188,10 +188,10 @@ QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::Und
     const QList<SpaceSuggestion> keptCards = co_await pruning;
 
     DiskSpaceService &service = DiskSpaceService::shared();
-    qint64 counted = 0;
     qint64 apparent = 0;
+    QList<std::pair<QUrl, qint64>> putBack;
     for (const QUrl &url : std::as_const(back)) {
-        counted += move->counted.value(url);
+        putBack.append({url, move->counted.value(url)});
         apparent += move->apparent.value(url);
     }
     bool checkedSince = false;
@@ -208,8 +208,7 @@ QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::Und
             if (reinserted)
                 ++state.treeRevision;
         }
-        if (state.summary)
-            state.summary->trash = std::max<qint64>(0, state.summary->trash - counted);
+        state.putBack(putBack);
         checkedSince = state.checkedAt != move->checkedAtBefore;
         if (!checkedSince)
             state.suggestions = keptCards;
