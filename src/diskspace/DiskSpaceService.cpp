@@ -376,6 +376,7 @@ void DiskSpaceService::VolumeState::finishScan(const QList<SpaceSuggestion> &fou
     checkedAt = now;
     partial = wasPartial;
     isScanning = false;
+    changedSinceCheck = false;
 }
 
 void DiskSpaceService::VolumeState::applyCached(const Cached &cached, const QList<SpaceSuggestion> &kept)
@@ -718,6 +719,93 @@ void DiskSpaceService::noteRestoredDuringCheck(const QUrl &volume, const QList<Q
         return;
     for (const QUrl &url : urls)
         running->remove(url);
+}
+
+namespace {
+
+/// What an item takes, as a check counts it (blocks, each inode once) and as the Trash strip
+/// does (lengths); never through a link.
+struct Footprint {
+    qint64 allocated = 0;
+    qint64 apparent = 0;
+};
+
+void addFootprint(const QByteArray &path, int depth, QSet<std::pair<quint64, quint64>> &seen, Footprint &total)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return;
+    if (info.st_nlink > 1 && !S_ISDIR(info.st_mode)) {
+        const std::pair<quint64, quint64> inode{quint64(info.st_dev), quint64(info.st_ino)};
+        if (seen.contains(inode))
+            return;
+        seen.insert(inode);
+    }
+    total.allocated += qint64(info.st_blocks) * 512;
+    if (!S_ISDIR(info.st_mode)) {
+        total.apparent += qint64(info.st_size);
+        return;
+    }
+    if (depth > 256)
+        return;
+    const QDir dir(QString::fromLocal8Bit(path));
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        addFootprint(path + '/' + QFile::encodeName(name), depth + 1, seen, total);
+}
+
+} // namespace
+
+void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    QFuture<QList<std::pair<QUrl, Footprint>>> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [urls] {
+        QList<std::pair<QUrl, Footprint>> measured;
+        for (const QUrl &url : urls) {
+            const std::optional<QString> path = platform::localPath(url);
+            const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+            if (!native)
+                continue;
+            QSet<std::pair<quint64, quint64>> seen;
+            Footprint footprint;
+            addFootprint(*native, 0, seen, footprint);
+            measured.append({url, footprint});
+        }
+        return measured;
+    });
+    platform::whenFinished(measuring, this, [this](const QList<std::pair<QUrl, Footprint>> &measured) {
+        QHash<QUrl, QList<std::pair<QUrl, qint64>>> byVolume;
+        qint64 apparent = 0;
+        for (const auto &[url, footprint] : measured) {
+            apparent += footprint.apparent;
+            const QString path = standardizedPath(url);
+            // The innermost volume with figures that holds the item.
+            QUrl holder;
+            qsizetype longest = -1;
+            for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+                const QString root = standardizedPath(it.key());
+                if (it->summary && root.size() > longest && platform::isSameOrInside(path, root)) {
+                    holder = it.key();
+                    longest = root.size();
+                }
+            }
+            if (!holder.isEmpty())
+                byVolume[holder].append({url, footprint.allocated});
+        }
+        for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it) {
+            updateState(it.key(), [&](VolumeState &state) {
+                state.putBack(it.value());
+                state.changedSinceCheck = true;
+            });
+            QList<QUrl> back;
+            for (const auto &[url, bytes] : it.value())
+                back << url;
+            noteRestoredDuringCheck(it.key(), back);
+        }
+        if (m_trashBytes)
+            setTrashBytes(std::max<qint64>(0, *m_trashBytes - apparent));
+        saveCache();
+    });
 }
 
 void DiskSpaceService::pruneMissingItems()

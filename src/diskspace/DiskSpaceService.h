@@ -92,6 +92,9 @@ public:
         std::optional<QDateTime> checkedAt{};
         /// The check could not read every folder: some were excluded or could not be opened.
         bool partial = false;
+        /// Items came back from the Trash by another way than this page's undo: the figures
+        /// count them, but the cards and the tree hold them only after a new check.
+        bool changedSinceCheck = false;
         /// Raised whenever the tree is replaced or a node leaves or comes back: the disk maps lay
         /// out again only then.
         quint64 treeRevision = 0;
@@ -162,6 +165,11 @@ public:
     /// still holds them) and items that came back from it.
     void noteTrashedDuringCheck(const QUrl &volume, const QList<QUrl> &urls);
     void noteRestoredDuringCheck(const QUrl &volume, const QList<QUrl> &urls);
+    /// Items put back from the Trash by another part of the app (the Activity page's undo, say),
+    /// at `urls` now: measured on the pool, their bytes leave the Trash figure for their kind on
+    /// the volume that holds them, whose state then asks for a new check to bring back their
+    /// cards and nodes; the cache follows.
+    void noteBackFromTrash(const QList<QUrl> &urls);
     /// Writes the startup volume's state to the cache file when it has a usage, a summary and a
     /// time. Writes go one after another; one asked for while another waits replaces it.
     void saveCache();

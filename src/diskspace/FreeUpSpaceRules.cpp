@@ -52,7 +52,7 @@ Refresh refreshFor(const DiskSpaceService::VolumeState &state, const QDateTime &
 {
     if (state.isScanning)
         return Refresh::nothing;
-    if (!state.checkedAt || (needsTree && !state.result))
+    if (!state.checkedAt || state.changedSinceCheck || (needsTree && !state.result))
         return Refresh::check;
     return state.checkedAt->secsTo(now) < kFreshCheckSeconds ? Refresh::prune : Refresh::check;
 }

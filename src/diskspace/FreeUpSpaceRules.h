@@ -31,7 +31,7 @@ inline constexpr qint64 kFreshCheckSeconds = 900;
 /// What an appearance of the page does about the selected volume's figures.
 enum class Refresh {
     nothing, ///< a check runs already
-    check,   ///< no finished check, or one 900 s old or older, or a tree is needed and missing
+    check,   ///< no finished check, or one 900 s old or older, or changed since, or a tree is needed and missing
     prune,   ///< a recent check: only the items whose file went are dropped
 };
 /// A `checkedAt` in the future counts as recent. A recent check read from the cache file has

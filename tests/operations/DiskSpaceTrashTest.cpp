@@ -4,14 +4,17 @@
 
 #include "operations/DiskSpaceTrash.h"
 
+#include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskScanner.h"
 #include "diskspace/DiskSpaceService.h"
+#include "diskspace/FreeUpSpaceRules.h"
 #include "model/MountTable.h"
 #include "model/locations/TrashLocations.h"
 #include "model/locations/VolumeRoot.h"
+#include "operations/ActivityUndo.h"
 #include "operations/FileOperations.h"
 #include "operations/TrashFolders.h"
 #include "operations/UndoSentinel.h"
@@ -387,6 +390,33 @@ TEST_F(DiskSpaceTrashTest, UndoPutsBackExactlyWhatThisMoveTook)
             EXPECT_EQ(host.undo.redoActionName(), QStringLiteral("Move to Trash"));
         }
     }
+}
+
+TEST_F(DiskSpaceTrashTest, AnUndoFromTheActivityHistoryGivesTheFiguresBackAndAsksForANewCheck)
+{
+    const QUrl a = bigFile(QStringLiteral("a.bin"));
+    const QUrl b = bigFile(QStringLiteral("b.bin"));
+    ActivityLog::clearEntries();
+    check();
+    const Service::Summary before = *state().summary;
+    const qint64 bytes = node(a)->size + node(b)->size;
+    move({a, b});
+    ASSERT_EQ(state().summary->trash, before.trash + bytes);
+    ASSERT_FALSE(ActivityLog::entries().isEmpty());
+
+    // As after a restart: the page's own undo is gone, only the history's remains.
+    const ActivityEntry entry = ActivityLog::entries().last();
+    ASSERT_EQ(finish(ActivityActions::undo(entry)).count, 2);
+    EXPECT_TRUE(QFileInfo::exists(a.toLocalFile()));
+    ASSERT_TRUE(waitUntil([&] { return state().changedSinceCheck; }, 30000));
+    EXPECT_EQ(state().summary->trash, before.trash);
+    EXPECT_EQ(state().summary->scanned, before.scanned);
+    EXPECT_EQ(service.trashBytes(), 0);
+    EXPECT_EQ(FreeUpSpaceRules::refreshFor(state(), QDateTime::currentDateTimeUtc(), false), FreeUpSpaceRules::Refresh::check)
+        << "the cards and the map get the items back from a new check";
+    check();
+    EXPECT_TRUE(node(a) && node(b));
+    EXPECT_FALSE(state().changedSinceCheck);
 }
 
 TEST_F(DiskSpaceTrashTest, AMoveDuringACheckIsLeftOutOfTheTreeItFinishesUnlessItWasUndone)
