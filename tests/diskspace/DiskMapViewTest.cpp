@@ -7,6 +7,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
+#include "diskspace/DiskMapLayout.h"
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/widgets/DiskMapCanvas.h"
@@ -238,10 +239,19 @@ TEST_F(DiskMapViewTest, TheTrayCollectsOnceAndMovesItsItemsToTheTrashInOneCall)
     view.collect(a);
     EXPECT_EQ(view.collected(), QList<DiskNode *>{docs}) << "already inside a collected folder";
     {
+        const auto collectAction = [](const QMenu &menu) {
+            for (QAction *action : menu.actions()) {
+                if (action->text() == u"Collect")
+                    return action;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
         std::unique_ptr<QMenu> menu(view.makeMenu(a, nullptr));
-        EXPECT_TRUE(menu->actions().at(2)->isEnabled()) << "Collect stays offered inside a collected folder";
+        ASSERT_TRUE(collectAction(*menu));
+        EXPECT_TRUE(collectAction(*menu)->isEnabled()) << "Collect stays offered inside a collected folder";
         std::unique_ptr<QMenu> docsMenu(view.makeMenu(docs, nullptr));
-        EXPECT_FALSE(docsMenu->actions().at(2)->isEnabled());
+        ASSERT_TRUE(collectAction(*docsMenu));
+        EXPECT_FALSE(collectAction(*docsMenu)->isEnabled());
     }
     view.collect(other);
     view.uncollect(docs);
@@ -282,8 +292,11 @@ TEST_F(DiskMapViewTest, TheMenuShowInFolderQuickLookAndSpace)
         QStringList titles;
         for (const QAction *action : menu->actions())
             titles << action->text();
-        EXPECT_EQ(titles, (QStringList{"Quick Look", "Show in Folder", "Collect", "Move to Trash"}));
-        EXPECT_EQ(menu->actions().at(3)->isEnabled(), c.trashable);
+        // A folder with something to show opens first.
+        const QStringList expected = QStringList(opensOnTap(*c.node) ? QStringList{"Open"} : QStringList())
+            + QStringList{"Quick Look", "Show in Folder", "Collect", "Move to Trash"};
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(menu->actions().last()->isEnabled(), c.trashable);
     }
 
     view.showInFolder(plain);
@@ -562,6 +575,55 @@ TEST_F(DiskMapViewTest, SpaceInTheLargestListPreviewsTheSelectedRowAndOtherwiseG
     QCoreApplication::sendEvent(list, &again);
     ASSERT_EQ(previewed.size(), 2);
     EXPECT_EQ(previewed.last(), QList<QUrl>{film->url()});
+}
+
+TEST_F(DiskMapViewTest, TheKeyboardDrillsInWithReturnOrTheMenusOpenAndGoesUpWithBackspaceOrAltUp)
+{
+    DiskNode *projects = nullptr, *old = nullptr, *film = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        projects = folder(b, root, QStringLiteral("Projects"));
+        old = folder(b, projects, QStringLiteral("Old"));
+        file(b, old, QStringLiteral("archive.tar"), 9000000);
+        file(b, projects, QStringLiteral("plan.txt"), 2000000);
+        film = file(b, root, QStringLiteral("film.mkv"), 4000000);
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QListWidget *list = view.largestList();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }, 30000));
+    const auto rowNode = [&] { return list->currentItem() ? list->currentItem()->data(LargestRowDelegate::nodeRole).value<void *>() : nullptr; };
+
+    // The arrows move between the rows, and the map's selection follows them.
+    ASSERT_EQ(rowNode(), projects) << "the first row is where the keys start";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(rowNode(), film);
+    EXPECT_EQ(view.selectedNode(), film);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(view.focusNode(), projects) << "Return opens the folder row";
+    EXPECT_EQ(rowNode(), old);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(view.focusNode(), old);
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(view.focusNode(), projects) << "Alt+Up goes up";
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(view.focusNode(), result->root) << "so does Backspace";
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(view.focusNode(), result->root) << "not past the root";
+
+    // The menu's Open drills in as well; a file's menu has none.
+    std::unique_ptr<QMenu> menu(view.makeMenu(projects, &view));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Open"));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(view.focusNode(), projects);
+    std::unique_ptr<QMenu> fileMenu(view.makeMenu(film, &view));
+    for (QAction *action : fileMenu->actions())
+        EXPECT_NE(action->text(), QStringLiteral("Open"));
 }
 
 TEST_F(DiskMapViewTest, TheTrayChipsSlideInAndOutAndTheirButtonTakesTheItemOut)
