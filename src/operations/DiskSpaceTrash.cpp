@@ -294,6 +294,8 @@ QCoro::Task<> DiskSpaceTrash::moveToTrash(QList<QUrl> urls, QPointer<BrowserStat
     auto journal = std::make_shared<TrashJournal>();
     ActivityContext context = outer;
     context.currentTrashJournal = journal;
+    // This move's notice, with its Undo, is the one that tells of it.
+    context.toldByCaller = true;
     QCoro::Task<> trashing = ActivityContext::startedIn(context, [present] {
         return ActivityLog::grouping([present]() -> QCoro::Task<> {
             // No undo manager: the file operations register nothing, the step is ours.

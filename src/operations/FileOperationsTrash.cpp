@@ -244,7 +244,8 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     const ActivityContext::Scope scope(context);
     recordPairs(ActivityKind::trash, outcome.trashed);
     if (!outcome.trashed.isEmpty()) {
-        rememberPutBack(outcome.trashed);
+        if (!context.toldByCaller)
+            rememberPutBack(outcome.trashed);
         const Pairs pairs = outcome.trashed;
         QList<QUrl> landed;
         for (const auto &pair : pairs)

@@ -136,6 +136,20 @@ protected:
     }
 };
 
+TEST(DiskMapCentre, TheSizeShrinksToFitTheCentreAndStopsAtItsSmallest)
+{
+    const QFont base = QApplication::font();
+    const QString size = QStringLiteral("383.8 MB");
+    const auto width = [&](double points) { return QFontMetricsF(diskMapFont(base, points, QFont::Bold)).horizontalAdvance(size); };
+    EXPECT_EQ(fittedPoints(base, QFont::Bold, size, width(24) + 1, 24, 12), 24) << "room enough: the full size";
+    const double narrower = width(24) * 0.7;
+    const double points = fittedPoints(base, QFont::Bold, size, narrower, 24, 12);
+    EXPECT_LT(points, 24);
+    EXPECT_LE(width(points), narrower) << "it fits";
+    EXPECT_GT(width(points + 1), narrower) << "and is the largest that does";
+    EXPECT_EQ(fittedPoints(base, QFont::Bold, size, 3, 24, 12), 12) << "past the smallest it is elided instead";
+}
+
 TEST_F(DiskMapViewTest, WhileCheckedItSaysHowMuchWasReadAndNeverFillsTheBar)
 {
     DiskMapView view(pane.get());
@@ -624,6 +638,38 @@ TEST_F(DiskMapViewTest, TheKeyboardDrillsInWithReturnOrTheMenusOpenAndGoesUpWith
     std::unique_ptr<QMenu> fileMenu(view.makeMenu(film, &view));
     for (QAction *action : fileMenu->actions())
         EXPECT_NE(action->text(), QStringLiteral("Open"));
+}
+
+TEST_F(DiskMapViewTest, InANarrowTrayTheChipsGiveUpTheirNamesWidthButShowTheirSizeAndTheirButton)
+{
+    DiskMapMotion::setEnabled(false);
+    QList<DiskNode *> files;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        for (const char *name : {"a rather long name for a disk image.iso", "another name of a length that fills the tray.dmg"})
+            files << file(b, root, QString::fromUtf8(name), 5000000 + 1000000 * files.size());
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    view.resize(760, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (DiskNode *node : files)
+        view.collect(node);
+    const QList<DiskMapTrayChip *> chips = view.tray()->findChildren<DiskMapTrayChip *>();
+    ASSERT_EQ(chips.size(), 2);
+    QWidget *viewport = chips.first()->parentWidget()->parentWidget();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(chips, [&](DiskMapTrayChip *chip) {
+            return chip->presence() >= 1 && chip->width() < chip->sizeHint().width();
+        });
+    }, 30000)) << "the tray is too narrow for both at their full names";
+    for (DiskMapTrayChip *chip : chips) {
+        SCOPED_TRACE(chip->accessibleName().toStdString());
+        const QRect inViewport(chip->mapTo(viewport, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(viewport->rect().contains(inViewport)) << "the chip is not cut";
+        EXPECT_TRUE(chip->rect().contains(chip->removeButton()->geometry())) << "its × shows";
+        EXPECT_GE(chip->width(), chip->minimumSizeHint().width());
+    }
 }
 
 TEST_F(DiskMapViewTest, TheTrayChipsSlideInAndOutAndTheirButtonTakesTheItemOut)

@@ -16,6 +16,7 @@
 #include "model/locations/VolumeRoot.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
 #include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
@@ -232,6 +233,9 @@ TEST_F(DiskSpaceTrashTest, AMoveTakesTheItemsOutOfTheFiguresAndCountsThemInTheTr
     EXPECT_EQ(inTrashInfo().size(), 4);
     EXPECT_TRUE(state().result->root->checkInvariants());
     EXPECT_EQ(host.undo.undoActionName(), QStringLiteral("Move to Trash"));
+    // One notice tells of each move, the one with Undo: no finished operation joins it.
+    for (const FileTransferOperation &operation : FileTransferService::shared().operations())
+        EXPECT_NE(operation.kind, FileTransferKind::delete_);
 }
 
 TEST_F(DiskSpaceTrashTest, ItemsAlreadyGoneLeaveWhatWasCheckedWithoutANotice)
