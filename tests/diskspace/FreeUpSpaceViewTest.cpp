@@ -23,6 +23,7 @@
 #include "diskspace/widgets/VolumeHeader.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/MountTable.h"
+#include "model/locations/LocationNames.h"
 #include "model/locations/TrashLocations.h"
 #include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
@@ -452,6 +453,33 @@ TEST_F(FreeUpSpaceViewTest, TheTitleIsAMenuOfTheVolumesWhoseChoiceSelectsAndChec
     EXPECT_EQ(service.selectedVolume(), volume(QStringLiteral("Vol")));
 }
 
+TEST_F(FreeUpSpaceViewTest, TheRootVolumeHasOneNameInTheTitleAndInItsMenu)
+{
+    const QByteArray text = "1 0 254:0 / / rw - ext4 /dev/vda rw\n40 1 8:40 / " + tree(QStringLiteral("media/Vol")).toUtf8()
+        + " rw - ext4 /dev/sd40 rw\n";
+    mounts = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo-root"), text));
+    MountTable::setShared(mounts.get());
+    service.refreshVolumes();
+    const QUrl root = platform::fileUrl(QStringLiteral("/"));
+    ASSERT_TRUE(service.volumes().contains(root));
+    holdChecks();
+    FreeUpSpaceView page(pane.get());
+    service.setSelectedVolume(root);
+    QMenu *menu = page.header()->volumeMenu();
+    ASSERT_NE(menu, nullptr);
+    QString inMenu;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            inMenu = action->text();
+    }
+    EXPECT_EQ(inMenu, rootVolumeTitle());
+    EXPECT_EQ(page.header()->titleText(), inMenu) << "before its usage is read";
+    Service::VolumeState state = checked();
+    state.usage->name = VolumeUsage::readNow(root).name;
+    service.setCurrentState(state);
+    EXPECT_EQ(page.header()->titleText(), inMenu) << "and after";
+}
+
 TEST_F(FreeUpSpaceViewTest, TheHeaderSaysHowFullTheDiskIsHowFarTheCheckIsAndWhenItEnded)
 {
     FreeUpSpaceView page(pane.get());
@@ -519,6 +547,39 @@ TEST_F(FreeUpSpaceViewTest, TheHeaderSaysHowFullTheDiskIsHowFarTheCheckIsAndWhen
 }
 
 // ---- the main block ----
+
+TEST_F(FreeUpSpaceViewTest, TabGoesThroughTheCardsOneCardAtATimeAndStopsOnlyOnNamedControls)
+{
+    service.setCurrentState(checked({installers(), oldDownloads(), packageCache()}));
+    auto page = shownPage();
+    const QList<SuggestionCard *> cards = page->suggestions()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    QWidget *first = cards.first()->findChild<QPushButton *>(QStringLiteral("review"));
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 30000));
+    QList<std::pair<int, QString>> visited; // (card, button)
+    QStringList nameless;
+    for (int step = 0; step < 40; ++step) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        const auto card = std::ranges::find_if(cards, [&](SuggestionCard *c) { return c->isAncestorOf(focused); });
+        if (card != cards.end())
+            visited.append({int(card - cards.begin()), focused->objectName()});
+        auto *button = qobject_cast<QAbstractButton *>(focused);
+        if (focused->accessibleName().isEmpty() && (!button || button->text().isEmpty()))
+            nameless << QString::fromLatin1(focused->metaObject()->className()) + u'#' + focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    const QList<std::pair<int, QString>> expected{{0, QStringLiteral("review")}, {0, QStringLiteral("moveToTrash")},
+                                                  {1, QStringLiteral("review")}, {2, QStringLiteral("review")},
+                                                  {2, QStringLiteral("copyCommand")}};
+    EXPECT_EQ(visited, expected);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u',').toStdString();
+}
 
 TEST_F(FreeUpSpaceViewTest, TheMainBlockShowsPlaceholdersCardsOrAWordThatNothingNeedsDoing)
 {

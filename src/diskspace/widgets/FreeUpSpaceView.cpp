@@ -105,6 +105,8 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->viewport()->setAutoFillBackground(false);
+    // Only a filler: Tab goes to the cards inside, and the area scrolls to follow it.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     auto *inner = new QWidget(m_scroller);
     // The section grows with the pane up to its widest, then keeps to the leading edge.
     auto *innerBox = new QHBoxLayout(inner);
