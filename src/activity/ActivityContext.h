@@ -39,8 +39,9 @@ struct ActivityContext {
     /// Set while the assistant's Trash runs: an item whose volume has no Trash stays where it
     /// is instead of being offered for deletion. Locked items are still asked about.
     bool neverDeletes = false;
-    /// Set while a view that tells of its own move to the Trash (with its own Undo) trashes:
-    /// the move adds no finished operation to the island, so that one notice says it once.
+    /// Set while a view that tells of its own move to the Trash (with its own Undo) trashes or
+    /// puts back: the move adds no finished operation to the island, so that one notice says
+    /// it once, and the disk-space figures are left to that view.
     bool toldByCaller = false;
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,

@@ -297,15 +297,17 @@ qint64 DiskSpaceService::VolumeState::bytes(const QList<QUrl> &urls) const
     return total;
 }
 
-QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls, bool movedToTrash)
+QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls, bool movedToTrash, const QHash<QUrl, qint64> &measured)
 {
     if (urls.isEmpty())
         return {};
     // Each item's bytes before its node leaves: they move from its kind to the Trash, or, gone
     // for good, to what is available, so that the kinds still add up to the capacity.
     QList<std::pair<QString, qint64>> counted;
-    for (const QUrl &url : urls)
-        counted.append({standardizedPath(url), bytes({url})});
+    for (const QUrl &url : urls) {
+        const qint64 known = bytes({url});
+        counted.append({standardizedPath(url), known > 0 ? known : measured.value(url, 0)});
+    }
     QList<DiskNode *> detached;
     if (result && result->root) {
         for (const QUrl &url : urls) {
@@ -755,11 +757,12 @@ void addFootprint(const QByteArray &path, int depth, QSet<std::pair<quint64, qui
 
 } // namespace
 
-void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
+namespace {
+
+/// Each URL's footprint, measured on the pool.
+QFuture<QList<std::pair<QUrl, Footprint>>> measureFootprints(const QList<QUrl> &urls)
 {
-    if (urls.isEmpty())
-        return;
-    QFuture<QList<std::pair<QUrl, Footprint>>> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [urls] {
+    return platform::ThreadPools::run(platform::ThreadPools::utility(), [urls] {
         QList<std::pair<QUrl, Footprint>> measured;
         for (const QUrl &url : urls) {
             const std::optional<QString> path = platform::localPath(url);
@@ -773,23 +776,36 @@ void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
         }
         return measured;
     });
+}
+
+} // namespace
+
+QUrl DiskSpaceService::volumeWithFiguresHolding(const QUrl &url) const
+{
+    const QString path = standardizedPath(url);
+    QUrl holder;
+    qsizetype longest = -1;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+        const QString root = standardizedPath(it.key());
+        if (it->summary && root.size() > longest && platform::isSameOrInside(path, root)) {
+            holder = it.key();
+            longest = root.size();
+        }
+    }
+    return holder;
+}
+
+void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    QFuture<QList<std::pair<QUrl, Footprint>>> measuring = measureFootprints(urls);
     platform::whenFinished(measuring, this, [this](const QList<std::pair<QUrl, Footprint>> &measured) {
         QHash<QUrl, QList<std::pair<QUrl, qint64>>> byVolume;
         qint64 apparent = 0;
         for (const auto &[url, footprint] : measured) {
             apparent += footprint.apparent;
-            const QString path = standardizedPath(url);
-            // The innermost volume with figures that holds the item.
-            QUrl holder;
-            qsizetype longest = -1;
-            for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
-                const QString root = standardizedPath(it.key());
-                if (it->summary && root.size() > longest && platform::isSameOrInside(path, root)) {
-                    holder = it.key();
-                    longest = root.size();
-                }
-            }
-            if (!holder.isEmpty())
+            if (const QUrl holder = volumeWithFiguresHolding(url); !holder.isEmpty())
                 byVolume[holder].append({url, footprint.allocated});
         }
         for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it) {
@@ -804,6 +820,48 @@ void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
         }
         if (m_trashBytes)
             setTrashBytes(std::max<qint64>(0, *m_trashBytes - apparent));
+        saveCache();
+    });
+}
+
+void DiskSpaceService::noteMovedToTrash(const QList<std::pair<QUrl, QUrl>> &pairs)
+{
+    // Each moved item whose volume has figures, with what it is in the Trash when the tree
+    // cannot say what it took.
+    QHash<QUrl, QList<QUrl>> byVolume;
+    QList<QUrl> toMeasure;
+    QHash<QUrl, QUrl> wasOf;
+    qint64 knownApparent = 0;
+    for (const auto &[was, inTrash] : pairs) {
+        const QUrl holder = volumeWithFiguresHolding(was);
+        if (holder.isEmpty())
+            continue;
+        byVolume[holder].append(was);
+        const VolumeState &known = state(holder);
+        const DiskNode *node = known.result && known.result->root ? known.result->root->node(was) : nullptr;
+        if (node) {
+            knownApparent += node->apparentSize;
+        } else {
+            toMeasure << inTrash;
+            wasOf.insert(inTrash, was);
+        }
+    }
+    if (byVolume.isEmpty())
+        return;
+    QFuture<QList<std::pair<QUrl, Footprint>>> measuring = measureFootprints(toMeasure);
+    platform::whenFinished(measuring, this, [this, byVolume, wasOf, knownApparent](const QList<std::pair<QUrl, Footprint>> &measured) {
+        QHash<QUrl, qint64> bytes;
+        qint64 apparent = knownApparent;
+        for (const auto &[inTrash, footprint] : measured) {
+            bytes.insert(wasOf.value(inTrash), footprint.allocated);
+            apparent += footprint.apparent;
+        }
+        for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it) {
+            updateState(it.key(), [&](VolumeState &volumeState) { volumeState.remove(it.value(), true, bytes); });
+            noteTrashedDuringCheck(it.key(), it.value());
+        }
+        if (m_trashBytes)
+            setTrashBytes(*m_trashBytes + apparent);
         saveCache();
     });
 }

@@ -109,7 +109,8 @@ public:
         /// Takes `urls` out: their nodes leave the tree (returned, detached, in order), they
         /// leave the suggestions, and each one's bytes leave its kind (the applications', the
         /// photos', the documents') for the Trash (`movedToTrash`), or for what is available.
-        QList<DiskNode *> remove(const QList<QUrl> &urls, bool movedToTrash);
+        /// `measured` gives the bytes of an item the state knows nothing of (no node, no card).
+        QList<DiskNode *> remove(const QList<QUrl> &urls, bool movedToTrash, const QHash<QUrl, qint64> &measured = {});
         /// Items come back from the Trash to where they were (URL, bytes as counted): their
         /// bytes leave the Trash for their kind again. The tree is not touched.
         void putBack(const QList<std::pair<QUrl, qint64>> &items);
@@ -170,6 +171,11 @@ public:
     /// the volume that holds them, whose state then asks for a new check to bring back their
     /// cards and nodes; the cache follows.
     void noteBackFromTrash(const QList<QUrl> &urls);
+    /// Items another part of the app moved to the Trash, as (where each was, where it is in the
+    /// Trash): they leave the tree and the cards of the volume that held them, and their bytes
+    /// leave their kind for the Trash, as a move from these pages does; what the tree did not
+    /// hold is measured in the Trash on the pool first. Nothing without figures to keep.
+    void noteMovedToTrash(const QList<std::pair<QUrl, QUrl>> &pairs);
     /// Writes the startup volume's state to the cache file when it has a usage, a summary and a
     /// time. Writes go one after another; one asked for while another waits replaces it.
     void saveCache();
@@ -246,6 +252,8 @@ private:
     void startWalk(const QUrl &volume, const std::shared_ptr<Check> &check, const QSet<QString> &excluded);
     void findSuggestions(const QUrl &volume, const std::shared_ptr<Check> &check);
     void writeNextCache();
+    /// The innermost volume with figures whose root holds `url`; empty when none.
+    QUrl volumeWithFiguresHolding(const QUrl &url) const;
 
     QList<QUrl> m_volumes;
     QUrl m_selectedVolume;

@@ -1,6 +1,5 @@
 #include "operations/ActivityUndo.h"
 
-#include "diskspace/DiskSpaceService.h"
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
@@ -404,11 +403,6 @@ QCoro::Task<ActivityUndoResult> putBackFromTrash(QList<ActivityItem> items, Acti
     });
     const FileOperations::TrashRestoreOutcome restored = co_await std::move(restoring);
     result.count += int(restored.restored.size());
-    // The disk-space figures counted these in the Trash: they follow them back.
-    QList<QUrl> back;
-    for (const auto &[inTrash, now] : restored.restored)
-        back << now;
-    DiskSpaceService::shared().noteBackFromTrash(back);
     QHash<QUrl, QUrl> wentBackTo; // where each item was in the Trash → where it was before
     for (const auto &[was, inTrash] : checked.first)
         wentBackTo.insert(inTrash, was);

@@ -165,9 +165,13 @@ void startUndo(const std::shared_ptr<TrashedMove> &move, QPointer<platform::Undo
 /// Puts this move's items back and its figures with them: only what came back counts.
 QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::UndoManager> undoManager)
 {
-    // The file operations read the undo's context before their first wait: it starts here.
-    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring =
-        FileOperations::restoreFromTrash(move->pairs, undoManager.data(), DiskSpaceTrash::tr("Move to Trash"));
+    // The file operations read the undo's context before their first wait: it starts here. The
+    // figures are this undo's to put back, not the file operations'.
+    ActivityContext context = ActivityContext::current();
+    context.toldByCaller = true;
+    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring = ActivityContext::startedIn(context, [&] {
+        return FileOperations::restoreFromTrash(move->pairs, undoManager.data(), DiskSpaceTrash::tr("Move to Trash"));
+    });
     const FileOperations::TrashRestoreOutcome outcome = co_await std::move(restoring);
     QHash<QUrl, QUrl> beforeOf;
     for (const auto &[before, inTrash] : std::as_const(move->pairs))

@@ -8,6 +8,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "diskspace/DiskSpaceService.h"
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileTransferService.h"
@@ -243,6 +244,9 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     }
     const ActivityContext::Scope scope(context);
     recordPairs(ActivityKind::trash, outcome.trashed);
+    // The disk-space figures follow a move made anywhere; a caller that keeps them itself says so.
+    if (!context.toldByCaller)
+        DiskSpaceService::shared().noteMovedToTrash(outcome.trashed);
     if (!outcome.trashed.isEmpty()) {
         if (!context.toldByCaller)
             rememberPutBack(outcome.trashed);
@@ -305,6 +309,8 @@ QCoro::Task<FileOperations::TrashRestoreOutcome> FileOperations::restoreFromTras
     QList<QUrl> places;
     for (const auto &pair : restored)
         places.append(pair.second);
+    if (!context.toldByCaller)
+        DiskSpaceService::shared().noteBackFromTrash(places);
     registerStep(undo, undoContext, actionName, [places, undo, actionName] {
         // The redo trashes the items from where they now are, as one activity entry.
         ActivityLog::grouping([places, undo, actionName] { return trashAgain(places, undo, actionName); });

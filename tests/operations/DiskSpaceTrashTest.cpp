@@ -423,6 +423,33 @@ TEST_F(DiskSpaceTrashTest, AnUndoFromTheActivityHistoryGivesTheFiguresBackAndAsk
     EXPECT_FALSE(state().changedSinceCheck);
 }
 
+TEST_F(DiskSpaceTrashTest, AMoveMadeElsewhereInTheAppAndItsUndoMoveTheFiguresToo)
+{
+    const QUrl a = bigFile(QStringLiteral("a.bin"));
+    const QUrl loose = url(QStringLiteral("media/Vol/Big/loose.txt"));
+    tree.file(QStringLiteral("media/Vol/Big/loose.txt"), QByteArray(300000, 'l'));
+    check();
+    const Service::Summary before = *state().summary;
+    const qint64 bytes = node(a)->size;
+    ASSERT_FALSE(node(loose)) << "too small for a node of its own: measured in the Trash";
+    service.setTrashBytes(0);
+
+    // As the folder views trash: straight through the file operations, with the window's undo.
+    ASSERT_EQ(finish(FileOperations::moveToTrash({a, loose}, &host.undo, QStringLiteral("Move to Trash"))), 2);
+    ASSERT_TRUE(waitUntil([&] { return state().summary->trash > before.trash + bytes; }, 30000));
+    EXPECT_FALSE(node(a)) << "it left the tree";
+    const qint64 looseBytes = state().summary->trash - before.trash - bytes;
+    EXPECT_GE(looseBytes, 300000) << "the small file counts what it takes";
+    EXPECT_EQ(state().summary->scanned, before.scanned);
+    EXPECT_EQ(service.trashBytes(), 2000000 + 300000);
+
+    host.undo.undo();
+    ASSERT_TRUE(waitUntil([&] { return state().changedSinceCheck; }, 30000));
+    EXPECT_EQ(state().summary->trash, before.trash);
+    EXPECT_EQ(service.trashBytes(), 0);
+    EXPECT_TRUE(QFileInfo::exists(a.toLocalFile()));
+}
+
 TEST_F(DiskSpaceTrashTest, AMoveDuringACheckIsLeftOutOfTheTreeItFinishesUnlessItWasUndone)
 {
     for (const bool undone : {false, true}) {
