@@ -759,23 +759,27 @@ void addFootprint(const QByteArray &path, int depth, QSet<std::pair<quint64, qui
 
 namespace {
 
-/// Each URL's footprint, measured on the pool.
+/// Each URL's footprint; reads the disk.
+QList<std::pair<QUrl, Footprint>> footprintsNow(const QList<QUrl> &urls)
+{
+    QList<std::pair<QUrl, Footprint>> measured;
+    for (const QUrl &url : urls) {
+        const std::optional<QString> path = platform::localPath(url);
+        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+        if (!native)
+            continue;
+        QSet<std::pair<quint64, quint64>> seen;
+        Footprint footprint;
+        addFootprint(*native, 0, seen, footprint);
+        measured.append({url, footprint});
+    }
+    return measured;
+}
+
+/// The same on the pool.
 QFuture<QList<std::pair<QUrl, Footprint>>> measureFootprints(const QList<QUrl> &urls)
 {
-    return platform::ThreadPools::run(platform::ThreadPools::utility(), [urls] {
-        QList<std::pair<QUrl, Footprint>> measured;
-        for (const QUrl &url : urls) {
-            const std::optional<QString> path = platform::localPath(url);
-            const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
-            if (!native)
-                continue;
-            QSet<std::pair<quint64, quint64>> seen;
-            Footprint footprint;
-            addFootprint(*native, 0, seen, footprint);
-            measured.append({url, footprint});
-        }
-        return measured;
-    });
+    return platform::ThreadPools::run(platform::ThreadPools::utility(), [urls] { return footprintsNow(urls); });
 }
 
 } // namespace
@@ -797,7 +801,8 @@ QUrl DiskSpaceService::volumeWithFiguresHolding(const QUrl &url) const
 
 void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
 {
-    if (urls.isEmpty())
+    // Nothing is measured for figures no one has: the disk is walked only for a volume checked.
+    if (std::ranges::none_of(urls, [this](const QUrl &url) { return !volumeWithFiguresHolding(url).isEmpty(); }))
         return;
     QFuture<QList<std::pair<QUrl, Footprint>>> measuring = measureFootprints(urls);
     platform::whenFinished(measuring, this, [this](const QList<std::pair<QUrl, Footprint>> &measured) {
@@ -864,6 +869,44 @@ void DiskSpaceService::noteMovedToTrash(const QList<std::pair<QUrl, QUrl>> &pair
             setTrashBytes(*m_trashBytes + apparent);
         saveCache();
     });
+}
+
+QFuture<QHash<QUrl, std::pair<qint64, qint64>>> DiskSpaceService::measureBeforeDeletion(const QList<QUrl> &urls) const
+{
+    QList<QUrl> counted;
+    for (const QUrl &url : urls) {
+        if (!volumeWithFiguresHolding(url).isEmpty())
+            counted << url;
+    }
+    return platform::ThreadPools::run(platform::ThreadPools::utility(), [counted] {
+        QHash<QUrl, std::pair<qint64, qint64>> measured;
+        for (const auto &[url, footprint] : footprintsNow(counted))
+            measured.insert(url, {footprint.allocated, footprint.apparent});
+        return measured;
+    });
+}
+
+void DiskSpaceService::noteDeleted(const QList<QUrl> &gone, const QHash<QUrl, std::pair<qint64, qint64>> &measured)
+{
+    QHash<QUrl, QList<QUrl>> byVolume;
+    QHash<QUrl, qint64> bytes;
+    qint64 fromTrash = 0;
+    for (const QUrl &url : gone) {
+        const auto found = measured.constFind(url);
+        const QUrl holder = volumeWithFiguresHolding(url);
+        if (found == measured.cend() || holder.isEmpty())
+            continue;
+        byVolume[holder].append(url);
+        bytes.insert(url, found->first);
+        if (isInsideTrash(url))
+            fromTrash += found->second;
+    }
+    for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it)
+        updateState(it.key(), [&](VolumeState &volumeState) { volumeState.remove(it.value(), false, bytes); });
+    if (m_trashBytes && fromTrash > 0)
+        setTrashBytes(std::max<qint64>(0, *m_trashBytes - fromTrash));
+    if (!byVolume.isEmpty())
+        saveCache();
 }
 
 void DiskSpaceService::pruneMissingItems()

@@ -6,6 +6,7 @@
 #include "network/VolumeUsage.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -176,6 +177,12 @@ public:
     /// leave their kind for the Trash, as a move from these pages does; what the tree did not
     /// hold is measured in the Trash on the pool first. Nothing without figures to keep.
     void noteMovedToTrash(const QList<std::pair<QUrl, QUrl>> &pairs);
+    /// What items about to be deleted for good take, (allocated, lengths) by URL, measured on
+    /// the pool: only those on a volume with figures, so a ready empty answer otherwise.
+    QFuture<QHash<QUrl, std::pair<qint64, qint64>>> measureBeforeDeletion(const QList<QUrl> &urls) const;
+    /// Items deleted for good with what measureBeforeDeletion() found: their bytes leave their
+    /// kind (the Trash's, for an item deleted from it) for what is available.
+    void noteDeleted(const QList<QUrl> &gone, const QHash<QUrl, std::pair<qint64, qint64>> &measured);
     /// Writes the startup volume's state to the cache file when it has a usage, a summary and a
     /// time. Writes go one after another; one asked for while another waits replaces it.
     void saveCache();

@@ -450,6 +450,28 @@ TEST_F(DiskSpaceTrashTest, AMoveMadeElsewhereInTheAppAndItsUndoMoveTheFiguresToo
     EXPECT_TRUE(QFileInfo::exists(a.toLocalFile()));
 }
 
+TEST_F(DiskSpaceTrashTest, DeletingForeverFromTheTrashGivesItsBytesToWhatIsAvailable)
+{
+    const QUrl a = bigFile(QStringLiteral("a.bin"));
+    check();
+    move({a});
+    const Service::VolumeState moved = state();
+    ASSERT_TRUE(moved.usage && moved.summary);
+    const QUrl inTrash = platform::fileUrl(volumeTrash() + QStringLiteral("/files/a.bin"));
+    ASSERT_TRUE(QFileInfo::exists(inTrash.toLocalFile()));
+    const qint64 bytes = moved.summary->trash;
+    ASSERT_GT(bytes, 0);
+
+    EXPECT_TRUE(finish(FileOperations::deleteImmediately({inTrash})).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(inTrash.toLocalFile()));
+    EXPECT_EQ(state().summary->trash, 0);
+    EXPECT_EQ(state().summary->scanned, moved.summary->scanned - bytes);
+    EXPECT_EQ(state().usage->available, moved.usage->available + std::min(bytes, moved.usage->userData));
+    EXPECT_EQ(state().usage->available + state().usage->userData, moved.usage->available + moved.usage->userData)
+        << "the freed space is available, not system data";
+    EXPECT_EQ(service.trashBytes(), 0);
+}
+
 TEST_F(DiskSpaceTrashTest, AMoveDuringACheckIsLeftOutOfTheTreeItFinishesUnlessItWasUndone)
 {
     for (const bool undone : {false, true}) {
