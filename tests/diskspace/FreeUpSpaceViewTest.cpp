@@ -550,14 +550,23 @@ TEST_F(FreeUpSpaceViewTest, TheHeaderSaysHowFullTheDiskIsHowFarTheCheckIsAndWhen
 
 TEST_F(FreeUpSpaceViewTest, TabGoesThroughTheCardsOneCardAtATimeAndStopsOnlyOnNamedControls)
 {
-    service.setCurrentState(checked({installers(), oldDownloads(), packageCache()}));
+    // Placeholders first, then cards, then other cards: the order is the cards' after each.
+    Service::VolumeState checking;
+    checking.usage = usage(250 * GB, 198 * GB);
+    checking.isScanning = true;
+    service.setCurrentState(checking);
     auto page = shownPage();
+    service.setCurrentState(checked({oldDownloads(), installers()}));
+    service.setCurrentState(checked({installers(), oldDownloads(), packageCache()}));
     const QList<SuggestionCard *> cards = page->suggestions()->cards();
     ASSERT_EQ(cards.size(), 3);
     QWidget *first = cards.first()->findChild<QPushButton *>(QStringLiteral("review"));
     ASSERT_TRUE(first);
+    // The new cards show once the layout has shown them.
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(cards, [](SuggestionCard *c) { return c->isVisible(); }); }, 30000));
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 30000));
+
     QList<std::pair<int, QString>> visited; // (card, button)
     QStringList nameless;
     for (int step = 0; step < 40; ++step) {
