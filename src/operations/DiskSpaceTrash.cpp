@@ -300,6 +300,17 @@ QCoro::Task<> DiskSpaceTrash::moveToTrash(QList<QUrl> urls, QPointer<BrowserStat
     context.currentTrashJournal = journal;
     // This move's notice, with its Undo, is the one that tells of it.
     context.toldByCaller = true;
+    // A folder's entry in the history gives all that the check found in it.
+    {
+        auto sizes = std::make_shared<QHash<QString, qint64>>();
+        const DiskSpaceService::VolumeState &checked = service.state(volume);
+        for (const QUrl &url : std::as_const(present)) {
+            const DiskNode *node = checked.result && checked.result->root ? checked.result->root->node(url) : nullptr;
+            if (node && node->isDirectory)
+                sizes->insert(standardized(url), node->apparentSize);
+        }
+        context.knownSizes = std::move(sizes);
+    }
     QCoro::Task<> trashing = ActivityContext::startedIn(context, [present] {
         return ActivityLog::grouping([present]() -> QCoro::Task<> {
             // No undo manager: the file operations register nothing, the step is ours.

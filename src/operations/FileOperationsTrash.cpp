@@ -140,8 +140,14 @@ void recordPairs(ActivityKind kind, const Pairs &pairs)
     entry.date = QDateTime::currentDateTimeUtc();
     entry.kind = kind;
     entry.actor = context.actor;
-    for (const auto &[from, to] : pairs)
-        entry.items.append(ActivityItem::make(from, to));
+    for (const auto &[from, to] : pairs) {
+        ActivityItem item = ActivityItem::make(from, to);
+        if (context.knownSizes && item.from) {
+            if (const auto known = context.knownSizes->constFind(*item.from); known != context.knownSizes->cend())
+                item.size = *known;
+        }
+        entry.items.append(item);
+    }
     entry.status = entry.derivedStatus();
     entry.undoes = context.undoes;
     entry.reason = context.reason;

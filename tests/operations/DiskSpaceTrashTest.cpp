@@ -472,6 +472,33 @@ TEST_F(DiskSpaceTrashTest, DeletingForeverFromTheTrashGivesItsBytesToWhatIsAvail
     EXPECT_EQ(service.trashBytes(), 0);
 }
 
+TEST_F(DiskSpaceTrashTest, AFoldersHistoryEntryGivesAllItHoldsNotItsOwnLength)
+{
+    tree.file(QStringLiteral("media/Vol/Big/pip/wheels/a.whl"), QByteArray(2500000, 'a'));
+    tree.file(QStringLiteral("media/Vol/Big/pip/http/b"), QByteArray(700000, 'b'));
+    const QUrl pip = url(QStringLiteral("media/Vol/Big/pip"));
+    ActivityLog::clearEntries();
+    check();
+    ASSERT_TRUE(node(pip));
+    // All it holds, as du counts lengths.
+    const ProcessResult du = run(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--apparent-size"), QStringLiteral("-B1"), pip.toLocalFile()});
+    const qint64 whole = du.out.split('\t').first().toLongLong();
+    ASSERT_GE(whole, 2500000 + 700000);
+    move({pip});
+    const auto itemOf = [](const QUrl &url) -> std::optional<ActivityItem> {
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            for (const ActivityItem &item : entry.items) {
+                if (item.from == url.toLocalFile())
+                    return item;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(itemOf(pip));
+    EXPECT_EQ(itemOf(pip)->size, whole);
+    EXPECT_EQ(itemOf(pip)->folder, true);
+}
+
 TEST_F(DiskSpaceTrashTest, AMoveDuringACheckIsLeftOutOfTheTreeItFinishesUnlessItWasUndone)
 {
     for (const bool undone : {false, true}) {
