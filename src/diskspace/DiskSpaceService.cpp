@@ -1096,6 +1096,8 @@ void DiskSpaceService::resetForTesting()
     m_volumes.clear();
     m_restoredCache = false;
     m_readingCache = false;
+    m_trashBytes.reset();
+    m_bootCapacity.reset();
     m_selectedVolume = startupVolume();
     Q_EMIT volumesChanged();
     Q_EMIT selectedVolumeChanged();
