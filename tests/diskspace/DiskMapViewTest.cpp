@@ -672,6 +672,27 @@ TEST_F(DiskMapViewTest, InANarrowTrayTheChipsGiveUpTheirNamesWidthButShowTheirSi
     }
 }
 
+TEST_F(DiskMapViewTest, TheRootCrumbMarksTheDiskThatHoldsTheHomeAsTheHeaderDoes)
+{
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) { file(b, root, QStringLiteral("film.mkv"), 4000000); });
+    const auto rootSymbol = [&](const DiskMapView &view) {
+        const QList<DiskMapCrumb *> crumbs = view.findChildren<DiskMapCrumb *>();
+        return crumbs.isEmpty() ? QString() : crumbs.first()->property("symbolName").toString();
+    };
+    {
+        show(result);
+        DiskMapView view(pane.get());
+        EXPECT_EQ(rootSymbol(view), QStringLiteral("externaldrive")) << "a volume without the home";
+    }
+    // The home on this volume, as a /home of its own would be.
+    ScopedEnvironment env;
+    env.set("HOME", tree.dir(QStringLiteral("media/Data/me")));
+    ASSERT_EQ(Service::startupVolume(), platform::fileUrl(volumePath));
+    show(result);
+    DiskMapView view(pane.get());
+    EXPECT_EQ(rootSymbol(view), QStringLiteral("internaldrive"));
+}
+
 TEST_F(DiskMapViewTest, TheTrayChipsSlideInAndOutAndTheirButtonTakesTheItemOut)
 {
     QList<DiskNode *> files;

@@ -492,7 +492,8 @@ void DiskMapView::rebuildCrumbs()
             const std::optional<VolumeUsage> &usage = DiskSpaceService::shared().currentState().usage;
             if (usage && !usage->name.isEmpty())
                 title = usage->name;
-            const bool startup = platform::localPathOrEmpty(DiskSpaceService::shared().selectedVolume()) == u"/";
+            // The disk that holds the home, as the page's header marks it.
+            const bool startup = DiskSpaceService::shared().selectedVolume() == DiskSpaceService::startupVolume();
             symbol = startup ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive");
         }
         auto *crumb = new DiskMapCrumb(title, symbol, node == chain.last(), this);
