@@ -1725,6 +1725,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n items changed since the check and were left where they are</source>
+        <translation>
+            <numerusform>%n item changed since the check and was left where it is</numerusform>
+            <numerusform>%n items changed since the check and were left where they are</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n items moved to the Trash</source>
         <translation>
             <numerusform>%n item moved to the Trash</numerusform>

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityActor.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
@@ -39,6 +40,13 @@ struct ActivityContext {
     /// Set while the assistant's Trash runs: an item whose volume has no Trash stays where it
     /// is instead of being offered for deletion. Locked items are still asked about.
     bool neverDeletes = false;
+    /// Set while a view that tells of its own move to the Trash (with its own Undo) trashes or
+    /// puts back: the move adds no finished operation to the island, so that one notice says
+    /// it once, and the disk-space figures are left to that view.
+    bool toldByCaller = false;
+    /// What the caller already knows the items it acts on to hold, by path (a folder's whole
+    /// length): their entry gives these sizes. None in most contexts.
+    std::shared_ptr<const QHash<QString, qint64>> knownSizes{};
 
     /// The context of the innermost Scope open on the calling thread; the default (the person,
     /// no reason, nothing undone) where none is open. Any thread.

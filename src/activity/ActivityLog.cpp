@@ -290,7 +290,9 @@ void ActivityLog::lookUpItems(QList<ActivityItem> &items)
                 item.folder = S_ISDIR(status->stx_mode);
             if (!item.modified) {
                 item.modified = double(status->stx_mtime.tv_sec) + double(status->stx_mtime.tv_nsec) / 1e9;
-                item.size = qint64(status->stx_size);
+                // A folder's own length is not what it holds: a size its actor gave stays.
+                if (!item.size || !S_ISDIR(status->stx_mode))
+                    item.size = qint64(status->stx_size);
             }
             // Every item looked up keeps its identity: an undo checks that the file it is
             // about to touch is still the one the action left there.

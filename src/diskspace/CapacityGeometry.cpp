@@ -1,21 +1,37 @@
 #include "diskspace/CapacityGeometry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace wf {
+
+qint64 capacityTotal(const QList<DiskSpaceService::Segment> &segments)
+{
+    // Figures come from a cache file too: the sum saturates rather than wrap.
+    qint64 total = 0;
+    for (const DiskSpaceService::Segment &segment : segments) {
+        const qint64 bytes = std::max<qint64>(segment.bytes, 0);
+        total = bytes > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max() : total + bytes;
+    }
+    return total;
+}
 
 QList<qreal> capacitySegmentWidths(const QList<DiskSpaceService::Segment> &segments, qreal width)
 {
     using Kind = DiskSpaceService::Segment::Kind;
-    qint64 total = 0;
+    // In floating point throughout: no share of any figures can overflow, and each is at most
+    // the whole bar.
+    long double total = 0;
     for (const DiskSpaceService::Segment &segment : segments)
-        total += std::max<qint64>(segment.bytes, 0);
-    const double divisor = double(std::max<qint64>(total, 1));
+        total += (long double)std::max<qint64>(segment.bytes, 0);
+    const long double divisor = std::max<long double>(total, 1);
+    const qreal bar = std::max<qreal>(width, 0);
     QList<qreal> widths;
     widths.reserve(segments.size());
     for (const DiskSpaceService::Segment &segment : segments) {
         const qreal minimum = segment.kind == Kind::available ? 0.0 : 2.0;
-        widths << std::max(minimum, width * double(std::max<qint64>(segment.bytes, 0)) / divisor);
+        const qreal share = qreal((long double)bar * (long double)std::max<qint64>(segment.bytes, 0) / divisor);
+        widths << std::clamp(share, minimum, std::max(minimum, bar));
     }
     return widths;
 }

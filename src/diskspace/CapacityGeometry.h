@@ -11,10 +11,14 @@ namespace wf {
 /// The gap between two segments of the capacity bar.
 inline constexpr qreal kCapacitySegmentGap = 1.5;
 
+/// The bytes of all `segments`, those below 0 as 0, at most the largest qint64. Pure.
+qint64 capacityTotal(const QList<DiskSpaceService::Segment> &segments);
+
 /// The widths of the capacity bar's segments, in order, for a bar `width` wide: each its share
 /// of the total (an empty or all-zero list divides by 1), at least 2 wide so that a small share
-/// still shows, except Available, which may vanish. The width is not reduced for the gaps or
-/// the minimums: what runs past the end is clipped. Pure.
+/// still shows, except Available, which may vanish, and never wider than the bar, whatever the
+/// figures. The width is not reduced for the gaps or the minimums: what runs past the end is
+/// clipped. Pure.
 QList<qreal> capacitySegmentWidths(const QList<DiskSpaceService::Segment> &segments, qreal width);
 
 /// Where a row of items goes when it wraps into lines, and the size it takes.

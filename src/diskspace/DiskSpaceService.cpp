@@ -44,6 +44,7 @@ constexpr double kUnopenedFor = 15724800;    // 182 days
 constexpr double kOldDownloadAge = 31536000; // 365 days
 constexpr qint64 kCardMinimum = 50000000;
 constexpr int kScanWorkers = 4;
+constexpr qint64 kMaxCacheBytes = 16 * 1024 * 1024;
 
 QMutex testHooksLock;
 std::optional<QStringList> appsFoldersOverride;
@@ -140,6 +141,26 @@ QStringList appsFolders()
             flatpakUserInstallation(), homePath() + QStringLiteral("/Applications")};
 }
 
+/// The summary's figure that counts what lies at `path`: the applications', the photos' or a
+/// Trash's, else none (it is among the documents, what scanned holds besides the three).
+qint64 *kindFigure(DiskSpaceService::Summary &summary, const QString &path)
+{
+    const auto inside = [&](const QString &folder) { return !folder.isEmpty() && platform::isSameOrInside(path, folder); };
+    if (std::ranges::any_of(appsFolders(), inside))
+        return &summary.apps;
+    if (inside(userFolder(QStringLiteral("PICTURES"), QStringLiteral("Pictures"))))
+        return &summary.photos;
+    const QString uid = QString::number(::getuid());
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i] == QStringLiteral(".Trash-") + uid || (parts[i] == u".Trash" && i + 1 < parts.size() && parts[i + 1] == uid))
+            return &summary.trash;
+    }
+    if (inside(dataHome() + QStringLiteral("/Trash")))
+        return &summary.trash;
+    return nullptr;
+}
+
 } // namespace
 
 QList<SpaceSuggestion> DiskSpaceService::keepingExisting(QList<SpaceSuggestion> cards)
@@ -228,6 +249,37 @@ Decoded<DiskSpaceService::Cached> DiskSpaceService::Cached::fromJson(const QJson
     return in.finish(std::move(cached));
 }
 
+bool DiskSpaceService::Cached::isPlausible(qint64 capacity, const QDateTime &now) const
+{
+    if (capacity <= 0)
+        return false;
+    const auto within = [capacity](std::initializer_list<qint64> figures) {
+        // Each one checked before it is added, so the sum cannot overflow.
+        qint64 sum = 0;
+        for (const qint64 figure : figures) {
+            if (figure < 0 || figure > capacity - sum)
+                return false;
+            sum += figure;
+        }
+        return true;
+    };
+    const bool usageFits = within({usage.total}) && within({usage.available}) && within({usage.system})
+        && within({usage.purgeable}) && within({usage.userData}) && within({usage.localBackups})
+        && within({usage.available, usage.userData});
+    const bool summaryFits = within({summary.scanned}) && within({summary.apps, summary.photos, summary.trash});
+    if (!usageFits || !summaryFits || !checkedAt.isValid() || checkedAt > now.addSecs(60))
+        return false;
+    return std::ranges::all_of(suggestions, [&](const SpaceSuggestion &card) {
+        qint64 sum = 0;
+        return std::ranges::all_of(card.items, [&](const SpaceSuggestion::Item &item) {
+            if (item.size < 0 || item.size > capacity - sum)
+                return false;
+            sum += item.size;
+            return true;
+        });
+    });
+}
+
 qint64 DiskSpaceService::VolumeState::bytes(const QList<QUrl> &urls) const
 {
     QHash<QString, qint64> suggested;
@@ -245,11 +297,17 @@ qint64 DiskSpaceService::VolumeState::bytes(const QList<QUrl> &urls) const
     return total;
 }
 
-QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls, bool movedToTrash)
+QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls, bool movedToTrash, const QHash<QUrl, qint64> &measured)
 {
     if (urls.isEmpty())
         return {};
-    const qint64 removed = bytes(urls);
+    // Each item's bytes before its node leaves: they move from its kind to the Trash, or, gone
+    // for good, to what is available, so that the kinds still add up to the capacity.
+    QList<std::pair<QString, qint64>> counted;
+    for (const QUrl &url : urls) {
+        const qint64 known = bytes({url});
+        counted.append({standardizedPath(url), known > 0 ? known : measured.value(url, 0)});
+    }
     QList<DiskNode *> detached;
     if (result && result->root) {
         for (const QUrl &url : urls) {
@@ -263,13 +321,36 @@ QList<DiskNode *> DiskSpaceService::VolumeState::remove(const QList<QUrl> &urls,
             ++treeRevision;
     }
     suggestions = SpaceSuggestions::removing(urls, suggestions);
+    qint64 deleted = 0;
     if (summary) {
-        if (movedToTrash)
-            summary->trash += removed;
-        else
-            summary->scanned = std::max<qint64>(0, summary->scanned - removed);
+        for (const auto &[path, removed] : std::as_const(counted)) {
+            if (qint64 *figure = kindFigure(*summary, path))
+                *figure = std::max<qint64>(0, *figure - removed);
+            if (movedToTrash) {
+                summary->trash += removed;
+            } else {
+                summary->scanned = std::max<qint64>(0, summary->scanned - removed);
+                deleted += removed;
+            }
+        }
+    }
+    if (usage && deleted > 0) {
+        const qint64 freed = std::min(deleted, usage->userData);
+        usage->userData -= freed;
+        usage->available += freed;
     }
     return detached;
+}
+
+void DiskSpaceService::VolumeState::putBack(const QList<std::pair<QUrl, qint64>> &items)
+{
+    if (!summary)
+        return;
+    for (const auto &[url, restored] : items) {
+        summary->trash = std::max<qint64>(0, summary->trash - restored);
+        if (qint64 *figure = kindFigure(*summary, standardizedPath(url)); figure && figure != &summary->trash)
+            *figure += restored;
+    }
 }
 
 void DiskSpaceService::VolumeState::applyScanResult(const std::shared_ptr<DiskScanResult> &scan, const QUrl &volume,
@@ -297,6 +378,7 @@ void DiskSpaceService::VolumeState::finishScan(const QList<SpaceSuggestion> &fou
     checkedAt = now;
     partial = wasPartial;
     isScanning = false;
+    changedSinceCheck = false;
 }
 
 void DiskSpaceService::VolumeState::applyCached(const Cached &cached, const QList<SpaceSuggestion> &kept)
@@ -413,17 +495,21 @@ void DiskSpaceService::setSelectedVolume(const QUrl &volume)
 
 void DiskSpaceService::refreshVolumes()
 {
-    QList<QUrl> listed;
+    // The volume that holds the home comes first, wherever it is mounted (a /home of its own,
+    // a home under /srv): it is the space a person runs short of and the one the suggestions cover.
+    const QUrl startup = startupVolume();
+    const std::optional<QString> startupPath = platform::localPath(startup);
+    QList<QUrl> listed{startup};
     MountTable &table = MountTable::shared();
     for (const QUrl &url : VolumesService::localVolumeURLs()) {
         // The table's flag alone: nothing is asked of the volume, so a hung one stalls nothing.
         const std::optional<QString> path = platform::localPath(url);
+        if (path && startupPath && MountTable::normalizedPath(*path) == MountTable::normalizedPath(*startupPath))
+            continue;
         const std::optional<MountEntry> entry = path ? table.mountEntry(*path) : std::nullopt;
         if (!entry || !entry->isReadOnly)
             listed << url;
     }
-    if (listed.isEmpty())
-        listed << startupVolume();
     if (listed != m_volumes) {
         m_volumes = listed;
         Q_EMIT volumesChanged();
@@ -534,7 +620,13 @@ void DiskSpaceService::findSuggestions(const QUrl &volume, const std::shared_ptr
                 hook();
             if (token.isCancelled())
                 return QList<SpaceSuggestion>();
-            return keepingExisting(SpaceSuggestions::suggestions(result->root, suggestionContext()));
+            QList<SpaceSuggestion> found = keepingExisting(SpaceSuggestions::suggestions(result->root, suggestionContext()));
+            // What the person reviews is what was there now: a move later takes only that.
+            for (SpaceSuggestion &card : found) {
+                for (SpaceSuggestion::Item &item : card.items)
+                    item.identity = SpaceSuggestion::Identity::at(item.url);
+            }
+            return found;
         });
     platform::whenFinished(finding, this, finish);
 }
@@ -631,6 +723,192 @@ void DiskSpaceService::noteRestoredDuringCheck(const QUrl &volume, const QList<Q
         running->remove(url);
 }
 
+namespace {
+
+/// What an item takes, as a check counts it (blocks, each inode once) and as the Trash strip
+/// does (lengths); never through a link.
+struct Footprint {
+    qint64 allocated = 0;
+    qint64 apparent = 0;
+};
+
+void addFootprint(const QByteArray &path, int depth, QSet<std::pair<quint64, quint64>> &seen, Footprint &total)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return;
+    if (info.st_nlink > 1 && !S_ISDIR(info.st_mode)) {
+        const std::pair<quint64, quint64> inode{quint64(info.st_dev), quint64(info.st_ino)};
+        if (seen.contains(inode))
+            return;
+        seen.insert(inode);
+    }
+    total.allocated += qint64(info.st_blocks) * 512;
+    if (!S_ISDIR(info.st_mode)) {
+        total.apparent += qint64(info.st_size);
+        return;
+    }
+    if (depth > 256)
+        return;
+    const QDir dir(QString::fromLocal8Bit(path));
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        addFootprint(path + '/' + QFile::encodeName(name), depth + 1, seen, total);
+}
+
+} // namespace
+
+namespace {
+
+/// Each URL's footprint; reads the disk.
+QList<std::pair<QUrl, Footprint>> footprintsNow(const QList<QUrl> &urls)
+{
+    QList<std::pair<QUrl, Footprint>> measured;
+    for (const QUrl &url : urls) {
+        const std::optional<QString> path = platform::localPath(url);
+        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+        if (!native)
+            continue;
+        QSet<std::pair<quint64, quint64>> seen;
+        Footprint footprint;
+        addFootprint(*native, 0, seen, footprint);
+        measured.append({url, footprint});
+    }
+    return measured;
+}
+
+/// The same on the pool.
+QFuture<QList<std::pair<QUrl, Footprint>>> measureFootprints(const QList<QUrl> &urls)
+{
+    return platform::ThreadPools::run(platform::ThreadPools::utility(), [urls] { return footprintsNow(urls); });
+}
+
+} // namespace
+
+QUrl DiskSpaceService::volumeWithFiguresHolding(const QUrl &url) const
+{
+    const QString path = standardizedPath(url);
+    QUrl holder;
+    qsizetype longest = -1;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+        const QString root = standardizedPath(it.key());
+        if (it->summary && root.size() > longest && platform::isSameOrInside(path, root)) {
+            holder = it.key();
+            longest = root.size();
+        }
+    }
+    return holder;
+}
+
+void DiskSpaceService::noteBackFromTrash(const QList<QUrl> &urls)
+{
+    // Nothing is measured for figures no one has: the disk is walked only for a volume checked.
+    if (std::ranges::none_of(urls, [this](const QUrl &url) { return !volumeWithFiguresHolding(url).isEmpty(); }))
+        return;
+    QFuture<QList<std::pair<QUrl, Footprint>>> measuring = measureFootprints(urls);
+    platform::whenFinished(measuring, this, [this](const QList<std::pair<QUrl, Footprint>> &measured) {
+        QHash<QUrl, QList<std::pair<QUrl, qint64>>> byVolume;
+        qint64 apparent = 0;
+        for (const auto &[url, footprint] : measured) {
+            apparent += footprint.apparent;
+            if (const QUrl holder = volumeWithFiguresHolding(url); !holder.isEmpty())
+                byVolume[holder].append({url, footprint.allocated});
+        }
+        for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it) {
+            updateState(it.key(), [&](VolumeState &state) {
+                state.putBack(it.value());
+                state.changedSinceCheck = true;
+            });
+            QList<QUrl> back;
+            for (const auto &[url, bytes] : it.value())
+                back << url;
+            noteRestoredDuringCheck(it.key(), back);
+        }
+        if (m_trashBytes)
+            setTrashBytes(std::max<qint64>(0, *m_trashBytes - apparent));
+        saveCache();
+    });
+}
+
+void DiskSpaceService::noteMovedToTrash(const QList<std::pair<QUrl, QUrl>> &pairs)
+{
+    // Each moved item whose volume has figures, with what it is in the Trash when the tree
+    // cannot say what it took.
+    QHash<QUrl, QList<QUrl>> byVolume;
+    QList<QUrl> toMeasure;
+    QHash<QUrl, QUrl> wasOf;
+    qint64 knownApparent = 0;
+    for (const auto &[was, inTrash] : pairs) {
+        const QUrl holder = volumeWithFiguresHolding(was);
+        if (holder.isEmpty())
+            continue;
+        byVolume[holder].append(was);
+        const VolumeState &known = state(holder);
+        const DiskNode *node = known.result && known.result->root ? known.result->root->node(was) : nullptr;
+        if (node) {
+            knownApparent += node->apparentSize;
+        } else {
+            toMeasure << inTrash;
+            wasOf.insert(inTrash, was);
+        }
+    }
+    if (byVolume.isEmpty())
+        return;
+    QFuture<QList<std::pair<QUrl, Footprint>>> measuring = measureFootprints(toMeasure);
+    platform::whenFinished(measuring, this, [this, byVolume, wasOf, knownApparent](const QList<std::pair<QUrl, Footprint>> &measured) {
+        QHash<QUrl, qint64> bytes;
+        qint64 apparent = knownApparent;
+        for (const auto &[inTrash, footprint] : measured) {
+            bytes.insert(wasOf.value(inTrash), footprint.allocated);
+            apparent += footprint.apparent;
+        }
+        for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it) {
+            updateState(it.key(), [&](VolumeState &volumeState) { volumeState.remove(it.value(), true, bytes); });
+            noteTrashedDuringCheck(it.key(), it.value());
+        }
+        if (m_trashBytes)
+            setTrashBytes(*m_trashBytes + apparent);
+        saveCache();
+    });
+}
+
+QFuture<QHash<QUrl, std::pair<qint64, qint64>>> DiskSpaceService::measureBeforeDeletion(const QList<QUrl> &urls) const
+{
+    QList<QUrl> counted;
+    for (const QUrl &url : urls) {
+        if (!volumeWithFiguresHolding(url).isEmpty())
+            counted << url;
+    }
+    return platform::ThreadPools::run(platform::ThreadPools::utility(), [counted] {
+        QHash<QUrl, std::pair<qint64, qint64>> measured;
+        for (const auto &[url, footprint] : footprintsNow(counted))
+            measured.insert(url, {footprint.allocated, footprint.apparent});
+        return measured;
+    });
+}
+
+void DiskSpaceService::noteDeleted(const QList<QUrl> &gone, const QHash<QUrl, std::pair<qint64, qint64>> &measured)
+{
+    QHash<QUrl, QList<QUrl>> byVolume;
+    QHash<QUrl, qint64> bytes;
+    qint64 fromTrash = 0;
+    for (const QUrl &url : gone) {
+        const auto found = measured.constFind(url);
+        const QUrl holder = volumeWithFiguresHolding(url);
+        if (found == measured.cend() || holder.isEmpty())
+            continue;
+        byVolume[holder].append(url);
+        bytes.insert(url, found->first);
+        if (isInsideTrash(url))
+            fromTrash += found->second;
+    }
+    for (auto it = byVolume.cbegin(); it != byVolume.cend(); ++it)
+        updateState(it.key(), [&](VolumeState &volumeState) { volumeState.remove(it.value(), false, bytes); });
+    if (m_trashBytes && fromTrash > 0)
+        setTrashBytes(std::max<qint64>(0, *m_trashBytes - fromTrash));
+    if (!byVolume.isEmpty())
+        saveCache();
+}
+
 void DiskSpaceService::pruneMissingItems()
 {
     const QUrl volume = m_selectedVolume;
@@ -668,25 +946,31 @@ void DiskSpaceService::restoreCache()
     const QUrl volume = startupVolume();
     if (state(volume).checkedAt)
         return;
-    QFuture<std::optional<Cached>> reading = platform::ThreadPools::run(platform::ThreadPools::utility(), [] {
+    const QString volumePath = platform::localPath(volume).value_or(homePath());
+    QFuture<std::optional<Cached>> reading = platform::ThreadPools::run(platform::ThreadPools::utility(), [volumePath] {
         QFile file(cacheFilePath());
-        if (!file.open(QIODevice::ReadOnly))
+        // Ours holds a few hundred suggestions at most: a larger file is none of ours.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCacheBytes)
             return std::optional<Cached>();
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(file.read(kMaxCacheBytes), &error);
         Decoded<Cached> cached = Cached::fromJson(document.object());
-        if (error.error != QJsonParseError::NoError || !document.isObject() || !cached) {
+        const std::optional<Capacity> capacity = capacityOf(volumePath);
+        if (error.error != QJsonParseError::NoError || !document.isObject() || !cached
+            || !cached->isPlausible(capacity ? capacity->total : 0, QDateTime::currentDateTimeUtc())) {
             qCInfo(lcDiskSpace) << "The disk-space cache does not read; the next check replaces it";
             return std::optional<Cached>();
         }
         cached->suggestions = keepingExisting(cached->suggestions);
         return std::optional<Cached>(std::move(*cached));
     });
+    m_readingCache = true;
     platform::whenFinished(reading, this, [this, volume](const std::optional<Cached> &cached) {
+        m_readingCache = false;
         // A check of this run finished first: its figures win.
-        if (!cached || state(volume).checkedAt)
-            return;
-        updateState(volume, [&](VolumeState &state) { state.applyCached(*cached, cached->suggestions); });
+        if (cached && !state(volume).checkedAt)
+            updateState(volume, [&](VolumeState &state) { state.applyCached(*cached, cached->suggestions); });
+        Q_EMIT cacheRead();
     });
 }
 
@@ -811,6 +1095,9 @@ void DiskSpaceService::resetForTesting()
     m_trashedDuringScan.clear();
     m_volumes.clear();
     m_restoredCache = false;
+    m_readingCache = false;
+    m_trashBytes.reset();
+    m_bootCapacity.reset();
     m_selectedVolume = startupVolume();
     Q_EMIT volumesChanged();
     Q_EMIT selectedVolumeChanged();

@@ -6,6 +6,7 @@
 #include "network/VolumeUsage.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -73,6 +74,11 @@ public:
         QJsonObject toJson() const;
         /// Every key required.
         static Decoded<Cached> fromJson(const QJsonValue &json, const JsonContext &context = {});
+        /// Whether the figures could be a check of a volume of `capacity` bytes made by `now`:
+        /// none below 0 or above the capacity, the summary's kinds and each card's items
+        /// together not above it, and the check not in the future. A file that fails is void
+        /// as a whole. Pure.
+        bool isPlausible(qint64 capacity, const QDateTime &now) const;
     };
 
     /// What is known of one volume. A copy shares the tree.
@@ -87,6 +93,9 @@ public:
         std::optional<QDateTime> checkedAt{};
         /// The check could not read every folder: some were excluded or could not be opened.
         bool partial = false;
+        /// Items came back from the Trash by another way than this page's undo: the figures
+        /// count them, but the cards and the tree hold them only after a new check.
+        bool changedSinceCheck = false;
         /// Raised whenever the tree is replaced or a node leaves or comes back: the disk maps lay
         /// out again only then.
         quint64 treeRevision = 0;
@@ -99,9 +108,13 @@ public:
         /// size at its path, else 0. Pure.
         qint64 bytes(const QList<QUrl> &urls) const;
         /// Takes `urls` out: their nodes leave the tree (returned, detached, in order), they
-        /// leave the suggestions, and the summary counts them in the Trash (`movedToTrash`) or
-        /// out of what was scanned.
-        QList<DiskNode *> remove(const QList<QUrl> &urls, bool movedToTrash);
+        /// leave the suggestions, and each one's bytes leave its kind (the applications', the
+        /// photos', the documents') for the Trash (`movedToTrash`), or for what is available.
+        /// `measured` gives the bytes of an item the state knows nothing of (no node, no card).
+        QList<DiskNode *> remove(const QList<QUrl> &urls, bool movedToTrash, const QHash<QUrl, qint64> &measured = {});
+        /// Items come back from the Trash to where they were (URL, bytes as counted): their
+        /// bytes leave the Trash for their kind again. The tree is not touched.
+        void putBack(const QList<std::pair<QUrl, qint64>> &items);
         /// A finished check's tree and summary, without what went to the Trash meanwhile; the
         /// old suggestions stay until the new ones are found.
         void applyScanResult(const std::shared_ptr<DiskScanResult> &scan, const QUrl &volume, const QSet<QUrl> &trashed);
@@ -129,8 +142,9 @@ public:
     /// Reads a volume's state, lets `change` change it and stores it back.
     void updateState(const QUrl &volume, const std::function<void(VolumeState &)> &change);
 
-    /// Lists the writable local volumes again (the startup volume alone when there are none),
-    /// moves a selection no longer listed to the first, and forgets the volumes that went.
+    /// Lists the volumes again: the startup volume first, always, then the other writable local
+    /// ones ("/" among them when it is another volume); moves a selection no longer listed to
+    /// the first, and forgets the volumes that went.
     /// Runs on every mount and unmount.
     void refreshVolumes();
     /// Cancels the selected volume's check and starts a new one: its usage, then the walk of
@@ -141,8 +155,10 @@ public:
     /// Cancels the volume's check and drops its state.
     void forget(const QUrl &volume);
     /// Reads the cache file into the startup volume's state, once per run, while that state has
-    /// no check of this run.
+    /// no check of this run. The read runs on the pool; cacheRead() says it ended.
     void restoreCache();
+    /// Whether the cache file is being read: what to do about the figures waits for it.
+    bool isReadingCache() const { return m_readingCache; }
     /// Drops from the selected volume's suggestions the items whose file is gone.
     void pruneMissingItems();
     /// Takes `urls` out of a volume's state (not moved to the Trash).
@@ -151,6 +167,22 @@ public:
     /// still holds them) and items that came back from it.
     void noteTrashedDuringCheck(const QUrl &volume, const QList<QUrl> &urls);
     void noteRestoredDuringCheck(const QUrl &volume, const QList<QUrl> &urls);
+    /// Items put back from the Trash by another part of the app (the Activity page's undo, say),
+    /// at `urls` now: measured on the pool, their bytes leave the Trash figure for their kind on
+    /// the volume that holds them, whose state then asks for a new check to bring back their
+    /// cards and nodes; the cache follows.
+    void noteBackFromTrash(const QList<QUrl> &urls);
+    /// Items another part of the app moved to the Trash, as (where each was, where it is in the
+    /// Trash): they leave the tree and the cards of the volume that held them, and their bytes
+    /// leave their kind for the Trash, as a move from these pages does; what the tree did not
+    /// hold is measured in the Trash on the pool first. Nothing without figures to keep.
+    void noteMovedToTrash(const QList<std::pair<QUrl, QUrl>> &pairs);
+    /// What items about to be deleted for good take, (allocated, lengths) by URL, measured on
+    /// the pool: only those on a volume with figures, so a ready empty answer otherwise.
+    QFuture<QHash<QUrl, std::pair<qint64, qint64>>> measureBeforeDeletion(const QList<QUrl> &urls) const;
+    /// Items deleted for good with what measureBeforeDeletion() found: their bytes leave their
+    /// kind (the Trash's, for an item deleted from it) for what is available.
+    void noteDeleted(const QList<QUrl> &gone, const QHash<QUrl, std::pair<qint64, qint64>> &measured);
     /// Writes the startup volume's state to the cache file when it has a usage, a summary and a
     /// time. Writes go one after another; one asked for while another waits replaces it.
     void saveCache();
@@ -217,6 +249,8 @@ Q_SIGNALS:
     void trashBytesChanged();
     void bootCapacityChanged();
     void isRefreshingChanged();
+    /// The read restoreCache() started has ended, whatever it found.
+    void cacheRead();
 
 private:
     DiskSpaceService();
@@ -225,6 +259,8 @@ private:
     void startWalk(const QUrl &volume, const std::shared_ptr<Check> &check, const QSet<QString> &excluded);
     void findSuggestions(const QUrl &volume, const std::shared_ptr<Check> &check);
     void writeNextCache();
+    /// The innermost volume with figures whose root holds `url`; empty when none.
+    QUrl volumeWithFiguresHolding(const QUrl &url) const;
 
     QList<QUrl> m_volumes;
     QUrl m_selectedVolume;
@@ -232,6 +268,7 @@ private:
     QHash<QUrl, std::shared_ptr<Check>> m_checks;
     QHash<QUrl, QSet<QUrl>> m_trashedDuringScan;
     bool m_restoredCache = false;
+    bool m_readingCache = false;
     std::optional<QByteArray> m_waitingCacheWrite;
     bool m_writingCache = false;
 

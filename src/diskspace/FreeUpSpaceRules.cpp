@@ -48,11 +48,11 @@ bool isInside(const QString &path, const QString &root)
 
 } // namespace
 
-Refresh refreshFor(const DiskSpaceService::VolumeState &state, const QDateTime &now)
+Refresh refreshFor(const DiskSpaceService::VolumeState &state, const QDateTime &now, bool needsTree)
 {
     if (state.isScanning)
         return Refresh::nothing;
-    if (!state.result || !state.checkedAt)
+    if (!state.checkedAt || state.changedSinceCheck || (needsTree && !state.result))
         return Refresh::check;
     return state.checkedAt->secsTo(now) < kFreshCheckSeconds ? Refresh::prune : Refresh::check;
 }

@@ -31,11 +31,12 @@ inline constexpr qint64 kFreshCheckSeconds = 900;
 /// What an appearance of the page does about the selected volume's figures.
 enum class Refresh {
     nothing, ///< a check runs already
-    check,   ///< no finished check of this run, or one 900 s old or older
+    check,   ///< no finished check, or one 900 s old or older, or changed since, or a tree is needed and missing
     prune,   ///< a recent check: only the items whose file went are dropped
 };
-/// A `checkedAt` in the future counts as recent.
-Refresh refreshFor(const DiskSpaceService::VolumeState &state, const QDateTime &now);
+/// A `checkedAt` in the future counts as recent. A recent check read from the cache file has
+/// no tree: it spares a new check unless `needsTree` (the disk map shows).
+Refresh refreshFor(const DiskSpaceService::VolumeState &state, const QDateTime &now, bool needsTree = true);
 
 /// "Updated just now" under a minute (and for a time in the future), else "Updated " and the
 /// abbreviated relative time ("Updated 5 min. ago").

@@ -167,6 +167,10 @@ void LowSpaceMonitor::evaluate(qint64 available, qint64 total, const QString &na
 
 void LowSpaceMonitor::openFreeUpSpace(const QString &activationToken)
 {
+    // The notice was about the disk that holds the home: the page opens on it.
+    DiskSpaceService &service = DiskSpaceService::shared();
+    service.refreshVolumes();
+    service.setSelectedVolume(DiskSpaceService::startupVolume());
     if (const WindowOpener &opener = windowOpener())
         opener(DiskSpaceService::pageURL(), activationToken);
 }

@@ -8,6 +8,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
 
+#include <sys/stat.h>
+
 namespace wf {
 
 namespace {
@@ -81,9 +83,62 @@ QString runtimesCommand(const QList<SpaceSuggestion::Item> &items)
 
 } // namespace
 
+bool SpaceSuggestion::Identity::isSameItem(const Identity &now) const
+{
+    if (device != now.device || inode != now.inode || isDirectory != now.isDirectory)
+        return false;
+    return isDirectory || (length == now.length && modifiedNs == now.modifiedNs);
+}
+
+std::optional<SpaceSuggestion::Identity> SpaceSuggestion::Identity::at(const QUrl &url)
+{
+    const std::optional<QString> path = platform::localPath(url);
+    const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
+    struct stat info {};
+    if (!native || ::lstat(native->constData(), &info) != 0)
+        return std::nullopt;
+    return Identity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                    qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, S_ISDIR(info.st_mode)};
+}
+
+QJsonObject SpaceSuggestion::Identity::toJson() const
+{
+    // Device and inode numbers may pass 2^53: kept as text, so that JSON keeps every digit.
+    return JsonObjectWriter()
+        .put("device", QString::number(device))
+        .put("inode", QString::number(inode))
+        .put("length", length)
+        .put("modifiedNs", QString::number(modifiedNs))
+        .put("isDirectory", isDirectory)
+        .object();
+}
+
+Decoded<SpaceSuggestion::Identity> SpaceSuggestion::Identity::fromJson(const QJsonValue &json, const JsonContext &context)
+{
+    JsonObjectReader in(json, context);
+    QString device, inode, modified;
+    Identity identity;
+    in.required("device", device);
+    in.required("inode", inode);
+    in.required("length", identity.length);
+    in.required("modifiedNs", modified);
+    in.required("isDirectory", identity.isDirectory);
+    bool deviceOk = false, inodeOk = false, modifiedOk = false;
+    identity.device = device.toULongLong(&deviceOk);
+    identity.inode = inode.toULongLong(&inodeOk);
+    identity.modifiedNs = modified.toLongLong(&modifiedOk);
+    // A number that does not read matches no file: the item is then left where it is.
+    if (!deviceOk || !inodeOk || !modifiedOk) {
+        identity.device = 0;
+        identity.inode = 0;
+        identity.length = -1;
+    }
+    return in.finish(std::move(identity));
+}
+
 QJsonObject SpaceSuggestion::Item::toJson() const
 {
-    return JsonObjectWriter().put("url", url).put("size", size).put("lastUsed", lastUsed).put("detail", detail).object();
+    return JsonObjectWriter().put("url", url).put("size", size).put("lastUsed", lastUsed).put("detail", detail).put("identity", identity).object();
 }
 
 Decoded<SpaceSuggestion::Item> SpaceSuggestion::Item::fromJson(const QJsonValue &json, const JsonContext &context)
@@ -94,6 +149,7 @@ Decoded<SpaceSuggestion::Item> SpaceSuggestion::Item::fromJson(const QJsonValue 
     in.required("size", item.size);
     in.optional("lastUsed", item.lastUsed);
     in.optional("detail", item.detail);
+    in.optional("identity", item.identity);
     item.url = withoutTrailingSlash(item.url);
     return in.finish(std::move(item));
 }

@@ -28,12 +28,35 @@ struct SpaceSuggestion {
         unusedRuntimes, ///< Flatpak runtimes no installed app needs: Flatpak removes them
     };
 
+    /// What the check found at an item's path, so that anything written under its name since is
+    /// told from it.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 length = 0;     ///< a file's or link's own length
+        qint64 modifiedNs = 0; ///< since the epoch
+        bool isDirectory = false;
+
+        bool operator==(const Identity &) const = default;
+        /// Whether `now` is still the checked item: the same device and inode, and for a file
+        /// the same length and modification time. A folder's own time and length change with
+        /// every entry its program adds at its top: its inode says that it is still the folder.
+        bool isSameItem(const Identity &now) const;
+        /// lstat of the path, never through a link; absent when there is nothing. Reads the
+        /// disk: a pool thread.
+        static std::optional<Identity> at(const QUrl &url);
+
+        QJsonObject toJson() const;
+        static Decoded<Identity> fromJson(const QJsonValue &json, const JsonContext &context = {});
+    };
+
     /// One suggested file or folder; its identity is its URL.
     struct Item {
         QUrl url;                        ///< the node's url()
         qint64 size = 0;                 ///< bytes allocated, from the scan (a runtime: its record's)
         std::optional<QDateTime> lastUsed{}; ///< the date the age test used (largeUnopened, oldDownloads)
         std::optional<QString> detail{};   ///< why it can go, stored as worded when it was made
+        std::optional<Identity> identity{}; ///< as the check found it; absent in older caches
 
         bool operator==(const Item &) const = default;
 

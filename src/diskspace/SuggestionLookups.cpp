@@ -157,8 +157,8 @@ bool isRegularFileOfSize(int folderFd, const QByteArray &name, qint64 size)
         && qint64(info.stx_size) == size;
 }
 
-/// One regular-file line of `unzip -Z -l`: ten fields split at runs of spaces, the tenth the
-/// rest of the line; field 4 the size. False when it does not read so.
+/// One entry line of `unzip -Z -l`: ten fields split at runs of spaces, the tenth the rest of
+/// the line; field 4 the size. False when it does not read so.
 bool parseZipInfoLine(QByteArrayView line, qint64 &size, QByteArrayView &name)
 {
     qsizetype at = 0;
@@ -194,11 +194,26 @@ bool isPlatformClutter(QByteArrayView name)
 struct ZipEntry {
     QByteArray name;
     qint64 size = 0;
+    bool isDirectory = false;
 };
 
-/// The zip's regular-file entries as `unzip` lists them, without platform clutter; nothing when
-/// the tool cannot tell, the listing does not read, or it holds more than the limit, in which
-/// case the tool is stopped at once.
+/// The summary `unzip -Z -l` ends with: "2 files, 10 bytes uncompressed, 8 bytes compressed: …".
+bool isZipInfoTrailer(QByteArrayView line)
+{
+    qsizetype digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return false;
+    const QByteArrayView rest = line.sliced(digits);
+    return rest.startsWith(" file, ") || rest.startsWith(" files, ");
+}
+
+/// The zip's entries as `unzip` lists them, folders and regular files, without platform
+/// clutter; nothing when the tool cannot tell, the listing does not read, an entry is of any
+/// other type or of none (a link, a device, a member written without type bits: what it holds
+/// could be in no file of the folder), or it holds more than the limit, in which case the tool
+/// is stopped at once.
 std::optional<QList<ZipEntry>> listZip(const QString &unzip, int zipFd)
 {
     QProcess process;
@@ -216,16 +231,25 @@ std::optional<QList<ZipEntry>> listZip(const QString &unzip, int zipFd)
     QList<ZipEntry> entries;
     QByteArray pending;
     bool failed = false;
+    int lineNumber = 0;
+    bool ended = false;
     const auto take = [&](QByteArrayView line) {
-        if (!QUtf8StringView(line).isValidUtf8()) {
+        ++lineNumber;
+        // Only the two header lines and the closing summary are not entries; a line after the
+        // summary is one the listing should not have.
+        if ((lineNumber == 1 && line.startsWith("Archive:")) || (lineNumber == 2 && line.startsWith("Zip file size:")))
+            return;
+        if (ended || !QUtf8StringView(line).isValidUtf8()) {
             failed = true;
             return;
         }
-        if (!line.startsWith('-'))
+        if (isZipInfoTrailer(line)) {
+            ended = true;
             return;
+        }
         qint64 size = 0;
         QByteArrayView name;
-        if (!parseZipInfoLine(line, size, name)) {
+        if (!parseZipInfoLine(line, size, name) || (line[0] != '-' && line[0] != 'd')) {
             failed = true;
             return;
         }
@@ -235,7 +259,7 @@ std::optional<QList<ZipEntry>> listZip(const QString &unzip, int zipFd)
             failed = true;
             return;
         }
-        entries.append({name.toByteArray(), size});
+        entries.append({name.toByteArray(), size, line[0] == 'd'});
     };
     const auto takeLines = [&](bool last) {
         qsizetype start = 0;
@@ -261,7 +285,7 @@ std::optional<QList<ZipEntry>> listZip(const QString &unzip, int zipFd)
     process.waitForFinished(-1);
     pending.append(process.readAllStandardOutput());
     takeLines(true);
-    if (failed || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (failed || !ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return entries;
 }
@@ -370,7 +394,7 @@ bool SpaceSuggestions::zipMatchesFolder(const QUrl &zip, const QUrl &folder)
     }
     std::optional<QList<ZipEntry>> entries = listZip(lookupPaths().unzip, zipFd);
     ::close(zipFd);
-    if (!entries || entries->isEmpty())
+    if (!entries || std::ranges::none_of(*entries, [](const ZipEntry &entry) { return !entry.isDirectory; }))
         return false;
 
     // Made from the folder itself, every name starts with its name: compare without it.
@@ -379,15 +403,22 @@ bool SpaceSuggestions::zipMatchesFolder(const QUrl &zip, const QUrl &folder)
         for (ZipEntry &entry : *entries)
             entry.name.remove(0, prefix.size());
     }
+    // A folder's entry ends in "/"; the folder's own entry is left empty by the prefix.
+    for (ZipEntry &entry : *entries) {
+        if (entry.isDirectory && entry.name.endsWith('/'))
+            entry.name.chop(1);
+    }
     // A name that could lead out of the folder proves nothing about it.
-    if (!std::ranges::all_of(*entries, [](const ZipEntry &entry) { return isSafeEntryName(entry.name); }))
+    if (!std::ranges::all_of(*entries, [](const ZipEntry &entry) {
+            return (entry.isDirectory && entry.name.isEmpty()) || isSafeEntryName(entry.name);
+        }))
         return false;
 
     const int folderFd = ::open(folderNative->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return false;
     const bool matches = std::ranges::all_of(*entries, [&](const ZipEntry &entry) {
-        return isRegularFileOfSize(folderFd, entry.name, entry.size);
+        return entry.isDirectory || isRegularFileOfSize(folderFd, entry.name, entry.size);
     });
     ::close(folderFd);
     return matches;

@@ -6,6 +6,7 @@
 #include "activity/ActivityUndoClaims.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/WindowRegistry.h"
+#include "diskspace/DiskSpaceService.h"
 #include "model/FolderViewStore.h"
 #include "model/icons/FileTags.h"
 #include "operations/DropStaging.h"

@@ -6,6 +6,7 @@
 #include "browser/PaneHost.h"
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskSpaceService.h"
+#include "diskspace/SpaceSuggestions.h"
 #include "model/MountTable.h"
 #include "model/locations/LocationPredicates.h"
 #include "model/locations/TrashLocations.h"
@@ -49,26 +50,76 @@ struct TrashedMove {
     bool undone = false;
 };
 
-/// What an lstat finds of each URL: whether it is there, and a file's or link's own length.
+/// What the views were shown of an item: the identity its check recorded, or for a file of the
+/// map's tree its length and modification time.
+struct Expected {
+    std::optional<SpaceSuggestion::Identity> identity;
+    std::optional<std::pair<qint64, qint64>> fileLengthAndTime;
+};
+
+/// What an lstat finds of each URL: whether it is there, whether it is no longer what the
+/// views showed, and a file's or link's own length.
 struct Presence {
     QSet<QUrl> present;
+    QSet<QUrl> changed;
     QHash<QUrl, qint64> lengths;
 };
 
-Presence lookFor(const QList<QUrl> &urls)
+Presence lookFor(const QList<QUrl> &urls, const QHash<QUrl, Expected> &expected = {})
 {
     Presence found;
     for (const QUrl &url : urls) {
-        const std::optional<QString> path = platform::localPath(url);
-        const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
-        struct stat info {};
-        if (!native || ::lstat(native->constData(), &info) != 0)
+        const std::optional<SpaceSuggestion::Identity> now = SpaceSuggestion::Identity::at(url);
+        if (!now)
             continue;
         found.present.insert(url);
-        if (!S_ISDIR(info.st_mode))
-            found.lengths.insert(url, qint64(info.st_size));
+        if (!now->isDirectory)
+            found.lengths.insert(url, now->length);
+        const Expected shown = expected.value(url);
+        if (shown.identity && !shown.identity->isSameItem(*now))
+            found.changed.insert(url);
+        else if (!shown.identity && shown.fileLengthAndTime
+                 && (now->isDirectory || *shown.fileLengthAndTime != std::pair(now->length, now->modifiedNs)))
+            found.changed.insert(url);
     }
     return found;
+}
+
+/// What the volume's state showed of each URL.
+QHash<QUrl, Expected> shownOf(const DiskSpaceService::VolumeState &state, const QList<QUrl> &urls)
+{
+    QHash<QString, SpaceSuggestion::Identity> checked;
+    for (const SpaceSuggestion &card : state.suggestions) {
+        for (const SpaceSuggestion::Item &item : card.items) {
+            if (item.identity)
+                checked.insert(platform::localPath(item.url).value_or(QString()), *item.identity);
+        }
+    }
+    QHash<QUrl, Expected> shown;
+    for (const QUrl &url : urls) {
+        Expected expected;
+        if (const auto found = checked.constFind(platform::localPath(url).value_or(QString())); found != checked.cend())
+            expected.identity = *found;
+        const DiskNode *node = state.result && state.result->root ? state.result->root->node(url) : nullptr;
+        if (node && !node->isDirectory && node->modified)
+            expected.fileLengthAndTime = std::pair(node->apparentSize, qint64(node->modified->time_since_epoch().count()));
+        if (expected.identity || expected.fileLengthAndTime)
+            shown.insert(url, expected);
+    }
+    return shown;
+}
+
+/// Says that items were left because they are not what was checked.
+void showChangedNotice(int count, const QPointer<BrowserState> &state)
+{
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    notice.title = DiskSpaceTrash::changedText(count);
+    notice.autoDismiss = 8.0;
+    notice.state = state;
+    IslandNoticeService::shared().show(notice);
 }
 
 QString standardized(const QUrl &url)
@@ -114,9 +165,13 @@ void startUndo(const std::shared_ptr<TrashedMove> &move, QPointer<platform::Undo
 /// Puts this move's items back and its figures with them: only what came back counts.
 QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::UndoManager> undoManager)
 {
-    // The file operations read the undo's context before their first wait: it starts here.
-    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring =
-        FileOperations::restoreFromTrash(move->pairs, undoManager.data(), DiskSpaceTrash::tr("Move to Trash"));
+    // The file operations read the undo's context before their first wait: it starts here. The
+    // figures are this undo's to put back, not the file operations'.
+    ActivityContext context = ActivityContext::current();
+    context.toldByCaller = true;
+    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring = ActivityContext::startedIn(context, [&] {
+        return FileOperations::restoreFromTrash(move->pairs, undoManager.data(), DiskSpaceTrash::tr("Move to Trash"));
+    });
     const FileOperations::TrashRestoreOutcome outcome = co_await std::move(restoring);
     QHash<QUrl, QUrl> beforeOf;
     for (const auto &[before, inTrash] : std::as_const(move->pairs))
@@ -137,10 +192,10 @@ QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::Und
     const QList<SpaceSuggestion> keptCards = co_await pruning;
 
     DiskSpaceService &service = DiskSpaceService::shared();
-    qint64 counted = 0;
     qint64 apparent = 0;
+    QList<std::pair<QUrl, qint64>> putBack;
     for (const QUrl &url : std::as_const(back)) {
-        counted += move->counted.value(url);
+        putBack.append({url, move->counted.value(url)});
         apparent += move->apparent.value(url);
     }
     bool checkedSince = false;
@@ -157,8 +212,7 @@ QCoro::Task<> undoMove(std::shared_ptr<TrashedMove> move, QPointer<platform::Und
             if (reinserted)
                 ++state.treeRevision;
         }
-        if (state.summary)
-            state.summary->trash = std::max<qint64>(0, state.summary->trash - counted);
+        state.putBack(putBack);
         checkedSince = state.checkedAt != move->checkedAtBefore;
         if (!checkedSince)
             state.suggestions = keptCards;
@@ -184,6 +238,12 @@ void startUndo(const std::shared_ptr<TrashedMove> &move, QPointer<platform::Undo
 
 } // namespace
 
+QString DiskSpaceTrash::changedText(int count)
+{
+    //: A notice after a move to the Trash from the disk-space views
+    return tr("%n items changed since the check and were left where they are", nullptr, count);
+}
+
 QList<QUrl> DiskSpaceTrash::candidates(const QList<QUrl> &urls)
 {
     const QStringList roots = trashRoots();
@@ -208,22 +268,49 @@ QCoro::Task<> DiskSpaceTrash::moveToTrash(QList<QUrl> urls, QPointer<BrowserStat
     const QUrl volume = service.selectedVolume();
     const ActivityContext outer = ActivityContext::current();
 
-    QFuture<Presence> looking = platform::ThreadPools::run(platform::ThreadPools::utility(), [candidates] { return lookFor(candidates); });
+    const QHash<QUrl, Expected> shown = shownOf(service.state(volume), candidates);
+    QFuture<Presence> looking =
+        platform::ThreadPools::run(platform::ThreadPools::utility(), [candidates, shown] { return lookFor(candidates, shown); });
     const Presence before = co_await looking;
     QList<QUrl> present;
     QList<QUrl> vanished;
+    QList<QUrl> changed;
     for (const QUrl &url : candidates)
-        (before.present.contains(url) ? present : vanished) << url;
+        (before.changed.contains(url) ? changed : before.present.contains(url) ? present : vanished) << url;
     if (!vanished.isEmpty()) {
         service.removeItems(vanished, volume);
         service.saveCache();
     }
-    if (present.isEmpty())
+    // Something written under a checked name since is not what the person reviewed: it stays,
+    // and leaves the cards, which no longer describe it.
+    if (!changed.isEmpty()) {
+        service.updateState(volume, [&](DiskSpaceService::VolumeState &volumeState) {
+            volumeState.suggestions = SpaceSuggestions::removing(changed, volumeState.suggestions);
+        });
+        service.saveCache();
+    }
+    if (present.isEmpty()) {
+        if (!changed.isEmpty())
+            showChangedNotice(int(changed.size()), state);
         co_return;
+    }
 
     auto journal = std::make_shared<TrashJournal>();
     ActivityContext context = outer;
     context.currentTrashJournal = journal;
+    // This move's notice, with its Undo, is the one that tells of it.
+    context.toldByCaller = true;
+    // A folder's entry in the history gives all that the check found in it.
+    {
+        auto sizes = std::make_shared<QHash<QString, qint64>>();
+        const DiskSpaceService::VolumeState &checked = service.state(volume);
+        for (const QUrl &url : std::as_const(present)) {
+            const DiskNode *node = checked.result && checked.result->root ? checked.result->root->node(url) : nullptr;
+            if (node && node->isDirectory)
+                sizes->insert(standardized(url), node->apparentSize);
+        }
+        context.knownSizes = std::move(sizes);
+    }
     QCoro::Task<> trashing = ActivityContext::startedIn(context, [present] {
         return ActivityLog::grouping([present]() -> QCoro::Task<> {
             // No undo manager: the file operations register nothing, the step is ours.
@@ -255,8 +342,11 @@ QCoro::Task<> DiskSpaceTrash::moveToTrash(QList<QUrl> urls, QPointer<BrowserStat
         if (!left.present.contains(url))
             deleted << url;
     }
-    if (trashed.isEmpty() && deleted.isEmpty())
+    if (trashed.isEmpty() && deleted.isEmpty()) {
+        if (!changed.isEmpty())
+            showChangedNotice(int(changed.size()), state);
         co_return;
+    }
 
     qint64 counted = 0;
     qint64 apparent = 0;
@@ -283,8 +373,11 @@ QCoro::Task<> DiskSpaceTrash::moveToTrash(QList<QUrl> urls, QPointer<BrowserStat
     if (!trashed.isEmpty())
         service.setTrashBytes(service.trashBytes().value_or(0) + apparent);
     RecentsCache::shared().remove(trashed + deleted);
-    if (trashed.isEmpty())
+    if (trashed.isEmpty()) {
+        if (!changed.isEmpty())
+            showChangedNotice(int(changed.size()), state);
         co_return;
+    }
 
     PaneHost *host = state ? state->host() : nullptr;
     const QPointer<platform::UndoManager> undoManager = host ? host->windowUndoManager() : nullptr;
@@ -300,6 +393,8 @@ QCoro::Task<> DiskSpaceTrash::moveToTrash(QList<QUrl> urls, QPointer<BrowserStat
     notice.title = tr("%n items moved to the Trash", nullptr, int(trashed.size()));
     //: %1 is a size ("1.2 GB")
     notice.subtitle = tr("Empty the Trash to get %1 back.").arg(platform::formattedByteCount(counted));
+    if (!changed.isEmpty())
+        notice.subtitle += u' ' + changedText(int(changed.size()));
     const QUuid noticeID = notice.id;
     notice.primary = IslandNoticeService::Action{tr("Undo"), [move, undoManager, stepID, noticeID] {
                                                       IslandNoticeService::shared().dismissNotice(noticeID);

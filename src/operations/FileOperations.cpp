@@ -2,6 +2,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "diskspace/DiskSpaceService.h"
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/mail/MailAttachmentsService.h"
@@ -247,6 +248,9 @@ QCoro::Task<QList<DeletionFailure>> FileOperations::deleteImmediately(QList<QUrl
     }
     if (kept.isEmpty())
         co_return {};
+    // What they take, while they are there, for the disk-space figures.
+    QFuture<QHash<QUrl, std::pair<qint64, qint64>>> measuring = DiskSpaceService::shared().measureBeforeDeletion(kept);
+    const QHash<QUrl, std::pair<qint64, qint64>> measured = co_await measuring;
     QCoro::Task<QList<DeletionFailure>> deleting = deletePermanently(kept, false);
     const QList<DeletionFailure> failures = co_await std::move(deleting);
     QSet<QUrl> failed;
@@ -263,6 +267,7 @@ QCoro::Task<QList<DeletionFailure>> FileOperations::deleteImmediately(QList<QUrl
             removePutBackEntry(url);
     });
     co_await forgetting;
+    DiskSpaceService::shared().noteDeleted(gone, measured);
     if (!failures.isEmpty())
         presentTrashFailures(failures);
     co_return failures;

@@ -8,6 +8,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "diskspace/DiskSpaceService.h"
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileTransferService.h"
@@ -139,8 +140,14 @@ void recordPairs(ActivityKind kind, const Pairs &pairs)
     entry.date = QDateTime::currentDateTimeUtc();
     entry.kind = kind;
     entry.actor = context.actor;
-    for (const auto &[from, to] : pairs)
-        entry.items.append(ActivityItem::make(from, to));
+    for (const auto &[from, to] : pairs) {
+        ActivityItem item = ActivityItem::make(from, to);
+        if (context.knownSizes && item.from) {
+            if (const auto known = context.knownSizes->constFind(*item.from); known != context.knownSizes->cend())
+                item.size = *known;
+        }
+        entry.items.append(item);
+    }
     entry.status = entry.derivedStatus();
     entry.undoes = context.undoes;
     entry.reason = context.reason;
@@ -243,8 +250,12 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     }
     const ActivityContext::Scope scope(context);
     recordPairs(ActivityKind::trash, outcome.trashed);
+    // The disk-space figures follow a move made anywhere; a caller that keeps them itself says so.
+    if (!context.toldByCaller)
+        DiskSpaceService::shared().noteMovedToTrash(outcome.trashed);
     if (!outcome.trashed.isEmpty()) {
-        rememberPutBack(outcome.trashed);
+        if (!context.toldByCaller)
+            rememberPutBack(outcome.trashed);
         const Pairs pairs = outcome.trashed;
         QList<QUrl> landed;
         for (const auto &pair : pairs)
@@ -304,6 +315,8 @@ QCoro::Task<FileOperations::TrashRestoreOutcome> FileOperations::restoreFromTras
     QList<QUrl> places;
     for (const auto &pair : restored)
         places.append(pair.second);
+    if (!context.toldByCaller)
+        DiskSpaceService::shared().noteBackFromTrash(places);
     registerStep(undo, undoContext, actionName, [places, undo, actionName] {
         // The redo trashes the items from where they now are, as one activity entry.
         ActivityLog::grouping([places, undo, actionName] { return trashAgain(places, undo, actionName); });

@@ -21,6 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -78,6 +79,28 @@ TEST(CapacitySegmentWidths, ShareOfTheWidthWithTheSmallestShownAtTwo)
         for (qsizetype i = 0; i < widths.size(); ++i)
             EXPECT_NEAR(widths[i], c.expected[i], 1e-9) << "segment " << i;
     }
+}
+
+TEST(CapacitySegmentWidths, ExtremeFiguresNeitherOverflowNorRunPastTheBar)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const WidthCase cases[] = {
+        {"the largest figure beside a small one", {{Kind::apps, kMax}, {Kind::documents, 100 * GB}, {Kind::available, 50 * GB}}, 300, {300, 2, 0}},
+        {"two largest figures: a sum past qint64", {{Kind::apps, kMax}, {Kind::trash, kMax}, {Kind::available, kMax}}, 300, {100, 100, 100}},
+        {"negative figures count as none", {{Kind::apps, -5 * GB}, {Kind::documents, 10 * GB}, {Kind::available, -kMax}}, 200, {2, 200, 0}},
+        {"the smallest figure", {{Kind::documents, std::numeric_limits<qint64>::min()}, {Kind::available, 1}}, 100, {2, 100}},
+    };
+    for (const WidthCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<qreal> widths = capacitySegmentWidths(c.segments, c.width);
+        ASSERT_EQ(widths.size(), c.expected.size());
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths[i], c.expected[i], 1e-3) << "segment " << i;
+            EXPECT_LE(widths[i], std::max<qreal>(c.width, 2));
+        }
+    }
+    EXPECT_EQ(capacityTotal({{Kind::apps, kMax}, {Kind::trash, kMax}}), kMax);
+    EXPECT_EQ(capacityTotal({{Kind::apps, -kMax}, {Kind::trash, 7}}), 7);
 }
 
 // ---- the legend's wrapping ----
@@ -186,6 +209,27 @@ TEST_F(CapacityBarTest, SystemDataAndStillSortingAreStripedRisingAt45Degrees)
     const QImage image = solid->grab().toImage();
     for (int x = 20; x < 180; ++x)
         EXPECT_EQ(image.pixelColor(x, 5), image.pixelColor(20, 5));
+}
+
+TEST_F(CapacityBarTest, AStripedFillFarWiderThanTheDeviceDrawsOnlyWhatShows)
+{
+    // As wide as figures of exabytes once made it: a stripe every 5 px of that would never end.
+    QImage image(120, 10, QImage::Format_ARGB32_Premultiplied);
+    for (const qreal left : {0.0, -1e15}) {
+        SCOPED_TRACE(left);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        SegmentFill::paint(painter, QRectF(left, 0, 2e15, 10), Kind::other);
+        painter.end();
+        // The stripes still come and go along the row.
+        int darkest = 255 * 3, lightest = 0;
+        for (int x = 0; x < 120; ++x) {
+            const int level = distance(image.pixelColor(x, 5), Qt::white);
+            darkest = std::min(darkest, level);
+            lightest = std::max(lightest, level);
+        }
+        EXPECT_GT(lightest - darkest, 20) << darkest << " " << lightest;
+    }
 }
 
 TEST_F(CapacityBarTest, SpokenAsEachKindWithItsSizeAndSystemDataEvenWhenPartial)

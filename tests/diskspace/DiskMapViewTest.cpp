@@ -7,6 +7,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
+#include "diskspace/DiskMapLayout.h"
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/widgets/DiskMapCanvas.h"
@@ -135,6 +136,20 @@ protected:
     }
 };
 
+TEST(DiskMapCentre, TheSizeShrinksToFitTheCentreAndStopsAtItsSmallest)
+{
+    const QFont base = QApplication::font();
+    const QString size = QStringLiteral("383.8 MB");
+    const auto width = [&](double points) { return QFontMetricsF(diskMapFont(base, points, QFont::Bold)).horizontalAdvance(size); };
+    EXPECT_EQ(fittedPoints(base, QFont::Bold, size, width(24) + 1, 24, 12), 24) << "room enough: the full size";
+    const double narrower = width(24) * 0.7;
+    const double points = fittedPoints(base, QFont::Bold, size, narrower, 24, 12);
+    EXPECT_LT(points, 24);
+    EXPECT_LE(width(points), narrower) << "it fits";
+    EXPECT_GT(width(points + 1), narrower) << "and is the largest that does";
+    EXPECT_EQ(fittedPoints(base, QFont::Bold, size, 3, 24, 12), 12) << "past the smallest it is elided instead";
+}
+
 TEST_F(DiskMapViewTest, WhileCheckedItSaysHowMuchWasReadAndNeverFillsTheBar)
 {
     DiskMapView view(pane.get());
@@ -238,10 +253,19 @@ TEST_F(DiskMapViewTest, TheTrayCollectsOnceAndMovesItsItemsToTheTrashInOneCall)
     view.collect(a);
     EXPECT_EQ(view.collected(), QList<DiskNode *>{docs}) << "already inside a collected folder";
     {
+        const auto collectAction = [](const QMenu &menu) {
+            for (QAction *action : menu.actions()) {
+                if (action->text() == u"Collect")
+                    return action;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
         std::unique_ptr<QMenu> menu(view.makeMenu(a, nullptr));
-        EXPECT_TRUE(menu->actions().at(2)->isEnabled()) << "Collect stays offered inside a collected folder";
+        ASSERT_TRUE(collectAction(*menu));
+        EXPECT_TRUE(collectAction(*menu)->isEnabled()) << "Collect stays offered inside a collected folder";
         std::unique_ptr<QMenu> docsMenu(view.makeMenu(docs, nullptr));
-        EXPECT_FALSE(docsMenu->actions().at(2)->isEnabled());
+        ASSERT_TRUE(collectAction(*docsMenu));
+        EXPECT_FALSE(collectAction(*docsMenu)->isEnabled());
     }
     view.collect(other);
     view.uncollect(docs);
@@ -282,8 +306,11 @@ TEST_F(DiskMapViewTest, TheMenuShowInFolderQuickLookAndSpace)
         QStringList titles;
         for (const QAction *action : menu->actions())
             titles << action->text();
-        EXPECT_EQ(titles, (QStringList{"Quick Look", "Show in Folder", "Collect", "Move to Trash"}));
-        EXPECT_EQ(menu->actions().at(3)->isEnabled(), c.trashable);
+        // A folder with something to show opens first.
+        const QStringList expected = QStringList(opensOnTap(*c.node) ? QStringList{"Open"} : QStringList())
+            + QStringList{"Quick Look", "Show in Folder", "Collect", "Move to Trash"};
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(menu->actions().last()->isEnabled(), c.trashable);
     }
 
     view.showInFolder(plain);
@@ -562,6 +589,108 @@ TEST_F(DiskMapViewTest, SpaceInTheLargestListPreviewsTheSelectedRowAndOtherwiseG
     QCoreApplication::sendEvent(list, &again);
     ASSERT_EQ(previewed.size(), 2);
     EXPECT_EQ(previewed.last(), QList<QUrl>{film->url()});
+}
+
+TEST_F(DiskMapViewTest, TheKeyboardDrillsInWithReturnOrTheMenusOpenAndGoesUpWithBackspaceOrAltUp)
+{
+    DiskNode *projects = nullptr, *old = nullptr, *film = nullptr;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        projects = folder(b, root, QStringLiteral("Projects"));
+        old = folder(b, projects, QStringLiteral("Old"));
+        file(b, old, QStringLiteral("archive.tar"), 9000000);
+        file(b, projects, QStringLiteral("plan.txt"), 2000000);
+        film = file(b, root, QStringLiteral("film.mkv"), 4000000);
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QListWidget *list = view.largestList();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }, 30000));
+    const auto rowNode = [&] { return list->currentItem() ? list->currentItem()->data(LargestRowDelegate::nodeRole).value<void *>() : nullptr; };
+
+    // The arrows move between the rows, and the map's selection follows them.
+    ASSERT_EQ(rowNode(), projects) << "the first row is where the keys start";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(rowNode(), film);
+    EXPECT_EQ(view.selectedNode(), film);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(view.focusNode(), projects) << "Return opens the folder row";
+    EXPECT_EQ(rowNode(), old);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(view.focusNode(), old);
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(view.focusNode(), projects) << "Alt+Up goes up";
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(view.focusNode(), result->root) << "so does Backspace";
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(view.focusNode(), result->root) << "not past the root";
+
+    // The menu's Open drills in as well; a file's menu has none.
+    std::unique_ptr<QMenu> menu(view.makeMenu(projects, &view));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Open"));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(view.focusNode(), projects);
+    std::unique_ptr<QMenu> fileMenu(view.makeMenu(film, &view));
+    for (QAction *action : fileMenu->actions())
+        EXPECT_NE(action->text(), QStringLiteral("Open"));
+}
+
+TEST_F(DiskMapViewTest, InANarrowTrayTheChipsGiveUpTheirNamesWidthButShowTheirSizeAndTheirButton)
+{
+    DiskMapMotion::setEnabled(false);
+    QList<DiskNode *> files;
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) {
+        for (const char *name : {"a rather long name for a disk image.iso", "another name of a length that fills the tray.dmg"})
+            files << file(b, root, QString::fromUtf8(name), 5000000 + 1000000 * files.size());
+    });
+    show(result);
+    DiskMapView view(pane.get());
+    view.resize(760, 640);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (DiskNode *node : files)
+        view.collect(node);
+    const QList<DiskMapTrayChip *> chips = view.tray()->findChildren<DiskMapTrayChip *>();
+    ASSERT_EQ(chips.size(), 2);
+    QWidget *viewport = chips.first()->parentWidget()->parentWidget();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(chips, [&](DiskMapTrayChip *chip) {
+            return chip->presence() >= 1 && chip->width() < chip->sizeHint().width();
+        });
+    }, 30000)) << "the tray is too narrow for both at their full names";
+    for (DiskMapTrayChip *chip : chips) {
+        SCOPED_TRACE(chip->accessibleName().toStdString());
+        const QRect inViewport(chip->mapTo(viewport, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(viewport->rect().contains(inViewport)) << "the chip is not cut";
+        EXPECT_TRUE(chip->rect().contains(chip->removeButton()->geometry())) << "its × shows";
+        EXPECT_GE(chip->width(), chip->minimumSizeHint().width());
+    }
+}
+
+TEST_F(DiskMapViewTest, TheRootCrumbMarksTheDiskThatHoldsTheHomeAsTheHeaderDoes)
+{
+    const auto result = scanOf([&](DiskTreeBuilder &b, DiskNode *root) { file(b, root, QStringLiteral("film.mkv"), 4000000); });
+    const auto rootSymbol = [&](const DiskMapView &view) {
+        const QList<DiskMapCrumb *> crumbs = view.findChildren<DiskMapCrumb *>();
+        return crumbs.isEmpty() ? QString() : crumbs.first()->property("symbolName").toString();
+    };
+    {
+        show(result);
+        DiskMapView view(pane.get());
+        EXPECT_EQ(rootSymbol(view), QStringLiteral("externaldrive")) << "a volume without the home";
+    }
+    // The home on this volume, as a /home of its own would be.
+    ScopedEnvironment env;
+    env.set("HOME", tree.dir(QStringLiteral("media/Data/me")));
+    ASSERT_EQ(Service::startupVolume(), platform::fileUrl(volumePath));
+    show(result);
+    DiskMapView view(pane.get());
+    EXPECT_EQ(rootSymbol(view), QStringLiteral("internaldrive"));
 }
 
 TEST_F(DiskMapViewTest, TheTrayChipsSlideInAndOutAndTheirButtonTakesTheItemOut)

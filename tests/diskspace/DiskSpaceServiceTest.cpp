@@ -5,6 +5,9 @@
 
 #include "diskspace/DiskSpaceService.h"
 
+#include "diskspace/DiskNode.h"
+
+#include "diskspace/LowSpaceMonitor.h"
 #include "model/MountTable.h"
 #include "network/MountWatcher.h"
 #include "model/locations/VolumeRoot.h"
@@ -176,6 +179,54 @@ TEST_F(DiskSpaceServiceTest, TheVolumesAreTheWritableLocalOnesAndTheSelectionFol
     EXPECT_EQ(service.volumes(), QList<QUrl>{Service::startupVolume()});
 }
 
+TEST_F(DiskSpaceServiceTest, TheVolumeThatHoldsTheHomeIsListedFirstWhereverItIsMounted)
+{
+    tree.dir(QStringLiteral("root/home/me"));
+    tree.dir(QStringLiteral("ownhome/me"));
+    tree.dir(QStringLiteral("srv/people/me"));
+    const QUrl root = platform::fileUrl(QStringLiteral("/"));
+    const auto mount = [&](const QString &relative, int id) {
+        return QByteArray::number(id) + " 1 8:" + QByteArray::number(id) + " / " + tree(relative).toUtf8() + " rw - ext4 /dev/sd"
+            + QByteArray::number(id) + " rw\n";
+    };
+    struct Row {
+        const char *name;
+        QString home;
+        QByteArray mounts;
+        QList<QUrl> volumes;
+    };
+    const Row rows[] = {
+        {"one volume", tree(QStringLiteral("root/home/me")), {}, {root}},
+        {"a /home of its own", tree(QStringLiteral("ownhome/me")), mount(QStringLiteral("ownhome"), 50),
+         {platform::fileUrl(tree(QStringLiteral("ownhome"))), root}},
+        {"the home under /srv on another disk, a stick beside it", tree(QStringLiteral("srv/people/me")),
+         mount(QStringLiteral("srv"), 51) + mount(QStringLiteral("media/Stick"), 52),
+         {platform::fileUrl(tree(QStringLiteral("srv"))), root, volume(QStringLiteral("Stick"))}},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        env.set("HOME", row.home);
+        const QByteArray text = "1 0 254:0 / / rw - ext4 /dev/vda rw\n" + row.mounts;
+        mounts = std::make_unique<MountTable>(tree.file(QStringLiteral("layout-%1").arg(index++), text));
+        MountTable::setShared(mounts.get());
+        service.resetForTesting();
+        service.refreshVolumes();
+        EXPECT_EQ(service.volumes(), row.volumes);
+        EXPECT_EQ(service.selectedVolume(), row.volumes.first());
+        EXPECT_EQ(Service::startupVolume(), row.volumes.first());
+
+        // The low-space notice is about the home's disk: its Free Up Space opens that one.
+        QList<QUrl> opened;
+        LowSpaceMonitor::setWindowOpener([&](const QUrl &url, const QString &) { opened << url; });
+        service.setSelectedVolume(row.volumes.last());
+        LowSpaceMonitor::shared().openFreeUpSpace(QString());
+        LowSpaceMonitor::setWindowOpener({});
+        EXPECT_EQ(opened, QList<QUrl>{Service::pageURL()});
+        EXPECT_EQ(service.selectedVolume(), row.volumes.first());
+    }
+}
+
 TEST_F(DiskSpaceServiceTest, ACheckMeasuresAsDuDoesReportsProgressAndWritesTheCache)
 {
     for (int i = 0; i < 30; ++i)
@@ -324,6 +375,75 @@ TEST_F(DiskSpaceServiceTest, TheSummaryCountsTheHomesFoldersAndThisUsersTrashes)
     EXPECT_EQ(service.currentState().summary->photos, 0);
     EXPECT_EQ(service.currentState().summary->apps, 0);
     EXPECT_TRUE(service.currentState().suggestions.isEmpty());
+}
+
+TEST_F(DiskSpaceServiceTest, AMoveTakesBytesFromTheirKindToTheTrashAndADeletionToAvailable)
+{
+    constexpr qint64 MB = 1'000'000;
+    const QString vol = tree(QStringLiteral("media/Vol"));
+    Service::setAppsFoldersForTesting(QStringList{vol + QStringLiteral("/usr")});
+    select(volume(QStringLiteral("Vol")));
+    DiskTreeBuilder builder(vol);
+    DiskNode *pictures = builder.folder(builder.folder(builder.root(), QStringLiteral("home")), QStringLiteral("Pictures"));
+    const QUrl photo = builder.file(pictures, QStringLiteral("cat.jpg"), 5 * MB)->url();
+    DiskNode *documents = builder.folder(pictures->parent, QStringLiteral("Documents"));
+    const QUrl doc = builder.file(documents, QStringLiteral("report.pdf"), 3 * MB)->url();
+    const QUrl app = builder.file(builder.folder(builder.root(), QStringLiteral("usr")), QStringLiteral("tool"), 2 * MB)->url();
+    const QUrl pdf = builder.file(documents, QStringLiteral("draft.pdf"), 4 * MB)->url();
+
+    Service::VolumeState state;
+    state.result = builder.finish();
+    state.summary = Service::summary(state.result->root, volume(QStringLiteral("Vol")));
+    state.usage = VolumeUsage{.volume = volume(QStringLiteral("Vol")), .name = QStringLiteral("Vol"), .total = 100 * MB,
+                              .available = 60 * MB, .userData = 40 * MB};
+    ASSERT_EQ(state.summary->photos, 5 * MB);
+    ASSERT_EQ(state.summary->apps, 2 * MB);
+    const auto figures = [&](const Service::VolumeState &now) {
+        service.setCurrentState(now);
+        QHash<Kind, qint64> byKind;
+        qint64 sum = 0;
+        for (const Service::Segment &segment : service.segments()) {
+            byKind.insert(segment.kind, segment.bytes);
+            sum += segment.bytes;
+        }
+        EXPECT_EQ(sum, 100 * MB) << "the kinds add up to the capacity";
+        return byKind;
+    };
+    const QHash<Kind, qint64> before = figures(state);
+    ASSERT_EQ(before.value(Kind::documents), 7 * MB);
+
+    struct Row {
+        const char *name;
+        QUrl url;
+        bool toTrash;
+        Kind from;
+        Kind to;
+        qint64 bytes;
+    };
+    const Row rows[] = {
+        {"a photo to the Trash", photo, true, Kind::photos, Kind::trash, 5 * MB},
+        {"a document to the Trash", doc, true, Kind::documents, Kind::trash, 3 * MB},
+        {"an application to the Trash", app, true, Kind::apps, Kind::trash, 2 * MB},
+        {"a document deleted", pdf, false, Kind::documents, Kind::available, 4 * MB},
+        {"a photo deleted", photo, false, Kind::photos, Kind::available, 5 * MB},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Service::VolumeState changed = state;
+        changed.result = nullptr; // the shared tree stays whole for the next row; sizes come from the suggestions
+        changed.suggestions = {{SpaceSuggestion::Kind::largeUnopened, {{row.url, row.bytes}}}};
+        changed.remove({row.url}, row.toTrash);
+        const QHash<Kind, qint64> after = figures(changed);
+        for (const Kind kind : {Kind::apps, Kind::documents, Kind::photos, Kind::trash, Kind::available}) {
+            const qint64 expected = before.value(kind) - (kind == row.from ? row.bytes : 0) + (kind == row.to ? row.bytes : 0);
+            EXPECT_EQ(after.value(kind), expected) << "kind " << int(kind);
+        }
+        EXPECT_EQ(after.value(Kind::other), before.value(Kind::other)) << "nothing becomes system data";
+        if (row.toTrash) {
+            changed.putBack({{row.url, row.bytes}});
+            EXPECT_EQ(figures(changed), before) << "and back from the Trash";
+        }
+    }
 }
 
 TEST_F(DiskSpaceServiceTest, TheSuggestionContextNamesTheHomesOwnFolders)

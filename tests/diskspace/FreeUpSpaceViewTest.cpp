@@ -23,6 +23,7 @@
 #include "diskspace/widgets/VolumeHeader.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "model/MountTable.h"
+#include "model/locations/LocationNames.h"
 #include "model/locations/TrashLocations.h"
 #include "model/locations/VolumeRoot.h"
 #include "operations/FileOperations.h"
@@ -41,6 +42,7 @@
 #include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -55,6 +57,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <limits>
 
 namespace wf::test {
 namespace {
@@ -323,6 +327,79 @@ TEST_F(FreeUpSpaceViewTest, AnAppearanceChecksOnlyWithoutARecentCheckAndPrunesOt
     EXPECT_EQ(service.currentState().isScanning, running.isScanning);
 }
 
+TEST_F(FreeUpSpaceViewTest, ARecentCacheSparesACheckWhileAnOldOrDamagedOneIsVoidAndChecksAgain)
+{
+    constexpr qint64 kHuge = std::numeric_limits<qint64>::max();
+    const QString download = tree.file(QStringLiteral("media/Vol/home/Downloads/kept.iso"), "k");
+    struct Row {
+        const char *name;
+        qint64 ago;
+        std::function<void(Service::Cached &)> damage;
+        bool checks;
+    };
+    const Row rows[] = {
+        {"a valid cache a minute old", 60, {}, false},
+        {"a valid cache 900 s old", 900, {}, true},
+        {"the largest figure for the apps", 60, [](Service::Cached &c) { c.summary.apps = kHuge; }, true},
+        {"a negative figure scanned", 60, [](Service::Cached &c) { c.summary.scanned = -9000; }, true},
+        {"a negative available", 60, [](Service::Cached &c) { c.usage.available = -1; }, true},
+        {"kinds that together pass the volume", 60,
+         [](Service::Cached &c) { c.summary.apps = c.summary.photos = c.summary.trash = kHuge / 3; }, true},
+        {"a figure past 2^53", 60, [](Service::Cached &c) { c.usage.total = (qint64(1) << 53) + 1; }, true},
+        {"a negative item", 60, [](Service::Cached &c) { c.suggestions[0].items[0].size = -1000; }, true},
+        {"items that together pass the volume", 60,
+         [&](Service::Cached &c) {
+             c.suggestions[0].items = {{platform::fileUrl(download), kHuge / 2}, {platform::fileUrl(download), kHuge / 2}};
+         },
+         true},
+        {"a check in the future", -3 * 86400 * 365, {}, true},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row its own cache folder: a write the previous row's check left cannot land here.
+        env.set("XDG_CACHE_HOME", tree.dir(QStringLiteral("cache-%1").arg(index++)));
+        service.resetForTesting();
+        service.refreshVolumes();
+        // The real clock: a cache is judged against the time it is read.
+        const QDateTime real = QDateTime::currentDateTimeUtc();
+        now = real;
+        Service::Cached cached{usage(10 * MB, 4 * MB), Service::Summary{5 * MB, MB, MB, 0},
+                               {{Kind::oldDownloads, {{platform::fileUrl(download), 1}}}}, real.addSecs(-row.ago), false};
+        cached.usage.volume = Service::startupVolume();
+        if (row.damage)
+            row.damage(cached);
+        QDir().mkpath(platform::deletingLastPathComponent(Service::cacheFilePath()));
+        QFile file(Service::cacheFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(cached.toJson()).toJson());
+        file.close();
+
+        bool started = false;
+        const QMetaObject::Connection watching = QObject::connect(&service, &Service::stateChanged, [&](const QUrl &volume) {
+            started = started || service.state(volume).isScanning;
+        });
+        auto page = shownPage();
+        ASSERT_TRUE(waitUntil([&] { return !service.isReadingCache(); }, 30000));
+        // Painted with whatever figures stand: a damaged file must not make a bar of exabytes.
+        const QImage bar = page->capacityBar()->grab().toImage();
+        EXPECT_FALSE(bar.isNull());
+        for (const Service::Segment &segment : service.segments())
+            EXPECT_GE(segment.bytes, 0);
+        EXPECT_EQ(started, row.checks);
+        if (row.checks) {
+            EXPECT_FALSE(service.currentState().summary && service.currentState().summary->apps == kHuge);
+            ASSERT_TRUE(waitUntil([&] { return !service.isChecking(service.selectedVolume()); }, 120000));
+        } else {
+            EXPECT_EQ(service.currentState().checkedAt, cached.checkedAt);
+            EXPECT_EQ(service.currentState().summary, cached.summary);
+        }
+        QObject::disconnect(watching);
+        page.reset();
+        drainPools();
+    }
+}
+
 TEST_F(FreeUpSpaceViewTest, AccessGrantedAfterAPartialCheckChecksAgainAndWithdrawnDoesNothing)
 {
     holdChecks();
@@ -374,6 +451,33 @@ TEST_F(FreeUpSpaceViewTest, TheTitleIsAMenuOfTheVolumesWhoseChoiceSelectsAndChec
     service.refreshVolumes();
     EXPECT_EQ(page.header()->volumeMenu(), nullptr);
     EXPECT_EQ(service.selectedVolume(), volume(QStringLiteral("Vol")));
+}
+
+TEST_F(FreeUpSpaceViewTest, TheRootVolumeHasOneNameInTheTitleAndInItsMenu)
+{
+    const QByteArray text = "1 0 254:0 / / rw - ext4 /dev/vda rw\n40 1 8:40 / " + tree(QStringLiteral("media/Vol")).toUtf8()
+        + " rw - ext4 /dev/sd40 rw\n";
+    mounts = std::make_unique<MountTable>(tree.file(QStringLiteral("mountinfo-root"), text));
+    MountTable::setShared(mounts.get());
+    service.refreshVolumes();
+    const QUrl root = platform::fileUrl(QStringLiteral("/"));
+    ASSERT_TRUE(service.volumes().contains(root));
+    holdChecks();
+    FreeUpSpaceView page(pane.get());
+    service.setSelectedVolume(root);
+    QMenu *menu = page.header()->volumeMenu();
+    ASSERT_NE(menu, nullptr);
+    QString inMenu;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            inMenu = action->text();
+    }
+    EXPECT_EQ(inMenu, rootVolumeTitle());
+    EXPECT_EQ(page.header()->titleText(), inMenu) << "before its usage is read";
+    Service::VolumeState state = checked();
+    state.usage->name = VolumeUsage::readNow(root).name;
+    service.setCurrentState(state);
+    EXPECT_EQ(page.header()->titleText(), inMenu) << "and after";
 }
 
 TEST_F(FreeUpSpaceViewTest, TheHeaderSaysHowFullTheDiskIsHowFarTheCheckIsAndWhenItEnded)
@@ -443,6 +547,48 @@ TEST_F(FreeUpSpaceViewTest, TheHeaderSaysHowFullTheDiskIsHowFarTheCheckIsAndWhen
 }
 
 // ---- the main block ----
+
+TEST_F(FreeUpSpaceViewTest, TabGoesThroughTheCardsOneCardAtATimeAndStopsOnlyOnNamedControls)
+{
+    // Placeholders first, then cards, then other cards: the order is the cards' after each.
+    Service::VolumeState checking;
+    checking.usage = usage(250 * GB, 198 * GB);
+    checking.isScanning = true;
+    service.setCurrentState(checking);
+    auto page = shownPage();
+    service.setCurrentState(checked({oldDownloads(), installers()}));
+    service.setCurrentState(checked({installers(), oldDownloads(), packageCache()}));
+    const QList<SuggestionCard *> cards = page->suggestions()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    QWidget *first = cards.first()->findChild<QPushButton *>(QStringLiteral("review"));
+    ASSERT_TRUE(first);
+    // The new cards show once the layout has shown them.
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(cards, [](SuggestionCard *c) { return c->isVisible(); }); }, 30000));
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 30000));
+
+    QList<std::pair<int, QString>> visited; // (card, button)
+    QStringList nameless;
+    for (int step = 0; step < 40; ++step) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        const auto card = std::ranges::find_if(cards, [&](SuggestionCard *c) { return c->isAncestorOf(focused); });
+        if (card != cards.end())
+            visited.append({int(card - cards.begin()), focused->objectName()});
+        auto *button = qobject_cast<QAbstractButton *>(focused);
+        if (focused->accessibleName().isEmpty() && (!button || button->text().isEmpty()))
+            nameless << QString::fromLatin1(focused->metaObject()->className()) + u'#' + focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    const QList<std::pair<int, QString>> expected{{0, QStringLiteral("review")}, {0, QStringLiteral("moveToTrash")},
+                                                  {1, QStringLiteral("review")}, {2, QStringLiteral("review")},
+                                                  {2, QStringLiteral("copyCommand")}};
+    EXPECT_EQ(visited, expected);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(u',').toStdString();
+}
 
 TEST_F(FreeUpSpaceViewTest, TheMainBlockShowsPlaceholdersCardsOrAWordThatNothingNeedsDoing)
 {

@@ -244,16 +244,28 @@ protected:
     /// A zip written by Python with the given entry names, each holding `contents`.
     QString pythonZip(const QString &name, const QStringList &entries, const QByteArray &contents = "alpha")
     {
+        QList<std::pair<QString, int>> typed;
+        for (const QString &entry : entries)
+            typed.append({entry, 0100644});
+        return pythonZip(name, typed, contents);
+    }
+    /// The same with each entry's mode as the zip records it (0 for a member with no type bits).
+    QString pythonZip(const QString &name, const QList<std::pair<QString, int>> &entries, const QByteArray &contents = "alpha")
+    {
         const QString zip = tree(name);
-        const QString list = tree.file(name + QStringLiteral(".names"), entries.join(u'\n').toUtf8());
+        QStringList lines;
+        for (const auto &[entry, mode] : entries)
+            lines << QString::number(mode) + u'\t' + entry;
+        const QString list = tree.file(name + QStringLiteral(".names"), lines.join(u'\n').toUtf8());
         const ProcessResult made = run(QStringLiteral("python3"),
                                        {QStringLiteral("-c"),
                                         QStringLiteral("import sys, zipfile\n"
-                                                       "names = open(sys.argv[2], encoding='utf-8').read().split('\\n')\n"
+                                                       "lines = open(sys.argv[2], encoding='utf-8').read().split('\\n')\n"
                                                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
-                                                       "    for n in names:\n"
+                                                       "    for line in lines:\n"
+                                                       "        mode, n = line.split('\\t', 1)\n"
                                                        "        info = zipfile.ZipInfo(n)\n"
-                                                       "        info.external_attr = 0o100644 << 16\n"
+                                                       "        info.external_attr = int(mode) << 16\n"
                                                        "        z.writestr(info, sys.argv[3])\n"),
                                         zip, list, QString::fromUtf8(contents)},
                                        300000);
@@ -341,6 +353,31 @@ TEST_F(ZipCopies, ANameThatCouldLeadOutOfTheFolderProvesNothing)
     }
     // The same file by its own name is a copy: what fails above is the name alone.
     EXPECT_TRUE(matches(pythonZip(QStringLiteral("plain.zip"), {QStringLiteral("etcdir/passwd")}), folder()));
+}
+
+TEST_F(ZipCopies, AMemberTheFolderDoesNotHoldAsARegularFileMakesItNoCopy)
+{
+    tree.file(QStringLiteral("outside.txt"), "alpha");
+    const std::pair<QString, int> held{QStringLiteral("Photos/a.txt"), 0100644};
+    struct Row {
+        const char *name;
+        QList<std::pair<QString, int>> entries;
+        bool copy;
+    };
+    const Row rows[] = {
+        {"a truthful copy, with its folders", {{QStringLiteral("Photos/"), 040755}, held, {QStringLiteral("Photos/sub/"), 040755}}, true},
+        {"an extra member with no type bits", {held, {QStringLiteral("Photos/only-in-the-zip.txt"), 0600}}, false},
+        {"an escaping member with no type bits", {held, {QStringLiteral("../outside.txt"), 0600}}, false},
+        {"a link member", {held, {QStringLiteral("Photos/with space.txt"), 0120777}}, false},
+        {"a device member", {held, {QStringLiteral("Photos/dev"), 020644}}, false},
+        {"an escaping folder", {held, {QStringLiteral("Photos/../"), 040755}}, false},
+        {"folders only", {{QStringLiteral("Photos/"), 040755}}, false},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        const QString zip = pythonZip(QStringLiteral("typed%1.zip").arg(index++), row.entries);
+        EXPECT_EQ(matches(zip, folder()), row.copy) << row.name;
+    }
 }
 
 TEST_F(ZipCopies, AZipOfWildcardNameIsReadAsItselfNotAsTheArchivesItWouldMatch)

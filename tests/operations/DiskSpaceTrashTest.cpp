@@ -4,15 +4,19 @@
 
 #include "operations/DiskSpaceTrash.h"
 
+#include "activity/ActivityLog.h"
 #include "browser/BrowserState.h"
 #include "browser/PaneHost.h"
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskScanner.h"
 #include "diskspace/DiskSpaceService.h"
+#include "diskspace/FreeUpSpaceRules.h"
 #include "model/MountTable.h"
 #include "model/locations/TrashLocations.h"
 #include "model/locations/VolumeRoot.h"
+#include "operations/ActivityUndo.h"
 #include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
 #include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
@@ -229,6 +233,9 @@ TEST_F(DiskSpaceTrashTest, AMoveTakesTheItemsOutOfTheFiguresAndCountsThemInTheTr
     EXPECT_EQ(inTrashInfo().size(), 4);
     EXPECT_TRUE(state().result->root->checkInvariants());
     EXPECT_EQ(host.undo.undoActionName(), QStringLiteral("Move to Trash"));
+    // One notice tells of each move, the one with Undo: no finished operation joins it.
+    for (const FileTransferOperation &operation : FileTransferService::shared().operations())
+        EXPECT_NE(operation.kind, FileTransferKind::delete_);
 }
 
 TEST_F(DiskSpaceTrashTest, ItemsAlreadyGoneLeaveWhatWasCheckedWithoutANotice)
@@ -244,6 +251,65 @@ TEST_F(DiskSpaceTrashTest, ItemsAlreadyGoneLeaveWhatWasCheckedWithoutANotice)
     EXPECT_FALSE(IslandNoticeService::shared().notice());
     EXPECT_TRUE(inTrashFiles().isEmpty());
     EXPECT_FALSE(host.undo.canUndo());
+}
+
+TEST_F(DiskSpaceTrashTest, AnItemChangedSinceTheCheckIsLeftWhereItIsAndTheNoticeSaysSo)
+{
+    const QUrl kept = bigFile(QStringLiteral("kept.bin"));
+    const QUrl replaced = bigFile(QStringLiteral("replaced.bin"));
+    const QUrl grown = bigFile(QStringLiteral("grown.bin"));
+    const QUrl touched = bigFile(QStringLiteral("touched.bin"));
+    const QUrl mapGrown = bigFile(QStringLiteral("map-grown.bin"));
+    check();
+    // A card over four of them, each as the check recorded it; the fifth only in the map.
+    SpaceSuggestion card{SpaceSuggestion::Kind::oldDownloads, {}};
+    for (const QUrl &item : {kept, replaced, grown, touched})
+        card.items << SpaceSuggestion::Item{item, node(item)->size, std::nullopt, std::nullopt, SpaceSuggestion::Identity::at(item)};
+    service.updateState(volume(), [&](Service::VolumeState &volumeState) { volumeState.suggestions = {card}; });
+
+    // Between the check and the move: a new 42-byte file under one name, another file grown,
+    // one only touched, and the map's file grown.
+    QFile::remove(replaced.toLocalFile());
+    tree.file(QStringLiteral("media/Vol/Big/replaced.bin"), QByteArray(42, 'n'));
+    for (const QUrl &item : {grown, mapGrown}) {
+        QFile file(item.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    }
+    {
+        QFile file(touched.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+    }
+
+    move({replaced, grown, touched, mapGrown});
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("4 items changed since the check and were left where they are"));
+    EXPECT_EQ(IslandNoticeService::shared().notice()->tone, IslandNoticeService::Tone::warning);
+    EXPECT_TRUE(inTrashFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(replaced.toLocalFile()).size(), 42) << "the new file stays";
+    EXPECT_FALSE(host.undo.canUndo());
+    EXPECT_EQ(state().suggestions.value(0).items.size(), 1) << "the cards no longer offer what changed";
+
+    // The unchanged one goes; after a new check, what it found goes, and what changed since
+    // is named beside it.
+    move({kept});
+    EXPECT_EQ(inTrashFiles(), QStringList{QStringLiteral("kept.bin")});
+    IslandNoticeService::shared().dismissNotice();
+    const QUrl second = bigFile(QStringLiteral("second.bin"));
+    check();
+    {
+        QFile file(second.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more");
+    }
+    move({second, grown});
+    EXPECT_TRUE(inTrashFiles().contains(QStringLiteral("grown.bin"))) << "re-checked, it is what the check found";
+    EXPECT_FALSE(inTrashFiles().contains(QStringLiteral("second.bin")));
+    ASSERT_TRUE(IslandNoticeService::shared().notice());
+    EXPECT_EQ(IslandNoticeService::shared().notice()->title, QStringLiteral("1 item moved to the Trash"));
+    EXPECT_TRUE(IslandNoticeService::shared().notice()->subtitle.endsWith(QStringLiteral("1 item changed since the check and was left where it is")))
+        << IslandNoticeService::shared().notice()->subtitle.toStdString();
 }
 
 TEST_F(DiskSpaceTrashTest, UndoPutsBackExactlyWhatThisMoveTook)
@@ -328,6 +394,109 @@ TEST_F(DiskSpaceTrashTest, UndoPutsBackExactlyWhatThisMoveTook)
             EXPECT_EQ(host.undo.redoActionName(), QStringLiteral("Move to Trash"));
         }
     }
+}
+
+TEST_F(DiskSpaceTrashTest, AnUndoFromTheActivityHistoryGivesTheFiguresBackAndAsksForANewCheck)
+{
+    const QUrl a = bigFile(QStringLiteral("a.bin"));
+    const QUrl b = bigFile(QStringLiteral("b.bin"));
+    ActivityLog::clearEntries();
+    check();
+    const Service::Summary before = *state().summary;
+    const qint64 bytes = node(a)->size + node(b)->size;
+    move({a, b});
+    ASSERT_EQ(state().summary->trash, before.trash + bytes);
+    ASSERT_FALSE(ActivityLog::entries().isEmpty());
+
+    // As after a restart: the page's own undo is gone, only the history's remains.
+    const ActivityEntry entry = ActivityLog::entries().last();
+    ASSERT_EQ(finish(ActivityActions::undo(entry)).count, 2);
+    EXPECT_TRUE(QFileInfo::exists(a.toLocalFile()));
+    ASSERT_TRUE(waitUntil([&] { return state().changedSinceCheck; }, 30000));
+    EXPECT_EQ(state().summary->trash, before.trash);
+    EXPECT_EQ(state().summary->scanned, before.scanned);
+    EXPECT_EQ(service.trashBytes(), 0);
+    EXPECT_EQ(FreeUpSpaceRules::refreshFor(state(), QDateTime::currentDateTimeUtc(), false), FreeUpSpaceRules::Refresh::check)
+        << "the cards and the map get the items back from a new check";
+    check();
+    EXPECT_TRUE(node(a) && node(b));
+    EXPECT_FALSE(state().changedSinceCheck);
+}
+
+TEST_F(DiskSpaceTrashTest, AMoveMadeElsewhereInTheAppAndItsUndoMoveTheFiguresToo)
+{
+    const QUrl a = bigFile(QStringLiteral("a.bin"));
+    const QUrl loose = url(QStringLiteral("media/Vol/Big/loose.txt"));
+    tree.file(QStringLiteral("media/Vol/Big/loose.txt"), QByteArray(300000, 'l'));
+    check();
+    const Service::Summary before = *state().summary;
+    const qint64 bytes = node(a)->size;
+    ASSERT_FALSE(node(loose)) << "too small for a node of its own: measured in the Trash";
+    service.setTrashBytes(0);
+
+    // As the folder views trash: straight through the file operations, with the window's undo.
+    ASSERT_EQ(finish(FileOperations::moveToTrash({a, loose}, &host.undo, QStringLiteral("Move to Trash"))), 2);
+    ASSERT_TRUE(waitUntil([&] { return state().summary->trash > before.trash + bytes; }, 30000));
+    EXPECT_FALSE(node(a)) << "it left the tree";
+    const qint64 looseBytes = state().summary->trash - before.trash - bytes;
+    EXPECT_GE(looseBytes, 300000) << "the small file counts what it takes";
+    EXPECT_EQ(state().summary->scanned, before.scanned);
+    EXPECT_EQ(service.trashBytes(), 2000000 + 300000);
+
+    host.undo.undo();
+    ASSERT_TRUE(waitUntil([&] { return state().changedSinceCheck; }, 30000));
+    EXPECT_EQ(state().summary->trash, before.trash);
+    EXPECT_EQ(service.trashBytes(), 0);
+    EXPECT_TRUE(QFileInfo::exists(a.toLocalFile()));
+}
+
+TEST_F(DiskSpaceTrashTest, DeletingForeverFromTheTrashGivesItsBytesToWhatIsAvailable)
+{
+    const QUrl a = bigFile(QStringLiteral("a.bin"));
+    check();
+    move({a});
+    const Service::VolumeState moved = state();
+    ASSERT_TRUE(moved.usage && moved.summary);
+    const QUrl inTrash = platform::fileUrl(volumeTrash() + QStringLiteral("/files/a.bin"));
+    ASSERT_TRUE(QFileInfo::exists(inTrash.toLocalFile()));
+    const qint64 bytes = moved.summary->trash;
+    ASSERT_GT(bytes, 0);
+
+    EXPECT_TRUE(finish(FileOperations::deleteImmediately({inTrash})).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(inTrash.toLocalFile()));
+    EXPECT_EQ(state().summary->trash, 0);
+    EXPECT_EQ(state().summary->scanned, moved.summary->scanned - bytes);
+    EXPECT_EQ(state().usage->available, moved.usage->available + std::min(bytes, moved.usage->userData));
+    EXPECT_EQ(state().usage->available + state().usage->userData, moved.usage->available + moved.usage->userData)
+        << "the freed space is available, not system data";
+    EXPECT_EQ(service.trashBytes(), 0);
+}
+
+TEST_F(DiskSpaceTrashTest, AFoldersHistoryEntryGivesAllItHoldsNotItsOwnLength)
+{
+    tree.file(QStringLiteral("media/Vol/Big/pip/wheels/a.whl"), QByteArray(2500000, 'a'));
+    tree.file(QStringLiteral("media/Vol/Big/pip/http/b"), QByteArray(700000, 'b'));
+    const QUrl pip = url(QStringLiteral("media/Vol/Big/pip"));
+    ActivityLog::clearEntries();
+    check();
+    ASSERT_TRUE(node(pip));
+    // All it holds, as du counts lengths.
+    const ProcessResult du = run(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--apparent-size"), QStringLiteral("-B1"), pip.toLocalFile()});
+    const qint64 whole = du.out.split('\t').first().toLongLong();
+    ASSERT_GE(whole, 2500000 + 700000);
+    move({pip});
+    const auto itemOf = [](const QUrl &url) -> std::optional<ActivityItem> {
+        for (const ActivityEntry &entry : ActivityLog::entries()) {
+            for (const ActivityItem &item : entry.items) {
+                if (item.from == url.toLocalFile())
+                    return item;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(itemOf(pip));
+    EXPECT_EQ(itemOf(pip)->size, whole);
+    EXPECT_EQ(itemOf(pip)->folder, true);
 }
 
 TEST_F(DiskSpaceTrashTest, AMoveDuringACheckIsLeftOutOfTheTreeItFinishesUnlessItWasUndone)

@@ -54,12 +54,8 @@ void CapacityBar::setSegments(const QList<Segment> &segments)
     // A glide starts from where the bar stands now, also when a glide is under way.
     m_from = shownSegments();
     // The first fill glides in from a bar that is all Available.
-    if (m_from.isEmpty() && !segments.isEmpty()) {
-        qint64 total = 0;
-        for (const Segment &segment : segments)
-            total += segment.bytes;
-        m_from = {Segment{Segment::Kind::available, total}};
-    }
+    if (m_from.isEmpty() && !segments.isEmpty())
+        m_from = {Segment{Segment::Kind::available, capacityTotal(segments)}};
     m_segments = segments;
     setAccessibleName(spokenText(segments));
     m_animation->stop();

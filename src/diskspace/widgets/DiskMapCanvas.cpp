@@ -208,6 +208,15 @@ QFont diskMapFont(QFont base, double points, QFont::Weight weight)
     return base;
 }
 
+double fittedPoints(const QFont &base, QFont::Weight weight, const QString &text, double width, double most, double least)
+{
+    for (double points = most; points > least; points -= 1) {
+        if (QFontMetricsF(diskMapFont(base, points, weight)).horizontalAdvance(text) <= width)
+            return points;
+    }
+    return least;
+}
+
 QColor diskMapColor(DiskMapColor color)
 {
     const ColorScheme scheme = ThemeService::shared().colorScheme();
@@ -835,10 +844,14 @@ void SunburstView::paintCentre(QPainter &painter, const Sunburst::Geometry &geom
     painter.setPen(themedColor(&ThemeColors::textSecondary, SystemColors::textSecondary));
     painter.drawText(QRectF(centre.x() - box / 2, top, box, titleMetrics.height()), Qt::AlignCenter,
                      titleMetrics.elidedText(m_title, Qt::ElideMiddle, box));
-    painter.setFont(sizeFont);
+    // The size shrinks to fit the centre as the title is kept inside it, and is elided only
+    // past its smallest.
+    const QString size = platform::formattedByteCount(m_centreSize->shown());
+    const QFont fitted = diskMapFont(font(), fittedPoints(font(), QFont::Bold, size, box, 24, 12), QFont::Bold);
+    painter.setFont(fitted);
     painter.setPen(themedColor(&ThemeColors::text, SystemColors::text));
     painter.drawText(QRectF(centre.x() - box / 2, top + titleMetrics.height() + 2, box, sizeMetrics.height()), Qt::AlignCenter,
-                     platform::formattedByteCount(m_centreSize->shown()));
+                     QFontMetricsF(fitted).elidedText(size, Qt::ElideRight, box));
 }
 
 } // namespace wf

@@ -32,6 +32,10 @@ QColor diskMapColor(DiskMapColor color);
 
 /// `base` at `points` in `weight`, as the map's texts are set. Any thread.
 QFont diskMapFont(QFont base, double points, QFont::Weight weight = QFont::Normal);
+/// The largest size from `most` down to `least` points, in whole points, at which `text` set as
+/// diskMapFont() is at most `width` wide; `least` when none is (the text is then elided). Any
+/// thread.
+double fittedPoints(const QFont &base, QFont::Weight weight, const QString &text, double width, double most, double least);
 
 /// The disk map's springs and fades. Switched off, every change shows at once: for measuring
 /// how soon a new layout is painted, and for tests that look at where a change ends.

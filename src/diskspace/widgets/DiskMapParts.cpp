@@ -240,7 +240,7 @@ DiskMapTrayChip::DiskMapTrayChip(DiskNode *node, const QString &name, const QStr
     , m_remove(new RemoveMark(this))
 {
     setObjectName(QStringLiteral("diskMapTrayChip"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(name + QStringLiteral(", ") + size);
     m_remove->setObjectName(QStringLiteral("diskMapTrayChipRemove"));
     m_remove->setToolTip(tr("Remove from Collected"));
@@ -255,19 +255,50 @@ QFont DiskMapTrayChip::labelFont() const
     return diskMapFont(font(), 12);
 }
 
+double DiskMapTrayChip::widthBesidesName() const
+{
+    const QFontMetricsF metrics(labelFont());
+    return 8 + kChipIcon + kChipSpacing + kChipSpacing + metrics.horizontalAdvance(m_size) + kChipSpacing + kChipRemove + 4;
+}
+
 QSize DiskMapTrayChip::restingSize() const
 {
     const QFontMetricsF metrics(labelFont());
     const double name = std::min<double>(kNameWidth, metrics.horizontalAdvance(m_name));
-    const double width = 8 + kChipIcon + kChipSpacing + name + kChipSpacing + metrics.horizontalAdvance(m_size) + kChipSpacing + kChipRemove + 4;
     const double height = 6 + std::max<double>({double(kChipIcon), metrics.height(), double(kChipRemove)}) + 6;
-    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+    return QSize(int(std::ceil(widthBesidesName() + name)), int(std::ceil(height)));
 }
 
 QSize DiskMapTrayChip::sizeHint() const
 {
     const QSize resting = restingSize();
     return QSize(int(std::round(resting.width() * std::max(0.0, m_presence))), resting.height());
+}
+
+QSize DiskMapTrayChip::minimumSizeHint() const
+{
+    if (m_presence < 1)
+        return sizeHint();
+    const QFontMetricsF metrics(labelFont());
+    const double fewLetters = std::min(metrics.horizontalAdvance(m_name), metrics.horizontalAdvance(QStringLiteral("MMM…")));
+    return QSize(int(std::ceil(widthBesidesName() + fewLetters)), restingSize().height());
+}
+
+double DiskMapTrayChip::nameWidth() const
+{
+    const double full = std::min<double>(kNameWidth, QFontMetricsF(labelFont()).horizontalAdvance(m_name));
+    // While it slides, the chip is laid out at rest and clipped.
+    if (m_presence < 1)
+        return full;
+    return std::clamp(width() - widthBesidesName(), 0.0, full);
+}
+
+void DiskMapTrayChip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize resting = restingSize();
+    const int right = m_presence < 1 ? resting.width() : width();
+    m_remove->move(right - 4 - kChipRemove, (resting.height() - kChipRemove) / 2);
 }
 
 void DiskMapTrayChip::arrive()
@@ -336,11 +367,10 @@ void DiskMapTrayChip::paintEvent(QPaintEvent *)
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    const double nameWidth = std::min<double>(kNameWidth, metrics.horizontalAdvance(m_name));
+    const double name = nameWidth();
     painter.setPen(ControlColors::primary());
-    painter.drawText(QRectF(x, 0, nameWidth, frame.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(m_name, Qt::ElideMiddle, nameWidth));
-    x += nameWidth + kChipSpacing;
+    painter.drawText(QRectF(x, 0, name, frame.height()), Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(m_name, Qt::ElideMiddle, name));
+    x += name + kChipSpacing;
     painter.setPen(ControlColors::secondary());
     painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(m_size) + 1, frame.height()), Qt::AlignLeft | Qt::AlignVCenter, m_size);
 }

@@ -89,17 +89,24 @@ public:
     void leave();
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    /// At rest, a chip in a tray too narrow for all of them gives up its name's width down to a
+    /// few letters (the name is then elided), never its size or its ×.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void removeClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QFont labelFont() const;
     QSize restingSize() const;
+    /// What the chip takes besides its name.
+    double widthBesidesName() const;
+    /// The name's width in the chip as it stands.
+    double nameWidth() const;
     void run(double from, double to);
 
     DiskNode *m_node;

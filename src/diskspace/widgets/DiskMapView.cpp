@@ -24,6 +24,7 @@
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QDrag>
@@ -256,6 +257,15 @@ DiskMapView::DiskMapView(BrowserState *state, QWidget *parent)
     connect(m_largest, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         open(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()));
     });
+    // The map follows the row the keyboard moves to, so that a screen reader's row and the
+    // highlighted tile or sector are one.
+    connect(m_largest, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *row) {
+        if (m_fillingList || !row || !m_largest->hasFocus())
+            return;
+        m_selected = static_cast<DiskNode *>(row->data(LargestRowDelegate::nodeRole).value<void *>());
+        m_treemap->setSelectedNode(m_selected);
+        m_sunburst->setSelectedNode(m_selected);
+    });
     connect(m_largest, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QListWidgetItem *item = m_largest->itemAt(at))
             showMenu(static_cast<DiskNode *>(item->data(Qt::UserRole).value<void *>()), m_largest->viewport()->mapToGlobal(at));
@@ -482,7 +492,8 @@ void DiskMapView::rebuildCrumbs()
             const std::optional<VolumeUsage> &usage = DiskSpaceService::shared().currentState().usage;
             if (usage && !usage->name.isEmpty())
                 title = usage->name;
-            const bool startup = platform::localPathOrEmpty(DiskSpaceService::shared().selectedVolume()) == u"/";
+            // The disk that holds the home, as the page's header marks it.
+            const bool startup = DiskSpaceService::shared().selectedVolume() == DiskSpaceService::startupVolume();
             symbol = startup ? QStringLiteral("internaldrive") : QStringLiteral("externaldrive");
         }
         auto *crumb = new DiskMapCrumb(title, symbol, node == chain.last(), this);
@@ -496,6 +507,8 @@ void DiskMapView::rebuildList()
 {
     DiskNode *focus = focusNode();
     m_largestTitle->setText(tr("Largest in %1").arg(focus ? nameOf(*focus) : QString()));
+    m_fillingList = true;
+    const auto filled = qScopeGuard([this] { m_fillingList = false; });
     m_largest->clear();
     if (!focus)
         return;
@@ -513,9 +526,14 @@ void DiskMapView::rebuildList()
         item->setData(LargestRowDelegate::sizeTextRole, size);
         item->setData(LargestRowDelegate::selectedRole, child == m_selected);
         item->setData(Qt::AccessibleTextRole, nameOf(*child) + QStringLiteral(", ") + size);
-        if (child == m_selected)
+        if (child == m_selected) {
             item->setSelected(true);
+            m_largest->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+        }
     }
+    // After a folder opened from the keyboard, the arrows start at its first row.
+    if (!m_largest->currentItem() && m_largest->count() > 0)
+        m_largest->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     m_rowsDelegate->setHoveredRow(-1);
     placeEye();
 }
@@ -701,6 +719,10 @@ QMenu *DiskMapView::makeMenu(DiskNode *node, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setAccessibleName(nameOf(*node));
+    if (opensOnTap(*node)) {
+        //: The disk map's item menu: shows what the folder holds
+        menu->addAction(tr("Open"), this, [this, node] { open(node); });
+    }
     menu->addAction(tr("Quick Look"), this, [this, node] { quickLook(node); });
     menu->addAction(tr("Show in Folder"), this, [this, node] { showInFolder(node); });
     QAction *collecting = menu->addAction(tr("Collect"), this, [this, node] { collect(node); });
@@ -726,8 +748,24 @@ void DiskMapView::startDrag(DiskNode *node)
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
+namespace {
+
+/// Backspace, or Alt+Up as in the folders' own views.
+bool isGoUpKey(const QKeyEvent &key)
+{
+    return (key.key() == Qt::Key_Backspace && key.modifiers() == Qt::NoModifier)
+        || (key.key() == Qt::Key_Up && key.modifiers() == Qt::AltModifier);
+}
+
+} // namespace
+
 void DiskMapView::keyPressEvent(QKeyEvent *event)
 {
+    if (isGoUpKey(*event)) {
+        goUp();
+        event->accept();
+        return;
+    }
     // Space previews the selection; without one the key goes on.
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_selected) {
         quickLook(m_selected);
@@ -776,6 +814,20 @@ bool DiskMapView::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_largest && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // The list is the keyboard's way through the map: Return opens the row as a click
+        // does, and the keys that go up work from it.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (QListWidgetItem *row = m_largest->currentItem()) {
+                open(static_cast<DiskNode *>(row->data(LargestRowDelegate::nodeRole).value<void *>()));
+                key->accept();
+                return true;
+            }
+        }
+        if (isGoUpKey(*key)) {
+            goUp();
+            key->accept();
+            return true;
+        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             const QList<QListWidgetItem *> rows = m_largest->selectedItems();
             if (!rows.isEmpty()) {

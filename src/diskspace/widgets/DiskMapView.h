@@ -69,7 +69,8 @@ public:
     void quickLook(DiskNode *node);
     /// Collects the nodes of file URLs dropped on the tray; those outside the tree are ignored.
     void collectURLs(const QList<QUrl> &urls);
-    /// The item menu: Quick Look, Show in Folder, Collect, Move to Trash.
+    /// The item menu: Open (a folder that has something to show), Quick Look, Show in Folder,
+    /// Collect, Move to Trash.
     QMenu *makeMenu(DiskNode *node, QWidget *parent);
 
     // What shows, for tests.
@@ -134,6 +135,8 @@ private:
     PillStyleButton *m_trashButton;
     bool m_trayTargeted = false;
     std::optional<QPointF> m_rowPressAt;
+    /// While the list is filled, its current row changes by no one's choice.
+    bool m_fillingList = false;
 };
 
 } // namespace wf

@@ -23,6 +23,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
+#include <utility>
+
 namespace wf {
 
 namespace {
@@ -103,6 +105,8 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->viewport()->setAutoFillBackground(false);
+    // Only a filler: Tab goes to the cards inside, and the area scrolls to follow it.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     auto *inner = new QWidget(m_scroller);
     // The section grows with the pane up to its widest, then keeps to the leading edge.
     auto *innerBox = new QHBoxLayout(inner);
@@ -127,6 +131,10 @@ FreeUpSpaceView::FreeUpSpaceView(BrowserState *state, QWidget *parent)
     DiskSpaceService &service = DiskSpaceService::shared();
     connect(&service, &DiskSpaceService::currentStateChanged, this, &FreeUpSpaceView::showState);
     connect(&service, &DiskSpaceService::selectedVolumeChanged, this, &FreeUpSpaceView::showState);
+    connect(&service, &DiskSpaceService::cacheRead, this, [this] {
+        if (std::exchange(m_awaitsCache, false))
+            decideRefresh();
+    });
     connect(&FullDiskAccessState::shared(), &FullDiskAccessState::isGrantedChanged, this,
             [this] { fullDiskAccessChanged(FullDiskAccessState::shared().isGranted()); });
     showMapOrSuggestions();
@@ -153,7 +161,19 @@ void FreeUpSpaceView::refreshIfStale()
     if (!monitor.didRequestAuthorization())
         monitor.setDidRequestAuthorization(true);
     service.restoreCache();
-    switch (FreeUpSpaceRules::refreshFor(service.currentState(), FreeUpSpaceRules::now())) {
+    // Deciding before the cache is in would always see no check and walk the disk again.
+    if (service.isReadingCache()) {
+        m_awaitsCache = true;
+        return;
+    }
+    decideRefresh();
+}
+
+void FreeUpSpaceView::decideRefresh()
+{
+    DiskSpaceService &service = DiskSpaceService::shared();
+    const bool needsTree = m_state && m_state->showsDiskMap();
+    switch (FreeUpSpaceRules::refreshFor(service.currentState(), FreeUpSpaceRules::now(), needsTree)) {
     case FreeUpSpaceRules::Refresh::nothing:
         break;
     case FreeUpSpaceRules::Refresh::check:
@@ -243,6 +263,9 @@ void FreeUpSpaceView::showMapOrSuggestions()
     const bool map = m_state && m_state->showsDiskMap();
     m_map->setVisible(map);
     m_scroller->setVisible(!map);
+    // Figures from the cache file have no tree to map: the map asks for a check.
+    if (map && isVisible() && !m_awaitsCache)
+        decideRefresh();
 }
 
 QString FreeUpSpaceView::systemFoldersText() const

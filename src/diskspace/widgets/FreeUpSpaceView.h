@@ -64,6 +64,7 @@ private:
     void showBackLink();
     void showMapOrSuggestions();
     void fullDiskAccessChanged(bool granted);
+    void decideRefresh();
 
     QPointer<BrowserState> m_state;
     QVBoxLayout *m_column;
@@ -78,6 +79,7 @@ private:
     QScrollArea *m_scroller;
     SuggestionsSection *m_section;
     DiskMapView *m_map = nullptr;
+    bool m_awaitsCache = false;
     QPointer<QWidget> m_sheet;
 };
 

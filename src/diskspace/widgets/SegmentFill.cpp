@@ -9,6 +9,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <cmath>
+
 namespace wf::SegmentFill {
 
 namespace {
@@ -95,11 +97,23 @@ void paint(QPainter &painter, const QRectF &rect, Kind kind)
         painter.fillRect(rect, base);
         return;
     }
-    painter.fillRect(rect, faded(base, 0.12));
-    const qreal w = rect.width();
+    // Stripes only where they can be seen: a rectangle far wider than the device, from figures
+    // gone wrong, must not cost a line for every 5 px of it.
+    QRectF visible = rect;
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    if (painter.device())
+        visible &= painter.combinedTransform().inverted().mapRect(QRectF(painter.viewport()));
+    if (visible.isEmpty())
+        return;
+    painter.fillRect(visible, faded(base, 0.12));
     const qreal h = rect.height();
+    constexpr qreal kStep = 5;
+    // The first stripe that reaches the visible part, in the same phase as from the left edge.
+    const qreal first = -h + std::floor((visible.left() - rect.left()) / kStep) * kStep;
+    const qreal end = visible.right() - rect.left();
     QPainterPath stripes;
-    for (qreal x = -h; x < w; x += 5) {
+    for (qreal x = first; x < end; x += kStep) {
         stripes.moveTo(rect.left() + x, rect.top() + h);
         stripes.lineTo(rect.left() + x + h, rect.top());
     }

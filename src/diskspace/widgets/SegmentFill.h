@@ -26,7 +26,8 @@ QString spokenLabel(Kind kind);
 /// Whether the kind is drawn striped rather than solid.
 bool isStriped(Kind kind);
 /// Fills `rect` as the kind is drawn: solid, or stripes rising at 45°, 5 apart, over a faint
-/// wash of the same colour. The stripes are one path stroked once.
+/// wash of the same colour. The stripes are one path stroked once, made only over the part of
+/// `rect` the painter's clip and device show.
 void paint(QPainter &painter, const QRectF &rect, Kind kind);
 
 } // namespace SegmentFill

@@ -2,8 +2,9 @@
 
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/FreeUpSpaceRules.h"
+#include "diskspace/LowSpaceMonitor.h"
 #include "diskspace/widgets/FreeUpSpaceParts.h"
-#include "model/locations/LocationNames.h"
+#include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
@@ -12,7 +13,6 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
 
-#include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -64,11 +64,18 @@ protected:
     }
 };
 
+/// The one name of a volume on the page, in the title and in its menu alike: "/" is the root
+/// volume's title, not its path.
+QString shownName(const QUrl &volume)
+{
+    return LowSpaceMonitor::volumeName(platform::localPathOrEmpty(volume));
+}
+
 QString volumeName(const DiskSpaceService::VolumeState &state, const QUrl &volume)
 {
-    if (state.usage)
+    if (state.usage && !state.usage->name.isEmpty())
         return state.usage->name;
-    return QFileInfo(volume.path()).fileName();
+    return shownName(volume);
 }
 
 } // namespace
@@ -186,7 +193,7 @@ void VolumeHeader::rebuildMenu()
     m_menu->clear();
     const DiskSpaceService &service = DiskSpaceService::shared();
     for (const QUrl &volume : service.volumes()) {
-        QAction *action = m_menu->addAction(localizedName(volume));
+        QAction *action = m_menu->addAction(shownName(volume));
         action->setCheckable(true);
         action->setChecked(volume == service.selectedVolume());
         connect(action, &QAction::triggered, this, [this, volume] { choose(volume); });
