@@ -162,14 +162,19 @@ TEST_F(SupportTicketClientTest, RefusalsBecomeTheirErrors)
         {"not found", {404, {}}, SupportTicketError::server(404), {}},
         {"undecodable success", {201, "{\"id\":"}, SupportTicketError::server(200), {}},
         {"success without an id", {201, "{}"}, SupportTicketError::server(200), {}},
+        {"a success of 400 MB, stopped at its limit", FakeMakerService::Answer::endless(qint64(400) << 20, false),
+         SupportTicketError::server(200), {}},
+        {"a success whose length says 400 MB", FakeMakerService::Answer::endless(qint64(400) << 20, true), SupportTicketError::server(200), {}},
     };
     signIn();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service.script("POST /tickets", c.answer);
+        service.streamedOut = 0;
         const Outcome outcome = submit(ticket(), {});
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error(), c.error);
+        EXPECT_LT(service.streamedOut, qint64(32) << 20) << "read past the limit";
         if (!c.text.isEmpty()) {
             EXPECT_EQ(outcome.error().text(), c.text);
         }
