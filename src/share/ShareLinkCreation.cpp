@@ -157,6 +157,12 @@ void ShareLinkService::share(QList<QUrl> urls, ShareExpiry expiry, std::optional
         platform::beep();
         return;
     }
+    // Every caller meets the terms here, the assistant's tool as much as the composer: no link
+    // is made on a computer where the person has not accepted them.
+    if (!ShareTerms::shared().isAccepted()) {
+        showFailure(ShareLinkError::of(ShareLinkError::Kind::termsRequired), pane);
+        return;
+    }
     const platform::CancelToken token;
     m_shareTask = token;
     setSharing(true);

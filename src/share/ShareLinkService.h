@@ -176,7 +176,8 @@ public:
     /// one task: the items checked, the allowance read, the payload packed, sealed under a new
     /// key, announced, uploaded with a row in the transfer island whose cancel button stops it,
     /// completed, its key kept, and the created notice shown for `pane`. While it runs
-    /// isSharing() holds and a second call only beeps. Returns at once. GUI thread.
+    /// isSharing() holds and a second call only beeps. Without the share terms accepted on this
+    /// computer nothing starts: the terms-required failure is shown. Returns at once. GUI thread.
     void share(QList<QUrl> urls, ShareExpiry expiry, std::optional<QString> password, bool allowDownload, bool showName,
                QPointer<BrowserState> pane);
     /// Cancels the running share, as the island's cancel button does.

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace wf {
 namespace {
 
@@ -295,6 +297,36 @@ TEST_F(ShareLinkCreationTest, TermsTheServiceForgotAreSentAgainOnce)
     EXPECT_TRUE(scratchLeft().isEmpty());
 }
 
+TEST_F(ShareLinkCreationTest, ANamedPipeIsRefusedAndTheNextShareStillRuns)
+{
+    const QString pipe = tree(QStringLiteral("app.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    service.requests.clear();
+    // Refused by the check, which may end before share() returns.
+    ShareLinkService::shared().share({platform::fileUrl(pipe)}, ShareExpiry::week, std::nullopt, true, true, &pane);
+    ASSERT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, QStringLiteral("app.log cannot be sent."));
+    EXPECT_TRUE(service.requests.isEmpty());
+
+    service.offerShare(QStringLiteral("s1"));
+    send({file(QStringLiteral("a.txt"), "abc")});
+    EXPECT_EQ(titled(QStringLiteral("Link copied")).size(), 1);
+}
+
+TEST_F(ShareLinkCreationTest, NoLinkIsMadeWhereTheTermsWereNeverAccepted)
+{
+    service.offerShare(QStringLiteral("s1"));
+    service.settings.remove(QLatin1String(ShareTerms::kAcceptedVersionKey));
+    service.requests.clear();
+    ShareLinkService::shared().share({file(QStringLiteral("a.txt"), "abc")}, ShareExpiry::week, std::nullopt, true, true, &pane);
+    EXPECT_FALSE(ShareLinkService::shared().isSharing());
+    EXPECT_TRUE(service.requests.isEmpty());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, ShareLinkError::of(ShareLinkError::Kind::termsRequired).text());
+    EXPECT_EQ(upload(), nullptr);
+}
+
 TEST_F(ShareLinkCreationTest, CancellingFromTheIslandDeletesTheHalfMadeLinkQuietly)
 {
     service.offerShare(QStringLiteral("s1"));
@@ -347,6 +379,7 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         bool deleted;
     };
     const QString server = ShareLinkError::server(500).text();
+    const QString victim = tree.file(QStringLiteral("victim.txt"), "the person's own words");
     const Case cases[] = {
         {"the allowance answers 500", [&] { service.answer("GET /shares/usage", {500}); }, server, std::nullopt, false},
         {"create answers malformed JSON", [&] { service.answer("POST /shares", {200, "{\"id\":"}); }, server, std::nullopt, false},
@@ -362,6 +395,21 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
              service.script("POST /shares/s1/complete", {500});
          },
          server, FileTransferItemStatus::failed, true},
+        {"the storage redirects",
+         [&] {
+             service.offerShare(QStringLiteral("s1"));
+             service.script("PUT /__storage/s1", FakeMakerService::redirect(307, service.storageBase().toUtf8() + "/__storage/stolen"));
+         },
+         server, FileTransferItemStatus::failed, true},
+        {"create names a file as the upload address",
+         [&] {
+             service.offerShare(QStringLiteral("s1"));
+             QJsonObject created = service.createdShare(QStringLiteral("s1"));
+             created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("single")},
+                                                                  {QStringLiteral("url"), QUrl::fromLocalFile(victim).toString()}});
+             service.answer("POST /shares", FakeMakerService::json(200, created));
+         },
+         server, std::nullopt, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,7 +433,12 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         }
         EXPECT_FALSE(ShareKeyStore::shared().entry(QStringLiteral("s1")));
         EXPECT_TRUE(scratchLeft().isEmpty());
+        EXPECT_TRUE(service.requestsTo("PUT /__storage/stolen").isEmpty());
+        EXPECT_TRUE(titled(QStringLiteral("Link copied")).isEmpty());
     }
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the person's own words"));
 
     // A PUT that hangs gives up after the (shortened) time without progress.
     ShareLinkService::setUploadTimeoutForTesting(300);
@@ -436,6 +489,8 @@ TEST_F(ShareLinkCreationTest, ATroubleOnThisComputerIsShownInItsOwnWords)
     ASSERT_TRUE(holder.open(QIODevice::WriteOnly));
     holder.write("not a folder");
     holder.close();
+    // The tests after this one make their scratch folders there again.
+    const auto restored = qScopeGuard([] { QFile::remove(scratchPath()); });
     service.offerShare(QStringLiteral("s1"));
     send({file(QStringLiteral("a.txt"), "abc")});
     ASSERT_EQ(shown.size(), 1);
