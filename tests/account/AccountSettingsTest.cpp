@@ -97,11 +97,7 @@ TEST_F(AccountSettingsTest, TheRowFollowsTheSignInAndItsButtonsDriveIt)
 
 TEST_F(AccountSettingsTest, ShowingThePageReadsTheStoredSessionAndANoteTellsOfOneKeptUntilQuitting)
 {
-    const AuthClient::Session stored{QStringLiteral("a"), QStringLiteral("r"),
-                                     {QStringLiteral("1"), QStringLiteral("ann@example.org"), QStringLiteral("Ann Example")}};
-    keyring.write(QString::fromLatin1(AuthClient::kService), QString::fromLatin1(AuthClient::kAccount), AuthClient::label(),
-                  QJsonDocument(stored.toJson()).toJson(QJsonDocument::Compact))
-        .waitForFinished();
+    const AuthClient::Session stored = keepStoredSession();
     AccountSettings page(bridge, client);
     EXPECT_FALSE(client.isLoaded()) << "made, not shown: nothing read";
     page.show();
