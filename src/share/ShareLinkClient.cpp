@@ -147,7 +147,7 @@ QCoro::Task<ShareLinkClient::Result<CreatedShare>> ShareLinkClient::create(Creat
     if (named) {
         const Result<void> deleted = co_await remove(named->summary.id);
         if (self && !deleted)
-            qCWarning(lcShare).noquote() << "share: the link with a foreign address stays on the service:" << deleted.error().text();
+            qCWarning(lcShare).noquote() << "share: the link with a foreign address stays on the service:" << deleted.error().logText();
     }
     co_return created;
 }

@@ -54,10 +54,10 @@ bool isCancelled(const SharePayloadError &error)
 }
 
 /// A packing, sealing or reading failure on this computer: its own text, never a network one.
-void showLocalFailure(const QString &text, QPointer<BrowserState> pane)
+void showLocalFailure(const QString &text, QPointer<BrowserState> pane, bool began = false)
 {
     qCCritical(lcShare).noquote() << "share: preparing failed:" << text;
-    ShareLinkService::showRefusal(text, std::move(pane));
+    ShareLinkService::showRefusal(text, std::move(pane), began);
 }
 
 std::optional<QString> senderName(bool showName)
@@ -330,16 +330,16 @@ QCoro::Task<> ShareLinkService::makeLink(Request request, platform::CancelToken 
         // goes, whichever step failed. Best effort, and never cancelled with the share.
         const ShareLinkClient::Result<void> deleted = co_await m_client.remove(created->summary.id);
         if (!deleted)
-            qCWarning(lcShare).noquote() << "share: the unfinished link stays on the service:" << deleted.error().text();
+            qCWarning(lcShare).noquote() << "share: the unfinished link stays on the service:" << deleted.error().logText();
         if (!self) {
             payload.removeScratch();
             co_return;
         }
         if (!cancelled) {
             if (uploaded.has_value() || std::holds_alternative<ShareLinkError>(uploaded.error()))
-                showFailure(failure, pane);
+                showFailure(failure, pane, true);
             else
-                showLocalFailure(failureText.value_or(QString()), pane);
+                showLocalFailure(failureText.value_or(QString()), pane, true);
         }
         if (transfers)
             transfers->removeCancel(row);

@@ -108,7 +108,7 @@ protected:
     void send(const QList<QUrl> &urls, ShareExpiry expiry = ShareExpiry::week, std::optional<QString> password = std::nullopt)
     {
         ShareLinkService::shared().share(urls, expiry, std::move(password), true, true, &pane);
-        EXPECT_TRUE(ShareLinkService::shared().isSharing());
+        // A refusal of the items may end the share before share() returns.
         EXPECT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
     }
     /// Waits for the reload a made link starts.
@@ -302,9 +302,7 @@ TEST_F(ShareLinkCreationTest, ANamedPipeIsRefusedAndTheNextShareStillRuns)
     const QString pipe = tree(QStringLiteral("app.log"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     service.requests.clear();
-    // Refused by the check, which may end before share() returns.
-    ShareLinkService::shared().share({platform::fileUrl(pipe)}, ShareExpiry::week, std::nullopt, true, true, &pane);
-    ASSERT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
+    send({platform::fileUrl(pipe)});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.constFirst().title, QStringLiteral("app.log cannot be sent."));
     EXPECT_TRUE(service.requests.isEmpty());
@@ -422,6 +420,8 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.constFirst().title, c.title);
         EXPECT_NE(shown.constFirst().title, unreachable);
+        // Once the upload began, sealed bytes may have gone out.
+        EXPECT_EQ(shown.constFirst().subtitle, c.item ? QStringLiteral("The link was not made.") : QStringLiteral("Nothing was sent."));
         EXPECT_EQ(service.requestsTo("DELETE /shares/s1").size(), c.deleted ? 1 : 0);
         if (c.item) {
             ASSERT_EQ(transfers.operations().size(), rowsBefore + 1);
@@ -450,6 +450,7 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
     send({file(QStringLiteral("hung.txt"), randomBytes(1000))});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.constFirst().title, unreachable);
+    EXPECT_EQ(shown.constFirst().subtitle, QStringLiteral("The link was not made."));
     EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::failed);
     EXPECT_EQ(upload()->items.constFirst().error, std::optional(shown.constFirst().title));
     EXPECT_EQ(service.requestsTo("DELETE /shares/s1").size(), 1);
