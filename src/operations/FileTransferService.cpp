@@ -248,18 +248,23 @@ bool FileTransferService::anyUnfinished() const
                        [](const FileTransferOperation &operation) { return !isFinished(operation.status); });
 }
 
-void FileTransferService::beginPreparing()
+void FileTransferService::beginPreparing(bool link)
 {
     const IslandStateBatch batch(*this);
+    if (link)
+        ++m_linkPreparingCount;
     setPreparingCount(m_preparingCount + 1);
     setIslandLinger(true);
     cancelAutoDismiss();
 }
 
-void FileTransferService::endPreparing()
+void FileTransferService::endPreparing(bool link)
 {
     const IslandStateBatch batch(*this);
+    if (link)
+        m_linkPreparingCount = std::max(0, m_linkPreparingCount - 1);
     setPreparingCount(std::max(0, m_preparingCount - 1));
+    m_linkPreparingCount = std::min(m_linkPreparingCount, m_preparingCount);
     if (m_preparingCount == 0)
         scheduleAutoDismiss();
 }

@@ -6,12 +6,12 @@ namespace wf {
 
 void ShareTransferRows::beginPreparing()
 {
-    m_service.beginPreparing();
+    m_service.beginPreparing(true);
 }
 
 void ShareTransferRows::endPreparing()
 {
-    m_service.endPreparing();
+    m_service.endPreparing(true);
 }
 
 QUuid ShareTransferRows::startUpload(const QUrl &label, const QUrl &source, const QUrl &destination, qint64 totalBytes,

@@ -39,10 +39,10 @@ struct TransferSummary {
 
     /// The summary of `operations` (queue order): the first running operation, else the first
     /// paused, else the first queued one is focused. With nothing active: "Preparing…" while
-    /// `preparing`, empty texts when nothing is listed, else `failure` (or the last operation)
-    /// told as a result.
+    /// `preparing` (reading the dropped items, or with `preparingLink` the link), empty texts
+    /// when nothing is listed, else `failure` (or the last operation) told as a result.
     static TransferSummary make(const QList<FileTransferOperation> &operations, bool preparing,
-                                const FileTransferOperation *failure);
+                                const FileTransferOperation *failure, bool preparingLink = false);
 };
 
 } // namespace wf

@@ -143,7 +143,7 @@ void TransferCapsule::refresh()
     if (!m_service)
         return;
     const FileTransferOperation *failure = reportedFailure();
-    m_summary = TransferSummary::make(m_service->operations(), m_service->preparingCount() > 0, failure);
+    m_summary = TransferSummary::make(m_service->operations(), m_service->preparingCount() > 0, failure, m_service->preparesOnlyLinks());
     const QColor tint = transferTintColor(m_summary.tint);
     m_ring->setSymbol(m_summary.symbol);
     m_ring->setTint(tint);
