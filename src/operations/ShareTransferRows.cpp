@@ -4,9 +4,9 @@
 
 namespace wf {
 
-void ShareTransferRows::beginPreparing()
+void ShareTransferRows::beginPreparing(std::function<void()> cancel)
 {
-    m_service.beginPreparing(true);
+    m_service.beginPreparing(true, std::move(cancel));
 }
 
 void ShareTransferRows::endPreparing()

@@ -238,6 +238,7 @@ TransferSummary TransferSummary::make(const QList<FileTransferOperation> &operat
                                    //: Transfer row detail while dropped items are being read
                                    : tr("Reading the dropped items");
             summary.isIndeterminate = true;
+            summary.cancelsPreparing = preparingLink;
         } else if (failure || !operations.isEmpty()) {
             describeFinished(summary, failure ? *failure : operations.last());
         }

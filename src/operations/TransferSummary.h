@@ -35,6 +35,7 @@ struct TransferSummary {
     int extraCount = 0; ///< active operations besides the focused one
     std::optional<QList<ThroughputSample>> samples; ///< none hides the sparkline
     std::optional<Control> control;                 ///< none hides the buttons
+    bool cancelsPreparing = false;                  ///< a link is prepared: a cancel button stops it
     QString totalSpeedLine; ///< "12 MB/s in total", empty when nothing moves
 
     /// The summary of `operations` (queue order): the first running operation, else the first

@@ -225,8 +225,8 @@ QCoro::Task<> ShareLinkService::makeLink(Request request, platform::CancelToken 
 
     ShareTransfers *transfers = m_transfers;
     if (transfers)
-        transfers->beginPreparing();
-    std::expected<SharePayload, SharePayloadError> made = co_await makePayload(request.urls, senderName(request.showName));
+        transfers->beginPreparing(cancelling(token));
+    std::expected<SharePayload, SharePayloadError> made = co_await makePayload(request.urls, senderName(request.showName), {}, token);
     if (!self)
         co_return;
     if (!made) {
@@ -247,16 +247,16 @@ QCoro::Task<> ShareLinkService::makeLink(Request request, platform::CancelToken 
         co_return;
     }
     const ShareLinkKey key = *generated;
-    const std::expected<void, SharePayloadError> sealed = co_await payload.seal(key);
+    const std::expected<void, SharePayloadError> sealed = co_await payload.seal(key, token);
     if (!self) {
         payload.removeScratch();
         co_return;
     }
     if (transfers)
         transfers->endPreparing();
-    if (!sealed) {
+    if (!sealed || token.isCancelled()) {
         payload.removeScratch();
-        if (!isCancelled(sealed.error()))
+        if (!sealed && !isCancelled(sealed.error()))
             showLocalFailure(payloadFailureText(sealed.error()), pane);
         co_return;
     }

@@ -337,7 +337,7 @@ TEST(TransferSummary, ALinkBeingPreparedIsNamedAsSuchUnlessADropIsPreparedToo)
     const auto subtitle = [&] {
         return TransferSummary::make(service.operations(), service.preparingCount() > 0, nullptr, service.preparesOnlyLinks()).subtitle;
     };
-    rows.beginPreparing();
+    rows.beginPreparing({});
     EXPECT_EQ(subtitle(), QStringLiteral("Preparing the link"));
     service.beginPreparing(); // a drop read at the same time
     EXPECT_EQ(subtitle(), QStringLiteral("Reading the dropped items"));

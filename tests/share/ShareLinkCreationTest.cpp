@@ -127,6 +127,14 @@ protected:
     {
         return transfers.operations().isEmpty() ? nullptr : &transfers.operations().constLast();
     }
+    QList<FakeMakerService::Request> storagePutsMade() const
+    {
+        QList<FakeMakerService::Request> found;
+        for (const FakeMakerService::Request &request : service.requests)
+            if (request.method == "PUT")
+                found.append(request);
+        return found;
+    }
     QList<Notice> titled(const QString &title) const
     {
         QList<Notice> found;
@@ -310,6 +318,39 @@ TEST_F(ShareLinkCreationTest, ANamedPipeIsRefusedAndTheNextShareStillRuns)
     service.offerShare(QStringLiteral("s1"));
     send({file(QStringLiteral("a.txt"), "abc")});
     EXPECT_EQ(titled(QStringLiteral("Link copied")).size(), 1);
+}
+
+TEST_F(ShareLinkCreationTest, ThePreparingsCancelStopsTheShareBeforeAnythingIsSent)
+{
+    // The island's cancel button, pressed as soon as the preparing shows.
+    class CancellingRows : public ShareTransferRows
+    {
+    public:
+        using ShareTransferRows::ShareTransferRows;
+        FileTransferService *service = nullptr;
+        void beginPreparing(std::function<void()> cancel) override
+        {
+            ShareTransferRows::beginPreparing(std::move(cancel));
+            service->cancelPreparing();
+        }
+    };
+    CancellingRows cancelling{transfers};
+    cancelling.service = &transfers;
+    ShareLinkService::shared().setTransfers(&cancelling);
+    const auto restored = qScopeGuard([this] { ShareLinkService::shared().setTransfers(&rows); });
+    service.offerShare(QStringLiteral("s1"));
+    for (const QList<QUrl> &urls : {QList<QUrl>{file(QStringLiteral("one.bin"), randomBytes(kMiB))},
+                                    QList<QUrl>{file(QStringLiteral("a.txt"), "a"), file(QStringLiteral("b.txt"), "b")}}) {
+        SCOPED_TRACE(urls.size());
+        service.requests.clear();
+        shown.clear();
+        send(urls);
+        EXPECT_TRUE(service.requestsTo("POST /shares").isEmpty());
+        EXPECT_TRUE(storagePutsMade().isEmpty());
+        EXPECT_TRUE(shown.isEmpty()) << "a cancel is no failure";
+        EXPECT_EQ(transfers.preparingCount(), 0);
+        EXPECT_TRUE(scratchLeft().isEmpty());
+    }
 }
 
 TEST_F(ShareLinkCreationTest, NoLinkIsMadeWhereTheTermsWereNeverAccepted)
