@@ -69,6 +69,8 @@ public:
     void setWindowsCloser(std::function<void()> close) { m_hooks.closeAllButLastFocusedWindow = std::move(close); }
 
     const SignInState &state() const { return m_state; }
+    /// The session store the bridge follows: a page that shows state() loads it first.
+    AuthClient &client() const { return m_client; }
     /// The state value of the browser sign-in in progress.
     const std::optional<QString> &pendingNonce() const { return m_pendingNonce; }
     /// Whether a token refresh is in flight.

@@ -10,7 +10,62 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <utility>
+
 namespace wf::account {
+
+namespace {
+
+// What the reply may hold unread: the network thread waits for the reader past it, so that a
+// long answer is never gathered whole behind the limit's back.
+constexpr qint64 kReadAhead = qint64(256) << 10;
+
+} // namespace
+
+BoundedBody::BoundedBody(QNetworkReply *reply, qint64 limit) : m_reply(reply), m_limit(limit)
+{
+    reply->setReadBufferSize(kReadAhead);
+    m_connections.append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_limit)
+            overflow();
+    }));
+    m_connections.append(QObject::connect(reply, &QIODevice::readyRead, reply, [this] { readAvailable(); }));
+}
+
+BoundedBody::~BoundedBody()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        QObject::disconnect(connection);
+}
+
+void BoundedBody::readAvailable()
+{
+    if (m_overflowed)
+        return;
+    const QByteArray more = m_reply->read(m_limit - m_body.size() + 1);
+    m_body += more;
+    if (m_body.size() > m_limit)
+        overflow();
+}
+
+void BoundedBody::overflow()
+{
+    if (m_overflowed)
+        return;
+    m_overflowed = true;
+    m_body.clear();
+    m_body.squeeze();
+    m_reply->abort();
+}
+
+QByteArray BoundedBody::take()
+{
+    readAvailable();
+    if (!m_overflowed && m_reply->bytesAvailable() > 0)
+        overflow();
+    return m_overflowed ? QByteArray() : std::exchange(m_body, {});
+}
 
 QCoro::Task<ServiceAnswer> sendRequest(QNetworkAccessManager &network, ServiceRequest request, int timeoutMs)
 {
@@ -32,6 +87,7 @@ QCoro::Task<ServiceAnswer> sendRequest(QNetworkAccessManager &network, ServiceRe
     QNetworkReply *reply = request.body ? network.sendCustomRequest(sent, request.verb, *request.body)
                                         : network.sendCustomRequest(sent, request.verb);
     const QPointer<QNetworkReply> guard(reply);
+    BoundedBody body(reply, request.answerLimit);
     // The token is a flag without a signal, so it is looked at while the reply runs.
     QTimer watch;
     watch.setInterval(50);
@@ -54,11 +110,18 @@ QCoro::Task<ServiceAnswer> sendRequest(QNetworkAccessManager &network, ServiceRe
         co_return answer;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        answer.status = status.toInt();
-        answer.body = reply->readAll();
+    answer.body = body.take();
+    if (body.overflowed()) {
+        // Aborted by the limit, after the headers at the earliest: the service answered, wrongly.
+        answer.status = status.isValid() ? status.toInt() : 200;
+        answer.oversized = true;
         co_return answer;
     }
+    if (status.isValid()) {
+        answer.status = status.toInt();
+        co_return answer;
+    }
+    answer.body.clear();
     switch (reply->error()) {
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:

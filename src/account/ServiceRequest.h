@@ -11,12 +11,17 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace wf::platform {
 class CancelToken;
 }
 
 namespace wf::account {
+
+/// The most bytes an answer may have: a record's, and a list's (the links a person sent).
+inline constexpr qint64 kRecordAnswerLimit = qint64(1) << 20;
+inline constexpr qint64 kListAnswerLimit = qint64(16) << 20;
 
 /// One request to a maker's service.
 struct ServiceRequest {
@@ -31,6 +36,7 @@ struct ServiceRequest {
     QUrl url; ///< empty: the role's address setting is refused, and nothing is sent
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> body;
+    qint64 answerLimit = kRecordAnswerLimit; ///< the answer's most bytes; past them it is `oversized`
 };
 
 /// How a request ended: an HTTP answer, a transport failure, or neither (something that was
@@ -40,8 +46,38 @@ struct ServiceAnswer {
     QByteArray body;
     std::optional<QString> failure; ///< the transport failure's reason, in the app's language
     bool cancelled = false;         ///< the caller's token stopped it; no status then
+    /// The answer was longer than the request's limit: it was stopped there, its body dropped.
+    /// Never a success, whatever its status: the service's fault.
+    bool oversized = false;
 
-    bool isSuccess() const { return status && *status >= 200 && *status <= 299; }
+    bool isSuccess() const { return status && *status >= 200 && *status <= 299 && !oversized; }
+};
+
+/// A reply's body, read as it arrives and never past `limit` bytes: a longer one (by its
+/// "Content-Length" or by what came) aborts the reply and counts as overflowed. Made right
+/// after the reply, before the event loop turns; lives while the reply runs. GUI thread.
+class BoundedBody
+{
+public:
+    BoundedBody(QNetworkReply *reply, qint64 limit);
+    ~BoundedBody();
+    BoundedBody(const BoundedBody &) = delete;
+    BoundedBody &operator=(const BoundedBody &) = delete;
+
+    /// After the reply finished: whether it was stopped for its length.
+    bool overflowed() const { return m_overflowed; }
+    /// After the reply finished: the whole body, empty when it overflowed.
+    QByteArray take();
+
+private:
+    void readAvailable();
+    void overflow();
+
+    QNetworkReply *m_reply;
+    qint64 m_limit;
+    QByteArray m_body;
+    bool m_overflowed = false;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 /// Sends `request` and awaits its end. `timeoutMs` counts time without progress, as a

@@ -4,6 +4,7 @@
 #include "account/AuthClient.h"
 #include "account/DeviceIdentity.h"
 #include "account/MakerServices.h"
+#include "account/ServiceRequest.h"
 
 #include "platform/ThreadPools.h"
 
@@ -79,6 +80,7 @@ struct SupportTicketClient::Reply {
     bool cancelled = false;
     std::optional<int> status; ///< none: no HTTP answer
     QByteArray body;
+    bool oversized = false; ///< longer than an answer may be: the service's fault
 };
 
 SupportTicketClient &SupportTicketClient::shared()
@@ -185,7 +187,7 @@ QCoro::Task<std::expected<QJsonObject, SupportTicketError>> SupportTicketClient:
         co_return std::unexpected(SupportTicketError::of(Kind::cancelled));
     if (!put.status)
         co_return std::unexpected(SupportTicketError::of(Kind::network));
-    if (*put.status < 200 || *put.status > 299)
+    if (put.oversized || *put.status < 200 || *put.status > 299)
         co_return std::unexpected(SupportTicketError::server(*put.status));
     co_return QJsonObject{{QStringLiteral("key"), presigned->value(QStringLiteral("key")).toString()},
                           {QStringLiteral("fileName"), attachment.fileName},
@@ -218,6 +220,8 @@ QCoro::Task<SupportTicketClient::Answered> SupportTicketClient::perform(QByteArr
             co_return Answered{SupportTicketError::of(Kind::cancelled), {}};
         if (!reply.status)
             co_return Answered{SupportTicketError::of(Kind::network), {}};
+        if (reply.oversized)
+            co_return Answered{SupportTicketError::server(*reply.status), {}};
         if (*reply.status >= 200 && *reply.status <= 299)
             co_return Answered{std::nullopt, reply.body};
         if (*reply.status != 401)
@@ -240,6 +244,7 @@ QCoro::Task<SupportTicketClient::Reply> SupportTicketClient::send(QByteArray ver
         request.setRawHeader(name, value);
     QNetworkReply *reply = m_network->sendCustomRequest(request, verb, body);
     const QPointer<QNetworkReply> guard(reply);
+    account::BoundedBody bounded(reply, account::kRecordAnswerLimit);
     bool aborted = false;
     QTimer watch;
     watch.setInterval(kCancelPollMs);
@@ -262,10 +267,12 @@ QCoro::Task<SupportTicketClient::Reply> SupportTicketClient::send(QByteArray ver
     if (answer.cancelled)
         co_return answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    answer.body = bounded.take();
+    answer.oversized = bounded.overflowed();
+    if (status.isValid())
         answer.status = status.toInt();
-        answer.body = reply->readAll();
-    }
+    else if (answer.oversized)
+        answer.status = 200;
     co_return answer;
 }
 

@@ -3,11 +3,13 @@
 #include "account/AuthBridge.h"
 #include "account/AuthClient.h"
 #include "browser/WindowRegistry.h"
+#include "settings/SettingsRouter.h"
 #include "share/ShareLinkService.h"
 #include "share/ShareTerms.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
 namespace wf {
@@ -29,18 +31,27 @@ void closeAllButLastFocusedWindow()
     }
 }
 
+void showMemoryOnlyNotice()
+{
+    // The settings window's own window handle is named after it ("settings.window").
+    const QWindow *front = QGuiApplication::focusWindow();
+    if (front && front->objectName().startsWith(QLatin1String("settings.window"))) {
+        SettingsRouter::shared().setRequested(SettingsSection::account);
+        return;
+    }
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("key.fill");
+    notice.title = AuthClient::memoryOnlyNoticeTitle();
+    notice.subtitle = AuthClient::memoryOnlyNoticeSubtitle();
+    notice.autoDismiss = 12;
+    IslandNoticeService::shared().show(notice);
+}
+
 void installAccountHooks()
 {
-    AuthClient::shared().setMemoryOnlyNotice([] {
-        IslandNoticeService::Notice notice;
-        notice.id = QUuid::createUuid();
-        notice.tone = IslandNoticeService::Tone::warning;
-        notice.symbol = QStringLiteral("key.fill");
-        notice.title = AuthClient::memoryOnlyNoticeTitle();
-        notice.subtitle = AuthClient::memoryOnlyNoticeSubtitle();
-        notice.autoDismiss = 12;
-        IslandNoticeService::shared().show(notice);
-    });
+    AuthClient::shared().setMemoryOnlyNotice(&showMemoryOnlyNotice);
     AuthBridge::Hooks hooks;
     hooks.syncShareTerms = []() -> QCoro::Task<> { co_await ShareTerms::shared().syncIfNeeded(); };
     hooks.refreshLinks = []() -> QCoro::Task<> { co_await ShareLinkService::shared().refresh(); };

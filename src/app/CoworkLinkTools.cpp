@@ -8,6 +8,7 @@
 #include "platform/ThreadPools.h"
 #include "share/ShareLinkService.h"
 #include "share/ShareRecords.h"
+#include "share/ShareTerms.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -154,7 +155,10 @@ QCoro::Task<CoworkExpected<CoworkChange>> prepareSharedLink(CoworkArguments argu
     co_await loading;
     if (!AuthClient::shared().isSignedIn())
         co_return std::unexpected(
-            failure("The person has to sign in to Wrenfold before sharing; ask them to open Shared in the sidebar."));
+            failure("The person has to sign in to Wrenfold before sharing; ask them to sign in in Settings › Account."));
+    if (!ShareTerms::shared().isAccepted())
+        co_return std::unexpected(
+            failure("The person has to read and accept the share terms before a link can be sent; ask them to open Settings › Links."));
     if (ShareLinkService::shared().isSharing())
         co_return std::unexpected(failure(kAlreadySharing));
     const CoworkExpected<BrowserState *> front = CoworkFront::requirePane();

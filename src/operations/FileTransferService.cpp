@@ -248,20 +248,36 @@ bool FileTransferService::anyUnfinished() const
                        [](const FileTransferOperation &operation) { return !isFinished(operation.status); });
 }
 
-void FileTransferService::beginPreparing()
+void FileTransferService::beginPreparing(bool link, std::function<void()> cancel)
 {
     const IslandStateBatch batch(*this);
+    if (link) {
+        ++m_linkPreparingCount;
+        m_cancelPreparing = std::move(cancel);
+    }
     setPreparingCount(m_preparingCount + 1);
     setIslandLinger(true);
     cancelAutoDismiss();
 }
 
-void FileTransferService::endPreparing()
+void FileTransferService::endPreparing(bool link)
 {
     const IslandStateBatch batch(*this);
+    if (link) {
+        m_linkPreparingCount = std::max(0, m_linkPreparingCount - 1);
+        m_cancelPreparing = {};
+    }
     setPreparingCount(std::max(0, m_preparingCount - 1));
+    m_linkPreparingCount = std::min(m_linkPreparingCount, m_preparingCount);
     if (m_preparingCount == 0)
         scheduleAutoDismiss();
+}
+
+void FileTransferService::cancelPreparing()
+{
+    // Called after the button's own click: the share may end, and end its preparing, inside.
+    if (const std::function<void()> cancel = m_cancelPreparing)
+        cancel();
 }
 
 void FileTransferService::scheduleAutoDismiss()

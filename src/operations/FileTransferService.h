@@ -117,10 +117,15 @@ public:
     const FileTransferOperation *unseenFailure() const;
     /// Every failed operation counts as seen.
     void markFailuresSeen();
-    /// A drop or upload is being prepared: the island shows and stays.
-    void beginPreparing();
+    /// A drop or upload (a share `link`'s payload) is being prepared: the island shows and
+    /// stays; a link's preparation is stopped by `cancel` (cancelPreparing()).
+    void beginPreparing(bool link = false, std::function<void()> cancel = {});
     /// A preparation ended (never below 0); at 0 the island may go 4 s later.
-    void endPreparing();
+    void endPreparing(bool link = false);
+    /// Whether every preparation under way is a share link's, which the island names as such.
+    bool preparesOnlyLinks() const { return m_preparingCount > 0 && m_linkPreparingCount >= m_preparingCount; }
+    /// Stops the link being prepared, as the island's cancel button does; nothing without one.
+    void cancelPreparing();
     /// (Re)starts the 4 s after which a lingering island goes, unless something is
     /// unfinished. Removes no operation.
     void scheduleAutoDismiss();
@@ -383,6 +388,8 @@ private:
 
     QList<FileTransferOperation> m_operations;
     int m_preparingCount = 0;
+    int m_linkPreparingCount = 0;
+    std::function<void()> m_cancelPreparing;
     QSet<QUuid> m_seenFailures;
     bool m_isIslandExpanded = false;
     int m_islandHosts = 0;

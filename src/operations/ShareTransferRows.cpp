@@ -4,14 +4,14 @@
 
 namespace wf {
 
-void ShareTransferRows::beginPreparing()
+void ShareTransferRows::beginPreparing(std::function<void()> cancel)
 {
-    m_service.beginPreparing();
+    m_service.beginPreparing(true, std::move(cancel));
 }
 
 void ShareTransferRows::endPreparing()
 {
-    m_service.endPreparing();
+    m_service.endPreparing(true);
 }
 
 QUuid ShareTransferRows::startUpload(const QUrl &label, const QUrl &source, const QUrl &destination, qint64 totalBytes,

@@ -12,7 +12,7 @@ class ShareTransferRows : public ShareTransfers
 public:
     explicit ShareTransferRows(FileTransferService &service) : m_service(service) { }
 
-    void beginPreparing() override;
+    void beginPreparing(std::function<void()> cancel) override;
     void endPreparing() override;
     QUuid startUpload(const QUrl &label, const QUrl &source, const QUrl &destination, qint64 totalBytes,
                       std::function<void()> cancel) override;

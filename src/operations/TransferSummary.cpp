@@ -190,7 +190,7 @@ void describeUpload(TransferSummary &summary, const FileTransferOperation &uploa
 } // namespace
 
 TransferSummary TransferSummary::make(const QList<FileTransferOperation> &operations, bool preparing,
-                                      const FileTransferOperation *failure)
+                                      const FileTransferOperation *failure, bool preparingLink)
 {
     TransferSummary summary;
     summary.symbol = QStringLiteral("arrow.up");
@@ -232,9 +232,13 @@ TransferSummary TransferSummary::make(const QList<FileTransferOperation> &operat
         if (preparing) {
             //: Transfer row while dropped items are being read
             summary.title = tr("Preparing\u2026");
-            //: Transfer row detail while dropped items are being read
-            summary.subtitle = tr("Reading the dropped items");
+            summary.subtitle = preparingLink
+                                   //: Transfer row detail while a share link's file is packed and sealed
+                                   ? tr("Preparing the link")
+                                   //: Transfer row detail while dropped items are being read
+                                   : tr("Reading the dropped items");
             summary.isIndeterminate = true;
+            summary.cancelsPreparing = preparingLink;
         } else if (failure || !operations.isEmpty()) {
             describeFinished(summary, failure ? *failure : operations.last());
         }

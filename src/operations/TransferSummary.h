@@ -35,14 +35,15 @@ struct TransferSummary {
     int extraCount = 0; ///< active operations besides the focused one
     std::optional<QList<ThroughputSample>> samples; ///< none hides the sparkline
     std::optional<Control> control;                 ///< none hides the buttons
+    bool cancelsPreparing = false;                  ///< a link is prepared: a cancel button stops it
     QString totalSpeedLine; ///< "12 MB/s in total", empty when nothing moves
 
     /// The summary of `operations` (queue order): the first running operation, else the first
     /// paused, else the first queued one is focused. With nothing active: "Preparing…" while
-    /// `preparing`, empty texts when nothing is listed, else `failure` (or the last operation)
-    /// told as a result.
+    /// `preparing` (reading the dropped items, or with `preparingLink` the link), empty texts
+    /// when nothing is listed, else `failure` (or the last operation) told as a result.
     static TransferSummary make(const QList<FileTransferOperation> &operations, bool preparing,
-                                const FileTransferOperation *failure);
+                                const FileTransferOperation *failure, bool preparingLink = false);
 };
 
 } // namespace wf

@@ -5,6 +5,7 @@
 #include "account/DeviceIdentity.h"
 #include "account/MakerServices.h"
 #include "account/ServiceRequest.h"
+#include "share/ShareLog.h"
 
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -49,6 +50,11 @@ ShareLinkError ShareLinkClient::decodeFailure()
     return ShareLinkError::server(200, QStringLiteral("DECODE"));
 }
 
+ShareLinkError ShareLinkClient::foreignAddress()
+{
+    return ShareLinkError::server(200, QStringLiteral("ADDRESS"));
+}
+
 std::optional<QString> ShareLinkClient::idSegment(const QString &id)
 {
     // An id is the service's text: encoded whole, so that no "/", "?", "#" or dot segment in
@@ -90,6 +96,9 @@ QCoro::Task<ShareLinkClient::Result<ShareLinkClient::Body>> ShareLinkClient::sen
 
     QList<QPair<QByteArray, QByteArray>> headers = requestHeaders(*authorization, device, body.has_value());
     account::ServiceRequest request(method, MakerServices::url(MakerServices::Role::api, path), std::move(headers), body);
+    // The list of links is the one answer that grows with the person's use.
+    if (method == "GET" && path == QLatin1String("/shares"))
+        request.answerLimit = account::kListAnswerLimit;
     const account::ServiceAnswer answer = co_await account::sendRequest(*m_network, std::move(request), m_timeoutMs, token);
     if (!self)
         co_return std::unexpected(ShareLinkError::of(ShareLinkError::Kind::network));
@@ -97,6 +106,8 @@ QCoro::Task<ShareLinkClient::Result<ShareLinkClient::Body>> ShareLinkClient::sen
         co_return std::unexpected(ShareLinkError::of(ShareLinkError::Kind::cancelled));
     if (!answer.status)
         co_return std::unexpected(ShareLinkError::of(ShareLinkError::Kind::network));
+    if (answer.oversized)
+        co_return std::unexpected(ShareLinkError::server(*answer.status, QStringLiteral("TOO_LARGE")));
     if (answer.isSuccess())
         co_return Body{answer.body};
     if (*answer.status == 401) {
@@ -125,7 +136,20 @@ QCoro::Task<ShareLinkClient::Result<ShareLinkClient::Body>> ShareLinkClient::sen
 
 QCoro::Task<ShareLinkClient::Result<CreatedShare>> ShareLinkClient::create(CreateShareRequest request, platform::CancelToken token)
 {
-    co_return decoded<CreatedShare>(co_await send("POST", QStringLiteral("/shares"), request.jsonText(), false, std::move(token)));
+    const Result<Body> reply = co_await send("POST", QStringLiteral("/shares"), request.jsonText(), false, token);
+    Result<CreatedShare> created = decoded<CreatedShare>(reply);
+    if (created || created.error() != foreignAddress())
+        co_return created;
+    // The link exists on the service but can never be filled: it goes, best effort, never
+    // cancelled with the share.
+    const QPointer<ShareLinkClient> self(this);
+    const Decoded<CreatedShare> named = sharedISO8601Decoder().decode<CreatedShare>(reply->bytes);
+    if (named) {
+        const Result<void> deleted = co_await remove(named->summary.id);
+        if (self && !deleted)
+            qCWarning(lcShare).noquote() << "share: the link with a foreign address stays on the service:" << deleted.error().logText();
+    }
+    co_return created;
 }
 
 QCoro::Task<ShareLinkClient::Result<QList<SharePartURL>>> ShareLinkClient::partURLs(QString id, QList<qint64> numbers,

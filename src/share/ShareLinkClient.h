@@ -2,6 +2,8 @@
 
 #include "model/ISO8601.h"
 #include "platform/CancelToken.h"
+#include "platform/SettledFuture.h"
+#include "platform/ThreadPools.h"
 #include "share/ShareLinkError.h"
 #include "share/ShareRecords.h"
 
@@ -45,8 +47,16 @@ public:
     template<typename T>
     QCoro::Task<Result<T>> get(QString path, platform::CancelToken token = {})
     {
-        co_return decoded<T>(co_await send("GET", std::move(path), std::nullopt, false, std::move(token)));
+        const Result<Body> reply = co_await send("GET", std::move(path), std::nullopt, false, std::move(token));
+        if (!reply || reply->bytes.size() <= kDecodedHere)
+            co_return decoded<T>(reply);
+        // A long list would hold the window while it is read: read on the pool.
+        const std::optional<Result<T>> read = co_await platform::settled(decodeOnPool<T>(reply->bytes));
+        co_return read.value_or(Result<T>(std::unexpected(decodeFailure())));
     }
+    /// Makes a link. A reply naming an address the app may not follow (see
+    /// namesOnlyServiceAddresses()) fails as (200, "ADDRESS"), the link it made deleted at once;
+    /// so does any other reply of this client.
     QCoro::Task<Result<CreatedShare>> create(CreateShareRequest request, platform::CancelToken token = {});
     /// The upload addresses of the parts `numbers`, in the reply's order.
     QCoro::Task<Result<QList<SharePartURL>>> partURLs(QString id, QList<qint64> numbers, platform::CancelToken token = {});
@@ -58,7 +68,9 @@ public:
     QCoro::Task<Result<void>> remove(QString id, platform::CancelToken token = {});
 
     /// The request routine under every call: the reply's body of a 2xx answer. `retried` is
-    /// false for every caller; the routine passes true for its one retry after a refresh.
+    /// false for every caller; the routine passes true for its one retry after a refresh. An
+    /// answer longer than its limit (16 MiB for the list of links, 1 MiB for the rest) is
+    /// stopped there and fails as (status, "TOO_LARGE").
     QCoro::Task<Result<Body>> send(QByteArray method, QString path, std::optional<QByteArray> body, bool retried,
                                          platform::CancelToken token = {});
     /// What a refusal's status and body mean. Pure.
@@ -72,6 +84,16 @@ public:
     void setTimeoutForTesting(int milliseconds) { m_timeoutMs = milliseconds; }
 
 private:
+    /// The longest answer decoded on the GUI thread; a longer one is decoded on the pool.
+    static constexpr qsizetype kDecodedHere = 256 * 1024;
+
+    template<typename T>
+    static QFuture<Result<T>> decodeOnPool(QByteArray bytes)
+    {
+        // Started outside the coroutine: GCC 12 mangles a lambda's captures inside one.
+        return platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                          [bytes = std::move(bytes)] { return decoded<T>(Result<Body>(Body{bytes})); });
+    }
     template<typename T>
     static Result<T> decoded(const Result<Body> &reply)
     {
@@ -80,9 +102,12 @@ private:
         Decoded<T> value = sharedISO8601Decoder().decode<T>(reply->bytes);
         if (!value)
             return std::unexpected(decodeFailure());
+        if (!namesOnlyServiceAddresses(*value))
+            return std::unexpected(foreignAddress());
         return std::move(*value);
     }
     static ShareLinkError decodeFailure();
+    static ShareLinkError foreignAddress();
     QCoro::Task<Result<Body>> sendToLink(QByteArray method, QString id, QString suffix, std::optional<QByteArray> body,
                                                platform::CancelToken token);
 

@@ -54,10 +54,10 @@ bool isCancelled(const SharePayloadError &error)
 }
 
 /// A packing, sealing or reading failure on this computer: its own text, never a network one.
-void showLocalFailure(const QString &text, QPointer<BrowserState> pane)
+void showLocalFailure(const QString &text, QPointer<BrowserState> pane, bool began = false)
 {
     qCCritical(lcShare).noquote() << "share: preparing failed:" << text;
-    ShareLinkService::showRefusal(text, std::move(pane));
+    ShareLinkService::showRefusal(text, std::move(pane), began);
 }
 
 std::optional<QString> senderName(bool showName)
@@ -157,6 +157,12 @@ void ShareLinkService::share(QList<QUrl> urls, ShareExpiry expiry, std::optional
         platform::beep();
         return;
     }
+    // Every caller meets the terms here, the assistant's tool as much as the composer: no link
+    // is made on a computer where the person has not accepted them.
+    if (!ShareTerms::shared().isAccepted()) {
+        showFailure(ShareLinkError::of(ShareLinkError::Kind::termsRequired), pane);
+        return;
+    }
     const platform::CancelToken token;
     m_shareTask = token;
     setSharing(true);
@@ -219,8 +225,8 @@ QCoro::Task<> ShareLinkService::makeLink(Request request, platform::CancelToken 
 
     ShareTransfers *transfers = m_transfers;
     if (transfers)
-        transfers->beginPreparing();
-    std::expected<SharePayload, SharePayloadError> made = co_await makePayload(request.urls, senderName(request.showName));
+        transfers->beginPreparing(cancelling(token));
+    std::expected<SharePayload, SharePayloadError> made = co_await makePayload(request.urls, senderName(request.showName), {}, token);
     if (!self)
         co_return;
     if (!made) {
@@ -241,16 +247,16 @@ QCoro::Task<> ShareLinkService::makeLink(Request request, platform::CancelToken 
         co_return;
     }
     const ShareLinkKey key = *generated;
-    const std::expected<void, SharePayloadError> sealed = co_await payload.seal(key);
+    const std::expected<void, SharePayloadError> sealed = co_await payload.seal(key, token);
     if (!self) {
         payload.removeScratch();
         co_return;
     }
     if (transfers)
         transfers->endPreparing();
-    if (!sealed) {
+    if (!sealed || token.isCancelled()) {
         payload.removeScratch();
-        if (!isCancelled(sealed.error()))
+        if (!sealed && !isCancelled(sealed.error()))
             showLocalFailure(payloadFailureText(sealed.error()), pane);
         co_return;
     }
@@ -324,16 +330,16 @@ QCoro::Task<> ShareLinkService::makeLink(Request request, platform::CancelToken 
         // goes, whichever step failed. Best effort, and never cancelled with the share.
         const ShareLinkClient::Result<void> deleted = co_await m_client.remove(created->summary.id);
         if (!deleted)
-            qCWarning(lcShare).noquote() << "share: the unfinished link stays on the service:" << deleted.error().text();
+            qCWarning(lcShare).noquote() << "share: the unfinished link stays on the service:" << deleted.error().logText();
         if (!self) {
             payload.removeScratch();
             co_return;
         }
         if (!cancelled) {
             if (uploaded.has_value() || std::holds_alternative<ShareLinkError>(uploaded.error()))
-                showFailure(failure, pane);
+                showFailure(failure, pane, true);
             else
-                showLocalFailure(failureText.value_or(QString()), pane);
+                showLocalFailure(failureText.value_or(QString()), pane, true);
         }
         if (transfers)
             transfers->removeCancel(row);

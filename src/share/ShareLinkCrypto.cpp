@@ -3,6 +3,7 @@
 #include "platform/CancelToken.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
+#include "share/ShareItemFile.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -270,7 +271,7 @@ std::expected<void, ShareCryptoError> encryptFile(const QString &source, const Q
     if (!destinationPath)
         return std::unexpected(systemFailure(Kind::creating, EILSEQ));
 
-    const FileDescriptor in(::open(sourcePath->constData(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor in(openItemToSend(*sourcePath));
     if (in.get() < 0)
         return std::unexpected(systemFailure(Kind::opening, errno));
     // Measured once: the chunk count is fixed from here on.

@@ -86,6 +86,13 @@ QString ShareLinkError::text() const
     return {};
 }
 
+QString ShareLinkError::logText() const
+{
+    if (kind != Kind::server)
+        return text();
+    return code ? QStringLiteral("the service answered %1 %2").arg(status).arg(*code) : QStringLiteral("the service answered %1").arg(status);
+}
+
 bool operator==(const ShareLinkError &a, const ShareLinkError &b)
 {
     if (a.kind != b.kind)

@@ -41,6 +41,9 @@ struct ShareLinkError {
 
     /// The kind's fixed text. GUI thread (translated).
     QString text() const;
+    /// What the log says: a refusal by its status and code, whichever request it answered
+    /// (text() speaks of making a link); any other kind by its text. GUI thread.
+    QString logText() const;
 
     /// Same kind and, for quotaExceeded and server, the same payload.
     friend bool operator==(const ShareLinkError &a, const ShareLinkError &b);

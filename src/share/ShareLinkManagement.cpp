@@ -31,14 +31,6 @@ ActivityItem revokedItem(const ShareSummary &link)
     return item;
 }
 
-/// What the log says of a failure: its text and, for a refusal, the service's status and code.
-QString described(const ShareLinkError &error)
-{
-    if (error.kind == ShareLinkError::Kind::server)
-        return QStringLiteral("%1 (%2 %3)").arg(error.text()).arg(error.status).arg(error.code.value_or(QString()));
-    return error.text();
-}
-
 IslandNoticeService::Notice updateNotice(IslandNoticeService::Tone tone, const QString &symbol, const QString &title,
                                          const QString &subtitle, double seconds, QPointer<BrowserState> pane)
 {
@@ -64,7 +56,7 @@ QCoro::Task<bool> ShareLinkService::update(ShareSummary link, UpdateShareRequest
     if (!self)
         co_return answer.has_value();
     if (!answer) {
-        qCCritical(lcShare).noquote() << "update:" << described(answer.error());
+        qCCritical(lcShare).noquote() << "update:" << answer.error().logText();
         // Every failure of the client is a ShareLinkError, so the service's own text is shown;
         // a transfer that never got an answer reads "Wrenfold could not reach the server.".
         present(updateNotice(IslandNoticeService::Tone::warning, QStringLiteral("exclamationmark"),
@@ -109,7 +101,7 @@ QCoro::Task<> ShareLinkService::revoke(ShareSummary link)
     if (!self)
         co_return;
     if (!removed) {
-        qCCritical(lcShare).noquote() << "revoke:" << described(removed.error());
+        qCCritical(lcShare).noquote() << "revoke:" << removed.error().logText();
         platform::beep();
         co_return;
     }

@@ -52,6 +52,22 @@ bool isReadable(const QString &path)
     return native && ::access(native->constData(), R_OK) == 0;
 }
 
+bool isThere(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat info {};
+    return native && ::lstat(native->constData(), &info) == 0;
+}
+
+/// A regular file or a folder: a named pipe, a socket or a device has no bytes to send, and
+/// opening one could wait for ever.
+bool isFileOrFolder(const QString &path)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    struct stat info {};
+    return native && ::stat(native->constData(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+}
+
 /// Item by item, the first that may not go. Reads the disk.
 std::optional<ItemRefusal> checkItems(const QStringList &paths)
 {
@@ -60,7 +76,7 @@ std::optional<ItemRefusal> checkItems(const QStringList &paths)
         if (ShareLinkService::blockedExtensions().contains(lowerExtension(name)))
             return ItemRefusal{ItemRefusal::Reason::blocked, name};
         const QString resolved = platform::resolvingSymlinks(path);
-        if (!isReadable(resolved) || isTrashFolder(platform::fileUrl(platform::deletingLastPathComponent(resolved)))
+        if (!isFileOrFolder(resolved) || !isReadable(resolved) || isTrashFolder(platform::fileUrl(platform::deletingLastPathComponent(resolved)))
             || isProtectedStandardLocation(platform::fileUrl(resolved)))
             return ItemRefusal{ItemRefusal::Reason::cannotSend, name};
     }
@@ -156,6 +172,7 @@ QFuture<std::optional<ItemRefusal>> checkOnPool(const QStringList &paths)
 struct Look {
     QString resolved;
     bool folder = false;
+    bool special = false; ///< there, and neither a regular file nor a folder
 };
 
 QFuture<Look> lookOnPool(const QString &path)
@@ -164,6 +181,7 @@ QFuture<Look> lookOnPool(const QString &path)
         Look look;
         look.resolved = platform::resolvingSymlinks(path);
         look.folder = isFolder(look.resolved);
+        look.special = !look.folder && isThere(look.resolved) && !isFileOrFolder(look.resolved);
         return look;
     });
 }
@@ -328,6 +346,9 @@ QCoro::Task<std::expected<SharePayload, SharePayloadError>> ShareLinkService::ma
             co_return std::unexpected(SharePayloadError(platform::PosixError::cancelled()));
         const QUrl resolved = platform::fileUrl(look->resolved);
         if (!look->folder) {
+            // Swapped in after the check: refused before its size or preview is read.
+            if (look->special)
+                co_return std::unexpected(SharePayloadError(platform::PosixError::fromErrno(ENXIO)));
             const std::optional<std::expected<qint64, platform::PosixError>> size = co_await platform::settled(sizeOnPool(resolved));
             if (!size)
                 co_return std::unexpected(SharePayloadError(platform::PosixError::cancelled()));

@@ -1,5 +1,6 @@
 #include "share/ShareLinkService.h"
 
+#include "account/AuthBridge.h"
 #include "account/AuthClient.h"
 #include "model/ChangedField.h"
 #include "model/locations/LocationNames.h"
@@ -173,7 +174,7 @@ QCoro::Task<> ShareLinkService::refresh()
             }
         } else {
             setLoadFailed(true);
-            qCCritical(lcShare).noquote() << "share list:" << listed.error().text();
+            qCCritical(lcShare).noquote() << "share list:" << listed.error().logText();
         }
     }
     const auto usage = co_await m_client.get<ShareUsage>(QStringLiteral("/shares/usage"));
@@ -188,7 +189,7 @@ QCoro::Task<> ShareLinkService::refresh()
             setRegionBlocked(true);
         } else {
             setLoadFailed(true);
-            qCCritical(lcShare).noquote() << "share usage:" << usage.error().text();
+            qCCritical(lcShare).noquote() << "share usage:" << usage.error().logText();
         }
         setHasLoaded(true);
         rebuildSidebar();
@@ -251,15 +252,23 @@ QString ShareLinkService::stateText(const ShareSummary &link)
 
 QString ShareLinkService::displayName(const ShareSummary &link)
 {
+    // Either name came from outside (the service's text, or a file's name as it was sent): no
+    // bidirectional control in it may turn the text around it ("evil\u202Egnp.exe").
     if (!link.encrypted)
-        return link.name;
+        return AuthBridge::sanitizedDisplayName(link.name);
     const std::optional<ShareKeyStore::Entry> entry = ShareKeyStore::shared().entry(link.id);
     if (!entry)
         return tr("Encrypted file", "Share link name, when this computer does not hold the link's key");
-    return entry->name;
+    return AuthBridge::sanitizedDisplayName(entry->name);
 }
 
-void ShareLinkService::showFailure(const std::optional<ShareLinkError> &failure, QPointer<BrowserState> pane)
+QString ShareLinkService::nothingSentText(bool began)
+{
+    return began ? tr("The link was not made.", "Share failure after some of the upload went out")
+                 : tr("Nothing was sent.", "Share failure");
+}
+
+void ShareLinkService::showFailure(const std::optional<ShareLinkError> &failure, QPointer<BrowserState> pane, bool began)
 {
     const ShareLinkError error = failure.value_or(ShareLinkError::of(ShareLinkError::Kind::network));
     if (error.kind == ShareLinkError::Kind::cancelled)
@@ -289,7 +298,7 @@ void ShareLinkService::showFailure(const std::optional<ShareLinkError> &failure,
         notice.subtitle = tr("Everything else in Wrenfold works as usual.", "Share failure: the service is not offered in the region");
         break;
     default:
-        notice.subtitle = tr("Nothing was sent.", "Share failure");
+        notice.subtitle = nothingSentText(began);
         break;
     }
     if (error.kind == ShareLinkError::Kind::notSignedIn)
@@ -383,14 +392,14 @@ QCoro::Task<> ShareLinkService::offer(QList<QUrl> urls, QPointer<BrowserState> p
     ShareComposer::shared().begin(urls, pane);
 }
 
-void ShareLinkService::showRefusal(const QString &reason, QPointer<BrowserState> pane)
+void ShareLinkService::showRefusal(const QString &reason, QPointer<BrowserState> pane, bool began)
 {
     IslandNoticeService::Notice notice;
     notice.id = QUuid::createUuid();
     notice.tone = IslandNoticeService::Tone::warning;
     notice.symbol = QStringLiteral("exclamationmark");
     notice.title = reason;
-    notice.subtitle = tr("Nothing was sent.", "Share link refusal subtitle");
+    notice.subtitle = nothingSentText(began);
     notice.autoDismiss = 6;
     notice.state = std::move(pane);
     IslandNoticeService::shared().show(notice);

@@ -122,11 +122,14 @@ public:
     /// "Uploading…".
     static QString stateText(const ShareSummary &link);
     /// The name to show: an encrypted link's name from the key store, "Encrypted file" when
-    /// this computer holds none; a plain link's own name.
+    /// this computer holds none; a plain link's own name. Without control or format characters
+    /// (no bidirectional control), as the sign-in name. GUI thread.
     static QString displayName(const ShareSummary &link);
     /// Shows a failed share's warning notice, owned by `pane`; a cancelled share shows nothing.
-    /// An error that is no ShareLinkError (none here) counts as a network failure.
-    static void showFailure(const std::optional<ShareLinkError> &error, QPointer<BrowserState> pane);
+    /// An error that is no ShareLinkError (none here) counts as a network failure. Once the
+    /// upload `began`, sealed bytes may have gone out: the notice says the link was not made
+    /// rather than that nothing was sent.
+    static void showFailure(const std::optional<ShareLinkError> &error, QPointer<BrowserState> pane, bool began = false);
     /// The island notice, or an alert with one "OK" when no window shows the island.
     static void present(const IslandNoticeService::Notice &notice);
     /// Whether a new link's address goes on the clipboard: the setting, true when absent or
@@ -176,7 +179,8 @@ public:
     /// one task: the items checked, the allowance read, the payload packed, sealed under a new
     /// key, announced, uploaded with a row in the transfer island whose cancel button stops it,
     /// completed, its key kept, and the created notice shown for `pane`. While it runs
-    /// isSharing() holds and a second call only beeps. Returns at once. GUI thread.
+    /// isSharing() holds and a second call only beeps. Without the share terms accepted on this
+    /// computer nothing starts: the terms-required failure is shown. Returns at once. GUI thread.
     void share(QList<QUrl> urls, ShareExpiry expiry, std::optional<QString> password, bool allowDownload, bool showName,
                QPointer<BrowserState> pane);
     /// Cancels the running share, as the island's cancel button does.
@@ -190,10 +194,13 @@ public:
     static void showCreatedNotice(const ShareSummary &link, QPointer<BrowserState> pane, bool keyKept = true);
     /// Moves `pane` to the Links You Sent page, pushing history.
     static void showSharedPage(QPointer<BrowserState> pane);
-    /// The warning notice of items that cannot be sent: the reason, "Nothing was sent.", 6 s.
-    static void showRefusal(const QString &reason, QPointer<BrowserState> pane);
+    /// The warning notice of items that cannot be sent: the reason, "Nothing was sent." (once
+    /// the upload `began`: "The link was not made."), 6 s.
+    static void showRefusal(const QString &reason, QPointer<BrowserState> pane, bool began = false);
     /// The warning notice that asks the person to sign in first, 10 s.
     static void showSignInNotice(QPointer<BrowserState> pane);
+    /// "Nothing was sent.", or once the upload began "The link was not made.".
+    static QString nothingSentText(bool began);
 
     /// The setting that shows the Sharing section in the sidebar: absent or not a boolean
     /// means shown.

@@ -1,6 +1,8 @@
 #include "share/ShareLinkUploader.h"
 
+#include "account/MakerServices.h"
 #include "platform/Paths.h"
+#include "share/ShareItemFile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
@@ -33,12 +35,21 @@ QNetworkRequest putRequest(const QUrl &url, int transferTimeoutMs)
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A storage that answers with another address is refused, never followed: the payload
+    // goes only where the service said.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
 ShareUploadError linkError(ShareLinkError::Kind kind)
 {
     return ShareUploadError(ShareLinkError::of(kind));
+}
+
+/// The service's fault of an address it named that is no web address of ours to send to.
+ShareUploadError foreignAddress()
+{
+    return ShareUploadError(ShareLinkError::server(200, QStringLiteral("ADDRESS")));
 }
 
 } // namespace
@@ -139,6 +150,10 @@ QCoro::Task<ShareLinkUploader::Sent> ShareLinkUploader::send(QNetworkReply *repl
 QCoro::Task<std::expected<void, ShareUploadError>> ShareLinkUploader::put(QByteArray data, QUrl url, QString contentType,
                                                                           platform::CancelToken token)
 {
+    // The address is the service's text: a "file:" one would have the network session write
+    // over a local file.
+    if (!MakerServices::isAllowedAddress(url))
+        co_return std::unexpected(foreignAddress());
     QNetworkRequest request = putRequest(url, m_transferTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     const Sent sent = co_await send(m_session->put(request, data), std::move(token));
@@ -148,11 +163,13 @@ QCoro::Task<std::expected<void, ShareUploadError>> ShareLinkUploader::put(QByteA
 QCoro::Task<std::expected<void, ShareUploadError>> ShareLinkUploader::put(QUrl file, QUrl url, QString contentType,
                                                                           platform::CancelToken token)
 {
+    if (!MakerServices::isAllowedAddress(url))
+        co_return std::unexpected(foreignAddress());
     const std::optional<QString> path = platform::localPath(file);
     const std::optional<QByteArray> native = path ? platform::nativePath(*path) : std::nullopt;
     if (!native)
         co_return std::unexpected(ShareUploadError(platform::PosixError::fromErrno(ENOENT)));
-    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openItemToSend(*native);
     if (fd < 0)
         co_return std::unexpected(ShareUploadError(platform::PosixError::fromErrno(errno)));
     auto *device = new QFile;
@@ -171,6 +188,8 @@ QCoro::Task<std::expected<void, ShareUploadError>> ShareLinkUploader::put(QUrl f
 
 QCoro::Task<std::expected<QString, ShareUploadError>> ShareLinkUploader::putPart(QByteArray data, QUrl url, platform::CancelToken token)
 {
+    if (!MakerServices::isAllowedAddress(url))
+        co_return std::unexpected(foreignAddress());
     const QNetworkRequest request = putRequest(url, m_transferTimeoutMs);
     const Sent sent = co_await send(m_session->put(request, data), std::move(token));
     if (!sent.checked)

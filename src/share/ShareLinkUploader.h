@@ -21,7 +21,9 @@ class QTimer;
 namespace wf {
 
 /// The transport of one link's upload: PUT requests to the storage addresses the share service
-/// handed out, through a network session of its own that keeps no cookies and no cache. Each
+/// handed out, through a network session of its own that keeps no cookies and no cache and
+/// follows no redirect (one fails as (3xx, "UPLOAD")). An address that is not https (or http
+/// to 127.0.0.1) fails as (200, "ADDRESS") before anything is read or sent. Each
 /// request gives up after 60 s without progress, and every request after the uploader has
 /// lived 6 hours. `onProgress` gets the bytes sent since its last call. GUI thread.
 class ShareLinkUploader : public QObject

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/SettledFuture.h"
 #include "platform/ThreadPools.h"
+#include "share/ShareItemFile.h"
 #include "share/ShareLinkClient.h"
 #include "share/ShareLinkUploader.h"
 
@@ -44,7 +45,7 @@ PartBytes readPart(const QString &path, qint64 offset, qint64 length)
     const std::optional<QByteArray> native = platform::nativePath(path);
     if (!native)
         return {std::unexpected(platform::PosixError::fromErrno(ENOENT))};
-    const int fd = ::open(native->constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openItemToSend(*native);
     if (fd < 0)
         return {std::unexpected(platform::PosixError::fromErrno(errno))};
     QByteArray bytes(length, Qt::Uninitialized);

@@ -66,10 +66,11 @@ QByteArray metaText(const QString &name, const QString &contentType, qint64 size
 
 /// Encrypts `source` into `output` on the user-initiated pool, checking the size written.
 /// Started outside the coroutine: GCC 12 mangles a lambda's captures inside one.
-QFuture<Encrypted> encryptOnPool(const QString &source, const QString &output, const ShareLinkKey &key, qint64 plainSize)
+QFuture<Encrypted> encryptOnPool(const QString &source, const QString &output, const ShareLinkKey &key, qint64 plainSize,
+                                 const platform::CancelToken &token)
 {
-    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source, output, key, plainSize]() -> Encrypted {
-        const std::expected<void, ShareCryptoError> written = ShareLinkCrypto::encryptFile(source, output, key, platform::CancelToken());
+    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [source, output, key, plainSize, token]() -> Encrypted {
+        const std::expected<void, ShareCryptoError> written = ShareLinkCrypto::encryptFile(source, output, key, token);
         if (!written)
             return std::unexpected(SharePayloadError(written.error()));
         // The size announced is what the encryption wrote for the size packing measured; a
@@ -118,7 +119,7 @@ qint64 SharePayload::sealedSize(qint64 plainSize)
     return ShareLinkCrypto::kHeaderSize + plainSize + ShareLinkCrypto::kTagSize * chunks;
 }
 
-QCoro::Task<std::expected<void, SharePayloadError>> SharePayload::seal(ShareLinkKey key)
+QCoro::Task<std::expected<void, SharePayloadError>> SharePayload::seal(ShareLinkKey key, platform::CancelToken token)
 {
     if (!scratch) {
         std::expected<void, platform::PosixError> made = makeScratch();
@@ -132,7 +133,7 @@ QCoro::Task<std::expected<void, SharePayloadError>> SharePayload::seal(ShareLink
     const QString output = *folder + u'/' + QLatin1String(kSealedFileName);
     const qint64 plainSize = sizeBytes;
 
-    const std::optional<Encrypted> encrypted = co_await platform::settled(encryptOnPool(*source, output, key, plainSize));
+    const std::optional<Encrypted> encrypted = co_await platform::settled(encryptOnPool(*source, output, key, plainSize, token));
     if (!encrypted)
         co_return std::unexpected(cryptoError(ShareCryptoError::Kind::cancelled));
     if (!*encrypted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archives/ArchiveError.h"
+#include "platform/CancelToken.h"
 #include "platform/PosixError.h"
 #include "share/ShareLinkCrypto.h"
 #include "share/ShareLinkError.h"
@@ -65,9 +66,10 @@ struct SharePayload {
     /// Encrypts `file` with `key` into "payload.wrenfold" in the scratch folder (made when
     /// there is none) on the user-initiated pool, seals the metadata (name, type, size before
     /// sealing) and the preview, then points `file` and `sizeBytes` at the encrypted file.
+    /// `token` stops the encryption between chunks (a cancelled failure).
     /// The size is what the encryption wrote, checked against the file on disk. The payload
     /// must outlive the task. GUI thread.
-    QCoro::Task<std::expected<void, SharePayloadError>> seal(ShareLinkKey key);
+    QCoro::Task<std::expected<void, SharePayloadError>> seal(ShareLinkKey key, platform::CancelToken token = {});
     /// Removes the scratch folder and everything in it, ignoring failures; `scratch` keeps its
     /// value. Touches the disk.
     void removeScratch();

@@ -1,5 +1,7 @@
 #include "share/ShareRecords.h"
 
+#include "account/MakerServices.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHashFunctions>
 #include <QtCore/QMimeDatabase>
@@ -439,5 +441,32 @@ Decoded<APIError> APIError::fromJson(const QJsonValue &json, const JsonContext &
 }
 
 } // namespace ShareClientRecords
+
+// ---- addresses ----------------------------------------------------------------------------
+
+bool namesOnlyServiceAddresses(const ShareSummary &summary)
+{
+    return MakerServices::isAllowedAddress(summary.url);
+}
+
+bool namesOnlyServiceAddresses(const QList<ShareSummary> &summaries)
+{
+    return std::ranges::all_of(summaries, [](const ShareSummary &summary) { return namesOnlyServiceAddresses(summary); });
+}
+
+bool namesOnlyServiceAddresses(const CreatedShare &created)
+{
+    if (!namesOnlyServiceAddresses(created.summary))
+        return false;
+    if (created.previewUploadUrl && !MakerServices::isAllowedAddress(*created.previewUploadUrl))
+        return false;
+    const auto *single = std::get_if<ShareUpload::Single>(&created.upload.plan);
+    return !single || MakerServices::isAllowedAddress(single->url);
+}
+
+bool namesOnlyServiceAddresses(const ShareClientRecords::PartsReply &reply)
+{
+    return std::ranges::all_of(reply.parts, [](const SharePartURL &part) { return MakerServices::isAllowedAddress(part.url); });
+}
 
 } // namespace wf

@@ -217,4 +217,18 @@ struct APIError {
 
 } // namespace ShareClientRecords
 
+/// Whether every address a reply names (a link's own, its upload, preview and part addresses)
+/// is one the app may follow: https, or http to 127.0.0.1, as MakerServices::isAllowedAddress()
+/// says. A reply's addresses are the service's text: a "file:" one would write over a local
+/// file. Records that name none are always true. Pure.
+bool namesOnlyServiceAddresses(const ShareSummary &summary);
+bool namesOnlyServiceAddresses(const QList<ShareSummary> &summaries);
+bool namesOnlyServiceAddresses(const CreatedShare &created);
+bool namesOnlyServiceAddresses(const ShareClientRecords::PartsReply &reply);
+template<typename T>
+bool namesOnlyServiceAddresses(const T &)
+{
+    return true;
+}
+
 } // namespace wf

@@ -20,8 +20,9 @@ public:
 
     virtual ~ShareTransfers() = default;
 
-    /// Something is being prepared: the island shows and stays until the matching end.
-    virtual void beginPreparing() = 0;
+    /// Something is being prepared: the island shows and stays until the matching end, with a
+    /// cancel button that calls `cancel`.
+    virtual void beginPreparing(std::function<void()> cancel) = 0;
     virtual void endPreparing() = 0;
     /// Lists one running upload of one item, `source` under `label`, going to `destination`,
     /// of `totalBytes`; the island's cancel button calls `cancel`. Answers the row's id.

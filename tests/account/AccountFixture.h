@@ -46,6 +46,17 @@ protected:
         return QUrl(QStringLiteral("wrenfold://auth/callback?state=") + bridge.pendingNonce().value_or(QString()) + extra);
     }
 
+    /// Ann's session, kept in the keyring as an earlier run of the app left it.
+    AuthClient::Session keepStoredSession()
+    {
+        const AuthClient::Session stored{QStringLiteral("a"), QStringLiteral("r"),
+                                         {QStringLiteral("1"), QStringLiteral("ann@example.org"), QStringLiteral("Ann Example")}};
+        keyring.write(QString::fromLatin1(AuthClient::kService), QString::fromLatin1(AuthClient::kAccount), AuthClient::label(),
+                      QJsonDocument(stored.toJson()).toJson(QJsonDocument::Compact))
+            .waitForFinished();
+        return stored;
+    }
+
     FakeMakerService service;
     platform::MemorySecretStore keyring;
     AuthClient client;

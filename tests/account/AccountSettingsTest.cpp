@@ -9,6 +9,8 @@
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
+#include <QtGui/QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace wf {
@@ -32,6 +34,12 @@ protected:
         return page.stateRow();
     }
     static PillButton *button(SettingsRow *row) { return qobject_cast<PillButton *>(row->trailing()); }
+    /// What a screen reader says of the row's button: its name, then its description.
+    static std::pair<QString, QString> spoken(SettingsRow *row)
+    {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(row->trailing());
+        return read ? std::pair(read->text(QAccessible::Name), read->text(QAccessible::Description)) : std::pair<QString, QString>();
+    }
 };
 
 TEST_F(AccountSettingsTest, TheRowFollowsTheSignInAndItsButtonsDriveIt)
@@ -47,6 +55,7 @@ TEST_F(AccountSettingsTest, TheRowFollowsTheSignInAndItsButtonsDriveIt)
     ASSERT_TRUE(button(row));
     EXPECT_EQ(button(row)->text(), QStringLiteral("Sign in"));
     EXPECT_EQ(button(row)->style(), PillButton::Style::prominent);
+    EXPECT_EQ(spoken(row), std::pair(QStringLiteral("Sign in"), QStringLiteral("Not signed in")));
     button(row)->click();
     EXPECT_EQ(bridge.state().kind, Kind::signingIn);
     EXPECT_EQ(opened.size(), 1);
@@ -89,6 +98,7 @@ TEST_F(AccountSettingsTest, TheRowFollowsTheSignInAndItsButtonsDriveIt)
     ASSERT_TRUE(button(row));
     EXPECT_EQ(button(row)->text(), QStringLiteral("Sign Out"));
     EXPECT_EQ(button(row)->style(), PillButton::Style::secondary);
+    EXPECT_EQ(spoken(row), std::pair(QStringLiteral("Sign Out"), QStringLiteral("ann@example.org, ann@example.org")));
     EXPECT_FALSE(page.keyringRow()) << "the keyring keeps the session";
     button(row)->click();
     EXPECT_EQ(bridge.state().kind, Kind::signedOut);
@@ -97,11 +107,7 @@ TEST_F(AccountSettingsTest, TheRowFollowsTheSignInAndItsButtonsDriveIt)
 
 TEST_F(AccountSettingsTest, ShowingThePageReadsTheStoredSessionAndANoteTellsOfOneKeptUntilQuitting)
 {
-    const AuthClient::Session stored{QStringLiteral("a"), QStringLiteral("r"),
-                                     {QStringLiteral("1"), QStringLiteral("ann@example.org"), QStringLiteral("Ann Example")}};
-    keyring.write(QString::fromLatin1(AuthClient::kService), QString::fromLatin1(AuthClient::kAccount), AuthClient::label(),
-                  QJsonDocument(stored.toJson()).toJson(QJsonDocument::Compact))
-        .waitForFinished();
+    const AuthClient::Session stored = keepStoredSession();
     AccountSettings page(bridge, client);
     EXPECT_FALSE(client.isLoaded()) << "made, not shown: nothing read";
     page.show();

@@ -61,13 +61,34 @@ public:
             answer.never = true;
             return answer;
         }
+        /// A body of `bytes` spaces after "[", written as the reader takes it (never held
+        /// whole), with its "Content-Length" or, without `withLength`, until the connection
+        /// closes.
+        static Answer endless(qint64 bytes, bool withLength)
+        {
+            Answer answer;
+            answer.streamed = bytes;
+            answer.streamedWithLength = withLength;
+            return answer;
+        }
         int status;
         QByteArray body;
         int delayMs;
         bool never = false;
         QList<QPair<QByteArray, QByteArray>> headers;
+        qint64 streamed = 0;
+        bool streamedWithLength = true;
     };
+    /// How many bytes of streamed bodies went out, all told.
+    qint64 streamedOut = 0;
     static Answer json(int status, const QJsonObject &body) { return {status, QJsonDocument(body).toJson(QJsonDocument::Compact)}; }
+    /// A redirect (301, 302, 307, 308) to `location`.
+    static Answer redirect(int status, const QByteArray &location)
+    {
+        Answer answer(status);
+        answer.headers.append({QByteArrayLiteral("Location"), location});
+        return answer;
+    }
 
     FakeMakerService()
     {
@@ -168,22 +189,7 @@ public:
         if (!m_storage.isListening())
             startStorage();
         const QString base = storageBase() + QStringLiteral("/__storage/") + id;
-        QJsonObject created{{QStringLiteral("id"), id}, {QStringLiteral("url"), QStringLiteral("https://wrenfold.link/s/") + id},
-                            {QStringLiteral("status"), QStringLiteral("UPLOADING")}, {QStringLiteral("name"), QStringLiteral("Encrypted")},
-                            {QStringLiteral("kind"), QStringLiteral("OTHER")}, {QStringLiteral("fileCount"), 1},
-                            {QStringLiteral("sizeBytes"), 0}, {QStringLiteral("downloadCount"), 0},
-                            {QStringLiteral("hasPassword"), false}, {QStringLiteral("encrypted"), true},
-                            {QStringLiteral("expiresAt"), QStringLiteral("2027-01-07T10:00:00Z")},
-                            {QStringLiteral("createdAt"), QStringLiteral("2026-12-31T10:00:00Z")},
-                            {QStringLiteral("uploadExpiresIn"), 3600}};
-        if (multipart)
-            created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("multipart")},
-                                                                 {QStringLiteral("partSize"), multipart->first},
-                                                                 {QStringLiteral("partCount"), multipart->second}});
-        else
-            created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("single")}, {QStringLiteral("url"), base}});
-        if (previewAddress)
-            created.insert(QStringLiteral("previewUploadUrl"), base + QStringLiteral("/preview"));
+        QJsonObject created = createdShare(id, multipart, previewAddress);
         answer("POST /shares", json(200, created));
         m_handlers.insert("POST /shares/" + id.toUtf8() + "/parts", [this, base](const Request &request) {
             QList<qint64> numbers;
@@ -193,7 +199,8 @@ public:
                 numbers = partNumbersAnswered(numbers);
             QJsonArray parts;
             for (const qint64 number : std::as_const(numbers))
-                parts.append(QJsonObject{{QStringLiteral("partNumber"), number}, {QStringLiteral("url"), base + u'/' + QString::number(number)}});
+                parts.append(QJsonObject{{QStringLiteral("partNumber"), number},
+                                         {QStringLiteral("url"), partAddressAnswered ? partAddressAnswered(number) : base + u'/' + QString::number(number)}});
             return json(200, {{QStringLiteral("parts"), parts}});
         });
         created.insert(QStringLiteral("status"), QStringLiteral("READY"));
@@ -221,9 +228,37 @@ public:
             return json(200, created);
         });
     }
+    /// The answer offerShare() gives "POST /shares", for a test that changes it (an address
+    /// of another scheme, say) and answers it itself.
+    QJsonObject createdShare(const QString &id, std::optional<std::pair<qint64, qint64>> multipart = std::nullopt, bool previewAddress = false)
+    {
+        if (!m_storage.isListening())
+            startStorage();
+        const QString base = storageBase() + QStringLiteral("/__storage/") + id;
+        QJsonObject created{{QStringLiteral("id"), id}, {QStringLiteral("url"), QStringLiteral("https://wrenfold.link/s/") + id},
+                            {QStringLiteral("status"), QStringLiteral("UPLOADING")}, {QStringLiteral("name"), QStringLiteral("Encrypted")},
+                            {QStringLiteral("kind"), QStringLiteral("OTHER")}, {QStringLiteral("fileCount"), 1},
+                            {QStringLiteral("sizeBytes"), 0}, {QStringLiteral("downloadCount"), 0},
+                            {QStringLiteral("hasPassword"), false}, {QStringLiteral("encrypted"), true},
+                            {QStringLiteral("expiresAt"), QStringLiteral("2027-01-07T10:00:00Z")},
+                            {QStringLiteral("createdAt"), QStringLiteral("2026-12-31T10:00:00Z")},
+                            {QStringLiteral("uploadExpiresIn"), 3600}};
+        if (multipart)
+            created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("multipart")},
+                                                                 {QStringLiteral("partSize"), multipart->first},
+                                                                 {QStringLiteral("partCount"), multipart->second}});
+        else
+            created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("single")}, {QStringLiteral("url"), base}});
+        if (previewAddress)
+            created.insert(QStringLiteral("previewUploadUrl"), base + QStringLiteral("/preview"));
+        return created;
+    }
     /// Turns the part numbers a batch asked for into those its reply names (tests of a
     /// service that answers wrongly); none: as asked.
     std::function<QList<qint64>(QList<qint64>)> partNumbersAnswered;
+    /// The address a part's reply names for its number (tests of a service that answers an
+    /// address of another scheme or host); none: the storage's.
+    std::function<QString(qint64)> partAddressAnswered;
     /// Where the storage keeps the bytes of `path` ("/__storage/s1" once completed,
     /// "/__storage/s1/2", "/__storage/s1/preview"); empty when nothing was stored there.
     QString storedFile(const QString &path) const { return m_stored.value(path).file; }
@@ -385,8 +420,12 @@ private:
         return m_answers.value(route, Answer{404, R"({"error":"NOT_FOUND"})"});
     }
 
-    static void respond(QTcpSocket *socket, const Answer &answer)
+    void respond(QTcpSocket *socket, const Answer &answer)
     {
+        if (answer.streamed > 0) {
+            stream(socket, answer);
+            return;
+        }
         QByteArray extra;
         for (const auto &[name, value] : answer.headers)
             extra += name + ": " + value + "\r\n";
@@ -399,6 +438,34 @@ private:
             alive->write(bytes);
             alive->disconnectFromHost();
         });
+    }
+
+    void stream(QTcpSocket *socket, const Answer &answer)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: application/json\r\n";
+        if (answer.streamedWithLength)
+            head += "Content-Length: " + QByteArray::number(answer.streamed + 1) + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n[");
+        auto left = std::make_shared<qint64>(answer.streamed);
+        const QPointer<QTcpSocket> alive(socket);
+        const auto more = [this, alive, left] {
+            // A chunk at a time, and only once the last has mostly gone: the server holds
+            // about a mebibyte however long the body.
+            constexpr qint64 kChunk = 1 << 20;
+            static const QByteArray spaces(kChunk, ' ');
+            if (!alive || alive->state() != QAbstractSocket::ConnectedState || alive->bytesToWrite() > kChunk / 2)
+                return;
+            if (*left <= 0) {
+                alive->disconnectFromHost();
+                return;
+            }
+            const qint64 chunk = std::min(*left, kChunk);
+            *left -= chunk;
+            streamedOut += chunk;
+            alive->write(spaces.constData(), chunk);
+        };
+        QObject::connect(socket, &QIODevice::bytesWritten, socket, more);
+        more();
     }
 
     QTcpServer m_server;

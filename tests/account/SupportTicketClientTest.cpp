@@ -145,6 +145,7 @@ TEST_F(SupportTicketClientTest, RefusalsBecomeTheirErrors)
         FakeMakerService::Answer answer;
         SupportTicketError error;
         QString text;
+        bool readUpToTheLimitOnly = false; ///< what came is checked: the reading stopped at the limit
     };
     const Case cases[] = {
         {"unverified e-mail", {403, R"({"error":"TICKET_EMAIL_UNVERIFIED"})"}, SupportTicketError::of(Kind::emailUnverified),
@@ -162,14 +163,21 @@ TEST_F(SupportTicketClientTest, RefusalsBecomeTheirErrors)
         {"not found", {404, {}}, SupportTicketError::server(404), {}},
         {"undecodable success", {201, "{\"id\":"}, SupportTicketError::server(200), {}},
         {"success without an id", {201, "{}"}, SupportTicketError::server(200), {}},
+        {"a success of 400 MB, stopped at its limit", FakeMakerService::Answer::endless(qint64(400) << 20, false),
+         SupportTicketError::server(200), {}, true},
+        {"a success whose length says 400 MB", FakeMakerService::Answer::endless(qint64(400) << 20, true), SupportTicketError::server(200), {}},
     };
     signIn();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service.script("POST /tickets", c.answer);
+        service.streamedOut = 0;
         const Outcome outcome = submit(ticket(), {});
         ASSERT_FALSE(outcome.has_value());
         EXPECT_EQ(outcome.error(), c.error);
+        if (c.readUpToTheLimitOnly) {
+            EXPECT_LT(service.streamedOut, qint64(32) << 20) << "read past the limit";
+        }
         if (!c.text.isEmpty()) {
             EXPECT_EQ(outcome.error().text(), c.text);
         }

@@ -328,7 +328,7 @@ TEST_F(CoworkLinkCreationTest, TheChecksComeInTurnAndNoneAsksOrSendsAnything)
         bool signedIn;
         QString failure;
     };
-    const QString signIn = QStringLiteral("The person has to sign in to Wrenfold before sharing; ask them to open Shared in the sidebar.");
+    const QString signIn = QStringLiteral("The person has to sign in to Wrenfold before sharing; ask them to sign in in Settings › Account.");
     const Case cases[] = {
         {{}, false, QStringLiteral("Say which files, in paths.")},
         {{{QStringLiteral("paths"), list({report, folder + QStringLiteral("/gone.txt")})}}, false, QStringLiteral("Not on disk: gone.txt")},
@@ -353,6 +353,19 @@ TEST_F(CoworkLinkCreationTest, TheChecksComeInTurnAndNoneAsksOrSendsAnything)
     }
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_TRUE(shareRequests().isEmpty());
+}
+
+TEST_F(CoworkLinkCreationTest, WithoutTheTermsAcceptedTheToolAnswersBeforeAskingAndSendsNothing)
+{
+    signIn();
+    service.settings.remove(QLatin1String(ShareTerms::kAcceptedVersionKey));
+    offer(QStringLiteral("t1"));
+    service.requests.clear();
+    EXPECT_EQ(errorOf(call(QStringLiteral("create_shared_link"), {{QStringLiteral("paths"), file(QStringLiteral("app.log"))}})),
+              QStringLiteral("The person has to read and accept the share terms before a link can be sent; ask them to open Settings › Links."));
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(shareRequests().isEmpty());
+    EXPECT_FALSE(ShareLinkService::shared().isSharing());
 }
 
 TEST_F(CoworkLinkCreationTest, ThePersonIsAlwaysAskedAndANoSendsNothing)

@@ -230,6 +230,30 @@ TEST_F(TransferIslandTest, TheCapsuleButtonsActOnTheFocusedOperation)
     }
 }
 
+TEST_F(TransferIslandTest, ALinkBeingPreparedCanBeCancelledFromTheCapsule)
+{
+    int cancelled = 0;
+    service->beginPreparing(true, [&] { ++cancelled; });
+    ASSERT_TRUE(island());
+    auto *capsule = qobject_cast<TransferCapsule *>(island()->faceWidget());
+    ASSERT_TRUE(capsule);
+    EXPECT_EQ(capsule->summary().subtitle, QStringLiteral("Preparing the link"));
+    QStringList buttons;
+    for (QAbstractButton *button : capsule->findChildren<QAbstractButton *>())
+        buttons << button->objectName();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("island.cancel")});
+    click("island.cancel");
+    EXPECT_EQ(cancelled, 1);
+    service->endPreparing(true);
+
+    // A drop's reading offers none: it ends by itself.
+    service->beginPreparing();
+    capsule = qobject_cast<TransferCapsule *>(island()->faceWidget());
+    ASSERT_TRUE(capsule);
+    EXPECT_TRUE(capsule->findChildren<QAbstractButton *>().isEmpty());
+    service->endPreparing();
+}
+
 TEST_F(TransferIslandTest, AFailedArchiveJobShowsItsWholeReason)
 {
     const QString reason = QStringLiteral("The archive \u201choliday photos 2024.zip\u201d couldn\u2019t be extracted: its entry "

@@ -2,9 +2,13 @@
 // tint, progress, sparkline and controls it gives, and the results of finished operations.
 
 #include "operations/TransferSummary.h"
+
+#include "operations/FileTransferService.h"
+#include "operations/ShareTransferRows.h"
 #include "operations/TrashFolders.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
+#include "platform/TimeSource.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +328,22 @@ TEST(TransferSummary, FollowsTheFocusedOperationOrTheResult)
         EXPECT_EQ(summary.control, expected.control);
         EXPECT_EQ(summary.totalSpeedLine, expected.speedLine);
     }
+}
+
+TEST(TransferSummary, ALinkBeingPreparedIsNamedAsSuchUnlessADropIsPreparedToo)
+{
+    FileTransferService service(platform::TimeSource::system());
+    ShareTransferRows rows(service);
+    const auto subtitle = [&] {
+        return TransferSummary::make(service.operations(), service.preparingCount() > 0, nullptr, service.preparesOnlyLinks()).subtitle;
+    };
+    rows.beginPreparing({});
+    EXPECT_EQ(subtitle(), QStringLiteral("Preparing the link"));
+    service.beginPreparing(); // a drop read at the same time
+    EXPECT_EQ(subtitle(), QStringLiteral("Reading the dropped items"));
+    service.endPreparing();
+    EXPECT_EQ(subtitle(), QStringLiteral("Preparing the link"));
+    rows.endPreparing();
+    EXPECT_EQ(service.preparingCount(), 0);
+    EXPECT_FALSE(service.preparesOnlyLinks());
 }

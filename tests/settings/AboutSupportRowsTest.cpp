@@ -89,5 +89,24 @@ TEST_F(AboutSupportRowsTest, SignedInTheRowsOpenTheFormAndASignOutRedrawsThem)
     EXPECT_FALSE(button(QStringLiteral("about.contactSupport"))->isVisibleTo(page));
 }
 
+TEST_F(AboutSupportRowsTest, AfterARestartTheStoredSessionIsReadAndTheRowsOpenTheForm)
+{
+    // The session an earlier run kept, and a session store and bridge as a new run makes them.
+    keepStoredSession();
+    AuthClient restarted;
+    AuthBridge restartedBridge{restarted};
+    QWidget other;
+    auto *about = new AboutSettings(updater, kBuild, &other, &restartedBridge);
+    EXPECT_FALSE(restarted.isLoaded()) << "made, not shown: nothing read";
+    other.show();
+    for (const QString &id : {QStringLiteral("about.contactSupport"), QStringLiteral("about.reportBug")}) {
+        SCOPED_TRACE(id.toStdString());
+        auto *chevron = about->findChild<QAbstractButton *>(id);
+        ASSERT_NE(chevron, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return chevron->isVisibleTo(about); }, 10000));
+        EXPECT_FALSE(about->findChild<QAbstractButton *>(id + QStringLiteral(".register"))->isVisibleTo(about));
+    }
+}
+
 } // namespace
 } // namespace wf

@@ -5,6 +5,7 @@
 #include "share/ShareSession.h"
 #include "support/TaskSupport.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTimeZone>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,75 @@ TEST_F(ShareLinkClientTest, ASuccessThatDoesNotDecodeIsADecodeFailure)
     EXPECT_EQ(test::finish(shares.create({})).error(), ShareLinkError::server(200, QStringLiteral("DECODE")));
     service.answer("GET /shares", {200, kSummary}); // an object, not a list
     EXPECT_EQ(test::finish(shares.get<QList<ShareSummary>>(QStringLiteral("/shares"))).error(), ShareLinkError::server(200, QStringLiteral("DECODE")));
+}
+
+/// The process's peak resident memory in bytes since the last resetPeakMemory().
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+/// Starts the peak over from what the process holds now; false where the kernel refuses.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+TEST_F(ShareLinkClientTest, AnAnswerPastItsLimitFailsThereAndIsNeverHeldWhole)
+{
+    signIn();
+    constexpr qint64 kMiB = 1 << 20;
+    struct Case {
+        const char *name;
+        QByteArray route;
+        FakeMakerService::Answer answer;
+        std::function<ShareLinkError()> call;
+    };
+    const auto list = [this] { return test::finish(shares.get<QList<ShareSummary>>(QStringLiteral("/shares"))).error(); };
+    const auto usage = [this] { return test::finish(shares.get<ShareUsage>(QStringLiteral("/shares/usage"))).error(); };
+    const Case cases[] = {
+        {"a list of 400 MB with its length", "GET /shares", FakeMakerService::Answer::endless(400 * kMiB, true), list},
+        {"a list of 400 MB without a length", "GET /shares", FakeMakerService::Answer::endless(400 * kMiB, false), list},
+        {"a record of 2 MiB without a length", "GET /shares/usage", FakeMakerService::Answer::endless(2 * kMiB, false), usage},
+        {"a revoke answered with 2 MiB", "DELETE /shares/s1", FakeMakerService::Answer::endless(2 * kMiB, true),
+         [this] { return test::finish(shares.remove(QStringLiteral("s1"))).error(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.streamedOut = 0;
+        service.script(c.route, c.answer);
+        const bool measured = resetPeakMemory();
+        const qint64 before = peakMemory();
+        EXPECT_EQ(c.call(), ShareLinkError::server(200, QStringLiteral("TOO_LARGE")));
+        // Stopped at the limit: what went out is the limit and the buffers between, far from
+        // the whole body, and the process never held much more than that.
+        EXPECT_LT(service.streamedOut, 48 * kMiB);
+        if (measured) {
+            EXPECT_LT(peakMemory() - before, 96 * kMiB);
+        }
+    }
+}
+
+TEST_F(ShareLinkClientTest, ALongListWithinItsLimitIsReadWhole)
+{
+    signIn();
+    QByteArray links = "[";
+    for (int i = 0; i < 3000; ++i)
+        links += (i ? "," : "") + QByteArray(kSummary).replace("\"s1\"", "\"s" + QByteArray::number(i) + '"');
+    links += ']';
+    ASSERT_GT(links.size(), 512 * 1024);
+    service.answer("GET /shares", {200, links});
+    const ShareLinkClient::Result<QList<ShareSummary>> listed = test::finish(shares.get<QList<ShareSummary>>(QStringLiteral("/shares")));
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 3000);
+    EXPECT_EQ(listed->last().id, QStringLiteral("s2999"));
 }
 
 TEST_F(ShareLinkClientTest, AHungReplyTimesOutAndACancelledOneIsCancelled)

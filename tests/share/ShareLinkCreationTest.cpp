@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace wf {
 namespace {
 
@@ -106,7 +108,7 @@ protected:
     void send(const QList<QUrl> &urls, ShareExpiry expiry = ShareExpiry::week, std::optional<QString> password = std::nullopt)
     {
         ShareLinkService::shared().share(urls, expiry, std::move(password), true, true, &pane);
-        EXPECT_TRUE(ShareLinkService::shared().isSharing());
+        // A refusal of the items may end the share before share() returns.
         EXPECT_TRUE(test::waitUntil([] { return !ShareLinkService::shared().isSharing(); }, 60000));
     }
     /// Waits for the reload a made link starts.
@@ -124,6 +126,14 @@ protected:
     const FileTransferOperation *upload() const
     {
         return transfers.operations().isEmpty() ? nullptr : &transfers.operations().constLast();
+    }
+    QList<FakeMakerService::Request> storagePutsMade() const
+    {
+        QList<FakeMakerService::Request> found;
+        for (const FakeMakerService::Request &request : service.requests)
+            if (request.method == "PUT")
+                found.append(request);
+        return found;
     }
     QList<Notice> titled(const QString &title) const
     {
@@ -295,6 +305,67 @@ TEST_F(ShareLinkCreationTest, TermsTheServiceForgotAreSentAgainOnce)
     EXPECT_TRUE(scratchLeft().isEmpty());
 }
 
+TEST_F(ShareLinkCreationTest, ANamedPipeIsRefusedAndTheNextShareStillRuns)
+{
+    const QString pipe = tree(QStringLiteral("app.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    service.requests.clear();
+    send({platform::fileUrl(pipe)});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, QStringLiteral("app.log cannot be sent."));
+    EXPECT_TRUE(service.requests.isEmpty());
+
+    service.offerShare(QStringLiteral("s1"));
+    send({file(QStringLiteral("a.txt"), "abc")});
+    EXPECT_EQ(titled(QStringLiteral("Link copied")).size(), 1);
+}
+
+TEST_F(ShareLinkCreationTest, ThePreparingsCancelStopsTheShareBeforeAnythingIsSent)
+{
+    // The island's cancel button, pressed as soon as the preparing shows.
+    class CancellingRows : public ShareTransferRows
+    {
+    public:
+        using ShareTransferRows::ShareTransferRows;
+        FileTransferService *service = nullptr;
+        void beginPreparing(std::function<void()> cancel) override
+        {
+            ShareTransferRows::beginPreparing(std::move(cancel));
+            service->cancelPreparing();
+        }
+    };
+    CancellingRows cancelling{transfers};
+    cancelling.service = &transfers;
+    ShareLinkService::shared().setTransfers(&cancelling);
+    const auto restored = qScopeGuard([this] { ShareLinkService::shared().setTransfers(&rows); });
+    service.offerShare(QStringLiteral("s1"));
+    for (const QList<QUrl> &urls : {QList<QUrl>{file(QStringLiteral("one.bin"), randomBytes(kMiB))},
+                                    QList<QUrl>{file(QStringLiteral("a.txt"), "a"), file(QStringLiteral("b.txt"), "b")}}) {
+        SCOPED_TRACE(urls.size());
+        service.requests.clear();
+        shown.clear();
+        send(urls);
+        EXPECT_TRUE(service.requestsTo("POST /shares").isEmpty());
+        EXPECT_TRUE(storagePutsMade().isEmpty());
+        EXPECT_TRUE(shown.isEmpty()) << "a cancel is no failure";
+        EXPECT_EQ(transfers.preparingCount(), 0);
+        EXPECT_TRUE(scratchLeft().isEmpty());
+    }
+}
+
+TEST_F(ShareLinkCreationTest, NoLinkIsMadeWhereTheTermsWereNeverAccepted)
+{
+    service.offerShare(QStringLiteral("s1"));
+    service.settings.remove(QLatin1String(ShareTerms::kAcceptedVersionKey));
+    service.requests.clear();
+    ShareLinkService::shared().share({file(QStringLiteral("a.txt"), "abc")}, ShareExpiry::week, std::nullopt, true, true, &pane);
+    EXPECT_FALSE(ShareLinkService::shared().isSharing());
+    EXPECT_TRUE(service.requests.isEmpty());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, ShareLinkError::of(ShareLinkError::Kind::termsRequired).text());
+    EXPECT_EQ(upload(), nullptr);
+}
+
 TEST_F(ShareLinkCreationTest, CancellingFromTheIslandDeletesTheHalfMadeLinkQuietly)
 {
     service.offerShare(QStringLiteral("s1"));
@@ -347,6 +418,7 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         bool deleted;
     };
     const QString server = ShareLinkError::server(500).text();
+    const QString victim = tree.file(QStringLiteral("victim.txt"), "the person's own words");
     const Case cases[] = {
         {"the allowance answers 500", [&] { service.answer("GET /shares/usage", {500}); }, server, std::nullopt, false},
         {"create answers malformed JSON", [&] { service.answer("POST /shares", {200, "{\"id\":"}); }, server, std::nullopt, false},
@@ -362,6 +434,21 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
              service.script("POST /shares/s1/complete", {500});
          },
          server, FileTransferItemStatus::failed, true},
+        {"the storage redirects",
+         [&] {
+             service.offerShare(QStringLiteral("s1"));
+             service.script("PUT /__storage/s1", FakeMakerService::redirect(307, service.storageBase().toUtf8() + "/__storage/stolen"));
+         },
+         server, FileTransferItemStatus::failed, true},
+        {"create names a file as the upload address",
+         [&] {
+             service.offerShare(QStringLiteral("s1"));
+             QJsonObject created = service.createdShare(QStringLiteral("s1"));
+             created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("single")},
+                                                                  {QStringLiteral("url"), QUrl::fromLocalFile(victim).toString()}});
+             service.answer("POST /shares", FakeMakerService::json(200, created));
+         },
+         server, std::nullopt, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,6 +461,8 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.constFirst().title, c.title);
         EXPECT_NE(shown.constFirst().title, unreachable);
+        // Once the upload began, sealed bytes may have gone out.
+        EXPECT_EQ(shown.constFirst().subtitle, c.item ? QStringLiteral("The link was not made.") : QStringLiteral("Nothing was sent."));
         EXPECT_EQ(service.requestsTo("DELETE /shares/s1").size(), c.deleted ? 1 : 0);
         if (c.item) {
             ASSERT_EQ(transfers.operations().size(), rowsBefore + 1);
@@ -385,7 +474,12 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
         }
         EXPECT_FALSE(ShareKeyStore::shared().entry(QStringLiteral("s1")));
         EXPECT_TRUE(scratchLeft().isEmpty());
+        EXPECT_TRUE(service.requestsTo("PUT /__storage/stolen").isEmpty());
+        EXPECT_TRUE(titled(QStringLiteral("Link copied")).isEmpty());
     }
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the person's own words"));
 
     // A PUT that hangs gives up after the (shortened) time without progress.
     ShareLinkService::setUploadTimeoutForTesting(300);
@@ -397,6 +491,7 @@ TEST_F(ShareLinkCreationTest, EachStepsFailureEndsWithItsNoticeRowAndCleanUp)
     send({file(QStringLiteral("hung.txt"), randomBytes(1000))});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.constFirst().title, unreachable);
+    EXPECT_EQ(shown.constFirst().subtitle, QStringLiteral("The link was not made."));
     EXPECT_EQ(upload()->items.constFirst().status, FileTransferItemStatus::failed);
     EXPECT_EQ(upload()->items.constFirst().error, std::optional(shown.constFirst().title));
     EXPECT_EQ(service.requestsTo("DELETE /shares/s1").size(), 1);
@@ -436,6 +531,8 @@ TEST_F(ShareLinkCreationTest, ATroubleOnThisComputerIsShownInItsOwnWords)
     ASSERT_TRUE(holder.open(QIODevice::WriteOnly));
     holder.write("not a folder");
     holder.close();
+    // The tests after this one make their scratch folders there again.
+    const auto restored = qScopeGuard([] { QFile::remove(scratchPath()); });
     service.offerShare(QStringLiteral("s1"));
     send({file(QStringLiteral("a.txt"), "abc")});
     ASSERT_EQ(shown.size(), 1);

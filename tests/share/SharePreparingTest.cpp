@@ -7,6 +7,7 @@
 #include "model/locations/TrashLocations.h"
 #include "platform/Paths.h"
 #include "share/ShareLinkClient.h"
+#include "share/ShareLinkUploader.h"
 #include "support/TaskSupport.h"
 #include "views/ThumbnailCache.h"
 
@@ -19,10 +20,13 @@
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
+#include <QtNetwork/QLocalServer>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wf {
 namespace {
@@ -135,6 +139,74 @@ TEST_F(SharePreparingTest, SelectionsAreRefusedForTheFirstReasonInOrder)
     };
     for (const Case &c : cases)
         EXPECT_EQ(test::finish(ShareLinkService::refusalReason(c.urls)), c.reason) << c.name;
+}
+
+/// A named pipe at `path`; when it goes, a reader still held in its open is let go, so that a
+/// failing test never leaves a thread blocked for ever.
+class Pipe
+{
+public:
+    explicit Pipe(QString path) : m_path(std::move(path)) { m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0; }
+    ~Pipe()
+    {
+        const int writer = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    bool made() const { return m_made; }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_made = false;
+};
+
+TEST_F(SharePreparingTest, APipeASocketOrADeviceCannotBeSent)
+{
+    const Pipe pipe(tree(QStringLiteral("app.log")));
+    ASSERT_TRUE(pipe.made());
+    QLocalServer socket;
+    socket.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(socket.listen(tree(QStringLiteral("agent.sock"))));
+    const QString linkToPipe = tree.symlink(QStringLiteral("latest.log"), pipe.path());
+    struct Case {
+        const char *name;
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a named pipe", pipe.path(), QStringLiteral("app.log cannot be sent.")},
+        {"a link to one", linkToPipe, QStringLiteral("latest.log cannot be sent.")},
+        {"a socket", tree(QStringLiteral("agent.sock")), QStringLiteral("agent.sock cannot be sent.")},
+        {"a device", QStringLiteral("/dev/null"), QStringLiteral("null cannot be sent.")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(test::finish(ShareLinkService::refusalReason({url(c.path)})), std::optional(c.reason)) << c.name;
+}
+
+TEST_F(SharePreparingTest, APipeSwappedInAfterTheCheckFailsAtOnceWhereverItIsOpened)
+{
+    const Pipe pipe(tree(QStringLiteral("report.pdf")));
+    ASSERT_TRUE(pipe.made());
+    // Packing it as one file.
+    const std::expected<SharePayload, SharePayloadError> packed = pack({url(pipe.path())});
+    ASSERT_FALSE(packed.has_value());
+    EXPECT_EQ(std::get<platform::PosixError>(packed.error()).code, ENXIO);
+    // Sealing it.
+    SharePayload payload;
+    payload.file = payload.displayFile = url(pipe.path());
+    payload.name = QStringLiteral("report.pdf");
+    const std::expected<void, SharePayloadError> sealed = test::finish(payload.seal(*ShareLinkKey::generate()));
+    EXPECT_FALSE(sealed.has_value());
+    payload.removeScratch();
+    EXPECT_TRUE(scratchFolders().isEmpty());
+    // Sending it as it is.
+    ShareLinkUploader uploader({});
+    const std::expected<void, ShareUploadError> sent = test::finish(
+        uploader.put(url(pipe.path()), QUrl(QStringLiteral("https://127.0.0.1:9/store")), QStringLiteral("application/pdf")));
+    ASSERT_FALSE(sent.has_value());
+    ASSERT_TRUE(std::holds_alternative<platform::PosixError>(sent.error()));
+    EXPECT_EQ(std::get<platform::PosixError>(sent.error()).code, ENXIO);
 }
 
 // Run as uid 65534 by the test below: prints the check's answer for the file the variable names.

@@ -203,7 +203,7 @@ TEST_F(ShareSettingsTest, TurnOffAllAsksFirstAndRevokesEveryActiveLink)
 
     // Cancel first: then Turn Off All. Replies come in order, so the first has been dealt with
     // by the time the second's deletions are seen.
-    QList<int> answers{1, 0};
+    QList<int> answers{0, 1};
     platform::AlertService::shared().setTestAnswerer([&](const platform::Alert &) { return answers.takeFirst(); });
     settings.turnOffButton()->click();
     settings.turnOffButton()->click();
@@ -224,8 +224,9 @@ TEST_F(ShareSettingsTest, TurnOffAllAsksFirstAndRevokesEveryActiveLink)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.first().title, QStringLiteral("Turn off every link?"));
     EXPECT_EQ(shown.first().message, QStringLiteral("They stop working immediately for everyone who has them."));
-    EXPECT_EQ(shown.first().buttons, (QStringList{QStringLiteral("Turn Off All"), QStringLiteral("Cancel")}));
-    EXPECT_EQ(shown.first().cancelButton, 1);
+    // Cancel is the default (the first button) and Escape's: Return never turns them off.
+    EXPECT_EQ(shown.first().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Turn Off All")}));
+    EXPECT_EQ(shown.first().cancelButton, 0);
     int deletions = 0;
     for (const FakeMakerService::Request &request : service.requests)
         deletions += request.method == "DELETE";

@@ -13,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtNetwork/QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,12 @@ QByteArray randomBytes(qint64 size)
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = char(random.bounded(256));
     return bytes;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 ShareLinkError errorOf(const std::expected<void, ShareUploadError> &result)
@@ -197,6 +204,118 @@ TEST_F(ShareUploadTest, AnUnsealedFileGoesAsItsOwnTypeAndAPreviewWithoutAddressS
     ASSERT_EQ(puts.size(), 1);
     EXPECT_EQ(puts[0].path, QStringLiteral("/__storage/s3"));
     EXPECT_EQ(puts[0].headers.value("content-type"), QByteArray("application/pdf"));
+}
+
+// ---- where the payload may go --------------------------------------------------------------
+
+TEST_F(ShareUploadTest, OnlyAnHttpsAddressIsSentToAndAFileAddressWritesNothing)
+{
+    // Another host on this machine, listening: a request to it would show as a connection.
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const QString victim = tree.file(QStringLiteral("victim.txt"), "the person's own words");
+    const QByteArray victimBytes = contents(victim);
+    service.offerShare(QStringLiteral("a1"));
+    const std::optional<CreatedShare> offered = create();
+    ASSERT_TRUE(offered.has_value());
+    const QUrl https = std::get<ShareUpload::Single>(offered->upload.plan).url;
+    uploader.setTransferTimeoutForTesting(5000);
+
+    struct Case {
+        const char *name;
+        QUrl address;
+    };
+    const Case cases[] = {
+        {"file", QUrl::fromLocalFile(victim)},
+        {"ftp", QUrl(QStringLiteral("ftp://127.0.0.1:%1/victim").arg(elsewhere.serverPort()))},
+        {"data", QUrl(QStringLiteral("data:text/plain,hello"))},
+        {"qrc", QUrl(QStringLiteral("qrc:/victim"))},
+        {"http to another host", QUrl(QStringLiteral("http://127.0.0.2:%1/__storage/a1").arg(elsewhere.serverPort()))},
+        {"https without a host", QUrl(QStringLiteral("https:///__storage/a1"))},
+    };
+    SharePayload payload = packed(tree.file(QStringLiteral("a.pdf"), randomBytes(4000)));
+    payload.preview = QByteArray("jpeg bytes");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same address as the upload, and as the preview's before a good upload address.
+        for (const bool asPreview : {false, true}) {
+            SCOPED_TRACE(asPreview ? "preview" : "upload");
+            service.requests.clear();
+            CreatedShare created = *offered;
+            if (asPreview)
+                created.previewUploadUrl = c.address;
+            else
+                created.upload.plan = ShareUpload::Single{c.address};
+            EXPECT_EQ(errorOf(upload(payload, created)), ShareLinkError::server(200, QStringLiteral("ADDRESS")));
+            EXPECT_TRUE(storagePuts().isEmpty());
+            EXPECT_EQ(progressed, 0);
+        }
+    }
+    EXPECT_EQ(contents(victim), victimBytes);
+    EXPECT_FALSE(elsewhere.hasPendingConnections());
+
+    // The storage's own https address takes the payload.
+    CreatedShare created = *offered;
+    created.upload.plan = ShareUpload::Single{https};
+    ASSERT_TRUE(upload(payload, created).has_value());
+    EXPECT_EQ(storagePaths(), QStringList{QStringLiteral("/__storage/a1")});
+}
+
+TEST_F(ShareUploadTest, ARepliedAddressOfAnotherSchemeFailsTheReplyAndTheLinkGoes)
+{
+    const QString victim = tree.file(QStringLiteral("victim.txt"), "the person's own words");
+    service.answer("DELETE /shares/f1", {204});
+    struct Case {
+        const char *name;
+        std::function<void(QJsonObject &)> change;
+    };
+    const QString file = QUrl::fromLocalFile(victim).toString();
+    const Case cases[] = {
+        {"upload", [&](QJsonObject &created) {
+             created.insert(QStringLiteral("upload"), QJsonObject{{QStringLiteral("type"), QStringLiteral("single")}, {QStringLiteral("url"), file}});
+         }},
+        {"preview", [&](QJsonObject &created) { created.insert(QStringLiteral("previewUploadUrl"), file); }},
+        {"the link's own", [&](QJsonObject &created) { created.insert(QStringLiteral("url"), QStringLiteral("file:///etc/passwd")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.requests.clear();
+        QJsonObject created = service.createdShare(QStringLiteral("f1"));
+        c.change(created);
+        service.answer("POST /shares", FakeMakerService::json(200, created));
+        const ShareLinkClient::Result<CreatedShare> made = test::finish(shares.create(CreateShareRequest{}));
+        ASSERT_FALSE(made.has_value());
+        EXPECT_EQ(made.error(), ShareLinkError::server(200, QStringLiteral("ADDRESS")));
+        EXPECT_EQ(made.error().text(), ShareLinkError::server(500).text());
+        EXPECT_EQ(service.requestsTo("DELETE /shares/f1").size(), 1);
+    }
+
+    // Part addresses are the batch reply's: one of another scheme fails it before any part.
+    service.requests.clear();
+    service.offerShare(QStringLiteral("f2"), std::pair<qint64, qint64>(1000, 3));
+    service.partAddressAnswered = [&](qint64 number) { return number == 2 ? file : service.storageBase() + QStringLiteral("/__storage/f2/%1").arg(number); };
+    const std::optional<CreatedShare> parted = create();
+    ASSERT_TRUE(parted.has_value());
+    SharePayload payload = packed(tree.file(QStringLiteral("b.pdf"), randomBytes(2500)));
+    EXPECT_EQ(errorOf(upload(payload, *parted)), ShareLinkError::server(200, QStringLiteral("ADDRESS")));
+    EXPECT_TRUE(storagePuts().isEmpty());
+    EXPECT_EQ(contents(victim), QByteArray("the person's own words"));
+}
+
+TEST_F(ShareUploadTest, AStorageRedirectIsAFailureAndNothingGoesWhereItPoints)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        service.requests.clear();
+        service.offerShare(QStringLiteral("r1"), std::nullopt, true);
+        const std::optional<CreatedShare> created = create();
+        ASSERT_TRUE(created.has_value());
+        SharePayload payload = packed(tree.file(QStringLiteral("a.pdf"), randomBytes(4000)));
+        payload.preview = QByteArray("jpeg bytes");
+        service.script("PUT /__storage/r1/preview", FakeMakerService::redirect(status, service.storageBase().toUtf8() + "/__storage/stolen"));
+        EXPECT_EQ(errorOf(upload(payload, *created)), ShareLinkError::server(status, QStringLiteral("UPLOAD")));
+        EXPECT_EQ(storagePaths(), QStringList{QStringLiteral("/__storage/r1/preview")}) << "neither the redirect's address nor the payload's";
+    }
 }
 
 // ---- the rules of a multipart plan --------------------------------------------------------

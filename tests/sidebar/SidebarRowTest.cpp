@@ -278,6 +278,36 @@ TEST_F(SidebarRowTest, AServerNameKeepsItsFirstCharactersAndTheBadgeGivesWayFirs
     EXPECT_EQ(short_->shownName(), QStringLiteral("NAS"));
 }
 
+TEST_F(SidebarRowTest, ACountShowsAtTheDefaultWidthAndTheNameIsCutBeforeItGoes)
+{
+    const QString name = QStringLiteral("Links You Sent");
+    SidebarItem item = sidebarItem(QStringLiteral("shared-links"), name, QUrl(QStringLiteral("wrenfold:Shared")));
+    item.badge = QStringLiteral("12");
+    const std::unique_ptr<SidebarRow> row = makeRow(item);
+    row->show(); // a hidden widget hears of its resizes only when it shows
+    row->resize(int(AppState::defaultSidebarWidth()), row->height());
+    EXPECT_TRUE(row->showsBadge()) << "at the sidebar's default width";
+    EXPECT_EQ(row->toolTip(), name);
+
+    bool countBesideACutName = false;
+    bool gone = false;
+    for (int width = 400; width >= 40; width -= 2) {
+        SCOPED_TRACE(width);
+        row->resize(width, row->height());
+        const QString shown = row->shownName();
+        EXPECT_TRUE(shown.startsWith(name.left(SidebarRow::kKeptNameCharacters))) << shown.toStdString();
+        if (row->showsBadge()) {
+            EXPECT_FALSE(gone) << "the count went at a wider row";
+            countBesideACutName = countBesideACutName || shown != name;
+        } else {
+            gone = true;
+        }
+    }
+    EXPECT_TRUE(countBesideACutName);
+    EXPECT_FALSE(row->showsBadge()) << "at 40 px";
+    EXPECT_EQ(row->toolTip(), name + QStringLiteral(" (12)"));
+}
+
 TEST_F(SidebarRowTest, AServerRowOffersDisconnectOnceAConnectIsNoted)
 {
     const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));

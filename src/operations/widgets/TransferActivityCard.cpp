@@ -149,7 +149,7 @@ void TransferActivityCard::rebuild()
         return;
     const QList<FileTransferOperation> &operations = m_service->operations();
     const int preparing = m_service->preparingCount();
-    const TransferSummary summary = TransferSummary::make(operations, preparing > 0, nullptr);
+    const TransferSummary summary = TransferSummary::make(operations, preparing > 0, nullptr, m_service->preparesOnlyLinks());
     m_ring->setSymbol(summary.symbol);
     m_ring->setTint(transferTintColor(summary.tint));
     m_ring->setIndeterminate(summary.isIndeterminate);

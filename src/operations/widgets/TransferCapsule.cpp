@@ -143,7 +143,7 @@ void TransferCapsule::refresh()
     if (!m_service)
         return;
     const FileTransferOperation *failure = reportedFailure();
-    m_summary = TransferSummary::make(m_service->operations(), m_service->preparingCount() > 0, failure);
+    m_summary = TransferSummary::make(m_service->operations(), m_service->preparingCount() > 0, failure, m_service->preparesOnlyLinks());
     const QColor tint = transferTintColor(m_summary.tint);
     m_ring->setSymbol(m_summary.symbol);
     m_ring->setTint(tint);
@@ -156,7 +156,7 @@ void TransferCapsule::refresh()
     m_sparkline->setVisible(m_summary.samples.has_value());
     if (m_summary.samples)
         m_sparkline->setSamples(*m_summary.samples);
-    setButtons(m_summary.control, !m_summary.control && failure);
+    setButtons(m_summary.control, !m_summary.control && failure, m_summary.cancelsPreparing);
     fitToReason(failure != nullptr);
     if (m_fill->endValue().toDouble() != m_summary.progress || m_fill->state() != QAbstractAnimation::Running) {
         m_fill->stop();
@@ -167,11 +167,11 @@ void TransferCapsule::refresh()
     update();
 }
 
-void TransferCapsule::setButtons(const std::optional<TransferSummary::Control> &control, bool failure)
+void TransferCapsule::setButtons(const std::optional<TransferSummary::Control> &control, bool failure, bool cancelsPreparing)
 {
-    if (m_shownButtons && m_shownButtons->first == control && m_shownButtons->second == failure)
+    if (m_shownButtons && *m_shownButtons == std::tuple(control, failure, cancelsPreparing))
         return;
-    m_shownButtons = std::pair(control, failure);
+    m_shownButtons = std::tuple(control, failure, cancelsPreparing);
     qDeleteAll(m_buttons->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     auto *layout = static_cast<QHBoxLayout *>(m_buttons->layout());
     const auto add = [&](const char *name, const QString &symbol, const QString &help, std::optional<QColor> tint,
@@ -194,11 +194,14 @@ void TransferCapsule::setButtons(const std::optional<TransferSummary::Control> &
         }
         add("island.cancel", QStringLiteral("xmark"), tr("Cancel"), ControlColors::systemRed(),
             [service, id] { if (service) service->cancel(id); });
+    } else if (cancelsPreparing) {
+        add("island.cancel", QStringLiteral("xmark"), tr("Cancel"), ControlColors::systemRed(),
+            [service] { if (service) service->cancelPreparing(); });
     } else if (failure) {
         add("island.closeFailure", QStringLiteral("xmark"), tr("Close"), std::nullopt,
             [service] { if (service) service->dismissIsland(); });
     }
-    const bool any = control || failure;
+    const bool any = control || failure || cancelsPreparing;
     m_buttons->setVisible(any);
     m_row->setContentsMargins(kInsetLeading, kInsetVertical, any ? kInsetTrailingWithButtons : kInsetTrailing,
                               kInsetVertical);

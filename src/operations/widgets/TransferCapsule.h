@@ -52,7 +52,7 @@ private:
     /// The failure the capsule reports: the unseen one, once nothing else goes on.
     const FileTransferOperation *reportedFailure() const;
     void refresh();
-    void setButtons(const std::optional<TransferSummary::Control> &control, bool failure);
+    void setButtons(const std::optional<TransferSummary::Control> &control, bool failure, bool cancelsPreparing);
     /// A failure's reason is read whole: the subtitle wraps, and the capsule takes its height.
     void fitToReason(bool failure);
     void fitHeight(int width);
@@ -67,7 +67,7 @@ private:
     QLabel *m_extra;
     ThroughputSparkline *m_sparkline;
     QWidget *m_buttons;
-    std::optional<std::pair<std::optional<TransferSummary::Control>, bool>> m_shownButtons;
+    std::optional<std::tuple<std::optional<TransferSummary::Control>, bool, bool>> m_shownButtons;
     QVariantAnimation *m_fill;
     double m_fillProgress = 0;
     bool m_pressed = false;

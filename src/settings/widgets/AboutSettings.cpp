@@ -1,6 +1,7 @@
 #include "settings/widgets/AboutSettings.h"
 
 #include "account/AuthBridge.h"
+#include "account/AuthClient.h"
 #include "account/SupportTicket.h"
 #include "account/widgets/SupportTicketSheet.h"
 #include "app/AppIconService.h"
@@ -187,6 +188,14 @@ void AboutSettings::showIcon()
 {
     AppIconService &icons = AppIconService::shared();
     m_icon->setPixmap(QPixmap::fromImage(icons.renderedImage(icons.effectiveChoice(), kIconSide * devicePixelRatioF())));
+}
+
+void AboutSettings::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The support rows show the account: the stored session is read once the page is looked
+    // at (the keyring may ask to be unlocked), and the rows follow the bridge's state.
+    m_account.client().whenLoaded();
 }
 
 SettingsRow *AboutSettings::row(const QString &title) const

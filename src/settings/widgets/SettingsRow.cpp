@@ -7,12 +7,25 @@
 #include "ui/widgets/ControlFont.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
+
+namespace {
+
+/// A button with a caption of its own ("Sign In"), which is what it does: a screen reader
+/// reads that, not the row's title. A switch or a bare symbol says nothing by itself.
+bool isCaptionedButton(const QWidget *control)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    return button && !button->isCheckable() && !button->text().isEmpty();
+}
+
+} // namespace
 
 SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &subtitle, bool isFirst,
                          const std::optional<QString> &symbol, QWidget *trailing, QWidget *parent)
@@ -46,13 +59,26 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &sub
     if (trailing) {
         // At least 12 px between the texts and the control: the layout's spacing.
         trailing->setParent(this);
-        trailing->setAccessibleName(title);
-        if (subtitle)
-            trailing->setAccessibleDescription(*subtitle);
+        if (!isCaptionedButton(trailing))
+            trailing->setAccessibleName(title);
+        describeControl();
         layout->addWidget(trailing, 0, Qt::AlignVCenter);
         labelControls();
     }
     followTheme(this);
+}
+
+void SettingsRow::describeControl()
+{
+    if (!isCaptionedButton(m_trailing)) {
+        if (m_subtitle)
+            m_trailing->setAccessibleDescription(*m_subtitle);
+        return;
+    }
+    // Read by its caption, the button is told apart by what it acts on: the row's texts.
+    m_trailing->setAccessibleDescription(m_subtitle ? tr("%1, %2", "A settings button's spoken description: the row's title, then its subtitle")
+                                                          .arg(m_title->text(), *m_subtitle)
+                                                    : m_title->text());
 }
 
 void SettingsRow::labelControls()
@@ -83,6 +109,8 @@ void SettingsRow::setTitle(const QString &title)
     m_title->setText(title);
     for (QLabel *label : std::as_const(m_buddyLabels))
         label->setText(title);
+    if (m_trailing && isCaptionedButton(m_trailing))
+        describeControl();
 }
 
 void SettingsRow::setSubtitle(const QString &subtitle)
@@ -92,7 +120,7 @@ void SettingsRow::setSubtitle(const QString &subtitle)
     m_subtitle = subtitle;
     m_subtitleLabel->setText(subtitle);
     if (m_trailing)
-        m_trailing->setAccessibleDescription(subtitle);
+        describeControl();
 }
 
 void SettingsRow::paintEvent(QPaintEvent *)

@@ -13,7 +13,8 @@ namespace wf {
 /// tile, the title (13 px semibold) with the subtitle under it (12 px, secondary, wrapping and
 /// never cut), then the trailing control, which assistive tools read by the row's title and
 /// subtitle and which is the buddy of its title (of a hidden copy of the title for a combo box
-/// inside a holder). A row that is not the first of its group draws a divider above itself, 14 px in.
+/// inside a holder); a button with a caption is read by its caption instead, the title and
+/// subtitle as its description. A row that is not the first of its group draws a divider above itself, 14 px in.
 /// GUI thread.
 class SettingsRow : public QWidget
 {
@@ -37,6 +38,7 @@ protected:
 
 private:
     void labelControls();
+    void describeControl();
 
     QLabel *m_title;
     QLabel *m_subtitleLabel = nullptr;

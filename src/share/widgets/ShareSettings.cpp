@@ -263,12 +263,13 @@ void ShareSettings::confirmTurnOffAll()
     alert.style = platform::Alert::Style::Warning;
     alert.title = tr("Turn off every link?");
     alert.message = tr("They stop working immediately for everyone who has them.");
-    alert.buttons = {tr("Turn Off All"), tr("Cancel")};
-    alert.cancelButton = 1;
+    // Cancel is the default and answers Escape: Return never turns every link off.
+    alert.buttons = {tr("Cancel"), tr("Turn Off All")};
+    alert.cancelButton = 0;
     alert.window = window();
     const QPointer<ShareSettings> self(this);
     platform::AlertService::shared().show(alert, this, [self](int button) {
-        if (button != 0 || !self)
+        if (button != 1 || !self)
             return;
         // Started and left running: the page follows the service as the links go.
         awaitDetached(self->m_services.revokeAll());

@@ -290,11 +290,12 @@ void SharedLinksView::confirmRevoke(const ShareSummary &link)
     alert.style = platform::Alert::Style::Warning;
     alert.title = tr("Revoke this link?", "Revoke share link alert title");
     alert.message = tr("%1 stops working for everyone who has the link.", "Revoke share link alert message").arg(ShareLinkService::displayName(link));
-    alert.buttons = {tr("Revoke", "Revoke share link alert button"), tr("Cancel", "Revoke share link alert: cancel button")};
-    alert.cancelButton = 1;
+    // Cancel is the default and answers Escape: Return never revokes.
+    alert.buttons = {tr("Cancel", "Revoke share link alert: cancel button"), tr("Revoke", "Revoke share link alert button")};
+    alert.cancelButton = 0;
     alert.window = window();
     platform::AlertService::shared().show(alert, this, [this, link](int button) {
-        if (button != 0)
+        if (button != 1)
             return;
         ShareLinkService *service = &m_service;
         [](ShareLinkService *revoking, ShareSummary revoked) -> QCoro::Task<> { co_await revoking->revoke(revoked); }(service, link);

@@ -31,6 +31,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -172,12 +174,23 @@ bool SidebarRow::showsBadge() const
 {
     if (!m_item.badge)
         return false;
-    // The badge gives way before the name is cut: it then shows in the tooltip.
+    // A label (a server's protocol) gives way before the name is cut: it then shows in the
+    // tooltip.
     const SidebarRowMetrics m = metrics();
     const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
     const double right = buttonEdge() - badgeWidth(m) - m.spacing;
     const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
-    return names.horizontalAdvance(m_item.name) <= right - left;
+    if (names.horizontalAdvance(m_item.name) <= right - left)
+        return true;
+    // A count is news the name does not carry: the name is cut first, down to its first
+    // characters, before the count goes.
+    const bool isCount = std::ranges::all_of(*m_item.badge, [](QChar c) { return c.isDigit(); });
+    if (!isCount)
+        return false;
+    qsizetype kept = std::min<qsizetype>(kKeptNameCharacters, m_item.name.size());
+    if (kept < m_item.name.size() && m_item.name.at(kept - 1).isHighSurrogate())
+        ++kept;
+    return names.horizontalAdvance(m_item.name.left(kept) + QChar(0x2026)) <= right - left;
 }
 
 QString SidebarRow::shownName() const

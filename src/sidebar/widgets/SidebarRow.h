@@ -95,8 +95,9 @@ public:
     /// first kKeptNameCharacters characters.
     QString shownName() const;
     static constexpr qsizetype kKeptNameCharacters = 12;
-    /// Whether the badge shows: only while the whole name fits beside it. Otherwise the tooltip
-    /// carries it.
+    /// Whether the badge shows: a label only while the whole name fits beside it, a count
+    /// (digits only) while the name's first kKeptNameCharacters characters do. Otherwise the
+    /// tooltip carries it.
     bool showsBadge() const;
 
     /// Drops files into the row's location: copy or move by the keys held now, through the

@@ -104,7 +104,7 @@ protected:
     QList<QUrl> &opened = desk.opened;
     std::unique_ptr<SharedLinksView> page;
     QList<platform::Alert> alerts;
-    int answer = 1;
+    int answer = 0; ///< the alert's button: Cancel first, then the destructive one
 };
 
 TEST_F(SharedLinksViewTest, TheContentAndCountsFollowTheService)
@@ -226,14 +226,15 @@ TEST_F(SharedLinksViewTest, RevokingTheSelectedLinkClosesTheInspectorBeforeTheSe
     selectRow(0);
     ASSERT_TRUE(page->inspector());
     service->answer("DELETE /shares/a", FakeMakerService::Answer::silence());
-    answer = 0;
+    answer = 1;
     page->inspector()->findChild<QAbstractButton *>(QStringLiteral("revokeButton"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !page->inspector(); }, 30000));
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.front().title, QStringLiteral("Revoke this link?"));
     EXPECT_EQ(alerts.front().message, QStringLiteral("a.pdf stops working for everyone who has the link."));
-    EXPECT_EQ(alerts.front().buttons.value(0), QStringLiteral("Revoke"));
-    EXPECT_EQ(alerts.front().cancelButton, 1);
+    // Cancel is the default (the first button) and Escape's: Return never revokes.
+    EXPECT_EQ(alerts.front().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Revoke")}));
+    EXPECT_EQ(alerts.front().cancelButton, 0);
     EXPECT_TRUE(page->selection().isEmpty());
     EXPECT_EQ(ShareLinkService::shared().links().size(), 2) << "the service has not answered yet";
 
@@ -243,6 +244,20 @@ TEST_F(SharedLinksViewTest, RevokingTheSelectedLinkClosesTheInspectorBeforeTheSe
     ASSERT_TRUE(test::waitUntil([&] { return ShareLinkService::shared().links() == QList<ShareSummary>{b}; }, 30000));
 }
 
+TEST_F(SharedLinksViewTest, ANameFromTheServiceLosesItsDirectionControls)
+{
+    signIn();
+    ShareSummary odd = linkOf(QStringLiteral("odd"));
+    // Read right to left from the override on, it would show as "evilexe.png".
+    odd.name = QStringLiteral("evil\u202Egnp.exe\u2066\u200F\u0007");
+    showWith({odd});
+    EXPECT_EQ(page->table()->linksModel()->index(0, 0).data().toString(), QStringLiteral("evilgnp.exe"));
+    std::unique_ptr<QMenu> menu = page->table()->menuForRow(0);
+    menu->actions().last()->trigger(); // Revoke…, answered Cancel
+    ASSERT_TRUE(test::waitUntil([&] { return alerts.size() == 1; }, 30000));
+    EXPECT_EQ(alerts.front().message, QStringLiteral("evilgnp.exe stops working for everyone who has the link."));
+}
+
 TEST_F(SharedLinksViewTest, RevokingFromTheMenuSelectsTheRowAndCancelKeepsItOpen)
 {
     signIn();
@@ -250,7 +265,7 @@ TEST_F(SharedLinksViewTest, RevokingFromTheMenuSelectsTheRowAndCancelKeepsItOpen
     std::unique_ptr<QMenu> menu = page->table()->menuForRow(1);
     ASSERT_TRUE(page->inspector()) << "the clicked row became the selection";
     EXPECT_EQ(page->inspector()->link().id, QStringLiteral("b"));
-    answer = 1;
+    answer = 0;
     menu->actions().last()->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return alerts.size() == 1; }, 30000));
     QTest::qWait(0);
@@ -279,7 +294,7 @@ TEST_F(SharedLinksViewTest, ALinkWithoutItsKeyBeepsWhenCopiedAndCanStillBeRevoke
 
     service->answer("DELETE /shares/sealed", {204});
     service->answer("GET /shares", {200, listText({})});
-    answer = 0;
+    answer = 1;
     menu->actions().last()->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return ShareLinkService::shared().links().isEmpty(); }, 30000));
     EXPECT_EQ(service->requestsTo("DELETE /shares/sealed").size(), 1);
