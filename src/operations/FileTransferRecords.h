@@ -81,6 +81,7 @@ struct FileTransferOperation {
     std::optional<qint64> retrying; ///< the activity entry this retries or copies elsewhere
     std::optional<ActivityKind> activityKind; ///< recorded instead of the one `kind` implies
     std::optional<ActivityReceipt> receipt;   ///< the proof of a copy
+    int problems = 0; ///< parts of the work left out though it completed (entries an extraction could not make)
 
     /// How many items completed.
     int completedCount() const;

@@ -995,6 +995,14 @@ void FileTransferService::replaceItems(const QUuid &id, QList<FileTransferItem> 
     Q_EMIT operationsChanged();
 }
 
+void FileTransferService::setProblems(const QUuid &id, int problems)
+{
+    if (const qsizetype at = indexOf(id); at >= 0 && m_operations[at].problems != problems) {
+        m_operations[at].problems = problems;
+        Q_EMIT operationsChanged();
+    }
+}
+
 void FileTransferService::setReceipt(std::optional<ActivityReceipt> receipt, const QUuid &id)
 {
     if (const qsizetype at = indexOf(id); receipt && at >= 0) {
