@@ -25,7 +25,7 @@ struct ArchiveEntry {
     QString path;
     bool isDirectory = false;
     bool isSymlink = false;
-    std::optional<qint64> size;         ///< none for folders and when the archive records none
+    std::optional<qint64> size;         ///< none for folders and when the archive records none; a link's target length
     std::optional<QDateTime> modified; ///< whole seconds, UTC; a folder's may come from its contents
     bool isEncrypted = false;
 
