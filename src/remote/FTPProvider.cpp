@@ -429,7 +429,9 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString pass
         m_resolvedHost = socket->peerAddress();
     if (Outcome<FTPReply> features = co_await exchange(QStringLiteral("FEAT"), codes(211))) {
         const QString upper = features->text.toUpper();
-        m_supportsMLSD = upper.contains(QLatin1String("MLSD")) ? 1 : 0;
+        // A server that announces MLST ("MLST type*;size*;modify*;") lists folders by MLSD too:
+        // both come with the one extension, and some name only the first.
+        m_supportsMLSD = upper.contains(QLatin1String("MLSD")) || upper.contains(QLatin1String("MLST")) ? 1 : 0;
         m_supportsResume = upper.contains(QLatin1String("REST STREAM"));
         m_supportsMFMT = upper.contains(QLatin1String("MFMT"));
         m_supportsMLST = upper.contains(QLatin1String("MLST"));
@@ -1518,7 +1520,25 @@ QCoro::Task<FTPProvider::Probe> FTPProvider::probe(QString path, bool holdsGate)
 
 QFuture<bool> FTPProvider::isFolder(const QString &path)
 {
-    return launch<bool>([this, path]() -> QCoro::Task<bool> { co_return (co_await probe(path, false)).isFolder; }, false);
+    return launch<bool>(
+        [this, path]() -> QCoro::Task<bool> {
+            // What the folder's listing says decides: a server may answer SIZE for a folder or
+            // CWD for a file. Only an item the listing does not show is probed.
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString name = slash >= 0 ? path.mid(slash + 1) : QString();
+            if (!name.isEmpty()) {
+                const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+                const Outcome<QList<FileItem>> listed = co_await fetchListing(parent);
+                if (listed) {
+                    for (const FileItem &item : *listed) {
+                        if (platform::urlFileName(item.url) == name)
+                            co_return item.isDirectory;
+                    }
+                }
+            }
+            co_return (co_await probe(path, false)).isFolder;
+        },
+        false);
 }
 
 RemoteSession::Result<void> FTPProvider::setPermissions(int mode, const QString &path)

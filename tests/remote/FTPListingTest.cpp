@@ -156,6 +156,69 @@ TEST_F(FTPProviderTest, MLSDIsAskedForAsItsPastAnswersAllow)
     }
 }
 
+// A server that announces only MLST (RFC 3659) is listed by MLSD, with its exact dates; a date
+// past any year a file was written reads as none.
+TEST_F(FTPProviderTest, AnnouncedMLSTListsByMLSDAndAnImpossibleDateIsNone)
+{
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send("type=file;size=5;modify=20240102030405; dated\r\n"
+                                                               "type=file;size=6;modify=99999999999999; far\r\n"
+                                                               "type=dir;modify=20240102030405; sub\r\n"),
+                                       ScriptedFtpServer::close()});
+    ScriptedSession session(passiveTo(data, [](const QByteArray &line) -> QByteArray {
+        if (line == "FEAT")
+            return "211-Features:\r\n MLST type*;size*;modify*;\r\n SIZE\r\n211 End\r\n";
+        if (line.startsWith("MLSD ") || line.startsWith("LIST "))
+            return listingSent;
+        return {};
+    }));
+    ASSERT_TRUE(signIn(session.provider));
+    EXPECT_EQ(session.provider.supportsMLSD(), true);
+    const Outcome<QList<FileItem>> listed = listOf(session.provider, QStringLiteral("/pub"));
+    ASSERT_TRUE(listed) << describe(listed);
+    EXPECT_TRUE(session.scripted.received().contains("MLSD /pub\r\n"));
+    EXPECT_FALSE(session.scripted.received().contains("LIST /pub\r\n"));
+    ASSERT_EQ(namesOf(*listed), (QStringList{"dated", "far", "sub"}));
+    EXPECT_EQ(listed->at(0).modifiedDate, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(listed->at(1).modifiedDate, std::nullopt);
+    EXPECT_EQ(listed->at(1).size, 6);
+    EXPECT_TRUE(listed->at(2).isDirectory);
+}
+
+// Whether a dragged item is a folder is what its folder's listing says, whatever SIZE and CWD
+// answer: a folder the server sizes at 5 bytes, a file it lets the client enter.
+TEST_F(FTPProviderTest, TheListingsTypeDecidesWhetherAnItemIsAFolder)
+{
+    struct Case {
+        const char *name;
+        QByteArray listing;
+        QString path;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"a folder SIZE answers 213", "type=dir; tree\r\ntype=file;size=5; other\r\n", QStringLiteral("/pub/tree"), true},
+        {"a file CWD answers 250", "type=file;size=5; leaf\r\n", QStringLiteral("/pub/leaf"), false},
+        {"not listed: SIZE decides", "type=file;size=5; other\r\n", QStringLiteral("/pub/gone"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(c.listing), ScriptedFtpServer::close()});
+        ScriptedSession session(passiveTo(data, [](const QByteArray &line) -> QByteArray {
+            if (line == "FEAT")
+                return featuresWithMLSD;
+            if (line.startsWith("MLSD "))
+                return listingSent;
+            if (line.startsWith("SIZE "))
+                return "213 5\r\n";
+            if (line.startsWith("CWD "))
+                return "250 in\r\n";
+            return {};
+        }));
+        ASSERT_TRUE(signIn(session.provider));
+        EXPECT_EQ(answer(session.provider.isFolder(c.path)), c.folder);
+        EXPECT_TRUE(session.scripted.received().contains("MLSD /pub\r\n"));
+    }
+}
+
 TEST_F(FTPProviderTest, AnMLSDTimeOutFailsTheListingWithoutLIST)
 {
     FTPDeadlines::setDeadlineForTesting(Deadline::listing, 300ms);
