@@ -403,10 +403,15 @@ QCoro::Task<> RemoteOperations::copyItems(QList<QUrl> sources, QUrl destination,
         QCoro::Task<> rounds = retryFailedItems(sources, inputs);
         co_await std::move(rounds);
     }
-    // What no try finished is not left on a server under a temporary name.
+    // What no try finished is not left on a server under a temporary name, nor in the cache:
+    // a Retry from the island starts its files again.
     if (destinationIsRemote) {
         QCoro::Task<> clearing = removeUploadTemporaries(plan->ledger);
         co_await std::move(clearing);
+    }
+    if (!sourcesAllLocal) {
+        QCoro::Task<> discarding = discardLeftPartials(plan->ledger);
+        co_await std::move(discarding);
     }
     finish();
 }
