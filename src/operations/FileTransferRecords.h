@@ -82,6 +82,7 @@ struct FileTransferOperation {
     std::optional<ActivityKind> activityKind; ///< recorded instead of the one `kind` implies
     std::optional<ActivityReceipt> receipt;   ///< the proof of a copy
     int problems = 0; ///< parts of the work left out though it completed (entries an extraction could not make)
+    std::optional<QDateTime> lastWrittenAt; ///< the sampler's last tick that found bytes written
 
     /// How many items completed.
     int completedCount() const;

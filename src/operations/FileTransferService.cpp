@@ -376,6 +376,8 @@ void FileTransferService::samplerTick()
                 item->status = FileTransferItemStatus::copying;
         }
 
+        if (written > 0)
+            operation.lastWrittenAt = at;
         const double rate = double(written) / dt;
         const double previous = operation.samples.isEmpty() ? rate : double(operation.samples.constLast().bytesPerSecond);
         operation.samples.append(ThroughputSample{at, qint64(0.8 * previous + 0.2 * rate)});

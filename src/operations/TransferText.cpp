@@ -198,7 +198,35 @@ QString remaining(double seconds)
     return tr("%1 h").arg(s / 3600);
 }
 
-QString status(const FileTransferOperation &operation, int running)
+std::optional<QString> quietServer(const FileTransferOperation &operation, const QDateTime &now)
+{
+    constexpr qint64 kQuietSeconds = 5;
+    if (operation.status != FileTransferStatus::running)
+        return std::nullopt;
+    const std::optional<QDateTime> since = operation.lastWrittenAt ? operation.lastWrittenAt : operation.startedAt;
+    if (!since || since->secsTo(now) < kQuietSeconds)
+        return std::nullopt;
+    for (const FileTransferItem &item : operation.items) {
+        if (item.status != FileTransferItemStatus::copying)
+            continue;
+        const QUrl &server = !item.source.isLocalFile() ? item.source : item.destination;
+        if (!server.isLocalFile() && !server.host().isEmpty())
+            return server.host();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+/// "Waiting for 127.0.0.1…", the server's name isolated from the text around it.
+QString waitingFor(const QString &host)
+{
+    //: Transfer status while a server sends or takes nothing; the server's name
+    return tr("Waiting for %1\u2026").arg(QChar(0x2068) + platform::displayText(host) + QChar(0x2069));
+}
+} // namespace
+
+QString status(const FileTransferOperation &operation, int running, const QDateTime &now)
 {
     QStringList parts;
     if (running >= 2)
@@ -212,6 +240,8 @@ QString status(const FileTransferOperation &operation, int running)
         parts.append(checking(*fraction));
     } else if (operation.status == FileTransferStatus::running && almostDone(bytes)) {
         parts.append(almostDoneText());
+    } else if (const std::optional<QString> server = quietServer(operation, now)) {
+        parts.append(waitingFor(*server));
     } else if (isDeletion(operation.kind)) {
         parts << progress(operation) << freed(operation);
     } else if (const auto seconds = operation.estimatedSecondsRemaining()) {
@@ -238,6 +268,8 @@ QString detail(const FileTransferOperation &operation, const QDateTime &now)
             parts.append(checking(*fraction));
         } else if (almostDone(bytes)) {
             parts.append(almostDoneText());
+        } else if (const std::optional<QString> server = quietServer(operation, now)) {
+            parts << progress(operation) << waitingFor(*server);
         } else {
             parts << progress(operation) << freed(operation);
             const auto seconds = operation.estimatedSecondsRemaining();
