@@ -997,6 +997,19 @@ void FileTransferService::replaceItems(const QUuid &id, QList<FileTransferItem> 
     Q_EMIT operationsChanged();
 }
 
+void FileTransferService::setAttempt(const QUuid &id, int attempt, int attempts)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || (m_operations[at].attempt == attempt && m_operations[at].attempts == attempts))
+        return;
+    m_operations[at].attempt = attempt;
+    m_operations[at].attempts = attempts;
+    // A new try starts quiet: the wait for the server counts from here.
+    if (attempt > 0)
+        m_operations[at].lastWrittenAt = dateAt(m_time->now());
+    Q_EMIT operationsChanged();
+}
+
 void FileTransferService::setProblems(const QUuid &id, int problems)
 {
     if (const qsizetype at = indexOf(id); at >= 0 && m_operations[at].problems != problems) {

@@ -224,6 +224,15 @@ QString waitingFor(const QString &host)
     //: Transfer status while a server sends or takes nothing; the server's name
     return tr("Waiting for %1\u2026").arg(QChar(0x2068) + platform::displayText(host) + QChar(0x2069));
 }
+
+/// "Try 2 of 4" while an item is tried again; empty on its first try.
+QString tryText(const FileTransferOperation &operation)
+{
+    if (operation.status != FileTransferStatus::running || operation.attempt <= 0 || operation.attempts <= 1)
+        return {};
+    //: Transfer status while an item is tried again; this try and how many it may have
+    return tr("Try %1 of %2").arg(operation.attempt + 1).arg(operation.attempts);
+}
 } // namespace
 
 QString status(const FileTransferOperation &operation, int running, const QDateTime &now)
@@ -250,6 +259,7 @@ QString status(const FileTransferOperation &operation, int running, const QDateT
         //: Transfer status before the first bytes move
         parts.append(tr("Starting\u2026"));
     }
+    parts.append(tryText(operation));
     return joined(parts);
 }
 
@@ -276,6 +286,7 @@ QString detail(const FileTransferOperation &operation, const QDateTime &now)
             if (!isDeletion(operation.kind) && seconds)
                 parts << speed(operation) << remaining(*seconds);
         }
+        parts.append(tryText(operation));
         break;
     case FileTransferStatus::paused:
         parts << paused() << progress(operation);

@@ -418,6 +418,20 @@ TEST_F(RemoteTransferTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTri
     EXPECT_EQ(item(0).error, QStringLiteral("The server stopped answering. (WF-NET-60)"));
 }
 
+// A server that stops answering on a second try in a row is waited on no more: the whole wait
+// is two stall deadlines, the length of one FTP server's, not four.
+TEST_F(RemoteTransferTest, AServerThatStopsAnsweringTwiceInARowIsNotTriedAgain)
+{
+    server->addFile(QStringLiteral("/srv/f.bin"), bytes(100, 'f'));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::stoppedAnswering(), 4);
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    start({at(QStringLiteral("/srv/f.bin"))}, into(QStringLiteral("down")), plan);
+    EXPECT_EQ(drive(QStringLiteral("download")), (QList<qint64>{0, 1000}));
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, QStringLiteral("The server stopped answering. (WF-NET-60)"));
+}
+
 TEST_F(RemoteTransferTest, AnErrorOfTheServerIsRetriedWithoutTakingTheSharedSessionFromOtherPanes)
 {
     tree.file(QStringLiteral("a.txt"), "a");

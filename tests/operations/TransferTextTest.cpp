@@ -217,6 +217,21 @@ TEST(TransferText, AQuietServerIsNamedAsWhatTheTransferWaitsOn)
         EXPECT_EQ(Text::status(op, 1, kNow), quiet ? waiting : QString::fromUtf8(c.status1));
         EXPECT_EQ(Text::detail(op, kNow), quiet ? QStringLiteral("1 MB of 4 MB \u00B7 ") + waiting : QString::fromUtf8(c.detail));
     }
+
+    // Each try after the first is told, quiet or not.
+    FileTransferItem one = item("big.bin", I::copying, 4 * kMB, kMB);
+    one.source = QUrl(QStringLiteral("sftp://127.0.0.1/big.bin"));
+    FileTransferOperation retried = operation(K::copy, S::running, {one});
+    retried.startedAt = kNow.addSecs(-100);
+    retried.lastWrittenAt = kNow.addSecs(-10);
+    retried.attempt = 1;
+    retried.attempts = 4;
+    EXPECT_EQ(Text::status(retried, 1, kNow), waiting + QStringLiteral(" \u00B7 Try 2 of 4"));
+    EXPECT_EQ(Text::detail(retried, kNow), QStringLiteral("1 MB of 4 MB \u00B7 ") + waiting + QStringLiteral(" \u00B7 Try 2 of 4"));
+    retried.lastWrittenAt = kNow;
+    EXPECT_EQ(Text::detail(retried, kNow), QStringLiteral("1 MB of 4 MB \u00B7 Try 2 of 4"));
+    retried.attempt = 0;
+    EXPECT_EQ(Text::detail(retried, kNow), QStringLiteral("1 MB of 4 MB"));
 }
 
 TEST(TransferText, EdgeCasesOfBothLines)
