@@ -184,39 +184,66 @@ TEST_F(FTPProviderTest, AnnouncedMLSTListsByMLSDAndAnImpossibleDateIsNone)
     EXPECT_TRUE(listed->at(2).isDirectory);
 }
 
-// Whether a dragged item is a folder is what its folder's listing says, whatever SIZE and CWD
-// answer: a folder the server sizes at 5 bytes, a file it lets the client enter.
+// A server that sizes every path at 5 bytes and lets the client enter every one; `features`
+// answers FEAT and `other` what else it knows.
+std::function<QByteArray(const QByteArray &)> sizesAndEntersEverything(QByteArray features,
+                                                                       std::function<QByteArray(const QByteArray &)> other = {})
+{
+    return [features = std::move(features), other = std::move(other)](const QByteArray &line) -> QByteArray {
+        if (line == "FEAT")
+            return features;
+        if (line.startsWith("MLSD "))
+            return listingSent;
+        if (line.startsWith("SIZE "))
+            return "213 5\r\n";
+        if (line.startsWith("CWD "))
+            return "250 in\r\n";
+        return other ? other(line) : QByteArray();
+    };
+}
+
+// Whether a dragged item is a folder is what a listing says, whatever SIZE and CWD answer: a
+// folder the server sizes at 5 bytes, a file it lets the client enter.
 TEST_F(FTPProviderTest, TheListingsTypeDecidesWhetherAnItemIsAFolder)
 {
     struct Case {
         const char *name;
         QByteArray listing;
-        QString path;
-        bool folder;
+        QStringList paths;
+        QList<bool> folders;
     };
     const Case cases[] = {
-        {"a folder SIZE answers 213", "type=dir; tree\r\ntype=file;size=5; other\r\n", QStringLiteral("/pub/tree"), true},
-        {"a file CWD answers 250", "type=file;size=5; leaf\r\n", QStringLiteral("/pub/leaf"), false},
-        {"not listed: SIZE decides", "type=file;size=5; other\r\n", QStringLiteral("/pub/gone"), false},
+        {"a folder SIZE answers 213", "type=dir; tree\r\ntype=file;size=5; other\r\n", {QStringLiteral("/pub/tree")}, {true}},
+        {"a file CWD answers 250", "type=file;size=5; leaf\r\n", {QStringLiteral("/pub/leaf")}, {false}},
+        {"not listed: SIZE decides", "type=file;size=5; other\r\n", {QStringLiteral("/pub/gone")}, {false}},
+        // The other items of one drag take their kinds from the same listing, read once.
+        {"two items of one folder", "type=dir; tree\r\ntype=file;size=5; leaf\r\n", {QStringLiteral("/pub/tree"), QStringLiteral("/pub/leaf")},
+         {true, false}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(c.listing), ScriptedFtpServer::close()});
-        ScriptedSession session(passiveTo(data, [](const QByteArray &line) -> QByteArray {
-            if (line == "FEAT")
-                return featuresWithMLSD;
-            if (line.startsWith("MLSD "))
-                return listingSent;
-            if (line.startsWith("SIZE "))
-                return "213 5\r\n";
-            if (line.startsWith("CWD "))
-                return "250 in\r\n";
-            return {};
-        }));
+        ScriptedSession session(passiveTo(data, sizesAndEntersEverything(featuresWithMLSD)));
         ASSERT_TRUE(signIn(session.provider));
-        EXPECT_EQ(answer(session.provider.isFolder(c.path)), c.folder);
-        EXPECT_TRUE(session.scripted.received().contains("MLSD /pub\r\n"));
+        for (qsizetype i = 0; i < c.paths.size(); ++i)
+            EXPECT_EQ(answer(session.provider.isFolder(c.paths.at(i))), c.folders.at(i)) << c.paths.at(i).toStdString();
+        EXPECT_EQ(session.scripted.received().count("MLSD /pub\r\n"), 1);
     }
+
+    // Where MLST is announced it answers for the item alone, by its type fact.
+    ScriptedSession single(sizesAndEntersEverything("211-Features:\r\n MLST type*;size*;modify*;\r\n SIZE\r\n211 End\r\n",
+                                                    [](const QByteArray &line) -> QByteArray {
+                                                        if (line == "MLST /pub/tree")
+                                                            return "250-Listing /pub/tree\r\n type=dir;modify=20240102030405; /pub/tree\r\n250 End\r\n";
+                                                        if (line == "MLST /pub/leaf")
+                                                            return "250-Listing /pub/leaf\r\n Type=file;size=5; /pub/leaf\r\n250 End\r\n";
+                                                        return {};
+                                                    }));
+    ASSERT_TRUE(signIn(single.provider));
+    EXPECT_TRUE(answer(single.provider.isFolder(QStringLiteral("/pub/tree"))));
+    EXPECT_FALSE(answer(single.provider.isFolder(QStringLiteral("/pub/leaf"))));
+    EXPECT_FALSE(single.scripted.received().contains("MLSD"));
+    EXPECT_FALSE(single.scripted.received().contains("SIZE"));
 }
 
 TEST_F(FTPProviderTest, AnMLSDTimeOutFailsTheListingWithoutLIST)
