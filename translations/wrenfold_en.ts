@@ -381,6 +381,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n items couldn’t be extracted</source>
+        <translation>
+            <numerusform>%n item couldn’t be extracted</numerusform>
+            <numerusform>%n items couldn’t be extracted</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n items deleted</source>
         <translation>
             <numerusform>%n item deleted</numerusform>
@@ -1099,6 +1106,13 @@
         <translation>
             <numerusform>Extracted %n item</numerusform>
             <numerusform>Extracted %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Extracted with %n problems</source>
+        <translation>
+            <numerusform>Extracted with %n problem</numerusform>
+            <numerusform>Extracted with %n problems</numerusform>
         </translation>
     </message>
     <message numerus="yes">

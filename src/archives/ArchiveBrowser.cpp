@@ -284,6 +284,9 @@ std::optional<QString> typeOf(const FileItem &item)
 {
     if (item.isDirectory)
         return QString(platform::ContentTypes::folder);
+    // A link is listed as itself, as one on disk is, never as what its name suggests.
+    if (item.isSymlink)
+        return QStringLiteral("inode/symlink");
     return platform::ContentTypes::typeForFilenameExtension(platform::ContentTypes::pathExtension(item.name));
 }
 } // namespace
@@ -310,6 +313,9 @@ ArchiveBrowser::Listing ArchiveBrowser::folderItems(const ArchiveContents &conte
     // One type look-up and one shared type name per extension, as a folder listing hands them out.
     QHash<QString, Boxed<QString>> types;
     const Boxed<QString> folderType(QString(platform::ContentTypes::folder));
+    FileItem link;
+    link.isSymlink = true;
+    const Boxed<QString> linkType(*typeOf(link));
     for (const QString &path : children) {
         const auto entry = contents.entries.constFind(path);
         if (entry == contents.entries.cend())
@@ -319,6 +325,8 @@ ArchiveBrowser::Listing ArchiveBrowser::folderItems(const ArchiveContents &conte
             continue;
         if (item.isDirectory) {
             item.utType = folderType;
+        } else if (item.isSymlink) {
+            item.utType = linkType; // whatever its extension says
         } else {
             const QString extension = platform::ContentTypes::pathExtension(item.name).toString();
             auto shared = types.constFind(extension);

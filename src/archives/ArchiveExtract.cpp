@@ -193,6 +193,7 @@ private:
     std::expected<void, Error> writeSingleStream();
     std::expected<void, Error> resolvePendingLinks();
     void closingPass();
+    bool skipForItsName(const Error &error);
 
     std::optional<QString> claim(const QString &name, bool record);
     std::expected<std::optional<QList<QByteArray>>, Error> componentsOf(const QString &path) const;
@@ -233,6 +234,8 @@ private:
     QList<QStringList> m_groups;
     QHash<QString, FolderAttributes> m_folders;
     QList<PendingLink> m_pending;
+    QString m_current;     // the entry being written, relative to the destination
+    QSet<QString> m_skipped; // entries left out for their names, and folders nothing is made below
     QString m_cachedFolderPath;
     Fd m_cachedFolder;
     std::unique_ptr<char[]> m_buffer;
@@ -808,9 +811,15 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
         ArchiveReader::normalizedPath(archive_names::nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
     if (!name || archive_names::isMacResourceEntry(*name))
         return {};
+    m_current.clear();
     const std::optional<QString> relative = claim(*name, true);
     if (!relative)
         return {};
+    for (QString folder = *relative; !m_skipped.isEmpty() && !folder.isEmpty(); folder = parentOf(folder)) {
+        if (m_skipped.contains(folder))
+            return {};
+    }
+    m_current = *relative;
     const char *rawLink = archive_entry_hardlink(header);
     const std::optional<QString> linkTarget =
         rawLink ? ArchiveReader::normalizedPath(archive_names::nameOf(archive_entry_hardlink_utf8(header), rawLink)) : std::nullopt;
@@ -932,6 +941,35 @@ std::expected<void, Error> Extraction::resolvePendingLinks()
     }
 }
 
+bool Extraction::skipForItsName(const Error &error)
+{
+    // Only a name this file system cannot hold: anything else (no space, a damaged archive)
+    // would fail every entry after it too.
+    const bool refusedName = error.kind == Case::createFailed
+        && (error.errorCode == ENAMETOOLONG || error.errorCode == EINVAL || error.errorCode == EILSEQ);
+    if (!refusedName || !m_hooks.skipped || m_current.isEmpty())
+        return false;
+    // The first component too long is what is left out, with everything below it; without
+    // one, the entry itself.
+    QString skipped = m_current;
+    QString prefix;
+    for (const QString &component : m_current.split(QLatin1Char('/'))) {
+        prefix += (prefix.isEmpty() ? QString() : QStringLiteral("/")) + component;
+        const std::optional<QByteArray> native = platform::nativePath(component);
+        if (native && native->size() > kMaxNameBytes) {
+            skipped = prefix;
+            break;
+        }
+    }
+    m_skipped.insert(skipped);
+    if (!skipped.contains(QLatin1Char('/')) && !m_written.contains(skipped))
+        m_found.remove(skipped);
+    // The failed walk may have left the cached folder on another path.
+    m_cachedFolder.reset();
+    m_hooks.skipped(skipped, error);
+    return true;
+}
+
 void Extraction::closingPass()
 {
     // Deepest first, so that writing inside a folder never changes a date already set.
@@ -981,6 +1019,10 @@ ArchiveReader::ExtractResult Extraction::run()
             }
             bool consumed = false;
             outcome = writeEntry(header, consumed);
+            if (!outcome && skipForItsName(outcome.error())) {
+                outcome = {};
+                consumed = false; // what is left of its data, if any
+            }
             if (!outcome)
                 break;
             if (!consumed && archive_read_data_skip(m_handle) < ARCHIVE_WARN) {

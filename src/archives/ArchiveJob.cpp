@@ -54,7 +54,7 @@ std::shared_ptr<ArchiveJob> ArchiveJob::list(const ArchiveJobQueue::Listing &lis
     return job;
 }
 
-ArchiveJob::Result ArchiveJob::finish(Result result)
+ArchiveJob::Result ArchiveJob::finish(Result result, int problems)
 {
     if (!result && m_hooks.cancel.isCancelled())
         result = std::unexpected(ArchiveError{ArchiveError::Case::cancelled, {}});
@@ -65,6 +65,7 @@ ArchiveJob::Result ArchiveJob::finish(Result result)
     ArchiveJobQueue::Outcome outcome;
     if (result) {
         outcome.landed = *result;
+        outcome.problems = problems;
     } else if (result.error().kind == ArchiveError::Case::cancelled) {
         outcome.state = ArchiveJobQueue::Outcome::State::cancelled;
     } else {

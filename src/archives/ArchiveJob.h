@@ -41,6 +41,7 @@ public:
         State state = State::completed;
         QString error; ///< failed: the text the items carry
         QUrl landed;   ///< completed: where the result landed
+        int problems = 0; ///< completed: the entries left out (told to the person apart)
     };
 
     virtual ~ArchiveJobQueue() = default;
@@ -106,8 +107,9 @@ public:
 
     /// Ends the listed operation: completed, failed with the error's text, or cancelled (an
     /// error of the cancelled kind, or the island's Cancel). Answers `result`, a failure after
-    /// the island's Cancel made a cancellation.
-    Result finish(Result result);
+    /// the island's Cancel made a cancellation. `problems`: of a completed job, how many
+    /// entries it left out.
+    Result finish(Result result, int problems = 0);
 
     const Hooks &hooks() const { return m_hooks; }
     /// The extractor's hooks for a job's work: the archive's bytes read as the job's progress

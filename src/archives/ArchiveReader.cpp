@@ -148,8 +148,13 @@ ArchiveEntry recordOf(struct archive_entry *header, const QString &path)
     const auto type = archive_entry_filetype(header) & AE_IFMT;
     entry.isDirectory = type == AE_IFDIR;
     entry.isSymlink = type == AE_IFLNK;
-    if (!entry.isDirectory && archive_entry_size_is_set(header))
+    if (entry.isSymlink) {
+        // A link's size is its target's length, as the disk gives it for a link made there.
+        const char *target = archive_entry_symlink(header);
+        entry.size = target ? qint64(std::strlen(target)) : 0;
+    } else if (!entry.isDirectory && archive_entry_size_is_set(header)) {
         entry.size = archive_entry_size(header);
+    }
     if (archive_entry_mtime_is_set(header))
         entry.modified = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header), Qt::UTC);
     entry.isEncrypted = archive_entry_is_encrypted(header) != 0;

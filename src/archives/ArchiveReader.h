@@ -25,7 +25,7 @@ struct ArchiveEntry {
     QString path;
     bool isDirectory = false;
     bool isSymlink = false;
-    std::optional<qint64> size;         ///< none for folders and when the archive records none
+    std::optional<qint64> size;         ///< none for folders and when the archive records none; a link's target length
     std::optional<QDateTime> modified; ///< whole seconds, UTC; a folder's may come from its contents
     bool isEncrypted = false;
 
@@ -96,6 +96,11 @@ struct ExtractHooks {
     /// Reads the archive as one compressed stream (a lone "notes.txt.gz") and writes it under
     /// this name. A file without any compression is unreadable.
     std::optional<QString> singleFileName;
+    /// An entry that cannot be made because of its name (too long, or refused by the file
+    /// system): with this hook the extraction leaves it out, names it here (its path as written,
+    /// with the reason) and goes on; without it the entry fails the extraction. Nothing below a
+    /// skipped folder is named again. On the extraction's thread.
+    std::function<void(const QString &path, const ArchiveReaderError &why)> skipped;
 };
 
 /// Reads archives of every format and compression libarchive knows into an index, without

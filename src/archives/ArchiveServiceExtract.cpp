@@ -12,6 +12,7 @@
 #include "archives/ArchiveWorkFolder.h"
 #include "model/FileItem.h"
 #include "model/mail/MailAttachmentsService.h"
+#include "platform/AlertService.h"
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/RenameNoReplace.h"
@@ -37,6 +38,51 @@ struct ExtractText {
 };
 
 using Result = std::expected<QUrl, ArchiveError>;
+
+/// An entry the extractor left out for its name, and why.
+struct SkippedEntry {
+    QString path;
+    QString reason;
+};
+
+/// A name from the archive as one line of an alert: elided in its middle, so that both its
+/// start and its extension stay in sight, and isolated from the text around it.
+QString shownEntryName(const QString &path)
+{
+    constexpr qsizetype kKept = 24; // characters kept at each end
+    QString shown = platform::displayText(path);
+    if (shown.size() > 2 * kKept + 1) {
+        qsizetype head = kKept;
+        if (shown.at(head - 1).isHighSurrogate())
+            --head;
+        qsizetype tail = shown.size() - kKept;
+        if (shown.at(tail).isLowSurrogate())
+            ++tail;
+        shown = shown.left(head) + QChar(0x2026) + shown.mid(tail);
+    }
+    return QChar(0x2068) + shown + QChar(0x2069);
+}
+
+/// Tells the person which entries did not come out, in one alert once the rest is in place.
+void presentSkipped(const QList<SkippedEntry> &skipped)
+{
+    constexpr qsizetype kListed = 8;
+    QStringList lines;
+    for (qsizetype i = 0; i < skipped.size() && i < kListed; ++i)
+        //: One entry an extraction left out; its name (shortened in the middle), the system's reason
+        lines.append(ExtractText::tr("“%1”: %2").arg(shownEntryName(skipped.at(i).path), skipped.at(i).reason));
+    if (skipped.size() > kListed)
+        //: The last line of the list of entries an extraction left out; plural-aware count of the rest
+        lines.append(ExtractText::tr("and %n more", nullptr, int(skipped.size() - kListed)));
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    //: Alert title when an extraction finished without some entries; plural-aware
+    alert.title = ExtractText::tr("%n items couldn’t be extracted", nullptr, int(skipped.size()));
+    alert.message = lines.join(QLatin1Char('\n'));
+    //: Dismiss button of that alert
+    alert.buttons = {ExtractText::tr("OK")};
+    platform::AlertService::shared().show(alert, &platform::AlertService::shared(), [](int) {});
+}
 
 /// The mode a folder a person makes gets: 0777 less the process's umask, read without
 /// changing it (umask() would, for every thread at once).
@@ -211,15 +257,22 @@ QCoro::Task<Result> extractInQueue(QUrl archive, std::optional<QString> password
     if (const std::optional<ArchiveError> failed = making.result())
         co_return job->finish(std::unexpected(*failed));
 
-    const ArchiveBrowser::PasswordOperation<bool> attempt = [job, work, archive, expectedBytes,
-                                                             singleFileName](const std::optional<QString> &tried) {
+    // Written on the job's thread while an attempt runs, read here once it has finished.
+    auto skipped = std::make_shared<QList<SkippedEntry>>();
+    const ArchiveBrowser::PasswordOperation<bool> attempt = [job, work, archive, expectedBytes, singleFileName,
+                                                             skipped](const std::optional<QString> &tried) {
         return job->start<std::expected<bool, ArchiveReaderError>>(
-            [work, archive, expectedBytes, singleFileName, tried](const ArchiveJob::Hooks &hooks) -> std::expected<bool, ArchiveReaderError> {
+            [work, archive, expectedBytes, singleFileName, tried,
+             skipped](const ArchiveJob::Hooks &hooks) -> std::expected<bool, ArchiveReaderError> {
                 ArchiveWorkFolder &into = **work;
                 into.clear(); // what an attempt with another password wrote
+                skipped->clear();
                 ExtractHooks extractHooks = ArchiveJob::extractHooks(hooks);
                 extractHooks.expectedBytes = expectedBytes;
                 extractHooks.singleFileName = singleFileName;
+                extractHooks.skipped = [skipped](const QString &path, const ArchiveReaderError &why) {
+                    skipped->append(SkippedEntry{path, platform::PosixError::fromErrno(why.errorCode).description});
+                };
                 const ArchiveReader::ExtractResult extracted =
                     ArchiveReader::extract(archive, platform::fileUrl(into.path()), std::nullopt, tried, false, extractHooks);
                 if (!extracted)
@@ -237,9 +290,12 @@ QCoro::Task<Result> extractInQueue(QUrl archive, std::optional<QString> password
         return settled;
     });
     co_await QFuture<void>(finishing);
-    const Result landed = job->finish(extracted ? finishing.result() : std::unexpected(errorOf(extracted.error())));
+    const Result landed =
+        job->finish(extracted ? finishing.result() : std::unexpected(errorOf(extracted.error())), int(skipped->size()));
     if (!landed)
         co_return landed;
+    if (!skipped->isEmpty() && mayAskForPassword)
+        presentSkipped(*skipped);
 
     const ActivityContext::Scope scope(context);
     ActivityLog::log(ActivityKind::extract, {ActivityItem::make(archive, *landed)},

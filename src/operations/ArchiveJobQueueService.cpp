@@ -111,6 +111,7 @@ void ArchiveJobQueueService::finish(const QUuid &id, const Outcome &outcome)
                 item.destination = outcome.landed;
         }
         service.replaceItems(id, std::move(items));
+        service.setProblems(id, outcome.problems);
         break;
     }
     case Outcome::State::failed:

@@ -81,6 +81,10 @@ struct FileTransferOperation {
     std::optional<qint64> retrying; ///< the activity entry this retries or copies elsewhere
     std::optional<ActivityKind> activityKind; ///< recorded instead of the one `kind` implies
     std::optional<ActivityReceipt> receipt;   ///< the proof of a copy
+    int problems = 0; ///< parts of the work left out though it completed (entries an extraction could not make)
+    std::optional<QDateTime> lastWrittenAt; ///< the sampler's last tick that found bytes written
+    int attempt = 0;  ///< the try under way of the item in progress, from 0
+    int attempts = 0; ///< how many tries it may have (0: no retries)
 
     /// How many items completed.
     int completedCount() const;

@@ -392,6 +392,8 @@ void FileTransferService::samplerTick()
                 item->status = FileTransferItemStatus::copying;
         }
 
+        if (written > 0)
+            operation.lastWrittenAt = at;
         const double rate = double(written) / dt;
         const double previous = operation.samples.isEmpty() ? rate : double(operation.samples.constLast().bytesPerSecond);
         operation.samples.append(ThroughputSample{at, qint64(0.8 * previous + 0.2 * rate)});
@@ -1009,6 +1011,27 @@ void FileTransferService::replaceItems(const QUuid &id, QList<FileTransferItem> 
         return;
     m_operations[at].items = std::move(items);
     Q_EMIT operationsChanged();
+}
+
+void FileTransferService::setAttempt(const QUuid &id, int attempt, int attempts)
+{
+    const qsizetype at = indexOf(id);
+    if (at < 0 || (m_operations[at].attempt == attempt && m_operations[at].attempts == attempts))
+        return;
+    m_operations[at].attempt = attempt;
+    m_operations[at].attempts = attempts;
+    // A new try starts quiet: the wait for the server counts from here.
+    if (attempt > 0)
+        m_operations[at].lastWrittenAt = dateAt(m_time->now());
+    Q_EMIT operationsChanged();
+}
+
+void FileTransferService::setProblems(const QUuid &id, int problems)
+{
+    if (const qsizetype at = indexOf(id); at >= 0 && m_operations[at].problems != problems) {
+        m_operations[at].problems = problems;
+        Q_EMIT operationsChanged();
+    }
 }
 
 void FileTransferService::setReceipt(std::optional<ActivityReceipt> receipt, const QUuid &id)

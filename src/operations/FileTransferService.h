@@ -298,6 +298,10 @@ public:
     FileTransferStatus finishItems(const QUuid &id, int through, const QSet<int> &failed, qint64 bytesFreed);
     /// Replaces the items, unless `items` is empty; written bytes not yet sampled are dropped.
     void replaceItems(const QUuid &id, QList<FileTransferItem> items);
+    /// Sets which try of its item in progress the operation is on (from 0) of how many.
+    void setAttempt(const QUuid &id, int attempt, int attempts);
+    /// Sets how many parts of a completed operation's work it left out.
+    void setProblems(const QUuid &id, int problems);
     /// Stores the receipt when there is one, and finishes the operation in every case.
     void setReceipt(std::optional<ActivityReceipt> receipt, const QUuid &id);
     /// Whether the operation was cancelled or is no longer listed: a late worker stops.

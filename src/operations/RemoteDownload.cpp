@@ -19,6 +19,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
@@ -306,9 +307,10 @@ QCoro::Task<> RemoteOperations::downloadToDownloads(FileItem item)
         revealHook()({*placed});
 }
 
-QCoro::Task<> RemoteOperations::discardPartials(std::shared_ptr<TransferLedger> ledger, QUrl remote)
+namespace {
+
+QCoro::Task<> removePartials(QList<QUrl> partials)
 {
-    const QList<QUrl> partials = ledger ? ledger->takePartials(remote) : QList<QUrl>();
     if (partials.isEmpty())
         co_return;
     QFuture<void> removing = onPool([partials] {
@@ -316,6 +318,20 @@ QCoro::Task<> RemoteOperations::discardPartials(std::shared_ptr<TransferLedger> 
             RemoteEditService::removeTemporaryCopy(partial);
     });
     co_await removing;
+}
+
+} // namespace
+
+QCoro::Task<> RemoteOperations::discardPartials(std::shared_ptr<TransferLedger> ledger, QUrl remote)
+{
+    QCoro::Task<> removing = removePartials(ledger ? ledger->takePartials(remote) : QList<QUrl>());
+    co_await std::move(removing);
+}
+
+QCoro::Task<> RemoteOperations::discardLeftPartials(std::shared_ptr<TransferLedger> ledger)
+{
+    QCoro::Task<> removing = removePartials(ledger ? ledger->takeAllPartials() : QList<QUrl>());
+    co_await std::move(removing);
 }
 
 std::expected<void, RemoteError> RemoteOperations::installDownload(const QUrl &temporary, const QUrl &destination, bool mayReplace)
@@ -405,6 +421,10 @@ QCoro::Task<Outcome> fetchFile(QUrl remote, std::shared_ptr<RemoteSession> sessi
     if (!leased)
         co_return std::unexpected(leased.error());
     const Lease lease = leased->lease;
+    // Whatever way this ends, the lease ends with it: the awaited future keeps a copy of the
+    // lease until its watcher is deleted later, and a partial file still leased then is one a
+    // failed item could not take back, left in the cache for as long as the plan lasts.
+    const auto releasing = qScopeGuard([lease] { lease->release(); });
     // Another lane of this action may have copied the file while this one waited for it.
     if (ledger->isFinished(key))
         co_return Outcome();

@@ -170,6 +170,10 @@ public:
     /// cancelled (the item's and those of everything below it), so that none waits in the
     /// cache for the action to end. GUI thread.
     static QCoro::Task<> discardPartials(std::shared_ptr<TransferLedger> ledger, QUrl remote);
+    /// The same for every partial file the ledger still keeps once an action's run has ended:
+    /// one whose server item was named otherwise than the item that failed (a file below a
+    /// folder, by its listing's address) goes too. GUI thread.
+    static QCoro::Task<> discardLeftPartials(std::shared_ptr<TransferLedger> ledger);
     /// Removes from their servers the temporary files of the uploads of an action that did not
     /// finish (TransferLedger::takeUploadTemporaries()), one after the other, each through its
     /// folder's registered session. Failures are ignored. GUI thread.

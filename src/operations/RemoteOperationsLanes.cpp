@@ -117,6 +117,7 @@ QCoro::Task<SessionBox> laneItem(std::shared_ptr<RemoteSession> session, RemoteO
                                  std::chrono::nanoseconds step, QUrl downloaded, Attempt attempt)
 {
     std::optional<RemoteError> firstError;
+    std::optional<RemoteError> previousError;
     for (int tries = 0;; ++tries) {
         QCoro::Task<std::expected<qint64, RemoteError>> trying = attempt(session);
         const std::expected<qint64, RemoteError> tried = co_await std::move(trying);
@@ -126,7 +127,9 @@ QCoro::Task<SessionBox> laneItem(std::shared_ptr<RemoteSession> session, RemoteO
         }
         if (!firstError)
             firstError = tried.error();
-        if (givesUp(tried.error(), tries, inputs)) {
+        const bool stalledTwice = stalledAgain(tried.error(), previousError);
+        previousError = tried.error();
+        if (givesUp(tried.error(), tries, inputs) || stalledTwice) {
             QCoro::Task<> failed = failItem(inputs, index, downloaded, RemoteOperations::reasonAfterTries(tried.error(), firstError));
             co_await std::move(failed);
             co_return SessionBox{session};

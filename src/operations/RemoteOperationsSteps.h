@@ -35,6 +35,14 @@ namespace wf::remote_steps {
 /// How many times an item is tried again after its first failure, 1, 2 and 3 s apart.
 inline constexpr int kRetries = 3;
 
+/// Whether a try that ended with `error` after one that ended with `previous` is the last: a
+/// server that stopped answering twice in a row is waited on no more, so that the whole wait
+/// stays within two stall deadlines, as long as one FTP server's is.
+inline bool stalledAgain(const RemoteError &error, const std::optional<RemoteError> &previous)
+{
+    return error.isStall() && previous && previous->isStall();
+}
+
 using Outcome = std::expected<void, RemoteError>;
 
 /// The server path of an in-app URL, "/" for an empty one.

@@ -166,7 +166,9 @@ QCoro::Task<> copyOneByOne(Run run)
         service.updateItem(run.operation, i, Status::copying);
         const std::optional<QString> given = renamed(run.rename, name);
         std::optional<RemoteError> firstError;
+        std::optional<RemoteError> previousError;
         for (int attempt = 0;; ++attempt) {
+            service.setAttempt(run.operation, attempt, kRetries + 1);
             const std::shared_ptr<RemoteSession> usedSource = sourceIsRemote ? registry.session(source) : nullptr;
             const std::shared_ptr<RemoteSession> usedDestination = run.destinationIsRemote ? registry.session(run.destination) : nullptr;
             QCoro::Task<Outcome> copying = RemoteOperations::transferItem(source, run.destination, sourceIsRemote, run.destinationIsRemote,
@@ -181,9 +183,11 @@ QCoro::Task<> copyOneByOne(Run run)
             const RemoteError &error = copied.error();
             if (!firstError)
                 firstError = error;
+            const bool stalledTwice = stalledAgain(error, previousError);
+            previousError = error;
             std::optional<RemoteError> failed;
             if (RemoteOperations::isPermanentRefusal(error) || error.kind() == RemoteError::Kind::cancelled
-                || transferCancelled(run.operation, run.options.cancel) || attempt >= kRetries) {
+                || transferCancelled(run.operation, run.options.cancel) || attempt >= kRetries || stalledTwice) {
                 failed = RemoteOperations::reasonAfterTries(error, firstError);
             } else {
                 QCoro::Task<> waiting = waitUnlessCancelled(1s * (attempt + 1), run.operation, run.options.cancel);
@@ -403,10 +407,15 @@ QCoro::Task<> RemoteOperations::copyItems(QList<QUrl> sources, QUrl destination,
         QCoro::Task<> rounds = retryFailedItems(sources, inputs);
         co_await std::move(rounds);
     }
-    // What no try finished is not left on a server under a temporary name.
+    // What no try finished is not left on a server under a temporary name, nor in the cache:
+    // a Retry from the island starts its files again.
     if (destinationIsRemote) {
         QCoro::Task<> clearing = removeUploadTemporaries(plan->ledger);
         co_await std::move(clearing);
+    }
+    if (!sourcesAllLocal) {
+        QCoro::Task<> discarding = discardLeftPartials(plan->ledger);
+        co_await std::move(discarding);
     }
     finish();
 }

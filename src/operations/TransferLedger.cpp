@@ -138,6 +138,21 @@ QList<QUrl> TransferLedger::takePartials(const QUrl &remote)
     return taken;
 }
 
+QList<QUrl> TransferLedger::takeAllPartials()
+{
+    QList<QUrl> taken;
+    const std::lock_guard lock(m_mutex);
+    for (auto it = m_partials.begin(); it != m_partials.end();) {
+        if (!m_leased.contains(it.key())) {
+            taken.append(it->url);
+            it = m_partials.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
 void TransferLedger::releaseLease(const QString &key)
 {
     {

@@ -104,6 +104,9 @@ public:
     /// answers them, for the caller to remove: the item failed for good or was cancelled, and
     /// no later attempt continues them. A partial file a task still holds is kept.
     QList<QUrl> takePartials(const QUrl &remote);
+    /// Forgets every partial file no task holds and answers them, for the caller to remove:
+    /// the action's run has ended, and nothing of it continues them.
+    QList<QUrl> takeAllPartials();
 
     /// Where a download continues, in bytes: 0 unless the session can resume, the partial file
     /// is not empty and not larger than the server's file, and the server's date equals the

@@ -98,8 +98,11 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
     case FileTransferStatus::failed: {
         summary.symbol = QStringLiteral("exclamationmark");
         summary.tint = TransferTint::red;
-        //: Notification title when a file transfer fails
-        summary.title = tr("Transfer failed");
+        summary.title = subject.kind == FileTransferKind::extract
+            //: Transfer island title after a failed extraction
+            ? tr("Extraction failed")
+            //: Notification title when a file transfer fails
+            : tr("Transfer failed");
         const auto firstFailed = std::ranges::find(subject.items, FileTransferItemStatus::failed, &FileTransferItem::status);
         if (firstFailed != subject.items.end() && firstFailed->error) {
             summary.subtitle = *firstFailed->error;
@@ -138,8 +141,13 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
         summary.subtitle = into;
         break;
     case FileTransferKind::extract:
-        //: Transfer island title after a finished extraction; plural-aware
-        summary.title = trCount("Extracted %n items", "Extracted 1 item", count);
+        if (subject.problems > 0) {
+            //: Transfer island title after an extraction that left some entries out; plural-aware
+            summary.title = trCount("Extracted with %n problems", "Extracted with 1 problem", subject.problems);
+        } else {
+            //: Transfer island title after a finished extraction; plural-aware
+            summary.title = trCount("Extracted %n items", "Extracted 1 item", count);
+        }
         summary.subtitle = into;
         break;
     case FileTransferKind::delete_:

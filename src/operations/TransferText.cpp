@@ -198,7 +198,44 @@ QString remaining(double seconds)
     return tr("%1 h").arg(s / 3600);
 }
 
-QString status(const FileTransferOperation &operation, int running)
+std::optional<QString> quietServer(const FileTransferOperation &operation, const QDateTime &now)
+{
+    constexpr qint64 kQuietSeconds = 5;
+    if (operation.status != FileTransferStatus::running)
+        return std::nullopt;
+    const std::optional<QDateTime> since = operation.lastWrittenAt ? operation.lastWrittenAt : operation.startedAt;
+    if (!since || since->secsTo(now) < kQuietSeconds)
+        return std::nullopt;
+    for (const FileTransferItem &item : operation.items) {
+        if (item.status != FileTransferItemStatus::copying)
+            continue;
+        const QUrl &server = !item.source.isLocalFile() ? item.source : item.destination;
+        if (!server.isLocalFile() && !server.host().isEmpty())
+            return server.host();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+/// "Waiting for 127.0.0.1…", the server's name isolated from the text around it.
+QString waitingFor(const QString &host)
+{
+    //: Transfer status while a server sends or takes nothing; the server's name
+    return tr("Waiting for %1\u2026").arg(QChar(0x2068) + platform::displayText(host) + QChar(0x2069));
+}
+
+/// "Try 2 of 4" while an item is tried again; empty on its first try.
+QString tryText(const FileTransferOperation &operation)
+{
+    if (operation.status != FileTransferStatus::running || operation.attempt <= 0 || operation.attempts <= 1)
+        return {};
+    //: Transfer status while an item is tried again; this try and how many it may have
+    return tr("Try %1 of %2").arg(operation.attempt + 1).arg(operation.attempts);
+}
+} // namespace
+
+QString status(const FileTransferOperation &operation, int running, const QDateTime &now)
 {
     QStringList parts;
     if (running >= 2)
@@ -212,6 +249,8 @@ QString status(const FileTransferOperation &operation, int running)
         parts.append(checking(*fraction));
     } else if (operation.status == FileTransferStatus::running && almostDone(bytes)) {
         parts.append(almostDoneText());
+    } else if (const std::optional<QString> server = quietServer(operation, now)) {
+        parts.append(waitingFor(*server));
     } else if (isDeletion(operation.kind)) {
         parts << progress(operation) << freed(operation);
     } else if (const auto seconds = operation.estimatedSecondsRemaining()) {
@@ -220,6 +259,7 @@ QString status(const FileTransferOperation &operation, int running)
         //: Transfer status before the first bytes move
         parts.append(tr("Starting\u2026"));
     }
+    parts.append(tryText(operation));
     return joined(parts);
 }
 
@@ -238,12 +278,15 @@ QString detail(const FileTransferOperation &operation, const QDateTime &now)
             parts.append(checking(*fraction));
         } else if (almostDone(bytes)) {
             parts.append(almostDoneText());
+        } else if (const std::optional<QString> server = quietServer(operation, now)) {
+            parts << progress(operation) << waitingFor(*server);
         } else {
             parts << progress(operation) << freed(operation);
             const auto seconds = operation.estimatedSecondsRemaining();
             if (!isDeletion(operation.kind) && seconds)
                 parts << speed(operation) << remaining(*seconds);
         }
+        parts.append(tryText(operation));
         break;
     case FileTransferStatus::paused:
         parts << paused() << progress(operation);

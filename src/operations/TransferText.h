@@ -31,7 +31,10 @@ QString freed(const FileTransferOperation &operation);
 /// Empty for a non-finite value.
 QString remaining(double seconds);
 /// The island's status line; `running` counts the operations the island shows as active.
-QString status(const FileTransferOperation &operation, int running);
+/// The server a running transfer waits on: the host of the item in progress, when nothing
+/// was written for a few seconds since the start or the last bytes; none otherwise.
+std::optional<QString> quietServer(const FileTransferOperation &operation, const QDateTime &now);
+QString status(const FileTransferOperation &operation, int running, const QDateTime &now = QDateTime::currentDateTime());
 /// A transfer row's detail line; a finished operation's date is told relative to `now`.
 QString detail(const FileTransferOperation &operation, const QDateTime &now = QDateTime::currentDateTime());
 

@@ -429,7 +429,9 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::connectAttempt(QString pass
         m_resolvedHost = socket->peerAddress();
     if (Outcome<FTPReply> features = co_await exchange(QStringLiteral("FEAT"), codes(211))) {
         const QString upper = features->text.toUpper();
-        m_supportsMLSD = upper.contains(QLatin1String("MLSD")) ? 1 : 0;
+        // A server that announces MLST ("MLST type*;size*;modify*;") lists folders by MLSD too:
+        // both come with the one extension, and some name only the first.
+        m_supportsMLSD = upper.contains(QLatin1String("MLSD")) || upper.contains(QLatin1String("MLST")) ? 1 : 0;
         m_supportsResume = upper.contains(QLatin1String("REST STREAM"));
         m_supportsMFMT = upper.contains(QLatin1String("MFMT"));
         m_supportsMLST = upper.contains(QLatin1String("MLST"));
@@ -1333,6 +1335,28 @@ QCoro::Task<FTPProvider::Outcome<void>> FTPProvider::sendBody(QString localFile,
 
 namespace {
 
+// How long one folder's listing answers isFolder() for its items.
+constexpr std::chrono::seconds kListedKindsLast{10};
+
+// The kind an MLST reply's type fact names ("type=dir;…"): a folder, a file, or none for
+// anything else (a link, a fact missing).
+std::optional<bool> folderFromMLST(const QString &reply)
+{
+    const qsizetype at = reply.indexOf(QLatin1String("type="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype from = at + 5;
+    qsizetype end = from;
+    while (end < reply.size() && reply.at(end) != QLatin1Char(';') && !reply.at(end).isSpace())
+        ++end;
+    const QString type = reply.mid(from, end - from).toLower();
+    if (type == QLatin1String("dir") || type == QLatin1String("cdir") || type == QLatin1String("pdir"))
+        return true;
+    if (type == QLatin1String("file"))
+        return false;
+    return std::nullopt;
+}
+
 bool meansNoMLSD(int code)
 {
     return code == 500 || code == 501 || code == 502 || code == 504;
@@ -1518,7 +1542,41 @@ QCoro::Task<FTPProvider::Probe> FTPProvider::probe(QString path, bool holdsGate)
 
 QFuture<bool> FTPProvider::isFolder(const QString &path)
 {
-    return launch<bool>([this, path]() -> QCoro::Task<bool> { co_return (co_await probe(path, false)).isFolder; }, false);
+    return launch<bool>(
+        [this, path]() -> QCoro::Task<bool> {
+            // What a listing says decides: a server may answer SIZE for a folder or CWD for a
+            // file. MLST lists the item alone; else its folder's listing, read once for the
+            // items of one drag. Only an item no listing shows is probed.
+            if (m_supportsMLST.load()) {
+                if (const Outcome<FTPReply> reply = co_await command(QStringLiteral("MLST ") + path, codes(250))) {
+                    if (const std::optional<bool> folder = folderFromMLST(reply->text))
+                        co_return *folder;
+                }
+            }
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            const QString name = slash >= 0 ? path.mid(slash + 1) : QString();
+            if (!name.isEmpty()) {
+                const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+                const auto now = std::chrono::steady_clock::now();
+                if (!m_listedKinds || m_listedKinds->folder != parent || now - m_listedKinds->at > kListedKindsLast) {
+                    m_listedKinds.reset();
+                    const Outcome<QList<FileItem>> listed = co_await fetchListing(parent);
+                    if (listed) {
+                        ListedKinds kinds{parent, {}, std::chrono::steady_clock::now()};
+                        for (const FileItem &item : *listed)
+                            kinds.isFolder.insert(platform::urlFileName(item.url), item.isDirectory);
+                        m_listedKinds = std::move(kinds);
+                    }
+                }
+                if (m_listedKinds) {
+                    const auto found = m_listedKinds->isFolder.constFind(name);
+                    if (found != m_listedKinds->isFolder.cend())
+                        co_return *found;
+                }
+            }
+            co_return (co_await probe(path, false)).isFolder;
+        },
+        false);
 }
 
 RemoteSession::Result<void> FTPProvider::setPermissions(int mode, const QString &path)

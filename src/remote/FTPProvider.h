@@ -7,6 +7,7 @@
 #include "remote/ftp/NetworkChannel.h"
 #include "remote/ftp/TransactionGate.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QThread>
@@ -257,6 +258,14 @@ private:
     QSemaphore *m_drainedSignal = nullptr; // released when the last call ends while the provider goes
     std::optional<QString> m_home;          // what PWD told on a connection that had not moved yet
     bool m_leftSignInFolder = false;        // a CWD went out on this control connection
+    // The last folder whose listing told isFolder() the kinds of its items (name: is a folder),
+    // kept a few seconds for the other items of one drag.
+    struct ListedKinds {
+        QString folder;
+        QHash<QString, bool> isFolder;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<ListedKinds> m_listedKinds;
 
     std::atomic_bool m_sharesTLSSession;
     std::atomic_int m_supportsMLSD{-1}; // -1: not known

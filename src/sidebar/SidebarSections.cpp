@@ -31,6 +31,7 @@
 #include "platform/UserFolders.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
 
@@ -320,15 +321,24 @@ QList<SidebarItem> serverItems()
         return {"network", ""};
     };
     const ServerStore &store = ServerStore::shared();
+    // Two servers of one name (one host and user over FTP and SFTP) are told apart by their
+    // protocol under the name, which stays when a narrow row puts the badge away.
+    QHash<QString, int> named;
+    for (const RemoteConnection &connection : store.connections()) {
+        if (!store.hiddenIDs().contains(connection.id()))
+            ++named[sidebarTitle(connection)];
+    }
     QList<SidebarItem> rows;
     for (const RemoteConnection &connection : store.connections()) {
         if (store.hiddenIDs().contains(connection.id()))
             continue;
         const Look shown = look(connection.scheme);
-        SidebarItem row = symbolRow(QStringLiteral("server:") + connection.id(), sidebarTitle(connection),
-                                    sidebarURL(connection), shown.symbol);
+        const QString title = sidebarTitle(connection);
+        SidebarItem row = symbolRow(QStringLiteral("server:") + connection.id(), title, sidebarURL(connection), shown.symbol);
         row.badge = QLatin1String(shown.badge);
         row.subtitle = sidebarSubtitle(connection);
+        if (!row.subtitle && named.value(title) > 1)
+            row.subtitle = QLatin1String(shown.badge);
         rows.append(row);
     }
     return rows;

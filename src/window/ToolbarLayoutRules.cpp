@@ -16,10 +16,13 @@ bool unbounded(double w)
     return !std::isfinite(w) || w >= ToolbarLayoutRules::kUnbounded;
 }
 
+/// The view-mode control with its four segments.
+constexpr double kFullModesWidth = 136;
+
 /// The view-mode control: two segments on the Network page, four elsewhere.
 double modesWidth(const ToolbarLayoutRules::Inputs &in)
 {
-    return in.networkPage ? 72 : 136;
+    return in.networkPage ? 72 : kFullModesWidth;
 }
 
 } // namespace
@@ -32,7 +35,9 @@ bool ToolbarLayoutRules::fitsOneRow(double w, bool searchCollapsed, const Inputs
     const double address = in.showPathBar ? 274 : 174;
     // The history group, the items with their spacing, More with the paddings.
     const double accessories = in.titleAccessories ? in.chipWidth + 36 + 16 : 0;
-    return w >= search + address + modesWidth(in) + 44 + 40.0 * in.itemCount + 48 + accessories;
+    // The widest view-mode control wherever the pane is: the rows never change with the place
+    // shown, so that nothing under a held drag moves when a spring opens another place.
+    return w >= search + address + kFullModesWidth + 44 + 40.0 * in.itemCount + 48 + accessories;
 }
 
 double ToolbarLayoutRules::secondRowFixedWidth(bool compact, const Inputs &in)

@@ -41,7 +41,8 @@ struct ToolbarLayoutRules {
         friend bool operator==(const State &, const State &) = default;
     };
 
-    /// Whether everything fits in one row of width `w`.
+    /// Whether everything fits in one row of width `w`, wherever the pane is: the place shown
+    /// (the Network page's shorter view modes) never decides the rows.
     static bool fitsOneRow(double w, bool searchCollapsed, const Inputs &in);
     /// The fixed part of the second row: the search slot, the view modes and More.
     static double secondRowFixedWidth(bool compact, const Inputs &in);

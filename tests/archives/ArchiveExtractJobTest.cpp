@@ -12,9 +12,11 @@
 #include "archives/ArchiveFixtures.h"
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileTransferService.h"
+#include "operations/TransferSummary.h"
 #include "platform/AlertService.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
+#include "platform/PosixError.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 #include "support/ChildTest.h"
@@ -339,6 +341,67 @@ TEST_F(ArchiveExtractJobs, FailuresSayWhyAndLeaveOnlyTheArchive)
     ASSERT_FALSE(noRoom.has_value());
     EXPECT_TRUE(noRoom.error().localizedDescription().contains(QStringLiteral("space"))) << noRoom.error().localizedDescription().toStdString();
     EXPECT_EQ(namesIn(tree(QStringLiteral("space"))), QStringList{QStringLiteral("big.zip")});
+}
+
+TEST_F(ArchiveExtractJobs, ANameTooLongIsLeftOutAndNamedOnceTheRestIsExtracted)
+{
+    // One component of 304 characters: more than any Linux file system holds in a name.
+    const QString longName = QString(300, u'L') + QStringLiteral(".txt");
+    for (const QString &kind : {QStringLiteral("tar"), QStringLiteral("zip")}) {
+        SCOPED_TRACE(kind.toStdString());
+        const QString archive = tree.dir(QStringLiteral("odd-") + kind) + QStringLiteral("/odd.") + kind;
+        python(QStringLiteral("import sys, tarfile, zipfile, io\n"
+                              "names = ['odd/a.txt', 'odd/' + sys.argv[3], 'odd/sub/b.txt', 'odd/z.txt']\n"
+                              "if sys.argv[2] == 'zip':\n"
+                              "    with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                              "        for n in names: z.writestr(n, n)\n"
+                              "else:\n"
+                              "    with tarfile.open(sys.argv[1], 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                              "        for n in names:\n"
+                              "            data = n.encode()\n"
+                              "            info = tarfile.TarInfo(n); info.size = len(data)\n"
+                              "            t.addfile(info, io.BytesIO(data))\n"),
+               {archive, kind, longName});
+        platform::AlertService::shared().clearShown();
+        const Result landed = extracted(archive, std::nullopt, nullptr, true);
+        ASSERT_TRUE(landed.has_value()) << landed.error().localizedDescription().toStdString();
+        const QString out = platform::localPathOrEmpty(*landed);
+        EXPECT_EQ(platform::lastPathComponent(out), QStringLiteral("odd"));
+        EXPECT_EQ(namesIn(out), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("z.txt")}));
+        EXPECT_EQ(contentOf(out + QStringLiteral("/sub/b.txt")), "odd/sub/b.txt");
+        EXPECT_EQ(contentOf(out + QStringLiteral("/z.txt")), "odd/z.txt");
+        EXPECT_TRUE(hiddenWorkFolders(platform::deletingLastPathComponent(archive)).isEmpty());
+
+        const QList<platform::Alert> alerts = platform::AlertService::shared().shownAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first().title, QStringLiteral("1 item couldn’t be extracted"));
+        // Named by its start and its end, shortened in the middle, with the system's reason.
+        const QString message = alerts.first().message;
+        EXPECT_TRUE(message.contains(QStringLiteral("odd/LLLL"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("LLL.txt"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QChar(0x2026)));
+        EXPECT_LT(message.size(), 120);
+        EXPECT_TRUE(message.contains(platform::PosixError::fromErrno(ENAMETOOLONG).description)) << message.toStdString();
+
+        ASSERT_FALSE(service.operations().isEmpty());
+        const FileTransferOperation job = service.operations().last();
+        EXPECT_EQ(job.status, FileTransferStatus::completed);
+        EXPECT_EQ(TransferSummary::make({job}, false, &job).title, QStringLiteral("Extracted with 1 problem"));
+    }
+}
+
+TEST(ArchiveExtractIsland, AFailedExtractionSaysSo)
+{
+    FileTransferOperation failed;
+    failed.kind = FileTransferKind::extract;
+    failed.status = FileTransferStatus::failed;
+    FileTransferItem item;
+    item.status = FileTransferItemStatus::failed;
+    item.error = QStringLiteral("The archive is damaged.");
+    failed.items = {item};
+    const TransferSummary summary = TransferSummary::make({failed}, false, &failed);
+    EXPECT_EQ(summary.title, QStringLiteral("Extraction failed"));
+    EXPECT_EQ(summary.subtitle, QStringLiteral("The archive is damaged."));
 }
 
 TEST_F(ArchiveExtractJobs, ATarGzThatOutgrowsAFatVolumeStopsAtTheFloor)

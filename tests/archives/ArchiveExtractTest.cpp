@@ -5,6 +5,7 @@
 #include "archives/ArchiveReader.h"
 
 #include "archives/ArchiveFixtures.h"
+#include "model/FileItemReader.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/NewFileMode.h"
 #include "platform/Paths.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace wf;
 using namespace wf::test;
@@ -440,6 +442,51 @@ TEST(ArchiveExtractHostile, TheListingAndTheExtractionAgreeOnEntriesBelowALinkOr
     EXPECT_TRUE(S_ISLNK(modeOf(w.inside(QStringLiteral("link")))));
     EXPECT_EQ(contentOf(w.inside(QStringLiteral("f"))), "a file");
     w.expectNothingOutside();
+}
+
+// A link of an archive is listed as the same link made on disk reads: its kind a link's, its
+// size its target's length, whatever its name suggests.
+TEST(ArchiveExtractHostile, ALinkIsListedAsALinkNotAsWhatItNames)
+{
+    Workplace w;
+    const QString tar = pythonTar(w.archive(QStringLiteral("linkwrite.tar")),
+                                  QStringLiteral("    data(t, 'file.txt', b'some text')\n"
+                                                 "    entry(t, 'dotlink', tarfile.SYMTYPE, linkname='.')\n"
+                                                 "    entry(t, 'link', tarfile.SYMTYPE, linkname='file.txt')\n"
+                                                 "    entry(t, 'rel', tarfile.SYMTYPE, linkname='../outside/notes.txt')\n"
+                                                 "    entry(t, 'also.txt', tarfile.SYMTYPE, linkname='file.txt')\n"));
+    const ArchiveReader::Result listed = ArchiveReader::read(localUrl(tar), std::nullopt);
+    ASSERT_TRUE(listed.has_value());
+    const QString disk = w.archive(QStringLiteral("ondisk"));
+    QDir().mkpath(disk);
+    for (const auto &[name, target] : {std::pair{"dotlink", "."}, std::pair{"link", "file.txt"}, std::pair{"rel", "../outside/notes.txt"}}) {
+        SCOPED_TRACE(name);
+        const ArchiveEntry entry = listed->entries.value(QString::fromLatin1(name));
+        const FileItem item = ArchiveBrowser::fileItem(entry, localUrl(tar));
+        // The same link on disk, as the folder listing reads it.
+        const QString onDisk = disk + u'/' + QString::fromLatin1(name);
+        ASSERT_EQ(::symlink(target, QFile::encodeName(onDisk).constData()), 0);
+        const std::optional<FileItem> local = FileItemReader::fromUrl(QUrl::fromLocalFile(onDisk));
+        ASSERT_TRUE(local.has_value());
+        EXPECT_TRUE(item.isSymlink);
+        EXPECT_FALSE(item.isDirectory);
+        EXPECT_EQ(item.utType, local->utType);
+        EXPECT_EQ(item.utType, QStringLiteral("inode/symlink"));
+        EXPECT_EQ(item.size, local->size);
+    }
+    const FileItem file = ArchiveBrowser::fileItem(listed->entries.value(QStringLiteral("file.txt")), localUrl(tar));
+    EXPECT_EQ(file.utType, QStringLiteral("text/plain"));
+    EXPECT_EQ(file.size, 9);
+
+    // The folder's listing, which shares one type among the names of one extension, alike.
+    const ArchiveBrowser::Listing folder = ArchiveBrowser::folderItems(*listed, localUrl(tar), QString(), true);
+    ASSERT_TRUE(folder.has_value());
+    QStringList kinds;
+    for (const FileItem &item : *folder)
+        kinds << item.name + u'=' + item.utType.value_or(QStringLiteral("-"));
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("also.txt=inode/symlink"), QStringLiteral("dotlink=inode/symlink"), QStringLiteral("file.txt=text/plain"),
+                                  QStringLiteral("link=inode/symlink"), QStringLiteral("rel=inode/symlink")}));
 }
 
 TEST(ArchiveExtractSpace, AnEntryLargerThanDeclaredStopsAtItsSize)

@@ -7,6 +7,7 @@
 #include "RemoteTransferSupport.h"
 #include "support/FakeRemoteSession.h"
 #include "support/TaskSupport.h"
+#include "support/ThreadHold.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
@@ -110,6 +111,17 @@ QStringList serveFiles(FakeServer &server, const QString &folder, int count)
         names << name;
     }
     return names;
+}
+
+// A download that fails, and at once what an item failed for good does with its partial files.
+QCoro::Task<> failAndDiscard(std::shared_ptr<std::optional<Outcome>> result, QUrl remote, std::shared_ptr<FakeRemoteSession> session,
+                             QUrl destination, std::shared_ptr<TransferLedger> ledger)
+{
+    QCoro::Task<Outcome> fetching = RemoteOperations::downloadFile(remote, session, destination, ledger, {}, false);
+    const Outcome outcome = co_await std::move(fetching);
+    QCoro::Task<> discarding = RemoteOperations::discardPartials(ledger, remote);
+    co_await std::move(discarding);
+    *result = outcome;
 }
 
 } // namespace
@@ -453,6 +465,34 @@ TEST_F(RemoteDownloadTest, AFileThatChangedSinceItWasListedTakesTheDateItHasNow)
     ASSERT_EQ(codeOf(download(QStringLiteral("/docs"))), "ok");
     EXPECT_EQ(readAll(local(QStringLiteral("docs/grew.txt"))), "grown");
     EXPECT_EQ(mtimeOf(local(QStringLiteral("docs/grew.txt"))), kServerDate.toSecsSinceEpoch());
+}
+
+} // namespace wf::test
+
+namespace wf::test {
+
+// The connection drops a third of the way: the item has failed for good, and nothing of it
+// stays in the cache, however late the futures it waited on are let go of.
+TEST_F(RemoteDownloadTest, AFailedItemsPartialFileLeavesTheCacheAtOnce)
+{
+    Hold hold;
+    ledger = std::make_shared<TransferLedger>([&hold](const QString &path) {
+        hold.arrive(); // the lease is still being made when the download waits for it
+        return RemoteEditService::temporaryURL(path);
+    });
+    server->addFile(QStringLiteral("/big.bin"), bytes(300000, 'b'));
+    server->cutAfter = 100000;
+    auto result = std::make_shared<std::optional<Outcome>>();
+    failAndDiscard(result, at(QStringLiteral("/big.bin")), session, QUrl::fromLocalFile(local("big.bin")), ledger);
+    ASSERT_TRUE(waitUntil([&] { return hold.arrived(); }, 20000));
+    hold.release();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, 20000));
+    ASSERT_FALSE(result->value().has_value());
+    EXPECT_EQ(result->value().error(), RemoteError::network(54));
+    EXPECT_TRUE(ledger->partialsForTesting().isEmpty());
+    const QStringList left = found(RemoteEditService::temporaryRoot()).filter(QStringLiteral("big.bin"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local("big.bin")));
 }
 
 } // namespace wf::test

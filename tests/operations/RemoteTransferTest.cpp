@@ -18,6 +18,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "remote/RemoteEditService.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 
@@ -375,6 +376,33 @@ TEST_F(RemoteTransferTest, ADroppedConnectionIsRetriedAfterOneTwoAndThreeSeconds
     EXPECT_EQ(item(0).status, Status::failed);
 }
 
+// The data connection drops a third of the way into a file on every try: once the item has
+// failed, nothing of it waits in the cache, whether it was the file itself or a folder holding it,
+// and nothing after the transfer ends either.
+TEST_F(RemoteTransferTest, ADownloadCutOnEveryTryLeavesNoPartialFileInTheCache)
+{
+    QDir(RemoteEditService::temporaryRoot()).removeRecursively();
+    server->addFile(QStringLiteral("/srv/big.bin"), bytes(300000, 'b'));
+    server->addFolder(QStringLiteral("/srv/tree"));
+    server->addFile(QStringLiteral("/srv/tree/inner.bin"), bytes(300000, 'i'));
+    server->cutAfter = 100000;
+    for (const QString &source : {QStringLiteral("/srv/big.bin"), QStringLiteral("/srv/tree")}) {
+        SCOPED_TRACE(source.toStdString());
+        const RemoteOperations::PastePlan plan;
+        plan->decided = true;
+        server->calls.clear();
+        start({at(source)}, into(QStringLiteral("down")), plan);
+        const QList<qint64> tries = drive(QStringLiteral("download"));
+        EXPECT_EQ(tries.size(), 4) << "the first try and three more";
+        EXPECT_EQ(item(0).status, Status::failed);
+        EXPECT_TRUE(plan->ledger->partialsForTesting().isEmpty());
+        const QStringList left = QString::fromUtf8(test::run(QStringLiteral("find"), {RemoteEditService::temporaryRoot(), QStringLiteral("-type"),
+                                                                                QStringLiteral("f")}).out)
+                                     .split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u',').toStdString();
+    }
+}
+
 TEST_F(RemoteTransferTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTriesFindNoConnection)
 {
     // The first try ends at the stall's deadline; the server then takes no new connection, and
@@ -386,6 +414,20 @@ TEST_F(RemoteTransferTest, AServerThatStoppedAnsweringStaysTheReasonWhenLaterTri
     plan->decided = true;
     start({at(QStringLiteral("/srv/f.bin"))}, into(QStringLiteral("down")), plan);
     EXPECT_EQ(drive(QStringLiteral("download")).size(), 4);
+    EXPECT_EQ(item(0).status, Status::failed);
+    EXPECT_EQ(item(0).error, QStringLiteral("The server stopped answering. (WF-NET-60)"));
+}
+
+// A server that stops answering on a second try in a row is waited on no more: the whole wait
+// is two stall deadlines, the length of one FTP server's, not four.
+TEST_F(RemoteTransferTest, AServerThatStopsAnsweringTwiceInARowIsNotTriedAgain)
+{
+    server->addFile(QStringLiteral("/srv/f.bin"), bytes(100, 'f'));
+    server->failNext(QStringLiteral("download"), QStringLiteral("/srv/f.bin"), RemoteError::stoppedAnswering(), 4);
+    const RemoteOperations::PastePlan plan;
+    plan->decided = true;
+    start({at(QStringLiteral("/srv/f.bin"))}, into(QStringLiteral("down")), plan);
+    EXPECT_EQ(drive(QStringLiteral("download")), (QList<qint64>{0, 1000}));
     EXPECT_EQ(item(0).status, Status::failed);
     EXPECT_EQ(item(0).error, QStringLiteral("The server stopped answering. (WF-NET-60)"));
 }

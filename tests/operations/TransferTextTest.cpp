@@ -183,6 +183,57 @@ TEST(TransferText, StatusAndDetailForEveryStatusOfACopyAndADeletion)
     }
 }
 
+// A server that sends nothing for a few seconds, from the start or after some bytes, is named
+// as what the transfer waits on; a local copy, or one that moved bytes just now, is not.
+TEST(TransferText, AQuietServerIsNamedAsWhatTheTransferWaitsOn)
+{
+    struct Case {
+        const char *name;
+        const char *source;
+        std::optional<qint64> startedAgo;
+        std::optional<qint64> writtenAgo;
+        const char *status1;
+        const char *detail;
+    };
+    const QString waiting = QStringLiteral("Waiting for \u2068127.0.0.1\u2069\u2026");
+    const Case cases[] = {
+        {"nothing yet, 4 s in", "sftp://127.0.0.1/big.bin", 4, std::nullopt, "Starting\u2026", "1 MB of 4 MB"},
+        {"nothing yet, 5 s in", "sftp://127.0.0.1/big.bin", 5, std::nullopt, "", ""},
+        {"bytes 2 s ago", "sftp://127.0.0.1/big.bin", 60, 2, "Starting\u2026", "1 MB of 4 MB"},
+        {"bytes 30 s ago", "ftp://127.0.0.1/big.bin", 60, 30, "", ""},
+        {"a local copy, quiet", "/src/big.bin", 60, 30, "Starting\u2026", "1 MB of 4 MB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileTransferItem one = item("big.bin", I::copying, 4 * kMB, kMB);
+        one.source = QString::fromLatin1(c.source).startsWith(u'/') ? QUrl::fromLocalFile(QString::fromLatin1(c.source))
+                                                                     : QUrl(QString::fromLatin1(c.source));
+        FileTransferOperation op = operation(K::copy, S::running, {one});
+        if (c.startedAgo)
+            op.startedAt = kNow.addSecs(-*c.startedAgo);
+        if (c.writtenAgo)
+            op.lastWrittenAt = kNow.addSecs(-*c.writtenAgo);
+        const bool quiet = QString::fromUtf8(c.status1).isEmpty();
+        EXPECT_EQ(Text::status(op, 1, kNow), quiet ? waiting : QString::fromUtf8(c.status1));
+        EXPECT_EQ(Text::detail(op, kNow), quiet ? QStringLiteral("1 MB of 4 MB \u00B7 ") + waiting : QString::fromUtf8(c.detail));
+    }
+
+    // Each try after the first is told, quiet or not.
+    FileTransferItem one = item("big.bin", I::copying, 4 * kMB, kMB);
+    one.source = QUrl(QStringLiteral("sftp://127.0.0.1/big.bin"));
+    FileTransferOperation retried = operation(K::copy, S::running, {one});
+    retried.startedAt = kNow.addSecs(-100);
+    retried.lastWrittenAt = kNow.addSecs(-10);
+    retried.attempt = 1;
+    retried.attempts = 4;
+    EXPECT_EQ(Text::status(retried, 1, kNow), waiting + QStringLiteral(" \u00B7 Try 2 of 4"));
+    EXPECT_EQ(Text::detail(retried, kNow), QStringLiteral("1 MB of 4 MB \u00B7 ") + waiting + QStringLiteral(" \u00B7 Try 2 of 4"));
+    retried.lastWrittenAt = kNow;
+    EXPECT_EQ(Text::detail(retried, kNow), QStringLiteral("1 MB of 4 MB \u00B7 Try 2 of 4"));
+    retried.attempt = 0;
+    EXPECT_EQ(Text::detail(retried, kNow), QStringLiteral("1 MB of 4 MB"));
+}
+
 TEST(TransferText, EdgeCasesOfBothLines)
 {
     // All bytes written, nothing verifying yet: "Almost done" in both lines.

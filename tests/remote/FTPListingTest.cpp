@@ -156,6 +156,96 @@ TEST_F(FTPProviderTest, MLSDIsAskedForAsItsPastAnswersAllow)
     }
 }
 
+// A server that announces only MLST (RFC 3659) is listed by MLSD, with its exact dates; a date
+// past any year a file was written reads as none.
+TEST_F(FTPProviderTest, AnnouncedMLSTListsByMLSDAndAnImpossibleDateIsNone)
+{
+    ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send("type=file;size=5;modify=20240102030405; dated\r\n"
+                                                               "type=file;size=6;modify=99999999999999; far\r\n"
+                                                               "type=dir;modify=20240102030405; sub\r\n"),
+                                       ScriptedFtpServer::close()});
+    ScriptedSession session(passiveTo(data, [](const QByteArray &line) -> QByteArray {
+        if (line == "FEAT")
+            return "211-Features:\r\n MLST type*;size*;modify*;\r\n SIZE\r\n211 End\r\n";
+        if (line.startsWith("MLSD ") || line.startsWith("LIST "))
+            return listingSent;
+        return {};
+    }));
+    ASSERT_TRUE(signIn(session.provider));
+    EXPECT_EQ(session.provider.supportsMLSD(), true);
+    const Outcome<QList<FileItem>> listed = listOf(session.provider, QStringLiteral("/pub"));
+    ASSERT_TRUE(listed) << describe(listed);
+    EXPECT_TRUE(session.scripted.received().contains("MLSD /pub\r\n"));
+    EXPECT_FALSE(session.scripted.received().contains("LIST /pub\r\n"));
+    ASSERT_EQ(namesOf(*listed), (QStringList{"dated", "far", "sub"}));
+    EXPECT_EQ(listed->at(0).modifiedDate, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(listed->at(1).modifiedDate, std::nullopt);
+    EXPECT_EQ(listed->at(1).size, 6);
+    EXPECT_TRUE(listed->at(2).isDirectory);
+}
+
+// A server that sizes every path at 5 bytes and lets the client enter every one; `features`
+// answers FEAT and `other` what else it knows.
+std::function<QByteArray(const QByteArray &)> sizesAndEntersEverything(QByteArray features,
+                                                                       std::function<QByteArray(const QByteArray &)> other = {})
+{
+    return [features = std::move(features), other = std::move(other)](const QByteArray &line) -> QByteArray {
+        if (line == "FEAT")
+            return features;
+        if (line.startsWith("MLSD "))
+            return listingSent;
+        if (line.startsWith("SIZE "))
+            return "213 5\r\n";
+        if (line.startsWith("CWD "))
+            return "250 in\r\n";
+        return other ? other(line) : QByteArray();
+    };
+}
+
+// Whether a dragged item is a folder is what a listing says, whatever SIZE and CWD answer: a
+// folder the server sizes at 5 bytes, a file it lets the client enter.
+TEST_F(FTPProviderTest, TheListingsTypeDecidesWhetherAnItemIsAFolder)
+{
+    struct Case {
+        const char *name;
+        QByteArray listing;
+        QStringList paths;
+        QList<bool> folders;
+    };
+    const Case cases[] = {
+        {"a folder SIZE answers 213", "type=dir; tree\r\ntype=file;size=5; other\r\n", {QStringLiteral("/pub/tree")}, {true}},
+        {"a file CWD answers 250", "type=file;size=5; leaf\r\n", {QStringLiteral("/pub/leaf")}, {false}},
+        {"not listed: SIZE decides", "type=file;size=5; other\r\n", {QStringLiteral("/pub/gone")}, {false}},
+        // The other items of one drag take their kinds from the same listing, read once.
+        {"two items of one folder", "type=dir; tree\r\ntype=file;size=5; leaf\r\n", {QStringLiteral("/pub/tree"), QStringLiteral("/pub/leaf")},
+         {true, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer data(QList<Step>{ScriptedFtpServer::send(c.listing), ScriptedFtpServer::close()});
+        ScriptedSession session(passiveTo(data, sizesAndEntersEverything(featuresWithMLSD)));
+        ASSERT_TRUE(signIn(session.provider));
+        for (qsizetype i = 0; i < c.paths.size(); ++i)
+            EXPECT_EQ(answer(session.provider.isFolder(c.paths.at(i))), c.folders.at(i)) << c.paths.at(i).toStdString();
+        EXPECT_EQ(session.scripted.received().count("MLSD /pub\r\n"), 1);
+    }
+
+    // Where MLST is announced it answers for the item alone, by its type fact.
+    ScriptedSession single(sizesAndEntersEverything("211-Features:\r\n MLST type*;size*;modify*;\r\n SIZE\r\n211 End\r\n",
+                                                    [](const QByteArray &line) -> QByteArray {
+                                                        if (line == "MLST /pub/tree")
+                                                            return "250-Listing /pub/tree\r\n type=dir;modify=20240102030405; /pub/tree\r\n250 End\r\n";
+                                                        if (line == "MLST /pub/leaf")
+                                                            return "250-Listing /pub/leaf\r\n Type=file;size=5; /pub/leaf\r\n250 End\r\n";
+                                                        return {};
+                                                    }));
+    ASSERT_TRUE(signIn(single.provider));
+    EXPECT_TRUE(answer(single.provider.isFolder(QStringLiteral("/pub/tree"))));
+    EXPECT_FALSE(answer(single.provider.isFolder(QStringLiteral("/pub/leaf"))));
+    EXPECT_FALSE(single.scripted.received().contains("MLSD"));
+    EXPECT_FALSE(single.scripted.received().contains("SIZE"));
+}
+
 TEST_F(FTPProviderTest, AnMLSDTimeOutFailsTheListingWithoutLIST)
 {
     FTPDeadlines::setDeadlineForTesting(Deadline::listing, 300ms);

@@ -90,6 +90,9 @@ TEST(FTPRepliesTest, TimestampsReadAndWrittenInUTC)
         {"19691231235959", std::nullopt}, // the one instant timegm answers -1
         {"19691231235958", QDateTime::fromSecsSinceEpoch(-2, Qt::UTC)},
         {"20240132000000", QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC)}, // out of range, normalised
+        {"29991231235959", QDateTime(QDate(2999, 12, 31), QTime(23, 59, 59), Qt::UTC)},
+        {"30000101000000", std::nullopt}, // past any year a file was written
+        {"99999999999999", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseMDTMTimestamp(QString::fromLatin1(c.text)), c.expected) << c.text;

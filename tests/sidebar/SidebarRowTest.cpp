@@ -240,7 +240,9 @@ TEST_F(SidebarRowTest, TheBadgeGivesWayBeforeTheNameLosesItsFirstTwelveCharacter
     EXPECT_EQ(with->shownName(), name) << "room for the name and the badge";
 }
 
-TEST_F(SidebarRowTest, AServerNameKeepsItsFirstCharactersAndTheBadgeGivesWayFirst)
+// A server's name is cut within the room left of its Disconnect button, never drawn on under
+// it, whatever the width; the badge gives way before the name is cut.
+TEST_F(SidebarRowTest, AServerNameIsCutWithinTheRoomLeftOfItsButtonAndTheBadgeGivesWayFirst)
 {
     const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("host"));
     ServerStore::shared().setConnections({sftp});
@@ -257,7 +259,13 @@ TEST_F(SidebarRowTest, AServerNameKeepsItsFirstCharactersAndTheBadgeGivesWayFirs
         SCOPED_TRACE(width);
         row->resize(width, row->height());
         const QString shown = row->shownName();
-        EXPECT_TRUE(shown.startsWith(name.left(SidebarRow::kKeptNameCharacters))) << shown.toStdString();
+        const QRectF text = row->nameRect();
+        // No room at all past the icon: nothing of the name is drawn.
+        EXPECT_TRUE(text.right() <= row->accessoryButton()->geometry().left() || (text.width() == 0 && shown.size() <= 1))
+            << shown.toStdString();
+        EXPECT_GE(text.left(), 0);
+        EXPECT_TRUE(shown == name || shown.endsWith(QChar(0x2026)) || shown.isEmpty()) << shown.toStdString();
+        EXPECT_TRUE(name.startsWith(shown.chopped(shown.endsWith(QChar(0x2026)) ? 1 : 0))) << shown.toStdString();
         if (row->showsBadge()) {
             EXPECT_EQ(shown, name) << "the badge goes before the name is cut";
             EXPECT_EQ(row->toolTip(), name);
@@ -269,13 +277,20 @@ TEST_F(SidebarRowTest, AServerNameKeepsItsFirstCharactersAndTheBadgeGivesWayFirs
     }
     EXPECT_TRUE(badgeBesideTheWholeName);
     EXPECT_TRUE(wholeNameWithoutTheBadge);
-    EXPECT_EQ(row->shownName(), name.left(SidebarRow::kKeptNameCharacters) + QChar(0x2026)) << "at 40 px";
+    EXPECT_LT(row->shownName().size(), 12) << "at 40 px the name is cut to the room there is";
 
-    // A short name is kept whole.
+    // A short name is kept whole where it fits beside the button, and the long one is not: the
+    // row of "pwdq@127.0.0.1" at a width that holds "NAS".
     item.name = QStringLiteral("NAS");
     const std::unique_ptr<SidebarRow> short_ = makeRow(item);
-    short_->resize(30, short_->height());
+    short_->resize(100, short_->height());
     EXPECT_EQ(short_->shownName(), QStringLiteral("NAS"));
+    EXPECT_LE(short_->nameRect().right(), short_->accessoryButton()->geometry().left());
+    item.name = QStringLiteral("pwdq@127.0.0.1");
+    const std::unique_ptr<SidebarRow> long_ = makeRow(item);
+    long_->resize(100, long_->height());
+    EXPECT_TRUE(long_->shownName().endsWith(QChar(0x2026))) << long_->shownName().toStdString();
+    EXPECT_LE(long_->nameRect().right(), long_->accessoryButton()->geometry().left());
 }
 
 TEST_F(SidebarRowTest, ACountShowsAtTheDefaultWidthAndTheNameIsCutBeforeItGoes)

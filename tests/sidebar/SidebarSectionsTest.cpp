@@ -355,6 +355,23 @@ TEST_F(SidebarSectionsTest, SectionsFromTheLiveState)
              EXPECT_EQ(other->subtitle, QStringLiteral("nas"));
              EXPECT_TRUE(other->canEject);
          }},
+        {"servers of one user and host: told apart by their protocol under the name",
+         [](SidebarSectionsTest &) {
+             const RemoteConnection ftp = remoteConnection(RemoteScheme::ftp, QStringLiteral("127.0.0.1"), {}, {}, QStringLiteral("pwdq"));
+             const RemoteConnection sftp = remoteConnection(RemoteScheme::sftp, QStringLiteral("127.0.0.1"), {}, {}, QStringLiteral("pwdq"));
+             const RemoteConnection other = remoteConnection(RemoteScheme::sftp, QStringLiteral("box"), {}, {}, QStringLiteral("ann"));
+             ServerStore::shared().setConnections({ftp, sftp, other});
+         },
+         [](const QList<SidebarSection> &sections) {
+             const QStringList rows = rowIDs(sections, "servers");
+             ASSERT_EQ(rows.size(), 3) << rows.join(u' ').toStdString();
+             QStringList seen;
+             for (const QString &id : rows) {
+                 const SidebarItem *server = findRow(sections, id);
+                 seen << server->name + u'|' + server->subtitle.value_or(QStringLiteral("-"));
+             }
+             EXPECT_EQ(seen, (QStringList{QStringLiteral("pwdq@127.0.0.1|FTP"), QStringLiteral("pwdq@127.0.0.1|SFTP"), QStringLiteral("ann@box|-")}));
+         }},
         {"GVfs: one row per share, its FUSE root none",
          [](SidebarSectionsTest &t) {
              const QString root = t.tree(QStringLiteral("run/gvfs"));

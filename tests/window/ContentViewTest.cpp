@@ -1,7 +1,9 @@
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
+#include "browser/PaneLayout.h"
 #include "browser/widgets/BrowserView.h"
 #include "drawer/ShelfService.h"
+#include "model/MountTable.h"
 #include "drawer/widgets/ShelfRail.h"
 #include "operations/widgets/ComparisonBar.h"
 #include "operations/widgets/ComparisonView.h"
@@ -152,6 +154,55 @@ TEST_F(ContentViewTest, TheTitleRowFollowsTheToolbarsRowsWithoutAResize)
         (view.toolbar()->layoutState().twoRow ? sawTwoRows : sawOneRow) = true;
     }
     EXPECT_TRUE(sawTwoRows && sawOneRow) << "the items change the number of rows at this width";
+}
+
+// Whatever the focused pane shows (a short name, a long one, the Network page), the toolbar has
+// as many rows at one window width, so the sidebar's rows and the panes never move under a
+// drag that springs a place open or moves the focus to another pane. Swept across widths, so
+// that the edge between one row and two is crossed.
+TEST_F(ContentViewTest, TheToolbarsRowsFollowTheWindowsWidthAndNotThePlaceShown)
+{
+    const QList<QUrl> places{QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))),
+                             QUrl::fromLocalFile(tree.dir(QStringLiteral("A folder with a rather long name, longer than most"))),
+                             networkPageURL(), QUrl::fromLocalFile(tree.dir(QStringLiteral("Pictures")))};
+    AppState app(places[0]);
+    app.setPaneLayout(PaneLayout::grid2x2, places.mid(1));
+    ContentView view(&app);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    bool sawOneRow = false;
+    bool sawTwoRows = false;
+    for (int width = 1000; width <= 1600; width += 20) {
+        SCOPED_TRACE(width);
+        view.resize(width, 700);
+        std::optional<int> sidebarTop;
+        std::optional<bool> twoRows;
+        for (int index = 0; index < int(places.size()); ++index) {
+            SCOPED_TRACE(places.at(index).toString().toStdString());
+            app.focusPane(index, false);
+            // The toolbar follows the focused pane and has decided for the width; the band and
+            // the sidebar follow it.
+            const auto settled = [&] {
+                TopToolbar *toolbar = view.toolbar();
+                return app.activeBrowser() && toolbar && toolbar->state() == app.activeBrowser()
+                    && app.activeBrowser()->currentURL().adjusted(QUrl::StripTrailingSlash) == places.at(index).adjusted(QUrl::StripTrailingSlash)
+                    && view.width() == width && toolbar->height() == std::max(toolbar->minimumHeight(), TopToolbar::minimumRowHeight)
+                    && view.titleRow()->height() == int(view.titleRowHeight())
+                    && int(view.titleRowHeight()) == view.titleRow()->sizeHint().height()
+                    && view.sidebar()->topBar() == int(view.titleRowHeight()) + 1 && view.paneArea()->y() == view.sidebar()->topBar();
+            };
+            ASSERT_TRUE(waitUntil(settled, 10000));
+            if (!twoRows) {
+                twoRows = view.toolbar()->layoutState().twoRow;
+                sidebarTop = view.sidebar()->topBar();
+                (*twoRows ? sawTwoRows : sawOneRow) = true;
+                continue;
+            }
+            EXPECT_EQ(view.toolbar()->layoutState().twoRow, *twoRows);
+            EXPECT_EQ(view.sidebar()->topBar(), *sidebarTop);
+        }
+    }
+    EXPECT_TRUE(sawOneRow && sawTwoRows) << "the sweep crosses from two rows to one";
 }
 
 /// Waits for the sidebar, rail, floating sidebar and Shelf rail to finish moving. The limit

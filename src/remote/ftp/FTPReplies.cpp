@@ -87,6 +87,9 @@ std::optional<QString> parsePWDReply(const QString &text)
     return std::nullopt;
 }
 
+// The latest year a server's date may name.
+constexpr int kLatestYear = 2999;
+
 std::optional<QDateTime> parseMDTMTimestamp(QStringView text)
 {
     if (text.size() < 14)
@@ -111,7 +114,12 @@ std::optional<QDateTime> parseMDTMTimestamp(QStringView text)
     const time_t seconds = ::timegm(&broken);
     if (seconds == time_t(-1))
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+    // A field past its range moves the date on ("20240132" is 1 February), but no file was
+    // written after the year 2999: such a date ("99999999999999") is no date at all.
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+    if (date.date().year() > kLatestYear)
+        return std::nullopt;
+    return date;
 }
 
 QString mfmtTimestamp(const QDateTime &date)

@@ -199,17 +199,19 @@ QString SidebarRow::shownName() const
     const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
     const double right = buttonEdge() - (showsBadge() ? badgeWidth(m) + m.spacing : 0);
     const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
-    const QString elided = names.elidedText(m_item.name, Qt::ElideRight, std::max(0.0, right - left));
-    if (elided == m_item.name)
-        return elided;
-    // However narrow the row, a name is never cut below its first characters: "…" alone, or
-    // "Bu…", tells nobody which server it is.
-    qsizetype kept = std::min<qsizetype>(kKeptNameCharacters, m_item.name.size());
-    if (elided.size() - 1 >= kept)
-        return elided;
-    if (kept < m_item.name.size() && m_item.name.at(kept - 1).isHighSurrogate())
-        ++kept;
-    return kept >= m_item.name.size() ? m_item.name : m_item.name.left(kept) + QChar(0x2026);
+    // Cut within the room, however narrow: a name drawn on under the button reads as another
+    // name, and the tooltip carries it whole.
+    return names.elidedText(m_item.name, Qt::ElideRight, std::max(0.0, right - left));
+}
+
+QRectF SidebarRow::nameRect() const
+{
+    const SidebarRowMetrics m = metrics();
+    const double left = SidebarRowMetrics::kHorizontalPadding + m.iconFrame + m.spacing;
+    const double right = buttonEdge() - (showsBadge() ? badgeWidth(m) + m.spacing : 0);
+    const QFontMetricsF names(controlFont(m.nameFont, m_active ? QFont::DemiBold : QFont::Normal));
+    const double captionHeight = caption() ? QFontMetricsF(controlFont(m.captionFont)).height() : 0;
+    return QRectF(left, (height() - names.height() - captionHeight) / 2, std::max(0.0, right - left), names.height());
 }
 
 std::optional<QString> SidebarRow::shownCaption() const
@@ -621,9 +623,7 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const double textWidth = std::max(0.0, right - x);
     painter.setFont(nameFont);
     painter.setPen(m_active ? onAccent : ControlColors::withOpacity(ControlColors::primary(), 0.88));
-    const QString name = shownName();
-    painter.drawText(QRectF(x, y, std::max(textWidth, nameMetrics.horizontalAdvance(name)), nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter.drawText(nameRect(), Qt::AlignLeft | Qt::AlignVCenter, shownName());
     if (captionText) {
         y += nameMetrics.height();
         painter.setFont(captionFont);

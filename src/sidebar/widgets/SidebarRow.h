@@ -91,10 +91,12 @@ public:
     std::optional<QString> caption() const;
     /// The caption as the row draws it at its width: whole, or cut at its end.
     std::optional<QString> shownCaption() const;
-    /// The name as the row draws it at its width: whole, or cut at its end, but never below its
-    /// first kKeptNameCharacters characters.
+    /// The name as the row draws it at its width: whole, or cut at its end to fit nameRect().
     QString shownName() const;
     static constexpr qsizetype kKeptNameCharacters = 12;
+    /// Where the name is drawn: from the icon to the badge or the trailing button, never over
+    /// either.
+    QRectF nameRect() const;
     /// Whether the badge shows: a label only while the whole name fits beside it, a count
     /// (digits only) while the name's first kKeptNameCharacters characters do. Otherwise the
     /// tooltip carries it.

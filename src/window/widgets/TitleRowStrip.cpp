@@ -19,6 +19,7 @@ TitleRowStrip::TitleRowStrip(AppState *app, QWidget *parent)
     , m_dragArea(new WindowDragArea(*this))
 {
     setObjectName(QStringLiteral("titleRowStrip"));
+    setFixedWidth(fixedWidth);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 12, 0);
     m_title->setObjectName(QStringLiteral("titleRowLocation"));
@@ -41,7 +42,7 @@ TitleRowStrip::TitleRowStrip(AppState *app, QWidget *parent)
 
 QString TitleRowStrip::title() const
 {
-    return m_title->text();
+    return m_fullTitle;
 }
 
 void TitleRowStrip::showLocationMenu()
@@ -54,9 +55,20 @@ void TitleRowStrip::showTitle()
 {
     const QUrl url = m_location->url();
     const QString title = WrenfoldWindow::titleFor(url);
-    m_title->setText(title);
+    m_fullTitle = title;
+    elideTitle();
     m_title->setAccessibleName(title);
     m_title->setEnabled(m_location->pane() && !folderAncestors(url).isEmpty());
+}
+
+void TitleRowStrip::elideTitle()
+{
+    // The room inside the strip's margins, less the button's own padding.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = fixedWidth - margins.left() - margins.right() - 12;
+    const QString shown = m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideMiddle, room);
+    m_title->setText(shown);
+    m_title->setToolTip(shown == m_fullTitle ? QString() : m_fullTitle);
 }
 
 } // namespace wf

@@ -20,6 +20,11 @@ class TitleRowStrip : public QWidget
 public:
     explicit TitleRowStrip(AppState *app, QWidget *parent = nullptr);
 
+    /// The strip's one width, whatever the name: the toolbar beside it keeps the rest of the
+    /// row, so that its rows follow the window's width and never the folder shown.
+    static constexpr int fixedWidth = 180;
+
+    /// The whole name; the button shows it shortened in the middle when it is longer than the strip.
     QString title() const;
     /// The folder name as a button; disabled where the location has no ancestors.
     QToolButton *locationButton() const { return m_title; }
@@ -30,10 +35,12 @@ public:
 
 private:
     void showTitle();
+    void elideTitle();
 
     ActivePaneLocation *m_location;
     QToolButton *m_title;
     WindowDragArea *m_dragArea;
+    QString m_fullTitle;
 };
 
 } // namespace wf
