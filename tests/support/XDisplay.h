@@ -5,6 +5,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,23 @@ private:
     QProcess m_server;
     QProcess m_manager;
 };
+
+/// The centre of a child's "at x y w h" answer.
+inline QPoint centreOf(const QString &at)
+{
+    const QStringList words = at.split(u' ');
+    return {words.value(1).toInt() + words.value(3).toInt() / 2, words.value(2).toInt() + words.value(4).toInt() / 2};
+}
+
+/// Starts openbox on this process's display and waits until it manages windows.
+inline void startWindowManager(QProcess &manager)
+{
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).out.contains("window id");
+    }, 20000)) << "openbox did not come up";
+}
 
 /// A child program on the X display of the test that answers one line per command line.
 class LineChild
