@@ -300,8 +300,14 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
         const QUrl promise = *promised;
         urls.erase(promised);
         QCoro::Task<std::optional<QUrl>> receiving = receiveDirectSave(promise);
-        if (const std::optional<QUrl> received = co_await std::move(receiving))
-            urls.append(*received);
+        QSet<QUrl> changed;
+        if (const std::optional<QUrl> received = co_await std::move(receiving)) {
+            // A staged copy of ours: moved into place, whatever the drop decided for the rest.
+            QCoro::Task<QSet<QUrl>> placing = dropInto(pane, {*received}, target, false, undoManager);
+            changed = co_await std::move(placing);
+        }
+        if (urls.isEmpty())
+            co_return changed;
     }
     // "file://tmp/x.txt" names a file on a computer called "tmp": never /tmp/x.txt here.
     FailureNotice::showOnOtherComputer(PendingDrop::takeOtherComputerURLs(urls));

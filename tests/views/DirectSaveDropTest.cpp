@@ -97,6 +97,7 @@ TEST_F(DirectSaveDrop, TheFileLandsInTheFolderDroppedOnAndAFailureTheSourceRepor
     EXPECT_EQ(address.host(), QSysInfo::machineHostName().toLower()) << asked.toStdString();
     EXPECT_EQ(QFileInfo(address.path()).fileName(), QStringLiteral("report.txt"));
     EXPECT_NE(QFileInfo(address.path()).path(), folder) << "named the staging folder first";
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(address.path()); }, 30000)) << "moved on from the staging folder";
     EXPECT_TRUE(notices.shown.isEmpty());
 
     // Failed: the source half wrote it and answered "E". The person is told; nothing of it
