@@ -263,6 +263,7 @@ TEST_F(ImageRotationTest, canRotateGoesByTheExtensionOfALocalFile)
     EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/a.jpg"))));
     EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/a.PNG"))));
     EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/a.svg"))));
+    EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/IMG_0001.HEIC"))));
     EXPECT_FALSE(ImageRotation::canRotate(local(QStringLiteral("/x/a.txt"))));
     EXPECT_FALSE(ImageRotation::canRotate(local(QStringLiteral("/x/a.xyz"))));
     EXPECT_FALSE(ImageRotation::canRotate(local(QStringLiteral("/x/noextension"))));
