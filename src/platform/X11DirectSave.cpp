@@ -11,6 +11,7 @@
 #include <QtCore/QPromise>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 
 #include <cstdlib>
 #include <map>
@@ -126,6 +127,8 @@ public:
                 m_dropTime = client->data.data32[2];
             return false;
         }
+        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+            return answerRequest(*reinterpret_cast<const xcb_selection_request_event_t *>(event));
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY || m_waiting.empty())
             return false;
         const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
@@ -147,15 +150,84 @@ public:
     /// Starts watching for drops on `connection`.
     void watchDrops(xcb_connection_t *connection)
     {
-        if (m_dropAtom == XCB_ATOM_NONE)
+        if (m_dropAtom == XCB_ATOM_NONE) {
             m_dropAtom = x11Atom(connection, "XdndDrop");
+            m_typeAtom = x11Atom(connection, kMimeType);
+            m_selectionAtom = x11Atom(connection, "XdndSelection");
+        }
     }
+
+    /// What a drag from this process offers by direct save, while it stands.
+    struct Offer {
+        QString name;
+        Writer write;
+    };
+    std::optional<Offer> m_offer;
+    xcb_atom_t m_typeAtom = XCB_ATOM_NONE;
+    xcb_atom_t m_selectionAtom = XCB_ATOM_NONE;
 
     xcb_atom_t m_lastAsked = XCB_ATOM_NONE;
     /// The time of the last drop, as its source gave it; the current time before any.
     xcb_timestamp_t m_dropTime = XCB_CURRENT_TIME;
 
 private:
+    /// A target asks for the offered file, having named where on the drag's window.
+    bool answerRequest(const xcb_selection_request_event_t &request)
+    {
+        if (!m_offer || request.selection != m_selectionAtom || request.target != m_typeAtom)
+            return false;
+        xcb_connection_t *connection = x11Connection();
+        if (!connection)
+            return false;
+        const std::optional<QByteArray> named = property(connection, request.owner, m_typeAtom, 4096, false);
+        const std::optional<QString> path = named ? localTarget(*named) : std::nullopt;
+        const auto reply = [request](char answer) {
+            xcb_connection_t *now = x11Connection();
+            if (!now)
+                return;
+            xcb_change_property(now, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_STRING, 8, 1, &answer);
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.time = request.time;
+            notify.requestor = request.requestor;
+            notify.selection = request.selection;
+            notify.target = request.target;
+            notify.property = request.property;
+            xcb_send_event(now, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
+            xcb_flush(now);
+        };
+        if (!path) {
+            qCInfo(lcDirectSave) << "a drop target named no new file of this computer for" << m_offer->name;
+            reply('F');
+            return true;
+        }
+        m_offer->write(*path, [reply](bool saved) { reply(saved ? 'S' : 'E'); });
+        return true;
+    }
+
+    /// The local path a target's address names, when it is a new file in an existing folder of
+    /// this computer.
+    static std::optional<QString> localTarget(const QByteArray &address)
+    {
+        const QUrl url = QUrl::fromEncoded(address.trimmed(), QUrl::StrictMode);
+        const QString host = url.host();
+        if (!url.isValid() || url.scheme() != QLatin1String("file")
+            || !(host.isEmpty() || host == QLatin1String("localhost") || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0))
+            return std::nullopt;
+        QUrl local = url;
+        local.setHost(QString());
+        const std::optional<QString> path = localPath(local);
+        if (!path || !isNewItemName(lastPathComponent(*path)))
+            return std::nullopt;
+        const std::optional<QByteArray> folder = nativePath(deletingLastPathComponent(*path));
+        const std::optional<QByteArray> file = nativePath(*path);
+        struct stat status {};
+        if (!folder || !file || ::stat(folder->constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+            || ::lstat(file->constData(), &status) == 0)
+            return std::nullopt;
+        return path;
+    }
+
     static std::expected<QUrl, QString> outcome(const Exchange &exchange, const std::optional<QByteArray> &answer)
     {
         const QString path = appendingPathComponent(exchange.folder, exchange.name);
@@ -260,6 +332,30 @@ QFuture<std::expected<QUrl, QString>> receive(const QString &folder, const QStri
     // Through the server before the drop ends: the source forgets the drag when told it ended.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return future;
+}
+
+bool offer(const QString &name, Writer write)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return false;
+    Requests &requests = Requests::shared();
+    requests.watchDrops(connection);
+    requests.m_offer = Requests::Offer{name, std::move(write)};
+    // The drag takes its selection as it starts, in its own loop: the proposal follows then,
+    // and only on a window of this process.
+    QTimer::singleShot(0, qApp, [name] {
+        xcb_connection_t *now = x11Connection();
+        const xcb_window_t window = now ? sourceWindow(now) : xcb_window_t(XCB_WINDOW_NONE);
+        const xcb_setup_t *setup = now ? xcb_get_setup(now) : nullptr;
+        if (window == XCB_WINDOW_NONE || !setup || (window & ~setup->resource_id_mask) != setup->resource_id_base)
+            return;
+        const QByteArray proposal = name.toUtf8();
+        xcb_change_property(now, XCB_PROP_MODE_REPLACE, window, x11Atom(now, kMimeType), x11Atom(now, "text/plain"), 8,
+                            uint32_t(proposal.size()), proposal.constData());
+        xcb_flush(now);
+    });
+    return true;
 }
 
 } // namespace wf::platform::X11DirectSave

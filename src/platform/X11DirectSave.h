@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 class QMimeData;
@@ -39,6 +40,18 @@ QString promisedName(const QUrl &url);
 /// forgets the drag once the drop is over. The answer comes from the X server; a source that
 /// never answers is given up after `giveUpAfterMs`.
 QFuture<std::expected<QUrl, QString>> receive(const QString &folder, const QString &name, int giveUpAfterMs);
+
+/// Writes the offered file at the local path a target named, then calls its second argument
+/// once, on the GUI thread: true when the file is there.
+using Writer = std::function<void(const QString &path, std::function<void(bool saved)> done)>;
+
+/// Offers the file `name` by direct save in the drag about to start from this process (its
+/// data also lists kMimeType): once the drag owns its selection, the proposal goes on the
+/// drag's window, and a target's request is answered when `write` has finished with the
+/// address it named ("S" or "E"), or at once with "F" for an address that is not a new file
+/// in a folder of this computer. The offer stands until the next one. False, and nothing
+/// offered, without an X11 connection.
+bool offer(const QString &name, Writer write);
 
 } // namespace X11DirectSave
 } // namespace wf::platform

@@ -4,6 +4,7 @@
 // placement, stacking and focus.
 
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QPoint>
 #include <QtCore/QProcess>
@@ -94,6 +95,26 @@ inline void startWindowManager(QProcess &manager)
     ASSERT_TRUE(waitUntil([] {
         return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).out.contains("window id");
     }, 20000)) << "openbox did not come up";
+}
+
+/// For a test that drags between programs under a window manager. Outside its child: skips
+/// when a program it needs is missing, else runs the test again under Xvfb (expecting it to
+/// pass there) and leaves `inChild` false, so the caller returns. In the child: starts openbox
+/// with `manager` and sets `inChild`.
+inline void runUnderXvfbWithWindowManager(const char *flag, const QString &test, QProcess &manager, bool &inChild)
+{
+    inChild = qEnvironmentVariableIsSet(flag);
+    if (!inChild) {
+        if (const std::optional<QString> missing = missingForXvfbChild())
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        for (const char *program : {"openbox", "xprop"}) {
+            if (!hasProgram(QLatin1String(program)))
+                GTEST_SKIP() << program << " is not installed";
+        }
+        expectPassesUnderXvfb(flag, test, QStringLiteral("1280x800x24"));
+        return;
+    }
+    startWindowManager(manager);
 }
 
 /// A child program on the X display of the test that answers one line per command line.

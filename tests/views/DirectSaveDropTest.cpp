@@ -38,24 +38,16 @@ QStringList namesIn(const QString &folder)
 
 TEST_F(DirectSaveDrop, TheFileLandsInTheFolderDroppedOnAndAFailureTheSourceReportsIsShown)
 {
-    static constexpr char kFlag[] = "WF_DIRECT_SAVE_X11_CHILD";
-    if (!qEnvironmentVariableIsSet(kFlag)) {
-        if (const std::optional<QString> missing = missingForXvfbChild())
-            GTEST_SKIP() << missing->toStdString() << " is not installed";
-        for (const char *program : {"openbox", "xprop"}) {
-            if (!hasProgram(QLatin1String(program)))
-                GTEST_SKIP() << program << " is not installed";
-        }
-        expectPassesUnderXvfb(kFlag, QStringLiteral("DirectSaveDrop.TheFileLandsInTheFolderDroppedOnAndAFailureTheSourceReportsIsShown"),
-                              QStringLiteral("1280x800x24"));
-        return;
-    }
     QProcess manager;
     const auto stopManager = qScopeGuard([&] {
         manager.terminate();
         manager.waitForFinished(5000);
     });
-    startWindowManager(manager);
+    bool inChild = false;
+    runUnderXvfbWithWindowManager("WF_DIRECT_SAVE_X11_CHILD", QStringLiteral("DirectSaveDrop.TheFileLandsInTheFolderDroppedOnAndAFailureTheSourceReportsIsShown"),
+                                  manager, inChild);
+    if (!inChild)
+        return;
 
     RecordingIslandNotices notices;
     IslandNotices::setShared(&notices);
