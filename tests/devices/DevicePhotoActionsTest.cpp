@@ -33,8 +33,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
-#include <QtGui/QDrag>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
@@ -565,9 +565,7 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x33, 0x66, 0x99)); }
     void mousePressEvent(QMouseEvent *) override
     {
-        auto *drag = new QDrag(this);
-        drag->setMimeData(DevicePhotoPromise::make(pointers(items)));
-        drag->exec(Qt::CopyAction, Qt::CopyAction);
+        runViewDrag(this, DevicePhotoPromise::make(pointers(items)), QPixmap(), QPoint(), Qt::CopyAction, Qt::CopyAction);
     }
 };
 
