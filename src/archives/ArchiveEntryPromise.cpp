@@ -5,6 +5,7 @@
 #include "model/DevicePhotoDrag.h"
 #include "model/FileItem.h"
 #include "platform/Paths.h"
+#include "platform/X11DirectSave.h"
 #include "platform/UriListData.h"
 
 #include <QtCore/QEventLoop>
@@ -132,7 +133,8 @@ void setDragInProgress(bool inProgress)
 
 bool carriesEntries(const QMimeData &data)
 {
-    return data.hasFormat(QString::fromLatin1(kMimeType)) || DevicePhotoPromise::carriesItems(data);
+    return data.hasFormat(QString::fromLatin1(kMimeType)) || DevicePhotoPromise::carriesItems(data)
+        || (data.hasFormat(QString::fromLatin1(platform::X11DirectSave::kMimeType)) && !data.hasFormat(QStringLiteral("text/uri-list")));
 }
 
 QList<QUrl> entryURLs(const QMimeData &data)
@@ -142,6 +144,9 @@ QList<QUrl> entryURLs(const QMimeData &data)
     // A device's photos are taken in like entries: by URL, copied where they land.
     if (DevicePhotoPromise::carriesItems(data))
         return DevicePhotoPromise::itemURLs(data);
+    // Another program's file that it writes only once told where is taken in the same way.
+    if (const std::optional<QUrl> promised = platform::X11DirectSave::promiseURL(data))
+        return {*promised};
     if (!data.hasFormat(type))
         return entries;
     for (const QByteArray &line : data.data(type).split('\n')) {

@@ -38,13 +38,15 @@ QMimeData *make(const QList<const FileItem *> &entries);
 bool dragInProgress();
 void setDragInProgress(bool inProgress);
 
-/// Whether `data` carries entries under the private type, or a device's photos under theirs
-/// (DevicePhotoPromise), which travel the same way. A drop target of the app that sees it
+/// Whether `data` carries entries under the private type, a device's photos under theirs
+/// (DevicePhotoPromise), or another program's file offered by direct save and no file list
+/// (platform::X11DirectSave), which all travel the same way. A drop target of the app that sees it
 /// reads entryURLs() and never asks for its "text/uri-list", whose making would extract the
 /// entries (fetch the photos) before the drop and for nothing.
 bool carriesEntries(const QMimeData &data);
 /// The entry URLs a drag carries under the private type, in order; only URLs of the archive
-/// scheme count. For a drag of a device's photos, their device URLs.
+/// scheme count. For a drag of a device's photos, their device URLs; for a file offered by
+/// direct save, its platform::X11DirectSave::promiseURL().
 QList<QUrl> entryURLs(const QMimeData &data);
 /// What a drop target of the app acts on: entryURLs() when `data` carries entries, else the
 /// URLs of its "text/uri-list".

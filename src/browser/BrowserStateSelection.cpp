@@ -17,6 +17,7 @@
 #include "model/locations/LocationPredicates.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "model/MountTable.h"
+#include "operations/DirectSaveDrop.h"
 #include "operations/FailureNotice.h"
 #include "operations/FileOperations.h"
 #include "operations/PendingDrop.h"
@@ -27,6 +28,7 @@
 #include "platform/ThreadPools.h"
 #include "operations/TransferUndoStep.h"
 #include "platform/UndoManager.h"
+#include "platform/X11DirectSave.h"
 #include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "sidebar/RecentsCache.h"
@@ -291,6 +293,21 @@ QCoro::Task<QSet<QUrl>> dropInto(QPointer<BrowserState> pane, QList<QUrl> urls, 
     if (ArchiveBrowser::isEntryURL(target)) {
         platform::beep();
         co_return QSet<QUrl>();
+    }
+    // A file another program writes only now, asked for while the drop is still delivered: it
+    // lands in a staging folder, and goes on from there as any dropped file.
+    if (const auto promised = std::ranges::find_if(urls, platform::X11DirectSave::isPromiseURL); promised != urls.end()) {
+        const QUrl promise = *promised;
+        urls.erase(promised);
+        QCoro::Task<std::optional<QUrl>> receiving = receiveDirectSave(promise);
+        QSet<QUrl> changed;
+        if (const std::optional<QUrl> received = co_await std::move(receiving)) {
+            // A staged copy of ours: moved into place, whatever the drop decided for the rest.
+            QCoro::Task<QSet<QUrl>> placing = dropInto(pane, {*received}, target, false, undoManager);
+            changed = co_await std::move(placing);
+        }
+        if (urls.isEmpty())
+            co_return changed;
     }
     // "file://tmp/x.txt" names a file on a computer called "tmp": never /tmp/x.txt here.
     FailureNotice::showOnOtherComputer(PendingDrop::takeOtherComputerURLs(urls));

@@ -6,6 +6,7 @@
 #include "model/locations/RemoteUrl.h"
 #include "platform/Paths.h"
 #include "platform/UriListData.h"
+#include "platform/X11DirectSave.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 
@@ -51,9 +52,10 @@ struct Dragged {
 class DeviceDragData final : public QMimeData
 {
 public:
-    DeviceDragData(QList<Dragged> items, bool offersFiles)
+    DeviceDragData(QList<Dragged> items, bool offersFiles, bool offersDirectSave)
         : m_items(std::move(items))
         , m_offersFiles(offersFiles)
+        , m_offersDirectSave(offersDirectSave)
     {
         QByteArrayList lines;
         for (const Dragged &item : std::as_const(m_items))
@@ -70,6 +72,8 @@ public:
             if (m_items.size() == 1 && !types.contains(m_items.first().mimeType))
                 types << m_items.first().mimeType;
         }
+        if (m_offersDirectSave)
+            types << QString::fromLatin1(platform::X11DirectSave::kMimeType);
         return types;
     }
 
@@ -188,8 +192,37 @@ private:
 
     QList<Dragged> m_items;
     bool m_offersFiles = false;
+    bool m_offersDirectSave = false;
     mutable std::optional<QList<QUrl>> m_copies;
 };
+
+/// Fetches the photo at `url` and copies it to `path`, never over a file there; `done` says
+/// whether it is there.
+void writeWhereAsked(const QUrl &url, const QString &path, std::function<void(bool)> done)
+{
+    const std::shared_ptr<RemoteSession> session = RemoteSessionRegistry::shared().session(url);
+    if (!session) {
+        qCWarning(lcDevice) << "no photo for the direct-save drop:" << DeviceError::disconnected().description();
+        done(false);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::expected<QUrl, RemoteError>>;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, path, done = std::move(done)] {
+        watcher->deleteLater();
+        const QFuture<std::expected<QUrl, RemoteError>> future = watcher->future();
+        const std::optional<std::expected<QUrl, RemoteError>> answer =
+            future.resultCount() > 0 ? std::optional(future.result()) : std::nullopt;
+        if (!answer || !*answer) {
+            qCWarning(lcDevice) << "no photo for the direct-save drop:"
+                                << (answer ? RemoteFailure::oneLine(answer->error()) : QStringLiteral("no answer"));
+            done(false);
+            return;
+        }
+        // Copied, not moved: the temporary copy still serves previews and later drags.
+        done(QFile::copy((*answer)->toLocalFile(), path));
+    });
+    watcher->setFuture(session->download(url.path(), TransferOptions()));
+}
 
 } // namespace
 
@@ -218,7 +251,14 @@ QMimeData *make(const QList<const FileItem *> &items)
     }
     if (dragged.isEmpty())
         return nullptr;
-    return new DeviceDragData(std::move(dragged), offersFiles && (allFetched || total <= kMostOfferedAsFiles));
+    const bool asFiles = offersFiles && (allFetched || total <= kMostOfferedAsFiles);
+    // Too large to wait for, one photo is written only where a program that asks for it names,
+    // off the device while that program waits and this one goes on (X11 only).
+    const bool directSave = offersFiles && !asFiles && dragged.size() == 1
+        && platform::X11DirectSave::offer(dragged.first().name, [url = dragged.first().url](const QString &path, std::function<void(bool)> done) {
+               writeWhereAsked(url, path, std::move(done));
+           });
+    return new DeviceDragData(std::move(dragged), asFiles, directSave);
 }
 
 QString mimeTypeOf(const FileItem &item)

@@ -14,8 +14,8 @@ namespace wf {
 
 struct FileItem;
 
-/// Photos dragged out of a phone's or tablet's pane. Linux desktops have no way for a drop
-/// target to ask the source to write a file into its own folder, so the drag carries the
+/// Photos dragged out of a phone's or tablet's pane. Only X11's direct save lets a drop target
+/// ask the source to write a file into its own folder, so the drag carries the
 /// device URLs under a private type, which the app's own drop targets read (the drop then goes
 /// through the transfer queue), and for other programs a "text/uri-list" of local copies made
 /// only when a program asks for it (the private type is read through model/DevicePhotoDrag.h).
@@ -24,8 +24,9 @@ namespace DevicePhotoPromise {
 
 /// The most a drag offers other programs as files unless every photo is fetched already: Qt
 /// asks for drag data on the GUI thread, which waits while the photos come off the device.
-/// Larger drags travel only under the private type; the person uses Copy to Downloads or
-/// Import New for them.
+/// Larger drags travel only under the private type (the person uses Copy to Downloads or
+/// Import New for them), except that on X11 one photo is offered by direct save too: written
+/// where the program it is dropped on asks, fetched while that program waits.
 inline constexpr qint64 kMostOfferedAsFiles = 64LL * 1024 * 1024;
 
 /// The data of a drag of `items` (device items; others are left out), in order: their URLs

@@ -41,11 +41,37 @@ std::optional<LibHeif> load()
                     && find("heif_image_set_raw_color_profile", heif.image_set_raw_color_profile)
                     && find("heif_image_release", heif.image_release)
                     && find("heif_encoder_set_lossy_quality", heif.encoder_set_lossy_quality)
-                    && find("heif_encoder_release", heif.encoder_release);
+                    && find("heif_encoder_release", heif.encoder_release)
+                    && find("heif_context_read_from_memory_without_copy", heif.context_read_from_memory_without_copy)
+                    && find("heif_context_get_number_of_top_level_images", heif.context_get_number_of_top_level_images)
+                    && find("heif_context_add_exif_metadata", heif.context_add_exif_metadata)
+                    && find("heif_context_add_XMP_metadata", heif.context_add_XMP_metadata)
+                    && find("heif_context_write", heif.context_write)
+                    && find("heif_image_handle_has_alpha_channel", heif.image_handle_has_alpha_channel)
+                    && find("heif_image_handle_get_number_of_metadata_blocks", heif.image_handle_get_number_of_metadata_blocks)
+                    && find("heif_image_handle_get_metadata_type", heif.image_handle_get_metadata_type)
+                    && find("heif_image_handle_get_metadata_content_type", heif.image_handle_get_metadata_content_type)
+                    && find("heif_image_handle_get_color_profile_type", heif.image_handle_get_color_profile_type)
+                    && find("heif_image_handle_get_nclx_color_profile", heif.image_handle_get_nclx_color_profile)
+                    && find("heif_image_set_nclx_color_profile", heif.image_set_nclx_color_profile)
+                    && find("heif_nclx_color_profile_free", heif.nclx_color_profile_free)
+                    && find("heif_encoding_options_alloc", heif.encoding_options_alloc)
+                    && find("heif_encoding_options_free", heif.encoding_options_free);
     return found ? std::optional(heif) : std::nullopt;
 }
 
 } // namespace
+
+bool LibHeif::writeTo(heif_context *context, QByteArray &bytes) const
+{
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context *, const void *data, size_t size, void *into) {
+        static_cast<QByteArray *>(into)->append(static_cast<const char *>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+    };
+    return context_write(context, &writer, &bytes).code == heif_error_Ok;
+}
 
 const LibHeif *LibHeif::get()
 {

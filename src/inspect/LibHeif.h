@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+
 #include <libheif/heif.h>
 
 namespace wf {
@@ -13,6 +15,9 @@ struct LibHeif {
     /// The functions, the library loaded on the first call (once; later calls are O(1));
     /// nothing when it or one of the functions cannot be found.
     static const LibHeif *get();
+
+    /// Writes `context`'s file into `bytes` (appended) through context_write.
+    bool writeTo(heif_context *context, QByteArray &bytes) const;
 
     decltype(&::heif_context_alloc) context_alloc = nullptr;
     decltype(&::heif_context_free) context_free = nullptr;
@@ -41,6 +46,21 @@ struct LibHeif {
     decltype(&::heif_image_release) image_release = nullptr;
     decltype(&::heif_encoder_set_lossy_quality) encoder_set_lossy_quality = nullptr;
     decltype(&::heif_encoder_release) encoder_release = nullptr;
+    decltype(&::heif_context_read_from_memory_without_copy) context_read_from_memory_without_copy = nullptr;
+    decltype(&::heif_context_get_number_of_top_level_images) context_get_number_of_top_level_images = nullptr;
+    decltype(&::heif_context_add_exif_metadata) context_add_exif_metadata = nullptr;
+    decltype(&::heif_context_add_XMP_metadata) context_add_XMP_metadata = nullptr;
+    decltype(&::heif_context_write) context_write = nullptr;
+    decltype(&::heif_image_handle_has_alpha_channel) image_handle_has_alpha_channel = nullptr;
+    decltype(&::heif_image_handle_get_number_of_metadata_blocks) image_handle_get_number_of_metadata_blocks = nullptr;
+    decltype(&::heif_image_handle_get_metadata_type) image_handle_get_metadata_type = nullptr;
+    decltype(&::heif_image_handle_get_metadata_content_type) image_handle_get_metadata_content_type = nullptr;
+    decltype(&::heif_image_handle_get_color_profile_type) image_handle_get_color_profile_type = nullptr;
+    decltype(&::heif_image_handle_get_nclx_color_profile) image_handle_get_nclx_color_profile = nullptr;
+    decltype(&::heif_image_set_nclx_color_profile) image_set_nclx_color_profile = nullptr;
+    decltype(&::heif_nclx_color_profile_free) nclx_color_profile_free = nullptr;
+    decltype(&::heif_encoding_options_alloc) encoding_options_alloc = nullptr;
+    decltype(&::heif_encoding_options_free) encoding_options_free = nullptr;
 };
 
 } // namespace wf

@@ -4,6 +4,7 @@
 #include "operations/ChunkedCopier.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -177,6 +178,12 @@ void showOnOtherComputer(const QList<QUrl> &urls)
     for (const QUrl &url : urls)
         qCInfo(lcFailures).noquote() << "left out a file of another computer:" << url.toDisplayString();
     showWarning(otherComputerTitle(urls), otherComputerReason(urls));
+}
+
+void showNotReceived(const QString &name, const QString &reason)
+{
+    // The name is the other program's: shown so that it cannot turn the sentence around.
+    showWarning(tr("Couldn’t receive %1").arg(u'\u201C' + platform::displaySafeText(name) + u'\u201D'), reason);
 }
 
 } // namespace wf::FailureNotice

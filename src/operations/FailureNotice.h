@@ -51,6 +51,10 @@ QString otherComputerReason(const QList<QUrl> &urls);
 /// Shows one notice for `urls` (nothing for none): the drop or paste left them out.
 void showOnOtherComputer(const QList<QUrl> &urls);
 
+/// "Couldn’t receive “a.txt”": the file another program was to write where it was dropped
+/// did not come; `reason` says why in words.
+void showNotReceived(const QString &name, const QString &reason);
+
 } // namespace FailureNotice
 
 } // namespace wf

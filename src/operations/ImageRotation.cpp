@@ -2,6 +2,7 @@
 
 #include "model/icons/FileIcons.h"
 #include "operations/FileMetadataCopy.h"
+#include "operations/HeifRotation.h"
 #include "operations/RotationMetadata.h"
 #include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
@@ -222,6 +223,21 @@ Work turn(const QString &linkedPath, bool clockwise)
     const Version read = versionOf(status);
     work.original = file.readAll();
     file.close();
+
+    // Qt has no HEIF codec: libheif turns it, by its rotation property where it has one.
+    if (HeifRotation::isHeif(work.original)) {
+        if (const std::optional<QByteArray> rotated = HeifRotation::turnedByRotation(work.original, clockwise)) {
+            if (writeTurned(path, work.original, *rotated, read))
+                work.outcome = Outcome::turned;
+            return work;
+        }
+        const HeifRotation::Encoded encoded = HeifRotation::reencoded(work.original, clockwise, ImageRotation::kDecodeLimitBytes);
+        if (encoded.outcome == HeifRotation::Outcome::severalPictures)
+            work.outcome = Outcome::severalPictures;
+        else if (encoded.outcome == HeifRotation::Outcome::turned && replaceContents(path, encoded.bytes, read))
+            work.outcome = Outcome::turned;
+        return work;
+    }
 
     QBuffer input(&work.original);
     input.open(QIODevice::ReadOnly);

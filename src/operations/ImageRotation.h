@@ -27,6 +27,7 @@ public:
     /// is turned by its orientation tag where the tag can say it, its picture data untouched
     /// (a tag it already has is written in the file itself, which keeps its inode and birth
     /// time; anything else replaces the file with the turned one);
+    /// a HEIF photo likewise by its rotation property, else encoded again through libheif;
     /// other pictures are turned pixel by pixel with the orientation tag applied first, and
     /// keep every metadata block (Exif, XMP, IPTC, the ICC profile, PNG text) with orientation
     /// 1 and the new pixel size. The file keeps its format, mode, owner and extended

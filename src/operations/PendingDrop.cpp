@@ -8,6 +8,7 @@
 #include "operations/PasteWaits.h"
 #include "platform/Delay.h"
 #include "platform/Paths.h"
+#include "platform/X11DirectSave.h"
 #include "platform/ThreadPools.h"
 #include "model/locations/RemoteUrl.h"
 
@@ -29,7 +30,7 @@ namespace wf {
 QStringList PendingDrop::readableTypes()
 {
     return {QStringLiteral("text/uri-list"), QString::fromLatin1(kInAppItemsType), QString::fromLatin1(ArchiveEntryPromise::kMimeType),
-            QString::fromLatin1(DevicePhotoPromise::kMimeType)};
+            QString::fromLatin1(DevicePhotoPromise::kMimeType), QString::fromLatin1(platform::X11DirectSave::kMimeType)};
 }
 
 QList<QUrl> PendingDrop::fileURLs(const QMimeData &data)

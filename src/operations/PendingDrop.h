@@ -43,13 +43,15 @@ struct PendingDrop {
     /// The app's private type for items dragged between its own views.
     static constexpr char kInAppItemsType[] = "application/x-wrenfold-items";
 
-    /// The MIME types a drop target accepts: "text/uri-list" and the app's private types (its
-    /// items, and archive entries under ArchiveEntryPromise's type).
+    /// The MIME types a drop target accepts: "text/uri-list", the app's private types (its
+    /// items, and archive entries under ArchiveEntryPromise's type) and another program's file
+    /// offered by direct save on X11 (platform::X11DirectSave).
     static QStringList readableTypes();
 
     /// The file URLs a drag carries under "text/uri-list", in order; none for a drag of archive
     /// entries (ArchiveEntryPromise::carriesEntries()), whose list is never asked for here.
-    /// Linux drags bring no file promises: this is all a drop receives besides archive entries. A file of this computer
+    /// Besides these, a drop receives only archive entries and, on X11, a file offered by direct
+    /// save (both through ArchiveEntryPromise::entryURLs()). A file of this computer
     /// comes in its canonical form; one that names another computer, or no file on this one
     /// (platform::isRefusedFileUrl()), is kept as it is, so that the drop refuses it by name
     /// (takeOtherComputerURLs()) rather than leaving it out unseen or failing in the transfer.

@@ -25,8 +25,8 @@ class Timer;
 } // namespace platform
 
 /// A file that a drag's source writes only when told where: an entry dragged out of an
-/// archive, a photo dragged out of a phone. Drags from other programs bring none on Linux (X11
-/// and Wayland have no such thing); the app's own drags offer them.
+/// archive, a photo dragged out of a phone. The app's own drags offer them; a drag from another
+/// program on X11 offers its file by direct save instead (operations/DirectSaveDrop.h).
 class FilePromiseReceiver
 {
 public:

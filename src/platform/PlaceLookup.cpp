@@ -1,16 +1,17 @@
 #include "platform/PlaceLookup.h"
 
-#include <QtCore/QPromise>
+#include "platform/PlaceTable.h"
+#include "platform/ThreadPools.h"
 
 namespace wf::platform {
 
-QFuture<std::optional<QString>> PlaceLookup::name(double /*latitude*/, double /*longitude*/)
+QFuture<std::optional<QString>> PlaceLookup::name(double latitude, double longitude)
 {
-    QPromise<std::optional<QString>> promise;
-    promise.start();
-    promise.addResult(std::nullopt);
-    promise.finish();
-    return promise.future();
+    // The first question unpacks the table, which takes longer than a frame.
+    return ThreadPools::run(ThreadPools::utility(), [latitude, longitude]() -> std::optional<QString> {
+        const PlaceTable *table = PlaceTable::shipped();
+        return table ? table->name(latitude, longitude) : std::nullopt;
+    });
 }
 
 } // namespace wf::platform

@@ -7,12 +7,11 @@
 
 namespace wf::platform {
 
-/// Names the place at a position (a city or locality, else a region or country).
+/// Names the place at a position (a city or locality, else a country).
 ///
-/// The lookup Wrenfold ships names no place: the one offline table of places packaged for
-/// Linux carries a licence that would bind Wrenfold itself, and no location leaves the
-/// computer unasked. namesPlaces() tells the callers so that they offer no choice that could
-/// only ever give one folder. Another lookup (a table added later, a test's) replaces it.
+/// The lookup Wrenfold ships answers from its own table of places (PlaceTable), unpacked on
+/// the first question on the utility pool: no position leaves the computer, so nobody is
+/// asked first. Another lookup (a test's) replaces it.
 class PlaceLookup
 {
 public:
@@ -22,7 +21,7 @@ public:
     /// thread.
     virtual QFuture<std::optional<QString>> name(double latitude, double longitude);
     /// Whether this lookup can ever give a name.
-    virtual bool namesPlaces() const { return false; }
+    virtual bool namesPlaces() const { return true; }
     /// Whether looking a place up sends the position off the computer (the person is asked
     /// first).
     virtual bool sendsLocationsAway() const { return false; }

@@ -1,10 +1,11 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/X11Connection.h"
+
 #include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QRegion>
 #include <QtGui/QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace wf::platform {
 
@@ -21,23 +21,9 @@ namespace {
 
 std::optional<bool> g_canPlaceWindowsAnswer;
 
-/// The X connection Qt holds; none on other platforms.
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-/// The atom of `name`; with `onlyIfExists`, none when no client ever made it.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExists)
 {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t made = reply->atom;
-    std::free(reply);
-    return made;
+    return x11Atom(connection, name, onlyIfExists);
 }
 
 bool isWayland()

@@ -223,12 +223,10 @@ TEST_F(DeviceHeaderTest, TheMenuChoosesTheFolderAndTheSortingAndStoresOnlyAChang
     EXPECT_EQ(rows, (QStringList{"Choose Folder…", "[Sort into Folders]", "No Folders", "|", "By Day", "By Month", "By Trip",
                                  "|", "By Place", "By Kind"}));
     EXPECT_EQ(checked, "By Month");
-    // No lookup here names places: By Place cannot be chosen, and says why.
+    // The shipped table names places: every sorting can be chosen, By Place with no excuse.
     for (QAction *row : menu->actions()) {
-        EXPECT_EQ(row->isEnabled(), row->text() != QStringLiteral("By Place")) << row->text().toStdString();
-        if (row->text() == QStringLiteral("By Place")) {
-            EXPECT_EQ(row->toolTip(), QStringLiteral("Place names aren\u2019t available: Wrenfold has no table of places on this computer."));
-        }
+        EXPECT_TRUE(row->isEnabled()) << row->text().toStdString();
+        EXPECT_FALSE(row->toolTip().contains(QStringLiteral("aren\u2019t available"))) << row->text().toStdString();
     }
 
     auto action = [&](const QString &title) {
@@ -244,6 +242,8 @@ TEST_F(DeviceHeaderTest, TheMenuChoosesTheFolderAndTheSortingAndStoresOnlyAChang
     EXPECT_EQ(DeviceImport::grouping(kPhone, defaults), DeviceImport::Grouping::kind);
     EXPECT_TRUE(action("By Kind")->isChecked());
     EXPECT_FALSE(action("By Month")->isChecked());
+    action("By Place")->trigger();
+    EXPECT_EQ(DeviceImport::grouping(kPhone, defaults), DeviceImport::Grouping::place);
 
     action("Choose Folder…")->trigger();
     EXPECT_EQ(recorded.calls, 1);

@@ -99,8 +99,16 @@ public:
 class AwayLookup : public platform::PlaceLookup
 {
 public:
+    QFuture<std::optional<QString>> name(double, double) override { return QtFuture::makeReadyFuture(std::optional<QString>()); }
     bool namesPlaces() const override { return true; }
     bool sendsLocationsAway() const override { return true; }
+};
+
+/// A place lookup that can name no place.
+class NamelessLookup final : public platform::PlaceLookup
+{
+public:
+    bool namesPlaces() const override { return false; }
 };
 
 class DeviceImportRunTest : public ::testing::Test
@@ -160,6 +168,32 @@ public:
         devices.resetForTesting();
         platform::DefaultsStore::setShared(nullptr);
         drainPools();
+    }
+
+    /// Adds a small JPEG photo to the scripted camera, with a GPS position when given (made with
+    /// ImageMagick and exiftool).
+    bool addPhoto(const QString &name, std::optional<std::pair<double, double>> position)
+    {
+        const QString path = home(QStringLiteral("source-") + name);
+        const auto made = [](const QString &program, const QStringList &arguments) {
+            return wf::test::run(program, arguments, 60000).exitCode == 0;
+        };
+        if (!made("convert", {"-size", "32x24", position ? "xc:orange" : "xc:blue", path}))
+            return false;
+        if (position) {
+            const auto [latitude, longitude] = *position;
+            if (!made("exiftool", {"-q", "-overwrite_original", QStringLiteral("-GPSLatitude=%1").arg(std::abs(latitude)),
+                                   latitude < 0 ? "-GPSLatitudeRef=S" : "-GPSLatitudeRef=N",
+                                   QStringLiteral("-GPSLongitude=%1").arg(std::abs(longitude)),
+                                   longitude < 0 ? "-GPSLongitudeRef=W" : "-GPSLongitudeRef=E", path}))
+                return false;
+        }
+        const QByteArray bytes = readAll(path);
+        platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), name, bytes.size(), QStringLiteral("image/jpeg"));
+        file.date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        camera->files.append(file);
+        camera->contents.insert(file.name, bytes);
+        return true;
     }
 
     /// The scripted camera with `count` photos (every fourth a video), sizes and dates apart.
@@ -372,7 +406,7 @@ TEST_F(DeviceImportRunTest, TheQuestionCountsTheNewPhotosAgainstTheRoll)
     }
 }
 
-TEST_F(DeviceImportRunTest, ByPlaceAsksOnceBeforePositionsLeaveAndTheShippedLookupNeverAsks)
+TEST_F(DeviceImportRunTest, ByPlaceAsksOnceBeforePositionsLeaveAndALookupThatKeepsThemNeverAsks)
 {
     script(3);
     open();
@@ -380,8 +414,9 @@ TEST_F(DeviceImportRunTest, ByPlaceAsksOnceBeforePositionsLeaveAndTheShippedLook
     rememberFolder(folder);
     DeviceImport::setGrouping(DeviceImport::Grouping::place, kPhone, defaults);
 
-    // The shipped lookup names no places: no consent, and By Place stored sorts into no folder
+    // A lookup that names no places: no consent, and By Place stored sorts into no folder
     // rather than putting every photo under "No location".
+    PhotoPlaceNamer::shared().setLookupForTesting(std::make_shared<NamelessLookup>());
     answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; };
     run();
     EXPECT_EQ(alertTitles(), (QStringList{"Import 3 photos", "Free up Studio Phone?"}));
@@ -1001,22 +1036,8 @@ TEST_F(DeviceImportRunTest, ImportChosenWhilePlacesAreStillFoundCopiesOnlyOnceTh
     // A cell of its own each time, so that no name the namer kept from an earlier run answers.
     const double latitude = 10.0 + double(QRandomGenerator::global()->bounded(600)) / 10.0 + 0.05;
     const double longitude = -150.0 + double(QRandomGenerator::global()->bounded(3000)) / 10.0 + 0.05;
-    TempTree tree;
-    const auto made = [](const QString &program, const QStringList &arguments) {
-        return wf::test::run(program, arguments, 60000).exitCode == 0;
-    };
-    ASSERT_TRUE(made("convert", {"-size", "32x24", "xc:orange", tree("placed.jpg")}));
-    ASSERT_TRUE(made("exiftool", {"-q", "-overwrite_original", QStringLiteral("-GPSLatitude=%1").arg(latitude), "-GPSLatitudeRef=N",
-                                  QStringLiteral("-GPSLongitude=%1").arg(std::abs(longitude)),
-                                  longitude < 0 ? "-GPSLongitudeRef=W" : "-GPSLongitudeRef=E", tree("placed.jpg")}));
-    ASSERT_TRUE(made("convert", {"-size", "32x24", "xc:blue", tree("plain.jpg")}));
-    for (const auto &[name, source] : {std::pair{"IMG_0001.JPG", "placed.jpg"}, std::pair{"IMG_0002.JPG", "plain.jpg"}}) {
-        const QByteArray bytes = readAll(tree(source));
-        platform::CameraFile file = cameraFile(QStringLiteral("100APPLE"), QString::fromLatin1(name), bytes.size(), QStringLiteral("image/jpeg"));
-        file.date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        camera->files.append(file);
-        camera->contents.insert(file.name, bytes);
-    }
+    ASSERT_TRUE(addPhoto(QStringLiteral("IMG_0001.JPG"), std::pair{latitude, longitude}));
+    ASSERT_TRUE(addPhoto(QStringLiteral("IMG_0002.JPG"), std::nullopt));
     open();
     auto lookup = std::make_shared<HeldLookup>();
     lookup->place = QStringLiteral("Harbour Town");
@@ -1045,6 +1066,29 @@ TEST_F(DeviceImportRunTest, ImportChosenWhilePlacesAreStillFoundCopiesOnlyOnceTh
     ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
     EXPECT_EQ(filesBelow(folder), (QStringList{"Harbour Town/IMG_0001.JPG", "No location/IMG_0002.JPG"}));
     EXPECT_EQ(readAll(folder + "/Harbour Town/IMG_0001.JPG"), camera->contents.value("IMG_0001.JPG"));
+}
+
+// The table of places that comes with Wrenfold sorts photos into a folder per city, and the
+// photo without a position into "No location"; nobody is asked about sending positions away.
+TEST_F(DeviceImportRunTest, ByPlaceWithTheShippedTableSortsPhotosIntoAFolderPerCity)
+{
+    for (const char *tool : {"convert", "exiftool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(addPhoto(QStringLiteral("IMG_0001.JPG"), std::pair{48.8566, 2.3522}));
+    ASSERT_TRUE(addPhoto(QStringLiteral("IMG_0002.JPG"), std::pair{48.8530, 2.3499}));
+    ASSERT_TRUE(addPhoto(QStringLiteral("IMG_0003.JPG"), std::pair{-33.8688, 151.2093}));
+    ASSERT_TRUE(addPhoto(QStringLiteral("IMG_0004.JPG"), std::nullopt));
+    open();
+    const QString folder = folderFor("Trips");
+    rememberFolder(folder);
+    DeviceImport::setGrouping(DeviceImport::Grouping::place, kPhone, defaults);
+    answer = [](const platform::Alert &alert) { return alert.title.startsWith("Import") ? 0 : 1; }; // Import, Keep
+    run();
+    EXPECT_EQ(alertTitles(), (QStringList{"Import 4 photos", "Free up Studio Phone?"}));
+    EXPECT_EQ(filesBelow(folder), (QStringList{"No location/IMG_0004.JPG", "Paris/IMG_0001.JPG", "Paris/IMG_0002.JPG",
+                                               "Sydney/IMG_0003.JPG"}));
+    EXPECT_EQ(readAll(folder + "/Sydney/IMG_0003.JPG"), camera->contents.value("IMG_0003.JPG"));
 }
 
 // ---- A destination that fills up -------------------------------------------------------------

@@ -22,13 +22,21 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedCameraDevice.h"
 #include "support/TaskSupport.h"
+#include "support/PointerDrags.h"
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
+#include "support/XvfbChild.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -543,6 +551,72 @@ TEST_F(DevicePhotoActionsTest, ADragCarriesDeviceURLsAndMakesFilesOnlyForOtherPr
 
     DevicePhotoPromise::removeStaleDragFolders();
     EXPECT_FALSE(QFileInfo::exists(DevicePhotoPromise::dragFolder()));
+}
+
+namespace {
+
+/// A window of the app whose press drags its items as a phone pane's views do.
+class PhotoDragSource final : public QWidget
+{
+public:
+    QList<FileItem> items;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x33, 0x66, 0x99)); }
+    void mousePressEvent(QMouseEvent *) override
+    {
+        runViewDrag(this, DevicePhotoPromise::make(pointers(items)), QPixmap(), QPoint(), Qt::CopyAction, Qt::CopyAction);
+    }
+};
+
+} // namespace
+
+// Under a real X server with a window manager: one photo too large to fetch while a drop waits
+// is dragged with the mouse onto another program, which takes it by direct save. The photo comes
+// off the device only then, and lands where that program named, with its bytes.
+TEST_F(DevicePhotoActionsTest, APhotoTooLargeToWaitForIsWrittenWhereAnotherProgramAsks)
+{
+    QProcess manager;
+    const auto stopManager = qScopeGuard([&] {
+        manager.terminate();
+        manager.waitForFinished(5000);
+    });
+    bool inChild = false;
+    runUnderXvfbWithWindowManager("WF_DEVICE_DIRECT_SAVE_X11_CHILD", QStringLiteral("DevicePhotoActionsTest.APhotoTooLargeToWaitForIsWrittenWhereAnotherProgramAsks"),
+                                  manager, inChild);
+    if (!inChild)
+        return;
+    script(1);
+    open();
+    QList<FileItem> large = photos(1);
+    ASSERT_EQ(large.size(), 1);
+    large[0].size = 200LL * 1024 * 1024;
+    const QString inbox = home.dir(QStringLiteral("Inbox"));
+
+    LineChild target;
+    target.start(QStringLiteral(WF_BINARY_DIR "/bin/wf_directsave_target"));
+    ASSERT_TRUE(waitUntil([&] { return !target.send(QStringLiteral("where")).startsWith(QLatin1String("at 0 0")); }, 20000));
+    const QPoint to = centreOf(target.send(QStringLiteral("where")));
+    ASSERT_EQ(target.send(QStringLiteral("into ") + inbox), QStringLiteral("ok"));
+
+    PhotoDragSource source;
+    source.items = large;
+    source.setWindowTitle(QStringLiteral("phone photos"));
+    source.setGeometry(40, 100, 300, 200);
+    source.show();
+    ASSERT_TRUE(waitUntil([&] { return source.windowHandle() && source.windowHandle()->isExposed(); }, 20000));
+    EXPECT_EQ(session->cameraDownloads(), 0);
+    dragWithTheMouse(source.mapToGlobal(source.rect().center()), to);
+    QString said;
+    ASSERT_TRUE(waitUntil([&] {
+        said = target.send(QStringLiteral("received"));
+        return said != QLatin1String("pending") && said != QLatin1String("none");
+    }, 60000)) << said.toStdString();
+    const QString path = inbox + QStringLiteral("/IMG_0001.JPG");
+    EXPECT_EQ(said, QStringLiteral("received ") + path);
+    QFile landed(path);
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), camera->contents.value(QStringLiteral("IMG_0001.JPG")));
 }
 
 TEST_F(DevicePhotoActionsTest, LargeUnpluggedOrUntypedDragsOfferWhatTheyCan)

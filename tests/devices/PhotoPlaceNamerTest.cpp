@@ -166,25 +166,27 @@ TEST(PhotoPlaceNamer, NothingIsLookedUpAfterCancelling)
     EXPECT_TRUE(lookup->asked.isEmpty());
 }
 
-TEST(PhotoPlaceNamer, TheShippedLookupNamesNoPlaceAndSendsNothing)
+// A lookup that can name no place.
+class NamelessLookup final : public platform::PlaceLookup
 {
-    platform::PlaceLookup shipped;
-    EXPECT_FALSE(shipped.namesPlaces());
-    EXPECT_FALSE(shipped.sendsLocationsAway());
-    for (const auto &[latitude, longitude] : {std::pair{37.3318, -122.0312}, std::pair{0.0, 0.0}, std::pair{-90.0, 180.0}}) {
-        const QFuture<std::optional<QString>> answer = shipped.name(latitude, longitude);
-        ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
-        EXPECT_EQ(answer.result(), std::nullopt);
-    }
-    EXPECT_FALSE(PhotoPlaceNamer::shared().lookup().namesPlaces());
+public:
+    bool namesPlaces() const override { return false; }
+};
 
-    // By Place is shown but cannot be chosen, and says why.
-    EXPECT_FALSE(DeviceImport::isAvailable(DeviceImport::Grouping::place, shipped));
-    EXPECT_EQ(DeviceImport::unavailableReason(DeviceImport::Grouping::place, shipped),
+TEST(PhotoPlaceNamer, TheShippedLookupNamesPlacesAndSendsNothing)
+{
+    EXPECT_TRUE(PhotoPlaceNamer::shared().lookup().namesPlaces());
+    EXPECT_FALSE(PhotoPlaceNamer::shared().lookup().sendsLocationsAway());
+    EXPECT_TRUE(DeviceImport::isAvailable(DeviceImport::Grouping::place, PhotoPlaceNamer::shared().lookup()));
+    EXPECT_EQ(DeviceImport::unavailableReason(DeviceImport::Grouping::place, PhotoPlaceNamer::shared().lookup()), QString());
+
+    // A lookup that names no place leaves By Place shown but not to be chosen, and says why.
+    const NamelessLookup nameless;
+    EXPECT_FALSE(DeviceImport::isAvailable(DeviceImport::Grouping::place, nameless));
+    EXPECT_EQ(DeviceImport::unavailableReason(DeviceImport::Grouping::place, nameless),
               "Place names aren’t available: Wrenfold has no table of places on this computer.");
-    EXPECT_TRUE(DeviceImport::isAvailable(DeviceImport::Grouping::day, shipped));
+    EXPECT_TRUE(DeviceImport::isAvailable(DeviceImport::Grouping::day, nameless));
     EXPECT_TRUE(DeviceImport::isAvailable(DeviceImport::Grouping::place, CountingLookup()));
-    EXPECT_EQ(DeviceImport::unavailableReason(DeviceImport::Grouping::place, CountingLookup()), QString());
 }
 
 class DeviceImportChoiceTest : public ::testing::Test
@@ -257,10 +259,11 @@ QStringList rowsOf(const DeviceImport::Preview &preview)
     return rows;
 }
 
-TEST_F(DeviceImportChoiceTest, WithTheShippedLookupNoPhotoIsReadForItsPlace)
+TEST_F(DeviceImportChoiceTest, WithALookupThatNamesNoPlaceNoPhotoIsReadForItsPlace)
 {
     ASSERT_TRUE(makeRoll());
     PhotoPlaceNamer namer(tree("cache/PhotoPlaces.json"));
+    namer.setLookupForTesting(std::make_shared<NamelessLookup>());
     const qsizetype callsBefore = camera->calls.size();
     auto choice = placeChoice();
     int previews = 0;
@@ -272,6 +275,22 @@ TEST_F(DeviceImportChoiceTest, WithTheShippedLookupNoPhotoIsReadForItsPlace)
     EXPECT_EQ(camera->calls.size(), callsBefore) << camera->calls.join(", ").toStdString();
     EXPECT_TRUE(session->coordinates().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(tree("cache/PhotoPlaces.json")));
+}
+
+// The table of places that comes with Wrenfold names the photo taken in Paris, and keeps the
+// name for the next run.
+TEST_F(DeviceImportChoiceTest, TheShippedLookupNamesThePhotosCityFromItsPosition)
+{
+    ASSERT_TRUE(makeRoll());
+    PhotoPlaceNamer namer(tree("cache/PhotoPlaces.json"));
+    auto choice = placeChoice();
+    choice->findPlaces(*session, namer);
+    ASSERT_TRUE(waitUntil([&] {
+        platform::ManualTimeSource::deliverQueuedCalls();
+        return !choice->hasPlacesTask();
+    }, 60000));
+    EXPECT_EQ(rowsOf(choice->preview()), (QStringList{"Paris 2", "No location 1"}));
+    EXPECT_EQ(namer.cache(), (QHash<QString, QString>{{"48.9,2.4", "Paris"}}));
 }
 
 TEST_F(DeviceImportChoiceTest, ALookupThatNamesPlacesFillsThePlanFromThePhotosPositions)

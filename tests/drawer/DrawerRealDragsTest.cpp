@@ -35,22 +35,6 @@
 namespace wf::test {
 namespace {
 
-QPoint centreOf(const QString &at)
-{
-    const QStringList words = at.split(u' ');
-    return {words.value(1).toInt() + words.value(3).toInt() / 2, words.value(2).toInt() + words.value(4).toInt() / 2};
-}
-
-/// Starts openbox on this process's display and waits until it manages windows.
-void startWindowManager(QProcess &manager)
-{
-    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(manager.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([] {
-        return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).out.contains("window id");
-    }, 20000)) << "openbox did not come up";
-}
-
 /// One of the app's own views: it says which actions a drag allows it.
 class InAppTarget : public QWidget
 {

@@ -26,12 +26,6 @@
 namespace wf::test {
 namespace {
 
-QPoint centreOf(const QString &at)
-{
-    const QStringList words = at.split(u' ');
-    return {words.value(1).toInt() + words.value(3).toInt() / 2, words.value(2).toInt() + words.value(4).toInt() / 2};
-}
-
 TEST(ShelfRealDrags, DropsFromAnotherApplicationAndDragsOutToIt)
 {
     static constexpr char kFlag[] = "WF_SHELF_DND_X11_CHILD";

@@ -2,7 +2,9 @@
 // was, the orientation tag, the metadata (also on damaged input), undo and redo, and what the
 // file keeps; on real files made with Qt and tagged with exiftool.
 
+#include "inspect/LibHeif.h"
 #include "operations/ExifBlock.h"
+#include "operations/HeifRotation.h"
 #include "operations/ImageRotation.h"
 #include "operations/RotationMetadata.h"
 #include "platform/AlertService.h"
@@ -261,6 +263,7 @@ TEST_F(ImageRotationTest, canRotateGoesByTheExtensionOfALocalFile)
     EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/a.jpg"))));
     EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/a.PNG"))));
     EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/a.svg"))));
+    EXPECT_TRUE(ImageRotation::canRotate(local(QStringLiteral("/x/IMG_0001.HEIC"))));
     EXPECT_FALSE(ImageRotation::canRotate(local(QStringLiteral("/x/a.txt"))));
     EXPECT_FALSE(ImageRotation::canRotate(local(QStringLiteral("/x/a.xyz"))));
     EXPECT_FALSE(ImageRotation::canRotate(local(QStringLiteral("/x/noextension"))));
@@ -692,6 +695,185 @@ TEST(ImageRotationPermissions, aFolderNobodyMayWriteKeepsThePicture)
 
 // What a turn does to the metadata on damaged input: a file cut anywhere, or with offsets that
 // point past its end, is refused or kept as it is, never read beyond its bytes.
+
+/// The HEIC picture as libheif's own converter shows it (its rotation applied).
+QImage heifShown(const QString &path)
+{
+    const QString shown = path + QStringLiteral(".shown.png");
+    if (test::run(QStringLiteral("heif-convert"), {path, shown}).exitCode != 0)
+        return {};
+    const QImage image(shown);
+    QFile::remove(shown);
+    return image;
+}
+
+/// What heif-info says of the primary picture ("64x32").
+QString heifInfoSize(const QString &path)
+{
+    const QString out = QString::fromUtf8(test::run(QStringLiteral("heif-info"), {path}).out);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("image: (\\d+x\\d+)")).match(out);
+    return match.captured(1);
+}
+
+/// The HEIC at `path` encoded again by libheif with its stored pixels kept and `orientation`
+/// written as its rotation property, as a phone writes a photo taken sideways.
+QByteArray withRotationProperty(const QString &path, heif_orientation orientation)
+{
+    const LibHeif *lib = LibHeif::get();
+    const QByteArray bytes = readAll(path);
+    heif_context *source = lib->context_alloc();
+    heif_context *target = lib->context_alloc();
+    heif_image_handle *handle = nullptr;
+    heif_image *image = nullptr;
+    heif_encoder *encoder = nullptr;
+    heif_encoding_options *options = lib->encoding_options_alloc();
+    options->image_orientation = orientation;
+    QByteArray written;
+    const bool made = lib->context_read_from_memory_without_copy(source, bytes.constData(), size_t(bytes.size()), nullptr).code == heif_error_Ok
+        && lib->context_get_primary_image_handle(source, &handle).code == heif_error_Ok
+        && lib->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code == heif_error_Ok
+        && lib->context_get_encoder_for_format(target, heif_compression_HEVC, &encoder).code == heif_error_Ok
+        && lib->context_encode_image(target, image, encoder, options, nullptr).code == heif_error_Ok
+        && lib->writeTo(target, written);
+    if (encoder)
+        lib->encoder_release(encoder);
+    if (image)
+        lib->image_release(image);
+    if (handle)
+        lib->image_handle_release(handle);
+    lib->encoding_options_free(options);
+    lib->context_free(target);
+    lib->context_free(source);
+    return made ? written : QByteArray();
+}
+
+class HeifRotationTest : public ImageRotationTest
+{
+public:
+    void SetUp() override
+    {
+        for (const char *program : {"heif-enc", "heif-info", "heif-convert", "exiftool"}) {
+            if (!test::hasProgram(QString::fromLatin1(program)))
+                GTEST_SKIP() << program << " is not installed";
+        }
+        ASSERT_TRUE(LibHeif::get()) << "libheif cannot be loaded";
+        ImageRotationTest::SetUp();
+    }
+
+    /// A 64 × 32 HEIC made by heif-enc from a JPEG with a camera's Exif.
+    QString heic(const QString &name) const
+    {
+        const QString jpeg = tree.file(name + QStringLiteral(".jpg"), encoded(quarters(64, 32), "JPEG"));
+        const QString icc = tree.file(name + QStringLiteral(".icc"), QColorSpace(QColorSpace::DisplayP3).iccProfile());
+        EXPECT_EQ(test::run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=ACME"),
+                                                         QStringLiteral("-Artist=Ada"), QStringLiteral("-icc_profile<=") + icc, jpeg}).exitCode, 0);
+        const QString path = tree.path() + QLatin1Char('/') + name + QStringLiteral(".heic");
+        EXPECT_EQ(test::run(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("95"), QStringLiteral("-o"), path, jpeg}).exitCode, 0);
+        QFile::remove(jpeg);
+        EXPECT_EQ(test::run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                                         QStringLiteral("-XMP-dc:Title=Harbour"), path}).exitCode, 0);
+        return path;
+    }
+};
+
+// A HEIC without a rotation property (heif-enc writes none) is encoded again with its pixels
+// turned: heif-info sees the new size, exiftool the camera's tags, the XMP and the colour
+// profile, and undo gives the original
+// bytes back, redo the turn again.
+TEST_F(HeifRotationTest, aHeicIsTurnedBothWaysKeepingItsExifWithUndoAndRedo)
+{
+    const QString path = heic(QStringLiteral("photo"));
+    const QByteArray original = readAll(path);
+    ASSERT_TRUE(HeifRotation::isHeif(original));
+    ASSERT_EQ(heifInfoSize(path), QStringLiteral("64x32"));
+    const QList<int> before = cornersOf(heifShown(path));
+    ASSERT_EQ(before, (QList<int>{0, 1, 2, 3}));
+    const QString profile = exiftoolTags(path).value(QStringLiteral("ICC_Profile:ProfileDescription")).toString();
+    ASSERT_FALSE(profile.isEmpty()) << "heif-enc keeps the JPEG's colour profile";
+
+    platform::UndoManager undo;
+    for (const bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise);
+        rotate(path, clockwise, &undo);
+        EXPECT_EQ(platform::beepCount(), 0);
+        EXPECT_EQ(heifInfoSize(path), QStringLiteral("32x64"));
+        EXPECT_EQ(cornersOf(heifShown(path)), turnedCorners(before, clockwise));
+        const QJsonObject tags = exiftoolTags(path);
+        EXPECT_EQ(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("ACME"));
+        EXPECT_EQ(tags.value(QStringLiteral("IFD0:Artist")).toString(), QStringLiteral("Ada"));
+        EXPECT_EQ(tags.value(QStringLiteral("IFD0:Orientation")).toInt(1), 1);
+        EXPECT_EQ(tags.value(QStringLiteral("XMP-dc:Title")).toString(), QStringLiteral("Harbour"));
+        EXPECT_EQ(tags.value(QStringLiteral("ICC_Profile:ProfileDescription")).toString(), profile);
+        EXPECT_EQ(mimeOf(path), QStringLiteral("image/heic"));
+        const QByteArray turned = readAll(path);
+
+        ASSERT_EQ(undo.undoActionName(), QStringLiteral("Rotate"));
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), original);
+        undo.redo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && !undo.canRedo(); }, 30000));
+        EXPECT_EQ(cornersOf(heifShown(path)), turnedCorners(before, clockwise));
+        EXPECT_EQ(heifInfoSize(path), QStringLiteral("32x64"));
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), original);
+    }
+    EXPECT_EQ(leftovers(), QString());
+}
+
+// A photo that already says how it is turned (a rotation property) only gets a new value
+// there: one byte changes, the picture data stays as it was encoded, the file keeps its inode.
+TEST_F(HeifRotationTest, aRotationPropertyIsGivenANewValueAlone)
+{
+    const QString plain = heic(QStringLiteral("plain"));
+    const QList<int> stored = cornersOf(heifShown(plain));
+    struct Case {
+        heif_orientation orientation;
+        bool clockwise;
+    } cases[] = {
+        {heif_orientation_rotate_90_cw, true},
+        {heif_orientation_rotate_90_cw, false},
+        {heif_orientation_rotate_180, true},
+        {heif_orientation_rotate_90_cw_then_flip_horizontally, true},
+        {heif_orientation_rotate_90_cw_then_flip_horizontally, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << (c.clockwise ? " clockwise" : " counter-clockwise"));
+        const QByteArray made = withRotationProperty(plain, c.orientation);
+        ASSERT_FALSE(made.isEmpty());
+        ASSERT_TRUE(HeifRotation::turnedByRotation(made, c.clockwise));
+        const QString path = tree.file(QStringLiteral("turned%1.heic").arg(n++), made);
+        const QList<int> shown = cornersOf(heifShown(path));
+        ASSERT_EQ(shown.size(), 4);
+        ASSERT_NE(shown, stored);
+        const auto inodeOf = [](const QString &at) {
+            struct stat status {};
+            return ::stat(at.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        const ino_t inode = inodeOf(path);
+        platform::UndoManager undo;
+        rotate(path, c.clockwise, &undo);
+        EXPECT_EQ(platform::beepCount(), 0);
+        EXPECT_EQ(cornersOf(heifShown(path)), turnedCorners(shown, c.clockwise));
+        const QByteArray turned = readAll(path);
+        ASSERT_EQ(turned.size(), made.size());
+        int changed = 0;
+        for (qsizetype i = 0; i < turned.size(); ++i)
+            changed += turned[i] != made[i];
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(inodeOf(path), inode);
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo(); }, 30000));
+        EXPECT_EQ(readAll(path), made);
+    }
+    // A cut file's boxes are never read past their end (the sanitizer builds see it).
+    const QByteArray made = withRotationProperty(plain, heif_orientation_rotate_90_cw);
+    for (qsizetype cut = 0; cut < made.size(); cut += 3)
+        (void)HeifRotation::turnedByRotation(made.left(cut), true);
+    EXPECT_FALSE(HeifRotation::turnedByRotation(made.left(made.size() - 1), true));
+}
 
 TEST(RotationMetadata, TheEightOrientationsTurnAndTurnBack)
 {

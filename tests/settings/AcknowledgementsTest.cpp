@@ -12,6 +12,9 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -250,6 +253,11 @@ TEST(AcknowledgementsResource, EveryLinkedLibraryIsAcknowledged)
         acknowledged << columns[0];
         names << columns[1];
     }
+    // Data that no Debian package installs has its records written out in a file of its own.
+    QFile data(QStringLiteral(WF_SOURCE_DIR "/data/acknowledged-data.json"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    for (const QJsonValue record : QJsonDocument::fromJson(data.readAll()).array())
+        names << record.toObject().value(QStringLiteral("name")).toString();
     for (const Acknowledgement &a : shipped)
         EXPECT_TRUE(names.contains(a.name)) << a.name.toStdString() << " is in the resource but not in the list";
     for (const QString &name : names) {

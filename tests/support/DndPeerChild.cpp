@@ -118,8 +118,7 @@ int main(int argc, char **argv)
     wf::test::readCommands(&peer, [&peer](const QStringList &words) {
         const QString command = words.value(0);
         if (command == QLatin1String("where")) {
-            const QRect at(peer.mapToGlobal(QPoint(0, 0)), peer.size());
-            reply(QStringLiteral("at %1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()));
+            reply(wf::test::whereAnswer(QRect(peer.mapToGlobal(QPoint(0, 0)), peer.size())));
         } else if (command == QLatin1String("drag")) {
             peer.armedActions = {};
             for (const QString &name : words.value(1).split(u','))

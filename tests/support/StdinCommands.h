@@ -6,6 +6,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QObject>
+#include <QtCore/QRect>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QStringList>
 
@@ -14,6 +15,12 @@
 #include <unistd.h>
 
 namespace wf::test {
+
+/// The answer to "where": a window's place on the screen, "at x y w h".
+inline QString whereAnswer(const QRect &at)
+{
+    return QStringLiteral("at %1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+}
 
 /// Writes one reply line and flushes it, so the parent's read never waits on a buffer.
 inline void reply(const QString &line)

@@ -4,7 +4,9 @@
 // placement, stacking and focus.
 
 #include "support/TestSupport.h"
+#include "support/XvfbChild.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,43 @@ private:
     QProcess m_server;
     QProcess m_manager;
 };
+
+/// The centre of a child's "at x y w h" answer.
+inline QPoint centreOf(const QString &at)
+{
+    const QStringList words = at.split(u' ');
+    return {words.value(1).toInt() + words.value(3).toInt() / 2, words.value(2).toInt() + words.value(4).toInt() / 2};
+}
+
+/// Starts openbox on this process's display and waits until it manages windows.
+inline void startWindowManager(QProcess &manager)
+{
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).out.contains("window id");
+    }, 20000)) << "openbox did not come up";
+}
+
+/// For a test that drags between programs under a window manager. Outside its child: skips
+/// when a program it needs is missing, else runs the test again under Xvfb (expecting it to
+/// pass there) and leaves `inChild` false, so the caller returns. In the child: starts openbox
+/// with `manager` and sets `inChild`.
+inline void runUnderXvfbWithWindowManager(const char *flag, const QString &test, QProcess &manager, bool &inChild)
+{
+    inChild = qEnvironmentVariableIsSet(flag);
+    if (!inChild) {
+        if (const std::optional<QString> missing = missingForXvfbChild())
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        for (const char *program : {"openbox", "xprop"}) {
+            if (!hasProgram(QLatin1String(program)))
+                GTEST_SKIP() << program << " is not installed";
+        }
+        expectPassesUnderXvfb(flag, test, QStringLiteral("1280x800x24"));
+        return;
+    }
+    startWindowManager(manager);
+}
 
 /// A child program on the X display of the test that answers one line per command line.
 class LineChild

@@ -11,6 +11,7 @@
 #include "operations/PendingDrop.h"
 #include "platform/Beep.h"
 #include "platform/TimeSource.h"
+#include "platform/X11DirectSave.h"
 #include "operations/RemoteOperations.h"
 #include "model/locations/RemoteUrl.h"
 #include "settings/KeyboardShortcutBinding.h"
@@ -231,8 +232,9 @@ QCoro::Task<> dropInto(QUrl folder, QPointer<BrowserState> state, PendingDrop dr
 /// Copies dropped archive entries into the folder, then shows them.
 QCoro::Task<> copyEntriesInto(QUrl folder, QPointer<BrowserState> state, QList<QUrl> entries)
 {
-    // A device's photos come the same way, and go through the transfer queue like server items.
-    if (!entries.isEmpty() && isDeviceLocation(entries.first())) {
+    // A device's photos come the same way, and go through the transfer queue like server items;
+    // another program's file written only now is received by the pane's drop.
+    if (!entries.isEmpty() && (isDeviceLocation(entries.first()) || platform::X11DirectSave::isPromiseURL(entries.first()))) {
         if (state) {
             QCoro::Task<QSet<QUrl>> dropping = state->dropItems(std::move(entries), folder, true);
             co_await std::move(dropping);
