@@ -64,8 +64,7 @@ void SidebarItem::open(AppState &app) const
         openPin(url, *pane);
         return;
     }
-    if (!isPlaceholder)
-        pane->navigate(url, true, false);
+    pane->navigate(url, true, false);
 }
 
 } // namespace wf

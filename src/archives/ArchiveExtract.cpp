@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -537,6 +538,8 @@ std::expected<void, Error> Extraction::writeData(int fd, const QString &path, st
         m_buffer = std::make_unique<char[]>(kChunkSize);
     if (m_hooks.cancel.isCancelled())
         return std::unexpected(Error::of(Case::cancelled));
+    // An entry that declares no size is bounded by the disk alone.
+    const qint64 limit = declared.value_or(std::numeric_limits<qint64>::max());
     qint64 fileBytes = 0;
     for (;;) {
         const la_ssize_t count = archive_read_data(m_handle, m_buffer.get(), kChunkSize);
@@ -547,7 +550,7 @@ std::expected<void, Error> Extraction::writeData(int fd, const QString &path, st
         fileBytes += count;
         // The library hands out what the data inflates to, whatever the archive declared: a
         // small declared entry never fills the disk.
-        if (declared && fileBytes > *declared) {
+        if (fileBytes > limit) {
             Error error = Error::of(Case::entryTooLarge);
             error.path = path;
             return std::unexpected(error);

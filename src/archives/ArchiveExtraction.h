@@ -24,7 +24,7 @@ public:
     /// them, in the order given. The future finishes on any thread: continue it on a context.
     static QFuture<Result> materializeEntries(const QList<QUrl> &entries);
     using MaterializeScript = std::function<QFuture<Result>(const QList<QUrl> &)>;
-    /// Answers materializeEntries() instead (tests); an empty function goes back to the stand-in.
+    /// Answers materializeEntries() instead (tests); an empty function goes back to the real one.
     static void setMaterializeForTesting(MaterializeScript script);
     /// Whether a test's script answers materializeEntries() (and the browser's local copies).
     static bool hasMaterializeScript();

@@ -487,12 +487,28 @@ QCoro::Task<> CoworkConnector::serve(QPointer<QLocalSocket> socket, quint64 gene
             socket->abort();
             break;
         }
+        bool traced = false;
         for (const QByteArray &line : lines) {
             const std::optional<CoworkRequest> request = CoworkRequest::decode(line);
             QByteArray reply;
             if (!request) {
                 reply = CoworkResponse::notARequest().line();
             } else {
+                // A program that began tracing the peer after its check is seen before anything
+                // runs in the peer's name; the connection ends with that answer.
+                QFuture<bool> tracing =
+                    platform::ThreadPools::run(platform::ThreadPools::utility(), [pid] { return CoworkPeer::isTraced(pid); });
+                traced = co_await tracing;
+                if (!self)
+                    co_return;
+            }
+            if (traced) {
+                qCWarning(lcCowork).noquote() << QStringLiteral("refused a caller: %1").arg(CoworkPeer::tracedText());
+                if (socket && generation == m_generation)
+                    QuietWriter::of(socket)->write(CoworkResponse::failure(request->id, CoworkPeer::tracedText()).line());
+                break;
+            }
+            if (request) {
                 noteRecent(request->tool);
                 QCoro::Task<CoworkResponse> running = CoworkTools::run(*request, call);
                 const CoworkResponse response = co_await std::move(running);
@@ -507,7 +523,7 @@ QCoro::Task<> CoworkConnector::serve(QPointer<QLocalSocket> socket, quint64 gene
                 break;
             QuietWriter::of(socket)->write(reply);
         }
-        if (!stillServing(socket, generation))
+        if (traced || !stillServing(socket, generation))
             break;
         QFuture<void> waiting = nextEvent(socket);
         co_await waiting;

@@ -154,6 +154,15 @@ QString CoworkPeer::notOursText(int code)
     return tr("That program is not the connector Wrenfold ships (%1).").arg(code);
 }
 QString CoworkPeer::noIdentityText() { return tr("Wrenfold could not read the program's identity."); }
+QString CoworkPeer::tracedText()
+{
+    return tr("Another program is tracing the connector, which could then act in its name, so Wrenfold will not take orders from it.");
+}
+
+bool CoworkPeer::isTraced(pid_t pid)
+{
+    return ProcessTable::tracer(pid).value_or(0) != 0;
+}
 
 std::optional<pid_t> CoworkPeer::peerProcess(int socket)
 {
@@ -199,6 +208,13 @@ CoworkPeer::Trust CoworkPeer::verify(pid_t pid, uid_t uid)
         if (const auto start = startSecondsAndMicroseconds(*first); start && expected.st_ctim.tv_sec > start->first + 1)
             return Trust::refused(notOursText(2));
     }
+    // A tracer could make the shipped file do anything; it is seen before the last read, so
+    // that the answer is about the process whose start time was read first.
+    const std::optional<pid_t> tracing = ProcessTable::tracer(pid);
+    if (!tracing)
+        return Trust::refused(noIdentityText());
+    if (*tracing != 0)
+        return Trust::refused(tracedText());
     const std::optional<ProcessTable::Process> last = ProcessTable::process(pid);
     if (first && last && first->startTicks != last->startTicks)
         return Trust::refused(notOursText(3));

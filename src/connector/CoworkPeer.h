@@ -12,8 +12,9 @@ namespace wf {
 ///
 /// Linux signs no programs, so the caller must be the very file the app ships
 /// (connectorExecutablePath()), installed where nobody else can change it, running as this
-/// user. That keeps other users and other programs out; it does not keep out a program of the
-/// same user that traces wrenfold-mcp or preloads code into it, which Linux offers no check
+/// user, and traced by no program. That keeps other users and other programs out, and so a
+/// program of the same user that traces wrenfold-mcp (which refuses a later attach itself); it
+/// does not keep out code preloaded into wrenfold-mcp at its start, which Linux offers no check
 /// against. Within the user, the person's approval is the gate.
 ///
 /// Everything here reads /proc through platform::ProcessTable and keeps no state; any thread.
@@ -65,6 +66,11 @@ struct CoworkPeer {
     static QString connectorUncheckedText();
     static QString notOursText(int code);
     static QString noIdentityText();
+    static QString tracedText();
+
+    /// Whether another program traces `pid` now. One that cannot be read (it ended meanwhile)
+    /// is not: its connection's check read it.
+    static bool isTraced(pid_t pid);
 };
 
 } // namespace wf

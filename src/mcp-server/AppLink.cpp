@@ -5,16 +5,19 @@
 #include "platform/SpawnAttributes.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUuid>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -39,7 +42,12 @@ QByteArray AppLink::requestLine(const QString &id, const QString &tool, const QJ
         .toJson(QJsonDocument::Compact);
 }
 
-int AppLink::connectOnce() const
+void AppLink::setInspectable(bool inspectable)
+{
+    ::prctl(PR_SET_DUMPABLE, inspectable ? 1 : 0, 0, 0, 0);
+}
+
+int AppLink::connectOnce()
 {
     const QByteArray path = QFile::encodeName(m_socketPath);
     sockaddr_un address{};
@@ -51,14 +59,18 @@ int AppLink::connectOnce() const
         return -1;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    // The app looks at us as it accepts.
+    setInspectable(true);
     int result;
     do {
         result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
+        setInspectable(false);
         ::close(fd);
         return -1;
     }
+    m_awaitingFirstReply = true;
     return fd;
 }
 
@@ -141,6 +153,11 @@ bool AppLink::sendAll(const QByteArray &line)
 
 std::optional<QJsonObject> AppLink::readReply()
 {
+    // However the first reply ends, the app's look is over.
+    const auto looked = qScopeGuard([this] {
+        if (std::exchange(m_awaitingFirstReply, false))
+            setInspectable(false);
+    });
     QByteArray buffer(65536, Qt::Uninitialized);
     while (true) {
         const qsizetype feed = m_pending.indexOf('\n');
@@ -174,6 +191,8 @@ void AppLink::disconnect()
         ::close(m_fd);
     m_fd = -1;
     m_pending.clear();
+    if (std::exchange(m_awaitingFirstReply, false))
+        setInspectable(false);
 }
 
 void AppLink::pauseWatching(int ms) const

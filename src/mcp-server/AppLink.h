@@ -13,6 +13,11 @@ namespace wf {
 /// request line out and one reply line back per tool call. When nobody answers, it starts the
 /// app beside it once per run. Blocking, one thread; while it waits it watches the assistant's
 /// end of standard output and ends the process when the assistant is gone.
+///
+/// The process refuses tracing (it is not "dumpable"), which also hides from its own user the
+/// /proc entries the app reads to tell which program connects. So it is dumpable from just
+/// before each connect until the first reply on that connection, by which time the app has
+/// looked; the app refuses a peer it finds traced then, or at any request after.
 class AppLink
 {
 public:
@@ -44,7 +49,7 @@ public:
 
 private:
     /// One connect attempt: the new descriptor, or -1.
-    int connectOnce() const;
+    int connectOnce();
     /// Whether the app has ended the connection (its end of output seen). Does not block.
     bool peerClosed() const;
     bool ensureConnected();
@@ -58,9 +63,13 @@ private:
     void pauseWatching(int ms) const;
     [[noreturn]] static void assistantGone();
 
+    /// Lets the app read our /proc entries (see the class), or hides them again.
+    static void setInspectable(bool inspectable);
+
     QString m_socketPath;
     int m_watched;
     int m_fd = -1;
+    bool m_awaitingFirstReply = false;
     QByteArray m_pending;
     bool m_triedLaunch = false;
 };

@@ -7,8 +7,13 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+
 int main()
 {
+    // No other program of this user may attach to us and act in our name: only the app's look
+    // at which program connects lifts this for a moment (AppLink).
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // A closed pipe or socket fails the write instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
     // The app we may start is never waited for: the system reaps it if it ends first.

@@ -18,7 +18,7 @@ using ShareProbeResult = std::expected<int, RemoteError>;
 QFuture<ShareProbeResult> probeShare(const RemoteConnection &connection, const std::optional<QString> &user,
                                      const std::optional<QString> &password);
 
-/// Answers probeShare() instead (tests); an empty function goes back to the stand-in.
+/// Answers probeShare() instead (tests); an empty function goes back to the real one.
 using ShareProbeScript = std::function<QFuture<ShareProbeResult>(const RemoteConnection &, const std::optional<QString> &password)>;
 void setShareProbeScriptForTesting(ShareProbeScript script);
 

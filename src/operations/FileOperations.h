@@ -102,8 +102,6 @@ public:
     /// the user-initiated pool.
     static QCoro::Task<std::optional<qint64>> openTerminal(QUrl url);
 
-    // ---- Copies, moves and the Trash (stand-ins) ------------------------------------------
-
     // ---- Renaming and duplicating ---------------------------------------------------------
 
     /// Renames `url` in place to `newName`, never over another item (a change of letter case
@@ -313,7 +311,7 @@ public:
     // script this is never a case.
     static QCoro::Task<std::optional<QList<QUrl>>> pasteCrossApp(QUrl folder, platform::UndoManager *undoManager);
     using CrossAppScript = std::function<std::optional<QList<QUrl>>(const QUrl &)>;
-    /// Answers pasteCrossApp() instead (tests); an empty function goes back to the stand-in.
+    /// Answers pasteCrossApp() instead (tests); an empty function goes back to the real one.
     static void setPasteCrossAppForTesting(CrossAppScript script);
     /// Copies `urls` into `folder` with the undo name "Copy": sources that are the folder or
     /// hold it are left out (links resolved), collisions asked about (a merge copies the

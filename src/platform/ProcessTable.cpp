@@ -245,6 +245,23 @@ std::optional<ExecutableFile> executable(pid_t pid)
     return result;
 }
 
+std::optional<pid_t> tracer(pid_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto text = readSmallFile(procRoot() + QStringLiteral("/%1/status").arg(pid));
+    if (!text)
+        return std::nullopt;
+    for (const QByteArray &line : text->split('\n')) {
+        if (!line.startsWith("TracerPid:"))
+            continue;
+        bool ok = false;
+        const long tracing = line.mid(10).trimmed().toLong(&ok);
+        return ok && tracing >= 0 ? std::optional<pid_t>(pid_t(tracing)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> controlGroup(pid_t pid)
 {
     if (pid <= 0)

@@ -50,6 +50,10 @@ struct ExecutableFile {
 };
 std::optional<ExecutableFile> executable(pid_t pid);
 
+/// The pid of the program tracing `pid` ("TracerPid" of /proc/PID/status): 0 when none; none
+/// when the process cannot be read or the line is missing.
+std::optional<pid_t> tracer(pid_t pid);
+
 /// The process's control group path ("/user.slice/…/app-konsole-1234.scope"), from the
 /// unified hierarchy (or the systemd one where only the older ones are mounted).
 std::optional<QString> controlGroup(pid_t pid);

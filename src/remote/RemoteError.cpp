@@ -208,8 +208,8 @@ QString RemoteError::description() const
     case Kind::mountFailed: return mountFailureText(m_number);
     case Kind::mountServiceMissing: return RemoteFailure::supportCode(*this).message;
     case Kind::notImplementedYet:
-        //: A kind of server that cannot be connected yet; %1 is its label ("SMB", "FTPS", …)
-        return tr("%1 connections aren't available yet. Coming in a later version.").arg(label(m_scheme));
+        //: A kind of server this copy of Wrenfold cannot connect to; %1 is its label ("SMB", "FTPS", …)
+        return tr("Wrenfold can't connect to %1 servers here.").arg(label(m_scheme));
     case Kind::keyFileMissing:
         //: The SSH key file saved for a server cannot be read; %1 is its path
         return tr("Can't read the SSH key at %1. Check the path in the server's settings.").arg(m_path);

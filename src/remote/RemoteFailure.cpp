@@ -87,8 +87,8 @@ RemoteFailure::Support RemoteFailure::supportCode(const RemoteError &error)
         //: Support message: the system service that mounts shares is missing
         return fixed("WF-MNT-001", tr("Wrenfold connects shared folders through GVfs, which isn’t available here. Install the “gvfs-backends” and “gvfs-fuse” packages, then log out and back in."));
     case Kind::notImplementedYet:
-        //: Support message: a kind of server that cannot be connected yet
-        return fixed("WF-NA-001", tr("This protocol isn't available yet."));
+        //: Support message: a kind of server this copy of Wrenfold cannot connect to
+        return fixed("WF-NA-001", tr("Wrenfold can't connect to servers of this kind here."));
     case Kind::keyFileMissing:
         //: Support message: the saved SSH key file cannot be read
         return fixed("WF-SSH-002", tr("Can't read the SSH key file. Check the path in the server's settings."));

@@ -8,7 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeNames.h"
 #include "remote/AwaitedResult.h"
-#include "remote/ProviderStandIn.h"
+#include "remote/OfflineSession.h"
 #include "remote/ServerActivityLog.h"
 #include "remote/ServerPasswordStore.h"
 
@@ -60,10 +60,10 @@ QList<FileItem> safeEntries(QList<FileItem> items, const QString &folder, bool a
 }
 
 // The session of a test's connection: every folder is empty, nothing else answers.
-class EmptySession final : public ProviderStandIn
+class EmptySession final : public OfflineSession
 {
 public:
-    using ProviderStandIn::ProviderStandIn;
+    using OfflineSession::OfflineSession;
     Result<QList<FileItem>> list(const QString &) override
     {
         return QtFuture::makeReadyFuture(std::expected<QList<FileItem>, RemoteError>(QList<FileItem>()));

@@ -302,11 +302,13 @@ QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const Q
 {
     QList<Site> sites;
     int unusable = 0;
-    std::optional<SSHBlock> block; // none before the first "Host" and inside a "Match" block
+    SSHBlock block;
+    bool inBlock = false; // not before the first "Host", nor inside a "Match" block
     auto close = [&] {
-        if (block)
-            emitSites(*block, fileExists, sites, unusable);
-        block.reset();
+        if (inBlock)
+            emitSites(block, fileExists, sites, unusable);
+        inBlock = false;
+        block = {};
     };
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -328,11 +330,12 @@ QList<Site> parseSSHConfig(const QString &text, const std::function<bool(const Q
         const QString value = trimmed(line.mid(valueStart), [](QChar c) { return isKeywordSeparator(c) || c == u'"'; }).toString();
         if (keyword == u"host") {
             close();
-            block = SSHBlock{value.split(u' ', Qt::SkipEmptyParts), {}};
+            block.patterns = value.split(u' ', Qt::SkipEmptyParts);
+            inBlock = true;
         } else if (keyword == u"match") {
             close();
-        } else if (block && !value.isEmpty() && !block->values.contains(keyword)) {
-            block->values.insert(keyword, value);
+        } else if (inBlock && !value.isEmpty() && !block.values.contains(keyword)) {
+            block.values.insert(keyword, value);
         }
     }
     close();

@@ -52,16 +52,17 @@ class Checksum
 public:
     void add(const char *data, std::size_t size)
     {
-        while (m_pending > 0 && size > 0) {
-            m_tail[m_pending++] = *data++;
-            --size;
-            if (m_pending == 8) {
-                mixWord(m_tail);
-                m_pending = 0;
-            }
+        if (m_pending > 0) {
+            const std::size_t taken = std::min(size, sizeof m_tail - m_pending);
+            std::memcpy(m_tail + m_pending, data, taken);
+            m_pending += taken;
+            if (m_pending < sizeof m_tail)
+                return; // all taken into the unfinished word
+            mixWord(m_tail);
+            m_pending = 0;
+            data += taken;
+            size -= taken;
         }
-        if (m_pending > 0)
-            return; // all taken into the unfinished word
         for (; size >= 8; data += 8, size -= 8)
             mixWord(data);
         std::memcpy(m_tail, data, size);

@@ -21,7 +21,7 @@ bool isActiveSidebarItem(const SidebarItem &item, const std::optional<QString> &
 {
     if (selectedID)
         return *selectedID == item.id;
-    if (!item.isPlaceholder && item.url == location)
+    if (item.url == location)
         return true;
     return item.url == networkPageURL() && isNetworkPageLocation(location);
 }

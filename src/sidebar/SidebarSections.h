@@ -75,8 +75,7 @@ struct SidebarItem {
     QString name; ///< shown
     QUrl url;     ///< what the row opens
     Icon icon = System{};
-    bool isPlaceholder = false; ///< stands for something not available now; opens nothing
-    bool canEject = false;      ///< offers eject or unmount
+    bool canEject = false; ///< offers eject or unmount
     std::optional<QString> badge;    ///< a count or a protocol label
     std::optional<QString> subtitle; ///< secondary text
 

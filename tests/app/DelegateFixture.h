@@ -10,7 +10,7 @@
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/WindowRegistry.h"
 #include "platform/DefaultsStore.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "platform/TimeSource.h"
 #include "rules/BackgroundTidy.h"
 
@@ -46,7 +46,7 @@ protected:
         delegate().setLaunchInstantForTesting(clock->now());
         WindowOpenerBridge::shared().setTimeSourceForTesting(clock);
         AppMain::addInterfaceLaunchSteps();
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ protected:
         delegate().resetForTesting();
         delegate().setTimeSourceForTesting(nullptr);
         BackgroundTidy::resetForTesting();
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
         QApplication::setQuitOnLastWindowClosed(true);
         platform::DefaultsStore::setShared(nullptr);
     }

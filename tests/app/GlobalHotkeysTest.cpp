@@ -5,7 +5,7 @@
 #include "operations/Downloads.h"
 #include "platform/UserFolders.h"
 #include "platform/DefaultsStore.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "settings/ShortcutSettings.h"
 
 #include "support/RecordingDrawerWindows.h"
@@ -93,7 +93,7 @@ protected:
         ShortcutSettings::shared().resetForTesting();
         WindowOpenerBridge::shared().resetForTesting();
         DrawerService::resetSharedForTesting();
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
     }
     void TearDown() override
     {

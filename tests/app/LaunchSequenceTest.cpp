@@ -201,9 +201,9 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     ASSERT_EQ(test::run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("25 hours ago"), archives + QStringLiteral("/dayold")}).exitCode, 0);
     // The saved shares' mounts and their reconnecting record here instead of starting.
     ServerAutoMount::shared().setLaunchHookForTesting(
-        [] { platform::StandInCalls::record(QStringLiteral("ServerAutoMount::mountSavedServersAtLaunch()")); });
-    ShareReconnect::shared().setStartHookForTesting([] { platform::StandInCalls::record(QStringLiteral("ShareReconnect::start()")); });
-    LowSpaceMonitor::shared().setStartHookForTesting([] { platform::StandInCalls::record(QStringLiteral("LowSpaceMonitor::start()")); });
+        [] { platform::RecordedCalls::record(QStringLiteral("ServerAutoMount::mountSavedServersAtLaunch()")); });
+    ShareReconnect::shared().setStartHookForTesting([] { platform::RecordedCalls::record(QStringLiteral("ShareReconnect::start()")); });
+    LowSpaceMonitor::shared().setStartHookForTesting([] { platform::RecordedCalls::record(QStringLiteral("LowSpaceMonitor::start()")); });
     const auto stopRecordingMounts = qScopeGuard([] {
         ServerAutoMount::shared().setLaunchHookForTesting({});
         ShareReconnect::shared().setStartHookForTesting({});
@@ -217,7 +217,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     drainPools();
     platform::ManualTimeSource::deliverQueuedCalls();
     clock->advanceBy(5s);
-    QStringList calls = platform::StandInCalls::takeForTesting();
+    QStringList calls = platform::RecordedCalls::takeForTesting();
     EXPECT_FALSE(QFileInfo::exists(archives + QStringLiteral("/dayold"))) << "the clean-up ran on the pool";
     EXPECT_TRUE(QFileInfo::exists(archives + QStringLiteral("/fresh/view")));
     // The window was painted already: the shares' reconnecting, which waits for that, is
@@ -248,7 +248,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
         EXPECT_TRUE(waitUntil([] { return DrawerService::shared().menuIsOpen(); }));
         menu.hide();
         EXPECT_TRUE(waitUntil([] { return !DrawerService::shared().menuIsOpen(); }));
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
     }
 
     // A change of the shortcuts registers the hotkeys again, at the next turn.
@@ -270,7 +270,7 @@ TEST_F(LaunchSequenceTest, TheServicesAreCalledInOrderWithTheirArguments)
     GlobalHotkeyService::shared().replaceGrabberForTesting(nullptr);
     ShortcutSettings::shared().resetForTesting();
     platform::ManualTimeSource::deliverQueuedCalls();
-    platform::StandInCalls::takeForTesting();
+    platform::RecordedCalls::takeForTesting();
 
     // With the first window closed before the wait ends, the passes run with no pane: one
     // that asks first is dropped. (A new run of the app: the passes run once per process.)

@@ -172,7 +172,7 @@ protected:
         notices.clear();
         quitAt.reset();
         quits = 0;
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
     }
 
     /// Closes `window` and waits until the app has looked at the windows left, which it does

@@ -15,6 +15,7 @@
 #include "browser/widgets/BrowserView.h"
 #include "sidebar/FolderTreeModel.h"
 #include "sidebar/TreeStore.h"
+#include "support/LoopbackPorts.h"
 #include "support/LoopbackSshd.h"
 #include "support/LoopbackTrust.h"
 #include "views/widgets/ContextMenuTableView.h"
@@ -307,13 +308,9 @@ TEST_F(ServerSplitUnanswered, AClosedPortTellsOfARefusalWithoutWaiting)
 {
     // Long enough that a wait for it would outlast the test's own deadline.
     SFTPProvider::setTimingsForTesting(std::chrono::seconds(120), {});
-    int closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
-    open(closedPort);
+    const RefusingLoopbackPort closed;
+    ASSERT_NE(closed.port(), 0);
+    open(closed.port());
     ASSERT_TRUE(waitUntil([&] { return retry() && retry()->isVisibleTo(view.get()); }, 60000));
     ASSERT_TRUE(pane->loadError());
     EXPECT_TRUE(pane->loadError()->contains(QStringLiteral("The server refused the connection."))) << qPrintable(*pane->loadError());

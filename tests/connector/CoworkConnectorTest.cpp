@@ -25,6 +25,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 #include <QtNetwork/QLocalSocket>
 
 #include <QCoro/QCoroFuture>
@@ -331,6 +332,36 @@ TEST_F(CoworkConnectorTest, EachRefusalReachesTheCallerAndNothingItSentIsRun)
     EXPECT_TRUE(waitUntil([&] { return connector->connectionCount() == 0; }, 30000));
 }
 
+TEST_F(CoworkConnectorTest, APeerTracedAfterItWasLetInIsRefusedItsNextRequestAndLetGo)
+{
+    connector->start();
+    auto client = peer();
+    client->send(request(QStringLiteral("A")));
+    ASSERT_TRUE(waitForPrompts(1));
+    windows.answer(0, true);
+    ASSERT_TRUE(client->waitForReplies(1));
+    EXPECT_EQ(runs, 1);
+
+    // Another program of the user attaches to the peer, which (unlike wrenfold-mcp) allows it.
+    QProcess tracer;
+    tracer.start(QStringLiteral(WF_BINARY_DIR "/bin/wf_ptrace_peer"), {QStringLiteral("hold"), QString::number(client->process().processId())});
+    ASSERT_TRUE(waitUntil([&] { return tracer.canReadLine() || tracer.state() == QProcess::NotRunning; }, 30000));
+    const QByteArray attached = tracer.readLine().trimmed();
+    if (attached != "attached")
+        GTEST_SKIP() << "this system lets no program attach to another of its user: " << attached.toStdString();
+    const auto untrace = qScopeGuard([&] {
+        tracer.kill();
+        tracer.waitForFinished(10000);
+    });
+
+    client->send(request(QStringLiteral("B")));
+    ASSERT_TRUE(client->waitForReplies(2));
+    EXPECT_EQ(errorOf(client->replies().at(1)), CoworkPeer::tracedText());
+    EXPECT_EQ(runs, 1) << "nothing ran for the traced peer";
+    EXPECT_TRUE(client->waitForEnd()) << "the connection ended";
+    EXPECT_TRUE(client->output().contains("closed"));
+}
+
 TEST_F(CoworkConnectorTest, APidReusedBetweenTheReadsIsRefused)
 {
     // A fake /proc whose start time changes between the first and the last read.
@@ -339,6 +370,7 @@ TEST_F(CoworkConnectorTest, APidReusedBetweenTheReadsIsRefused)
     proc.symlink(QStringLiteral("300/exe"), shipped);
     const QByteArray early = "300 (wrenfold-mcp) S 1 300 300 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 100 1 1\n";
     proc.file(QStringLiteral("300/stat"), early);
+    proc.file(QStringLiteral("300/status"), "Name:\twrenfold-mcp\nTracerPid:\t0\nUid:\t1000\t1000\t1000\t1000\n");
     platform::ProcessTable::setProcRootForTesting(proc.path());
     // Only the test's reads see the change: the start time moves while the check runs.
     std::atomic<bool> stop{false};
@@ -374,6 +406,12 @@ TEST_F(CoworkConnectorTest, APidReusedBetweenTheReadsIsRefused)
     EXPECT_EQ(fresh.identity->identifier, QStringLiteral("com.fenwickery.wrenfold.mcp"));
     EXPECT_EQ(fresh.identity->teamID, QString());
     EXPECT_EQ(fresh.identity->path, shipped);
+    // Traced by another program, or with no status to tell: not trusted.
+    proc.file(QStringLiteral("300/status"), "Name:\twrenfold-mcp\nTracerPid:\t4321\n");
+    EXPECT_EQ(CoworkPeer::verify(300, ::getuid()).refusal, CoworkPeer::tracedText());
+    EXPECT_TRUE(CoworkPeer::isTraced(300));
+    proc.file(QStringLiteral("300/status"), "Name:\twrenfold-mcp\n");
+    EXPECT_EQ(CoworkPeer::verify(300, ::getuid()).refusal, CoworkPeer::noIdentityText());
     EXPECT_EQ(CoworkPeer::verify(300, ::getuid() + 1).refusal, CoworkPeer::otherUserText());
     EXPECT_EQ(CoworkPeer::verify(0, ::getuid()).refusal, CoworkPeer::noProcessText());
     EXPECT_EQ(CoworkPeer::verify(301, ::getuid()).refusal, CoworkPeer::unreadableText());

@@ -11,7 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/PosixError.h"
 #include "platform/SecretStore.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFuture>
@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         CoworkTools::uninstallAllForTesting();
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
     }
     void TearDown() override { CoworkTools::uninstallAllForTesting(); }
 
@@ -67,12 +67,12 @@ TEST_F(CoworkDispatchTest, EveryNameOfTheCatalogueReachesItsFamilyAndNoOtherName
         const CoworkResponse reply = runNow(QLatin1StringView(tool.name));
         EXPECT_EQ(reply.id, QStringLiteral("req"));
         EXPECT_NE(reply.error, QStringLiteral("Wrenfold cannot do that yet."));
-        EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty());
+        EXPECT_TRUE(platform::RecordedCalls::takeForTesting().isEmpty());
     }
     for (const QString &unknown : {QStringLiteral("Trash"), QString(), QStringLiteral("list_shelf "), QStringLiteral("LIST_SHELF")}) {
         const CoworkResponse reply = runNow(unknown);
         EXPECT_EQ(reply.error, QStringLiteral("Wrenfold has no tool called %1.").arg(unknown));
-        EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty()) << qPrintable(unknown);
+        EXPECT_TRUE(platform::RecordedCalls::takeForTesting().isEmpty()) << qPrintable(unknown);
     }
     // A name that hides characters is echoed with them written out.
     EXPECT_EQ(runNow(QStringLiteral("list\u202Elehs\u200B\\")).error, QStringLiteral("Wrenfold has no tool called list\\u202Elehs\\u200B\\\\."));

@@ -13,7 +13,7 @@
 #include "operations/PendingDrop.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 
 #include "support/TestSupport.h"
 #include "support/XDisplay.h"

@@ -13,7 +13,7 @@
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "support/RecordingDrawerWindows.h"
 #include "platform/TimeSource.h"
 #include "search/SearchIndex.h"
@@ -55,7 +55,7 @@ protected:
         ThemeService::shared().apply(std::nullopt);
         ShelfService::shared().clear();
         ShelfService::shared().setMouseButtonsForTesting([] { return Qt::NoButton; });
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
         platform::resetBeepCount();
     }
     void TearDown() override

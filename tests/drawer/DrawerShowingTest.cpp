@@ -7,7 +7,7 @@
 #include "model/locations/VolumeRoot.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "support/RecordingDrawerWindows.h"
 #include "platform/TimeSource.h"
 #include "search/IndexCrawler.h"
@@ -82,7 +82,7 @@ protected:
             std::lock_guard lock(searchedMutex);
             searchedTexts << text;
         });
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
     }
     void TearDown() override
     {

@@ -14,10 +14,12 @@ namespace wf::test {
 class McpClient
 {
 public:
-    explicit McpClient(const QString &program, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    explicit McpClient(const QString &program, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                       const QStringList &arguments = {})
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
+        m_process.setArguments(arguments);
         m_process.start();
         m_process.waitForStarted(10000);
     }

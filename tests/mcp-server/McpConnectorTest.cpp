@@ -13,11 +13,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wf::test {
 namespace {
@@ -214,6 +217,76 @@ TEST_F(McpConnectorTest, AProgramThePersonDidNotAllowReadsSoOnEveryCall)
     }
     EXPECT_TRUE(received.isEmpty()) << "nothing ran";
     EXPECT_EQ(prompts, 1) << "asked once in this run of the app";
+}
+
+const QString kPtracePeer = QStringLiteral(WF_BINARY_DIR "/bin/wf_ptrace_peer");
+
+TEST_F(McpConnectorTest, ATracedConnectorIsRefusedAndTheAssistantReadsWhy)
+{
+    script(QStringLiteral("list_shelf"), [] { return CoworkResult(CoworkValue()); });
+    // Traced from before its start, as a debugger starts a program: the way in that is left
+    // once wrenfold-mcp refuses a later attach.
+    McpClient traced(kPtracePeer, QProcessEnvironment::systemEnvironment(), {QStringLiteral("run"), kServer});
+    const QJsonObject refused = traced.callTool(1, QStringLiteral("list_shelf"));
+    EXPECT_TRUE(refused.value(QStringLiteral("isError")).toBool());
+    EXPECT_EQ(textOf(refused), CoworkPeer::tracedText());
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(prompts, 0) << "nobody is asked about a traced program";
+
+    McpClient untraced(kServer);
+    const QJsonObject allowed = untraced.callTool(2, QStringLiteral("list_shelf"));
+    EXPECT_FALSE(allowed.value(QStringLiteral("isError")).toBool()) << textOf(allowed).toStdString();
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(McpConnectorTest, NoOtherProgramOfTheSameUserCanAttachToTheConnector)
+{
+    // Root may attach to anything: as root the programs run as nobody instead.
+    QStringList asUser;
+    if (::geteuid() == 0) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            GTEST_SKIP() << "needs setpriv to run the programs as a user other than root";
+        asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    }
+    const auto start = [&](QProcess &process, QStringList words) {
+        words = asUser + words;
+        process.setProgram(words.takeFirst());
+        process.setArguments(words);
+        process.start();
+        return process.waitForStarted(10000);
+    };
+    const auto attachTo = [&](qint64 pid) {
+        QProcess attacher;
+        if (!start(attacher, {kPtracePeer, QStringLiteral("attach"), QString::number(pid)}) || !attacher.waitForFinished(30000))
+            return QString();
+        return QString::fromUtf8(attacher.readAllStandardOutput()).trimmed();
+    };
+    const auto kill = [](QProcess &process) {
+        process.kill();
+        process.waitForFinished(10000);
+    };
+
+    // A program of the user that allows it can be attached to here...
+    QProcess sleeper;
+    ASSERT_TRUE(start(sleeper, {QStringLiteral("sleep"), QStringLiteral("600")}));
+    const QString control = attachTo(sleeper.processId());
+    kill(sleeper);
+    if (control != u"attached")
+        GTEST_SKIP() << "this system lets no program attach to another of its user: " << control.toStdString();
+
+    // ...and wrenfold-mcp, once it has started (its /proc entries then belong to root), cannot.
+    QProcess server;
+    ASSERT_TRUE(start(server, {kServer}));
+    const QString proc = QStringLiteral("/proc/%1").arg(server.processId());
+    const auto started = [&] {
+        QFile commandLine(proc + QStringLiteral("/cmdline"));
+        return commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').value(0) == QFile::encodeName(kServer)
+            && QFileInfo(proc + QStringLiteral("/status")).ownerId() == 0;
+    };
+    EXPECT_TRUE(waitUntil(started, 30000));
+    EXPECT_TRUE(attachTo(server.processId()).startsWith(u"refused:"));
+    EXPECT_EQ(server.state(), QProcess::Running);
+    kill(server);
 }
 
 TEST_F(McpConnectorTest, TheEndOfInputEndsTheProgram)

@@ -190,6 +190,13 @@ TEST(ProcessTable, AFakeTreeShowsWhatNoRealProcessCan)
               QStringLiteral("/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.kde.konsole-1234.scope"));
     EXPECT_EQ(ProcessTable::controlGroup(42), QStringLiteral("/user.slice/session-2.scope"));
     EXPECT_EQ(ProcessTable::controlGroup(40), std::nullopt);
+    root.tree.file(QStringLiteral("40/status"), "Name:\tzsh\nState:\tS (sleeping)\nTracerPid:\t0\nUid:\t1000\n");
+    root.tree.file(QStringLiteral("41/status"), "Name:\tvim\nTracerPid:\t4242\n");
+    root.tree.file(QStringLiteral("42/status"), "Name:\tother\nTracerPid:\tx\n");
+    EXPECT_EQ(ProcessTable::tracer(40), 0);
+    EXPECT_EQ(ProcessTable::tracer(41), 4242);
+    EXPECT_EQ(ProcessTable::tracer(42), std::nullopt) << "no number";
+    EXPECT_EQ(ProcessTable::tracer(43), std::nullopt) << "no status";
 
     const QString program = root.tree.file(QStringLiteral("bin/tool"), "#!/bin/sh\n");
     root.tree.symlink(QStringLiteral("41/exe"), program);

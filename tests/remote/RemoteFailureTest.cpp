@@ -58,7 +58,7 @@ TEST(RemoteSupportCode, EveryCaseHasItsCodeAndMessage)
     const QString lost = QStringLiteral("The connection to the server was lost.");
     const Case cases[] = {
         {"mount failed", RemoteError::mountFailed(2), "WF-MNT-001", "Couldn't mount the share."},
-        {"not implemented", RemoteError::notImplementedYet(RemoteScheme::smb), "WF-NA-001", "This protocol isn't available yet."},
+        {"not implemented", RemoteError::notImplementedYet(RemoteScheme::smb), "WF-NA-001", "Wrenfold can't connect to servers of this kind here."},
         {"key file missing", RemoteError::keyFileMissing(QStringLiteral("~/.ssh/id")), "WF-SSH-002",
          "Can't read the SSH key file. Check the path in the server's settings."},
         {"unknown host key", RemoteError::untrustedHostKey(QStringLiteral("h"), kKey), "WF-SSH-001",
@@ -394,7 +394,7 @@ TEST(RemoteError, TextsOfTheConnectionErrors)
         {"mount 64", RemoteError::mountFailed(64), "Can't reach that server."},
         {"mount 65", RemoteError::mountFailed(65), "Can't reach that server."},
         {"mount 17", RemoteError::mountFailed(17), "Couldn't connect to the server (error 17)."},
-        {"not implemented", RemoteError::notImplementedYet(RemoteScheme::davs), "WebDAV (HTTPS) connections aren't available yet. Coming in a later version."},
+        {"not implemented", RemoteError::notImplementedYet(RemoteScheme::davs), "Wrenfold can't connect to WebDAV (HTTPS) servers here."},
         {"key file", RemoteError::keyFileMissing(QStringLiteral("~/k")), "Can't read the SSH key at ~/k. Check the path in the server's settings."},
         {"FTP", RemoteError::ftp(550, QStringLiteral("Permission denied.")), "FTP error 550: Permission denied."},
         {"not connected", RemoteError::notConnected(), "Not connected to the server. Reconnect and try again."},

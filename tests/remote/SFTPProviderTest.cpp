@@ -10,12 +10,14 @@
 #include "support/AsyncSshServer.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackSshAgent.h"
+#include "support/LoopbackPorts.h"
 #include "support/LoopbackSshd.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
@@ -82,6 +84,26 @@ QString makeKey(const QString &path, const QString &type, const QString &passphr
 }
 
 int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+
+/// The descriptors of this process that are TCP connections to `port` on 127.0.0.1: whatever
+/// else the process opens or closes meanwhile does not count.
+int descriptorsConnectedTo(int port)
+{
+    QFile table(QStringLiteral("/proc/self/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> sockets;
+    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields[2].endsWith(remote))
+            sockets.insert("socket:[" + fields[9] + ']');
+    }
+    int count = 0;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        count += sockets.contains(QFile::encodeName(entry.symLinkTarget().mid(entry.symLinkTarget().lastIndexOf(u'/') + 1))) ? 1 : 0;
+    return count;
+}
 
 class SFTPProviderTest : public ::testing::Test
 {
@@ -644,6 +666,7 @@ TEST_F(SFTPProviderTest, AServerThatCannotBeReachedIsANetworkFailure)
     SFTPProvider::setTimingsForTesting(std::chrono::milliseconds(1500), {});
     QTcpServer silent; // accepts, and never says a word
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const test::RefusingLoopbackPort closed;
     struct Case {
         const char *name;
         QString host;
@@ -651,7 +674,7 @@ TEST_F(SFTPProviderTest, AServerThatCannotBeReachedIsANetworkFailure)
         int number;
     };
     const Case cases[] = {
-        {"a closed port", QStringLiteral("127.0.0.1"), test::freeLoopbackPort(), 61},
+        {"a closed port", QStringLiteral("127.0.0.1"), closed.port(), 61},
         {"a name that does not resolve", QStringLiteral("nowhere.invalid"), 22, 65},
         {"a server that never answers", QStringLiteral("127.0.0.1"), int(silent.serverPort()), 60},
     };
@@ -685,6 +708,54 @@ TEST_F(SFTPProviderTest, AProviderGoneWhileConnectingEndsItsConnectionAtOnce)
     EXPECT_LT(clock.elapsed(), 5000) << "not the 20 s time-out";
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, kDeadline));
     EXPECT_FALSE(result.value_or(Result()));
+}
+
+TEST_F(SFTPProviderTest, AServerThatHangsUpAtAnyStepIsANetworkFailureAndLeavesNoDescriptorBehind)
+{
+    // libssh closes the socket itself when the server hangs up under it, and not when it times
+    // out: either way each attempt's descriptors go exactly once.
+    SFTPProvider::setTimingsForTesting(std::chrono::milliseconds(1500), {});
+    QByteArray said;
+    bool hangsUp = true;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write(said);
+            if (hangsUp)
+                socket->disconnectFromHost();
+        }
+    });
+    struct Case {
+        const char *name;
+        QByteArray said;
+        bool hangsUp;
+        int number;
+    };
+    const Case cases[] = {
+        {"at once", {}, true, 54},
+        {"after its banner", "SSH-2.0-OpenSSH_9.2p1\r\n", true, 54},
+        {"after a line that is no banner", "HTTP/1.1 400 Bad Request\r\n\r\n", true, 54},
+        {"never, and stays silent", {}, false, 60},
+    };
+    const auto attempt = [&](const Case &c) {
+        said = c.said;
+        hangsUp = c.hangsUp;
+        RemoteConnection record;
+        record.host = QStringLiteral("127.0.0.1");
+        record.port = int(server.serverPort());
+        record.user = QStringLiteral("ann");
+        SFTPProvider provider(record);
+        return connect(provider, QStringLiteral("pw"));
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(attempt(c), Result(std::unexpected(RemoteError::network(c.number))));
+            EXPECT_EQ(descriptorsConnectedTo(server.serverPort()), 0) << "the attempt's socket outlived it";
+        }
+    }
 }
 
 TEST_F(SFTPTwoServersTest, RefusedSignInsLeaveNoDescriptorNorSessionBehind)

@@ -13,7 +13,7 @@
 #include "platform/Beep.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 #include "operations/RemoteOperations.h"

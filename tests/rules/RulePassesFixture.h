@@ -8,7 +8,7 @@
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
 #include "platform/Paths.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "platform/TimeSource.h"
 #include "platform/UndoManager.h"
 #include "rules/BackgroundTidy.h"
@@ -45,7 +45,7 @@ public:
         rules = &FolderRulesService::shared();
         history = &rules->history();
         rules->setTimeSourceForTesting(time);
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
         BackgroundTidy::setNotifierForTesting([this](const BackgroundTidy::Notice &notice) { told.append(notice); });
         IslandNoticeService::shared().dismissNotice(); // one an earlier test left
     }
@@ -55,7 +55,7 @@ public:
             WindowRegistry::shared().unregister(entry);
         windows.clear();
         drainPools();
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
         BackgroundTidy::setNotifierForTesting({});
         FolderRulesService::resetSharedForTesting();
         IdleQueueTest::TearDown();

@@ -49,10 +49,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SidebarItem item(const char *id, const QUrl &url, bool placeholder = false)
+SidebarItem item(const char *id, const QUrl &url)
 {
     SidebarItem row = sidebarItem(QLatin1String(id), QLatin1String(id), url);
-    row.isPlaceholder = placeholder;
     row.icon = SidebarItem::Symbol{QStringLiteral("folder"), {}};
     return row;
 }
@@ -92,27 +91,26 @@ TEST(SidebarColumnRules, TheActiveRowAndAStaleSelection)
     const QUrl docs = page("/home/me/Documents");
     const SidebarItem pinned = item("pin:/home/me/Documents", docs);
     const SidebarItem place = item("documents", docs);
-    const SidebarItem soon = item("icloud", docs, true);
     const SidebarItem network = item("network", networkPageURL());
     struct Case {
         const char *name;
         std::optional<QString> selected;
         QUrl location;
-        QList<bool> active; ///< pinned, place, soon, network
+        QList<bool> active; ///< pinned, place, network
     };
     const Case cases[] = {
-        {"a selected id: only that row", QStringLiteral("documents"), docs, {false, true, false, false}},
-        {"no selection: both rows on the URL, never a placeholder", std::nullopt, docs, {true, true, false, false}},
-        {"the Network page", std::nullopt, networkPageURL(), {false, false, false, true}},
-        {"inside the Network page", std::nullopt, page("/__wrenfold__/Network/nas"), {false, false, false, true}},
-        {"a path that only starts alike", std::nullopt, page("/__wrenfold__/Networking"), {false, false, false, false}},
+        {"a selected id: only that row", QStringLiteral("documents"), docs, {false, true, false}},
+        {"no selection: both rows on the URL", std::nullopt, docs, {true, true, false}},
+        {"the Network page", std::nullopt, networkPageURL(), {false, false, true}},
+        {"inside the Network page", std::nullopt, page("/__wrenfold__/Network/nas"), {false, false, true}},
+        {"a path that only starts alike", std::nullopt, page("/__wrenfold__/Networking"), {false, false, false}},
         {"a selection wins over the Network page", QStringLiteral("pin:/home/me/Documents"), networkPageURL(),
-         {true, false, false, false}},
+         {true, false, false}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QList<bool> active;
-        for (const SidebarItem &row : {pinned, place, soon, network})
+        for (const SidebarItem &row : {pinned, place, network})
             active << isActiveSidebarItem(row, c.selected, c.location);
         EXPECT_EQ(active, c.active);
     }

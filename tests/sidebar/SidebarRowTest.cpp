@@ -162,8 +162,6 @@ TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)
     const auto server = [](const RemoteConnection &c) {
         return sidebarItem(QStringLiteral("server:") + c.id(), c.host, QUrl(QStringLiteral("sftp://") + c.host));
     };
-    SidebarItem placeholder = sidebarItem(QStringLiteral("icloud"), QStringLiteral("Cloud"), platform::fileUrl(drive));
-    placeholder.isPlaceholder = true;
     const QUrl pinnedFolder = platform::fileUrl(tree.dir(QStringLiteral("fav")));
     PinnedItemsService::shared().setItems({pinnedFolder});
     SidebarItem pin = sidebarItem(QStringLiteral("pin:") + pinnedFolder.path(), QStringLiteral("fav"), pinnedFolder);
@@ -183,7 +181,6 @@ TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)
         {"a mounted share", server(smb), "Disconnect", "Disconnect", "nas", false},
         {"a server not connected", server(idle), "", "", "idle", false},
         {"a favourite: remove only while hovered", pin, "", "Remove from Favorites", "fav", false},
-        {"a placeholder", placeholder, "", "", "Coming soon", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,8 +452,6 @@ TEST_F(SidebarRowTest, TheHomeTrashNeverTakesFiles)
 TEST_F(SidebarRowTest, SpringLoadingOpensTheFolderAfterTheDelayOnly)
 {
     const SidebarItem item = folderItem(QStringLiteral("downloads"), QStringLiteral("Downloads"));
-    SidebarItem placeholder = item;
-    placeholder.isPlaceholder = true;
     const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(FileDropOperation::springLoadingDelay()));
     const auto data = files({platform::fileUrl(tree.file(QStringLiteral("a.txt")))});
@@ -471,13 +466,6 @@ TEST_F(SidebarRowTest, SpringLoadingOpensTheFolderAfterTheDelayOnly)
         clock->advanceBy(delay - 100ms);
         leave(*row);
         clock->advanceBy(1s);
-        EXPECT_EQ(pane->currentURL(), start);
-    }
-    {
-        SCOPED_TRACE("a placeholder");
-        const std::unique_ptr<SidebarRow> row = makeRow(placeholder);
-        ASSERT_TRUE(enter(*row, *data, 10));
-        clock->advanceBy(delay + 1s);
         EXPECT_EQ(pane->currentURL(), start);
     }
     {

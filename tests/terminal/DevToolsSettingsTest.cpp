@@ -10,7 +10,7 @@
 #include "operations/FileOperations.h"
 #include "platform/DefaultsStore.h"
 #include "platform/MimeApplications.h"
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 #include "platform/TimeSource.h"
 #include "settings/widgets/SettingsRow.h"
 #include "settings/widgets/SettingsToggle.h"
@@ -50,11 +50,11 @@ protected:
     void SetUp() override
     {
         FakeClaude::SetUp();
-        platform::StandInCalls::takeForTesting();
+        platform::RecordedCalls::takeForTesting();
         TerminalSyncService::shared().resetForTesting();
         CoworkConnector::shared().setListeningForTesting(false);
         // The page's switch is what is tested here, not the socket.
-        CoworkConnector::setSyncHookForTesting([] { platform::StandInCalls::record(QStringLiteral("CoworkConnector::syncWithSetting()")); });
+        CoworkConnector::setSyncHookForTesting([] { platform::RecordedCalls::record(QStringLiteral("CoworkConnector::syncWithSetting()")); });
     }
     void TearDown() override
     {
@@ -192,9 +192,9 @@ TEST_F(DevToolsSettingsTest, TheConnectorRegistersOnlyWhenItListensAndIsNotRegis
         ::stat(QFile::encodeName(configPath()).constData(), &before);
         CoworkConnector::shared().setListeningForTesting(c.listening);
         DevToolsSettings page;
-        EXPECT_TRUE(platform::StandInCalls::takeForTesting().isEmpty()) << "showing the page asks nothing";
+        EXPECT_TRUE(platform::RecordedCalls::takeForTesting().isEmpty()) << "showing the page asks nothing";
         flip(page, DevToolsSettings::kCoworkConnectorKey);
-        EXPECT_EQ(platform::StandInCalls::takeForTesting(), QStringList{"CoworkConnector::syncWithSetting()"});
+        EXPECT_EQ(platform::RecordedCalls::takeForTesting(), QStringList{"CoworkConnector::syncWithSetting()"});
         EXPECT_EQ(CoworkInstaller::isRegistered(), c.listening);
         if (c.written) {
             EXPECT_TRUE(QFileInfo::exists(configPath()));

@@ -31,13 +31,13 @@ ActivityView::ActivityView(BrowserState *state, QWidget *parent)
 }
 
 ActivityView::ActivityView(BrowserState *state, ActivityPageModel::Environment environment, QWidget *parent)
-    : StandInPage(state, QStringLiteral("activity"), parent)
+    : LocationPage(state, QStringLiteral("activity"), parent)
     , m_model(new ActivityPageModel(state, std::move(environment), this))
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (auto *title = findChild<QLabel *>(QStringLiteral("standInTitle"))) {
+    if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle"))) {
         column->removeWidget(title);
         delete title;
     }
@@ -93,19 +93,19 @@ ActivityView::~ActivityView()
 
 void ActivityView::showEvent(QShowEvent *event)
 {
-    StandInPage::showEvent(event);
+    LocationPage::showEvent(event);
     appear();
 }
 
 void ActivityView::hideEvent(QHideEvent *event)
 {
-    StandInPage::hideEvent(event);
+    LocationPage::hideEvent(event);
     disappear();
 }
 
 void ActivityView::resizeEvent(QResizeEvent *event)
 {
-    StandInPage::resizeEvent(event);
+    LocationPage::resizeEvent(event);
     m_model->setWidth(event->size().width());
     // The page fills its pane: the pane's chrome follows from the same width.
     m_model->setChrome(PaneMetrics::forPaneWidth(event->size().width()).chrome);
@@ -117,7 +117,7 @@ bool ActivityView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::Move)
         keepRoomForToast();
-    return StandInPage::eventFilter(watched, event);
+    return LocationPage::eventFilter(watched, event);
 }
 
 void ActivityView::showToast()

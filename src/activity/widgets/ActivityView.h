@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/StandInPage.h"
+#include "ui/widgets/LocationPage.h"
 #include "window/ActivityPageModel.h"
 
 #include <memory>
@@ -17,7 +17,7 @@ struct ActivityInspectorActions;
 
 /// The Activity page: the history of what the app did to files. It owns the page's model and
 /// lends the model's hooks to its pane while it is shown, so that Undo reaches the page.
-class ActivityView : public StandInPage
+class ActivityView : public LocationPage
 {
     Q_OBJECT
 public:

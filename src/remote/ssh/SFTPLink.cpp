@@ -147,6 +147,29 @@ std::optional<HostKey> serverHostKey(ssh_session session)
     return HostKey{QString::fromLatin1(*type), blob};
 }
 
+// libssh is handed a copy of the connection's socket, never our own number: it closes the
+// socket it was handed by itself when the connection fails under it (an end of file, a
+// disconnect message, a failed read), yet not when it is disconnected or freed (0.10). Had it
+// our number, a close of ours afterwards, or the guard's shutdown from another thread, could
+// reach whatever another thread had opened under that number meanwhile.
+int libsshCopyOf(int fd)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+// Ends the session and closes libssh's copy unless libssh closed it itself, which ssh_get_fd()
+// tells by no longer naming it. Before ssh_connect() libssh never takes the copy up: `taken`
+// says whether it was called.
+void endLibsshSession(libssh::Session &session, int copy, bool taken)
+{
+    const bool closedByLibssh = session && taken && ssh_get_fd(session.get()) != copy;
+    if (session)
+        ssh_disconnect(session.get());
+    session.reset();
+    if (!closedByLibssh)
+        ::close(copy);
+}
+
 } // namespace
 
 RemoteError classifyLibsshFailure(int code, const QString &text)
@@ -261,8 +284,8 @@ std::expected<int, RemoteError> connectSFTPSocket(const QString &bareHost, int p
     return std::unexpected(RemoteError::network(RemoteFailure::connectFailureNumber(errnos, timedOut, false)));
 }
 
-SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard)
-    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_fd(fd), m_guard(guard),
+SFTPLink::SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, int libsshFd, SFTPSocketGuard &guard)
+    : m_session(std::move(session)), m_sftp(std::move(sftp)), m_fd(fd), m_libsshFd(libsshFd), m_guard(guard),
       m_watch(std::make_unique<SFTPStallWatch>([&guard] { guard.closeDown(); }))
 {
 }
@@ -282,8 +305,7 @@ SFTPLink::~SFTPLink()
     }
     m_watch.reset();
     m_guard.release();
-    ssh_disconnect(m_session.get());
-    m_session.reset();
+    endLibsshSession(m_session, m_libsshFd, true);
     ::close(m_fd);
 }
 
@@ -313,16 +335,21 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
     const std::expected<int, RemoteError> socket = connectSFTPSocket(target.bareHost, target.port, settings.timeout, guard);
     if (!socket)
         return std::unexpected(socket.error());
-    int fd = *socket;
+    const int fd = *socket;
+    int libsshFd = libsshCopyOf(fd);
+    if (libsshFd < 0) {
+        const int error = errno;
+        guard.release();
+        ::close(fd);
+        return std::unexpected(RemoteError::network(platform::darwinErrorNumber(error)));
+    }
 
     libssh::Session session(ssh_new());
-    // libssh never closes a socket it was handed (0.10 included): the socket is ours to close,
-    // after libssh has let go of it, on every path.
+    bool connecting = false;
+    // Our socket is closed after libssh has let go of its copy, on every path.
     const auto fail = [&](RemoteError error) -> std::expected<std::unique_ptr<SFTPLink>, RemoteError> {
         guard.release();
-        if (session)
-            ssh_disconnect(session.get());
-        session.reset();
+        endLibsshSession(session, libsshFd, connecting);
         ::close(fd);
         return std::unexpected(std::move(error));
     };
@@ -346,7 +373,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         ssh_options_e option;
         const void *value;
     } options[] = {
-        {SSH_OPTIONS_FD, &fd},
+        {SSH_OPTIONS_FD, &libsshFd},
         {SSH_OPTIONS_HOST, host.constData()},
         {SSH_OPTIONS_PORT, &port},
         {SSH_OPTIONS_PROCESS_CONFIG, &processConfig},
@@ -376,6 +403,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
             return fail(sessionFailure(s));
     }
 
+    connecting = true;
     if (ssh_connect(s) != SSH_OK)
         return fail(sessionFailure(s));
 
@@ -424,7 +452,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
             return fail(RemoteError::sftpStatus(status, QString::fromUtf8(ssh_get_error(s))));
         return fail(sessionFailure(s));
     }
-    return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), fd, guard));
+    return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), fd, libsshFd, guard));
 }
 
 RemoteError SFTPLink::failure(sftp_session channel)

@@ -187,7 +187,7 @@ private:
     class Download;
     class Upload;
 
-    SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, SFTPSocketGuard &guard);
+    SFTPLink(libssh::Session session, libssh::SftpSession sftp, int fd, int libsshFd, SFTPSocketGuard &guard);
 
     /// The error of the request that just failed on `channel`.
     RemoteError failure(sftp_session_struct *channel);
@@ -221,7 +221,8 @@ private:
     std::chrono::steady_clock::time_point m_lastAnswer;
     std::optional<RemoteError> m_pipeError;
     bool m_closingDown = false;
-    int m_fd = -1; ///< ours: libssh never closes a socket it was handed
+    int m_fd = -1;       ///< ours, closed by us alone
+    int m_libsshFd = -1; ///< the copy libssh was handed (see endLibsshSession())
     SFTPSocketGuard &m_guard;
     std::unique_ptr<SFTPStallWatch> m_watch;
     bool m_dead = false;

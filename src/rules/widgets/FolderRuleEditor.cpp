@@ -680,9 +680,8 @@ void FolderRuleEditor::showPreview()
         }
     }
     m_hintBox->setVisible(blocking != nullptr);
-    const std::optional<QUuid> outlined = blocking ? std::optional(blocking->id) : std::nullopt;
     for (qsizetype at = 0; at < m_conditionChips.size() && at < m_draft.conditions.size(); ++at)
-        m_conditionChips[at]->setOutlined(outlined == m_draft.conditions[at].id);
+        m_conditionChips[at]->setOutlined(blocking && blocking->id == m_draft.conditions[at].id);
 }
 
 void FolderRuleEditor::showTaken()

@@ -17,23 +17,11 @@
 #include "share/ShareTerms.h"
 #include "share/widgets/ShareSettings.h"
 #include "terminal/widgets/DevToolsSettings.h"
-#include "ui/widgets/StandInPage.h"
 #include "workspaces/widgets/WorkspacesSettings.h"
 
 #include <QtWidgets/QWidget>
 
 namespace wf::SettingsPages {
-
-namespace {
-
-QWidget *standIn(SettingsSection section)
-{
-    auto *page = new QWidget;
-    showStandInTitle(page, SettingsSections::title(section));
-    return page;
-}
-
-} // namespace
 
 bool exists(SettingsSection section)
 {
@@ -84,7 +72,6 @@ QWidget *make(SettingsSection section)
     case SettingsSection::about: page = new AboutSettings(UpdaterController::shared()); break;
     case SettingsSection::account: page = new AccountSettings; break;
     case SettingsSection::share: page = new ShareSettings; break;
-    default: page = standIn(section); break;
     }
     if (page->objectName().isEmpty())
         page->setObjectName(QStringLiteral("settings.page.") + rawValue(section));

@@ -319,7 +319,7 @@ void SidebarKeyboard::activate(const Entry &entry)
             header->click();
         break;
     case Entry::Kind::row:
-        if (auto *row = qobject_cast<SidebarRow *>(entry.widget.data()); row && !row->item().isPlaceholder)
+        if (auto *row = qobject_cast<SidebarRow *>(entry.widget.data()); row)
             row->item().open(m_app);
         break;
     case Entry::Kind::line:

@@ -227,10 +227,8 @@ std::optional<QString> SidebarRow::shownCaption() const
 
 void SidebarRow::updateToolTip()
 {
-    // Shown verbatim: the name is the person's or the system's, "Coming soon" a fixed mark.
-    if (m_item.isPlaceholder) {
-        setToolTip(QStringLiteral("Coming soon"));
-    } else if (m_item.badge && !showsBadge()) {
+    // Shown verbatim: the name is the person's or the system's.
+    if (m_item.badge && !showsBadge()) {
         //: A sidebar row's tooltip when its badge has no room; %1 is the name, %2 the badge ("SFTP")
         setToolTip(tr("%1 (%2)").arg(m_item.name, *m_item.badge));
     } else {
@@ -431,7 +429,7 @@ void SidebarRow::performFiles(const QList<QUrl> &urls)
 void SidebarRow::armSpringLoading()
 {
     m_spring->stop();
-    if (!m_targets.dropTargeted || !FileDropOperation::springLoadingEnabled() || m_item.isPlaceholder || !m_item.url.isLocalFile())
+    if (!m_targets.dropTargeted || !FileDropOperation::springLoadingEnabled() || !m_item.url.isLocalFile())
         return;
     const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(FileDropOperation::springLoadingDelay()));

@@ -55,8 +55,6 @@ bool isAppPage(const QUrl &url)
 
 std::optional<QUrl> sidebarRowNewTabLocation(const SidebarItem &item)
 {
-    if (item.isPlaceholder)
-        return std::nullopt;
     if (item.id.startsWith(QLatin1String("pin:")))
         return pinnedFolder(item.url);
     if (hasOwnMenu(item) || !item.url.isLocalFile())
@@ -71,7 +69,7 @@ std::optional<QUrl> sidebarRowNewTabLocation(const SidebarItem &item)
 
 void PlaceRowActions::addActions(QMenu &menu, const SidebarItem &item, AppState &app)
 {
-    if (hasOwnMenu(item) || item.isPlaceholder)
+    if (hasOwnMenu(item))
         return;
     const std::optional<QUrl> location = sidebarRowNewTabLocation(item);
     if (!location)

@@ -1,4 +1,4 @@
-#include "ui/widgets/StandInPage.h"
+#include "ui/widgets/LocationPage.h"
 
 #include "browser/BrowserState.h"
 #include "model/locations/LocationNames.h"
@@ -8,11 +8,11 @@
 
 namespace wf {
 
-void showStandInTitle(QWidget *page, const QString &title)
+void showPageTitle(QWidget *page, const QString &title)
 {
     auto *layout = new QVBoxLayout(page);
     auto *label = new QLabel(title, page);
-    label->setObjectName(QStringLiteral("standInTitle"));
+    label->setObjectName(QStringLiteral("pageTitle"));
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
@@ -22,15 +22,15 @@ void showStandInTitle(QWidget *page, const QString &title)
     layout->addWidget(label);
 }
 
-StandInPage::StandInPage(BrowserState *state, const QString &objectName, QWidget *parent)
+LocationPage::LocationPage(BrowserState *state, const QString &objectName, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
     setObjectName(objectName);
-    showStandInTitle(this, locationTitle(state->currentURL()));
+    showPageTitle(this, locationTitle(state->currentURL()));
 }
 
-BrowserState *StandInPage::state() const
+BrowserState *LocationPage::state() const
 {
     return m_state;
 }

@@ -6,10 +6,10 @@ namespace wf {
 
 /// A session that reaches no server: signing in fails with notImplementedYet for the scheme,
 /// and every other call with notConnected. The registry's sessions for tests build on it.
-class ProviderStandIn : public RemoteSession
+class OfflineSession : public RemoteSession
 {
 public:
-    explicit ProviderStandIn(RemoteConnection connection) : m_connection(std::move(connection)) { }
+    explicit OfflineSession(RemoteConnection connection) : m_connection(std::move(connection)) { }
 
     const RemoteConnection &connection() const { return m_connection; }
     /// Signs in with `password`.

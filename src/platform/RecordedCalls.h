@@ -5,10 +5,10 @@
 
 namespace wf::platform {
 
-/// The calls that stand-ins of subsystems not built yet have received, in the order they
-/// arrived, so that a test can check what a caller asked of them and in which order. A stand-in
-/// records one line per call: "Type::member(arguments)". Any thread.
-class StandInCalls
+/// The calls that the hooks a test installs have received, in the order they arrived, so that
+/// the test can check what a caller asked and in which order. A hook records one line per
+/// call: "Type::member(arguments)". Any thread.
+class RecordedCalls
 {
 public:
     static void record(const QString &call);

@@ -1,4 +1,4 @@
-#include "platform/StandInCalls.h"
+#include "platform/RecordedCalls.h"
 
 #include <QtCore/QMutex>
 
@@ -9,13 +9,13 @@ QMutex g_mutex;
 QStringList g_calls;
 } // namespace
 
-void StandInCalls::record(const QString &call)
+void RecordedCalls::record(const QString &call)
 {
     const QMutexLocker lock(&g_mutex);
     g_calls.append(call);
 }
 
-QStringList StandInCalls::takeForTesting()
+QStringList RecordedCalls::takeForTesting()
 {
     const QMutexLocker lock(&g_mutex);
     return std::exchange(g_calls, {});
