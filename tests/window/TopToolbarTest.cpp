@@ -23,6 +23,7 @@
 #include "window/widgets/TerminalLinkIndicator.h"
 #include "window/widgets/ToolbarSegments.h"
 #include "window/widgets/ToolbarUtilityIcon.h"
+#include "share/ShareLinkService.h"
 #include "window/widgets/TopToolbar.h"
 #include "workspaces/widgets/WorkspaceChip.h"
 
@@ -276,6 +277,15 @@ TEST_F(TopToolbarTest, ViewModesFollowThePage)
         ASSERT_EQ(modes.segments().size(), 2);
         EXPECT_EQ(modes.effectiveMode(), ViewMode::grid);
         EXPECT_EQ(modes.selectedSegment()->objectName(), QStringLiteral("view.grid"));
+        EXPECT_TRUE(modes.isEnabled());
+    }
+    {
+        // The links page lays out its own list: no mode to choose there, and off again elsewhere.
+        BrowserState links(ShareLinkService::pageURL());
+        ViewModeControl modes(&links);
+        EXPECT_FALSE(modes.isEnabled());
+        links.navigate(networkPageURL(), true, false);
+        EXPECT_TRUE(modes.isEnabled());
     }
     BrowserState *pane = app.activeBrowser();
     ToolbarWindow window(app, false, 1200);

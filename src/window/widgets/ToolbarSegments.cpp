@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/MountTable.h"
+#include "share/ShareLinkService.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/ControlAccessibility.h"
@@ -9,6 +10,7 @@
 #include "ui/widgets/GlassChip.h"
 #include "views/SymbolPixmap.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -199,8 +201,10 @@ ViewModeControl::ViewModeControl(BrowserState *state, QWidget *parent)
                 m_state->chooseViewMode(mode);
         });
     }
-    if (state)
+    if (state) {
         connect(state, &BrowserState::viewModeChanged, this, [this] { follow(true); });
+        connect(state, &BrowserState::currentURLChanged, this, [this] { follow(false); });
+    }
     follow(false);
 }
 
@@ -228,6 +232,11 @@ ViewMode ViewModeControl::effectiveMode() const
 void ViewModeControl::follow(bool animated)
 {
     select(int(m_modes.indexOf(effectiveMode())), animated);
+    // The links page lays out its own list: a mode chosen there would change nothing seen.
+    const QUrl links = ShareLinkService::pageURL();
+    const bool onLinks = m_state && m_state->currentURL().isLocalFile()
+        && QDir::cleanPath(m_state->currentURL().toLocalFile()) == QDir::cleanPath(links.toLocalFile());
+    setEnabled(!onLinks);
 }
 
 FreeUpSpaceSwitch::FreeUpSpaceSwitch(BrowserState *state, QWidget *parent)
