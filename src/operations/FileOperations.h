@@ -399,10 +399,12 @@ public:
     /// keeps both), then acted on, only after every answer is in. Skipped and merged sources
     /// are left out; a replaced item goes to the Trash, and one that cannot (or that holds the
     /// source) stays while the source takes a free name, with one beep and one notice. Empty
-    /// when the person cancelled. The disk is read on the user-initiated pool. GUI thread.
+    /// when the person cancelled. Each item replaced joins `step`, so that its undo puts it
+    /// back. The disk is read on the user-initiated pool. GUI thread.
     static QCoro::Task<QList<QUrl>> resolveCollisions(QList<QUrl> sources, QUrl destination,
                                                       MergeHandler mergeHandler = {},
-                                                      std::shared_ptr<int> counter = {});
+                                                      std::shared_ptr<int> counter = {},
+                                                      std::shared_ptr<TransferUndoStep> step = {});
     /// One choice per name of `names` (at least one), in their order: skip for each in a
     /// folder-rules pass; the island's card when a window shows the transfer island; else
     /// one alert whose answer holds for every name (Merge offered when every name is in

@@ -293,7 +293,7 @@ QCoro::Task<> FileOperations::mergeFolder(QUrl source, QUrl existing, bool isMov
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
         const ActivityContext::Scope scope(context);
-        resolving.emplace(resolveCollisions(contents, existing, std::move(nested)));
+        resolving.emplace(resolveCollisions(contents, existing, std::move(nested), nullptr, undoStep));
     }
     const QList<QUrl> resolved = co_await std::move(*resolving);
     if (!resolved.isEmpty()) {
@@ -346,7 +346,7 @@ QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::U
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
         const ActivityContext::Scope scope(context);
-        resolving.emplace(resolveCollisions(sources, folder, std::move(merge), counter));
+        resolving.emplace(resolveCollisions(sources, folder, std::move(merge), counter, step));
     }
     const QList<QUrl> resolved = co_await std::move(*resolving);
     qsizetype placed = 0;
@@ -445,7 +445,7 @@ QCoro::Task<QList<QUrl>> FileOperations::paste(FileClipboard *clipboard, QUrl fo
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
         const ActivityContext::Scope scope(context);
-        resolving.emplace(resolveCollisions(sources, folder, std::move(merge)));
+        resolving.emplace(resolveCollisions(sources, folder, std::move(merge), nullptr, step));
     }
     const QList<QUrl> resolved = co_await std::move(*resolving);
     if (resolved.isEmpty()) {
