@@ -474,6 +474,10 @@ public:
     static std::expected<QUrl, platform::PosixError>
     uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
                       const std::function<bool(const QString &path)> &alsoTaken = {});
+    /// The `n`th copy name (from 1) of an item of that stem and extension: "stem copy.ext",
+    /// "stem copy 2.ext", with the stem shortened on a character boundary so that the whole
+    /// name fits in 255 bytes (an extension too long to leave room is cut as part of the name).
+    static QString copyName(const QString &stem, const QString &extension, int n);
 
     // ---- Folder helpers -------------------------------------------------------------------
 
