@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
@@ -786,11 +787,12 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks,
             return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
     }
     if (job.expectedSize > 0 && written != job.expectedSize) {
+        // Another program wrote to the file (or cut it) meanwhile: the copy is of no moment of it.
+        // The sizes say nothing a person can act on (a growing log differs by a few bytes).
+        //: A copy failed: the file grew or shrank while it was read; the file's name
+        const QString changed = QCoreApplication::translate("ChunkedCopier", "\u201C%1\u201D changed while it was copied. Try again.");
         return std::unexpected(CopyError::writeFailed(
-            {QStringLiteral("Wrenfold.ChunkedCopier"), 1,
-             QCoreApplication::translate("ChunkedCopier", "Copy ended early: wrote %1 of %2 bytes.")
-                 .arg(written)
-                 .arg(job.expectedSize)}));
+            {QStringLiteral("Wrenfold.ChunkedCopier"), 1, changed.arg(platform::displaySafeText(platform::displayText(job.sourceName)))}));
     }
     if (job.verify) {
         // Drop the cached pages so that the read-back comes from the device.
