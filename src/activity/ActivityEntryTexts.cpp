@@ -210,6 +210,14 @@ QString ActivityEntry::summary() const
         return counted("Sorted %n files into %1 folders", "Sorted 1 file into %1 folders", count).arg(platform::localNumber(folderCount));
     }
     case ActivityKind::copy:
+        // Cancelled before anything landed: nothing was copied, so the title claims nothing.
+        if (count > 0 && cancelledItems() == count) {
+            if (count == 1)
+                //: Activity: a copy of one item cancelled before it was done
+                return EntryTexts::tr("Copy of “%1” cancelled").arg(name);
+            //: Activity: a copy of several items cancelled before any was done; like “3 files”
+            return EntryTexts::tr("Copy of %1 cancelled").arg(counts());
+        }
         if (count == 1)
             //: Activity: one item copied; then its size, then where
             return EntryTexts::tr("Copied “%1”%2 to %3").arg(name, sizePart(*this), placeText());
