@@ -224,6 +224,11 @@ QString ActivityEntry::summary() const
         //: Activity: several items copied; like “3 files”, then their size, then where
         return EntryTexts::tr("Copied %1%2 to %3").arg(counts(), sizePart(*this), placeText());
     case ActivityKind::trash:
+        // A Move to Trash is never cancelled by hand: items left out were cut short by a crash.
+        if (const int left = cancelledItems(); left > 0)
+            //: Activity: a move to the Trash cut short by a crash; how many went, then how many it was given
+            return EntryTexts::tr("Move to Trash interrupted — %1 of %2 done")
+                .arg(platform::localNumber(count - left), platform::localNumber(count));
         if (count == 1)
             //: Activity: one item moved to the Trash
             return EntryTexts::tr("Moved “%1” to the Trash").arg(name);

@@ -201,6 +201,14 @@ public:
     /// before it trashes (it read the context before its first wait).
     static QCoro::Task<int> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName,
                                         platform::UndoManager::Context undoContext);
+    /// A Move to Trash (outside a folder-rules pass, which keeps its own journal) notes each
+    /// item it trashed in a journal while it runs; the next start records one cut short by a
+    /// crash: one `trash` entry of what went (its Undo puts those back) and the rest marked
+    /// cancelled, so that it reads "Move to Trash interrupted — N of M done". Answers how
+    /// many it recorded. Once the history is open. GUI thread.
+    static QCoro::Task<int> recoverInterruptedTrashes();
+    /// Runs on the pool after each journal line of a Move to Trash (tests); empty removes it.
+    static void setTrashJournalLineHookForTesting(std::function<void()> hook);
     /// Lists the move of `pairs` (where it was, where it is in the Trash) as one finished
     /// `delete` operation in the transfer island; the way back is the info file the move wrote.
     static void rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs);
