@@ -10,6 +10,7 @@
 #include "operations/CopyVerification.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/PutBack.h"
 #include "operations/TrashFolders.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoReport.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -456,5 +458,29 @@ TEST_F(UndoAfterChanges, undoOfAReplacePutsTheReplacedItemsBackAndRedoReplacesTh
         EXPECT_FALSE(undo.canRedo());
     }
     EXPECT_TRUE(platform::AlertService::shared().shownAlerts().size() == 1) << "only the collision was asked about";
+    test::drainPools();
+}
+
+TEST_F(UndoAfterChanges, putBackIsAStepOfItsOwnThatUndoesIntoTheTrashAndRedoes)
+{
+    const QString item = tree.file(QStringLiteral("Box/a.txt"), "a");
+    platform::UndoManager trashing;
+    ASSERT_EQ(finish(FileOperations::moveToTrash({platform::fileUrl(item)}, &trashing, QStringLiteral("Move to Trash"))), 1);
+    const QString inTrash = trashRoot + QStringLiteral("/files/a.txt");
+    ASSERT_TRUE(QFileInfo::exists(inTrash));
+
+    platform::UndoManager undo;
+    EXPECT_EQ(finish(putBack({platform::fileUrl(inTrash)}, &undo)), 1);
+    QCoreApplication::processEvents(); // the undo manager closes the turn's group
+    EXPECT_TRUE(QFileInfo::exists(item));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Put Back"));
+
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(item) && QFileInfo::exists(inTrash) && undo.canRedo(); }, 60000))
+        << "back in the Trash";
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Put Back"));
+    undo.redo();
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(item) && undo.canUndo(); }, 60000)) << "out again";
+    EXPECT_FALSE(QFileInfo::exists(inTrash));
     test::drainPools();
 }
