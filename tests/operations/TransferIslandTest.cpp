@@ -193,6 +193,18 @@ TEST_F(TransferIslandTest, EscapeCollapsesTheExpandedCard)
     EXPECT_EQ(face(), "capsule");
 }
 
+TEST_F(TransferIslandTest, GoingToAnotherFolderPutsTheExpandedCardAway)
+{
+    TempTree tree;
+    listRunning();
+    service->setIslandExpanded(true);
+    ASSERT_EQ(face(), "card");
+    ASSERT_TRUE(app->activeBrowser());
+    app->activeBrowser()->navigate(QUrl::fromLocalFile(tree.dir(QStringLiteral("elsewhere"))));
+    EXPECT_FALSE(service->isIslandExpanded());
+    EXPECT_EQ(face(), "capsule");
+}
+
 TEST_F(TransferIslandTest, AConflictReplacesTheCardUntilAnswered)
 {
     listRunning();
