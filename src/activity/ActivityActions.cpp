@@ -28,6 +28,9 @@ class UndoTexts
 
 namespace {
 
+/// How the copier names what it has not finished: a staging folder or a partial file.
+constexpr char kPartialNamePrefix[] = ".wrenfold-partial-";
+
 QMutex testingLock;
 std::function<Availability(const ActivityEntry &)> &testingAvailability()
 {
@@ -73,18 +76,37 @@ bool hasTagsLeftByTheAction(const ActivityItem &item)
 } // namespace
 
 /// The item's file found elsewhere by its identity. A number freed by a deletion can be given
-/// to a new file: one of another type than the item's is not it.
-std::optional<QUrl> foundByIdentity(const ActivityItem &item)
+/// to a new file: one of another type than the item's is not it, nor one born after the entry,
+/// nor a copy's staging folder or partial file.
+std::optional<QUrl> foundByIdentity(const ActivityItem &item, const QDateTime &existedBy)
 {
     if (!item.fileID || !item.device || !isLocal(item.to))
         return std::nullopt;
     const std::optional<QUrl> found = resolveVolPath(*item.device, *item.fileID, platform::fileUrl(*item.to));
     if (!found)
         return std::nullopt;
-    if (item.folder) {
-        const std::optional<struct statx> status = statusOf(platform::localPathOrEmpty(*found));
-        if (!status || S_ISDIR(status->stx_mode) != *item.folder)
+    const QString path = platform::localPathOrEmpty(*found);
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String(kPartialNamePrefix)))
             return std::nullopt;
+    }
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return std::nullopt;
+    const auto status = platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_BTIME);
+    if (!status)
+        return std::nullopt;
+    const bool folder = S_ISDIR(status->stx_mode);
+    if (item.folder && folder != *item.folder)
+        return std::nullopt;
+    if (status->stx_mask & STATX_BTIME) {
+        // A second's grace: the entry's date is in milliseconds, the birth in nanoseconds.
+        const qint64 bornMs = qint64(status->stx_btime.tv_sec) * 1000 + status->stx_btime.tv_nsec / 1'000'000;
+        if (existedBy.isValid() && bornMs > existedBy.toMSecsSinceEpoch() + 1000)
+            return std::nullopt;
+    } else if (platform::lastPathComponent(path) != item.name
+               || (!folder && item.size && qint64(status->stx_size) != *item.size)) {
+        return std::nullopt;
     }
     return found;
 }
@@ -215,7 +237,7 @@ Availability availability(const ActivityEntry &entry)
     if (anyInPlace)
         return Availability::changed;
     for (const ActivityItem *item : std::as_const(checked)) {
-        if (foundByIdentity(*item))
+        if (foundByIdentity(*item, entry.date))
             return Availability::moved;
     }
     return Availability::gone;
@@ -242,7 +264,7 @@ QList<QUrl> existingURLs(const ActivityEntry &entry)
         if (inPlace(item)) {
             urls.append(platform::fileUrl(*item.to));
         } else if (item.fileID && item.device && isLocal(item.to)) {
-            if (const std::optional<QUrl> found = foundByIdentity(item))
+            if (const std::optional<QUrl> found = foundByIdentity(item, entry.date))
                 urls.append(*found);
         } else if (!item.to && exists(item.from)) {
             urls.append(platform::fileUrl(*item.from));
@@ -379,7 +401,7 @@ std::optional<QUrl> ActivityEntry::currentLocation() const
             continue;
         if (item.to && item.to->startsWith(QLatin1Char('/')) && ActivityActions::isSameFile(item, *item.to))
             continue;
-        if (const std::optional<QUrl> found = ActivityActions::foundByIdentity(item))
+        if (const std::optional<QUrl> found = ActivityActions::foundByIdentity(item, date))
             return found;
     }
     return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QDateTime>
+
 #include "activity/ActivityAvailability.h"
 #include "activity/ActivityEntry.h"
 
@@ -97,8 +99,11 @@ std::optional<struct statx> statusOf(const QString &path);
 bool isSameFile(const ActivityItem &item, const QString &path);
 
 /// The item's file found elsewhere by its identity (a bounded search near its `to`), of its own
-/// type. Blocks on disk, possibly for long: never on the GUI thread. Any thread.
-std::optional<QUrl> foundByIdentity(const ActivityItem &item);
+/// type. A number freed by a deletion can be given to a new file: where the disk keeps birth
+/// times, a file born after `existedBy` (the entry's date) is not the item; where it keeps
+/// none, only a file of the item's name and size is. A copy's staging or partial name is never
+/// the item. Blocks on disk, possibly for long: never on the GUI thread. Any thread.
+std::optional<QUrl> foundByIdentity(const ActivityItem &item, const QDateTime &existedBy = {});
 
 /// Takes the entry out of Needs Attention (or puts it back): the stored entry as the store has it
 /// now (no wait for the writer), else `entry`, saved with `resolved` set, shown in recent(),

@@ -210,12 +210,25 @@ QString ActivityEntry::summary() const
         return counted("Sorted %n files into %1 folders", "Sorted 1 file into %1 folders", count).arg(platform::localNumber(folderCount));
     }
     case ActivityKind::copy:
+        // Cancelled before anything landed: nothing was copied, so the title claims nothing.
+        if (count > 0 && cancelledItems() == count) {
+            if (count == 1)
+                //: Activity: a copy of one item cancelled before it was done
+                return EntryTexts::tr("Copy of “%1” cancelled").arg(name);
+            //: Activity: a copy of several items cancelled before any was done; like “3 files”
+            return EntryTexts::tr("Copy of %1 cancelled").arg(counts());
+        }
         if (count == 1)
             //: Activity: one item copied; then its size, then where
             return EntryTexts::tr("Copied “%1”%2 to %3").arg(name, sizePart(*this), placeText());
         //: Activity: several items copied; like “3 files”, then their size, then where
         return EntryTexts::tr("Copied %1%2 to %3").arg(counts(), sizePart(*this), placeText());
     case ActivityKind::trash:
+        // A Move to Trash is never cancelled by hand: items left out were cut short by a crash.
+        if (const int left = cancelledItems(); left > 0)
+            //: Activity: a move to the Trash cut short by a crash; how many went, then how many it was given
+            return EntryTexts::tr("Move to Trash interrupted — %1 of %2 done")
+                .arg(platform::localNumber(count - left), platform::localNumber(count));
         if (count == 1)
             //: Activity: one item moved to the Trash
             return EntryTexts::tr("Moved “%1” to the Trash").arg(name);

@@ -51,9 +51,10 @@ std::optional<QStringList> appsFoldersOverride;
 std::function<void(const QByteArray &)> cacheWriteHook;
 std::function<void()> suggestionsHook;
 
-/// What an entry shows as its size: a file's or a link's own length, never the blocks it takes
-/// ("1,008 bytes", not "8 KB"); a folder adds the lengths below it. Never through a link.
-qint64 contentsLength(BulkDirectoryReader &reader, int folderFd, int depth)
+/// The space the entries below a folder take on the disk: the blocks of each file and link,
+/// which is what emptying frees (a sparse file of 1 GB that holds 4 KB frees 4 KB). Never
+/// through a link.
+qint64 contentsAllocated(BulkDirectoryReader &reader, int folderFd, int depth)
 {
     qint64 total = 0;
     std::vector<std::string> folders;
@@ -61,7 +62,7 @@ qint64 contentsLength(BulkDirectoryReader &reader, int folderFd, int depth)
         if (entry.type == BulkDirectoryReader::Type::Directory)
             folders.push_back(entry.name);
         else
-            total += qint64(entry.dataSize);
+            total += qint64(entry.allocSize);
         return true;
     });
     // Deep enough for any Trash a person makes; a deeper tree is not worth a stack.
@@ -69,14 +70,14 @@ qint64 contentsLength(BulkDirectoryReader &reader, int folderFd, int depth)
         return total;
     for (const std::string &name : folders) {
         if (auto opened = BulkDirectoryReader::openAt(folderFd, name.c_str()))
-            total += contentsLength(reader, opened->fd(), depth + 1);
+            total += contentsAllocated(reader, opened->fd(), depth + 1);
     }
     return total;
 }
 
-/// The lengths of everything in each folder, hidden entries included; a folder that cannot
+/// The space everything in each folder takes, hidden entries included; a folder that cannot
 /// be listed adds nothing. The folder itself may be reached through a link.
-qint64 trashContentsLength(const QList<QUrl> &folders)
+qint64 trashContentsAllocated(const QList<QUrl> &folders)
 {
     BulkDirectoryReader reader;
     qint64 total = 0;
@@ -85,7 +86,7 @@ qint64 trashContentsLength(const QList<QUrl> &folders)
         if (!path)
             continue;
         if (auto opened = BulkDirectoryReader::open(*path, BulkDirectoryReader::PathLink::Follow))
-            total += contentsLength(reader, opened->fd(), 0);
+            total += contentsAllocated(reader, opened->fd(), 0);
     }
     return total;
 }
@@ -1054,7 +1055,7 @@ void DiskSpaceService::refreshTrashSize(const QList<QUrl> &trashFolders)
         std::optional<Capacity> capacity;
     };
     QFuture<Measured> measuring = platform::ThreadPools::run(platform::ThreadPools::utility(), [trashFolders, startup] {
-        return Measured{trashContentsLength(trashFolders), capacityOf(startup)};
+        return Measured{trashContentsAllocated(trashFolders), capacityOf(startup)};
     });
     platform::whenFinished(measuring, this, [this](const Measured &measured) {
         m_running = false;

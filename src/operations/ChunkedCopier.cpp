@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 
 #include <QtCore/QCoreApplication>
@@ -357,15 +358,22 @@ void copyMetadata(int from, int to, const struct statx &status)
     (void)::futimens(to, times);
 }
 
+/// Owner and times of a link just made, set on the link itself (as cp -a keeps them); a link
+/// has no mode of its own. Failures are ignored as for files.
+void copyLinkMetadata(int dirFd, const char *name, const struct statx &status)
+{
+    (void)::fchownat(dirFd, name, status.stx_uid, status.stx_gid, AT_SYMLINK_NOFOLLOW);
+    const struct timespec times[2] = {{status.stx_atime.tv_sec, status.stx_atime.tv_nsec},
+                                      {status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec}};
+    (void)::utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW);
+}
+
 /// Owner, mode and times of a FIFO, socket or device node just made (never opened: a FIFO
 /// would block); failures are ignored as for files.
 void copyNodeMetadata(int dirFd, const char *name, const struct statx &status)
 {
-    (void)::fchownat(dirFd, name, status.stx_uid, status.stx_gid, AT_SYMLINK_NOFOLLOW);
     (void)::fchmodat(dirFd, name, status.stx_mode & 07777, 0);
-    const struct timespec times[2] = {{status.stx_atime.tv_sec, status.stx_atime.tv_nsec},
-                                      {status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec}};
-    (void)::utimensat(dirFd, name, times, AT_SYMLINK_NOFOLLOW);
+    copyLinkMetadata(dirFd, name, status);
 }
 
 std::expected<void, CopyError> writeAll(int fd, const char *data, qsizetype size)
@@ -779,11 +787,12 @@ std::expected<void, CopyError> copyData(const DataCopy &job, const Hooks &hooks,
             return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(lastError())));
     }
     if (job.expectedSize > 0 && written != job.expectedSize) {
+        // Another program wrote to the file (or cut it) meanwhile: the copy is of no moment of it.
+        // The sizes say nothing a person can act on (a growing log differs by a few bytes).
+        //: A copy failed: the file grew or shrank while it was read; the file's name
+        const QString changed = QCoreApplication::translate("ChunkedCopier", "\u201C%1\u201D changed while it was copied. Try again.");
         return std::unexpected(CopyError::writeFailed(
-            {QStringLiteral("Wrenfold.ChunkedCopier"), 1,
-             QCoreApplication::translate("ChunkedCopier", "Copy ended early: wrote %1 of %2 bytes.")
-                 .arg(written)
-                 .arg(job.expectedSize)}));
+            {QStringLiteral("Wrenfold.ChunkedCopier"), 1, changed.arg(platform::displaySafeText(platform::displayText(job.sourceName)))}));
     }
     if (job.verify) {
         // Drop the cached pages so that the read-back comes from the device.
@@ -881,8 +890,12 @@ std::expected<ChunkedCopier::Result, CopyError> copyLinkOrNode(const QString &so
     if (!made)
         return std::unexpected(made.error());
     const auto landed = nameCopy(destination, hooks, [&](const QString &, const QByteArray &bytes) {
-        if (link)
-            return ::symlink(target.constData(), bytes.constData()) == 0 ? 0 : errno;
+        if (link) {
+            if (::symlink(target.constData(), bytes.constData()) != 0)
+                return errno;
+            copyLinkMetadata(AT_FDCWD, bytes.constData(), status);
+            return 0;
+        }
         if (::mknod(bytes.constData(), status.stx_mode & (S_IFMT | 07777),
                     makedev(status.stx_rdev_major, status.stx_rdev_minor)) != 0)
             return errno;
@@ -1285,11 +1298,8 @@ std::expected<void, CopyError> FolderCopy::copyEntries(qsizetype levelIndex)
             target.truncate(n);
             if (::symlinkat(target.constData(), *destinationDir, name.constData()) != 0)
                 return std::unexpected(CopyError::entryNotMade(destinationPath(name), lastError()));
-            // A link keeps its owner and times, as `cp -a` keeps them; a link has no mode.
-            (void)::fchownat(*destinationDir, name.constData(), status->stx_uid, status->stx_gid, AT_SYMLINK_NOFOLLOW);
-            const struct timespec times[2] = {{status->stx_atime.tv_sec, status->stx_atime.tv_nsec},
-                                              {status->stx_mtime.tv_sec, status->stx_mtime.tv_nsec}};
-            (void)::utimensat(*destinationDir, name.constData(), times, AT_SYMLINK_NOFOLLOW);
+            // A link keeps its owner and times, as `cp -a` keeps them.
+            copyLinkMetadata(*destinationDir, name.constData(), *status);
             record(*status, Entry::Type::link, name, level.entry, target);
         } else if (isNode(mode)) {
             if (::mknodat(*destinationDir, name.constData(), mode & (S_IFMT | 07777),

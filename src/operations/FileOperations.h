@@ -199,6 +199,14 @@ public:
     /// before it trashes (it read the context before its first wait).
     static QCoro::Task<int> moveToTrash(QList<QUrl> urls, platform::UndoManager *undoManager, QString actionName,
                                         platform::UndoManager::Context undoContext);
+    /// A Move to Trash (outside a folder-rules pass, which keeps its own journal) notes each
+    /// item it trashed in a journal while it runs; the next start records one cut short by a
+    /// crash: one `trash` entry of what went (its Undo puts those back) and the rest marked
+    /// cancelled, so that it reads "Move to Trash interrupted — N of M done". Answers how
+    /// many it recorded. Once the history is open. GUI thread.
+    static QCoro::Task<int> recoverInterruptedTrashes();
+    /// Runs on the pool after each journal line of a Move to Trash (tests); empty removes it.
+    static void setTrashJournalLineHookForTesting(std::function<void()> hook);
     /// Lists the move of `pairs` (where it was, where it is in the Trash) as one finished
     /// `delete` operation in the transfer island; the way back is the info file the move wrote.
     static void rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs);
@@ -397,10 +405,12 @@ public:
     /// keeps both), then acted on, only after every answer is in. Skipped and merged sources
     /// are left out; a replaced item goes to the Trash, and one that cannot (or that holds the
     /// source) stays while the source takes a free name, with one beep and one notice. Empty
-    /// when the person cancelled. The disk is read on the user-initiated pool. GUI thread.
+    /// when the person cancelled. Each item replaced joins `step`, so that its undo puts it
+    /// back. The disk is read on the user-initiated pool. GUI thread.
     static QCoro::Task<QList<QUrl>> resolveCollisions(QList<QUrl> sources, QUrl destination,
                                                       MergeHandler mergeHandler = {},
-                                                      std::shared_ptr<int> counter = {});
+                                                      std::shared_ptr<int> counter = {},
+                                                      std::shared_ptr<TransferUndoStep> step = {});
     /// One choice per name of `names` (at least one), in their order: skip for each in a
     /// folder-rules pass; the island's card when a window shows the transfer island; else
     /// one alert whose answer holds for every name (Merge offered when every name is in
@@ -470,6 +480,10 @@ public:
     static std::expected<QUrl, platform::PosixError>
     uniqueDestination(const QString &name, const QUrl &folder, const QUrl &itemURL = {},
                       const std::function<bool(const QString &path)> &alsoTaken = {});
+    /// The `n`th copy name (from 1) of an item of that stem and extension: "stem copy.ext",
+    /// "stem copy 2.ext", with the stem shortened on a character boundary so that the whole
+    /// name fits in 255 bytes (an extension too long to leave room is cut as part of the name).
+    static QString copyName(const QString &stem, const QString &extension, int n);
 
     // ---- Folder helpers -------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityContext.h"
 #include "operations/FileTransferService.h"
+#include "operations/TransferUndoStep.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/Log.h"
@@ -196,7 +197,7 @@ QCoro::Task<QList<FileOperations::CollisionChoice>> FileOperations::askAboutColl
 }
 
 QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, QUrl destination, MergeHandler mergeHandler,
-                                                           std::shared_ptr<int> counter)
+                                                           std::shared_ptr<int> counter, std::shared_ptr<TransferUndoStep> step)
 {
     // Taken before the first wait; each later step opens a scope with it, never across a wait.
     const ActivityContext context = ActivityContext::current();
@@ -274,6 +275,8 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, 
             if (!trashed)
                 kept.append({collision.source, collision.target,
                              trashed.error().code == ENOTSUP ? KeptBecause::noTrash : KeptBecause::trashFailed});
+            else if (step)
+                step->addReplaced({{collision.target, *trashed}});
             break;
         }
         case Choice::merge: {

@@ -91,16 +91,19 @@ FileOperations::uniqueDestination(const QString &name, const QUrl &folder, const
     if (QUrl url = candidateURL(name); !isTaken(url))
         return url;
     const auto [stem, extension] = splitExtension(name, itemURL);
-    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
     for (int n = 1;; ++n) {
-        const QString mark = n == 1 ? QStringLiteral(" copy") : QStringLiteral(" copy %1").arg(n);
-        // A long name loses the end of its stem so that the mark fits; an extension too long to
-        // leave room for any stem is cut as part of the name.
-        const QString copyName = nameBytes(mark + suffix) < NAME_MAX ? fitted(stem, mark + suffix)
-                                                                     : fitted(stem + suffix, mark);
-        if (QUrl url = candidateURL(copyName); !isTaken(url))
+        if (QUrl url = candidateURL(copyName(stem, extension, n)); !isTaken(url))
             return url;
     }
+}
+
+QString FileOperations::copyName(const QString &stem, const QString &extension, int n)
+{
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    const QString mark = n == 1 ? QStringLiteral(" copy") : QStringLiteral(" copy %1").arg(n);
+    // A long name loses the end of its stem so that the mark fits; an extension too long to
+    // leave room for any stem is cut as part of the name.
+    return nameBytes(mark + suffix) < NAME_MAX ? fitted(stem, mark + suffix) : fitted(stem + suffix, mark);
 }
 
 } // namespace wf

@@ -77,11 +77,30 @@ std::optional<QString> nextFreePlace(const QString &name, const QString &folder,
 
 /// Clones each regular file of `sources` into `folder` under its free name and makes each link
 /// again as a link; anything else, and a file the file system will not clone, is left for the
-/// queue. A clone that fails otherwise is left out. Pool thread.
-CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised)
+/// queue. A clone that fails otherwise is left out. The links wait for the files: once anything
+/// of the paste goes to the queue (`othersQueued`, or a file that would not clone), they go
+/// with it, so that the paste stays one operation, one entry and one count. Pool thread.
+CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised, bool othersQueued)
 {
     CloneOutcome outcome;
+    QList<QUrl> links;
     for (const QUrl &source : sources) {
+        const std::optional<QString> from = platform::localPath(source);
+        const std::optional<QByteArray> bytes = from ? platform::nativePath(*from) : std::nullopt;
+        struct stat status {};
+        if (bytes && ::lstat(bytes->constData(), &status) == 0 && S_ISLNK(status.st_mode))
+            links.append(source);
+    }
+    QList<QUrl> files;
+    for (const QUrl &source : sources) {
+        if (!links.contains(source))
+            files.append(source);
+    }
+    for (const QUrl &source : files + links) {
+        if (links.contains(source) && (othersQueued || !outcome.queued.isEmpty())) {
+            outcome.queued.append(source);
+            continue;
+        }
         const std::optional<QString> from = platform::localPath(source);
         const std::optional<QByteArray> bytes = from ? platform::nativePath(*from) : std::nullopt;
         struct stat status {};
@@ -197,8 +216,10 @@ QCoro::Task<QList<QUrl>> FileOperations::performTransfer(QList<QUrl> sources, QU
     } else if (!direct.isEmpty()) {
         const QString folder = platform::localPathOrEmpty(destination);
         const QSet<QString> promised = FileTransferService::shared().promisedDestinations();
-        QFuture<CloneOutcome> cloning = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [direct, folder, promised] {
-            return cloneInto(direct, folder, promised);
+        const bool othersQueued = direct.size() < sources.size();
+        QFuture<CloneOutcome> cloning = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                                   [direct, folder, promised, othersQueued] {
+            return cloneInto(direct, folder, promised, othersQueued);
         });
         const CloneOutcome cloned = co_await cloning;
         placed = cloned.placed;
@@ -293,7 +314,7 @@ QCoro::Task<> FileOperations::mergeFolder(QUrl source, QUrl existing, bool isMov
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
         const ActivityContext::Scope scope(context);
-        resolving.emplace(resolveCollisions(contents, existing, std::move(nested)));
+        resolving.emplace(resolveCollisions(contents, existing, std::move(nested), nullptr, undoStep));
     }
     const QList<QUrl> resolved = co_await std::move(*resolving);
     if (!resolved.isEmpty()) {
@@ -346,7 +367,7 @@ QCoro::Task<int> FileOperations::copy(QList<QUrl> urls, QUrl folder, platform::U
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
         const ActivityContext::Scope scope(context);
-        resolving.emplace(resolveCollisions(sources, folder, std::move(merge), counter));
+        resolving.emplace(resolveCollisions(sources, folder, std::move(merge), counter, step));
     }
     const QList<QUrl> resolved = co_await std::move(*resolving);
     qsizetype placed = 0;
@@ -445,7 +466,7 @@ QCoro::Task<QList<QUrl>> FileOperations::paste(FileClipboard *clipboard, QUrl fo
     std::optional<QCoro::Task<QList<QUrl>>> resolving;
     {
         const ActivityContext::Scope scope(context);
-        resolving.emplace(resolveCollisions(sources, folder, std::move(merge)));
+        resolving.emplace(resolveCollisions(sources, folder, std::move(merge), nullptr, step));
     }
     const QList<QUrl> resolved = co_await std::move(*resolving);
     if (resolved.isEmpty()) {

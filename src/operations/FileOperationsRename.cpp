@@ -49,12 +49,8 @@ std::optional<QString> freeCopyName(const QString &folder, const QString &stem, 
                                     const QSet<QString> &tried)
 {
     for (int n = 1; n <= kMaxCopyNumber; ++n) {
-        QString name = stem + QLatin1String(" copy");
-        if (n > 1)
-            name += u' ' + QString::number(n);
-        if (!extension.isEmpty())
-            name += u'.' + extension;
-        const QString candidate = platform::appendingPathComponent(folder, name);
+        // Fitted to the disk's longest name, as a paste's free name is.
+        const QString candidate = platform::appendingPathComponent(folder, FileOperations::copyName(stem, extension, n));
         if (!tried.contains(candidate) && !platform::existsWithoutFollowingLinks(candidate))
             return candidate;
     }

@@ -8,6 +8,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
 #include "diskspace/DiskSpaceService.h"
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
@@ -19,16 +20,21 @@
 #include "operations/TrashJournal.h"
 #include "operations/UndoReport.h"
 #include "operations/UndoSentinel.h"
+#include "platform/GuardedContinuation.h"
+#include "platform/LineJournal.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/Trash.h"
 #include "platform/UndoManager.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace wf {
@@ -75,20 +81,84 @@ std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const 
     return inTrash;
 }
 
-/// Trashes `urls` one after the other, each noted in a folder-rules pass's `journal` (trashOne()).
-/// Pool thread; no activity context.
-TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJournal> &journal)
+// ---- The journal of a Move to Trash ------------------------------------------------------------
+//
+// Its head lists the items; one line per item trashed follows, written once the item is in the
+// Trash. A journal left by a dead process is what it did before it died.
+
+constexpr char kTrashJournalSuffix[] = ".trash";
+
+QString trashJournalFolder()
+{
+    return platform::dataDir() + QStringLiteral("/TransferJournals");
+}
+
+std::function<void()> &trashJournalLineHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::shared_ptr<platform::LineJournal> startTrashJournal(const QList<QUrl> &urls)
+{
+    QJsonArray items;
+    for (const QUrl &url : urls)
+        items.append(platform::localPathOrEmpty(url));
+    const QString name = QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(kTrashJournalSuffix);
+    return platform::LineJournal::start(trashJournalFolder(), name,
+                                        {{QStringLiteral("kind"), QStringLiteral("trash")}, {QStringLiteral("items"), items}});
+}
+
+/// Trashes `urls` one after the other, each noted in a folder-rules pass's `journal` (trashOne())
+/// and, once in the Trash, in `notes`. Pool thread; no activity context.
+TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJournal> &journal, platform::LineJournal *notes)
 {
     TrashOutcome outcome;
     TrashChooser chooser;
     for (const QUrl &url : urls) {
         const std::expected<QUrl, platform::PosixError> trashed = trashOne(chooser, url, journal);
-        if (trashed)
-            outcome.trashed.append({url, *trashed});
-        else
+        if (!trashed) {
             outcome.failures.append({url, trashed.error()});
+            continue;
+        }
+        outcome.trashed.append({url, *trashed});
+        if (notes) {
+            notes->append({{QStringLiteral("from"), platform::localPathOrEmpty(url)},
+                           {QStringLiteral("to"), platform::localPathOrEmpty(*trashed)}});
+            if (trashJournalLineHook())
+                trashJournalLineHook()();
+        }
     }
     return outcome;
+}
+
+/// A Move to Trash a dead process left: the items it was given, and (where each was, where it
+/// is in the Trash) for those it trashed.
+struct InterruptedTrash {
+    QString file;
+    QStringList items;
+    QList<std::pair<QString, QString>> trashed;
+};
+
+/// Reads the journals no live Move to Trash holds. Pool thread; blocks on the disk.
+QList<InterruptedTrash> readInterruptedTrashes()
+{
+    QList<InterruptedTrash> found;
+    for (const platform::LineJournal::Left &left : platform::LineJournal::left(trashJournalFolder(), QLatin1String(kTrashJournalSuffix))) {
+        InterruptedTrash trash{left.file, {}, {}};
+        for (const QJsonValue &item : left.lines.first().value(QStringLiteral("items")).toArray())
+            trash.items.append(item.toString());
+        for (qsizetype i = 1; i < left.lines.size(); ++i) {
+            const QJsonObject &line = left.lines.at(i);
+            const QString from = line.value(QStringLiteral("from")).toString();
+            const QString to = line.value(QStringLiteral("to")).toString();
+            // Only what the journal listed, and only what is still in the Trash where it went.
+            if (trash.items.contains(from) && platform::existsWithoutFollowingLinks(to))
+                trash.trashed.append({from, to});
+        }
+        found.append(trash);
+    }
+    return found;
 }
 
 /// What putting items back from the Trash did.
@@ -214,8 +284,12 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     if (sources.isEmpty())
         co_return 0;
 
+    // A rules pass keeps a journal of its own.
+    const std::shared_ptr<platform::LineJournal> notes = context.inRulesPass ? nullptr : startTrashJournal(sources);
     QFuture<TrashOutcome> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                           [sources, journal = context.currentPassJournal] { return trashNow(sources, journal); });
+                                                           [sources, journal = context.currentPassJournal, notes] {
+                                                               return trashNow(sources, journal, notes.get());
+                                                           });
     const TrashOutcome outcome = co_await job;
 
     QList<QUrl> withoutTrash;
@@ -278,7 +352,63 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
             FileOperations::restoreFromTrash(left, undo.data(), actionName);
         });
     }
+    // The journal goes once the entry is on disk; the caller need not wait for that.
+    if (notes)
+        platform::whenFinished(ActivityLog::shared().store().writesDrained(), &UndoSentinel::shared(), [notes] { notes->finish(); });
     co_return int(outcome.trashed.size()) + deleted;
+}
+
+void FileOperations::setTrashJournalLineHookForTesting(std::function<void()> hook)
+{
+    trashJournalLineHook() = std::move(hook);
+}
+
+QCoro::Task<int> FileOperations::recoverInterruptedTrashes()
+{
+    // Once the history is open and this start's replayed writes are in.
+    QFuture<void> opened = ActivityLog::shared().store().writesDrained();
+    co_await opened;
+    QFuture<QList<InterruptedTrash>> reading =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [] { return readInterruptedTrashes(); });
+    const QList<InterruptedTrash> found = co_await reading;
+    int recorded = 0;
+    for (const InterruptedTrash &trash : found) {
+        // Its entry reached the history before the end (a kill while the journal went): done.
+        const QList<ActivityEntry> &recent = ActivityLog::shared().recent();
+        const bool known = !trash.trashed.isEmpty() && std::ranges::any_of(recent, [&trash](const ActivityEntry &entry) {
+            return entry.kind == ActivityKind::trash
+                && std::ranges::any_of(entry.items, [&trash](const ActivityItem &item) { return item.to == trash.trashed.first().second; });
+        });
+        if (known || trash.trashed.isEmpty()) {
+            platform::LineJournal::remove(trash.file);
+            continue;
+        }
+        qCInfo(lcTrash) << "a move to the Trash was cut short:" << trash.trashed.size() << "of" << trash.items.size() << "trashed";
+        QList<ActivityItem> items;
+        QSet<QString> went;
+        for (const auto &[from, to] : trash.trashed) {
+            items.append(ActivityItem::make(platform::fileUrl(from), platform::fileUrl(to)));
+            went.insert(from);
+        }
+        for (const QString &item : trash.items) {
+            if (went.contains(item))
+                continue;
+            ActivityItem left = ActivityItem::make(platform::fileUrl(item), std::nullopt);
+            left.cancelled = true;
+            items.append(left);
+        }
+        ActivityContext context = ActivityContext::current();
+        context.actor = ActivityActor::user();
+        {
+            const ActivityContext::Scope scope(context);
+            ActivityLog::log(ActivityKind::trash, items);
+        }
+        QFuture<void> drained = ActivityLog::shared().store().writesDrained();
+        co_await drained;
+        platform::LineJournal::remove(trash.file);
+        ++recorded;
+    }
+    co_return recorded;
 }
 
 void FileOperations::rememberPutBack(const QList<std::pair<QUrl, QUrl>> &pairs)

@@ -12,11 +12,15 @@
 #include "operations/FileOperations.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/TrashFolders.h"
+#include "operations/UndoSentinel.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "platform/Trash.h"
+#include "platform/UndoManager.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 #include <QCoro/QCoroFuture>
@@ -116,9 +120,12 @@ PutBackOutcome putBackNow(const QList<QUrl> &urls)
 
 } // namespace
 
-QCoro::Task<int> putBack(QList<QUrl> urls)
+QCoro::Task<int> putBack(QList<QUrl> urls, platform::UndoManager *undoManager)
 {
     const ActivityContext context = ActivityContext::current();
+    const QPointer<platform::UndoManager> undo(undoManager);
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
     QFuture<PutBackOutcome> job =
         platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [urls] { return putBackNow(urls); });
     const PutBackOutcome outcome = co_await job;
@@ -131,6 +138,19 @@ QCoro::Task<int> putBack(QList<QUrl> urls)
     }
     const ActivityContext::Scope scope(context);
     ActivityLog::log(ActivityKind::putBack, items);
+    if (undo && !back.isEmpty()) {
+        QList<QUrl> places;
+        for (const auto &[from, to] : back)
+            places.append(to);
+        //: Undo action name for putting items back out of the Trash
+        const QString name = QCoreApplication::translate("FileOperations", "Put Back", "Undo action name");
+        // The undo sends them to the Trash again, which registers the redo that brings them back.
+        undo->registerUndo(&UndoSentinel::shared(), [places, undo, name] {
+            FileOperations::moveToTrash(places, undo.data(), name);
+        }, undoContext);
+        if (undoContext == platform::UndoManager::Context::normal)
+            undo->setActionName(name);
+    }
     co_return int(back.size());
 }
 

@@ -14,14 +14,20 @@
 
 namespace wf {
 
+namespace platform {
+class UndoManager;
+}
+
 /// Moves each listed item of a Trash's "files/" folder back to where its info file says it
 /// came from, recreating missing parent folders, never over an item: a taken place gives
 /// "Report 2.pdf", "Report 3.pdf", a folder "Photos 2". An item without a usable info file
 /// stays, and so does one whose move fails. The info file of each item that came back is
 /// removed, and each is noted for wasPutBack(). One `putBack` entry covers the items that came
 /// back (none when nothing did).
-/// Answers how many came back. GUI thread; the moves run in one job on the user-initiated pool.
-QCoro::Task<int> putBack(QList<QUrl> urls);
+/// With `undoManager`, what came back makes the step "Put Back", whose undo sends it to the
+/// Trash again. Answers how many came back. GUI thread; the moves run in one job on the
+/// user-initiated pool.
+QCoro::Task<int> putBack(QList<QUrl> urls, platform::UndoManager *undoManager = nullptr);
 
 /// What Put Back brought out of the Trash, for the undo of the trash that put each item there:
 /// an item Put Back returned is no longer that step's to bring back. Keyed by the item's

@@ -105,7 +105,12 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
             : tr("Transfer failed");
         const auto firstFailed = std::ranges::find(subject.items, FileTransferItemStatus::failed, &FileTransferItem::status);
         if (firstFailed != subject.items.end() && firstFailed->error) {
-            summary.subtitle = *firstFailed->error;
+            // A reason from the disk ("No space left on device") says nothing of which item it
+            // stopped: the item comes first unless the reason names it already.
+            const QString &error = *firstFailed->error;
+            const QString name = platform::displayText(platform::lastPathComponent(platform::urlPath(firstFailed->source)));
+            //: Transfer island detail: the item that failed, then why
+            summary.subtitle = name.isEmpty() || error.contains(name) ? error : tr("\u201C%1\u201D: %2").arg(name, error);
         } else {
             const auto failed = std::ranges::count(subject.items, FileTransferItemStatus::failed, &FileTransferItem::status);
             //: Transfer island detail; plural-aware count of failed items

@@ -1,9 +1,11 @@
 #include "operations/TransferUndoStep.h"
 
+#include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
 #include "operations/TransferPlacement.h"
+#include "operations/TrashJournal.h"
 #include "operations/UndoReport.h"
 #include "operations/UndoSentinel.h"
 #include "platform/AlertService.h"
@@ -64,6 +66,15 @@ std::function<void()> copyUndoHandler(QList<QUrl> copies, QFuture<QList<CopyFing
     return [copies, made, undoManager, actionName] { undoCopies(copies, made, undoManager, actionName); };
 }
 
+std::function<void()> replacingUndoHandler(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made,
+                                           QList<std::pair<QUrl, QUrl>> replaced,
+                                           QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    return [copies, made, replaced, undoManager, actionName] {
+        undoReplacingCopies(copies, made, replaced, undoManager, actionName);
+    };
+}
+
 QString shownName(const QUrl &url)
 {
     return platform::displayText(platform::urlFileName(url));
@@ -93,6 +104,121 @@ QCoro::Task<bool> confirmTrashingChanged(QList<QUrl> changed)
     alert.cancelButton = 1;
     QFuture<int> asked = platform::AlertService::shared().ask(alert);
     co_return co_await asked == 0;
+}
+
+/// The copies an undo may send to the Trash: those still there, once the person agreed to
+/// trash the ones changed since they were made (`declined` when they did not); the copies that
+/// are gone are in the report.
+struct CheckedCopies {
+    QList<QUrl> present;
+    bool declined = false;
+    UndoReport report;
+};
+
+QCoro::Task<CheckedCopies> checkCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made)
+{
+    CheckedCopies checked;
+    const QList<CopyFingerprint> before = co_await made;
+    QFuture<QList<CopyFingerprint>> reading =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [copies] { return readAll(copies); });
+    const QList<CopyFingerprint> now = co_await reading;
+    QList<QUrl> changed;
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        const CopyFingerprint &current = now.at(i);
+        if (!current.exists) {
+            checked.report.addFailure(UndoReport::Verb::trashCopy, copies.at(i), platform::PosixError::fromErrno(ENOENT));
+            continue;
+        }
+        checked.present.append(copies.at(i));
+        if (i < before.size() && before.at(i) != current)
+            changed.append(copies.at(i));
+    }
+    if (!changed.isEmpty()) {
+        QCoro::Task<bool> asking = confirmTrashingChanged(changed);
+        checked.declined = !co_await std::move(asking);
+    }
+    co_return checked;
+}
+
+/// Sends `urls` to the Trash as a part of a step that is not theirs (no step of its own is
+/// registered); answers (where each was, where it is in the Trash) for those that went. In the
+/// caller's activity context.
+QCoro::Task<QList<std::pair<QUrl, QUrl>>> trashNoting(QList<QUrl> urls, QString actionName)
+{
+    ActivityContext context = ActivityContext::current();
+    const auto journal = std::make_shared<TrashJournal>();
+    context.currentTrashJournal = journal;
+    std::optional<QCoro::Task<int>> trashing;
+    {
+        const ActivityContext::Scope scope(context);
+        trashing.emplace(FileOperations::moveToTrash(urls, nullptr, actionName));
+    }
+    co_await std::move(*trashing);
+    co_return journal->snapshot();
+}
+
+/// What swapThroughTrash() did: (where each was, where it is in the Trash) for the items that
+/// went, and where each item that came back is now.
+struct Swapped {
+    QList<std::pair<QUrl, QUrl>> trashed;
+    QList<QUrl> back;
+};
+
+/// Sends `leaving` to the Trash, then brings `returning` (where each was, where it is in the
+/// Trash) back, so that what comes back finds its names free; one activity group in `context`,
+/// as a part of a step that is not theirs.
+QCoro::Task<Swapped> swapThroughTrash(QList<QUrl> leaving, QList<std::pair<QUrl, QUrl>> returning, QString actionName,
+                                      ActivityContext context)
+{
+    auto swapped = std::make_shared<Swapped>();
+    std::optional<QCoro::Task<>> grouped;
+    {
+        const ActivityContext::Scope scope(context);
+        grouped.emplace(ActivityLog::grouping([leaving, returning, actionName, swapped]() -> QCoro::Task<> {
+            const ActivityContext inGroup = ActivityContext::current();
+            if (!leaving.isEmpty()) {
+                QCoro::Task<QList<std::pair<QUrl, QUrl>>> trashing = trashNoting(leaving, actionName);
+                swapped->trashed = co_await std::move(trashing);
+            }
+            if (returning.isEmpty())
+                co_return;
+            std::optional<QCoro::Task<FileOperations::TrashRestoreOutcome>> restoring;
+            {
+                const ActivityContext::Scope scope(inGroup);
+                restoring.emplace(FileOperations::restoreFromTrash(returning, nullptr, actionName));
+            }
+            const FileOperations::TrashRestoreOutcome restored = co_await std::move(*restoring);
+            for (const auto &[inTrash, now] : restored.restored)
+                swapped->back.append(now);
+        }));
+    }
+    co_await std::move(*grouped);
+    co_return *swapped;
+}
+
+/// The redo of undoReplacingCopies(): the items it put back (`originals`, where they are now)
+/// go to the Trash again first, so that the copies (`copiesInTrash`, where each was and where
+/// it is in the Trash) come back under their own names.
+QCoro::Task<> redoReplacingCopies(QList<std::pair<QUrl, QUrl>> copiesInTrash, QList<QUrl> originals,
+                                  QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    QCoro::Task<Swapped> swapping = swapThroughTrash(originals, copiesInTrash, actionName, ActivityContext::current());
+    const Swapped swapped = co_await std::move(swapping);
+    if (!undoManager)
+        co_return;
+    if (swapped.trashed.isEmpty() && swapped.back.isEmpty()) {
+        undoManager->reinstate(&UndoSentinel::shared(), [copiesInTrash, originals, undoManager, actionName] {
+            redoReplacingCopies(copiesInTrash, originals, undoManager, actionName);
+        }, undoContext);
+        co_return;
+    }
+    const QList<QUrl> back = swapped.back;
+    const QFuture<QList<CopyFingerprint>> made = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                                            [back] { return readAll(back); });
+    undoManager->registerUndo(&UndoSentinel::shared(), replacingUndoHandler(back, made, swapped.trashed, undoManager, actionName),
+                              undoContext);
 }
 
 } // namespace
@@ -133,6 +259,11 @@ TransferUndoStep::TransferUndoStep(platform::UndoManager *undoManager, QString c
 void TransferUndoStep::addMoved(const Pairs &pairs)
 {
     m_moved.append(pairs);
+}
+
+void TransferUndoStep::addReplaced(const Pairs &pairs)
+{
+    m_replaced.append(pairs);
 }
 
 void TransferUndoStep::addCopies(const QList<QUrl> &copies, const QHash<QUrl, CopyFingerprint> &made)
@@ -232,7 +363,7 @@ void TransferUndoStep::registerIfDone()
 {
     if (!m_sealed || !m_pending.isEmpty() || m_registered || !m_undo)
         return;
-    if (m_moved.isEmpty() && m_copies.isEmpty() && m_madeFolder.isEmpty())
+    if (m_moved.isEmpty() && m_copies.isEmpty() && m_madeFolder.isEmpty() && m_replaced.isEmpty())
         return;
     m_registered = true;
     const QString name = m_name.isEmpty() ? stepName(m_copyName, m_moved.size(), m_copies.size()) : m_name;
@@ -264,16 +395,21 @@ void TransferUndoStep::registerIfDone()
               }
               return prints;
           });
-    const std::function<void()> trashing = copyUndoHandler(copies, made, undo, name);
+    // Moved items go back on their own way: what they replaced stays in the Trash, from where
+    // Put Back brings it.
+    const Pairs replaced = moved.isEmpty() && madeFolder.isEmpty() ? m_replaced : Pairs();
+    const std::function<void()> trashing = replaced.isEmpty()
+        ? copyUndoHandler(copies, made, undo, name)
+        : replacingUndoHandler(copies, made, replaced, undo, name);
     undo->registerUndo(
         &UndoSentinel::shared(),
-        [moved, copies, undo, moveName, trashing, madeFolder] {
+        [moved, copies, replaced, undo, moveName, trashing, madeFolder] {
             // Each is started now: it reads the undo manager's context before it first waits.
             if (!madeFolder.isEmpty())
                 moveOutOfMadeFolder(moved, madeFolder, false, undo, moveName);
             else if (!moved.isEmpty())
                 FileOperations::moveBack(moved, undo.data(), moveName);
-            if (!copies.isEmpty())
+            if (!copies.isEmpty() || !replaced.isEmpty())
                 trashing();
         },
         m_context);
@@ -351,36 +487,18 @@ QCoro::Task<> undoCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> mad
     const platform::UndoManager::Context undoContext =
         undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
     const ActivityContext context = ActivityContext::current();
-    const QList<CopyFingerprint> before = co_await made;
-    QFuture<QList<CopyFingerprint>> reading =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [copies] { return readAll(copies); });
-    const QList<CopyFingerprint> now = co_await reading;
-
-    UndoReport report;
-    QList<QUrl> present;
-    QList<QUrl> changed;
-    for (qsizetype i = 0; i < copies.size(); ++i) {
-        const CopyFingerprint &current = now.at(i);
-        if (!current.exists) {
-            report.addFailure(UndoReport::Verb::trashCopy, copies.at(i), platform::PosixError::fromErrno(ENOENT));
-            continue;
-        }
-        present.append(copies.at(i));
-        if (i < before.size() && before.at(i) != current)
-            changed.append(copies.at(i));
-    }
+    QCoro::Task<CheckedCopies> checking = checkCopies(copies, made);
+    const CheckedCopies checked = co_await std::move(checking);
     const auto keepStep = [&] {
         if (undoManager)
             undoManager->reinstate(&UndoSentinel::shared(), copyUndoHandler(copies, made, undoManager, actionName), undoContext);
     };
-    if (!changed.isEmpty()) {
-        QCoro::Task<bool> asking = confirmTrashingChanged(changed);
-        if (!co_await std::move(asking)) {
-            keepStep(); // the person kept them: nothing of the step was done
-            co_return;
-        }
+    if (checked.declined) {
+        keepStep(); // the person kept them: nothing of the step was done
+        co_return;
     }
-    report.show();
+    checked.report.show();
+    const QList<QUrl> present = checked.present;
     if (present.isEmpty()) {
         keepStep();
         co_return;
@@ -399,4 +517,42 @@ QCoro::Task<> undoCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> mad
         keepStep();
 }
 
+QCoro::Task<> undoReplacingCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made,
+                                  QList<std::pair<QUrl, QUrl>> replaced, QPointer<platform::UndoManager> undoManager,
+                                  QString actionName)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    const ActivityContext context = ActivityContext::current();
+    const auto keepStep = [&] {
+        if (undoManager)
+            undoManager->reinstate(&UndoSentinel::shared(), replacingUndoHandler(copies, made, replaced, undoManager, actionName),
+                                   undoContext);
+    };
+    QList<QUrl> present;
+    if (!copies.isEmpty()) {
+        QCoro::Task<CheckedCopies> checking = checkCopies(copies, made);
+        const CheckedCopies checked = co_await std::move(checking);
+        if (checked.declined) {
+            keepStep();
+            co_return;
+        }
+        checked.report.show();
+        present = checked.present;
+    }
+    // The copies leave first: the replaced items come back under their own names.
+    QCoro::Task<Swapped> swapping = swapThroughTrash(present, replaced, actionName, context);
+    const Swapped swapped = co_await std::move(swapping);
+    if (!undoManager)
+        co_return;
+    if (swapped.trashed.isEmpty() && swapped.back.isEmpty()) {
+        keepStep();
+        co_return;
+    }
+    const QList<std::pair<QUrl, QUrl>> inTrash = swapped.trashed;
+    const QList<QUrl> back = swapped.back;
+    undoManager->registerUndo(&UndoSentinel::shared(), [inTrash, back, undoManager, actionName] {
+        redoReplacingCopies(inTrash, back, undoManager, actionName);
+    }, undoContext);
+}
 } // namespace wf

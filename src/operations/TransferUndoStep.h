@@ -54,6 +54,10 @@ public:
     /// that made it, before anyone else could change it); a copy missing from `made` is read
     /// when the step is registered.
     void addCopies(const QList<QUrl> &copies, const QHash<QUrl, CopyFingerprint> &made = {});
+    /// Items a Replace sent to the Trash, each as (where it was, where it is in the Trash): the
+    /// undo puts them back once the copies have left their names, and the redo replaces them
+    /// again.
+    void addReplaced(const Pairs &pairs);
     /// A queued copy or move of the transfer service: its completed items join when it ends
     /// (at once when it has ended already), a copy's as copies, a move's as moved items.
     void addQueued(const QUuid &operationID);
@@ -81,6 +85,7 @@ private:
     QString m_name;
     QUrl m_madeFolder;
     Pairs m_moved;
+    Pairs m_replaced;
     QList<QUrl> m_copies;
     QHash<QUrl, CopyFingerprint> m_made; ///< the copies as they were made, as far as known
     QSet<QUuid> m_pending;
@@ -107,6 +112,14 @@ struct SealedAtExit {
 /// nothing went to the Trash the step goes back on its stack. GUI thread.
 QCoro::Task<> undoCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made,
                          QPointer<platform::UndoManager> undoManager, QString actionName);
+
+/// The undo of copies that replaced items: the copies go to the Trash as undoCopies() sends
+/// them, then each item of `replaced` (where it was, where it is in the Trash) comes back under
+/// its name; the redo sends those items to the Trash again and brings the copies back. When
+/// nothing of it could be done the step goes back on its stack. GUI thread.
+QCoro::Task<> undoReplacingCopies(QList<QUrl> copies, QFuture<QList<CopyFingerprint>> made,
+                                  QList<std::pair<QUrl, QUrl>> replaced, QPointer<platform::UndoManager> undoManager,
+                                  QString actionName);
 
 /// The undo of items moved into a folder made for them: moves them back (one alert for what
 /// could not move, one notice for what landed under another name), then removes the folder when

@@ -121,7 +121,7 @@ QCoro::Task<> trashTargets(QList<QUrl> targets, QPointer<BrowserState> pane)
 
 QCoro::Task<> putBackTargets(QList<QUrl> targets, QPointer<BrowserState> pane)
 {
-    QCoro::Task<int> puttingBack = wf::putBack(targets);
+    QCoro::Task<int> puttingBack = wf::putBack(targets, pane ? pane->keyWindowUndoManager() : nullptr);
     if (co_await std::move(puttingBack) == 0)
         platform::beep();
     if (pane)

@@ -39,6 +39,15 @@ ActivityEntry withBytes(ActivityEntry entry, std::optional<qint64> bytes)
     return entry;
 }
 
+/// The entry with each item marked cancelled, as a copy stopped before anything landed.
+ActivityEntry cancelledEntry(ActivityEntry entry)
+{
+    for (ActivityItem &item : entry.items)
+        item.cancelled = true;
+    entry.status = entry.derivedStatus();
+    return entry;
+}
+
 ActivityEntry undoing(ActivityEntry entry)
 {
     entry.undoes = 99;
@@ -94,6 +103,10 @@ TEST_P(ActivityEntryTextsTest, SummariesByKindCountAndShape)
          QStringLiteral("Copied 3 files to Documents \u203A Invoices")},
         {"copy of three, 12 MB", withBytes(entryOf(ActivityKind::copy, files(3, desktop, invoices), invoices), 12'000'000),
          QStringLiteral("Copied 3 files (%1) to Documents \u203A Invoices").arg(platform::formattedByteCount(12'000'000))},
+        {"a cancelled copy of one claims nothing copied", cancelledEntry(withBytes(entryOf(ActivityKind::copy, files(1, desktop, invoices), invoices), 1'200'000'000)),
+         QStringLiteral("Copy of “%1” cancelled").arg(iso(QStringLiteral("f0.txt")))},
+        {"a cancelled copy of three", cancelledEntry(entryOf(ActivityKind::copy, files(3, desktop, invoices), invoices)),
+         QStringLiteral("Copy of 3 files cancelled")},
         {"trash of one", entryOf(ActivityKind::trash, files(1, desktop, {})), QStringLiteral("Moved “%1” to the Trash").arg(iso(QStringLiteral("f0.txt")))},
         {"trash of three", entryOf(ActivityKind::trash, files(3, desktop, {})), QStringLiteral("Moved 3 items to the Trash")},
         {"deleted for good, one", entryOf(ActivityKind::deleteForever, files(1, desktop, {})),

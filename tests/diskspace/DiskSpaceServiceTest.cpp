@@ -618,7 +618,7 @@ TEST_F(DiskSpaceServiceTest, CacheWritesEndInTheOrderTheyWereAskedFor)
     EXPECT_EQ(writes.load(), 2);
 }
 
-TEST_F(DiskSpaceServiceTest, TheTrashIsMeasuredByTheLengthsItsItemsShow)
+TEST_F(DiskSpaceServiceTest, TheTrashIsMeasuredByTheSpaceEmptyingItFrees)
 {
     QSignalSpy measured(&service, &Service::trashBytesChanged);
     service.refreshTrashSize({});
@@ -634,7 +634,15 @@ TEST_F(DiskSpaceServiceTest, TheTrashIsMeasuredByTheLengthsItsItemsShow)
     tree.symlink(QStringLiteral("media/Vol/home/.local/share/Trash/files/folder/link"), QStringLiteral("/nowhere"));
     service.refreshTrashSize({platform::fileUrl(files)});
     ASSERT_TRUE(waitUntil([&] { return !service.isRefreshing(); }));
-    EXPECT_EQ(*service.trashBytes(), 50 * 1024 * 1024 + 1008 + qint64(QStringLiteral("/nowhere").size()));
+    // The blocks each item takes, as du counts them: a sparse file of 50 MB takes next to none.
+    qint64 allocated = 0;
+    for (const char *item : {"sparse.img", "folder/a.txt", "folder/link"}) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(files + u'/' + QLatin1String(item)).constData(), &status), 0) << item;
+        allocated += qint64(status.st_blocks) * 512;
+    }
+    EXPECT_LT(allocated, 1024 * 1024) << "the file system keeps the hole";
+    EXPECT_EQ(*service.trashBytes(), allocated);
     ASSERT_TRUE(service.bootCapacity());
     EXPECT_EQ(service.bootCapacity()->total, Service::capacityOf(tree(QStringLiteral("media/Vol")))->total);
     EXPECT_GT(service.bootCapacity()->available, 0);

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace wf;
 using namespace wf::test;
 
@@ -309,6 +312,36 @@ TEST_F(ActivityFileHistoryTest, WhereAResultIsNow)
     EXPECT_EQ(entry.currentLocation(), std::nullopt) << "only the first eight are looked at";
     ASSERT_EQ(::rename(QFile::encodeName(at("w/2")).constData(), QFile::encodeName(at("w/sub/2")).constData()), 0);
     EXPECT_EQ(entry.currentLocation(), url("w/sub/2")) << "found within its folder's subtree";
+}
+
+TEST_F(ActivityFileHistoryTest, AStagingNameOrAFileBornAfterTheEntryIsNotWhatTheEntryBecame)
+{
+    using Availability = ActivityAvailability;
+    tree.dir(QStringLiteral("w/copy"));
+    const ActivityEntry entry = recorded(ActivityKind::copy, {ActivityItem::make(url("v/copy"), url("w/copy"))});
+    ASSERT_TRUE(entry.items.value(0).fileID.has_value());
+    struct statx status {};
+    const bool births = ::statx(AT_FDCWD, QFile::encodeName(at("w/copy")).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &status) == 0
+        && (status.stx_mask & STATX_BTIME);
+
+    // Renamed since: followed, where the disk tells when the folder was born.
+    ASSERT_EQ(::rename(QFile::encodeName(at("w/copy")).constData(), QFile::encodeName(at("w/kept")).constData()), 0);
+    if (births) {
+        EXPECT_EQ(entry.currentLocation(), url("w/kept"));
+        EXPECT_EQ(ActivityActions::availability(entry), Availability::moved);
+    }
+    // The same number on a file born after the entry (an entry of an hour ago, here) is another file.
+    ActivityEntry older = entry;
+    older.date = entry.date.addSecs(-3600);
+    EXPECT_EQ(older.currentLocation(), std::nullopt);
+    EXPECT_EQ(ActivityActions::availability(older), Availability::gone);
+
+    // Under a copy's staging name it is never what the entry became.
+    const QString staging = QStringLiteral("w/.wrenfold-partial-21863-1f2e");
+    ASSERT_EQ(::rename(QFile::encodeName(at("w/kept")).constData(), QFile::encodeName(at(staging)).constData()), 0);
+    EXPECT_EQ(entry.currentLocation(), std::nullopt);
+    EXPECT_EQ(ActivityActions::availability(entry), Availability::gone);
+    EXPECT_TRUE(ActivityActions::existingURLs(entry).isEmpty());
 }
 
 } // namespace

@@ -436,7 +436,7 @@ TEST(ChunkedCopier, aFailedCopyLeavesNothingAndNamesTheFault)
                      file.write("more");
              };
          },
-         CopyError::Kind::writeFailed, QStringLiteral("Copy ended early: wrote %1 of %2 bytes.").arg(3 * kMiB + 4).arg(3 * kMiB)},
+         CopyError::Kind::writeFailed, QStringLiteral("“data.bin” changed while it was copied. Try again.")},
         {"mismatchInALargeFile", false, true, [](FaultyCalls &c, auto &, auto &) { c.flipWriteNumber = 7; },
          CopyError::Kind::verificationFailed,
          QStringLiteral("The copy of “data.bin” did not match the original, so it was removed. The original is untouched."),

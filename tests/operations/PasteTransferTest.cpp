@@ -192,10 +192,10 @@ TEST_F(PasteTransfer, placesAtOnceOnlyWhatNeedsNoQueue)
         {"move, one file system, always", always, false, true, {"a.txt", "link"}, {}, "move", "Move 2 Items"},
         {"move, another file system", never, true, true, {}, {"move: a.txt, link"}, "", ""},
         {"copy, one file system, never: a clone where the file system clones, a link at once", never, false, false,
-         clones ? QStringList{"a.txt", "link"} : QStringList{"link"}, clones ? QStringList() : QStringList{"copy: a.txt"},
-         // Where the file is queued, the step waits for the queued copy to end: here at once,
-         // as the runner does nothing, with nothing copied, so the step holds the link alone.
-         "copy", clones ? "Paste 2 Items" : "Paste"},
+         // Where the file is queued, the link goes with it, so that the paste stays one
+         // operation; the runner here does nothing, so nothing lands and no step is made.
+         clones ? QStringList{"a.txt", "link"} : QStringList(), clones ? QStringList() : QStringList{"copy: a.txt, link"},
+         clones ? "copy" : "", clones ? "Paste 2 Items" : ""},
         {"copy, one file system, always", always, false, false, {}, {"copy: a.txt, link"}, "", ""},
         {"copy, another file system, never", never, true, false, {}, {"copy: a.txt, link"}, "", ""},
         {"copy, another file system, always", always, true, false, {}, {"copy: a.txt, link"}, "", ""},
@@ -275,6 +275,45 @@ TEST_F(PasteTransfer, undoOfACopyTrashesTheCopiesUnderTheGivenName)
     EXPECT_EQ(found(at(QStringLiteral("src"))), (QStringList{"./a", "./one", "./three", "./two"}));
 }
 
+TEST_F(PasteTransfer, aPasteHoldingALinkIsOneEntryAndTheLinkKeepsItsTimes)
+{
+    tree.file(QStringLiteral("src/a.txt"), "a");
+    tree.file(QStringLiteral("src/b.txt"), "b");
+    tree.symlink(QStringLiteral("src/link"), QStringLiteral("a.txt"));
+    tree.dir(QStringLiteral("dest"));
+    // The link's own times, well in the past, as cp -a would keep them.
+    ASSERT_EQ(test::run(QStringLiteral("touch"), {QStringLiteral("-h"), QStringLiteral("-d"), QStringLiteral("2001-02-03 04:05:06.789"),
+                                                  at(QStringLiteral("src/link"))}).exitCode, 0);
+    struct stat source {};
+    ASSERT_EQ(::lstat(at(QStringLiteral("src/link")).toLocal8Bit().constData(), &source), 0);
+
+    // A queue that really copies: the files that would not clone go through it.
+    FileTransferService copying{platform::TimeSource::system()};
+    FileTransferService::setShared(&copying);
+    platform::UndoManager undo;
+    finish(FileOperations::copy(urls({"src/a.txt", "src/link", "src/b.txt"}), url(QStringLiteral("dest")), &undo));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return undo.canUndo() && !ActivityLog::entries().isEmpty() && QFileInfo::exists(at(QStringLiteral("dest/b.txt")));
+    }, 60000));
+    test::drainPools();
+    const QList<ActivityEntry> entries = ActivityLog::entries();
+    ASSERT_EQ(entries.size(), 1) << "one paste, one entry";
+    QStringList names;
+    for (const ActivityItem &item : entries[0].items)
+        names.append(item.name);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.txt", "b.txt", "link"}));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Copy 3 Items"));
+
+    struct stat copied {};
+    ASSERT_EQ(::lstat(at(QStringLiteral("dest/link")).toLocal8Bit().constData(), &copied), 0);
+    ASSERT_TRUE(S_ISLNK(copied.st_mode));
+    EXPECT_EQ(copied.st_mtim.tv_sec, source.st_mtim.tv_sec);
+    EXPECT_EQ(copied.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+    EXPECT_EQ(QFileInfo(at(QStringLiteral("dest/link"))).symLinkTarget(), at(QStringLiteral("dest/a.txt")));
+    FileTransferService::setShared(&service);
+}
+
 TEST_F(PasteTransfer, copyCountsWhatWasPlacedAndMergedAndLeavesOutWhatMakesNoSense)
 {
     alertButton = 2; // Keep Both, Replace, Merge, Skip, Cancel
@@ -299,9 +338,9 @@ TEST_F(PasteTransfer, copyCountsWhatWasPlacedAndMergedAndLeavesOutWhatMakesNoSen
     ASSERT_EQ(notices.shown.size(), 2);
     EXPECT_EQ(notices.shown[0].title, QStringLiteral("“src” can’t be copied into itself."));
     EXPECT_EQ(notices.shown[1].title, QStringLiteral("“foobar” can’t be copied into itself."));
-    EXPECT_EQ(finish(FileOperations::copy(urls({"src/one", "src/foo"}), url(QStringLiteral("src/foobar")), &undo)), 1);
-    EXPECT_TRUE(QFileInfo(at(QStringLiteral("src/foobar/one"))).isSymLink());
-    EXPECT_EQ(queued(), QStringList{"copy: foo"});
+    // The folder goes through the queue, and the link with it: one copy, nothing placed at once.
+    EXPECT_EQ(finish(FileOperations::copy(urls({"src/one", "src/foo"}), url(QStringLiteral("src/foobar")), &undo)), 0);
+    EXPECT_EQ(queued(), QStringList{"copy: one, foo"});
 
     // Into mail storage: nothing.
     tree.dir(QStringLiteral("Mail/V10/box"));

@@ -242,6 +242,33 @@ TEST_F(RenameAndDuplicate, duplicatesTakeCopyNamesAndNeverThePlainOne)
     EXPECT_EQ(found(at(QStringLiteral("Mail"))), (QStringList{"./V10", "./V10/m.eml"}));
 }
 
+TEST_F(RenameAndDuplicate, aDuplicateOfALongestNameIsShortenedToFitKeepingTheMarkAndTheExtension)
+{
+    const QString longest = QString(251, u'L') + QStringLiteral(".txt"); // 255 bytes
+    const QString widest = QString(126, QChar(0x00E9)) + QStringLiteral(".md"); // 255 bytes, 2 a character
+    tree.file(QStringLiteral("long/") + longest, "long");
+    tree.file(QStringLiteral("long/") + widest, "wide");
+    struct Case {
+        QString item;
+        QString first;
+        QString second;
+    } cases[] = {
+        {longest, QString(246, u'L') + QStringLiteral(" copy.txt"), QString(244, u'L') + QStringLiteral(" copy 2.txt")},
+        // A stem of two-byte characters loses whole characters, never half of one.
+        {widest, QString(123, QChar(0x00E9)) + QStringLiteral(" copy.md"), QString(122, QChar(0x00E9)) + QStringLiteral(" copy 2.md")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item.left(8).toStdString());
+        for (const QString &expected : {c.first, c.second}) {
+            ASSERT_LE(expected.toUtf8().size(), 255);
+            const auto copy = duplicate(QStringLiteral("long/") + c.item, nullptr);
+            ASSERT_TRUE(copy.has_value()) << qPrintable(copy.error());
+            EXPECT_EQ(*copy, url(QStringLiteral("long/") + expected));
+            EXPECT_TRUE(sameBytes(at(QStringLiteral("long/") + c.item), at(QStringLiteral("long/") + expected)));
+        }
+    }
+}
+
 TEST_F(RenameAndDuplicate, undoTrashesTheCopyAndRedoBringsItBack)
 {
     if (!test::hasProgram(QStringLiteral("trash-list")))

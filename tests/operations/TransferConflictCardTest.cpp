@@ -12,8 +12,10 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,14 @@ class ConflictCard : public ::testing::Test
 public:
     void SetUp() override { ThemeService::shared().apply(std::nullopt); }
     void TearDown() override { drainPools(); }
+
+    /// The tree's folder, holding the empty "a.txt" and "b.txt" the questions are about.
+    QUrl folderHoldingAAndB() const
+    {
+        QFile(tree.path() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+        QFile(tree.path() + QStringLiteral("/b.txt")).open(QIODevice::WriteOnly);
+        return platform::fileUrl(platform::canonicalPath(tree.path()));
+    }
 
     std::shared_ptr<platform::ManualTimeSource> time = std::make_shared<platform::ManualTimeSource>();
     FileTransferService service{time};
@@ -205,9 +215,7 @@ TEST_F(ConflictCard, ADetailLineCutsItsLocationAndKeepsTheWordsAroundIt)
 
 TEST_F(ConflictCard, ButtonsAndEscapeAnswerTheWaitingQuestion)
 {
-    const QUrl destination = platform::fileUrl(platform::canonicalPath(tree.path()));
-    QFile(tree.path() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
-    QFile(tree.path() + QStringLiteral("/b.txt")).open(QIODevice::WriteOnly);
+    const QUrl destination = folderHoldingAAndB();
     struct Case {
         const char *name;
         const char *button; ///< null: Escape
@@ -233,11 +241,6 @@ TEST_F(ConflictCard, ButtonsAndEscapeAnswerTheWaitingQuestion)
         auto *box = card->findChild<QCheckBox *>(QStringLiteral("applyToRemaining"));
         ASSERT_NE(box, nullptr);
         box->setChecked(c.apply);
-
-        QTest::keyClick(card->windowHandle(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(answers->has_value()) << "Return answers nothing";
-        EXPECT_TRUE(service.pendingConflict().has_value());
 
         if (c.button)
             card->findChild<QAbstractButton *>(QString::fromLatin1(c.button))->click();
@@ -265,6 +268,70 @@ TEST_F(ConflictCard, ButtonsAndEscapeAnswerTheWaitingQuestion)
     card.findChild<QAbstractButton *>(QStringLiteral("merge"))->click();
     ASSERT_TRUE(waitUntil([&] { return answers->has_value(); }));
     EXPECT_EQ(**answers, QList<Choice>{Choice::merge});
+}
+
+TEST_F(ConflictCard, TheCardTakesTheFocusReturnAnswersTheDefaultAndTabWalksItsControls)
+{
+    const QUrl destination = folderHoldingAAndB();
+    struct Case {
+        const char *name;
+        bool sameItem;
+        Qt::Key key;
+        int tabs;                ///< Tab presses before the key
+        QStringList walk;        ///< the controls Tab reaches from the first, in turn
+        Choice expected;
+    };
+    const QStringList replacing{"applyToRemaining", "skip", "keepBoth", "replace"};
+    const QStringList ownFolder{"applyToRemaining", "skip", "keepBoth"};
+    const Case cases[] = {
+        {"Return answers Replace", false, Qt::Key_Return, 0, replacing, Choice::replace},
+        {"keypad Enter answers Replace", false, Qt::Key_Enter, 0, replacing, Choice::replace},
+        {"Space presses the button Tab reached", false, Qt::Key_Space, 2, replacing, Choice::skip},
+        {"Escape skips wherever the focus is", false, Qt::Key_Escape, 3, replacing, Choice::skip},
+        {"into its own folder Return keeps both", true, Qt::Key_Return, 0, ownFolder, Choice::keepBoth},
+        {"into its own folder Escape skips", true, Qt::Key_Escape, 0, ownFolder, Choice::skip},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answers = std::make_shared<std::optional<QList<Choice>>>();
+        // The incoming items are the very ones there, as in a paste into their own folder.
+        QHash<QString, QUrl> incoming;
+        if (c.sameItem) {
+            for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")})
+                incoming.insert(name, platform::fileUrl(platform::canonicalPath(tree.path()) + u'/' + name));
+        }
+        collect(service.askConflicts({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, destination, {}, incoming), answers);
+        ASSERT_TRUE(waitUntil([&] { return service.pendingConflict().has_value(); }));
+        QWidget window;
+        auto *card = new TransferConflictCard(*service.pendingConflict(), service, &window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QString first = c.sameItem ? QStringLiteral("keepBoth") : QStringLiteral("replace");
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == first; }))
+            << "the default button has the focus";
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(card);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("\u201Ca.txt\u201D already exists"));
+
+        for (const QString &next : c.walk) {
+            QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == next; }))
+                << "Tab reaches " << next.toStdString();
+        }
+        // Back at the default button; then the case's own walk.
+        for (int i = 0; i < c.tabs; ++i)
+            QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        auto *box = card->findChild<QCheckBox *>(QStringLiteral("applyToRemaining"));
+        ASSERT_TRUE(box);
+        box->setChecked(true);
+        QTest::keyClick(window.windowHandle(), c.key);
+        ASSERT_TRUE(waitUntil([&] { return answers->has_value(); })) << "the key answered";
+        EXPECT_EQ(**answers, (QList<Choice>{c.expected, c.expected}));
+    }
 }
 
 } // namespace

@@ -177,6 +177,34 @@ TEST_F(TransferIslandTest, ExpandedTheCardStaysUntilCollapsedThenTheIslandGoesFo
     EXPECT_EQ(face(), "none");
 }
 
+TEST_F(TransferIslandTest, EscapeCollapsesTheExpandedCard)
+{
+    listRunning();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    service->setIslandExpanded(true);
+    ASSERT_EQ(face(), "card");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(face(), "card") << "Return belongs to the view beneath";
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(service->isIslandExpanded());
+    EXPECT_EQ(face(), "capsule");
+}
+
+TEST_F(TransferIslandTest, GoingToAnotherFolderPutsTheExpandedCardAway)
+{
+    TempTree tree;
+    listRunning();
+    service->setIslandExpanded(true);
+    ASSERT_EQ(face(), "card");
+    ASSERT_TRUE(app->activeBrowser());
+    app->activeBrowser()->navigate(QUrl::fromLocalFile(tree.dir(QStringLiteral("elsewhere"))));
+    EXPECT_FALSE(service->isIslandExpanded());
+    EXPECT_EQ(face(), "capsule");
+}
+
 TEST_F(TransferIslandTest, AConflictReplacesTheCardUntilAnswered)
 {
     listRunning();

@@ -163,15 +163,25 @@ TEST(TransferSummary, FollowsTheFocusedOperationOrTheResult)
              return Expected{.title = QStringLiteral("Transfer failed"), .subtitle = QStringLiteral("2 items failed"),
                              .progress = 1, .symbol = QStringLiteral("exclamationmark"), .tint = TransferTint::red};
          }},
-        {"a failed copy tells the first failed item's error",
+        {"a failed copy tells the first failed item and its error",
          [] {
              return QList{operation(Kind::copy, Status::failed,
                                     {item(QStringLiteral("a"), 1, 1, ItemStatus::completed),
-                                     item(QStringLiteral("b"), 1, 0, ItemStatus::failed, QStringLiteral("Disk full"))})};
+                                     item(QStringLiteral("b.iso"), 1, 0, ItemStatus::failed, QStringLiteral("No space left on device"))})};
          },
          false, -1,
          [](auto &) {
-             return Expected{.title = QStringLiteral("Transfer failed"), .subtitle = QStringLiteral("Disk full"),
+             return Expected{.title = QStringLiteral("Transfer failed"), .subtitle = QStringLiteral("“b.iso”: No space left on device"),
+                             .progress = 1, .symbol = QStringLiteral("exclamationmark"), .tint = TransferTint::red};
+         }},
+        {"an error that names its item is told as it is",
+         [] {
+             return QList{operation(Kind::copy, Status::failed,
+                                    {item(QStringLiteral("b.iso"), 1, 0, ItemStatus::failed, QStringLiteral("Couldn’t read “b.iso”"))})};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Transfer failed"), .subtitle = QStringLiteral("Couldn’t read “b.iso”"),
                              .progress = 1, .symbol = QStringLiteral("exclamationmark"), .tint = TransferTint::red};
          }},
         {"the failure passed wins over the last operation",

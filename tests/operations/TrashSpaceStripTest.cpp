@@ -270,24 +270,23 @@ TEST_F(TrashSpaceStripTest, AMeasurementCountsTheTrashAndTheHomeVolumeButTheStri
         out.write(QByteArray(size, 'x'));
     }
     ASSERT_TRUE(QFile::link(QStringLiteral("/nowhere/at/all"), files + QStringLiteral("/.link")));
-    // The oracle: the lengths the items show as their sizes (stat's %s, find's %s), never the
-    // blocks they take: 3,000 bytes are "3 KB", not the 4 KB block they sit in.
+    // The oracle: the space the items take on the disk, which emptying frees (find's %b, in
+    // 512-byte blocks), not the lengths they show: 3,000 bytes sit in a block of their own.
     const auto numbers = [](const ProcessResult &result) {
         QList<qint64> values;
         for (const QString &word : QString::fromUtf8(result.out).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             values.append(word.toLongLong());
         return values;
     };
-    const qint64 fileBytes =
-        numbers(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), files + QStringLiteral("/report.txt")})).value(0);
-    ASSERT_EQ(fileBytes, 3000);
-    qint64 folderBytes = 0;
-    for (qint64 size : numbers(run(QStringLiteral("find"), {files + QStringLiteral("/folder"), QStringLiteral("-type"),
-                                                            QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%s\n")})))
-        folderBytes += size;
-    const qint64 linkBytes =
-        numbers(run(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%s"), files + QStringLiteral("/.link")})).value(0);
-    ASSERT_EQ(folderBytes, 23);
+    const auto allocatedBelow = [&](const QString &path) {
+        qint64 total = 0;
+        for (qint64 blocks : numbers(run(QStringLiteral("find"), {path, QStringLiteral("-not"), QStringLiteral("-type"), QStringLiteral("d"),
+                                                                  QStringLiteral("-printf"), QStringLiteral("%b\n")})))
+            total += blocks * 512;
+        return total;
+    };
+    const qint64 allocated = allocatedBelow(files);
+    ASSERT_GE(allocated, 3000);
 
     // Its hosts decide when the Trash is measured: showing it or a new listing asks for nothing.
     QSignalSpy measuring(&disk, &DiskSpaceService::isRefreshingChanged);
@@ -301,7 +300,7 @@ TEST_F(TrashSpaceStripTest, AMeasurementCountsTheTrashAndTheHomeVolumeButTheStri
     disk.refreshTrashSize(allTrashFolderURLs());
     settle();
     ASSERT_TRUE(disk.trashBytes().has_value());
-    EXPECT_EQ(*disk.trashBytes(), fileBytes + folderBytes + linkBytes);
+    EXPECT_EQ(*disk.trashBytes(), allocated);
     ASSERT_TRUE(disk.bootCapacity().has_value());
     const QStringList df = QString::fromUtf8(run(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=size,avail"),
                                                                         QDir::homePath()}).out)
@@ -317,7 +316,8 @@ TEST_F(TrashSpaceStripTest, AMeasurementCountsTheTrashAndTheHomeVolumeButTheStri
 TEST_F(TrashSpaceStripTest, AMeasurementAskedForWhileOneRunsFollowsIt)
 {
     QList<QUrl> folders;
-    for (int size : {10, 20}) {
+    // Of different block counts, so that the space tells the two apart.
+    for (int size : {10, 20000}) {
         const QString folder = tree.dir(QStringLiteral("trash-%1").arg(size));
         tree.file(QStringLiteral("trash-%1/folder/data").arg(size), QByteArray(size, 'd'));
         folders.append(local(folder));
@@ -331,7 +331,9 @@ TEST_F(TrashSpaceStripTest, AMeasurementAskedForWhileOneRunsFollowsIt)
     disk.refreshTrashSize({folders.at(1)});
     held.release();
     ASSERT_TRUE(waitUntil([&] { return !disk.isRefreshing(); }));
-    EXPECT_EQ(disk.trashBytes(), 20) << "the last folders asked for";
+    struct stat last {};
+    ASSERT_EQ(::lstat(QFile::encodeName(tree(QStringLiteral("trash-20000/folder/data"))).constData(), &last), 0);
+    EXPECT_EQ(disk.trashBytes(), qint64(last.st_blocks) * 512) << "the last folders asked for";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "operations/CopyVerification.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/PutBack.h"
 #include "operations/TrashFolders.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoReport.h"
@@ -30,6 +31,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -412,4 +415,72 @@ TEST(UndoReportTexts, nameTheItemAndWhy)
         EXPECT_EQ(UndoReport::failureText(c.verb, QStringLiteral("a.txt"), platform::PosixError::fromErrno(c.code), c.blocking), c.text);
     EXPECT_EQ(UndoReport::relocationText(QStringLiteral("a.txt"), QStringLiteral("a copy.txt")),
               QStringLiteral("“a.txt” was put back as “a copy.txt”."));
+}
+
+TEST_F(UndoAfterChanges, undoOfAReplacePutsTheReplacedItemsBackAndRedoReplacesThemAgain)
+{
+    store.set(CopyCollisionBehavior::settingKey, QStringLiteral("ask"));
+    answer = 1; // Replace, for every name (Keep Both, Replace, Skip, Cancel)
+    tree.file(QStringLiteral("Dest/a.txt"), "older a");
+    tree.file(QStringLiteral("Dest/b.txt"), "older b");
+    tree.file(QStringLiteral("new/a.txt"), "newer a");
+    tree.file(QStringLiteral("new/b.txt"), "newer b");
+    const QString dest = platform::canonicalPath(tree(QStringLiteral("Dest")));
+    const QString from = platform::canonicalPath(tree(QStringLiteral("new")));
+    const QString trashFiles = trashRoot + QStringLiteral("/files");
+    const auto read = [&](const char *name) {
+        QFile file(dest + u'/' + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    const auto holds = [&](const QByteArray &a, const QByteArray &b) { return read("a.txt") == a && read("b.txt") == b; };
+    const QStringList older = contents({dest});
+    const QStringList newer = contents({from});
+
+    platform::UndoManager undo;
+    // Cloned at once or copied by the queue, as this file system allows.
+    finish(FileOperations::copy({platform::fileUrl(from + QStringLiteral("/a.txt")), platform::fileUrl(from + QStringLiteral("/b.txt"))},
+                                platform::fileUrl(dest), &undo));
+    ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && holds("newer a", "newer b"); }, 60000));
+    EXPECT_EQ(contents({trashFiles}), older) << "the replaced items wait in the Trash";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return holds("older a", "older b") && undo.canRedo(); }, 60000));
+        EXPECT_EQ(found(dest), (QStringList{"./a.txt", "./b.txt"})) << "back under their own names";
+        EXPECT_EQ(contents({trashFiles}), newer) << "only the copies went to the Trash";
+        EXPECT_FALSE(undo.canUndo());
+
+        undo.redo();
+        ASSERT_TRUE(test::waitUntil([&] { return holds("newer a", "newer b") && undo.canUndo(); }, 60000));
+        EXPECT_EQ(found(dest), (QStringList{"./a.txt", "./b.txt"}));
+        EXPECT_EQ(contents({trashFiles}), older);
+        EXPECT_FALSE(undo.canRedo());
+    }
+    EXPECT_TRUE(platform::AlertService::shared().shownAlerts().size() == 1) << "only the collision was asked about";
+    test::drainPools();
+}
+
+TEST_F(UndoAfterChanges, putBackIsAStepOfItsOwnThatUndoesIntoTheTrashAndRedoes)
+{
+    const QString item = tree.file(QStringLiteral("Box/a.txt"), "a");
+    platform::UndoManager trashing;
+    ASSERT_EQ(finish(FileOperations::moveToTrash({platform::fileUrl(item)}, &trashing, QStringLiteral("Move to Trash"))), 1);
+    const QString inTrash = trashRoot + QStringLiteral("/files/a.txt");
+    ASSERT_TRUE(QFileInfo::exists(inTrash));
+
+    platform::UndoManager undo;
+    EXPECT_EQ(finish(putBack({platform::fileUrl(inTrash)}, &undo)), 1);
+    QCoreApplication::processEvents(); // the undo manager closes the turn's group
+    EXPECT_TRUE(QFileInfo::exists(item));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Put Back"));
+
+    undo.undo();
+    ASSERT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(item) && QFileInfo::exists(inTrash) && undo.canRedo(); }, 60000))
+        << "back in the Trash";
+    EXPECT_EQ(undo.redoActionName(), QStringLiteral("Put Back"));
+    undo.redo();
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(item) && undo.canUndo(); }, 60000)) << "out again";
+    EXPECT_FALSE(QFileInfo::exists(inTrash));
+    test::drainPools();
 }

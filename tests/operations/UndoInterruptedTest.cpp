@@ -105,6 +105,39 @@ TEST(UndoInterrupted, TheNextStartRecordsWhatWasPutBackAndTheRestCanBeUndone)
     }
 }
 
+// A Move to Trash killed part-way: the next start records what went, once, and its Undo puts
+// those items back.
+TEST(UndoInterrupted, AMoveToTrashCutShortIsRecordedWithWhatWentAndUndoes)
+{
+    constexpr int kFiles = 12;
+    const struct {
+        const char *name;
+        int killAt; ///< the journal's item line after which the process dies
+    } cases[] = {{"after the first item", 1}, {"after the fifth item", 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        wf::test::TempTree home;
+        const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+        const QString folder = home.dir(QStringLiteral("files"));
+        const Ran killed = runChild(env, {QStringLiteral("trash"), folder, QString::number(kFiles), QString::number(c.killAt)});
+        ASSERT_TRUE(killed.killed) << "the move was not killed: " << killed.out.toStdString();
+        EXPECT_EQ(countIn(folder), kFiles - c.killAt);
+
+        const Ran recovered = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(recovered.out.contains(QStringLiteral("recovered 1\n"))) << recovered.out.toStdString();
+        const QRegularExpressionMatch entry =
+            QRegularExpression(QStringLiteral("entry (\\d+): Move to Trash interrupted — %1 of %2 done\n").arg(c.killAt).arg(kFiles))
+                .match(recovered.out);
+        ASSERT_TRUE(entry.hasMatch()) << recovered.out.toStdString();
+        const Ran again = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(again.out.contains(QStringLiteral("recovered 0\n"))) << "recorded once: " << again.out.toStdString();
+
+        const Ran undone = runChild(env, {QStringLiteral("undo"), entry.captured(1), QStringLiteral("0")});
+        EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(c.killAt));
+        EXPECT_EQ(countIn(folder), kFiles) << "every file back in its place";
+    }
+}
+
 // Two processes undoing one entry: the first to claim it undoes it; the other is told and
 // does nothing.
 TEST(UndoInterrupted, TwoProcessesUndoingOneEntryUndoItOnce)

@@ -5,18 +5,24 @@
 //   wf_undo_child undo ID KILL_AT    undoes entry ID, killing itself (SIGKILL) right after its
 //                                    journal's KILL_AT-th line (0: never); prints "put back N,
 //                                    left M"
-//   wf_undo_child recover            records the undos cut short; prints "recovered N", then
-//                                    "summary TEXT" for each entry that undoes another
+//   wf_undo_child recover            records the undos and the moves to the Trash cut short;
+//                                    prints "recovered N", then "summary TEXT" for each entry
+//                                    that undoes another and "entry ID: TEXT" for each trash entry
 //   wf_undo_child checked ID [hold]  undoes entry ID as the history's Undo does (after a look at
 //                                    its files, claiming it first), printing each alert as
 //                                    "alert TITLE" and then "finished"; with hold, it prints
 //                                    "holding" at its first journal line and waits there for a
 //                                    line on its input
 //   wf_undo_child show ID            prints "status S, put back N, undos U" for entry ID
+//   wf_undo_child trash FOLDER N KILL_AT
+//                                    moves N new files of FOLDER to the Trash, killing itself
+//                                    (SIGKILL) right after its journal's KILL_AT-th item line;
+//                                    prints "trashed N"
 
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
 #include "operations/ActivityUndo.h"
+#include "operations/FileOperations.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 
@@ -32,6 +38,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -42,6 +49,16 @@ void say(const QString &text)
 {
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
+}
+
+/// A journal's line hook that kills this process (SIGKILL) at its `killAt`-th line; 0: never.
+std::function<void()> killedAtLine(int killAt)
+{
+    auto lines = std::make_shared<std::atomic<int>>(0);
+    return [lines, killAt] {
+        if (++*lines == killAt)
+            ::raise(SIGKILL);
+    };
 }
 
 QCoro::Task<> drained()
@@ -83,17 +100,27 @@ QCoro::Task<int> run(QStringList arguments)
         say(QStringLiteral("entry %1").arg(ActivityLog::shared().recent().first().id));
         co_return 0;
     }
+    if (mode == u"trash") {
+        const QString folder = platform::canonicalPath(arguments.value(2));
+        QList<QUrl> urls;
+        for (int i = 0; i < arguments.value(3).toInt(); ++i) {
+            const QString path = folder + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(path.toUtf8()) < 0)
+                co_return 3;
+            urls.append(platform::fileUrl(path));
+        }
+        FileOperations::setTrashJournalLineHookForTesting(killedAtLine(arguments.value(4).toInt()));
+        QCoro::Task<int> trashing = FileOperations::moveToTrash(urls, nullptr, QStringLiteral("Move to Trash"));
+        say(QStringLiteral("trashed %1").arg(co_await std::move(trashing)));
+        co_return 0;
+    }
     const qint64 id = arguments.value(2).toLongLong();
     const std::optional<ActivityEntry> entry = ActivityLog::shared().store().entry(id);
     if (mode == u"undo") {
         if (!entry)
             co_return 4;
-        const int killAt = arguments.value(3).toInt();
-        auto lines = std::make_shared<std::atomic<int>>(0);
-        ActivityActions::setUndoJournalLineHookForTesting([lines, killAt] {
-            if (++*lines == killAt)
-                ::raise(SIGKILL);
-        });
+        ActivityActions::setUndoJournalLineHookForTesting(killedAtLine(arguments.value(3).toInt()));
         QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*entry);
         const ActivityUndoResult result = co_await std::move(undoing);
         say(QStringLiteral("put back %1, left %2").arg(result.count).arg(result.notRestored.size()));
@@ -127,11 +154,15 @@ QCoro::Task<int> run(QStringList arguments)
     }
     if (mode == u"recover") {
         QCoro::Task<int> recovering = ActivityActions::recoverInterruptedUndos();
-        const int recovered = co_await std::move(recovering);
+        int recovered = co_await std::move(recovering);
+        QCoro::Task<int> recoveringTrashes = FileOperations::recoverInterruptedTrashes();
+        recovered += co_await std::move(recoveringTrashes);
         say(QStringLiteral("recovered %1").arg(recovered));
         for (const ActivityEntry &shown : ActivityLog::shared().recent()) {
             if (shown.undoes)
                 say(QStringLiteral("summary ") + shown.summary());
+            else if (shown.kind == ActivityKind::trash)
+                say(QStringLiteral("entry %1: %2").arg(shown.id).arg(shown.summary()));
         }
         co_return 0;
     }

@@ -29,6 +29,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
 #include <QtGui/QPalette>
 #include <QtGui/QScreen>
@@ -37,6 +38,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace wf::test {
 namespace {
@@ -332,7 +335,9 @@ TEST_F(BrowserHeaderTest, TheTrashIsMeasuredWhenItsCountChangesAndNowhereElse)
     ASSERT_TRUE(waitUntil([&] { return pane.items().size() == 1; })) << "the Trash is watched";
     ASSERT_TRUE(settled());
     EXPECT_EQ(started, 2) << "a new count measures again";
-    EXPECT_EQ(disk.trashBytes(), 1);
+    struct stat trashed {};
+    ASSERT_EQ(::lstat(QFile::encodeName(platform::localPathOrEmpty(homeTrashURL()) + QStringLiteral("/doomed.txt")).constData(), &trashed), 0);
+    EXPECT_EQ(disk.trashBytes(), qint64(trashed.st_blocks) * 512) << "the space the item takes on the disk";
 
     // A count change elsewhere measures nothing.
     const QString folder = tree.dir(QStringLiteral("elsewhere"));

@@ -28,6 +28,7 @@
 #include "window/ToolbarLayoutStore.h"
 #include "window/widgets/TopToolbar.h"
 #include "platform/TimeSource.h"
+#include "ui/WindowMotion.h"
 #include "workspaces/widgets/WorkspaceToastView.h"
 
 #include "support/ShelfItems.h"
@@ -420,6 +421,41 @@ TEST_F(ContentViewTest, PaneAreaShowsComparisonThenSplitThenOnePane)
     ASSERT_TRUE(view.paneView()->browserView());
     EXPECT_TRUE(view.paneView()->isVisible());
     EXPECT_EQ(view.paneView()->browserView()->state(), app.panes().front()->browser());
+}
+
+TEST_F(ContentViewTest, TheLayoutCommandsFollowEachOtherKeepingEveryPane)
+{
+    AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+    tree.file(QStringLiteral("a/one.txt"), "1");
+    ContentView view(&app);
+    view.resize(1600, 1000);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // As the View menu chooses them, one after the other: each a moving change.
+    for (int round = 0; round < 3; ++round) {
+        for (PaneLayout layout : allCases<PaneLayout>()) {
+            SCOPED_TRACE(paneLayouts::title(layout).toStdString());
+            {
+                const WindowMotion::Scope moving;
+                app.setPaneLayout(layout);
+            }
+            // The arrival of the moving panes and whatever was let go, before the next command.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const int count = paneLayouts::paneCount(layout);
+            ASSERT_EQ(app.panes().size(), count);
+            if (layout == PaneLayout::single) {
+                ASSERT_TRUE(view.paneView()->isVisible());
+                continue;
+            }
+            ASSERT_TRUE(view.splitView());
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(view.splitView()->paneView(i)) << "pane " << i;
+                EXPECT_EQ(view.splitView()->paneView(i)->slot(), app.panes()[i]) << "pane " << i;
+                EXPECT_TRUE(view.splitView()->leafContainer(i)->isVisible()) << "pane " << i;
+            }
+        }
+    }
 }
 
 TEST_F(ContentViewTest, ToolbarCompareItemComparesTheFocusedPaneWithTheNext)

@@ -384,6 +384,90 @@ TEST_F(MultiPaneSplitViewTest, APaneWithoutASlotYetStandsEmptyUntilTheNextSync)
     EXPECT_TRUE(window.view->leafContainer(2)->isVisible());
 }
 
+/// Follows `app` through `layouts` in turn; each pane keeps its own folder (a new pane is sent
+/// to a folder of its own) and its view, and every pane of the layout shown is shown.
+class LayoutWalk
+{
+public:
+    LayoutWalk(AppState &app, Window &window, TempTree &tree)
+        : m_app(app)
+        , m_window(window)
+        , m_tree(tree)
+    {
+        note();
+    }
+
+    void to(PaneLayout layout)
+    {
+        SCOPED_TRACE(paneLayouts::title(layout).toStdString());
+        m_app.setPaneLayout(layout);
+        // What the rebuild let go goes before the next layout, as between two menu choices.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_window.coordinator()->effectiveLayout(), layout);
+        const QList<PaneSlot *> slots = m_app.panes();
+        ASSERT_EQ(slots.size(), paneLayouts::paneCount(layout));
+        for (qsizetype i = 0; i < slots.size(); ++i) {
+            PaneView *view = m_window.view->paneView(int(i));
+            ASSERT_TRUE(view) << "pane " << i;
+            EXPECT_EQ(view->slot(), slots[i]) << "pane " << i;
+            EXPECT_TRUE(m_window.view->leafContainer(int(i))->isVisible()) << "pane " << i;
+            const auto known = m_folders.constFind(slots[i]);
+            if (known != m_folders.cend()) {
+                EXPECT_EQ(slots[i]->browser()->currentURL(), *known) << "pane " << i;
+            }
+        }
+        EXPECT_FALSE(m_window.view->findChild<QWidget *>(QStringLiteral("pane.placeholder")));
+        note();
+    }
+
+private:
+    /// Sends each new pane to a folder of its own and remembers where every pane is.
+    void note()
+    {
+        QHash<const PaneSlot *, QUrl> now;
+        for (PaneSlot *slot : m_app.panes()) {
+            if (!m_folders.contains(slot)) {
+                const QString name = QStringLiteral("pane%1").arg(++m_made);
+                m_tree.file(name + QStringLiteral("/notes.txt"), "notes");
+                m_tree.dir(name + QStringLiteral("/inner"));
+                const QUrl own = QUrl::fromLocalFile(m_tree(name));
+                slot->browser()->navigate(own);
+                m_folders.insert(slot, own);
+            }
+            now.insert(slot, m_folders.value(slot));
+        }
+        m_folders = now;
+    }
+
+    AppState &m_app;
+    Window &m_window;
+    TempTree &m_tree;
+    QHash<const PaneSlot *, QUrl> m_folders;
+    int m_made = 0;
+};
+
+TEST_F(MultiPaneSplitViewTest, EveryLayoutFollowsEveryOtherKeepingEachPaneAndItsFolder)
+{
+    AppState app(folder());
+    Window window(app, {1600, 1000});
+    LayoutWalk walk(app, window, tree);
+    const auto layouts = allCases<PaneLayout>();
+    // In menu order, as a person trying each would, three times over.
+    for (int round = 0; round < 3; ++round) {
+        for (PaneLayout layout : layouts)
+            walk.to(layout);
+    }
+    for (PaneLayout from : layouts) {
+        for (PaneLayout to : layouts) {
+            walk.to(from);
+            walk.to(to);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
 /// Records the window's focused pane when a widget first sees a press.
 class PressRecorder : public QObject
 {

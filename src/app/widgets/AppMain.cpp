@@ -203,6 +203,8 @@ void AppMain::prepareApplication()
     tellWhenHistoryIsSetAside(ActivityLog::shared().store());
     // An undo cut short last time is recorded with what it put back, once the history is open.
     ActivityActions::recoverInterruptedUndos();
+    // And a Move to Trash cut short, with what it trashed.
+    FileOperations::recoverInterruptedTrashes();
     // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     // Sign-in callbacks may arrive with the launch; the keyring is read only at first use.

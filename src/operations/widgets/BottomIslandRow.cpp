@@ -182,9 +182,24 @@ BottomIslandRow::BottomIslandRow(AppState *app, QWidget *parent, FileTransferSer
         connect(app, &AppState::tabsChanged, this, &BottomIslandRow::refresh);
         connect(app, &AppState::paneLayoutChanged, this, &BottomIslandRow::refresh);
         connect(app, &AppState::panesChanged, this, &BottomIslandRow::watchPanes);
+        connect(app, &AppState::activeBrowserChanged, this, &BottomIslandRow::watchActiveFolder);
         watchPanes();
+        watchActiveFolder();
     }
     refresh();
+}
+
+void BottomIslandRow::watchActiveFolder()
+{
+    disconnect(m_activeFolderWatch);
+    BrowserState *browser = m_app ? m_app->activeBrowser() : nullptr;
+    if (!browser)
+        return;
+    m_activeFolderWatch = connect(browser, &BrowserState::currentURLChanged, this, [this] {
+        // The panel lies over the files: going to another folder, the person looks at those.
+        if (m_service && m_service->isIslandExpanded())
+            m_service->setIslandExpanded(false);
+    });
 }
 
 BottomIslandRow::~BottomIslandRow()

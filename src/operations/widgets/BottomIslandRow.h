@@ -99,6 +99,9 @@ private:
     void refresh();
     void watchPanes();
     void watchWindow();
+    /// Follows the folder of the window's active pane: a new folder puts the expanded
+    /// transfer panel away.
+    void watchActiveFolder();
     /// Puts `content` in a slot with a fade in, after fading out what was there.
     void setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins, Transition transition);
     void clearSlot(Slot slot);
@@ -119,6 +122,7 @@ private:
     QList<QMetaObject::Connection> m_paneWatches;
     QMetaObject::Connection m_noticeOwnerWatch;
     QMetaObject::Connection m_draftOwnerWatch;
+    QMetaObject::Connection m_activeFolderWatch;
     bool m_layoutPending = false;
     QRect m_capsuleCover;
 };

@@ -8,6 +8,7 @@
 #include "operations/TransferSummary.h"
 #include "operations/TransferText.h"
 #include "operations/widgets/BottomIslandRow.h"
+#include "operations/widgets/DialogKeySensor.h"
 #include "operations/widgets/IslandActivityRow.h"
 #include "operations/widgets/TransferCapsule.h"
 #include "operations/widgets/TransferGauges.h"
@@ -119,6 +120,11 @@ TransferActivityCard::TransferActivityCard(FileTransferService &service, QWidget
     });
     header->addWidget(collapse, 0, Qt::AlignVCenter);
     stack->addLayout(header);
+    // Escape folds the panel away, as Collapse does; Return belongs to the view beneath.
+    new DialogKeySensor(this, [this] {
+        if (m_service && m_service->isIslandExpanded())
+            m_service->setIslandExpanded(false);
+    }, {});
 
     m_sections->setContentsMargins(0, 0, 0, 0);
     m_sections->setSpacing(0);

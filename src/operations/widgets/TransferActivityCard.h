@@ -18,8 +18,9 @@ class TransferRing;
 /// "Activity", the number of transfers in progress and Collapse ("island.collapse"); the
 /// preparing row; one TransferRow per active operation in a list at most 220 px tall; the
 /// newest entries of the activity history (5 − active, at least 2); and a footer with the
-/// combined speed and "See All Activity" ("island.seeAllActivity"). Rebuilt whenever the
-/// operations, the preparations or the history change. GUI thread.
+/// combined speed and "See All Activity" ("island.seeAllActivity"). Escape in its window
+/// collapses it. Rebuilt whenever the operations, the preparations or the history change.
+/// GUI thread.
 class TransferActivityCard : public GlassPanel
 {
     Q_OBJECT

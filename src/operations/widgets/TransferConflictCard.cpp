@@ -5,12 +5,14 @@
 #include "operations/widgets/DialogKeySensor.h"
 #include "platform/ByteCountFormatter.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/GlassPillButton.h"
 #include "ui/widgets/LineLimitedLabel.h"
 #include "ui/widgets/ToneBadge.h"
 
 #include <QtCore/QLocale>
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -175,6 +177,8 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
+    QList<QWidget *> order;
+    Choice byReturn = Choice::skip;
     const auto addButton = [&](const QString &title, const char *name, Choice choice, bool prominent) {
         auto *button = new GlassPillButton(title,
                                            {.prominent = prominent,
@@ -185,6 +189,12 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
         button->setObjectName(QString::fromLatin1(name));
         connect(button, &QAbstractButton::clicked, this, [this, choice] { answer(int(choice)); });
         buttons->addWidget(button, 1);
+        order.append(button);
+        // The button drawn as the default is the one Return answers, and the one focused first.
+        if (prominent) {
+            byReturn = choice;
+            m_firstFocus = button;
+        }
     };
     //: Collision alert button: skip the items that already exist
     addButton(tr("Skip"), "skip", Choice::skip, false);
@@ -211,13 +221,36 @@ TransferConflictCard::TransferConflictCard(const TransferConflict &conflict, Fil
         palette.setColor(QPalette::WindowText, ControlColors::secondary());
         m_applyToRemaining->setPalette(palette);
         stack->addWidget(m_applyToRemaining);
+        order.append(m_applyToRemaining);
     }
-    m_keys = new DialogKeySensor(this, [this] { answer(int(Choice::skip)); }, [] {});
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    if (!m_firstFocus && !order.isEmpty())
+        m_firstFocus = order.first();
+    m_keys = new DialogKeySensor(this, [this] { answer(int(Choice::skip)); }, [this, byReturn] { answer(int(byReturn)); });
+    // Read as a question that interrupts: its name the title, its description the details.
+    setAccessibleRole(this, QAccessible::AlertMessage);
+    setAccessibleName(title->text());
+    setAccessibleDescription(detailText(conflict));
     // Fixed to its ideal size, so that a wrapped title gets its second line.
     setFixedHeight(std::max(heightForWidth(width()), sizeHint().height()));
 }
 
 TransferConflictCard::~TransferConflictCard() = default;
+
+void TransferConflictCard::showEvent(QShowEvent *event)
+{
+    GlassPanel::showEvent(event);
+    if (m_announced)
+        return;
+    m_announced = true;
+    // The question waits for an answer: the keys go to it at once (the island hands the
+    // focus back to the pane once it is answered).
+    if (m_firstFocus)
+        m_firstFocus->setFocus(Qt::OtherFocusReason);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
 
 void TransferConflictCard::answer(int choice)
 {

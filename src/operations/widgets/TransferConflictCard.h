@@ -3,6 +3,8 @@
 #include "operations/FileTransferRecords.h"
 #include "ui/widgets/FloatingSurface.h"
 
+#include <QtCore/QPointer>
+
 #include <optional>
 
 class QCheckBox;
@@ -16,9 +18,10 @@ class FileTransferService;
 /// The island's question when a transfer meets an item of the same name: what collides,
 /// where the existing item lies, what it is and when it changed; Skip, Keep Both, Replace and,
 /// for folders, Merge (object names "skip", "keepBoth", "replace", "merge"), and a checkbox
-/// ("applyToRemaining") when more collisions follow. Each button and Escape (Skip) answer
-/// `service` with the checkbox's value; Return does nothing and the card never cancels.
-/// GUI thread.
+/// ("applyToRemaining") when more collisions follow. Each button, Escape (Skip) and Return (the
+/// button drawn as the default) answer `service` with the checkbox's value; the card never
+/// cancels. Shown, it takes the focus on its default button, Tab walks its buttons and the
+/// checkbox, and assistive tools read it as an alert. GUI thread.
 class TransferConflictCard : public GlassPanel
 {
     Q_OBJECT
@@ -47,10 +50,15 @@ public:
     /// of its characters stay; else cut at its end. GUI thread (fonts).
     static QString fitted(const DetailLine &line, const QFontMetricsF &metrics, double width);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void answer(int choice);
 
     FileTransferService &m_service;
+    QPointer<QWidget> m_firstFocus;
+    bool m_announced = false;
     QCheckBox *m_applyToRemaining = nullptr;
     DialogKeySensor *m_keys;
 };

@@ -57,7 +57,7 @@ void later(Work work)
 /// case while it lives.
 QCoro::Task<> putBackAndReload(QList<QUrl> urls, QPointer<BrowserState> pane)
 {
-    QCoro::Task<int> putting = putBack(std::move(urls));
+    QCoro::Task<int> putting = putBack(std::move(urls), pane ? pane->keyWindowUndoManager() : nullptr);
     const int cameBack = co_await std::move(putting);
     if (cameBack == 0)
         platform::beep();
