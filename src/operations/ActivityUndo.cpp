@@ -544,7 +544,7 @@ QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping
         co_return ActivityUndoResult{};
     QList<ActivityItem> items;
     for (const ActivityItem &item : std::as_const(entry.items)) {
-        if (!item.failed && !item.putBack && !(item.to && skipping.contains(*item.to)))
+        if (isStillDone(item) && !(item.to && skipping.contains(*item.to)))
             items.append(item);
     }
     ActivityContext context = ActivityContext::current();
