@@ -271,6 +271,48 @@ TEST_F(FolderRuleEditorTest, ExistingRuleChangedKeepsItsIdStateAndCounters)
     EXPECT_EQ(backs, 1);
 }
 
+// Return saves wherever the focus is but on a push button, which it presses; on a check box it
+// is Save's too and leaves the box as it is, which Space changes.
+TEST_F(FolderRuleEditorTest, ReturnNeverTicksACheckBox)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *(FolderRuleEditor *)> focused;
+        Qt::Key key;
+        bool saves;
+        bool asksAfter; ///< what the box says once the key is typed: the rule asks
+    };
+    const Case cases[] = {
+        {"Return on Run without asking", [](FolderRuleEditor *e) { return e->runWithoutAskingBox(); }, Qt::Key_Return, true, false},
+        {"Enter on Run without asking", [](FolderRuleEditor *e) { return e->runWithoutAskingBox(); }, Qt::Key_Enter, true, false},
+        {"Space on Run without asking", [](FolderRuleEditor *e) { return e->runWithoutAskingBox(); }, Qt::Key_Space, false, true},
+        {"Return on Notify me", [](FolderRuleEditor *e) { return e->notifyBox(); }, Qt::Key_Return, true, false},
+        {"Return on Save", [](FolderRuleEditor *e) { return e->saveButton(); }, Qt::Key_Return, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const FolderRule &rule : rules().rules())
+            rules().remove(rule.id);
+        const FolderRule stored = storedRule();
+        saves = 0;
+        open(stored);
+        ASSERT_TRUE(editor->runWithoutAskingBox());
+        const bool notify = editor->notifyBox()->isChecked();
+        ASSERT_TRUE(test::focusOn(c.focused(editor)));
+        if (c.key == Qt::Key_Enter)
+            test::typeKey(editor, c.key, Qt::KeypadModifier);
+        else
+            test::typeKey(editor, c.key);
+        EXPECT_EQ(editor->runWithoutAskingBox()->isChecked(), !c.asksAfter);
+        EXPECT_EQ(editor->notifyBox()->isChecked(), notify) << "Return ticks nothing";
+        EXPECT_EQ(saves, c.saves ? 1 : 0);
+        if (c.saves) {
+            ASSERT_EQ(rules().rules().size(), 1);
+            EXPECT_EQ(rules().rules().front().askBeforeRunning, c.asksAfter);
+        }
+    }
+}
+
 TEST_F(FolderRuleEditorTest, CancelBackAndEscapeWriteNothing)
 {
     const FolderRule stored = storedRule();
