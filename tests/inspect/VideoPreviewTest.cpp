@@ -422,6 +422,13 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
         ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->player()->hasAudio(); }, 15000));
         EXPECT_EQ(view->player()->videoOutput(), nullptr);
         EXPECT_TRUE(test::waitUntil([&] { return showsRedCover(*view); }, 15000)) << "the cover is not drawn";
+        // Scaled to the place it has once laid out, never left at a stamp's size.
+        const auto *cover = view->findChild<QLabel *>(QStringLiteral("videoCover"));
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QSize shown = cover->pixmap().size();
+            const int side = std::min(cover->width(), cover->height());
+            return side > 64 && std::max(shown.width(), shown.height()) >= side;
+        }, 15000)) << "the cover fills its place: " << cover->pixmap().width() << " in " << cover->width() << "×" << cover->height();
         EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
     };
 
