@@ -150,6 +150,11 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
     });
 }
 
+QList<rulesLeftAlone::Mark> FolderRulesService::leftAloneMarks() const
+{
+    return rulesLeftAlone::stored(m_defaults, currentDate());
+}
+
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
     const QDateTime now = currentDate();

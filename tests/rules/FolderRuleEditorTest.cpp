@@ -11,6 +11,7 @@
 #include "platform/TimeSource.h"
 #include "browser/BrowserState.h"
 #include "rules/FolderRulesService.h"
+#include "rules/RulesLeftAlone.h"
 #include "rules/widgets/FolderRuleEditorSheet.h"
 #include "rules/widgets/FolderRulesList.h"
 #include "rules/widgets/RenamePatternField.h"
@@ -309,6 +310,52 @@ TEST_F(FolderRuleEditorTest, ReturnNeverTicksACheckBox)
         if (c.saves) {
             ASSERT_EQ(rules().rules().size(), 1);
             EXPECT_EQ(rules().rules().front().askBeforeRunning, c.asksAfter);
+        }
+    }
+}
+
+// The preview counts only what a pass would take: the items an undone pass of the rule put
+// back stay out while the rule is the same one, and count again once it is edited into another.
+TEST_F(FolderRuleEditorTest, ThePreviewLeavesOutWhatAnUndoLeftAlone)
+{
+    tree.file(QStringLiteral("Desk/a.pdf"), "%PDF");
+    tree.file(QStringLiteral("Desk/b.pdf"), "%PDF");
+    const FolderRule stored = storedRule();
+    struct Case {
+        const char *name;
+        QStringList leftAlone; ///< files marked for the stored rule
+        bool everyRule;        ///< the marks name no rule: every rule leaves them alone
+        bool editAction;       ///< the action is changed in the editor
+        QString preview;
+    };
+    const Case cases[] = {
+        {"nothing left alone", {}, false, false, "Today it would move 2 items"},
+        {"one of them left alone", {"a.pdf"}, false, false, "Today it would move 1 item"},
+        {"both left alone", {"a.pdf", "b.pdf"}, false, false, "Today it would touch nothing · the rule will wait"},
+        {"both, but the rule edited into another", {"a.pdf", "b.pdf"}, false, true, "Today it would move 2 items"},
+        {"both, by every rule, the rule edited", {"a.pdf", "b.pdf"}, true, true, "Today it would touch nothing · the rule will wait"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.remove(QLatin1StringView(rulesLeftAlone::kDefaultsKey));
+        QList<rulesLeftAlone::Mark> marks;
+        for (const QString &name : c.leftAlone) {
+            const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(folderPath + u'/' + name);
+            ASSERT_TRUE(identity);
+            marks.append({QStringLiteral("record"), c.everyRule ? QStringList() : QStringList{stored.id}, *identity,
+                          QDateTime::currentDateTimeUtc()});
+        }
+        rulesLeftAlone::add(defaults, marks, QDateTime::currentDateTimeUtc());
+        open(stored);
+        if (c.editAction)
+            choose(editor->actionChips()->actionChip(), "Move to the Trash");
+        ASSERT_TRUE(test::waitUntil([&] {
+            return editor->previewText()->text().startsWith(QStringLiteral("Today")) || editor->previewText()->text().contains(u'·');
+        }, 20000)) << editor->previewText()->text().toStdString();
+        if (c.editAction) {
+            EXPECT_TRUE(test::waitUntil([&] { return editor->previewText()->text().contains(QStringLiteral("2 items")) == c.preview.contains(QStringLiteral("2 items")); }, 20000));
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return editor->previewText()->text() == c.preview; }, 20000)) << editor->previewText()->text().toStdString();
         }
     }
 }
