@@ -166,7 +166,7 @@ TEST_F(VideoPreviewTest, PlayableTypesAreTheBackendsOwn)
     setPlayableTypesFilter({});
     const QStringList listed = playableAudiovisualTypes();
     MediaFormats::installPlayableTypesFilter();
-    for (const char *name : {"clip.mp4", "song.mp3", "song.ogg", "song.opus", "song.m4a"})
+    for (const char *name : {"clip.mp4", "song.mp3", "song.ogg", "song.opus", "song.m4a", "song.mka"})
         EXPECT_TRUE(isPlayableMedia(platform::fileUrl(m_tree(QString::fromLatin1(name))))) << name;
     EXPECT_FALSE(isPlayableMedia(platform::fileUrl(m_tree("a.ts"))));
     const QStringList kept = playableAudiovisualTypes();
@@ -401,6 +401,7 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
     const Case cases[] = {
         {"apic.mp3", "libmp3lame", small}, {"large apic.mp3", "libmp3lame", large}, {"covr.m4a", "aac", small},
         {"picture.flac", "flac", small},   {"comment.ogg", "libvorbis", small},
+        {"attachment.mka", "libvorbis", small},
     };
     QStringList missing;
     QList<QUrl> urls;
