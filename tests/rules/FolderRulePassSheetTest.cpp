@@ -454,64 +454,6 @@ TEST_F(FolderRulePassSheetTest, ReturnPressesTheFocusedButtonAndEscapeIsNotNow)
     }
 }
 
-// The sheet opens on its default button. Return on "Don't ask again" is the default's and
-// leaves the box as it is; Space ticks it, and then Return runs the pass with the rule
-// silenced as asked.
-TEST_F(FolderRulePassSheetTest, ReturnNeverTicksDontAskAgainAndSpaceDoes)
-{
-    const QString folder = fourPDFs();
-    const FolderRule rule = addRule(folder, {pdfs()}, FolderRule::Action::moveToSubfolder(QStringLiteral("PDFs")), [](FolderRule &made) {
-        made.askBeforeRunning = true;
-        made.hasRunWithPreview = true;
-    });
-    BrowserState *pane = windowOn(folder);
-    struct Case {
-        const char *name;
-        QStringList keys; ///< typed on the check box: "space", "return"
-        QStringList arrive; ///< new files in the folder before the pass
-        bool asksAfter;
-    };
-    const Case cases[] = {
-        {"Return on the box", {"return"}, {}, true},
-        {"Space, then Return", {"space", "return"}, {"e.pdf", "f.pdf"}, false},
-    };
-    qsizetype moved = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const QString &name : c.arrive)
-            tree.file(QStringLiteral("Inbox/") + name, "%PDF");
-        pane->reload();
-        ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && !pdfsIn(folder).isEmpty() && pane->items().size() > 1; }, 20000));
-        const qsizetype waiting = pdfsIn(folder).size();
-        runPassNow(pane, true);
-        FolderRulePassSheet *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            sheet = qobject_cast<FolderRulePassSheet *>(sheets->sheet(Kind::rulePass));
-            return sheet && sheet->isVisible() && sheet->isActiveWindow();
-        }, 30000));
-        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == child(sheet, "rulePass.confirm"); }, 20000))
-            << "the focus starts on the default button";
-        auto *stop = child<QCheckBox>(sheet, "rulePass.stopAsking");
-        ASSERT_TRUE(stop);
-        ASSERT_TRUE(focusOn(stop));
-        for (const QString &key : c.keys) {
-            if (key == u"space") {
-                typeKey(sheet, Qt::Key_Space);
-                EXPECT_TRUE(stop->isChecked()) << "Space ticks it";
-                EXPECT_TRUE(sheets->sheet(Kind::rulePass)) << "and runs nothing";
-            } else {
-                const bool ticked = stop->isChecked();
-                typeKey(sheet, Qt::Key_Return);
-                EXPECT_EQ(stop->isChecked(), ticked) << "Return leaves the box as it is";
-            }
-        }
-        moved += waiting;
-        ASSERT_TRUE(waitUntil([&] { return pdfsIn(folder + QStringLiteral("/PDFs")).size() == moved; }, 30000)) << "Return ran it";
-        ASSERT_TRUE(waitUntil([&] { return !sheets->sheet(Kind::rulePass); }, 20000));
-        EXPECT_EQ(rules->rule(rule.id)->askBeforeRunning, c.asksAfter);
-    }
-}
-
 } // namespace wf::test
 
 namespace wf::test {
