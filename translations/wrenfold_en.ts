@@ -976,6 +976,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n of its actions were carried over into a new history.</source>
+        <translation>
+            <numerusform>%n of its actions was carried over into a new history.</numerusform>
+            <numerusform>%n of its actions were carried over into a new history.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Couldn’t undo %n items</source>
         <translation>
             <numerusform>Couldn’t undo %n item</numerusform>

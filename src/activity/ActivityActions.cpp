@@ -181,6 +181,11 @@ bool isPathAnUndoMayTouch(const QString &path)
     return !MountTable::shared().mountEntry(path).has_value();
 }
 
+bool isStillDone(const ActivityItem &item)
+{
+    return !item.failed && !item.cancelled.value_or(false) && !item.putBack.value_or(false);
+}
+
 Availability availability(const ActivityEntry &entry)
 {
     std::function<Availability(const ActivityEntry &)> installed;
@@ -208,9 +213,11 @@ Availability availability(const ActivityEntry &entry)
         if (moves(plan) && item.to && !item.failed && !isPathAnUndoMayTouch(*item.to))
             return Availability::irreversible;
     }
+    // What an undo would take back: the done items, less those an earlier undo cut short put
+    // back already (they are where they came from, and the undo leaves them alone).
     QList<const ActivityItem *> checked;
     for (const ActivityItem &item : entry.items) {
-        if (item.failed)
+        if (!isStillDone(item))
             continue;
         checked.append(&item);
         if (checked.size() == kCheckedItems)

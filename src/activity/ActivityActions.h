@@ -66,7 +66,12 @@ inline constexpr int kCheckedItems = 8;
 /// How many items existingURLs() looks at.
 inline constexpr int kShownItems = 50;
 
-/// Whether `entry` can be undone now, from at most kCheckedItems of its done items: undone;
+/// Whether an undo of its entry takes `item` back: it went through (neither failed nor cut
+/// short), and no earlier undo that ended part-way put it back already. Pure.
+bool isStillDone(const ActivityItem &item);
+
+/// Whether `entry` can be undone now, from at most kCheckedItems of its done items not put
+/// back already (isStillDone()): undone;
 /// irreversible (no plan, a server or device path, a lock without the capability to change
 /// it, or a path no undo may touch); nothingDone; undoable while some item is where the
 /// action left it (the same file by its identity, links not followed; for tags and locks with

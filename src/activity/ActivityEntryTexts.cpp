@@ -512,7 +512,16 @@ std::optional<ActivityChip> ActivityEntry::chip(std::optional<ActivityAvailabili
         return ActivityChip{.kind = Kind::gone};
     case ActivityAvailability::changed:
         return ActivityChip{.kind = Kind::changed};
-    case ActivityAvailability::undoable:
+    case ActivityAvailability::undoable: {
+        // An undo that ended part-way put some back: say how many an Undo still takes.
+        const auto putBack = std::ranges::count_if(items, [](const ActivityItem &item) { return item.putBack.value_or(false); });
+        if (putBack == 0)
+            break;
+        const auto through = std::ranges::count_if(items, [](const ActivityItem &item) {
+            return !item.failed && !item.cancelled.value_or(false);
+        });
+        return ActivityChip{.kind = Kind::partlyPutBack, .count = int(through - putBack), .of = int(through)};
+    }
     case ActivityAvailability::undone:
     case ActivityAvailability::nothingDone:
         break;
@@ -553,6 +562,9 @@ QString ActivityChip::title() const
     case Kind::cancelled:
         //: Activity: a file left out because the transfer was cancelled
         return EntryTexts::tr("Cancelled");
+    case Kind::partlyPutBack:
+        //: Activity: an undo that ended part-way put some files back; how many are still where the action left them, then how many it moved
+        return EntryTexts::tr("%1 of %2 can still be put back").arg(platform::localNumber(count), platform::localNumber(of));
     }
     return {};
 }

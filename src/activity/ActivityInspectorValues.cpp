@@ -44,6 +44,7 @@ ActivityInspectorStatus chipStatus(const ActivityChip &chip)
     case ActivityChip::Kind::gone: symbol = QStringLiteral("questionmark.folder"); break;
     case ActivityChip::Kind::changed: symbol = QStringLiteral("arrow.triangle.2.circlepath"); break;
     case ActivityChip::Kind::cancelled: symbol = QStringLiteral("stop.circle"); break;
+    case ActivityChip::Kind::partlyPutBack: symbol = QStringLiteral("arrow.uturn.backward"); break;
     case ActivityChip::Kind::failed:
     case ActivityChip::Kind::problems: symbol = QStringLiteral("exclamationmark.triangle.fill"); break;
     case ActivityChip::Kind::cantUndo: break;
@@ -336,6 +337,9 @@ QList<ActivityInspectorButton> ActivityInspectorValues::buttons(std::optional<bo
     } else if (lead.undoneBy) {
         //: Activity: do an undone action again
         add(Kind::redo, InspectorTexts::tr("Redo"), "activity.inspector.redo");
+    } else if (m_leadFacts.availability == ActivityAvailability::undoable && lead.undoes) {
+        //: Activity inspector: undo an undo, doing again what it put back, after a check
+        add(Kind::undo, InspectorTexts::tr("Redo…"), "activity.inspector.undo");
     } else if (m_leadFacts.availability == ActivityAvailability::undoable) {
         //: Activity inspector: undo the action, after a check
         add(Kind::undo, InspectorTexts::tr("Undo…"), "activity.inspector.undo");

@@ -417,9 +417,38 @@ bool ActivityLog::markUndone(qint64 undoneID, const ActivityEntry &by)
     m_store->save(*undone);
     if (shown != m_recent.end())
         *shown = *undone;
+    if (undone->undoes)
+        clearPutBack(*undone, by);
     raiseRevision();
     postChangeNotice();
     return true;
+}
+
+void ActivityLog::clearPutBack(const ActivityEntry &undo, const ActivityEntry &by)
+{
+    const qint64 firstID = *undo.undoes;
+    const auto shown = std::find_if(m_recent.begin(), m_recent.end(), [firstID](const ActivityEntry &e) { return e.id == firstID; });
+    std::optional<ActivityEntry> first = shown != m_recent.end() ? std::optional(*shown) : m_store->entry(firstID);
+    if (!first)
+        return;
+    // Where `by` took each item it did again: where the first action had left it.
+    QSet<QString> again;
+    for (const ActivityItem &item : by.items) {
+        if (!item.failed && !item.cancelled.value_or(false) && item.to)
+            again.insert(*item.to);
+    }
+    bool changed = false;
+    for (ActivityItem &item : first->items) {
+        if (item.putBack.value_or(false) && item.to && again.contains(*item.to)) {
+            item.putBack.reset();
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    m_store->save(*first);
+    if (shown != m_recent.end())
+        *shown = *first;
 }
 
 bool ActivityLog::mergeRetry(qint64 entryID, const QList<ActivityItem> &items)

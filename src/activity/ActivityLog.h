@@ -180,6 +180,9 @@ private:
     /// undoable for the rest (true). False, changing nothing, for any other undo, one that put
     /// back all that were left, or none it can tell.
     static bool markPutBack(ActivityEntry &undone, const ActivityEntry &by);
+    /// `by` undid an undo, `undo`: the items it did again are where the first action left
+    /// them once more, and lose the put-back mark `undo` left on that action's entry.
+    void clearPutBack(const ActivityEntry &undo, const ActivityEntry &by);
     /// Reads the newest entries and the largest stored id again; `keepShown` keeps the entries
     /// shown that the file lacks (recorded before it could be read) among them.
     void readBack(bool keepShown = false);

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityStep.h"
 #include "model/JsonCodec.h"
+#include "platform/CountedText.h"
 #include "platform/DatabaseFiles.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -291,6 +292,11 @@ public:
         m_keptReported = true;
         return m_keptAs;
     }
+    qsizetype carriedOver() const
+    {
+        std::lock_guard lock(m_stateMutex);
+        return m_carried;
+    }
     QString journalPath() const
     {
         std::lock_guard lock(m_journalMutex);
@@ -381,6 +387,7 @@ private:
     QString m_keptAs;
     QString m_reason;
     bool m_keptReported = false;
+    qsizetype m_carried = 0; ///< entries of the damaged file the new one holds
 
     mutable std::mutex m_journalMutex;
     QString m_journalPath;
@@ -785,10 +792,13 @@ void ActivityStore::Writer::carryOver(const std::vector<std::pair<qint64, QByteA
         ++carried;
     }
     rc = rc == SQLITE_OK ? commit() : (rollback(), rc);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
         noteFailure(rc, "carry the entries of the damaged file over");
-    else
-        qCInfo(lcActivity, "carried %lld entries of the damaged file over", qint64(carried));
+        return;
+    }
+    qCInfo(lcActivity, "carried %lld entries of the damaged file over", qint64(carried));
+    std::lock_guard lock(m_stateMutex);
+    m_carried = carried;
 }
 
 void ActivityStore::Writer::setDamaged(int rc)
@@ -1421,6 +1431,7 @@ ActivityStore::State ActivityStore::state() const { return m_writer->state(); }
 QString ActivityStore::keptAs() const { return m_writer->keptAs(); }
 QString ActivityStore::unavailableReason() const { return m_writer->reason(); }
 std::optional<QString> ActivityStore::takeKeptDamaged() { return m_writer->takeKeptDamaged(); }
+qsizetype ActivityStore::carriedOver() const { return m_writer->carriedOver(); }
 QString ActivityStore::pendingJournalPath() const { return m_writer->journalPath(); }
 
 QString ActivityStore::pendingJournalFolder() const
@@ -1428,11 +1439,17 @@ QString ActivityStore::pendingJournalFolder() const
     return m_scratch.isEmpty() ? platform::deletingLastPathComponent(m_path) + QLatin1Char('/') + kJournalFolder : QString();
 }
 
-QString ActivityStore::keptDamagedNotice(const QString &keptName)
+QString ActivityStore::keptDamagedNotice(const QString &keptName, qsizetype carried)
 {
-    return tr("The Activity history couldn’t be read. It was kept as “%1” and a new history was started.",
-              "Activity history: a damaged file was set aside; the placeholder is its file name")
-        .arg(keptName);
+    if (carried < 1)
+        return tr("The Activity history couldn’t be read. It was kept as “%1” and a new history was started.",
+                  "Activity history: a damaged file was set aside; the placeholder is its file name")
+            .arg(keptName);
+    //: Activity history: a damaged file was set aside and what still read of it went on; the placeholder is its file name
+    return tr("The Activity history couldn’t be read. It was kept as “%1”.").arg(keptName) + u' '
+        //: Activity history: how many actions of a damaged file the new history holds; plural-aware
+        + platform::countedText("ActivityStore", "%n of its actions were carried over into a new history.",
+                                "1 of its actions was carried over into a new history.", carried);
 }
 
 void ActivityStore::enqueueSave(const ActivityEntry &entry, bool isNew)

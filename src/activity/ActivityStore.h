@@ -221,8 +221,11 @@ public:
     /// The kept name of a damaged file, the first time it is asked after the damage was found;
     /// afterwards nothing. For the one notice that tells the person.
     std::optional<QString> takeKeptDamaged();
-    /// The notice shown once when a damaged history was set aside; `keptName` is the kept file's name.
-    static QString keptDamagedNotice(const QString &keptName);
+    /// How many entries of a damaged file set aside still read and went into the new history.
+    qsizetype carriedOver() const;
+    /// The notice shown once when a damaged history was set aside; `keptName` is the kept file's
+    /// name, `carried` how many of its entries the new history holds (none: a new history).
+    static QString keptDamagedNotice(const QString &keptName, qsizetype carried = 0);
 
     /// Queues the write of an entry whose id is set, replacing the stored row of that id. The
     /// row is made on the caller's thread; an entry that cannot be encoded is not saved. Any thread.

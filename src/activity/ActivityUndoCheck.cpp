@@ -36,7 +36,7 @@ ActivityUndoCheck ActivityUndoCheck::of(const ActivityEntry &entry)
     if (treatment == Treatment::notLookedAt)
         return check;
     for (const ActivityItem &item : entry.items) {
-        if (item.failed || item.putBack || !item.to || !item.to->startsWith(QLatin1Char('/')))
+        if (!ActivityActions::isStillDone(item) || !item.to || !item.to->startsWith(QLatin1Char('/')))
             continue;
         const std::optional<QByteArray> native = platform::nativePath(*item.to);
         const auto status = native ? platform::FileSystemCalls::shared().statx(*native, AT_SYMLINK_NOFOLLOW,

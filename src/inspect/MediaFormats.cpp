@@ -28,6 +28,7 @@ const Storage kStorage[] = {
     {"video/x-matroska", "matroska", {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_VP9, AV_CODEC_ID_AV1}},
     {"video/ogg", "ogg", {AV_CODEC_ID_THEORA}},
     {"audio/ogg", "ogg", {AV_CODEC_ID_VORBIS, AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC}},
+    {"audio/x-matroska", "matroska", {AV_CODEC_ID_VORBIS, AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC, AV_CODEC_ID_AAC}},
     {"audio/x-opus+ogg", "ogg", {AV_CODEC_ID_OPUS}},
     {"audio/mpeg", "mp3", {AV_CODEC_ID_MP3}},
     {"audio/aac", "aac", {AV_CODEC_ID_AAC}},

@@ -112,8 +112,10 @@ struct Pair {
 //   {"undoes": "<id>", "items": [where the action left each], "originals": [where each was]}
 // then, per rename: {"item", "from", "to"} before it, {"item", "landed"} or {"item", "done":
 // false} after it; a rename to a parking name (freeing a name another item takes) carries
-// "park": true before and {"item", "parked"} after. The journal goes once the undo's record is
-// on disk.
+// "park": true before and {"item", "parked"} after. An item on another file system, which the
+// transfer queue moves back, has {"item", "queued": where it goes, "at": where it is} in place
+// of the outcome: cut short, the disk tells which went (gone from where it was, there where it
+// went). The journal goes once the undo's record is on disk.
 
 constexpr char kJournalSuffix[] = ".undo";
 
@@ -225,6 +227,8 @@ MoveBackOutcome moveBackNow(const QList<Pair> &pairs, platform::LineJournal *not
             });
         if (landed)
             journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("landed"), *landed}});
+        else if (landed.error().code == EXDEV)
+            journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("queued"), pair.original}, {QStringLiteral("at"), from}});
         else
             journal(notes, {{QStringLiteral("item"), item}, {QStringLiteral("done"), false}});
         if (!landed) {
@@ -545,7 +549,7 @@ QCoro::Task<ActivityUndoResult> undo(ActivityEntry entry, QSet<QString> skipping
         co_return ActivityUndoResult{};
     QList<ActivityItem> items;
     for (const ActivityItem &item : std::as_const(entry.items)) {
-        if (!item.failed && !item.putBack && !(item.to && skipping.contains(*item.to)))
+        if (isStillDone(item) && !(item.to && skipping.contains(*item.to)))
             items.append(item);
     }
     ActivityContext context = ActivityContext::current();
@@ -692,6 +696,7 @@ QList<Interrupted> readInterrupted()
             std::optional<QString> landed;
             std::optional<std::pair<QString, QString>> tried; ///< the last rename without an outcome
             std::optional<QString> parked;
+            std::optional<std::pair<QString, QString>> queued; ///< (where it was, where it goes) through the queue
         };
         QHash<QString, State> states;
         for (qsizetype i = 1; i < left.lines.size(); ++i) {
@@ -702,6 +707,9 @@ QList<Interrupted> readInterrupted()
                 state.tried.reset();
             } else if (line.contains(QStringLiteral("parked"))) {
                 state.parked = line.value(QStringLiteral("parked")).toString();
+                state.tried.reset();
+            } else if (line.contains(QStringLiteral("queued"))) {
+                state.queued = std::pair(line.value(QStringLiteral("at")).toString(), line.value(QStringLiteral("queued")).toString());
                 state.tried.reset();
             } else if (line.contains(QStringLiteral("done"))) {
                 state.tried.reset();
@@ -718,6 +726,9 @@ QList<Interrupted> readInterrupted()
             // Cut short between a rename and its outcome line: the disk tells.
             if (!landed && state.tried && !statusOf(state.tried->first) && statusOf(state.tried->second))
                 landed = state.tried->second;
+            // The queue removes an item where it was only once its copy is whole where it went.
+            if (!landed && state.queued && !statusOf(state.queued->first) && statusOf(state.queued->second))
+                landed = state.queued->second;
             if (landed) {
                 undo.putBack.append({item, *landed});
                 continue;

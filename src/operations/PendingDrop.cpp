@@ -60,6 +60,32 @@ QList<QUrl> PendingDrop::takeOtherComputerURLs(QList<QUrl> &urls)
     return elsewhere;
 }
 
+bool PendingDrop::takesNothing(const QList<QUrl> &urls)
+{
+    return !urls.isEmpty() && std::ranges::all_of(urls, [](const QUrl &url) { return platform::isRefusedFileUrl(url); });
+}
+
+void PendingDrop::tellWhyRefused(const QList<QUrl> &urls)
+{
+    if (takesNothing(urls))
+        FailureNotice::showOnOtherComputer(urls);
+}
+
+Qt::DropAction PendingDrop::answerToSource(const QMimeData &data, Qt::DropAction done)
+{
+    if (done == Qt::IgnoreAction || ArchiveEntryPromise::carriesEntries(data))
+        return done;
+    QList<QUrl> taken = fileURLs(data);
+    // Refused by name: nothing, or only part, is done, and the answer is for the whole drag.
+    if (!takeOtherComputerURLs(taken).isEmpty())
+        return Qt::IgnoreAction;
+    if (data.hasFormat(QString::fromLatin1(kInAppItemsType)))
+        return done;
+    if (taken.size() != data.urls().size() || done == Qt::MoveAction)
+        return Qt::IgnoreAction;
+    return done;
+}
+
 void PendingDrop::writeInAppActions(QMimeData &data, Qt::DropActions actions)
 {
     data.setData(QString::fromLatin1(kInAppItemsType), QByteArray::number(actions.toInt()));

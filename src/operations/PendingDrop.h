@@ -62,6 +62,23 @@ struct PendingDrop {
     /// (platform::isRefusedFileUrl()) and answers them, in order.
     static QList<QUrl> takeOtherComputerURLs(QList<QUrl> &urls);
 
+    /// Whether a drag of these file URLs (fileURLs()) would take nothing: it carries some, and
+    /// every one names another computer or no file on this one. Such a drag is refused while it
+    /// hovers, so that its source hears no action whatever it would do after a move.
+    static bool takesNothing(const QList<QUrl> &urls);
+    /// Tells the person, once per drag, why a drag that takesNothing() is refused: the drop
+    /// that would have named them never comes. Nothing for any other drag. GUI thread.
+    static void tellWhyRefused(const QList<QUrl> &urls);
+
+    /// What a drop that was taken answers the program the drag came from, for `done`, the
+    /// action the drop carries out. The answer leaves as the drop returns, for the whole drag
+    /// at once: a drag with a URL the drop leaves out (refused by name, or of a scheme it does
+    /// not take) answers no action, and so does a move of a drag from another program, whose
+    /// items are not in place yet when the answer leaves (a source that deletes its items
+    /// after a move would delete them under the transfer). A drag of the app's own views
+    /// (writeInAppActions()) hears `done`: its source deletes nothing.
+    static Qt::DropAction answerToSource(const QMimeData &data, Qt::DropAction done);
+
     /// Puts the actions a drag allows inside the app on `data`. A Qt drag offers one set of
     /// actions, which is the one for other applications; our own views read this one instead.
     static void writeInAppActions(QMimeData &data, Qt::DropActions actions);

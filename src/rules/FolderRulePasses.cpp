@@ -150,6 +150,11 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
     });
 }
 
+QList<rulesLeftAlone::Mark> FolderRulesService::leftAloneMarks() const
+{
+    return rulesLeftAlone::stored(m_defaults, currentDate());
+}
+
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
     const QDateTime now = currentDate();
@@ -287,10 +292,23 @@ QCoro::Task<> FolderRulesService::runPass(QPointer<BrowserState> pane, bool manu
     if (!self || !pane)
         co_return;
 
-    if (found.isEmpty() || !isLocalRulesFolder(folder) || hasActiveTransfer(folder, FileTransferService::shared().operations())) {
+    const bool busy = hasActiveTransfer(folder, FileTransferService::shared().operations());
+    if (found.isEmpty() || !isLocalRulesFolder(folder) || busy) {
         if (!manual) {
             QCoro::Task<> suggesting = suggestAfterPass(pane, folder, items);
             co_await std::move(suggesting);
+        } else if (found.isEmpty() && isLocalRulesFolder(folder) && !busy && !rulesApplyingTo(folder).isEmpty()) {
+            // Asked for, a pass whose rules find nothing says so: silence would read as a click lost.
+            IslandNoticeService::Notice notice;
+            notice.id = QUuid::createUuid();
+            notice.tone = IslandNoticeService::Tone::accent;
+            notice.symbol = QStringLiteral("checkmark.circle.fill");
+            //: Island notice: Run now found nothing for the folder's rules to do; the folder's name
+            notice.title = PassText::tr("Nothing to tidy in “%1”").arg(platform::displayText(platform::lastPathComponent(ruleStore::folderPath(folder))));
+            notice.autoDismiss = 8;
+            notice.state = pane;
+            notice.folder = folder;
+            IslandNoticeService::shared().show(notice);
         }
         co_return;
     }

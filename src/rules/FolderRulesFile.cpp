@@ -15,7 +15,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 
+#include <climits>
+#include <cstdlib>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wf {
 
@@ -113,6 +117,54 @@ bool isWithin(const QString &path, const QString &root)
     return !cleanRoot.isEmpty() && (cleanPath == cleanRoot || cleanPath.startsWith(cleanRoot.endsWith(u'/') ? cleanRoot : cleanRoot + u'/'));
 }
 
+// Where `path` leads with every link on the way followed ("." and ".." taken where they stand,
+// after the link before them): its part that exists resolved by the system, the rest (made on
+// use) as written. A link whose target is not there yet leads where its text says; links
+// followed more than 40 deep (a loop) lead nowhere, and nowhere is outside.
+QString resolvedPath(const QString &path, int depth = 0)
+{
+    if (depth > 40)
+        return QString();
+    QString resolved = QStringLiteral("/");
+    bool exists = true;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype at = 0; at < parts.size(); ++at) {
+        const QString &part = parts.at(at);
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            resolved = platform::deletingLastPathComponent(resolved);
+            continue;
+        }
+        const QString next = resolved == u"/" ? resolved + part : resolved + u'/' + part;
+        if (!exists) {
+            resolved = next;
+            continue;
+        }
+        const std::optional<QByteArray> native = platform::nativePath(next);
+        if (!native)
+            return QString();
+        if (char *real = ::realpath(native->constData(), nullptr)) {
+            resolved = platform::pathFromNative(QByteArray(real));
+            ::free(real);
+            continue;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(native->constData(), target, sizeof target - 1);
+        if (length <= 0) {
+            exists = false; // nothing there: the rest is made on use
+            resolved = next;
+            continue;
+        }
+        const QString text = platform::pathFromNative(QByteArray(target, int(length)));
+        QString rest = text.startsWith(u'/') ? text : resolved + u'/' + text;
+        for (qsizetype after = at + 1; after < parts.size(); ++after)
+            rest += u'/' + parts.at(after);
+        return resolvedPath(rest, depth + 1);
+    }
+    return resolved;
+}
+
 // The device of `path`, or of its nearest ancestor that exists (a destination made on use).
 std::optional<dev_t> deviceOf(QString path)
 {
@@ -142,9 +194,19 @@ std::optional<QString> FolderRulesService::destinationOutsideHome(const FolderRu
     const QString destination = rule.action.path;
     if (destination.isEmpty())
         return std::nullopt;
-    const std::optional<dev_t> there = deviceOf(destination);
+    // Where the items would land, every link followed: ~/linkout pointing at /var/tmp is out.
+    // A ".." after a link is read both ways (after the link's target, and as written), and out
+    // either way is out.
+    const QString realHome = resolvedPath(home);
+    const auto inside = [&](const QString &landing) {
+        return isWithin(landing, realHome) && !platform::isInAppDataArea(landing, realHome);
+    };
+    const QString landing = resolvedPath(destination);
+    const QString landingAsWritten = resolvedPath(QDir::cleanPath(destination));
+    const std::optional<dev_t> there = deviceOf(landing);
     const std::optional<dev_t> here = deviceOf(ruleStore::folderPath(folder));
-    const bool outside = !isWithin(destination, home) || platform::isInAppDataArea(destination, home) || !there || there != here;
+    const bool outside = !isWithin(destination, home) || platform::isInAppDataArea(destination, home) || !inside(landing)
+        || !inside(landingAsWritten) || !there || there != here || deviceOf(landingAsWritten) != here;
     if (!outside)
         return std::nullopt;
     return RuleDraft::tildePath(destination, home);

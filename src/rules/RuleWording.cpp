@@ -230,8 +230,9 @@ DayAndTime dayAndTime(const QDateTime &moment, const QDateTime &now, const QTime
         told.date = platform::localizedDate(when.toMSecsSinceEpoch(), u"dMMM", zone.id())
                         .value_or(QLocale().toString(when.date(), QLocale::ShortFormat));
     }
-    told.time = platform::localizedDate(when.toMSecsSinceEpoch(), u"jm", zone.id())
-                    .value_or(QLocale().toString(when.time(), QLocale::ShortFormat));
+    // The time as every other place of the app writes one (the Activity page, the inspector):
+    // the locale's short form.
+    told.time = QLocale().toString(when.time(), QLocale::ShortFormat);
     return told;
 }
 

@@ -3,6 +3,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "browser/LocationRelations.h"
 #include "model/locations/LocationNames.h"
+#include "operations/PendingDrop.h"
 #include "platform/Paths.h"
 #include "views/DropSelfCheck.h"
 
@@ -50,7 +51,7 @@ FileViewDropDecision decideFileViewDrop(const FileViewDropInput &input, DropSelf
         return decision;
     }
     // A drag that carries no file is no drop, whatever the rule would answer for it.
-    if (input.urls.isEmpty())
+    if (input.urls.isEmpty() || PendingDrop::takesNothing(input.urls))
         return decision;
     decision.operation = FileDropOperation::resolve(input.urls, decision.destination, input.keys, input.allowed);
     // Moving items into the folder they lie in would meet each item with itself.

@@ -92,7 +92,7 @@ protected:
         EXPECT_TRUE(contents(kept) == damaged) << "the kept copy holds the damaged bytes";
         ASSERT_TRUE(waitUntil([] { return IslandNoticeService::shared().notice().has_value(); }, 30000)) << "the person is told";
         EXPECT_EQ(IslandNoticeService::shared().notice()->title,
-                  ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable")));
+                  ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable"), store.carriedOver()));
     }
 
     /// Overwrites a leaf page of `actions` amid the others, as a failing disk would.
@@ -171,6 +171,12 @@ TEST_F(ActivityStoreFaultTest, ADamagedFileIsKeptAsideAndANewHistoryBegins)
     EXPECT_EQ(ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable")),
               QStringLiteral("The Activity history couldn’t be read. It was kept as “Activity.sqlite.unreadable” and a new "
                              "history was started."));
+    EXPECT_EQ(ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable"), 292),
+              QStringLiteral("The Activity history couldn’t be read. It was kept as “Activity.sqlite.unreadable”. 292 of its "
+                             "actions were carried over into a new history."));
+    EXPECT_EQ(ActivityStore::keptDamagedNotice(QStringLiteral("Activity.sqlite.unreadable"), 1),
+              QStringLiteral("The Activity history couldn’t be read. It was kept as “Activity.sqlite.unreadable”. 1 of its "
+                             "actions was carried over into a new history."));
 }
 
 TEST_F(ActivityStoreFaultTest, DamageToTheTablesMadeFromTheEntriesIsMendedInPlace)
@@ -235,6 +241,7 @@ TEST_F(ActivityStoreFaultTest, AHistoryWhoseEntriesDoNotAllReadIsSetAsideWithTho
     store.save(entry);
     store.waitForWrites();
     ASSERT_NO_FATAL_FAILURE(expectSetAsideAndTold(store, damaged));
+    EXPECT_EQ(store.carriedOver(), readable.size()) << "the notice says how many went on, not that the history began again";
     EXPECT_EQ(store.takeKeptDamaged(), std::nullopt) << "told once";
     IslandNoticeService::shared().dismissNotice();
 

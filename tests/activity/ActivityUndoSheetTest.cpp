@@ -181,4 +181,41 @@ TEST(ActivityUndoToast, ALongSummaryIsCutInTheMiddleAndItsButtonsAct)
     EXPECT_EQ(called, (QStringList{"redo", "show", "close"}));
 }
 
+// An undo that did all it was asked says so with a check mark; one that ended part-way (a full
+// disk, the app killed) carries a warning sign beside what it says of itself.
+TEST(ActivityUndoToast, AnUndoThatEndedPartWayIsAWarning)
+{
+    ActivityEntry done = copyOf(1);
+    done.undoneBy = 7;
+    ActivityEntry partly;
+    partly.kind = ActivityKind::move;
+    partly.undoes = 3;
+    for (int i = 0; i < 3; ++i) {
+        ActivityItem item = ActivityItem::make(QUrl::fromLocalFile(QStringLiteral("/d/f%1").arg(i)), QUrl::fromLocalFile(QStringLiteral("/s/f%1").arg(i)));
+        if (i > 0)
+            item.failed = QStringLiteral("No space left on device");
+        partly.items.append(item);
+    }
+    struct Case {
+        const char *name;
+        ActivityEntry entry;
+        QString symbol;
+        QString png;
+    };
+    const Case cases[] = {
+        {"all of it", done, QStringLiteral("checkmark.circle.fill"), QStringLiteral("undo-toast-done.png")},
+        {"part of it", partly, QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("undo-toast-partly.png")},
+    };
+    const QString folder = QStringLiteral(WF_BINARY_DIR "/review/activity");
+    QDir().mkpath(folder);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ActivityUndoToast toast(c.entry, {}, {}, {});
+        toast.resize(toast.sizeHint());
+        toast.show();
+        EXPECT_EQ(toast.symbol(), c.symbol);
+        toast.grab().save(folder + u'/' + c.png);
+    }
+}
+
 } // namespace

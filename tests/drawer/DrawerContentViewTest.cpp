@@ -408,6 +408,42 @@ TEST_F(DrawerContentViewTest, PathBarShowsRecentsOrTheCrumbsOfTheFolder)
     EXPECT_TRUE(drawer->showsTree());
     bar.chooser()->click();
     EXPECT_FALSE(drawer->showsTree());
+
+    // The whole capsule is the chooser's: a click on its title (Recents, or the shown folder's
+    // crumb), on its symbol or between them opens it; a press that drags away does not.
+    bar.resize(360, DrawerPathBar::kHeight);
+    bar.show();
+    ASSERT_FALSE(drawer->isPinned());
+    struct Case {
+        const char *name;
+        bool recents;
+        std::function<QPoint()> at;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the Recents title", true, [&] { return bar.findChild<QWidget *>(QStringLiteral("drawer.recentsTitle"))->mapTo(&bar, QPoint(4, 8)); }, true},
+        {"the symbol before it", true, [] { return QPoint(20, DrawerPathBar::kHeight / 2); }, true},
+        {"the shown folder's title", false, [&] { return bar.crumbs().last()->mapTo(&bar, QPoint(3, 8)); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.recents)
+            drawer->showRecents(true);
+        else
+            drawer->showFolder(url(tree("media/me/USB/Photos")));
+        ASSERT_TRUE(waitUntil([&] { return c.recents ? bar.findChild<QWidget *>(QStringLiteral("drawer.recentsTitle")) != nullptr
+                                                     : !bar.crumbs().isEmpty() && bar.crumbs().last()->isVisible(); }));
+        drawer->setShowsTree(false);
+        QWidget *under = bar.childAt(c.at());
+        QTest::mouseClick(under ? under : &bar, Qt::LeftButton, {}, (under ? under : &bar)->mapFrom(&bar, c.at()));
+        EXPECT_EQ(drawer->showsTree(), c.opens);
+    }
+    drawer->setShowsTree(false);
+    const QPoint from(20, DrawerPathBar::kHeight / 2);
+    QTest::mousePress(&bar, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, from + QPoint(60, 0));
+    EXPECT_FALSE(drawer->showsTree()) << "a press that slid away is no click";
+    bar.hide();
 }
 
 // ---- The tree ---------------------------------------------------------------------------------------

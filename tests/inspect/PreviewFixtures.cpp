@@ -141,6 +141,12 @@ QString toneWithCover(const TempTree &tree, const QString &name, const QString &
         return ffmpegFixture(tree, name, tone + QStringList{QStringLiteral("-c:a"), encoder, QStringLiteral("-metadata:s:a:0"),
                                                              QStringLiteral("METADATA_BLOCK_PICTURE=") + QString::fromLatin1(block.toBase64())});
     }
+    if (name.endsWith(QLatin1String(".mka"))) {
+        // Matroska keeps a cover as an attachment, which its reader hands on as the attached picture.
+        return ffmpegFixture(tree, name, tone + QStringList{QStringLiteral("-c:a"), encoder, QStringLiteral("-attach"), cover,
+                                                             QStringLiteral("-metadata:s:t"), QStringLiteral("mimetype=image/jpeg"),
+                                                             QStringLiteral("-metadata:s:t"), QStringLiteral("filename=cover.jpg")});
+    }
     return ffmpegFixture(tree, name,
                          tone + QStringList{QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"),
                                             QStringLiteral("1"), QStringLiteral("-c:a"), encoder, QStringLiteral("-c:v"), QStringLiteral("copy"),

@@ -166,7 +166,7 @@ TEST_F(VideoPreviewTest, PlayableTypesAreTheBackendsOwn)
     setPlayableTypesFilter({});
     const QStringList listed = playableAudiovisualTypes();
     MediaFormats::installPlayableTypesFilter();
-    for (const char *name : {"clip.mp4", "song.mp3", "song.ogg", "song.opus", "song.m4a"})
+    for (const char *name : {"clip.mp4", "song.mp3", "song.ogg", "song.opus", "song.m4a", "song.mka"})
         EXPECT_TRUE(isPlayableMedia(platform::fileUrl(m_tree(QString::fromLatin1(name))))) << name;
     EXPECT_FALSE(isPlayableMedia(platform::fileUrl(m_tree("a.ts"))));
     const QStringList kept = playableAudiovisualTypes();
@@ -401,6 +401,7 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
     const Case cases[] = {
         {"apic.mp3", "libmp3lame", small}, {"large apic.mp3", "libmp3lame", large}, {"covr.m4a", "aac", small},
         {"picture.flac", "flac", small},   {"comment.ogg", "libvorbis", small},
+        {"attachment.mka", "libvorbis", small},
     };
     QStringList missing;
     QList<QUrl> urls;
@@ -422,6 +423,13 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
         ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->player()->hasAudio(); }, 15000));
         EXPECT_EQ(view->player()->videoOutput(), nullptr);
         EXPECT_TRUE(test::waitUntil([&] { return showsRedCover(*view); }, 15000)) << "the cover is not drawn";
+        // Scaled to the place it has once laid out, never left at a stamp's size.
+        const auto *cover = view->findChild<QLabel *>(QStringLiteral("videoCover"));
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QSize shown = cover->pixmap().size();
+            const int side = std::min(cover->width(), cover->height());
+            return side > 64 && std::max(shown.width(), shown.height()) >= side;
+        }, 15000)) << "the cover fills its place: " << cover->pixmap().width() << " in " << cover->width() << "×" << cover->height();
         EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
     };
 

@@ -6,8 +6,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -136,6 +139,48 @@ TEST(UndoInterrupted, AMoveToTrashCutShortIsRecordedWithWhatWentAndUndoes)
         EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(c.killAt));
         EXPECT_EQ(countIn(folder), kFiles) << "every file back in its place";
     }
+}
+
+// The same, for a move onto another file system, whose undo goes through the transfer queue:
+// killed as the queue starts a copy, the next start records the items that came back and the
+// rest can still be undone.
+TEST(UndoInterrupted, AnUndoFromAnotherFileSystemCutShortIsRecordedToo)
+{
+    constexpr int kFiles = 12;
+    constexpr int kKilledAtCopy = 6;
+    wf::test::TempTree home;
+    QTemporaryDir other(QStringLiteral("/dev/shm/wf-undo-XXXXXX"));
+    struct stat homeStatus {};
+    struct stat otherStatus {};
+    if (!other.isValid() || ::stat(qPrintable(home.path()), &homeStatus) != 0 || ::stat(qPrintable(other.path()), &otherStatus) != 0
+        || homeStatus.st_dev == otherStatus.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+    const QString folder = home.dir(QStringLiteral("files"));
+    const Ran moved = runChild(env, {QStringLiteral("move"), folder, QString::number(kFiles), other.path()});
+    const QRegularExpressionMatch entry = QRegularExpression(QStringLiteral("entry (\\d+)")).match(moved.out);
+    ASSERT_TRUE(entry.hasMatch()) << moved.out.toStdString();
+    const QString id = entry.captured(1);
+    const QString src = folder + QStringLiteral("/src");
+    const QString dst = other.path() + QStringLiteral("/dst");
+
+    const Ran killed = runChild(env, {QStringLiteral("undo"), id, QStringLiteral("0"), QString::number(kKilledAtCopy)});
+    ASSERT_TRUE(killed.killed) << "the undo was not killed: " << killed.out.toStdString();
+    const int back = countIn(src);
+    EXPECT_EQ(back, kKilledAtCopy - 1);
+    EXPECT_EQ(back + countIn(dst), kFiles) << "no file lost or doubled";
+
+    const Ran recovered = runChild(env, {QStringLiteral("recover")});
+    EXPECT_TRUE(recovered.out.contains(QStringLiteral("recovered 1\n"))) << recovered.out.toStdString();
+    EXPECT_TRUE(recovered.out.contains(QStringLiteral("summary Undo interrupted — %1 of %2 put back\n").arg(back).arg(kFiles)))
+        << recovered.out.toStdString();
+    EXPECT_EQ(runChild(env, {QStringLiteral("show"), id}).out, QStringLiteral("status done, put back %1, undos 1\n").arg(back))
+        << "still undoable for the rest";
+
+    const Ran rest = runChild(env, {QStringLiteral("undo"), id, QStringLiteral("0")});
+    EXPECT_EQ(rest.out, QStringLiteral("put back %1, left 0\n").arg(kFiles - back));
+    EXPECT_EQ(countIn(src), kFiles);
+    EXPECT_EQ(countIn(dst), 0);
 }
 
 // Two processes undoing one entry: the first to claim it undoes it; the other is told and

@@ -11,6 +11,7 @@
 #include "platform/TimeSource.h"
 #include "browser/BrowserState.h"
 #include "rules/FolderRulesService.h"
+#include "rules/RulesLeftAlone.h"
 #include "rules/widgets/FolderRuleEditorSheet.h"
 #include "rules/widgets/FolderRulesList.h"
 #include "rules/widgets/RenamePatternField.h"
@@ -269,6 +270,94 @@ TEST_F(FolderRuleEditorTest, ExistingRuleChangedKeepsItsIdStateAndCounters)
     expected.runAtLaunch = true;
     EXPECT_EQ(rules().rules().front(), expected);
     EXPECT_EQ(backs, 1);
+}
+
+// Return saves wherever the focus is but on a push button, which it presses; on a check box it
+// is Save's too and leaves the box as it is, which Space changes.
+TEST_F(FolderRuleEditorTest, ReturnNeverTicksACheckBox)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *(FolderRuleEditor *)> focused;
+        Qt::Key key;
+        bool saves;
+        bool asksAfter; ///< what the box says once the key is typed: the rule asks
+    };
+    const Case cases[] = {
+        {"Return on Run without asking", [](FolderRuleEditor *e) { return e->runWithoutAskingBox(); }, Qt::Key_Return, true, false},
+        {"Enter on Run without asking", [](FolderRuleEditor *e) { return e->runWithoutAskingBox(); }, Qt::Key_Enter, true, false},
+        {"Space on Run without asking", [](FolderRuleEditor *e) { return e->runWithoutAskingBox(); }, Qt::Key_Space, false, true},
+        {"Return on Notify me", [](FolderRuleEditor *e) { return e->notifyBox(); }, Qt::Key_Return, true, false},
+        {"Return on Save", [](FolderRuleEditor *e) { return e->saveButton(); }, Qt::Key_Return, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const FolderRule &rule : rules().rules())
+            rules().remove(rule.id);
+        const FolderRule stored = storedRule();
+        saves = 0;
+        open(stored);
+        ASSERT_TRUE(editor->runWithoutAskingBox());
+        const bool notify = editor->notifyBox()->isChecked();
+        ASSERT_TRUE(test::focusOn(c.focused(editor)));
+        if (c.key == Qt::Key_Enter)
+            test::typeKey(editor, c.key, Qt::KeypadModifier);
+        else
+            test::typeKey(editor, c.key);
+        EXPECT_EQ(editor->runWithoutAskingBox()->isChecked(), !c.asksAfter);
+        EXPECT_EQ(editor->notifyBox()->isChecked(), notify) << "Return ticks nothing";
+        EXPECT_EQ(saves, c.saves ? 1 : 0);
+        if (c.saves) {
+            ASSERT_EQ(rules().rules().size(), 1);
+            EXPECT_EQ(rules().rules().front().askBeforeRunning, c.asksAfter);
+        }
+    }
+}
+
+// The preview counts only what a pass would take: the items an undone pass of the rule put
+// back stay out while the rule is the same one, and count again once it is edited into another.
+TEST_F(FolderRuleEditorTest, ThePreviewLeavesOutWhatAnUndoLeftAlone)
+{
+    tree.file(QStringLiteral("Desk/a.pdf"), "%PDF");
+    tree.file(QStringLiteral("Desk/b.pdf"), "%PDF");
+    const FolderRule stored = storedRule();
+    struct Case {
+        const char *name;
+        QStringList leftAlone; ///< files marked for the stored rule
+        bool everyRule;        ///< the marks name no rule: every rule leaves them alone
+        bool editAction;       ///< the action is changed in the editor
+        QString preview;
+    };
+    const Case cases[] = {
+        {"nothing left alone", {}, false, false, "Today it would move 2 items"},
+        {"one of them left alone", {"a.pdf"}, false, false, "Today it would move 1 item"},
+        {"both left alone", {"a.pdf", "b.pdf"}, false, false, "Today it would touch nothing · the rule will wait"},
+        {"both, but the rule edited into another", {"a.pdf", "b.pdf"}, false, true, "Today it would move 2 items"},
+        {"both, by every rule, the rule edited", {"a.pdf", "b.pdf"}, true, true, "Today it would touch nothing · the rule will wait"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.remove(QLatin1StringView(rulesLeftAlone::kDefaultsKey));
+        QList<rulesLeftAlone::Mark> marks;
+        for (const QString &name : c.leftAlone) {
+            const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(folderPath + u'/' + name);
+            ASSERT_TRUE(identity);
+            marks.append({QStringLiteral("record"), c.everyRule ? QStringList() : QStringList{stored.id}, *identity,
+                          QDateTime::currentDateTimeUtc()});
+        }
+        rulesLeftAlone::add(defaults, marks, QDateTime::currentDateTimeUtc());
+        open(stored);
+        if (c.editAction)
+            choose(editor->actionChips()->actionChip(), "Move to the Trash");
+        ASSERT_TRUE(test::waitUntil([&] {
+            return editor->previewText()->text().startsWith(QStringLiteral("Today")) || editor->previewText()->text().contains(u'·');
+        }, 20000)) << editor->previewText()->text().toStdString();
+        if (c.editAction) {
+            EXPECT_TRUE(test::waitUntil([&] { return editor->previewText()->text().contains(QStringLiteral("2 items")) == c.preview.contains(QStringLiteral("2 items")); }, 20000));
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return editor->previewText()->text() == c.preview; }, 20000)) << editor->previewText()->text().toStdString();
+        }
+    }
 }
 
 TEST_F(FolderRuleEditorTest, CancelBackAndEscapeWriteNothing)

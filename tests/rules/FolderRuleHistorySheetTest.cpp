@@ -309,4 +309,54 @@ TEST_F(FolderRuleHistorySheetTest, ReturnPressesTheFocusedUndoOrRedo)
     EXPECT_FALSE(history->isLeftAlone(history->records().front()));
 }
 
+// Once a pass is undone its line is long: at the sheet's width it wraps within the card, and
+// every button of every block stays inside the sheet.
+TEST_F(FolderRuleHistorySheetTest, AnUndonePassKeepsItsButtonsInsideTheSheet)
+{
+    tree.dir(QStringLiteral("Desk/Old"));
+    const QString first = tree.file(QStringLiteral("Desk/Old/a.txt"), "x");
+    const QString second = tree.file(QStringLiteral("Desk/Old/b.txt"), "y");
+    Record older = record("older", {Entry{QStringLiteral("a.txt"), QStringLiteral("Old")}});
+    older.reversals = QList<Reversal>{Reversal::moveBack(first, folder + QStringLiteral("/a.txt"))};
+    Record newest = record("newest", {Entry{QStringLiteral("b.txt"), QStringLiteral("Old")}});
+    newest.reversals = QList<Reversal>{Reversal::moveBack(second, folder + QStringLiteral("/b.txt"))};
+    add(*history, {older, newest});
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new FolderRuleHistorySheet(platform::fileUrl(folder), {}, &window);
+    layout->addWidget(page);
+    window.resize(560, 520);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto visibleButtons = [&](const char *name) {
+        QList<QAbstractButton *> shown;
+        for (QAbstractButton *button : page->findChildren<QAbstractButton *>(QLatin1StringView(name))) {
+            if (button->isVisibleTo(page))
+                shown.append(button);
+        }
+        return shown;
+    };
+    ASSERT_FALSE(visibleButtons("ruleHistory.undo").isEmpty());
+    visibleButtons("ruleHistory.undo").front()->click();
+    ASSERT_TRUE(waitUntil([&] { return !visibleButtons("ruleHistory.redo").isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] {
+        window.layout()->activate();
+        return page->width() <= 560;
+    }, 20000));
+    EXPECT_LE(window.width(), 560);
+    for (const char *name : {"ruleHistory.redo", "ruleHistory.undo"}) {
+        for (QAbstractButton *button : visibleButtons(name)) {
+            SCOPED_TRACE(name);
+            const QRect at(button->mapTo(&window, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window.rect().contains(at)) << at.x() << "+" << at.width() << " in " << window.width();
+        }
+    }
+    for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("ruleHistory.card"))) {
+        if (card->isVisibleTo(page)) {
+            EXPECT_LE(card->mapTo(&window, QPoint(card->width(), 0)).x(), window.width()) << "the card stays in the sheet";
+        }
+    }
+}
+
 } // namespace wf::test

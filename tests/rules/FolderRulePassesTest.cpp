@@ -187,6 +187,23 @@ TEST_F(FolderRulePasses, PlanningAsksDropsAndDeclines)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Images/third.iso"))) << "the orphan held up nothing";
 }
 
+// Run now asked of a folder where no rule finds anything says so; a pass the folder's opening
+// ran says nothing.
+TEST_F(FolderRulePasses, RunNowWithNothingToDoSaysSo)
+{
+    const QString folder = tree.dir(QStringLiteral("Incoming"));
+    tree.file(QStringLiteral("Incoming/a.txt"), "x");
+    addRule(folder, {named(QStringLiteral(".pdf"))}, Action::moveToSubfolder(QStringLiteral("PDFs")));
+    BrowserState *pane = paneOn(folder);
+    runPassNow(pane);
+    EXPECT_FALSE(notice() && notice()->title.startsWith(QStringLiteral("Nothing to tidy"))) << "not asked for";
+    runPassNow(pane, true);
+    EXPECT_FALSE(rules->pendingPass());
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->title, QStringLiteral("Nothing to tidy in “Incoming”"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
+}
+
 TEST_F(FolderRulePasses, PlanningLeavesBusyFoldersAndHeavyRulesOffTheGuiThread)
 {
     const QString folder = tree.dir(QStringLiteral("Incoming"));

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -342,7 +343,22 @@ TEST(RulesFile, WhichDestinationsAreOutsideHome)
     };
     const QString archive = home + QStringLiteral("/Archive/Old");
     const QString appData = platform::dataDir() + QStringLiteral("/Rules");
+    // Links inside home: one to a folder out of it (on the same disk where /var/tmp is), one to
+    // a place out of it not made yet, one to a folder inside it.
+    QTemporaryDir out(QStringLiteral("/var/tmp/wf-rules-out-XXXXXX"));
+    ASSERT_TRUE(out.isValid());
+    const QString links = platform::canonicalPath(tree.dir(QStringLiteral("links")));
+    ASSERT_TRUE(QFile::link(out.path(), links + QStringLiteral("/linkout")));
+    ASSERT_TRUE(QFile::link(out.path() + QStringLiteral("/later"), links + QStringLiteral("/dangling")));
+    ASSERT_TRUE(QFile::link(platform::canonicalPath(tree.dir(QStringLiteral("Archive"))), links + QStringLiteral("/linkin")));
+    const QString linkOut = links + QStringLiteral("/linkout/Moved");
+    const QString dangling = links + QStringLiteral("/dangling");
+    const QString throughLink = links + QStringLiteral("/linkin/../linkout");
     const Case cases[] = {
+        {"a link in home pointing out", Action::toFolder(AT::moveToFolder, {}, linkOut), RuleDraft::tildePath(linkOut, home)},
+        {"a link in home to a place out not made yet", Action::toFolder(AT::moveToFolder, {}, dangling), RuleDraft::tildePath(dangling, home)},
+        {"a link in home pointing inside it", Action::toFolder(AT::moveToFolder, {}, links + QStringLiteral("/linkin/2026")), std::nullopt},
+        {"out by way of a link and ..", Action::toFolder(AT::copyToFolder, {}, throughLink), RuleDraft::tildePath(throughLink, home)},
         {"elsewhere in home", Action::toFolder(AT::moveToFolder, {}, archive), std::nullopt},
         {"a subfolder", Action::moveToSubfolder(QStringLiteral("PDFs")), std::nullopt},
         {"the Trash", Action::of(AT::trash), std::nullopt},

@@ -129,12 +129,12 @@ TEST(RuleWording, LastRunByCalendarDayAndLocale)
     };
     const Case cases[] = {
         {"never", std::nullopt, nullptr, nullptr},
-        {"today", QDateTime(QDate(2026, 3, 8), QTime(0, 5), zone), "last today, 12:05\u202fAM", "last today, 00:05"},
-        {"yesterday", QDateTime(QDate(2026, 3, 7), QTime(23, 59), zone), "last yesterday, 11:59\u202fPM", "last yesterday, 23:59"},
-        {"three days ago", QDateTime(QDate(2026, 3, 5), QTime(18, 5), zone), "last Mar 5, 6:05\u202fPM", "last 5. März, 18:05"},
-        {"tomorrow", QDateTime(QDate(2026, 3, 9), QTime(9, 41), zone), "last Mar 9, 9:41\u202fAM", "last 9. März, 09:41"},
+        {"today", QDateTime(QDate(2026, 3, 8), QTime(0, 5), zone), "last today, 12:05 AM", "last today, 00:05"},
+        {"yesterday", QDateTime(QDate(2026, 3, 7), QTime(23, 59), zone), "last yesterday, 11:59 PM", "last yesterday, 23:59"},
+        {"three days ago", QDateTime(QDate(2026, 3, 5), QTime(18, 5), zone), "last Mar 5, 6:05 PM", "last 5. März, 18:05"},
+        {"tomorrow", QDateTime(QDate(2026, 3, 9), QTime(9, 41), zone), "last Mar 9, 9:41 AM", "last 9. März, 09:41"},
         // Stored as UTC: still read on the calendar of now's zone (22:30 UTC is 23:30 here).
-        {"yesterday in UTC", QDateTime(QDate(2026, 3, 7), QTime(22, 30), QTimeZone::utc()), "last yesterday, 11:30\u202fPM",
+        {"yesterday in UTC", QDateTime(QDate(2026, 3, 7), QTime(22, 30), QTimeZone::utc()), "last yesterday, 11:30 PM",
          "last yesterday, 23:30"},
     };
     for (const Case &c : cases) {
@@ -154,7 +154,8 @@ TEST(RuleWording, LastRunByCalendarDayAndLocale)
     }
 }
 
-// The history's times: today and yesterday by the local calendar, else the day and month.
+// The history's times: today and yesterday by the local calendar, else the day and month; the
+// time in the locale's short form, as the Activity page writes it.
 TEST(RuleWording, PassTimeText)
 {
     const QDateTime now(QDate(2026, 3, 8), QTime(20, 0));
@@ -165,11 +166,11 @@ TEST(RuleWording, PassTimeText)
         const char *german;
     };
     const Case cases[] = {
-        {"today", QDateTime(QDate(2026, 3, 8), QTime(18, 5)), "today, 6:05\u202fPM", "today, 18:05"},
-        {"yesterday", QDateTime(QDate(2026, 3, 7), QTime(18, 5)), "yesterday, 6:05\u202fPM", "yesterday, 18:05"},
-        {"three days ago", QDateTime(QDate(2026, 3, 5), QTime(18, 5)), "Mar 5, 6:05\u202fPM", "5. März, 18:05"},
+        {"today", QDateTime(QDate(2026, 3, 8), QTime(18, 5)), "today, 6:05 PM", "today, 18:05"},
+        {"yesterday", QDateTime(QDate(2026, 3, 7), QTime(18, 5)), "yesterday, 6:05 PM", "yesterday, 18:05"},
+        {"three days ago", QDateTime(QDate(2026, 3, 5), QTime(18, 5)), "Mar 5, 6:05 PM", "5. März, 18:05"},
         // A record's date is stored in UTC: read on the local calendar all the same.
-        {"today, stored in UTC", QDateTime(QDate(2026, 3, 8), QTime(18, 5)).toUTC(), "today, 6:05\u202fPM", "today, 18:05"},
+        {"today, stored in UTC", QDateTime(QDate(2026, 3, 8), QTime(18, 5)).toUTC(), "today, 6:05 PM", "today, 18:05"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 // The app's history and undo in a process of their own, for the tests of an undo cut short:
 //
-//   wf_undo_child move FOLDER N      N files in FOLDER/dst, recorded as moved there from
-//                                    FOLDER/src; prints "entry ID"
-//   wf_undo_child undo ID KILL_AT    undoes entry ID, killing itself (SIGKILL) right after its
-//                                    journal's KILL_AT-th line (0: never); prints "put back N,
-//                                    left M"
+//   wf_undo_child move FOLDER N [TO] N files in TO/dst (TO: FOLDER), recorded as moved there
+//                                    from FOLDER/src; prints "entry ID"
+//   wf_undo_child undo ID KILL_AT [COPIES]
+//                                    undoes entry ID, killing itself (SIGKILL) right after its
+//                                    journal's KILL_AT-th line (0: never), or as the transfer
+//                                    queue starts its COPIES-th copy (a move back from another
+//                                    file system); prints "put back N, left M"
 //   wf_undo_child recover            records the undos and the moves to the Trash cut short;
 //                                    prints "recovered N", then "summary TEXT" for each entry
 //                                    that undoes another and "entry ID: TEXT" for each trash entry
@@ -22,7 +24,9 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
 #include "operations/ActivityUndo.h"
+#include "operations/ChunkedCopier.h"
 #include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 
@@ -84,16 +88,17 @@ QCoro::Task<int> run(QStringList arguments)
     if (mode == u"move") {
         const QString folder = platform::canonicalPath(arguments.value(2));
         QDir().mkpath(folder + QStringLiteral("/src"));
-        QDir().mkpath(folder + QStringLiteral("/dst"));
+        const QString to = arguments.size() > 4 ? platform::canonicalPath(arguments.value(4)) : folder;
+        QDir().mkpath(to + QStringLiteral("/dst"));
         QList<ActivityItem> items;
         for (int i = 0; i < arguments.value(3).toInt(); ++i) {
             const QString name = QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
-            QFile file(folder + QStringLiteral("/dst/") + name);
+            QFile file(to + QStringLiteral("/dst/") + name);
             if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8()) < 0)
                 co_return 3;
             file.close();
             items.append(ActivityItem::make(platform::fileUrl(folder + QStringLiteral("/src/") + name),
-                                            platform::fileUrl(folder + QStringLiteral("/dst/") + name)));
+                                            platform::fileUrl(to + QStringLiteral("/dst/") + name)));
         }
         ActivityLog::log(ActivityKind::move, items);
         co_await drained();
@@ -121,6 +126,17 @@ QCoro::Task<int> run(QStringList arguments)
         if (!entry)
             co_return 4;
         ActivityActions::setUndoJournalLineHookForTesting(killedAtLine(arguments.value(3).toInt()));
+        if (const int killAtCopy = arguments.value(4).toInt(); killAtCopy > 0) {
+            auto copies = std::make_shared<std::atomic<int>>(0);
+            FileTransferService::shared().setCopierForTesting(
+                [copies, killAtCopy](const QString &source, const QString &destination, bool folder, bool verify,
+                                     const ChunkedCopier::Hooks &hooks) {
+                    if (++*copies == killAtCopy)
+                        ::raise(SIGKILL);
+                    return folder ? ChunkedCopier::copyFolder(source, destination, verify, hooks)
+                                  : ChunkedCopier::copy(source, destination, verify, hooks);
+                });
+        }
         QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*entry);
         const ActivityUndoResult result = co_await std::move(undoing);
         say(QStringLiteral("put back %1, left %2").arg(result.count).arg(result.notRestored.size()));

@@ -1,6 +1,7 @@
 // Dragging tiles out of the grid and dropping onto it, over real folder trees: what a drag
 // carries, where a synthesized drag over the grid would land and what it would do, what a drop
-// does on disk, spring-loaded folders, and one real drag between two windows under Xvfb.
+// does on disk, spring-loaded folders, one real drag between two windows under Xvfb, and what
+// another program hears of a real drop it made.
 
 #include "GridTestSupport.h"
 
@@ -11,7 +12,9 @@
 #include "platform/TimeSource.h"
 #include "sidebar/RecentsCache.h"
 #include "support/FatVolume.h"
+#include "support/PointerDrags.h"
 #include "support/RecordingIslandNotices.h"
+#include "support/XDisplay.h"
 #include "support/XvfbChild.h"
 
 #include <QtCore/QDir>
@@ -215,11 +218,15 @@ TEST_F(GridDragDrop, DropsMoveAndCopyOnDiskAsTheyShowed)
         std::optional<QString> over;
         QString landed; ///< relative to pane
         bool sourceStays;
+        /// What the other program hears: a move leaves its answer before the items are in
+        /// place, so it hears no action.
+        Qt::DropAction answered;
     };
     const Case cases[] = {
-        {"no key, one volume: moved", QStringLiteral("a.txt"), {}, std::nullopt, QStringLiteral("a.txt"), false},
-        {"Ctrl: copied", QStringLiteral("b.txt"), Qt::ControlModifier, std::nullopt, QStringLiteral("b.txt"), true},
-        {"onto a folder tile: inside it", QStringLiteral("c.txt"), {}, QStringLiteral("Box"), QStringLiteral("Box/c.txt"), false},
+        {"no key, one volume: moved", QStringLiteral("a.txt"), {}, std::nullopt, QStringLiteral("a.txt"), false, Qt::IgnoreAction},
+        {"Ctrl: copied", QStringLiteral("b.txt"), Qt::ControlModifier, std::nullopt, QStringLiteral("b.txt"), true, Qt::CopyAction},
+        {"onto a folder tile: inside it", QStringLiteral("c.txt"), {}, QStringLiteral("Box"), QStringLiteral("Box/c.txt"), false,
+         Qt::IgnoreAction},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +234,7 @@ TEST_F(GridDragDrop, DropsMoveAndCopyOnDiskAsTheyShowed)
         const QString source = tree(QStringLiteral("src/") + c.file);
         const std::unique_ptr<QMimeData> data = filesData({platform::fileUrl(source)});
         const QPoint point = c.over ? grid.iconPoint(*c.over) : emptySpace(grid);
-        EXPECT_NE(drop(grid, *data, point), Qt::IgnoreAction);
+        EXPECT_EQ(drop(grid, *data, point), c.answered);
         ASSERT_TRUE(waitUntil([&] { return findIn(tree("pane")).contains(c.landed); }, 20000)) << findIn(tree("pane")).join(u' ').toStdString();
         EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(source) == c.sourceStays; }, 20000));
         grid.settle();
@@ -261,7 +268,7 @@ TEST_F(GridDragDrop, AFileOfAnotherComputerIsRefusedByNameNeverMoved)
         SCOPED_TRACE(c.name);
         notices.shown.clear();
         const std::unique_ptr<QMimeData> data = filesData(c.dropped);
-        EXPECT_EQ(drop(grid, *data, emptySpace(grid)), Qt::MoveAction);
+        EXPECT_EQ(drop(grid, *data, emptySpace(grid)), Qt::IgnoreAction) << "the source hears that not everything was done";
         ASSERT_TRUE(waitUntil([&] { return !notices.shown.isEmpty(); }, 20000));
         EXPECT_EQ(notices.shown[0].title, QStringLiteral("Couldn’t use “%1”").arg(name));
         if (!c.landed.isEmpty()) {
@@ -293,20 +300,23 @@ TEST_F(GridDragDrop, FilesFromAnotherVolumeAreCopiedWithoutAKey)
         Qt::DropActions offered;
         Qt::DropAction shown;
         bool sourceStays;
+        Qt::DropAction answered; ///< what the other program hears once dropped
     };
     const Case cases[] = {
-        {"no key: copied", QStringLiteral("one.txt"), {}, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction, true},
+        {"no key: copied", QStringLiteral("one.txt"), {}, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction, true, Qt::CopyAction},
         // Shown as a move and carried out as one: the queue copies the file over, then
         // removes its source.
         {"Shift, a source that allows a move: moved", QStringLiteral("two.txt"), Qt::ShiftModifier,
-         Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, false},
-        {"Shift, a copy-only source: refused", QStringLiteral("three.txt"), Qt::ShiftModifier, Qt::CopyAction, Qt::IgnoreAction, true},
+         Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, false, Qt::IgnoreAction},
+        {"Shift, a copy-only source: refused", QStringLiteral("three.txt"), Qt::ShiftModifier, Qt::CopyAction, Qt::IgnoreAction, true,
+         Qt::IgnoreAction},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         holdKeys(c.keys);
         const std::unique_ptr<QMimeData> data = filesData({platform::fileUrl(fat.path(c.file))});
-        EXPECT_EQ(drop(grid, *data, emptySpace(grid), c.offered), c.shown);
+        EXPECT_EQ(hover(grid, *data, emptySpace(grid), c.offered), c.shown);
+        EXPECT_EQ(drop(grid, *data, emptySpace(grid), c.offered), c.answered);
         if (c.shown != Qt::IgnoreAction) {
             EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(tree(QStringLiteral("pane/") + c.file)); }, 20000));
             EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(fat.path(c.file)) == c.sourceStays; }, 20000));
@@ -556,5 +566,87 @@ TEST(GridRealDrag, Child)
         EXPECT_FALSE(QFileInfo::exists(tree("from/carried.txt"))) << "moved within the volume";
         EXPECT_TRUE(waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
     }
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+namespace {
+
+constexpr char kAnswerChild[] = "WF_GRID_DROP_ANSWER_CHILD";
+
+QPoint peerCentre(const QString &at)
+{
+    const QStringList words = at.split(u' ');
+    return {words.value(1).toInt() + words.value(3).toInt() / 2, words.value(2).toInt() + words.value(4).toInt() / 2};
+}
+
+} // namespace
+
+TEST(GridRealDrag, AnotherProgramHearsOnlyWhatTheDropDid)
+{
+    if (qEnvironmentVariableIsSet(kAnswerChild))
+        GTEST_SKIP() << "runs only as the parent";
+    if (const std::optional<QString> missing = missingForXvfbChild())
+        GTEST_SKIP() << qPrintable(*missing) << " is missing";
+    expectPassesUnderXvfb(kAnswerChild, QStringLiteral("GridRealDrag.AnswerChild"), QStringLiteral("1280x800x24"));
+}
+
+TEST(GridRealDrag, AnswerChild)
+{
+    if (!qEnvironmentVariableIsSet(kAnswerChild))
+        GTEST_SKIP() << "runs as the child of AnotherProgramHearsOnlyWhatTheDropDid";
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    RecordingIslandNotices notices;
+    IslandNotices::setShared(&notices);
+    TempTree tree;
+    tree.dir("to");
+    LineChild peer;
+    peer.start(QStringLiteral(WF_BINARY_DIR "/bin/wf_dndpeer_child"));
+    ASSERT_TRUE(waitUntil([&] { return peer.send(QStringLiteral("where")).startsWith(QLatin1String("at ")); }, 20000));
+    const QPoint from = peerCentre(peer.send(QStringLiteral("where")));
+    {
+        GridPane to(tree("to"), 560, 300);
+        to.host.move(60, 440);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&to.host));
+        const QPoint onto = to.viewport()->mapToGlobal(emptySpace(to));
+        const auto withPort = [&](const QString &path) {
+            QUrl url = platform::fileUrl(path);
+            url.setHost(QStringLiteral("localhost"));
+            url.setPort(8080);
+            return url;
+        };
+        struct Case {
+            const char *name;
+            QString file;   ///< under from/
+            bool refused;   ///< carried with a port: no file here
+            QString offered;
+            QString heard;
+            bool lands;
+        };
+        const Case cases[] = {
+            {"refused by name, copy offered", QStringLiteral("port-copy.txt"), true, QStringLiteral("copy"), QStringLiteral("none"), false},
+            {"refused by name, move offered", QStringLiteral("port-move.txt"), true, QStringLiteral("move"), QStringLiteral("none"), false},
+            {"a good copy", QStringLiteral("copied.txt"), false, QStringLiteral("copy"), QStringLiteral("copy"), true},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString source = tree.file(QStringLiteral("from/") + c.file, "bytes");
+            const QUrl url = c.refused ? withPort(source) : platform::fileUrl(source);
+            ASSERT_EQ(peer.send(QStringLiteral("drag ") + c.offered + u' ' + QString::fromLatin1(url.toEncoded())), QStringLiteral("armed"));
+            dragWithTheMouse(from, onto);
+            ASSERT_TRUE(waitUntil([&] { return peer.send(QStringLiteral("dragged")) != QLatin1String("dragged pending"); }, 20000));
+            EXPECT_EQ(peer.send(QStringLiteral("dragged")), QStringLiteral("dragged ") + c.heard);
+            const QString landed = tree(QStringLiteral("to/") + c.file);
+            if (c.lands) {
+                EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(landed); }, 20000));
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return !notices.shown.isEmpty(); }, 20000)) << "the refusal is told";
+                notices.shown.clear();
+                EXPECT_FALSE(QFileInfo::exists(landed));
+                EXPECT_TRUE(QFileInfo::exists(source));
+            }
+        }
+    }
+    IslandNotices::setShared(nullptr);
     platform::DefaultsStore::setShared(nullptr);
 }

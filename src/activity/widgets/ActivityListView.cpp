@@ -284,7 +284,8 @@ bool ActivityListDelegate::act(const QModelIndex &index, ActivityRowPart part, Q
     const ActivityRowItem row = *item->row;
     switch (part) {
     case ActivityRowPart::disclosure: m_list->toggleRow(row.id()); return true;
-    case ActivityRowPart::undo: m_page->undo(row.first(), widget ? widget->window() : nullptr); return true;
+    case ActivityRowPart::undo:
+    case ActivityRowPart::redo: m_page->undo(row.first(), widget ? widget->window() : nullptr); return true;
     case ActivityRowPart::show: ActivityActions::reveal(row.first()); return true;
     case ActivityRowPart::retry: ActivityActions::retry(row.first()); return true;
     case ActivityRowPart::undoAll: m_page->undoAll(row, widget ? widget->window() : nullptr); return true;

@@ -120,7 +120,8 @@ void ActivityRowHost::act(ActivityRowPart part)
         break;
     case ActivityRowPart::show: call(m_actions.show); break;
     case ActivityRowPart::retry: call(m_actions.retry); break;
-    case ActivityRowPart::undo: call(m_actions.undo); break;
+    case ActivityRowPart::undo:
+    case ActivityRowPart::redo: call(m_actions.undo); break;
     case ActivityRowPart::undoAll: call(m_undoAll); break;
     }
 }

@@ -130,6 +130,8 @@ QString buttonTitle(ActivityRowPart part)
     case ActivityRowPart::retry: return RowTexts::tr("Retry");
     //: Activity: undo an action
     case ActivityRowPart::undo: return RowTexts::tr("Undo");
+    //: Activity: undo an undo, doing what it put back again
+    case ActivityRowPart::redo: return RowTexts::tr("Redo");
     //: Activity: undo every step of a Claude session
     case ActivityRowPart::undoAll: return RowTexts::tr("Undo All");
     default: return {};
@@ -323,6 +325,7 @@ QString activityRowPartObjectName(ActivityRowPart part)
     case ActivityRowPart::show: return QStringLiteral("activity.show");
     case ActivityRowPart::retry: return QStringLiteral("activity.retry");
     case ActivityRowPart::undo: return QStringLiteral("activity.undo");
+    case ActivityRowPart::redo: return QStringLiteral("activity.redo");
     case ActivityRowPart::undoAll: return QStringLiteral("activity.undoAll");
     }
     return {};
@@ -357,6 +360,7 @@ QString activityChipSymbol(ActivityChip::Kind kind)
     case Kind::gone: return QStringLiteral("questionmark.folder");
     case Kind::changed: return QStringLiteral("arrow.triangle.2.circlepath");
     case Kind::cancelled: return QStringLiteral("stop.circle");
+    case Kind::partlyPutBack: return QStringLiteral("arrow.uturn.backward");
     }
     return {};
 }
@@ -465,7 +469,8 @@ ActivityRowCache &ActivityEntryRowPainter::cache() const
     if (m_entry.failedItems() > 0 && m_facts.canRetry && !m_entry.resolved.value_or(false))
         cache.buttons.append(ActivityRowPart::retry);
     else if (m_facts.availability == ActivityAvailability::undoable && !isUndone(m_entry))
-        cache.buttons.append(ActivityRowPart::undo);
+        // Undoing an undo does again what it put back (no more: an undo cut short put back only part).
+        cache.buttons.append(m_entry.undoes ? ActivityRowPart::redo : ActivityRowPart::undo);
     cache.summary = m_entry.summary();
     const std::optional<QString> &place = m_entry.place;
     cache.title = {cache.summary, std::nullopt, {}};

@@ -24,7 +24,8 @@ struct ActivityRowCache;
 // GUI thread.
 
 /// The parts of a row a click can reach.
-enum class ActivityRowPart { row, disclosure, show, retry, undo, undoAll };
+/// The row's parts; `redo` is the Undo of an entry that undid another: it does that action again.
+enum class ActivityRowPart { row, disclosure, show, retry, undo, redo, undoAll };
 
 /// What changes a row's look besides its inputs.
 struct ActivityRowState {

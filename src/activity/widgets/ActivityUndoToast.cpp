@@ -1,6 +1,7 @@
 #include "activity/widgets/ActivityUndoToast.h"
 
 #include "activity/ActivityPlaceTexts.h"
+#include "activity/widgets/ActivityColors.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
@@ -17,12 +18,13 @@ namespace {
 
 constexpr qreal kFontPixels = 12.5;
 
-/// The check mark and the one-line text, cut in the middle.
+/// The check mark (a warning sign for an undo that ended part-way) and the one-line text, cut
+/// in the middle.
 class ToastText : public QWidget
 {
 public:
-    ToastText(QString text, QWidget *parent)
-        : QWidget(parent), m_text(std::move(text))
+    ToastText(QString text, bool warns, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_warns(warns)
     {
         setFont(controlFont(kFontPixels));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -31,6 +33,7 @@ public:
         setAccessibleName(activityAccessibleText(m_text));
     }
     QString shown() const { return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width() - kSymbol - kGap); }
+    QString symbol() const { return m_warns ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"); }
     QSize sizeHint() const override { return {kSymbol + kGap + fontMetrics().horizontalAdvance(m_text) + 1, height()}; }
 
 protected:
@@ -38,8 +41,8 @@ protected:
     {
         QPainter painter(this);
         const std::optional<ThemeColors> colors = ThemeService::shared().colors();
-        const QPixmap mark = symbolPixmap(QStringLiteral("checkmark.circle.fill"), kSymbol,
-                                          colors ? colors->success : ControlColors::systemGreen(), devicePixelRatioF());
+        const QColor ink = m_warns ? ActivityColors::warning() : colors ? colors->success : ControlColors::systemGreen();
+        const QPixmap mark = symbolPixmap(symbol(), kSymbol, ink, devicePixelRatioF());
         const QSizeF size = mark.deviceIndependentSize();
         painter.drawPixmap(QPointF(0, (height() - size.height()) / 2), mark);
         painter.setPen(ControlColors::primary());
@@ -50,6 +53,7 @@ private:
     static constexpr int kSymbol = 14;
     static constexpr int kGap = 10;
     QString m_text;
+    bool m_warns = false;
 };
 
 ShadowLook toastShadow()
@@ -79,7 +83,7 @@ ActivityUndoToast::ActivityUndoToast(ActivityEntry entry, std::function<void()> 
     // An undo that ended part-way is shown by its own entry, which says how far it got.
     const bool partly = m_entry.undoes && !m_entry.undoneBy;
     //: the confirmation after an Undo; the placeholder is the action
-    m_text = new ToastText(partly ? m_entry.summary() : tr("Undid “%1”").arg(m_entry.summary()), this);
+    m_text = new ToastText(partly ? m_entry.summary() : tr("Undid “%1”").arg(m_entry.summary()), partly, this);
     m_text->setObjectName(QStringLiteral("activity.toast.text"));
     row->addWidget(m_text, 1);
     const PillButtonStyle compact{.compact = true};
@@ -120,6 +124,11 @@ ActivityUndoToast::ActivityUndoToast(ActivityEntry entry, std::function<void()> 
 QString ActivityUndoToast::shownText() const
 {
     return static_cast<const ToastText *>(m_text)->shown();
+}
+
+QString ActivityUndoToast::symbol() const
+{
+    return static_cast<const ToastText *>(m_text)->symbol();
 }
 
 QSize ActivityUndoToast::sizeHint() const

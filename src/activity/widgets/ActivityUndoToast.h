@@ -9,7 +9,8 @@ namespace wf {
 
 class PillStyleButton;
 
-/// The capsule that confirms an undo from the history: a check mark, "Undid “…”" with the
+/// The capsule that confirms an undo from the history: a check mark (a warning sign when the
+/// undo ended part-way), "Undid “…”" with the
 /// entry's summary cut in the middle, Redo ("activity.toast.redo"), Show and a close button
 /// ("Close"). At most 560 px wide ("activity.toast"). It has no timer and no state: the page
 /// shows it while ActivityLog::lastUndone() is set and decides when it goes. GUI thread.
@@ -25,6 +26,8 @@ public:
     const ActivityEntry &entry() const { return m_entry; }
     /// The summary as the toast draws it now, cut to its width.
     QString shownText() const;
+    /// The symbol beside it: a check mark, or a warning sign for an undo that ended part-way.
+    QString symbol() const;
 
     QSize sizeHint() const override;
 

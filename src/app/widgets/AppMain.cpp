@@ -227,7 +227,7 @@ void AppMain::tellWhenHistoryIsSetAside(ActivityStore &store)
         notice.id = QUuid::createUuid();
         notice.tone = IslandNoticeService::Tone::warning;
         notice.symbol = QStringLiteral("exclamationmark.triangle");
-        notice.title = ActivityStore::keptDamagedNotice(platform::displayText(platform::lastPathComponent(*kept)));
+        notice.title = ActivityStore::keptDamagedNotice(platform::displayText(platform::lastPathComponent(*kept)), store.carriedOver());
         notice.autoDismiss = 12;
         IslandNoticeService::shared().show(notice);
     };

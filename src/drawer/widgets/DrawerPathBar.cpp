@@ -11,8 +11,11 @@
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+
+#include <utility>
 
 namespace wf {
 
@@ -145,10 +148,15 @@ void DrawerPathBar::resizeEvent(QResizeEvent *event)
 
 void DrawerPathBar::mousePressEvent(QMouseEvent *event)
 {
-    if (m_drawer.isPinned())
+    m_pressedAt.reset();
+    if (m_drawer.isPinned()) {
         m_handle->press(event);
-    else
+    } else if (event->button() == Qt::LeftButton) {
+        m_pressedAt = event->position();
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void DrawerPathBar::mouseMoveEvent(QMouseEvent *event)
@@ -158,6 +166,14 @@ void DrawerPathBar::mouseMoveEvent(QMouseEvent *event)
 
 void DrawerPathBar::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (const std::optional<QPointF> pressed = std::exchange(m_pressedAt, std::nullopt)) {
+        event->accept();
+        // The whole capsule is the chooser's, as its chevron is: a click, not a slip of the hand.
+        const bool still = (event->position() - *pressed).manhattanLength() < QApplication::startDragDistance();
+        if (event->button() == Qt::LeftButton && still && rect().contains(event->position().toPoint()))
+            m_chooser->click();
+        return;
+    }
     m_handle->release(event);
 }
 

@@ -6,6 +6,8 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QAbstractButton>
 
+#include <optional>
+
 class QHBoxLayout;
 
 namespace wf {
@@ -71,7 +73,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    // Presses on the bar's empty parts (the labels let them through) move the pinned Drawer.
+    // Presses on the bar's empty parts (the labels let them through) move the pinned Drawer;
+    // unpinned, a click there (its title, its symbol, the room between) opens the chooser.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -86,6 +89,7 @@ private:
     QList<DrawerCrumbButton *> m_crumbs;
     DrawerChooserButton *m_chooser;
     DrawerMoveHandle *m_handle;
+    std::optional<QPointF> m_pressedAt; ///< a press that may become a click on the bar, unpinned
 };
 
 } // namespace wf

@@ -132,6 +132,7 @@ VideoPreview::VideoPreview(QWidget *parent)
     m_cover = new QLabel(m_coverPage);
     m_cover->setObjectName(QStringLiteral("videoCover"));
     m_cover->setMinimumSize(1, 1);
+    m_cover->installEventFilter(this);
     // The picture and the title sit together about the middle.
     m_cover->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     m_title = new QLabel(m_coverPage);
@@ -244,6 +245,7 @@ void VideoPreview::setUrl(const QUrl &url)
     m_card->setUrl(url);
     m_cover->clear();
     m_coverArt = QImage();
+    m_shownCover = QImage();
     m_stillPicture = false;
     m_title->clear();
     ++m_loads;
@@ -410,16 +412,35 @@ void VideoPreview::updateCover()
         art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
     if (art.isNull() && !m_stillPicture)
         art = m_player->metaData().value(QMediaMetaData::ThumbnailImage).value<QImage>();
-    const int side = std::max(64, std::min(m_cover->width(), m_cover->height()));
-    if (!art.isNull())
-        m_cover->setPixmap(QPixmap::fromImage(art.scaled(QSize(side, side) * devicePixelRatioF(), Qt::KeepAspectRatio,
-                                                         Qt::SmoothTransformation)));
-    else
+    m_shownCover = art;
+    if (art.isNull())
         m_cover->setPixmap(FileIcons::icon(platform::ContentTypes::typeForFileName(platform::lastPathComponent(m_url.path())), false)
                                .toIcon()
                                .pixmap(PreviewFallbackCard::kIconSize));
     m_title->setVisible(!m_title->text().isEmpty());
     m_picture->setCurrentWidget(m_coverPage);
+    fitCover();
+}
+
+void VideoPreview::fitCover()
+{
+    // The label may not be laid out yet (a page just made current, a panel still opening):
+    // it is scaled again once it has its size, never left at a stamp's.
+    if (m_shownCover.isNull())
+        return;
+    const int side = std::max(64, std::min(m_cover->width(), m_cover->height()));
+    const QSize wanted = QSize(side, side) * devicePixelRatioF();
+    const QSize fitted = m_shownCover.size().scaled(wanted, Qt::KeepAspectRatio);
+    if (!m_cover->pixmap().isNull() && m_cover->pixmap().size() == fitted)
+        return;
+    m_cover->setPixmap(QPixmap::fromImage(m_shownCover.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+bool VideoPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_cover && event->type() == QEvent::Resize)
+        fitCover();
+    return QWidget::eventFilter(watched, event);
 }
 
 void VideoPreview::updateControls()

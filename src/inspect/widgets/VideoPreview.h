@@ -77,6 +77,9 @@ public:
     /// an empty function restores it. Views read it when made and when the device list changes.
     static void setAudioOutputsForTesting(std::function<QList<QAudioDevice>()> query);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     /// What the pool read of a file before the player gets it.
     struct Probe {
@@ -104,6 +107,8 @@ private:
     void pauseOthers();
     void updateControls();
     void updateCover();
+    /// Scales the cover shown to the label's size now: again whenever the label is laid out.
+    void fitCover();
     void showFailure();
     void toggleFullScreen();
 
@@ -119,6 +124,7 @@ private:
     /// The file's only pictures are attached ones; the player has no video output.
     bool m_stillPicture = false;
     QImage m_coverArt;
+    QImage m_shownCover; ///< the picture the cover page shows, at its own size; none: the icon
     QVideoWidget *m_video;
     /// The picture, or the cover page of a file without one.
     QStackedLayout *m_picture;

@@ -113,7 +113,7 @@ QStringList playableAudiovisualTypes()
             QStringLiteral("video/webm"),     QStringLiteral("video/x-matroska"), QStringLiteral("video/ogg"),
             QStringLiteral("audio/ogg"),      QStringLiteral("audio/mpeg"),       QStringLiteral("audio/aac"),
             QStringLiteral("audio/mp4"),      QStringLiteral("audio/flac"),       QStringLiteral("audio/x-opus+ogg"),
-            QStringLiteral("audio/x-wav"),    QStringLiteral("audio/x-aiff"),
+            QStringLiteral("audio/x-wav"),    QStringLiteral("audio/x-aiff"),     QStringLiteral("audio/x-matroska"),
         };
         QStringList kept;
         for (const QString &type : all) {

@@ -5,6 +5,7 @@
 #include "platform/AlertService.h"
 #include "platform/CountedText.h"
 #include "platform/GuardedContinuation.h"
+#include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "rules/FolderRulesService.h"
 #include "rules/RuleActionPicking.h"
@@ -617,9 +618,27 @@ void FolderRuleEditor::refreshPreview(const FolderRule &rule)
     const platform::CancelToken token = m_preview;
     m_previewing = true;
     const QDateTime now = QDateTime::currentDateTime();
+    // What an undone pass put back the rule leaves alone: the preview counts only what a pass
+    // would take. Saved with another folder, conditions, action or scope the rule is another one
+    // and may take them again: then only the marks of every rule hold.
+    const bool sameRule = m_existing && m_existing->folderPath == rule.folderPath && m_existing->conditions == rule.conditions
+                          && m_existing->action == rule.action && m_existing->scope == rule.scope;
+    const QString ruleID = sameRule ? m_existing->id : QString();
+    const QList<rulesLeftAlone::Mark> marks = FolderRulesService::shared().leftAloneMarks();
     auto future = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                             [items = m_items, rule, now, token] {
-                                                 return RulePreview::compute(items, rule, now, token);
+                                             [items = m_items, rule, now, token, marks, ruleID] {
+                                                 RulePreview::Result result = RulePreview::compute(items, rule, now, token);
+                                                 if (marks.isEmpty())
+                                                     return result;
+                                                 const auto leftAlone = [&](const FileItem &item) {
+                                                     const std::optional<rulesLeftAlone::Identity> identity =
+                                                         rulesLeftAlone::identityOf(platform::localPathOrEmpty(item.url));
+                                                     return identity && rulesLeftAlone::leavesAlone(marks, ruleID, *identity);
+                                                 };
+                                                 const qsizetype before = result.taken.size();
+                                                 result.taken.removeIf(leftAlone);
+                                                 result.candidates -= before - result.taken.size();
+                                                 return result;
                                              });
     platform::whenFinished(future, this, [this, token, ids](const RulePreview::Result &result) {
         if (token.isCancelled() || result.cancelled)

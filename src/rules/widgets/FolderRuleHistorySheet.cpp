@@ -255,6 +255,8 @@ QWidget *FolderRuleHistorySheet::makeBlock(const Record &record, bool newest, co
     texts->addWidget(summary);
     QLabel *detail = ruleTextLabel(detailText(record, now, m_history.isLeftAlone(record)), 11, QFont::Normal, [] { return ControlColors::secondary(); }, surface);
     detail->setObjectName(QStringLiteral("ruleHistory.detail"));
+    // An undone pass's line is long: it wraps in the card, so that the buttons beside it stay in.
+    detail->setWordWrap(true);
     texts->addWidget(detail);
     head->addLayout(texts, 1);
     QLabel *count = ruleTextLabel(countText(record.itemCount), 11.5, QFont::Normal, [] { return ControlColors::secondary(); }, surface);

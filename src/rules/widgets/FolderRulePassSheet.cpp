@@ -166,6 +166,11 @@ FolderRulePassSheet::FolderRulePassSheet(const Pass &pass, QPointer<platform::Un
     resize(540, 10);
     fitList();
     orderTabs();
+    // It opens on its default button (the first that can be pressed while that is off), never
+    // on a check box a Return or Space would change unseen.
+    const auto pressable = std::ranges::find_if(m_buttons, [](const QAbstractButton *button) { return button->isEnabled(); });
+    if (QAbstractButton *first = m_confirm->isEnabled() ? m_confirm : (pressable != m_buttons.end() ? *pressable : nullptr))
+        first->setFocus(Qt::OtherFocusReason);
     planRenames();
 }
 

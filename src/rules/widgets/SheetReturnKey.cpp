@@ -5,6 +5,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QRadioButton>
 
 namespace wf {
 
@@ -15,6 +17,10 @@ SheetReturn sheetReturn(QWidget *sheet, QKeyEvent *event)
         return SheetReturn::other;
     auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
     if (!button || !sheet->isAncestorOf(button) || !button->isVisible())
+        return SheetReturn::forDefault;
+    // A check box, a radio button or a toggle is Space's to change: Return on it is the
+    // sheet's default, never a tick a keyboard user did not ask for.
+    if (button->isCheckable() || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
         return SheetReturn::forDefault;
     if (button->isEnabled())
         button->click();

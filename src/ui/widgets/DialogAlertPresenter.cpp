@@ -27,8 +27,20 @@ QMessageBox::Icon iconFor(platform::Alert::Style style)
     return QMessageBox::NoIcon;
 }
 
+/// Whether `widget` is a window an alert may stand on: shown, and no menu or tip, which
+/// closes (and may go) once the alert takes the focus.
+bool canHoldAnAlert(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const Qt::WindowType type = widget->window()->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
 /// The widget an alert is modal to: the widget named, or the top-level widget of the window
-/// named.
+/// named. An alert that names none (a pane's question, a job's) stands on the window in front:
+/// a dialog already waiting there, else the active window, else the one with the focus. So
+/// the alert is transient for a window of ours, stays above it, and holds its input.
 QWidget *parentOf(const platform::Alert &alert)
 {
     if (auto *widget = qobject_cast<QWidget *>(alert.window.data()))
@@ -37,6 +49,16 @@ QWidget *parentOf(const platform::Alert &alert)
         const QWidgetList topLevels = QApplication::topLevelWidgets();
         for (QWidget *widget : topLevels) {
             if (widget->windowHandle() == window)
+                return widget;
+        }
+    }
+    if (QWidget *modal = QApplication::activeModalWidget(); canHoldAnAlert(modal))
+        return modal;
+    if (QWidget *active = QApplication::activeWindow(); canHoldAnAlert(active))
+        return active;
+    if (const QWindow *focus = QGuiApplication::focusWindow()) {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->windowHandle() == focus && canHoldAnAlert(widget))
                 return widget;
         }
     }

@@ -1257,7 +1257,7 @@ void BackgroundContextCollectionView::dropEvent(QDropEvent *event)
     cancelSpringLoading();
     const std::optional<FileDropOperation> operation = askDrop(*event, true);
     dragEnded();
-    ContextMenuTableView::answerDrop(event, operation);
+    ContextMenuTableView::answerDropToSource(event, operation);
 }
 
 std::optional<FileDropOperation> BackgroundContextCollectionView::askDrop(const QDropEvent &event, bool accept)

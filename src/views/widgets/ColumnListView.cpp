@@ -647,8 +647,12 @@ std::optional<FileDropOperation> ColumnListView::Coordinator::validateDrop(int r
         return std::nullopt;
     }
     const QList<QUrl> urls = PendingDrop::fileURLs(data);
-    // A drag that carries no file is no drop, whatever the rule would answer for it.
-    if (urls.isEmpty() || m_selfCheck.holds(*destination, urls))
+    if (!m_told)
+        PendingDrop::tellWhyRefused(urls);
+    m_told = true;
+    // A drag that carries no file, or none of this computer, is no drop, whatever the rule
+    // would answer for it.
+    if (urls.isEmpty() || PendingDrop::takesNothing(urls) || m_selfCheck.holds(*destination, urls))
         return std::nullopt;
     return FileDropOperation::resolve(urls, *destination, keys, allowed);
 }
@@ -667,7 +671,7 @@ bool ColumnListView::Coordinator::acceptDrop(int row, const QMimeData &data, Qt:
         return true;
     }
     const QList<QUrl> urls = PendingDrop::fileURLs(data);
-    if (urls.isEmpty())
+    if (urls.isEmpty() || PendingDrop::takesNothing(urls))
         return false;
     // Links may have changed since the drag came in: look again.
     m_selfCheck.forget();

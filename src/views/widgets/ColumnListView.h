@@ -187,7 +187,11 @@ public:
     /// calls nothing. Links are resolved afresh for the self-drop test.
     bool acceptDrop(int row, const QMimeData &data, Qt::DropActions allowed, Qt::KeyboardModifiers keys);
     /// The drag left the table: the resolved paths of its self-drop test are forgotten.
-    void dragLeft() { m_selfCheck.forget(); }
+    void dragLeft()
+    {
+        m_selfCheck.forget();
+        m_told = false;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -228,6 +232,7 @@ private:
 
     ColumnNameDelegate *m_delegate = nullptr;
     DropSelfCheck m_selfCheck;
+    bool m_told = false; ///< this drag was told why it takes nothing
     QHash<QUrl, int> m_rowIndex; ///< the first row of each URL of m_items
     std::optional<QUrl> m_editorURL; ///< the item whose rename field is open
     // The item list hashed last, kept so that its data pointer stays its own.

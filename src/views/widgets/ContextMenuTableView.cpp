@@ -178,6 +178,14 @@ void ContextMenuTableView::answerDrop(QDropEvent *event, std::optional<FileDropO
     event->accept();
 }
 
+void ContextMenuTableView::answerDropToSource(QDropEvent *event, std::optional<FileDropOperation> operation)
+{
+    const Qt::DropAction done = operation ? dropActionOf(*operation) : Qt::IgnoreAction;
+    const Qt::DropAction answer = event->mimeData() ? PendingDrop::answerToSource(*event->mimeData(), done) : Qt::IgnoreAction;
+    event->setDropAction(answer);
+    event->setAccepted(answer != Qt::IgnoreAction);
+}
+
 void ContextMenuTableView::startDrag(Qt::DropActions supportedActions)
 {
     // The base view's drag keeps what exec() answered to itself: the same drag, made here.
@@ -230,7 +238,7 @@ void ContextMenuTableView::dropEvent(QDropEvent *event)
     MarqueeTableView::dragLeaveEvent(&leave);
     const std::optional<FileDropOperation> operation = askDrop(*event, true);
     dragEnded();
-    answerDrop(event, operation);
+    answerDropToSource(event, operation);
 }
 
 } // namespace wf

@@ -42,6 +42,9 @@ public:
 
     /// Shows `operation` on a drag or drop event, or refuses it; shared by the file views.
     static void answerDrop(QDropEvent *event, std::optional<FileDropOperation> operation);
+    /// Answers a drop that `operation` was started for (none: refused) to the drag's source
+    /// (PendingDrop::answerToSource()); shared by the file views.
+    static void answerDropToSource(QDropEvent *event, std::optional<FileDropOperation> operation);
 
     /// Marks the target of the drag under way: a row, the whole table (-1), or nothing.
     void setDropHighlight(std::optional<int> row);

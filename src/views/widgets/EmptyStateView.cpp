@@ -445,8 +445,9 @@ void EmptyStateView::dropEvent(QDropEvent *event)
         return;
     }
     // A drop here always copies, whatever keys are held.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    const Qt::DropAction answer = PendingDrop::answerToSource(*event->mimeData(), Qt::CopyAction);
+    event->setDropAction(answer);
+    event->setAccepted(answer != Qt::IgnoreAction);
     handleDrop(urls);
 }
 

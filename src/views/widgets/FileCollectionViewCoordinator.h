@@ -245,6 +245,7 @@ private:
     void forgetPaths();
     int m_configures = 0;
     std::optional<std::pair<QList<QUrl>, QList<QUrl>>> m_dragURLs; ///< files, archive entries
+    bool m_told = false; ///< this drag was told why it takes nothing
     DropSelfCheck m_dropCheck;
     int m_pillsBuilt = 0;
 };

@@ -26,8 +26,12 @@ std::optional<QUrl> FileCollectionView::Coordinator::folderURL(const GridIndexPa
 FileViewDropDecision FileCollectionView::Coordinator::decideDrop(const std::optional<GridIndexPath> &tile, const QMimeData &data,
                                                                  Qt::DropActions allowed, Qt::KeyboardModifiers keys)
 {
-    if (!m_dragURLs)
+    if (!m_dragURLs) {
         m_dragURLs.emplace(PendingDrop::fileURLs(data), ArchiveEntryPromise::entryURLs(data));
+        if (!m_told)
+            PendingDrop::tellWhyRefused(m_dragURLs->first);
+        m_told = true;
+    }
     BrowserState *pane = state();
     if (!pane || (m_dragURLs->first.isEmpty() && m_dragURLs->second.isEmpty()))
         return {};
@@ -61,7 +65,8 @@ bool FileCollectionView::Coordinator::acceptDrop(const std::optional<GridIndexPa
                                                  Qt::DropActions allowed, Qt::KeyboardModifiers keys)
 {
     // The drop looks again: the data and the links may have changed since the last move.
-    dragLeft();
+    m_dragURLs.reset();
+    m_dropCheck.forget();
     const FileViewDropDecision decision = decideDrop(tile, data, allowed, keys);
     dragLeft();
     if (!decision.operation)
@@ -75,6 +80,7 @@ void FileCollectionView::Coordinator::dragLeft()
 {
     m_dragURLs.reset();
     m_dropCheck.forget();
+    m_told = false;
 }
 
 QMimeData *FileCollectionView::Coordinator::dragData() const

@@ -629,6 +629,7 @@ private:
     /// The drag under way: its self-drop test and its URLs, read on its first move.
     DropSelfCheck m_dropCheck;
     std::optional<std::pair<QList<QUrl>, QList<QUrl>>> m_dragURLs; ///< uri-list, archive entries
+    bool m_told = false; ///< this drag was told why it takes nothing
     bool m_focusObserverInstalled = false;
     /// Widths of hidden columns: the header answers 0 for a hidden section.
     QHash<Column, int> m_hiddenWidths;

@@ -19,8 +19,12 @@ FileViewDropDecision FileTableView::Coordinator::decideDrop(int row, const QMime
 {
     // Validation runs on every move: the drag's URLs are read on the first and kept until it
     // leaves; the keys and the row are read each time.
-    if (!m_dragURLs)
+    if (!m_dragURLs) {
         m_dragURLs.emplace(PendingDrop::fileURLs(data), ArchiveEntryPromise::entryURLs(data));
+        if (!m_told)
+            PendingDrop::tellWhyRefused(m_dragURLs->first);
+        m_told = true;
+    }
     FileViewDropInput input;
     BrowserState *state = pane();
     input.paneURL = state ? state->currentURL() : QUrl();
@@ -64,6 +68,7 @@ void FileTableView::Coordinator::dragLeft()
 {
     m_dragURLs.reset();
     m_dropCheck.forget();
+    m_told = false;
 }
 
 QMimeData *FileTableView::Coordinator::mimeData(const QModelIndexList &indexes) const
