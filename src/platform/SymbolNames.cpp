@@ -261,7 +261,7 @@ constexpr Entry kTable[] = {
     {"photo.on.rectangle.angled", "image-x-generic-symbolic"},
     {"pencil.and.list.clipboard", "edit-rename"},
     {"hand.raised.fill", "hand"},
-    {"arrow.up.forward", "gnumeric-link-external"},
+    {"arrow.up.forward", "mail-forward-symbolic"},
     {"sidebar.right", "sidebar-show-right-symbolic"},
     // Well-known folders in front of their names in the address bar.
     {"square.stack.3d.up.fill", "view-app-grid-symbolic"},
@@ -317,10 +317,10 @@ constexpr Entry kTable[] = {
     // The file context menu's rows.
     {"arrow.up.right.square", "document-open"},
     {"rectangle.stack.badge.plus", "tab-new"},
-    {"ellipsis.circle", "view-more-symbolic"},
+    {"ellipsis.circle", "view-more-horizontal-symbolic"},
     {"xmark.icloud", "edit-clear-all"},
     {"paintbrush", "draw-brush"},
-    {"document.on.clipboard", "edit-copy-path"},
+    {"document.on.clipboard", "edit-paste-symbolic"},
     {"arrow.uturn.backward.circle", "edit-undo"},
     {"trash.slash", "edit-delete-shred"},
     // The workspace symbols, and the places and notices of the workspace views.
