@@ -34,8 +34,12 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     label->setWordWrap(true);
     label->setAlignment(alignment);
     label->setTextFormat(Qt::PlainText);
-    // A long translation wraps onto more lines; its height is never squeezed.
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A long translation wraps onto more lines; its height is never squeezed, and is that of
+    // its lines at the width it is given (a policy set anew drops the label's own height for
+    // width, and the label would keep the height of a guessed, narrower wrap).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -212,8 +216,37 @@ void OnboardingPageIcon::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // The application's icon may be set after the window was built.
-    if (event->type() == QEvent::WindowIconChange || event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::WindowIconChange || event->type() == QEvent::ParentChange) {
+        watchWindow();
         refresh();
+    }
+}
+
+void OnboardingPageIcon::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    refresh();
+}
+
+void OnboardingPageIcon::watchWindow()
+{
+    // Qt tells only a window and its direct children that the application's icon changed,
+    // never a page deep inside it: the icon hears it from its window.
+    QWidget *top = window();
+    if (top == m_window || top == this)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = top;
+    top->installEventFilter(this);
+}
+
+bool OnboardingPageIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowIconChange)
+        refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingPageIcon::paintEvent(QPaintEvent *)
