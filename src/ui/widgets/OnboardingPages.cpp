@@ -34,12 +34,8 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     label->setWordWrap(true);
     label->setAlignment(alignment);
     label->setTextFormat(Qt::PlainText);
-    // A long translation wraps onto more lines; its height is never squeezed, and is that of
-    // its lines at the width it is given (a policy set anew drops the label's own height for
-    // width, and the label would keep the height of a guessed, narrower wrap).
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
+    // A long translation wraps onto more lines; its height is never squeezed.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -271,9 +267,18 @@ OnboardingTourPageView::OnboardingTourPageView(const OnboardingPage &page, QWidg
     m_icon = new OnboardingPageIcon(page, tint, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    column->addWidget(textLabel(page.title, controlFont(20, QFont::Bold), ControlColors::primary(), Qt::AlignCenter, this));
+    // The title and the subtitle are as tall as their lines at the page's width (without its
+    // height for width a label keeps the height of a guessed, narrower wrap, and its text stands
+    // lower on one page than on the next).
+    const auto asTallAsItsLines = [](QLabel *label) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+        return label;
+    };
+    column->addWidget(asTallAsItsLines(textLabel(page.title, controlFont(20, QFont::Bold), ControlColors::primary(), Qt::AlignCenter, this)));
     column->addSpacing(6);
-    QLabel *subtitle = textLabel(page.subtitle, controlFont(13), ControlColors::secondary(), Qt::AlignCenter, this);
+    QLabel *subtitle = asTallAsItsLines(textLabel(page.subtitle, controlFont(13), ControlColors::secondary(), Qt::AlignCenter, this));
     subtitle->setContentsMargins(12, 0, 12, 0);
     column->addWidget(subtitle);
     column->addSpacing(18);
