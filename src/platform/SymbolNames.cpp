@@ -289,8 +289,9 @@ constexpr Entry kTable[] = {
     {"square.grid.2x2.fill", "view-grid-symbolic"},
     // The folder gear of the chips bar and its terminal panel item.
     {"gearshape", "configure"},
-    // The Mail Attachments popover's account pull-down.
-    {"chevron.up.chevron.down", "view-sort"},
+    // Pop-up buttons' marks (the Mail Attachments popover's account pull-down among them): the
+    // lower half, which the symbol painter draws under its upper one, "pan-up-symbolic".
+    {"chevron.up.chevron.down", "pan-down-symbolic"},
     // Folder rules and their history.
     {"doc.on.doc.fill", "edit-copy-symbolic"},
     {"arrow.up.forward.app.fill", "insert-link-symbolic"},
