@@ -261,7 +261,7 @@ constexpr Entry kTable[] = {
     {"photo.on.rectangle.angled", "image-x-generic-symbolic"},
     {"pencil.and.list.clipboard", "edit-rename"},
     {"hand.raised.fill", "hand"},
-    {"arrow.up.forward", "gnumeric-link-external"},
+    {"arrow.up.forward", "mail-forward-symbolic"},
     {"sidebar.right", "sidebar-show-right-symbolic"},
     // Well-known folders in front of their names in the address bar.
     {"square.stack.3d.up.fill", "view-app-grid-symbolic"},
@@ -289,8 +289,9 @@ constexpr Entry kTable[] = {
     {"square.grid.2x2.fill", "view-grid-symbolic"},
     // The folder gear of the chips bar and its terminal panel item.
     {"gearshape", "configure"},
-    // The Mail Attachments popover's account pull-down.
-    {"chevron.up.chevron.down", "view-sort"},
+    // Pop-up buttons' marks (the Mail Attachments popover's account pull-down among them): the
+    // lower half, which the symbol painter draws under its upper one, "pan-up-symbolic".
+    {"chevron.up.chevron.down", "pan-down-symbolic"},
     // Folder rules and their history.
     {"doc.on.doc.fill", "edit-copy-symbolic"},
     {"arrow.up.forward.app.fill", "insert-link-symbolic"},
@@ -317,10 +318,10 @@ constexpr Entry kTable[] = {
     // The file context menu's rows.
     {"arrow.up.right.square", "document-open"},
     {"rectangle.stack.badge.plus", "tab-new"},
-    {"ellipsis.circle", "view-more-symbolic"},
+    {"ellipsis.circle", "view-more-horizontal-symbolic"},
     {"xmark.icloud", "edit-clear-all"},
     {"paintbrush", "draw-brush"},
-    {"document.on.clipboard", "edit-copy-path"},
+    {"document.on.clipboard", "edit-paste-symbolic"},
     {"arrow.uturn.backward.circle", "edit-undo"},
     {"trash.slash", "edit-delete-shred"},
     // The workspace symbols, and the places and notices of the workspace views.

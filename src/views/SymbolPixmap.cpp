@@ -23,6 +23,29 @@ int pixelsOf(int points, double ratio)
     return std::max(1, int(std::lround(points * ratio)));
 }
 
+/// The symbol's silhouette at `pixels`, null when no theme draws it.
+QImage themeImage(const QString &symbol, int pixels)
+{
+    platform::IconThemeLookup &lookup = platform::IconThemeLookup::shared();
+    // No theme has a pop-up button's up and down marks as one icon: the marks both themes have
+    // are drawn one over the other, so the pair reads at the small sizes it is drawn at.
+    if (symbol == u"chevron.up.chevron.down") {
+        const QImage up = lookup.image(QStringLiteral("pan-up-symbolic"), pixels);
+        const QImage down = lookup.image(QStringLiteral("pan-down-symbolic"), pixels);
+        if (up.isNull() || down.isNull())
+            return {};
+        QImage both(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF square(0, 0, pixels, pixels);
+        painter.drawImage(square.translated(0, -0.25 * pixels), up);
+        painter.drawImage(square.translated(0, 0.25 * pixels), down);
+        return both;
+    }
+    return lookup.image(platform::SymbolNames::themeIconName(symbol), pixels);
+}
+
 } // namespace
 
 void prepareSymbol(const QString &symbol, int points, double ratio)
@@ -50,7 +73,7 @@ QPixmap symbolPixmap(const QString &symbol, int points, const QColor &color, dou
         return *found;
     if (cache.size() > 1024)
         cache.clear();
-    QImage image = platform::IconThemeLookup::shared().image(platform::SymbolNames::themeIconName(symbol), pixels);
+    QImage image = themeImage(symbol, pixels);
     if (image.isNull()) {
         image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

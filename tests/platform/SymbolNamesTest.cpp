@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 using namespace wf::platform;
 
 namespace {
@@ -48,21 +50,32 @@ TEST(SymbolNames, UnknownNamesMapToNothing)
 
 namespace {
 
-TEST(SymbolNames, WorkspaceSymbolsDrawInBreezeAndInAdwaita)
+/// Each of `symbols` draws from Breeze alone and from Adwaita alone, at `pixels`.
+void expectDrawnByBothThemes(std::initializer_list<const char *> symbols, int pixels)
 {
-    // A workspace's symbol must show whichever of the two themes the desktop uses.
-    const char *symbols[] = {"square.stack.3d.up.fill", "sparkle", "tray.full.fill", "book.fill",
-                             "sparkles.rectangle.stack", "info.circle.fill", "folder", "square.stack.3d.up",
-                             "slider.horizontal.3", "ellipsis.circle"};
     for (const char *theme : {"breeze", "Adwaita"}) {
         const IconThemeLookup lookup({QString::fromLatin1(theme)});
         for (const char *symbol : symbols) {
             SCOPED_TRACE(std::string(theme) + " " + symbol);
-            const QString path = lookup.iconPath(SymbolNames::themeIconName(QString::fromLatin1(symbol)), 32);
+            const QString path = lookup.iconPath(SymbolNames::themeIconName(QString::fromLatin1(symbol)), pixels);
             ASSERT_FALSE(path.isEmpty());
             EXPECT_TRUE(path.contains(QLatin1Char('/') + QString::fromLatin1(theme) + QLatin1Char('/'))) << qPrintable(path);
         }
     }
+}
+
+TEST(SymbolNames, WorkspaceSymbolsDrawInBreezeAndInAdwaita)
+{
+    // A workspace's symbol must show whichever of the two themes the desktop uses.
+    expectDrawnByBothThemes({"square.stack.3d.up.fill", "sparkle", "tray.full.fill", "book.fill", "sparkles.rectangle.stack",
+                             "info.circle.fill", "folder", "square.stack.3d.up", "slider.horizontal.3", "ellipsis.circle"},
+                            32);
+}
+
+TEST(SymbolNames, LinkCopyPathAndShareDrawInBreezeAndInAdwaita)
+{
+    // Texts that lead with these read by their symbol, whichever theme the desktop uses.
+    expectDrawnByBothThemes({"arrow.up.forward", "document.on.clipboard", "ellipsis.circle"}, 16);
 }
 
 } // namespace

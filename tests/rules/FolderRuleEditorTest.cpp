@@ -30,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "ui/widgets/CapsuleSegments.h"
 #include "ui/widgets/DialogAlertPresenter.h"
+#include "ui/widgets/FlowLayout.h"
 #include "ui/widgets/GlassPillButton.h"
 #include "window/widgets/MenuPopupWindow.h"
 
@@ -41,10 +42,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace wf;
 using namespace std::chrono_literals;
@@ -721,6 +725,44 @@ TEST_F(FolderRuleEditorTest, ScreenReadersReadTheRowsAndChips)
     EXPECT_EQ(accessibleName(editor->scopeChip()), "Scope: Desk");
     EXPECT_EQ(accessibleDescription(editor->conditionChips().front()), "Condition");
     EXPECT_EQ(accessibleDescription(editor->saveButton()), "Fill in every condition.");
+}
+
+// Each row's word stands level with its chips, and the row is no taller than they are: the
+// room the sheet has to spare stays below the rows.
+TEST_F(FolderRuleEditorTest, WordsStandLevelWithTheirChips)
+{
+    FolderRule prefill(folder, {Condition::ofText(Condition::Type::fileExtension, "pdf")}, Action::moveToSubfolder("Invoices"));
+    open(std::nullopt, prefill);
+    // Taller than its rows need, as in a tall window: the room to spare must not go into them.
+    window->resize(FolderRuleEditor::kMaximumWidth, 900);
+    editor->resize(FolderRuleEditor::kMaximumWidth, 900);
+    ASSERT_TRUE(test::waitUntil([this] {
+        const QList<RuleSentenceRow *> rows = editor->sentenceRows();
+        return editor->height() == 900 && !rows.isEmpty()
+               && std::ranges::all_of(rows, [](RuleSentenceRow *row) { return row->isVisible() && row->height() > 0; });
+    }));
+    const QString shots = QStringLiteral(WF_BINARY_DIR "/review/rules");
+    QDir().mkpath(shots);
+    window->grab().save(shots + QStringLiteral("/editor-rows.png"));
+    const auto centre = [this](const QWidget *widget) { return widget->mapTo(editor, widget->rect().center()).y(); };
+    for (RuleSentenceRow *row : editor->sentenceRows()) {
+        SCOPED_TRACE(row->word().toStdString());
+        auto *word = row->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(word);
+        QWidget *first = row->flow()->count() ? row->flow()->itemAt(0)->widget() : nullptr;
+        ASSERT_TRUE(first);
+        // A column of lines (the options, the triggers) stands with its word on its first line.
+        for (QLayoutItem *item = first->layout() ? first->layout()->itemAt(0) : nullptr; item;
+             item = item->layout() ? item->layout()->itemAt(0) : nullptr) {
+            if (item->widget()) {
+                first = item->widget();
+                break;
+            }
+        }
+        EXPECT_LE(std::abs(centre(word) - centre(first)), 1);
+        QWidget *chips = row->flow()->parentWidget();
+        EXPECT_LE(row->height(), row->flow()->heightForWidth(chips->width()) + 1) << "room under the chips";
+    }
 }
 
 TEST_F(FolderRuleEditorTest, SheetLeavesWithTheEditor)

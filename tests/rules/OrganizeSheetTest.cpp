@@ -186,6 +186,23 @@ TEST_F(OrganizeSheetTest, TheRuleChooserIsAMenuBelow450Wide)
     EXPECT_EQ(rows(sheet).value(0), QStringLiteral("BIN9 1"));
 }
 
+// The sheet widens for the rules and narrows back about its centre: it stays centred over its
+// window through the switch of tabs.
+TEST_F(OrganizeSheetTest, SwitchingTabsKeepsTheSheetCentred)
+{
+    OrganizeSheet *sheet = open(windowOn(mixedFolder()));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const int centre = sheet->frameGeometry().center().x();
+    for (const Tab tab : {Tab::rules, Tab::organize, Tab::rules}) {
+        sheet->setTab(tab);
+        SCOPED_TRACE(int(tab));
+        EXPECT_EQ(sheet->width(), tab == Tab::rules ? OrganizeSheet::kMaximumWidth : OrganizeSheet::kOrganizeWidth);
+        EXPECT_TRUE(waitUntil([&] { return std::abs(sheet->frameGeometry().center().x() - centre) <= 1; }, 10000))
+            << sheet->frameGeometry().center().x() << " against " << centre;
+    }
+}
+
 TEST_F(OrganizeSheetTest, EmptyPlansSayWhyAndOfferNothing)
 {
     tree.dir(QStringLiteral("Empty"));

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace wf::test {
 namespace {
@@ -205,6 +206,52 @@ TEST_F(OnboardingViewTest, TheFirstPageShowsTheApplicationIconAt76AndTheOthersTh
         click(overlay->continueButton());
     }
     QApplication::setWindowIcon(QIcon());
+}
+
+// The application's icon is set once the app has drawn it, after the first window (and its
+// welcome) was built: the welcome follows, at 76 px.
+TEST_F(OnboardingViewTest, TheFirstPageTakesUpTheApplicationIconSetAfterItWasBuilt)
+{
+    QApplication::setWindowIcon(QIcon());
+    Host host(*state, access);
+    OnboardingView *overlay = host.overlay;
+    settle(overlay);
+    auto *tour = qobject_cast<OnboardingTourPageView *>(overlay->page());
+    ASSERT_TRUE(tour);
+    EXPECT_FALSE(tour->icon()->showsAppIcon());
+    QPixmap square(128, 128);
+    square.fill(Qt::darkCyan);
+    QApplication::setWindowIcon(QIcon(square));
+    EXPECT_TRUE(waitUntil([&] { return tour->icon()->showsAppIcon() && tour->icon()->size() == QSize(76, 76); }));
+    EXPECT_FALSE(tour->icon()->tile()->isVisibleTo(tour));
+    QApplication::setWindowIcon(QIcon());
+}
+
+// Every page puts its title and subtitle at the same top, each as tall as its lines: paging
+// moves nothing but what differs.
+TEST_F(OnboardingViewTest, TourPagesPutTheirTextsAtOneTop)
+{
+    QApplication::setWindowIcon(QIcon());
+    Host host(*state, access);
+    OnboardingView *overlay = host.overlay;
+    std::optional<int> subtitleTop;
+    for (int page = 0; page < OnboardingView::tourPageCount(); ++page) {
+        SCOPED_TRACE(page);
+        settle(overlay);
+        auto *tour = qobject_cast<OnboardingTourPageView *>(overlay->page());
+        ASSERT_TRUE(tour);
+        const QList<QLabel *> texts = tour->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_GE(texts.size(), 2);
+        QLabel *title = texts.at(0);
+        QLabel *subtitle = texts.at(1);
+        for (QLabel *label : {title, subtitle})
+            EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
+        // One line of title on every page: the subtitles start at one top.
+        if (!subtitleTop)
+            subtitleTop = subtitle->y();
+        EXPECT_EQ(subtitle->y(), *subtitleTop) << qPrintable(title->text());
+        click(overlay->continueButton());
+    }
 }
 
 TEST_F(OnboardingViewTest, ARestartWithTheTourSeenOpensAtTheStep)

@@ -168,3 +168,34 @@ TEST_F(ListHeaderSorting, AKeyWithoutAColumnAndAnUnchangedStateWriteNothing)
     EXPECT_EQ(c->sortDescriptorWrites(), writes + 1);
     EXPECT_EQ(header->sortIndicatorSection(), c->sectionOf(Column::size));
 }
+
+// The titles stand over their cells, which read from the leading edge: a title's first ink
+// lies near its section's leading edge, not in the middle of a wide column.
+TEST_F(ListHeaderSorting, TitlesStandAtTheLeadingEdgeOfTheirColumns)
+{
+    ListPane list(tree.path());
+    ListHeaderView *header = headerOf(list);
+    ASSERT_TRUE(header);
+    const QImage drawn = header->grab().toImage();
+    const QColor ground = drawn.pixelColor(header->width() - 2, 2);
+    for (const Column column : {Column::size, Column::kind}) {
+        const int section = list.coordinator()->sectionOf(column);
+        ASSERT_GE(section, 0);
+        const int left = header->sectionViewportPosition(section);
+        const int width = header->sectionSize(section);
+        ASSERT_GT(width, 60) << "too narrow to tell";
+        SCOPED_TRACE(header->model()->headerData(section, Qt::Horizontal).toString().toStdString());
+        // Past the divider at the section's leading edge, the first column that differs from the ground.
+        int ink = -1;
+        for (int x = left + 3; x < left + width - ListHeaderView::kIndicatorInset - ListHeaderView::kIndicatorSize && ink < 0; ++x) {
+            for (int y = 3; y < drawn.height() - 3; ++y) {
+                if (qAbs(qGray(drawn.pixel(x * drawn.width() / header->width(), y * drawn.height() / header->height())) - qGray(ground.rgb())) > 60) {
+                    ink = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(ink, 0) << "no title drawn";
+        EXPECT_LT(ink - left, 16) << "the title starts " << ink - left << " px into its section";
+    }
+}

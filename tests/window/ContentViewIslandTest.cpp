@@ -19,6 +19,8 @@
 #include "views/widgets/ListView.h"
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
+#include "terminal/widgets/TerminalPanel.h"
+#include "window/PaneSlot.h"
 #include "window/widgets/StatusBar.h"
 
 #include "support/ShelfItems.h"
@@ -201,6 +203,114 @@ TEST(ContentViewIsland, TheFilesEndAboveTheShelfsCapsule)
         shelf.setItemsForTesting({});
         EXPECT_TRUE(waitUntil([&] { return viewportInView().bottom() >= filesInView.bottom() - 2; }, 10000));
     }
+    FileTransferService::setShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+/// Where `widget` lies in `view`.
+QRect placedIn(const QWidget *widget, const QWidget *view)
+{
+    return QRect(widget->mapTo(view, QPoint()), widget->size());
+}
+
+// The embedded terminal ends the content: the Shelf, folded or open, sits above its prompt
+// while it is open, and back above the status bar once it closes.
+TEST(ContentViewIsland, TheShelfSitsAboveTheTerminalPanel)
+{
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    defaults.setBool(QLatin1String(PaneView::kEmbeddedTerminalKey), true);
+    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
+    FileTransferService::setShared(&service);
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setExpanded(false);
+    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))}));
+    TempTree tree;
+    tree.file(QStringLiteral("Notes.txt"), "x");
+    {
+        AppState app(platform::fileUrl(tree.path()));
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        auto *row = view.findChild<BottomIslandRow *>();
+        auto *status = view.findChild<StatusBar *>();
+        ASSERT_TRUE(row && status);
+        for (const bool open : {false, true}) {
+            SCOPED_TRACE(open ? "card" : "capsule");
+            shelf.setExpanded(open);
+            const auto shelfElement = [&]() -> QWidget * {
+                const QList<QWidget *> shown = row->elements();
+                return shown.size() == 1 && (open ? bool(qobject_cast<ShelfCard *>(shown.front())) : bool(qobject_cast<ShelfCapsule *>(shown.front())))
+                    ? shown.front()
+                    : nullptr;
+            };
+            const auto restsOn = [&](int edge) {
+                QWidget *element = shelfElement();
+                return element && element->size() == BottomIslandRow::shownSize(element)
+                    && placedIn(element, &view).bottom() + 1 + BottomIslandRow::kBottomInset == edge;
+            };
+            ASSERT_TRUE(waitUntil([&] { return restsOn(status->geometry().top()); }, 10000)) << "not above the status bar";
+
+            app.panes().front()->setTerminal(TerminalDock{true, 300});
+            TerminalPanel *terminal = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                terminal = view.paneView()->terminalPanel();
+                return terminal && terminal->isVisible() && placedIn(terminal, &view).bottom() + 1 == status->geometry().top()
+                    && restsOn(placedIn(terminal, &view).top());
+            }, 10000)) << "not above the terminal's panel";
+            EXPECT_FALSE(placedIn(shelfElement(), &view).intersects(placedIn(terminal, &view)));
+            const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+            QDir().mkpath(folder);
+            view.grab().save(folder + QStringLiteral("/window-shelf-%1-above-terminal.png").arg(open ? u"card" : u"capsule"));
+
+            app.panes().front()->setTerminal(TerminalDock{false, 300});
+            EXPECT_TRUE(waitUntil([&] { return restsOn(status->geometry().top()); }, 10000)) << "did not come back down";
+        }
+        shelf.setExpanded(false);
+    }
+    shelf.setItemsForTesting({});
+    FileTransferService::setShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+// Adding to the Shelf opens it and leaves the keyboard on the files: Escape there closes it.
+TEST(ContentViewIsland, EscapeInTheFilesClosesAnOpenShelf)
+{
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
+    FileTransferService::setShared(&service);
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))}));
+    shelf.setExpanded(false);
+    TempTree tree;
+    tree.file(QStringLiteral("Notes.txt"), "x");
+    {
+        AppState app(platform::fileUrl(tree.path()));
+        app.activeBrowser()->setViewMode(ViewMode::list);
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        ListView *list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = view.findChild<ListView *>();
+            return list && list->isVisible() && list->table()->model() && list->table()->model()->rowCount() == 1;
+        }, 20000));
+        list->table()->setFocus();
+        shelf.setExpanded(true);
+        ASSERT_TRUE(waitUntil([&] { return list->table()->hasFocus(); }, 10000)) << "the Shelf took the keyboard";
+        QTest::keyClick(list->table(), Qt::Key_Escape);
+        EXPECT_FALSE(shelf.isExpanded());
+        EXPECT_TRUE(list->table()->hasFocus());
+    }
+    shelf.setItemsForTesting({});
     FileTransferService::setShared(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::DefaultsStore::setShared(nullptr);

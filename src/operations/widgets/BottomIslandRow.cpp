@@ -131,6 +131,56 @@ private:
     bool m_leaving = false;
 };
 
+/// Lays out the row of a panel's window again whenever the panel moves, changes size, shows,
+/// hides or goes. GUI thread, as the panels are.
+class FloorWatch : public QObject
+{
+public:
+    explicit FloorWatch(QWidget *panel)
+        : QObject(panel)
+        , m_panel(panel)
+    {
+        panel->installEventFilter(this);
+        floors().append(panel);
+    }
+    ~FloorWatch() override
+    {
+        floors().removeIf([](const QPointer<QWidget> &floor) { return floor.isNull(); });
+        if (m_row)
+            m_row->scheduleLayout();
+    }
+
+    static QList<QPointer<QWidget>> &floors()
+    {
+        static QList<QPointer<QWidget>> list;
+        return list;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            if (BottomIslandRow *row = BottomIslandRow::of(m_panel->window()))
+                m_row = row;
+            if (m_row)
+                m_row->scheduleLayout();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_panel;
+    QPointer<BottomIslandRow> m_row;
+};
+
 /// One count in the transfer service's islandHosts, given back when it goes.
 class BottomIslandRow::HostToken
 {
@@ -235,6 +285,28 @@ BottomIslandRow *BottomIslandRow::containing(const QWidget *widget)
             return row;
     }
     return nullptr;
+}
+
+void BottomIslandRow::standOn(QWidget *panel)
+{
+    if (panel && !FloorWatch::floors().contains(panel))
+        new FloorWatch(panel);
+}
+
+int BottomIslandRow::floor() const
+{
+    int bottom = m_area.bottom();
+    const QWidget *host = parentWidget();
+    if (!host)
+        return bottom;
+    for (const QPointer<QWidget> &panel : std::as_const(FloorWatch::floors())) {
+        if (!panel || !panel->isVisible() || !host->isAncestorOf(panel))
+            continue;
+        const QRect at(panel->mapTo(host, QPoint()), panel->size());
+        if (at.left() <= m_area.right() && at.right() >= m_area.left() && at.top() > m_area.top() && at.top() <= bottom)
+            bottom = at.top() - 1;
+    }
+    return bottom;
 }
 
 void BottomIslandRow::watchPanes()
@@ -420,7 +492,7 @@ void BottomIslandRow::layOut()
     }
     if (frames.isEmpty() && leaving.isEmpty()) {
         clearMask();
-        setGeometry(m_area.left(), m_area.bottom(), 0, 0);
+        setGeometry(m_area.left(), floor(), 0, 0);
         updateCapsuleCover();
         return;
     }
@@ -446,7 +518,7 @@ void BottomIslandRow::layOut()
     for (IslandFrame *frame : leaving)
         height = std::max(height, frame->target().height());
 
-    const int elementBottom = m_area.bottom() + 1 - kBottomInset;
+    const int elementBottom = floor() + 1 - kBottomInset;
     const QRect rowRect(m_area.left(), elementBottom + room.bottom() - height, m_area.width(), height);
     const QPoint moved = geometry().topLeft() - rowRect.topLeft();
     setGeometry(rowRect);

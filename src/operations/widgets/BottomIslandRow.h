@@ -14,6 +14,7 @@ namespace wf {
 
 class AppState;
 class FileTransferService;
+class FloorWatch;
 class IslandFrame;
 
 /// The row of floating islands over the bottom of a browser window: the floating Shelf (its
@@ -78,6 +79,10 @@ public:
     static QSize shownSize(const QWidget *element);
     /// The row that holds `widget`, or null.
     static BottomIslandRow *containing(const QWidget *widget);
+    /// Makes `panel`, docked at the foot of the content (the terminal), the bottom edge of the
+    /// content for the islands of its window wherever it lies under them: they sit above it,
+    /// and follow it as it comes, goes and is resized, never covering what it shows.
+    static void standOn(QWidget *panel);
     /// Hands the keyboard back to the active pane of the window when `leaving` (an element, or
     /// a face of one, about to go) holds it: hidden or deleted, it would pass the focus on to
     /// the next widget of the chain, another pane's list, where the next paste would land.
@@ -93,6 +98,7 @@ protected:
 
 private:
     friend class IslandFrame;
+    friend class FloorWatch;
     class HostToken;
     enum Slot { shelfSlot, transferSlot, serverSlot, questionSlot, slotCount };
 
@@ -111,6 +117,8 @@ private:
     /// Only the elements take clicks; everywhere else they reach the panes below.
     void updateMask();
     void updateCapsuleCover();
+    /// The bottom of the area less the panels it stands on, in the parent's coordinates.
+    int floor() const;
 
     QPointer<AppState> m_app;
     QPointer<FileTransferService> m_service;

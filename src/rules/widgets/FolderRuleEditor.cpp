@@ -241,11 +241,13 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
                                        "Rule editor toggle subtitle"));
     }
     alsoRow->insertChip(also);
+    alsoRow->levelWordWith(m_notify);
     m_body->addWidget(alsoRow);
 
     // When: the triggers.
     const auto [whenRow, when, whenColumn] = columnRow(tr("When", "Rule editor: when the rule runs"));
-    whenColumn->addWidget(ruleSheetLabel(tr("When this folder opens", "Rule editor: the always-on trigger"), 13, QFont::Medium, false, when));
+    QLabel *always = ruleSheetLabel(tr("When this folder opens", "Rule editor: the always-on trigger"), 13, QFont::Medium, false, when);
+    whenColumn->addWidget(always);
     m_launch = checkBox(tr("Also when Wrenfold opens", "Rule editor checkbox"), m_draft.draft.runAtLaunch, when);
     connect(m_launch, &QCheckBox::toggled, this, [this](bool on) {
         m_draft.draft.runAtLaunch = on;
@@ -253,7 +255,11 @@ FolderRuleEditor::FolderRuleEditor(const QUrl &folder, const std::optional<Folde
     });
     whenColumn->addWidget(m_launch);
     whenRow->insertChip(when);
+    whenRow->levelWordWith(always);
     m_body->addWidget(whenRow);
+    // The rows keep their own heights, their words level with their chips; the room the sheet
+    // has to spare stays below them.
+    m_body->addStretch(1);
 
     // The footer.
     auto *footer = new QWidget(this);

@@ -388,7 +388,14 @@ void OrganizeSheet::setTab(Tab tab)
     m_tab = tab;
     if (m_tabs)
         m_tabs->setSelection(int(tab));
-    resize(tab == Tab::rules ? kMaximumWidth : kOrganizeWidth, height());
+    // The sheet widens for the rules and narrows back about its centre, so that it stays
+    // centred over the window it belongs to rather than growing away to the right.
+    const int wanted = tab == Tab::rules ? kMaximumWidth : kOrganizeWidth;
+    const int grown = wanted - width();
+    const QPoint at = pos();
+    resize(wanted, height());
+    if (isVisible() && grown != 0)
+        move(at - QPoint(grown / 2, 0));
     showTab(true);
 }
 

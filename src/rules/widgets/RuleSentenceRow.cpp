@@ -64,6 +64,12 @@ RuleSentenceRow::RuleSentenceRow(const QString &word, Qt::Alignment alignment, Q
     row->addWidget(chips, 1);
 }
 
+void RuleSentenceRow::levelWordWith(const QWidget *line)
+{
+    // The word is centred in its label: as tall as the line, it stands level with it.
+    m_label->setMinimumHeight(line->sizeHint().height());
+}
+
 void RuleSentenceRow::insertChip(QWidget *chip, int index)
 {
     chip->setAccessibleDescription(m_word);

@@ -22,6 +22,9 @@ public:
     /// Puts `chip` at `index` (at the end when -1), in reading and tab order.
     void insertChip(QWidget *chip, int index = -1);
     FlowLayout *flow() const { return m_flow; }
+    /// For a row whose content is a column of lines, its word at the top: the word stands
+    /// level with `line`, the column's first.
+    void levelWordWith(const QWidget *line);
 
 private:
     QString m_word;

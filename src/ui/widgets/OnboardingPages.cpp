@@ -212,8 +212,37 @@ void OnboardingPageIcon::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // The application's icon may be set after the window was built.
-    if (event->type() == QEvent::WindowIconChange || event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::WindowIconChange || event->type() == QEvent::ParentChange) {
+        watchWindow();
         refresh();
+    }
+}
+
+void OnboardingPageIcon::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    refresh();
+}
+
+void OnboardingPageIcon::watchWindow()
+{
+    // Qt tells only a window and its direct children that the application's icon changed,
+    // never a page deep inside it: the icon hears it from its window.
+    QWidget *top = window();
+    if (top == m_window || top == this)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = top;
+    top->installEventFilter(this);
+}
+
+bool OnboardingPageIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowIconChange)
+        refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingPageIcon::paintEvent(QPaintEvent *)
@@ -238,9 +267,18 @@ OnboardingTourPageView::OnboardingTourPageView(const OnboardingPage &page, QWidg
     m_icon = new OnboardingPageIcon(page, tint, this);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    column->addWidget(textLabel(page.title, controlFont(20, QFont::Bold), ControlColors::primary(), Qt::AlignCenter, this));
+    // The title and the subtitle are as tall as their lines at the page's width (without its
+    // height for width a label keeps the height of a guessed, narrower wrap, and its text stands
+    // lower on one page than on the next).
+    const auto asTallAsItsLines = [](QLabel *label) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+        return label;
+    };
+    column->addWidget(asTallAsItsLines(textLabel(page.title, controlFont(20, QFont::Bold), ControlColors::primary(), Qt::AlignCenter, this)));
     column->addSpacing(6);
-    QLabel *subtitle = textLabel(page.subtitle, controlFont(13), ControlColors::secondary(), Qt::AlignCenter, this);
+    QLabel *subtitle = asTallAsItsLines(textLabel(page.subtitle, controlFont(13), ControlColors::secondary(), Qt::AlignCenter, this));
     subtitle->setContentsMargins(12, 0, 12, 0);
     column->addWidget(subtitle);
     column->addSpacing(18);

@@ -2,6 +2,7 @@
 
 #include "ui/OnboardingPage.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QIcon>
 #include <QtWidgets/QWidget>
 
@@ -47,14 +48,18 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QIcon appIcon() const;
     void refresh();
+    void watchWindow();
 
     bool m_usesAppIcon;
     OnboardingSymbolTile *m_tile;
+    QPointer<QWidget> m_window;
 };
 
 /// One tour page: the app icon (76 px) or the page's symbol tile, the title, the subtitle and

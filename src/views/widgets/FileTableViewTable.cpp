@@ -75,6 +75,8 @@ ContextMenuTableView *FileTableView::Coordinator::makeTable(QWidget *parent)
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
+    // The titles stand over their cells, which read from the leading edge.
+    header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     // A header click sorts the pane; Qt sorts nothing itself.
     connect(header, &QHeaderView::sectionClicked, this, [self](int section) {
         if (self)

@@ -498,6 +498,14 @@ void ContentView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Adding to the Shelf opens it and leaves the keyboard on the files: Escape there closes it,
+    // as it does in the Shelf. What takes Escape for itself (a cut, a rename, a search) has
+    // had it first.
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && ShelfService::shared().isExpanded()) {
+        ShelfService::shared().setExpanded(false);
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

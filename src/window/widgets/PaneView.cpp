@@ -8,6 +8,7 @@
 #include "inspect/widgets/PreviewPanel.h"
 #include "inspect/widgets/PreviewResizeHandle.h"
 #include "model/MountTable.h"
+#include "operations/widgets/BottomIslandRow.h"
 #include "platform/DefaultsStore.h"
 #include "remote/widgets/ServerSplitView.h"
 #include "search/widgets/SearchOptionsPanel.h"
@@ -416,7 +417,12 @@ void PaneView::compose(bool moving)
     }, from(Edge::bottom));
     keepPart(m_infoBarDivider, wanted.infoBar, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::bottom));
     // In mini the panel is hidden, and comes and goes without moving.
-    keepPart(m_terminal, wanted.terminal, [&] { return new TerminalPanel(app, state, m_stack); },
+    keepPart(m_terminal, wanted.terminal, [&] {
+        auto *panel = new TerminalPanel(app, state, m_stack);
+        // The islands of the window sit above the prompt, never over what is typed.
+        BottomIslandRow::standOn(panel);
+        return panel;
+    },
              effectiveMode() != LayoutMode::mini ? from(Edge::bottom) : std::nullopt, &m_terminalLeaving);
     if (m_terminal)
         m_terminal->setVisible(wanted.terminalShown);
