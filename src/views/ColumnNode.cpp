@@ -5,17 +5,30 @@
 
 namespace wf {
 
+ColumnNode::Derived ColumnNode::derive(const QList<FileItem> &listing, const QList<FileItem> &shownItems)
+{
+    Derived derived;
+    for (const FileItem &item : shownItems) {
+        if (item.modifiedDate && (!derived.latest || *item.modifiedDate > *derived.latest))
+            derived.latest = item.modifiedDate;
+    }
+    derived.kinds = BrowserState::availableKindFilters(listing);
+    return derived;
+}
+
 void ColumnNode::store(QList<FileItem> listing, QList<FileItem> shownItems, std::optional<QString> error)
+{
+    Derived derived = derive(listing, shownItems);
+    adopt(std::move(listing), std::move(shownItems), std::move(derived), std::move(error));
+}
+
+void ColumnNode::adopt(QList<FileItem> listing, QList<FileItem> shownItems, Derived derived, std::optional<QString> error)
 {
     // A replaced listing of a big folder is freed on the pool, as the pane frees its own.
     replaceReleasingOld(items, std::move(listing));
     replaceReleasingOld(shown, std::move(shownItems));
-    latest.reset();
-    for (const FileItem &item : std::as_const(shown)) {
-        if (item.modifiedDate && (!latest || *item.modifiedDate > *latest))
-            latest = item.modifiedDate;
-    }
-    kinds = BrowserState::availableKindFilters(items);
+    latest = std::move(derived.latest);
+    kinds = std::move(derived.kinds);
     loadError = std::move(error);
 }
 

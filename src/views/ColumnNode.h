@@ -34,9 +34,18 @@ struct ColumnNode {
     ColumnNode() = default;
     explicit ColumnNode(const QUrl &folder) : url(folder) { }
 
+    /// What a column derives from its listing and its shown part. Any thread.
+    struct Derived {
+        std::optional<QDateTime> latest;
+        QList<KindFilter> kinds;
+    };
+    static Derived derive(const QList<FileItem> &listing, const QList<FileItem> &shownItems);
+
     /// Stores a listing, its shown part and the values derived from them, and the listing's
     /// failure (none clears an earlier one).
     void store(QList<FileItem> listing, QList<FileItem> shownItems, std::optional<QString> error = std::nullopt);
+    /// store() with the values derived beforehand, off the GUI thread for a big listing.
+    void adopt(QList<FileItem> listing, QList<FileItem> shownItems, Derived derived, std::optional<QString> error);
     /// Keeps only the selected URLs that `shown` still holds.
     void pruneSelection();
 };

@@ -337,6 +337,9 @@ TEST_F(WindowKeysTest, TabAndF6MoveBetweenTheWindowsParts)
             break;
         case Lands::preview:
             EXPECT_TRUE(waitUntil([&] { return focused() && previewPanel()->isAncestorOf(focused()); })) << describe(focused());
+            if (QAccessibleInterface *stop = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr) {
+                EXPECT_FALSE(stop->text(QAccessible::Name).isEmpty()) << "the preview's stop is named: " << describe(focused());
+            }
             break;
         case Lands::list2:
             EXPECT_TRUE(waitUntil([&] { return focused() == fileView(1); })) << describe(focused());
@@ -406,7 +409,18 @@ TEST_F(WindowKeysTest, TheSidebarsRowsAreWalkedOpenedAndOfferTheirMenus)
              const QRect shown(scroller->widget()->mapFrom(scroller->viewport(), QPoint()), scroller->viewport()->size());
              EXPECT_TRUE(shown.contains(sidebar()->ringRect().center())) << "scrolled into view";
          }},
-        {"Home goes to the top", Qt::Key_Home, Qt::NoModifier, [&] { EXPECT_EQ(currentKey(), entries.front().key); }},
+        {"Home goes to the top", Qt::Key_Home, Qt::NoModifier, [&] {
+             EXPECT_EQ(currentKey(), entries.front().key);
+             // On a section header, the header's button is the one focused object, not the
+             // list around it.
+             ASSERT_EQ(entries.front().kind, SidebarKeyboard::Entry::Kind::header);
+             QAccessibleInterface *header = QAccessible::queryAccessibleInterface(entries.front().widget.data());
+             ASSERT_TRUE(header);
+             EXPECT_EQ(header->role(), QAccessible::Button);
+             EXPECT_TRUE(header->state().focused);
+             EXPECT_FALSE(header->text(QAccessible::Name).isEmpty());
+             EXPECT_FALSE(QAccessible::queryAccessibleInterface(sidebar())->state().focused);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "browser/widgets/EmptyStateKeyCatcher.h"
 #include "operations/FileClipboard.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -115,6 +116,11 @@ TEST_F(EmptyStateKeyCatcherTest, ItTakesTheKeyboardUnlessATextFieldHasIt)
         runQueuedCalls();
         ASSERT_TRUE(view->keyCatcher()->isVisible()) << "nothing listed";
         EXPECT_EQ(window.focusWidget(), view->keyCatcher());
+        // A screen reader lands on the page the catcher stands for, by the folder's name.
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(view->keyCatcher());
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("empty"));
+        EXPECT_EQ(reader->role(), QAccessible::Pane);
     }
     {
         QWidget window;

@@ -369,9 +369,21 @@ TEST_F(ShelfViewsTest, KeyboardAndScreenReaders)
     // Tab reaches the Move button's main part.
     QWidget *main = card.moveButton()->mainPart();
     card.tiles()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return card.tiles()->hasFocus(); }));
+    card.tiles()->selectionModel()->setCurrentIndex(card.tiles()->model()->index(1, 0), QItemSelectionModel::NoUpdate);
     for (int presses = 0; presses < 20 && QApplication::focusWidget() != main; ++presses)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), main);
+    // The tile that was current no longer reads as focused beside the button; back in the
+    // tiles, the keyboard stands on it again.
+    QAccessibleInterface *tileList = QAccessible::queryAccessibleInterface(card.tiles());
+    ASSERT_TRUE(tileList);
+    for (int i = 0; i < tileList->childCount(); ++i)
+        EXPECT_FALSE(tileList->child(i) && tileList->child(i)->state().focused) << "tile " << i;
+    card.tiles()->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return card.tiles()->hasFocus(); }));
+    EXPECT_EQ(card.tiles()->currentIndex().row(), 1);
+    main->setFocus(Qt::TabFocusReason);
     QAccessibleInterface *move = QAccessible::queryAccessibleInterface(main);
     ASSERT_TRUE(move);
     EXPECT_EQ(move->text(QAccessible::Name), QStringLiteral("Move Here"));

@@ -443,6 +443,8 @@ TEST(QuickLookPreview, FollowsTheFileAsItIsWrittenTruncatedAndRemoved)
         return view ? view->toPlainText() : QString();
     };
     ASSERT_EQ(text(), QStringLiteral("original line\n"));
+    // The text takes the keyboard, so a screen reader must have a name to read for it.
+    EXPECT_FALSE(shown.view.findChild<QPlainTextEdit *>(QStringLiteral("previewTextView"))->accessibleName().isEmpty());
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));

@@ -31,6 +31,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QAccessible>
+
+#include <functional>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
@@ -92,6 +94,23 @@ protected:
 };
 
 } // namespace
+
+/// The names of the objects of the window's accessible tree that report the focus.
+static QStringList focusedObjects(QWidget *window)
+{
+    QStringList found;
+    const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+        if (!node || depth > 60)
+            return;
+        const QAccessible::State state = node->state();
+        if (state.focused && !state.invisible)
+            found << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window), 0);
+    return found;
+}
 
 TEST_F(SettingsWindowTest, ListsTheSectionsWhosePagesExist)
 {
@@ -288,6 +307,15 @@ TEST_F(SettingsWindowTest, TheKeyboardFindsAndShowsAPage)
     for (int i = 0; i < 4; ++i) {
         QWidget *focused = QApplication::focusWidget();
         reached << (root->page()->isAncestorOf(focused) ? QStringLiteral("page") : focused->objectName());
+        // A screen reader hears of one named focused object at each stop (in the list, the list
+        // and its current row, as Qt's lists report them): the row does not stay focused once
+        // Tab has left the list.
+        const QStringList focusedNames = focusedObjects(root);
+        const QStringList wanted = focused == root->sectionList()
+                                       ? QStringList{QStringLiteral("Sections"), QStringLiteral("Search")}
+                                       : QStringList{focusedNames.value(0)};
+        EXPECT_EQ(focusedNames, wanted) << "at " << reached.constLast().toStdString();
+        EXPECT_FALSE(focusedNames.value(0).isEmpty()) << reached.constLast().toStdString();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     EXPECT_EQ(reached, (QStringList{"settings.search", "settings.sections", "settings.brandCard", "page"}));
@@ -315,7 +343,12 @@ TEST_F(SettingsWindowTest, ARowSelectedByAScreenReaderShowsItsPage)
         EXPECT_EQ(root->selection(), section);
         EXPECT_EQ(pageName(root), QStringLiteral("settings.page.") + rawValue(section));
         EXPECT_EQ(selectedRow(root), section);
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
         EXPECT_EQ(list->currentIndex().row(), sections->row(section)) << "the keyboard goes on from the row chosen";
+        root->searchField()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return root->searchField()->hasFocus(); }));
+        EXPECT_FALSE(list->currentIndex().isValid()) << "no row reads as focused while the keyboard is elsewhere";
     }
     // The mouse, then the keyboard, from the row the reader chose.
     const QModelIndex general = sections->index(sections->row(SettingsSection::general));

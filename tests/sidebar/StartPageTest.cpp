@@ -39,10 +39,12 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QThread>
+#include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
 
 #include <QCoro/QCoroTask>
 
@@ -609,5 +611,25 @@ TEST_F(StartPageTest, Look)
     }
 }
 
+// The page takes the keyboard onto its first control, a named one, never onto its scroller:
+// a screen reader would land on a nameless filler.
+TEST_F(StartPageTest, TheKeyboardLandsOnANamedControlNotOnTheScroller)
+{
+    StartPageView &shown = page();
+    for (const QScrollArea *area : shown.findChildren<QScrollArea *>())
+        EXPECT_NE(area->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << area->objectName().toStdString();
+    QWidget *first = nullptr;
+    for (QWidget *widget = shown.nextInFocusChain(); widget && widget != &shown && !first; widget = widget->nextInFocusChain()) {
+        if (shown.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(&shown)
+            && widget->isEnabled())
+            first = widget;
+    }
+    ASSERT_TRUE(first);
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(first);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << first->metaObject()->className();
+}
+
 } // namespace
 } // namespace wf::test
+

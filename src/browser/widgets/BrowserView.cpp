@@ -29,6 +29,7 @@
 #include "sidebar/widgets/StartPageView.h"
 #include "ui/FullDiskAccessState.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "views/widgets/EmptyStateView.h"
 #include "views/widgets/GalleryView.h"
 #include "views/widgets/FileViewMenus.h"
@@ -37,6 +38,7 @@
 #include "views/widgets/ListView.h"
 #include "views/widgets/PaneFileView.h"
 #include "views/widgets/PaneKeyboard.h"
+#include "window/BrowserHeaderTexts.h"
 #include "window/widgets/EnvironmentValues.h"
 
 #include <QtCore/QTimer>
@@ -77,6 +79,9 @@ BrowserView::BrowserView(BrowserState *state, QWidget *parent)
     setObjectName(QStringLiteral("browserView"));
     // Laid under everything else, filling the view; shown only under error and empty states.
     m_keyCatcher = new EmptyStateKeyCatcher(this);
+    // It holds the keyboard while a page or an empty state shows: a screen reader reads it
+    // as the page it stands for, named as the pane's header names it.
+    setAccessibleRole(m_keyCatcher, QAccessible::Pane);
     m_keyCatcher->hide();
 
     auto *column = new QVBoxLayout(this);
@@ -234,6 +239,8 @@ void BrowserView::refresh()
         m_loadMoreBar->setVisible(m_state->isSearching() && m_state->searchHasMore());
     m_trashNote->setVisible(PaneContentChoice::isTrash(m_state->currentURL()));
     const bool catchesKeys = PaneContentChoice::catchesKeys(*m_state);
+    if (catchesKeys)
+        m_keyCatcher->setAccessibleName(BrowserHeaderTexts::title(*m_state));
     if (!catchesKeys)
         keepFocusFrom(m_keyCatcher); // it has the keyboard while a page shows
     m_keyCatcher->setVisible(catchesKeys);

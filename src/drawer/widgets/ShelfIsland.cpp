@@ -10,6 +10,7 @@
 #include "platform/Beep.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/PillButton.h"
+#include "ui/widgets/ListItemAccessibility.h"
 #include "views/SymbolPixmap.h"
 #include "views/ThumbnailViewState.h"
 #include "views/widgets/PaneKeyboard.h"
@@ -394,6 +395,7 @@ ShelfTileView::ShelfTileView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    keepCurrentRowWhileFocused(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         syncSelection();
         updateGeometry();

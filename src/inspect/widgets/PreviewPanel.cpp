@@ -126,6 +126,9 @@ PreviewPanel::PreviewPanel(BrowserState *state, std::optional<FileItem> known, Q
 
     m_scroll = new QScrollArea(m_content);
     m_scroll->setObjectName(QStringLiteral("previewInformation"));
+    // Tab stops here so that the keyboard can scroll the rows; a screen reader names the stop.
+    //: The preview panel's scrolling list of a file's details, as a screen reader names it
+    m_scroll->setAccessibleName(tr("Information"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

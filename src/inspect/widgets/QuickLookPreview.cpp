@@ -16,6 +16,7 @@
 #include "ui/widgets/ControlFont.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
@@ -106,6 +107,8 @@ public:
         column->setSpacing(0);
         m_view = new QPlainTextEdit(this);
         m_view->setObjectName(QStringLiteral("previewTextView"));
+        //: The preview of a text file's first lines, as a screen reader names it
+        m_view->setAccessibleName(QCoreApplication::translate("QuickLookPreview", "Text preview"));
         m_view->setReadOnly(true);
         m_view->setFrameShape(QFrame::NoFrame);
         m_view->setLineWrapMode(QPlainTextEdit::NoWrap);

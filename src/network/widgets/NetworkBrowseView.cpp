@@ -47,6 +47,8 @@ QScrollArea *scrolling(QWidget *inside, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab goes to the first computer, and the area scrolls to it.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(inside);

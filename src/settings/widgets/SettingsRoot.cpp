@@ -8,6 +8,7 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/ListItemAccessibility.h"
 #include "ui/widgets/SurfaceBackground.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "ui/widgets/ThemedRoot.h"
@@ -154,6 +155,7 @@ QWidget *SettingsRoot::makeSidebar()
     // screen reader selects a row without making it current at all: the page follows the
     // selected row.
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { listSelectionChanged(); });
+    keepCurrentRowWhileFocused(m_list);
     auto *listRow = new QHBoxLayout;
     listRow->setContentsMargins(10, 6, 10, 0);
     listRow->addWidget(m_list);

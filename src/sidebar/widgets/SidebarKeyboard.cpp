@@ -55,32 +55,46 @@ protected:
     }
 };
 
-/// The row the cursor of the focused keyboard stop stands on, if any.
+/// The row or section header the cursor of the focused keyboard stop stands on, if any.
 const QWidget *cursorRow()
 {
     const auto *stop = qobject_cast<const SidebarKeyboard *>(QApplication::focusWidget());
     const std::optional<SidebarKeyboard::Entry> entry = stop ? stop->current() : std::nullopt;
-    return entry && entry->kind == SidebarKeyboard::Entry::Kind::row ? entry->widget.data() : nullptr;
+    return entry && entry->kind != SidebarKeyboard::Entry::Kind::line ? entry->widget.data() : nullptr;
 }
 
-/// A sidebar row as assistive technology sees it: a list item, selected while active or while
-/// the keyboard's cursor stands on it (then also focused), with its caption as description.
-class RowAccessible : public QAccessibleWidget
+/// A row or header of the sidebar as assistive technology sees it: focused while the
+/// keyboard's cursor stands on it, as a list's current item is.
+class CursorStopAccessible : public QAccessibleWidget
 {
 public:
-    explicit RowAccessible(QWidget *row)
-        : QAccessibleWidget(row, QAccessible::ListItem)
+    CursorStopAccessible(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
     {
     }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        const auto *row = static_cast<const SidebarRow *>(widget());
-        state.selectable = true;
         state.focusable = true;
-        // The row the keyboard's cursor stands on has the focus, as a list's current item does.
-        state.focused = cursorRow() == row;
-        state.selected = row->isActive() || state.focused;
+        state.focused = cursorRow() == widget();
+        return state;
+    }
+};
+
+/// A sidebar row: a list item, selected while active or while the keyboard's cursor stands on
+/// it, with its caption as description.
+class RowAccessible : public CursorStopAccessible
+{
+public:
+    explicit RowAccessible(QWidget *row)
+        : CursorStopAccessible(row, QAccessible::ListItem)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = CursorStopAccessible::state();
+        state.selectable = true;
+        state.selected = static_cast<const SidebarRow *>(widget())->isActive() || state.focused;
         return state;
     }
     QString text(QAccessible::Text kind) const override
@@ -91,6 +105,24 @@ public:
         if (kind == QAccessible::Description)
             return row->caption().value_or(QString());
         return QAccessibleWidget::text(kind);
+    }
+};
+
+/// A section header: a button that folds its section.
+class HeaderAccessible : public CursorStopAccessible
+{
+public:
+    explicit HeaderAccessible(QWidget *header)
+        : CursorStopAccessible(header, QAccessible::Button)
+    {
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(actionName);
     }
 };
 
@@ -118,6 +150,8 @@ QAccessibleInterface *sidebarAccessible(const QString &className, QObject *objec
         return nullptr;
     if (className == QLatin1String("wf::SidebarRow"))
         return new RowAccessible(static_cast<QWidget *>(object));
+    if (className == QLatin1String("wf::SidebarSectionHeader"))
+        return new HeaderAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("wf::SidebarKeyboard"))
         return new KeyboardAccessible(static_cast<QWidget *>(object));
     return nullptr;

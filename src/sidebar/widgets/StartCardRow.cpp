@@ -10,6 +10,8 @@ StartCardRow::StartCardRow(QWidget *parent)
     , m_layout(new QHBoxLayout(m_row))
 {
     setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: Tab goes from card to card, and the row scrolls to each.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);

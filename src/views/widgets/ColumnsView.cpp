@@ -3,12 +3,14 @@
 #include "app/AppState.h"
 #include "archives/ArchiveBrowser.h"
 #include "browser/ComparablePath.h"
+#include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
 #include "model/locations/VirtualLocations.h"
 #include "model/FileItemReader.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteSessionRegistry.h"
 #include "model/locations/RemoteUrl.h"
@@ -46,6 +48,25 @@ ColumnsView::Listing listingOf(const std::optional<Result> &result, Describe des
     if (!result->has_value())
         return {{}, describe(result->error())};
     return {**result, std::nullopt};
+}
+
+/// Every folder of `items`, then the files `filter` keeps, each group in `order` (positions in
+/// `items`). Any thread.
+QList<FileItem> foldersFirstIn(const QList<FileItem> &items, const QList<qint32> &order, KindFilter filter)
+{
+    // One sort of the whole listing as positions: the pane's order restricted to either group
+    // is that group's order, and each record is copied once, straight to its place.
+    QList<FileItem> shown;
+    shown.reserve(items.size());
+    for (const qint32 i : order) {
+        if (items[i].isDirectory)
+            shown.append(items[i]);
+    }
+    for (const qint32 i : order) {
+        if (!items[i].isDirectory && keeps(filter, items[i]))
+            shown.append(items[i]);
+    }
+    return shown;
 }
 
 } // namespace
@@ -191,8 +212,6 @@ QCoro::Task<ColumnsView::Listing> ColumnsView::loadItems(QUrl url)
 
 QList<FileItem> ColumnsView::foldersFirst(const QList<FileItem> &items, KindFilter filter) const
 {
-    // One sort of the whole listing as positions: the pane's order restricted to either group
-    // is that group's order, and each record is copied once, straight to its place.
     QList<qint32> order;
     if (m_state) {
         order = m_state->orderedPositions(items);
@@ -200,17 +219,7 @@ QList<FileItem> ColumnsView::foldersFirst(const QList<FileItem> &items, KindFilt
         order.resize(items.size());
         std::iota(order.begin(), order.end(), 0);
     }
-    QList<FileItem> shown;
-    shown.reserve(items.size());
-    for (const qint32 i : std::as_const(order)) {
-        if (items[i].isDirectory)
-            shown.append(items[i]);
-    }
-    for (const qint32 i : std::as_const(order)) {
-        if (!items[i].isDirectory && keeps(filter, items[i]))
-            shown.append(items[i]);
-    }
-    return shown;
+    return foldersFirstIn(items, order, filter);
 }
 
 QList<FileItem> ColumnsView::shownItems(const QList<FileItem> &items, const ColumnNode &node) const
@@ -231,6 +240,8 @@ QList<FileItem> ColumnsView::shownItems(const QList<FileItem> &items, const Colu
 void ColumnsView::setItems(const QList<FileItem> &items, int column, std::optional<QString> error)
 {
     ColumnNode &node = m_columns[column];
+    if (m_poolArrange && m_poolArrange->first == node.id)
+        m_poolArrange.reset();
     node.store(items, shownItems(items, node), std::move(error));
     Q_EMIT columnsChanged();
 }
@@ -247,15 +258,59 @@ void ColumnsView::syncRootToListing()
     if (std::any_of(m_columns.cbegin(), m_columns.cend(), [&](const ColumnNode &node) { return node.url == *listed; }))
         return;
     const QUrl url = *listed;
-    const QList<FileItem> items = takesItemsFromPane(url) ? m_state->filteredItems().toList() : m_state->items();
+    const bool fromPane = takesItemsFromPane(url);
+    const QList<FileItem> items = fromPane ? m_state->filteredItems().toList() : m_state->items();
     m_columns = {ColumnNode(url)};
     // The pane's own load reports a failure of its folder.
-    setItems(items, 0, m_state->loadError());
+    if (!fromPane && items.size() >= BrowserState::kPoolSortItems) {
+        // Ordering and copying a big listing takes longer than a frame: the column holds the
+        // listing at once and shows its rows when the pool has put them in order.
+        m_columns[0].items = items;
+        m_columns[0].loadError = m_state->loadError();
+        runArrangeRoot(QPointer<ColumnsView>(this), items, m_state->loadError());
+        Q_EMIT columnsChanged();
+    } else {
+        setItems(items, 0, m_state->loadError());
+    }
     setPreviewItem(std::nullopt);
     PaneHost *host = m_state->host();
     const auto *app = dynamic_cast<const AppState *>(host);
     if (!host || (app && app->activeBrowser() == m_state))
         setKeyboard({0, m_keyboard.tick + 1, false});
+}
+
+QCoro::Task<> ColumnsView::runArrangeRoot(QPointer<ColumnsView> view, QList<FileItem> items, std::optional<QString> error)
+{
+    const ColumnNode &node = view->m_columns.constFirst();
+    const std::pair<QUuid, int> ticket{node.id, ++view->m_poolArrangeSerial};
+    view->m_poolArrange = ticket;
+    const KindFilter filter = compactHeader() && view->m_fullChrome ? KindFilter::all : node.filter;
+    const ListingOrder order = view->m_state->sortOrder();
+    // The caches of folder sizes answer on the GUI thread only.
+    QHash<QUrl, qint64> overrides = view->m_state->folderSortSizes(items);
+    struct Arranged {
+        QList<FileItem> shown;
+        ColumnNode::Derived derived;
+    };
+    QFuture<Arranged> arranging = platform::ThreadPools::run(
+        platform::ThreadPools::userInitiated(), [items, order, filter, overrides = std::move(overrides)] {
+            const QList<qint32> positions =
+                order.sortedPositions(items, [&overrides](const FileItem &item) { return BrowserState::sortSize(item, overrides); });
+            Arranged arranged;
+            arranged.shown = foldersFirstIn(items, positions, filter);
+            arranged.derived = ColumnNode::derive(items, arranged.shown);
+            return arranged;
+        });
+    std::optional<Arranged> arranged = co_await settled(std::move(arranging));
+    if (!arranged)
+        co_return;
+    if (!view || view->m_poolArrange != ticket || view->m_columns.isEmpty() || view->m_columns.constFirst().id != ticket.first) {
+        releaseOnPool(std::move(arranged->shown));
+        co_return;
+    }
+    view->m_poolArrange.reset();
+    view->m_columns[0].adopt(std::move(items), std::move(arranged->shown), std::move(arranged->derived), std::move(error));
+    Q_EMIT view->columnsChanged();
 }
 
 void ColumnsView::seedFirstColumn()

@@ -254,11 +254,17 @@ private:
     static QCoro::Task<> runReloadColumn(QPointer<ColumnsView> view, QUuid id, QUrl url, bool moved);
     static QCoro::Task<> runDrop(QPointer<ColumnsView> view, QList<QUrl> urls, QUrl destination, bool forceCopy);
     static QCoro::Task<> runReloadColumns(QPointer<ColumnsView> view, QSet<QUrl> folders);
+    /// Orders a big first column on the pool and stores it, unless the column was stored
+    /// again or went away meanwhile.
+    static QCoro::Task<> runArrangeRoot(QPointer<ColumnsView> view, QList<FileItem> items, std::optional<QString> error);
 
     QPointer<BrowserState> m_state;
     bool m_fullChrome = true;
     bool m_appeared = false;
     QList<ColumnNode> m_columns;
+    /// The column, and the start of it, whose order the pool is working out.
+    std::optional<std::pair<QUuid, int>> m_poolArrange;
+    int m_poolArrangeSerial = 0;
     std::optional<FileItem> m_previewItem;
     KeyboardRequest m_keyboard;
     std::optional<QUuid> m_selectsFirstIn;
