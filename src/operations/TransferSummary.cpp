@@ -110,7 +110,9 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
             const QString &error = *firstFailed->error;
             const QString name = platform::displayText(platform::lastPathComponent(platform::urlPath(firstFailed->source)));
             //: Transfer island detail: the item that failed, then why
-            summary.subtitle = name.isEmpty() || error.contains(name) ? error : tr("\u201C%1\u201D: %2").arg(name, error);
+            // An offload's detail speaks of the whole card ("2 of 4 files were not copied …").
+            const bool namesItem = !name.isEmpty() && !error.contains(name) && subject.activityKind != ActivityKind::offload;
+            summary.subtitle = namesItem ? tr("\u201C%1\u201D: %2").arg(name, error) : error;
         } else {
             const auto failed = std::ranges::count(subject.items, FileTransferItemStatus::failed, &FileTransferItem::status);
             //: Transfer island detail; plural-aware count of failed items

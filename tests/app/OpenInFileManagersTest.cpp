@@ -17,6 +17,8 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QPushButton>
 
+#include <QtGui/QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -148,7 +150,12 @@ TEST_F(OpenInFileManagersTest, TheGeneralPagesRowAddsThemAndThenExplainsThem)
     QPushButton *add = section.addToFileManagersButton();
     EXPECT_TRUE(add->isVisible());
     EXPECT_EQ(add->text(), QStringLiteral("Add to File Managers"));
-    EXPECT_EQ(add->accessibleName(), QStringLiteral("Open in Wrenfold from other file managers"));
+    // A captioned button is read by its caption, the row's title telling what it is about.
+    QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(add);
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Add to File Managers"));
+    EXPECT_TRUE(readable->text(QAccessible::Description).contains(QStringLiteral("Open in Wrenfold from other file managers")))
+        << readable->text(QAccessible::Description).toStdString();
     EXPECT_EQ(row->subtitle(), FolderHandlerSection::openWithSubtitle());
 
     add->click();
