@@ -229,10 +229,9 @@ std::expected<QJsonObject, AppLink::Failure> AppLink::request(const QString &too
             continue;
         }
         if (std::optional<QJsonObject> reply = readReply()) {
-            // A reply to no request of ours is the app's word on the connection itself (the
-            // person did not allow this program): the app has ended it, and the next call
-            // starts a new one.
-            if (reply->value(QStringLiteral("id")).toString() != id)
+            // A reply without an id is the app's word on the connection itself (the person did
+            // not allow this program): the app has ended it, and the next call starts a new one.
+            if (reply->value(QStringLiteral("id")).toString().isEmpty())
                 disconnect();
             return *reply;
         }

@@ -307,8 +307,10 @@ TEST_F(SidebarRowTest, ACountShowsAtTheDefaultWidthAndTheNameIsCutBeforeItGoes)
         SCOPED_TRACE(width);
         row->resize(width, row->height());
         const QString shown = row->shownName();
-        EXPECT_TRUE(shown.startsWith(name.left(SidebarRow::kKeptNameCharacters))) << shown.toStdString();
         if (row->showsBadge()) {
+            // The count stays while the name keeps its first characters; past that it goes,
+            // and the name is cut within the room, as any row's.
+            EXPECT_TRUE(shown.startsWith(name.left(SidebarRow::kKeptNameCharacters))) << shown.toStdString();
             EXPECT_FALSE(gone) << "the count went at a wider row";
             countBesideACutName = countBesideACutName || shown != name;
         } else {

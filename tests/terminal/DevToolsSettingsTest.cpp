@@ -35,6 +35,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 
+#include <QtGui/QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -404,7 +406,11 @@ TEST_F(DevToolsSettingsTest, TheToolsAllowedWithoutAskingAreListedUntilAskedAgai
     auto *button = page.findChild<QPushButton *>(QStringLiteral("askEveryTime"));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text(), QStringLiteral("Ask Every Time"));
-    EXPECT_EQ(button->accessibleName(), QStringLiteral("Changes without asking"));
+    // Read by its caption; the row's title tells what it is about.
+    QAccessibleInterface *readable = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Ask Every Time"));
+    EXPECT_TRUE(readable->text(QAccessible::Description).contains(QStringLiteral("Changes without asking")));
     button->click();
     EXPECT_FALSE(defaults.contains(QString::fromLatin1(CoworkApproval::kAllowedToolsKey)));
     EXPECT_TRUE(row->isHidden());

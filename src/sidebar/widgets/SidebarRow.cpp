@@ -190,7 +190,9 @@ bool SidebarRow::showsBadge() const
     qsizetype kept = std::min<qsizetype>(kKeptNameCharacters, m_item.name.size());
     if (kept < m_item.name.size() && m_item.name.at(kept - 1).isHighSurrogate())
         ++kept;
-    return names.horizontalAdvance(m_item.name.left(kept) + QChar(0x2026)) <= right - left;
+    // Judged by the very cut shownName() draws, so the two never disagree by a character.
+    const QString shown = names.elidedText(m_item.name, Qt::ElideRight, right - left);
+    return shown.endsWith(QChar(0x2026)) && shown.size() - 1 >= kept;
 }
 
 QString SidebarRow::shownName() const
