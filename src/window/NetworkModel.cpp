@@ -12,6 +12,7 @@
 #include "operations/FileOperations.h"
 #include "platform/Delay.h"
 #include "platform/Paths.h"
+#include "platform/ShareNameBook.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
@@ -340,6 +341,8 @@ QCoro::Task<> NetworkModel::listShares(NetworkComputer computer)
         QStringList names;
         for (const NetworkShare &share : *shares)
             names << share.name;
+        // The server's own spelling names its shares' folders once GVfs mounts them.
+        platform::rememberShareNames(computer.host, names);
         self->m_listed.insert(computer.id, names);
         self->removeNeedsSignIn(computer.id);
         self->rebuild();
