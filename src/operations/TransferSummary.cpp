@@ -110,7 +110,11 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
         if (firstFailed != subject.items.end() && firstFailed->error) {
             summary.subtitle = *firstFailed->error;
         } else {
-            const auto failed = std::ranges::count(subject.items, FileTransferItemStatus::failed, &FileTransferItem::status);
+            // A run that stopped at its failure (a full drive) left the rest unfinished: none of
+            // them arrived either.
+            const auto failed = std::ranges::count_if(subject.items, [](const FileTransferItem &item) {
+                return item.status == FileTransferItemStatus::failed || isUnfinished(item.status);
+            });
             //: Transfer island detail; plural-aware count of failed items
             summary.subtitle = trCount("%n items failed", "1 item failed", failed);
         }
