@@ -90,6 +90,7 @@ NetworkModel::Hooks NetworkModel::liveHooks()
     hooks.startBrowsing = [] { BonjourBrowser::shared().start(); };
     hooks.stopBrowsing = [] { BonjourBrowser::shared().stop(); };
     hooks.scan = [] { BonjourBrowser::shared().scan(); };
+    hooks.discoveryRunning = [] { return BonjourBrowser::shared().discoveryRunning(); };
     hooks.resolveHost = [](QString name) { return SmbShareListing::resolveSMBHost(std::move(name), &BonjourBrowser::shared()); };
     hooks.listShares = [](QString host, QString user, QString password) {
         return SmbShareListing::listSMBShares(std::move(host), std::move(user), std::move(password), &BonjourBrowser::shared());
