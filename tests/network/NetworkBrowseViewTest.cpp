@@ -261,6 +261,7 @@ TEST(NetworkBrowseView, WithoutDiscoveryTheEmptyPageSaysSoAndOffersConnectToServ
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->isVisible());
     EXPECT_TRUE(detail->text().contains(QStringLiteral("Connect to Server"))) << detail->text().toStdString();
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "every wrapped line shows";
     QAbstractButton *connectButton = page.find<QAbstractButton>(QStringLiteral("network.connectToServer"));
     ASSERT_TRUE(connectButton);
     EXPECT_TRUE(connectButton->isVisible());

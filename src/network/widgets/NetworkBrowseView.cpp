@@ -430,7 +430,10 @@ QWidget *NetworkBrowseView::makeEmptyPage()
                                           12, QFont::Normal, true, page);
         detail->setObjectName(QStringLiteral("network.emptyDetail"));
         detail->setWordWrap(true);
-        detail->setMaximumWidth(360);
+        // A wrapped label given only a maximum is laid out at its narrowest and cut: its
+        // width is fixed, so that its height follows from it.
+        detail->setFixedWidth(360);
+        detail->setMinimumHeight(detail->heightForWidth(360));
         detail->setAlignment(Qt::AlignCenter);
         stack->addWidget(detail, 0, Qt::AlignHCenter);
     }
