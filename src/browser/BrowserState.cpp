@@ -17,6 +17,7 @@
 #include "network/GvfsShareFolder.h"
 #include "network/MountWatcher.h"
 #include "model/locations/VolumeRoot.h"
+#include "operations/FileTransferService.h"
 #include "operations/TrashFolders.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -179,6 +180,25 @@ void BrowserState::observeNotifications()
             BrowserState *pane = task.pane();
             const QUrl url = pane->currentURL();
             if (url.scheme() == QLatin1String(kDeviceScheme) && url.host().compare(udid, Qt::CaseInsensitive) == 0)
+                pane->reload();
+        });
+    });
+    // GVfs sends no change a pane can rely on for a folder of a share: a transfer that wrote
+    // into (or moved out of) the share folder a pane shows reloads it at the transfer's end.
+    connect(&FileTransferService::shared(), &FileTransferService::operationFinished, this, [this](const QUuid &id) {
+        const FileTransferOperation *operation = FileTransferService::shared().operation(id);
+        if (!operation)
+            return;
+        QSet<QUrl> touched{platform::canonicalUrl(operation->destinationFolder)};
+        for (const FileTransferItem &item : operation->items) {
+            touched.insert(parentLocation(platform::canonicalUrl(item.destination)));
+            if (operation->kind == FileTransferKind::move)
+                touched.insert(parentLocation(platform::canonicalUrl(item.source)));
+        }
+        PaneTask::start(this, [touched = std::move(touched)](const PaneTask &task) {
+            BrowserState *pane = task.pane();
+            const std::optional<QString> path = platform::localPath(pane->currentURL());
+            if (path && touched.contains(pane->currentURL()) && gvfsShareFolderOf(*path))
                 pane->reload();
         });
     });

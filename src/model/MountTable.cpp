@@ -1,4 +1,5 @@
 #include "model/MountTable.h"
+#include "platform/ShareNameBook.h"
 
 #include "model/MountSizes.h"
 #include "platform/GvfsMounts.h"
@@ -214,14 +215,21 @@ QString MountTable::shareName(const MountEntry &entry)
     if (source.startsWith(QLatin1String("//"))) {
         // "//user@host:port/share/sub": the first component after the host.
         const QStringList parts = source.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.size() >= 2)
-            return parts.at(1);
+        if (parts.size() >= 2) {
+            if (entry.gvfsType.isEmpty())
+                return parts.at(1);
+            // GVfs lower-cases the share: it is named as the person or the server gave it.
+            const QUrl server(QStringLiteral("smb://") + parts.at(0));
+            return platform::shareNameAsGiven(server.isValid() ? server.host() : parts.at(0), parts.at(1));
+        }
     } else if (const qsizetype scheme = source.indexOf(QLatin1String("://")); scheme > 0) {
         const QUrl url(source);
         if (url.isValid() && !url.host().isEmpty()) {
             const QString path = url.path(QUrl::FullyDecoded);
             const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            return parts.isEmpty() ? url.host() : parts.constLast();
+            if (parts.isEmpty())
+                return url.host();
+            return entry.gvfsType.isEmpty() ? parts.constLast() : platform::shareNameAsGiven(url.host(), parts.constLast());
         }
     }
     const QString point = normalizedPath(entry.mountPoint);

@@ -105,7 +105,9 @@ public:
     /// A network mount's name, wherever a location is named: the share of an "//host/share…"
     /// source, the last component of a URL source's path (its host when the path is empty or
     /// "/"), else the mount point's last component ("/" stays "/"). A GVfs share's FUSE folder
-    /// ("smb-share:server=…") is never its name. Pure.
+    /// ("smb-share:server=…") is never its name. A share is written as the person or the server
+    /// gave it where the process heard of that name (platform/ShareNameBook.h): GVfs lower-cases
+    /// it. Any thread.
     static QString shareName(const MountEntry &entry);
 
     static std::chrono::nanoseconds bootTime();

@@ -148,8 +148,10 @@ std::optional<QString> BonjourBrowser::resolvedAddress(const QString &name) cons
 void BonjourBrowser::startDaemonBrowsing()
 {
     QDBusConnection bus = Avahi::systemBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        setDiscoveryRunning(false);
         return;
+    }
     if (m_watchedAddress != bus.name()) {
         // Every browser's signals, whatever its path, from before its path is known: a daemon
         // without the prepared browsers may report items before the reply that names it.
@@ -161,20 +163,30 @@ void BonjourBrowser::startDaemonBrowsing()
         delete m_watcher;
         m_watcher = new QDBusServiceWatcher(Avahi::kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+            setDiscoveryRunning(true);
             if (m_browsing && m_browsers.empty())
                 startDaemonBrowsing();
         });
         connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
             // The daemon's browsers went with it; the names stay until browsing starts anew.
+            setDiscoveryRunning(false);
             m_browsers.clear();
             m_early.clear();
             ++m_generation;
         });
     }
-    if (!bus.interface() || !bus.interface()->isServiceRegistered(Avahi::kService))
+    const bool running = bus.interface() && bus.interface()->isServiceRegistered(Avahi::kService);
+    setDiscoveryRunning(running);
+    if (!running)
         return;
     prepareBrowser(Kind::smb, m_generation);
     prepareBrowser(Kind::afp, m_generation);
+}
+
+void BonjourBrowser::setDiscoveryRunning(bool running)
+{
+    if (std::exchange(m_discoveryRunning, running) != running)
+        Q_EMIT discoveryRunningChanged();
 }
 
 void BonjourBrowser::prepareBrowser(Kind kind, int generation)

@@ -88,10 +88,14 @@ public:
     int viewers() const { return m_viewers; }
     /// Whether browsing runs (viewers above 0), with or without the daemon.
     bool browsing() const { return m_browsing; }
+    /// Whether the discovery daemon was on the system bus when last looked for (at the start of
+    /// browsing and whenever it came or went): without it only the scan finds computers.
+    bool discoveryRunning() const { return m_discoveryRunning; }
 
 Q_SIGNALS:
     void hostsChanged();
     void scanningChanged();
+    void discoveryRunningChanged();
 
 private Q_SLOTS:
     void receiveSignal(const QDBusMessage &message);
@@ -128,6 +132,8 @@ private:
     Options m_options;
     QList<NetworkHost> m_hosts;
     bool m_scanning = false;
+    bool m_discoveryRunning = true; ///< until looked for: no warning before anyone knows
+    void setDiscoveryRunning(bool running);
     bool m_browsing = false;
     int m_viewers = 0;
     int m_generation = 0;

@@ -1,5 +1,6 @@
 #include "operations/TransferSummary.h"
 
+#include "model/locations/LocationNames.h"
 #include "operations/TransferText.h"
 #include "operations/TrashFolders.h"
 #include "platform/ByteCountFormatter.h"
@@ -46,7 +47,9 @@ qint64 totalBytesOf(const FileTransferOperation &operation)
 QString deletedFrom(const FileTransferOperation &operation)
 {
     //: Name of the Trash, shown as the source of a delete
-    const QString source = isTrashFolder(operation.sourceLabelURL) ? tr("Trash") : platform::displayText(platform::urlFileName(operation.sourceLabelURL));
+    const QString source = isTrashFolder(operation.sourceLabelURL)
+        ? tr("Trash")
+        : platform::displayText(mountedShareName(operation.sourceLabelURL).value_or(platform::urlFileName(operation.sourceLabelURL)));
     //: Transfer island detail after a finished delete; the folder the items were in
     return tr("From %1").arg(source);
 }
@@ -71,9 +74,12 @@ QString deletionDetail(const FileTransferOperation &operation)
 }
 
 /// A destination folder's own name, whether or not its address ends in "/" (a server folder
-/// typed so); a server's top is named by its host, this computer's by "/".
+/// typed so); a mounted share's folder by its share, a server's top by its host, this
+/// computer's by "/".
 QString folderName(const QUrl &folder)
 {
+    if (const std::optional<QString> share = mountedShareName(folder))
+        return *share;
     const QString name = platform::urlFileName(folder.adjusted(QUrl::StripTrailingSlash));
     if (!name.isEmpty())
         return name;
@@ -114,7 +120,11 @@ void describeFinished(TransferSummary &summary, const FileTransferOperation &sub
             const bool namesItem = !name.isEmpty() && !error.contains(name) && subject.activityKind != ActivityKind::offload;
             summary.subtitle = namesItem ? tr("\u201C%1\u201D: %2").arg(name, error) : error;
         } else {
-            const auto failed = std::ranges::count(subject.items, FileTransferItemStatus::failed, &FileTransferItem::status);
+            // A run that stopped at its failure (a full drive) left the rest unfinished: none of
+            // them arrived either.
+            const auto failed = std::ranges::count_if(subject.items, [](const FileTransferItem &item) {
+                return item.status == FileTransferItemStatus::failed || isUnfinished(item.status);
+            });
             //: Transfer island detail; plural-aware count of failed items
             summary.subtitle = trCount("%n items failed", "1 item failed", failed);
         }

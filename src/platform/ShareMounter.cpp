@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/PosixError.h"
+#include "platform/ShareNameBook.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
@@ -600,6 +601,13 @@ bool ShareMounter::isAvailable()
 
 QFuture<ShareMounter::Mounted> ShareMounter::mount(const QString &uri, const ShareCredentials &credentials)
 {
+    // The share's own name (smb's first component, a dav folder's last), before GVfs
+    // lower-cases it in the mount it makes.
+    if (const QUrl asked(uri); asked.isValid() && !asked.host().isEmpty()) {
+        const QStringList parts = asked.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            rememberShareNames(asked.host(), {parts.constFirst(), parts.constLast()});
+    }
     auto *job = new MountJob(m_thread);
     QFuture<Mounted> future = job->promise.future();
     const std::chrono::milliseconds limit = [&] {

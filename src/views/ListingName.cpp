@@ -9,7 +9,7 @@ QString listingName(const QUrl &location)
 {
     if (const std::optional<QString> page = virtualPageTitle(location))
         return *page;
-    const QString name = platform::displayText(location.fileName());
+    const QString name = platform::displayText(mountedShareName(location).value_or(location.fileName()));
     return name.isEmpty() ? QStringLiteral("/") : name;
 }
 

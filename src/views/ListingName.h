@@ -6,7 +6,8 @@
 namespace wf {
 
 /// What a screen reader calls the listing of a pane at `location` (the grid, the list's table):
-/// a page's title, else the folder's name, "/" for the root. Pure.
+/// a page's title, a mounted share's folder by its share, else the folder's name, "/" for the
+/// root. Reads the mount table only.
 QString listingName(const QUrl &location);
 
 } // namespace wf

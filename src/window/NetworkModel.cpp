@@ -12,6 +12,7 @@
 #include "operations/FileOperations.h"
 #include "platform/Delay.h"
 #include "platform/Paths.h"
+#include "platform/ShareNameBook.h"
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
@@ -89,6 +90,7 @@ NetworkModel::Hooks NetworkModel::liveHooks()
     hooks.startBrowsing = [] { BonjourBrowser::shared().start(); };
     hooks.stopBrowsing = [] { BonjourBrowser::shared().stop(); };
     hooks.scan = [] { BonjourBrowser::shared().scan(); };
+    hooks.discoveryRunning = [] { return BonjourBrowser::shared().discoveryRunning(); };
     hooks.resolveHost = [](QString name) { return SmbShareListing::resolveSMBHost(std::move(name), &BonjourBrowser::shared()); };
     hooks.listShares = [](QString host, QString user, QString password) {
         return SmbShareListing::listSMBShares(std::move(host), std::move(user), std::move(password), &BonjourBrowser::shared());
@@ -340,6 +342,8 @@ QCoro::Task<> NetworkModel::listShares(NetworkComputer computer)
         QStringList names;
         for (const NetworkShare &share : *shares)
             names << share.name;
+        // The server's own spelling names its shares' folders once GVfs mounts them.
+        platform::rememberShareNames(computer.host, names);
         self->m_listed.insert(computer.id, names);
         self->removeNeedsSignIn(computer.id);
         self->rebuild();

@@ -63,6 +63,8 @@ public:
         std::function<void()> startBrowsing;
         std::function<void()> stopBrowsing;
         std::function<void()> scan;
+        /// Whether the discovery daemon runs (BonjourBrowser::discoveryRunning()).
+        std::function<bool()> discoveryRunning;
         std::function<QCoro::Task<QString>(QString name)> resolveHost;
         std::function<QCoro::Task<std::optional<QList<NetworkShare>>>(QString host, QString user, QString password)> listShares;
         std::function<QCoro::Task<bool>(QString host, int port)> answers;

@@ -83,6 +83,7 @@ struct Page {
         hooks.startBrowsing = [this] { ++browsing; };
         hooks.stopBrowsing = [this] { --browsing; };
         hooks.scan = [this] { ++scans; };
+        hooks.discoveryRunning = [] { return true; };
         hooks.mountedShares = [this] {
             ++reads;
             return std::vector<NetworkDirectory::Mounted>();
@@ -243,6 +244,37 @@ TEST(NetworkBrowseView, TheEmptyPageSearchesFirstThenOffersReload)
     demo.view->reload();
     EXPECT_EQ(demo.scans, 0);
     EXPECT_EQ(demo.reads, 0);
+}
+
+TEST(NetworkBrowseView, WithoutDiscoveryTheEmptyPageSaysSoAndOffersConnectToServer)
+{
+    bool running = false;
+    Page page(NetworkModel::Source::live, {}, 1000, [&](NetworkModel::Hooks &hooks) { hooks.discoveryRunning = [&] { return running; }; });
+    EXPECT_EQ(page.find<QLabel>(QStringLiteral("network.emptyTitle"))->text(), QStringLiteral("Looking for computers…"));
+    EXPECT_FALSE(page.find(QStringLiteral("network.emptyDetail"))) << "nothing is said before the first search ends";
+    page.clock->advanceBy(2500ms);
+    ASSERT_TRUE(waitUntil([&] {
+        QLabel *title = page.find<QLabel>(QStringLiteral("network.emptyTitle"));
+        return title && title->isVisible() && title->text() == QStringLiteral("Network discovery isn\u2019t running");
+    }));
+    QLabel *detail = page.find<QLabel>(QStringLiteral("network.emptyDetail"));
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("Connect to Server"))) << detail->text().toStdString();
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "every wrapped line shows";
+    QAbstractButton *connectButton = page.find<QAbstractButton>(QStringLiteral("network.connectToServer"));
+    ASSERT_TRUE(connectButton);
+    EXPECT_TRUE(connectButton->isVisible());
+    EXPECT_NE(connectButton->focusPolicy(), Qt::NoFocus);
+
+    // The daemon back: the page tells the plain empty result again.
+    running = true;
+    Q_EMIT BonjourBrowser::shared().discoveryRunningChanged();
+    ASSERT_TRUE(waitUntil([&] {
+        QLabel *title = page.find<QLabel>(QStringLiteral("network.emptyTitle"));
+        return title && title->isVisible() && title->text() == QStringLiteral("No computers found");
+    }));
+    EXPECT_FALSE(page.find(QStringLiteral("network.emptyDetail")));
 }
 
 TEST(NetworkBrowseView, ConnectToServerAsksForANewServerOfTheLastScheme)

@@ -184,6 +184,20 @@ TEST(TransferSummary, FollowsTheFocusedOperationOrTheResult)
              return Expected{.title = QStringLiteral("Transfer failed"), .subtitle = QStringLiteral("Couldn’t read “b.iso”"),
                              .progress = 1, .symbol = QStringLiteral("exclamationmark"), .tint = TransferTint::red};
          }},
+        {"a run stopped by its failure counts the files it never reached as failed too",
+         [] {
+             return QList{operation(Kind::copy, Status::failed,
+                                    {item(QStringLiteral("a"), 1, 1, ItemStatus::completed),
+                                     item(QStringLiteral("b"), 1, 0, ItemStatus::failed),
+                                     item(QStringLiteral("c"), 1, 0, ItemStatus::queued),
+                                     item(QStringLiteral("d"), 1, 0, ItemStatus::queued),
+                                     item(QStringLiteral("e"), 1, 0, ItemStatus::skipped)})};
+         },
+         false, -1,
+         [](auto &) {
+             return Expected{.title = QStringLiteral("Transfer failed"), .subtitle = QStringLiteral("3 items failed"),
+                             .progress = 1, .symbol = QStringLiteral("exclamationmark"), .tint = TransferTint::red};
+         }},
         {"the failure passed wins over the last operation",
          [] {
              return QList{operation(Kind::copy, Status::failed, {item(QStringLiteral("a"), 1, 0, ItemStatus::failed)}),

@@ -11,6 +11,8 @@
 #include "model/locations/TrashLocations.h"
 #include "operations/FileDropOperation.h"
 #include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
 #include "remote/RemoteSessionRegistry.h"
@@ -141,6 +143,71 @@ TEST(SidebarRowMetrics, SizesFollowTheIconSize)
     EXPECT_EQ(fields(small), (std::vector<double>{7, 3, 16, 17, 9, 12, 11, 9, 8, 13.5}));
     EXPECT_EQ(fields(medium), (std::vector<double>{9, 3, 18, 19, 11, 15, 13, 10, 8.5, 14}));
     EXPECT_EQ(fields(large), (std::vector<double>{11, 4, 24, 25, 13, 18, 15, 11, 10, 15.5}));
+}
+
+namespace {
+
+/// The file system calls with the free space of one folder's volume set by the test.
+class FreeSpaceCalls : public platform::FileSystemCalls
+{
+public:
+    QByteArray path;
+    std::atomic<quint64> freeBlocks{0};
+    std::atomic<int> reads{0};
+    std::expected<struct statvfs, int> statvfs(const QByteArray &asked) override
+    {
+        std::expected<struct statvfs, int> real = platform::FileSystemCalls::statvfs(asked);
+        if (asked != path || !real)
+            return real;
+        ++reads;
+        real->f_frsize = 1'000'000;
+        real->f_bavail = freeBlocks.load();
+        return real;
+    }
+};
+
+} // namespace
+
+TEST_F(SidebarRowTest, ADrivesFreeSpaceFollowsTheTransfersThatWriteToIt)
+{
+    const QString drive = tree.dir(QStringLiteral("backup"));
+    FreeSpaceCalls calls;
+    calls.path = drive.toUtf8();
+    calls.freeBlocks = 5000;
+    platform::FileSystemCalls::setShared(&calls);
+    FileTransferService service{clock};
+    FileTransferService::setShared(&service);
+    {
+        SidebarItem volume = sidebarItem(QStringLiteral("vol:") + drive, QStringLiteral("backup"), platform::fileUrl(drive));
+        volume.canEject = true;
+        const std::unique_ptr<SidebarRow> row = makeRow(volume);
+        EXPECT_EQ(row->freeSpace(), QStringLiteral("5 GB"));
+
+        // A transfer to the drive runs: every 30 s the space is read again.
+        FileTransferOperation copy;
+        copy.id = QUuid::createUuid();
+        copy.kind = FileTransferKind::copy;
+        copy.destinationFolder = platform::fileUrl(drive);
+        copy.items = {{QUuid::createUuid(), platform::fileUrl(tree.file(QStringLiteral("a.bin"))), platform::fileUrl(drive + QStringLiteral("/a.bin")),
+                       1, 0, 0, FileTransferItemStatus::queued, std::nullopt}};
+        const QUuid id = service.startExternal(copy);
+        calls.freeBlocks = 4000;
+        clock->advanceBy(29s);
+        EXPECT_EQ(row->freeSpace(), QStringLiteral("5 GB")) << "not before 30 s";
+        clock->advanceBy(2s);
+        ASSERT_TRUE(waitUntil([&] { return row->freeSpace() == QStringLiteral("4 GB"); }));
+        calls.freeBlocks = 3000;
+        clock->advanceBy(31s);
+        ASSERT_TRUE(waitUntil([&] { return row->freeSpace() == QStringLiteral("3 GB"); })) << "and again while it runs";
+
+        // Its end reads it at once.
+        calls.freeBlocks = 2500;
+        service.updateItem(id, 0, FileTransferItemStatus::completed);
+        service.setReceipt(std::nullopt, id);
+        ASSERT_TRUE(waitUntil([&] { return row->freeSpace() == QStringLiteral("2.5 GB"); }));
+    }
+    FileTransferService::setShared(nullptr);
+    platform::FileSystemCalls::setShared(nullptr);
 }
 
 TEST_F(SidebarRowTest, TrailingButtonTooltipAndCaption)

@@ -3,6 +3,7 @@
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
 #include "inspect/PreviewReader.h"
+#include "model/MountTable.h"
 #include "model/locations/LocationNames.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/CountedText.h"
@@ -13,6 +14,7 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
+#include "ui/widgets/MiddleElidedLabel.h"
 #include "views/ListCellValues.h"
 
 #include <QtCore/QLocale>
@@ -198,7 +200,9 @@ QString MetadataView::whereText(const QUrl &url)
     const QString path = platform::localPath(url).value_or(url.path());
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    return platform::displayText(abbreviatingWithTilde(parent));
+    // A share's GVfs folder is no place of the person's: the path starts at the share's name.
+    const QString named = withShareNames(parent, MountTable::shared().entries());
+    return platform::displayText(named == parent ? abbreviatingWithTilde(parent) : named);
 }
 
 void MetadataView::rebuild()
@@ -290,17 +294,27 @@ void MetadataView::rebuild()
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, secondary());
         label->setPalette(palette);
-        auto *value = new QLabel(rows[i].second, row);
+        const bool isWhere = !item.mail && i == rows.size() - 1;
+        // A long path is one word that would hold the panel wide: Where is cut in its middle,
+        // where the folders between its ends are the least missed.
+        QLabel *value = nullptr;
+        if (isWhere) {
+            auto *where = new MiddleElidedLabel(row);
+            where->setFullText(rows[i].second);
+            where->setToolTip(rows[i].second);
+            value = where;
+        } else {
+            value = new QLabel(rows[i].second, row);
+            value->setWordWrap(true);
+        }
         value->setObjectName(QStringLiteral("metadataValue"));
         value->setFont(controlFont(11, QFont::Medium));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        value->setWordWrap(true);
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(label, 0, Qt::AlignTop);
         line->addWidget(value, 1);
         m_rows->addWidget(row);
-        const bool isWhere = !item.mail && i == rows.size() - 1;
         if (!isWhere) {
             auto *divider = new Divider(Qt::Horizontal, this);
             divider->setOpacity(0.4);

@@ -41,7 +41,8 @@ public:
     /// The value of the row labelled `label`; none when the row is not shown.
     std::optional<QString> value(const QString &label) const;
 
-    /// "~/Documents" for the folder that holds `url` (abbreviatingWithTilde of its parent).
+    /// "~/Documents" for the folder that holds `url` (abbreviatingWithTilde of its parent);
+    /// inside a mounted share, the path from the share's name ("team/docs").
     static QString whereText(const QUrl &url);
     /// The kind word: "Folder", the type's description, else "Unknown".
     static QString kindText(const FileItem &item);

@@ -308,6 +308,12 @@ std::optional<QString> gvfsShareName(const QString &path, const std::vector<Moun
     return std::nullopt;
 }
 
+std::optional<QString> mountedShareName(const QUrl &url)
+{
+    const std::optional<QString> local = platform::localPath(url);
+    return local ? gvfsShareName(*local, MountTable::shared().entries()) : std::nullopt;
+}
+
 std::optional<QString> gvfsShareComputer(const QString &path, const std::vector<MountEntry> &entries)
 {
     const MountEntry *share = gvfsShareAt(entries, MountTable::normalizedPath(path));

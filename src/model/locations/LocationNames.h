@@ -79,6 +79,10 @@ QString folderDisplayName(const QUrl &url);
 /// MountTable::shareName() gives it ("team", never "smb-share:server=…"); nothing for any other
 /// path. `entries`: the mount table's. Pure.
 std::optional<QString> gvfsShareName(const QString &path, const std::vector<MountEntry> &entries);
+/// The name of the GVfs share whose folder is `url` (a file URL), from the shared mount table;
+/// nothing for any other location. What every text naming a folder uses in place of GVfs's
+/// folder name ("To team", never "To smb-share:server=…"). Reads the mount table only.
+std::optional<QString> mountedShareName(const QUrl &url);
 /// The computer that serves the GVfs share whose folder is exactly `path` ("annsnas.local",
 /// "127.0.0.1"), from the mount's source; nothing for any other path. Pure.
 std::optional<QString> gvfsShareComputer(const QString &path, const std::vector<MountEntry> &entries);

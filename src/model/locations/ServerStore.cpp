@@ -1,6 +1,7 @@
 #include "model/locations/ServerStore.h"
 
 #include "platform/DefaultsStore.h"
+#include "platform/ShareNameBook.h"
 #include "platform/Log.h"
 
 #include <QtCore/QJsonArray>
@@ -170,6 +171,12 @@ void ServerStore::setConnections(const QList<RemoteConnection> &connections)
     if (connections == m_connections)
         return;
     m_connections = connections;
+    // A saved server's share keeps its capitals wherever its mounted folder is named.
+    for (const RemoteConnection &connection : m_connections) {
+        if (connection.scheme == RemoteScheme::smb || connection.scheme == RemoteScheme::webdav
+            || connection.scheme == RemoteScheme::davs)
+            platform::rememberShareNames(connection.bareHost(), {connection.shareName()});
+    }
     Q_EMIT connectionsChanged();
 }
 

@@ -95,6 +95,7 @@ NetworkBrowseView::NetworkBrowseView(BrowserState *state, std::unique_ptr<Networ
     BonjourBrowser &browser = BonjourBrowser::shared();
     connect(&browser, &BonjourBrowser::hostsChanged, this, [this] { m_model->rebuild(); });
     connect(&browser, &BonjourBrowser::scanningChanged, this, &NetworkBrowseView::rebuildContent);
+    connect(&browser, &BonjourBrowser::discoveryRunningChanged, this, &NetworkBrowseView::rebuildContent);
     ServerStore &store = ServerStore::shared();
     for (auto changed : {&ServerStore::connectionsChanged, &ServerStore::hiddenIDsChanged}) {
         connect(&store, changed, this, [this] {
@@ -411,13 +412,33 @@ QWidget *NetworkBrowseView::makeEmptyPage()
         globe->move(1, 1);
     }
     stack->addWidget(mark, 0, Qt::AlignHCenter);
+    // Without the discovery daemon nothing is announced: the page says why it stays empty.
+    const NetworkModel::Hooks &hooks = m_model->hooks();
+    const bool undiscovered = !searching && m_model->source() == NetworkModel::Source::live && hooks.discoveryRunning
+        && !hooks.discoveryRunning();
     //: Network page: the first search for computers runs
     QLabel *title = networkPageLabel(searching ? pageText("Looking for computers…")
-                                    //: Network page: nothing saved, mounted or found nearby
-                                    : pageText("No computers found"),
-                          15, QFont::DemiBold, false, page);
+                                     //: Network page: the service that finds computers nearby (Avahi) is not running
+                                     : undiscovered ? pageText("Network discovery isn’t running")
+                                                    //: Network page: nothing saved, mounted or found nearby
+                                                    : pageText("No computers found"),
+                                     15, QFont::DemiBold, false, page);
     title->setObjectName(QStringLiteral("network.emptyTitle"));
     stack->addWidget(title, 0, Qt::AlignHCenter);
+    if (undiscovered) {
+        //: Network page, below "Network discovery isn't running"
+        QLabel *detail = networkPageLabel(pageText("Computers nearby aren’t found on their own. Connect to Server still "
+                                                   "reaches a computer by its name or address."),
+                                          12, QFont::Normal, true, page);
+        detail->setObjectName(QStringLiteral("network.emptyDetail"));
+        detail->setWordWrap(true);
+        // A wrapped label given only a maximum is laid out at its narrowest and cut: its
+        // width is fixed, so that its height follows from it.
+        detail->setFixedWidth(360);
+        detail->setMinimumHeight(detail->heightForWidth(360));
+        detail->setAlignment(Qt::AlignCenter);
+        stack->addWidget(detail, 0, Qt::AlignHCenter);
+    }
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     //: Command title: open the connect-to-server sheet

@@ -7,7 +7,9 @@
 #include "model/locations/TrashLocations.h"
 #include "operations/FileDropOperation.h"
 #include "operations/FileOperations.h"
+#include "operations/FileTransferService.h"
 #include "platform/ByteCountFormatter.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -24,7 +26,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
-#include <QtCore/QStorageInfo>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -272,10 +273,14 @@ std::optional<qint64> SidebarRow::freeBytes(const QUrl &url)
     const std::optional<QString> path = platform::localPath(url);
     if (!path)
         return std::nullopt;
-    const QStorageInfo storage(*path);
-    if (!storage.isValid())
+    const std::optional<QByteArray> native = platform::nativePath(*path);
+    if (!native)
         return std::nullopt;
-    const qint64 available = storage.bytesAvailable();
+    const std::expected<struct statvfs, int> volume = platform::FileSystemCalls::shared().statvfs(*native);
+    if (!volume)
+        return std::nullopt;
+    // What an unprivileged writer may still use, as QStorageInfo::bytesAvailable() gives it.
+    const qint64 available = qint64(volume->f_bavail) * qint64(volume->f_frsize);
     if (available < 1)
         return std::nullopt;
     return available;
@@ -315,6 +320,8 @@ void SidebarRow::startLoads()
         });
     }
     if (m_item.canEject && !m_item.subtitle && url.isLocalFile()) {
+        if (!std::exchange(m_showsFreeSpace, true))
+            followTransfers();
         ++m_pendingLoads;
         platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return freeSpaceText(url); }),
             this, [self, url](std::optional<QString> text) {
@@ -328,6 +335,53 @@ void SidebarRow::startLoads()
     }
     if (m_pendingLoads == 0)
         QMetaObject::invokeMethod(this, &SidebarRow::loaded, Qt::QueuedConnection);
+}
+
+// The free space changes with every write to the drive, and the queue's transfers are most
+// of those: it is read again when a transfer ends and every 30 s while one runs. A read that
+// is under way is not doubled.
+void SidebarRow::followTransfers()
+{
+    m_freeSpaceTick = m_clock->makeCoarseTimer();
+    FileTransferService &service = FileTransferService::shared();
+    connect(&service, &FileTransferService::operationFinished, this, [this] { readFreeSpace(); });
+    connect(&service, &FileTransferService::operationsChanged, this, &SidebarRow::scheduleFreeSpaceTick);
+    scheduleFreeSpaceTick();
+}
+
+void SidebarRow::scheduleFreeSpaceTick()
+{
+    const bool running = std::ranges::any_of(FileTransferService::shared().operations(),
+                                             [](const FileTransferOperation &operation) { return !isFinished(operation.status); });
+    if (!running) {
+        m_freeSpaceTick->stop();
+        return;
+    }
+    if (!m_freeSpaceTick->isActive()) {
+        m_freeSpaceTick->start(std::chrono::seconds(30), [this] {
+            readFreeSpace();
+            scheduleFreeSpaceTick();
+        });
+    }
+}
+
+void SidebarRow::readFreeSpace()
+{
+    if (!m_showsFreeSpace || std::exchange(m_readingFreeSpace, true))
+        return;
+    const QPointer<SidebarRow> self(this);
+    const QUrl url = m_item.url;
+    platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::utility(), [url] { return freeSpaceText(url); }),
+        this, [self, url](std::optional<QString> text) {
+            if (!self)
+                return;
+            self->m_readingFreeSpace = false;
+            if (self->m_item.url != url || self->m_freeSpace == text)
+                return;
+            self->m_freeSpace = std::move(text);
+            self->updateGeometry();
+            self->update();
+        });
 }
 
 void SidebarRow::finishLoad()

@@ -170,11 +170,20 @@ private:
     bool m_isFolder = false;
     std::optional<IconImage> m_fileIcon;
     std::optional<QString> m_freeSpace;
+    bool m_showsFreeSpace = false; ///< a drive's row whose caption is its free space
     int m_pendingLoads = 0;
     RowAccessoryButton *m_button = nullptr;
     QString m_buttonKind;
     std::shared_ptr<platform::TimeSource> m_clock;
     std::unique_ptr<platform::Timer> m_spring;
+    std::unique_ptr<platform::Timer> m_freeSpaceTick; ///< every 30 s while a transfer runs
+    bool m_readingFreeSpace = false;
+    /// Reads the free space again (off the GUI thread) and shows it.
+    void readFreeSpace();
+    /// Follows the transfer queue: a read at each transfer's end, and ticks while one runs.
+    void followTransfers();
+    /// Keeps the 30 s tick going while any transfer of the queue runs.
+    void scheduleFreeSpaceTick();
 };
 
 } // namespace wf
