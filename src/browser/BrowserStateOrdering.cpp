@@ -164,7 +164,8 @@ QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
 
 bool BrowserState::keepsOrderWhileSorting(const FilterCacheKey &key)
 {
-    if (!m_filteredCacheKey || m_items.size() < kPoolSortItems || key.ranked || !key.query.trimmed().isEmpty()
+    // Only what adoptSortedListing() takes: a plain listing, no search, no filter.
+    if (!m_filteredCacheKey || m_items.size() < kPoolSortItems || m_isSearching || !key.query.trimmed().isEmpty()
         || key.filter != KindFilter::all || key.mailFilter.isActive())
         return false;
     // The same plain listing as on show, in another order only.
