@@ -29,16 +29,13 @@ using namespace wf;
 
 constexpr int kRuns = 5;
 
-struct Spread {
-    std::vector<double> values;
-    double max() const { return *std::max_element(values.begin(), values.end()); }
-    void print(const char *what) const
-    {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        std::printf("  %-34s min %8.1f  median %8.1f  max %8.1f ms\n", what, sorted.front(), bench::median(sorted), sorted.back());
-    }
-};
+using Spread = std::vector<double>;
+
+void print(const char *what, const Spread &values)
+{
+    const bench::RunTimes spread = bench::spreadOf(values);
+    std::printf("  %-34s min %8.1f  median %8.1f  max %8.1f ms\n", what, spread.minMs, spread.medianMs, spread.maxMs);
+}
 
 /// Sorts by `key` as a header click does and times the GUI thread until the new order shows.
 void sortBy(bench::ListOnPane &list, SortKey key, Spread &longest, Spread &toOrder, bool counted)
@@ -59,8 +56,8 @@ void sortBy(bench::ListOnPane &list, SortKey key, Spread &longest, Spread &toOrd
     }, stalls);
     if (!counted)
         return;
-    longest.values.push_back(stalls.longestMs);
-    toOrder.values.push_back(bench::msSince(clock));
+    longest.push_back(stalls.longestMs);
+    toOrder.push_back(bench::msSince(clock));
 }
 
 } // namespace
@@ -88,18 +85,18 @@ int main(int argc, char **argv)
                 sortBy(list, key, longest[key], toOrder[key], run > 0);
             const double lsMs = bench::timeShell(QStringLiteral("ls -l --sort=size ") + bench::shellQuoted(big) + QStringLiteral(" > /dev/null"));
             if (run > 0)
-                ls.values.push_back(lsMs);
+                ls.push_back(lsMs);
         }
         std::printf("a folder of %d files sorted by another column in the list view\n", count);
         for (const auto &[key, name] : columns) {
             char what[96];
             std::snprintf(what, sizeof what, "by %s: longest GUI turn", name);
-            longest[key].print(what);
+            print(what, longest[key]);
             std::snprintf(what, sizeof what, "by %s: to the new order", name);
-            toOrder[key].print(what);
-            worst = std::max(worst, longest[key].max());
+            print(what, toOrder[key]);
+            worst = std::max(worst, bench::spreadOf(longest[key]).maxMs);
         }
-        ls.print("ls -l --sort=size");
+        print("ls -l --sort=size", ls);
         char what[64];
         std::snprintf(what, sizeof what, "no GUI turn over %.0f ms", target);
         bench::verdict(what, worst <= target);

@@ -46,6 +46,8 @@
 #include <utility>
 
 class QMimeData;
+template<typename T>
+class QFuture;
 
 namespace wf {
 
@@ -1156,6 +1158,11 @@ protected:
     /// starts that sort (once per order); the order is adopted in one step when it is done.
     bool keepsOrderWhileSorting(const FilterCacheKey &key);
     static QCoro::Task<> resortOnPool(PaneTask task, ListingOrder order);
+    /// `items` in `order` as positions, sorted on the pool with `overrides` as folder sizes.
+    static QFuture<QList<qint32>> sortedOnPool(QList<FileItem> items, ListingOrder order, QHash<QUrl, qint64> overrides);
+    /// Takes a pool sort's order as the displayed listing (a new folder-sizes revision, so that
+    /// the views hear), and lets go of `items` on the pool.
+    void adoptPoolOrder(QList<FileItem> items, const QList<qint32> &sorted, const ListingOrder &order);
     /// Aims the folder watcher at the current location (keeping the listing current).
     virtual void watchCurrentFolder();
     /// The watcher saw the listed folder change (keeping the listing current). While a load of

@@ -137,12 +137,7 @@ QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
     const ListingOrder order = pane->sortOrder();
     std::optional<QList<qint32>> sorted;
     if (items.size() >= 2 && (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size)) {
-        QHash<QUrl, qint64> overrides = pane->folderSortSizes(items);
-        QFuture<QList<qint32>> sorting =
-            platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, order, overrides = std::move(overrides)] {
-                return order.sortedPositions(items, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
-            });
-        sorted = co_await settled(std::move(sorting));
+        sorted = co_await settled(sortedOnPool(items, order, pane->folderSortSizes(items)));
     }
     pane = task.pane();
     if (!pane || task.isCancelled()) {
@@ -155,11 +150,24 @@ QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
         pane->bumpFolderSizesRevision();
         co_return;
     }
+    pane->adoptPoolOrder(std::move(items), *sorted, order);
+}
+
+QFuture<QList<qint32>> BrowserState::sortedOnPool(QList<FileItem> items, ListingOrder order, QHash<QUrl, qint64> overrides)
+{
+    return platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                      [items = std::move(items), order, overrides = std::move(overrides)] {
+                                          return order.sortedPositions(items, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
+                                      });
+}
+
+void BrowserState::adoptPoolOrder(QList<FileItem> items, const QList<qint32> &sorted, const ListingOrder &order)
+{
     // The new revision first, so that the adopted order is filed under it; then the views hear.
-    pane->m_folderSizesRevision = int(unsigned(pane->m_folderSizesRevision) + 1u);
-    pane->adoptSortedListing(DisplayedListing(items, *sorted), order);
+    m_folderSizesRevision = int(unsigned(m_folderSizesRevision) + 1u);
+    adoptSortedListing(DisplayedListing(items, sorted), order);
     releaseOnPool(std::move(items));
-    Q_EMIT pane->folderSizesRevisionChanged();
+    Q_EMIT folderSizesRevisionChanged();
 }
 
 bool BrowserState::keepsOrderWhileSorting(const FilterCacheKey &key)
@@ -196,12 +204,7 @@ QCoro::Task<> BrowserState::resortOnPool(PaneTask task, ListingOrder order)
     // The sizes are read here (their caches answer on the GUI thread); the sort runs on the
     // pool; the order is adopted only when the listing and the order are still those sorted.
     QList<FileItem> items = pane->m_items;
-    QHash<QUrl, qint64> overrides = pane->folderSizesForOrder(items, order);
-    QFuture<QList<qint32>> sorting =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, order, overrides = std::move(overrides)] {
-            return order.sortedPositions(items, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
-        });
-    const std::optional<QList<qint32>> sorted = co_await settled(std::move(sorting));
+    const std::optional<QList<qint32>> sorted = co_await settled(sortedOnPool(items, order, pane->folderSizesForOrder(items, order)));
     pane = task.pane();
     if (!pane || task.isCancelled() || !sorted) {
         releaseOnPool(std::move(items));
@@ -216,11 +219,7 @@ QCoro::Task<> BrowserState::resortOnPool(PaneTask task, ListingOrder order)
         co_return;
     }
     ++pane->m_listingSorts;
-    // The new revision first, so that the adopted order is filed under it; then the views hear.
-    pane->m_folderSizesRevision = int(unsigned(pane->m_folderSizesRevision) + 1u);
-    pane->adoptSortedListing(DisplayedListing(items, *sorted), order);
-    releaseOnPool(std::move(items));
-    Q_EMIT pane->folderSizesRevisionChanged();
+    pane->adoptPoolOrder(std::move(items), *sorted, order);
 }
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "model/MountTable.h"
+#include "model/locations/VirtualLocations.h"
 #include "share/ShareLinkService.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/CapsuleSegments.h"
@@ -10,7 +11,6 @@
 #include "ui/widgets/GlassChip.h"
 #include "views/SymbolPixmap.h"
 
-#include <QtCore/QDir>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -233,10 +233,7 @@ void ViewModeControl::follow(bool animated)
 {
     select(int(m_modes.indexOf(effectiveMode())), animated);
     // The links page lays out its own list: a mode chosen there would change nothing seen.
-    const QUrl links = ShareLinkService::pageURL();
-    const bool onLinks = m_state && m_state->currentURL().isLocalFile()
-        && QDir::cleanPath(m_state->currentURL().toLocalFile()) == QDir::cleanPath(links.toLocalFile());
-    setEnabled(!onLinks);
+    setEnabled(!m_state || standardizedPath(m_state->currentURL()) != ShareLinkService::pageURL().path());
 }
 
 FreeUpSpaceSwitch::FreeUpSpaceSwitch(BrowserState *state, QWidget *parent)
