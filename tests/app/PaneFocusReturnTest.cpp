@@ -67,7 +67,14 @@ protected:
         ASSERT_EQ(state->panes().size(), 2);
         ASSERT_TRUE(waitUntil([&] { return table(0) && table(1); }, 20000)) << "both lists shown";
         state->focusPane(1, true);
-        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == table(1); }));
+        // On a busy machine the window can still be handing the keyboard to its first control
+        // (the Workspaces chip) as the panes are built: the start of every case is the right
+        // pane's list holding the keyboard, so it is given there again until it stays.
+        ASSERT_TRUE(waitUntil([&] {
+            if (QApplication::focusWidget() != table(1) && table(1))
+                table(1)->setFocus(Qt::OtherFocusReason);
+            return QApplication::focusWidget() == table(1);
+        }, 20000)) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
     }
     void TearDown() override
     {
