@@ -117,8 +117,9 @@ Entry::Type entryType(GioFiles::Entry::Type type)
 }
 
 /// A cancelled write's last requests can still reach the share's daemon after GIO answered,
-/// and one of them can make the hidden item again after it was removed: it is looked for once
-/// more a moment later, and again later still. The name is ours alone, so nothing else goes.
+/// and one of them can make the hidden item again after it was removed, or hold it for longer
+/// than the removal waited: it is looked for again a moment later, and later still, as long as
+/// a loaded server can take. The name is ours alone, so nothing else goes.
 void removeAgainLater(const Side &side, const QString &path)
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -127,7 +128,8 @@ void removeAgainLater(const Side &side, const QString &path)
     const QString location = side.location(path);
     const QString root = side.share->uri;
     QMetaObject::invokeMethod(app, [location, root] {
-        for (const std::chrono::seconds after : {std::chrono::seconds(2), std::chrono::seconds(10)}) {
+        for (const std::chrono::seconds after :
+             {std::chrono::seconds(2), std::chrono::seconds(10), std::chrono::seconds(30), std::chrono::seconds(90)}) {
             QTimer::singleShot(after, QCoreApplication::instance(), [location, root] {
                 (void)platform::ThreadPools::run(platform::ThreadPools::utility(), [location, root] {
                     const GioFiles::Hold hold(root);
@@ -154,7 +156,13 @@ void removeMade(const Side &side, const QString &path)
             removeAgainLater(side, path);
             return;
         }
-        if ((removed.error().code != EBUSY && removed.error().code != ENOTEMPTY) || deadline.hasExpired())
+        const bool busy = removed.error().code == EBUSY || removed.error().code == ENOTEMPTY;
+        if (busy && deadline.hasExpired()) {
+            // Still held by writes the daemon has not finished: they end by themselves.
+            removeAgainLater(side, path);
+            break;
+        }
+        if (!busy)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

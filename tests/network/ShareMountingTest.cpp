@@ -896,8 +896,8 @@ TEST(ShareMounting, DISABLED_GioCopiesChild)
     EXPECT_TRUE(folderCancelled.error().isCancelled());
     EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/stopped")));
     // A file the server was told to remove while the cancelled write still held it goes when
-    // that write lets it go.
-    EXPECT_TRUE(test::waitUntil([&] { return partialsIn(served).isEmpty(); }, 30000)) << partialsIn(served).join(u' ').toStdString();
+    // that write lets it go, however long a loaded server holds it.
+    EXPECT_TRUE(test::waitUntil([&] { return partialsIn(served).isEmpty(); }, 120000)) << partialsIn(served).join(u' ').toStdString();
     EXPECT_TRUE(partialsIn(tree.path()).isEmpty()) << partialsIn(tree.path()).join(u' ').toStdString();
 
     // A full or refused destination names it: the share is mounted read-only for guests.
