@@ -290,8 +290,9 @@ void ActivityLog::lookUpItems(QList<ActivityItem> &items)
                 item.folder = S_ISDIR(status->stx_mode);
             if (!item.modified) {
                 item.modified = double(status->stx_mtime.tv_sec) + double(status->stx_mtime.tv_nsec) / 1e9;
-                // A folder's own length is not what it holds: a size its actor gave stays.
-                if (!item.size || !S_ISDIR(status->stx_mode))
+                // A folder's own length is not what it holds: only a size its actor measured
+                // stands for it.
+                if (!S_ISDIR(status->stx_mode))
                     item.size = qint64(status->stx_size);
             }
             // Every item looked up keeps its identity: an undo checks that the file it is

@@ -36,6 +36,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+
+#include <ftw.h>
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -52,7 +56,70 @@ using Pairs = QList<std::pair<QUrl, QUrl>>;
 struct TrashOutcome {
     Pairs trashed;                   ///< (where it was, where it is in the Trash)
     QList<DeletionFailure> failures; ///< items that stayed, with why
+    QHash<QString, qint64> folderSizes; ///< what each trashed folder holds, by where it was
 };
+
+/// A folder's whole length as `du -s --apparent-size` counts it (every entry's own length, hard
+/// links once, never through a link), for the history, which would otherwise give the folder's
+/// own few kilobytes. Measured in the Trash, where nothing else writes; nothing when the walk
+/// cannot finish by `deadline` (a row without a size rather than a wrong one).
+struct FolderWalk {
+    qint64 bytes = 0;
+    QSet<std::pair<quint64, quint64>> linked;
+    QDeadlineTimer deadline;
+};
+
+// nftw() passes its callback no argument of ours: the walk of this thread adds up here.
+thread_local FolderWalk *walkingFolder = nullptr;
+
+int addToFolderWalk(const char *, const struct stat *status, int, struct FTW *)
+{
+    if (walkingFolder->deadline.hasExpired())
+        return FTW_STOP;
+    if (status->st_nlink > 1 && !S_ISDIR(status->st_mode)) {
+        const std::pair<quint64, quint64> inode{quint64(status->st_dev), quint64(status->st_ino)};
+        if (walkingFolder->linked.contains(inode))
+            return FTW_CONTINUE;
+        walkingFolder->linked.insert(inode);
+    }
+    walkingFolder->bytes += qint64(status->st_size);
+    return FTW_CONTINUE;
+}
+
+std::optional<qint64> folderLength(const QString &path, const QDeadlineTimer &deadline)
+{
+    const std::optional<QByteArray> native = platform::nativePath(path);
+    if (!native)
+        return std::nullopt;
+    FolderWalk walk{0, {}, deadline};
+    walkingFolder = &walk;
+    const int ended = ::nftw(native->constData(), addToFolderWalk, 32, FTW_PHYS | FTW_MOUNT | FTW_ACTIONRETVAL);
+    walkingFolder = nullptr;
+    if (ended != 0)
+        return std::nullopt;
+    return walk.bytes;
+}
+
+/// Measures the folders among `trashed` that `known` does not size, sharing one second between
+/// them: the notice of the move waits for it.
+QHash<QString, qint64> trashedFolderLengths(const Pairs &trashed, const std::shared_ptr<const QHash<QString, qint64>> &known)
+{
+    QHash<QString, qint64> lengths;
+    const QDeadlineTimer deadline(std::chrono::seconds(1));
+    for (const auto &[was, inTrash] : trashed) {
+        const QString from = ActivityItem::make(was, inTrash).from.value_or(QString());
+        if (from.isEmpty() || (known && known->contains(from)))
+            continue;
+        const QString there = platform::localPathOrEmpty(inTrash);
+        struct stat status {};
+        const std::optional<QByteArray> native = platform::nativePath(there);
+        if (!native || ::lstat(native->constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        if (const std::optional<qint64> length = folderLength(there, deadline))
+            lengths.insert(from, *length);
+    }
+    return lengths;
+}
 
 /// Moves one item into its Trash; a folder-rules pass's `journal` notes the move once the
 /// Trash has claimed its name there, just before the item goes, and then how it went.
@@ -111,7 +178,8 @@ std::shared_ptr<platform::LineJournal> startTrashJournal(const QList<QUrl> &urls
 
 /// Trashes `urls` one after the other, each noted in a folder-rules pass's `journal` (trashOne())
 /// and, once in the Trash, in `notes`. Pool thread; no activity context.
-TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJournal> &journal, platform::LineJournal *notes)
+TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJournal> &journal, platform::LineJournal *notes,
+                      const std::shared_ptr<const QHash<QString, qint64>> &knownSizes)
 {
     TrashOutcome outcome;
     TrashChooser chooser;
@@ -129,6 +197,7 @@ TrashOutcome trashNow(const QList<QUrl> &urls, const std::shared_ptr<RulesPassJo
                 trashJournalLineHook()();
         }
     }
+    outcome.folderSizes = trashedFolderLengths(outcome.trashed, knownSizes);
     return outcome;
 }
 
@@ -200,8 +269,9 @@ RestoreOutcome restoreNow(const Pairs &pairs)
     return outcome;
 }
 
-/// Records one entry of `kind` for `pairs` (from, to) with the calling thread's context.
-void recordPairs(ActivityKind kind, const Pairs &pairs)
+/// Records one entry of `kind` for `pairs` (from, to) with the calling thread's context;
+/// `measured` sizes what the context's known sizes leave out.
+void recordPairs(ActivityKind kind, const Pairs &pairs, const QHash<QString, qint64> &measured = {})
 {
     if (pairs.isEmpty())
         return;
@@ -215,6 +285,12 @@ void recordPairs(ActivityKind kind, const Pairs &pairs)
         if (context.knownSizes && item.from) {
             if (const auto known = context.knownSizes->constFind(*item.from); known != context.knownSizes->cend())
                 item.size = *known;
+        }
+        if (!item.size && item.from) {
+            if (const auto length = measured.constFind(*item.from); length != measured.cend()) {
+                item.size = *length;
+                item.folder = true;
+            }
         }
         entry.items.append(item);
     }
@@ -287,8 +363,9 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
     // A rules pass keeps a journal of its own.
     const std::shared_ptr<platform::LineJournal> notes = context.inRulesPass ? nullptr : startTrashJournal(sources);
     QFuture<TrashOutcome> job = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                                           [sources, journal = context.currentPassJournal, notes] {
-                                                               return trashNow(sources, journal, notes.get());
+                                                           [sources, journal = context.currentPassJournal, notes,
+                                                            known = context.knownSizes] {
+                                                               return trashNow(sources, journal, notes.get(), known);
                                                            });
     const TrashOutcome outcome = co_await job;
 
@@ -323,7 +400,7 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
             context.currentTrashJournal->record(before, inTrash);
     }
     const ActivityContext::Scope scope(context);
-    recordPairs(ActivityKind::trash, outcome.trashed);
+    recordPairs(ActivityKind::trash, outcome.trashed, outcome.folderSizes);
     // The disk-space figures follow a move made anywhere; a caller that keeps them itself says so.
     if (!context.toldByCaller)
         DiskSpaceService::shared().noteMovedToTrash(outcome.trashed);

@@ -255,7 +255,8 @@ TEST_F(ActivityRecorderTest, FactsAndIdentityComeFromTheDiskForTheFirst2000Items
         EXPECT_EQ(item.device, facts[1].toULongLong());
         ASSERT_TRUE(item.modified);
         EXPECT_EQ(qint64(*item.modified), facts[2].toLongLong());
-        EXPECT_EQ(item.size, facts[3].toLongLong());
+        // A folder's own length is not what it holds: only its actor can size it.
+        EXPECT_EQ(item.size, o.folder ? std::nullopt : std::optional(facts[3].toLongLong()));
     }
     for (int i = 2000; i < 2500; ++i) {
         ASSERT_EQ(recorded.items.at(i), items.at(i)) << "item " << i << " is left as it was";

@@ -472,31 +472,45 @@ TEST_F(DiskSpaceTrashTest, DeletingForeverFromTheTrashGivesItsBytesToWhatIsAvail
     EXPECT_EQ(service.trashBytes(), 0);
 }
 
+// Whether the move starts in the disk-space views, which know the folder's size from their
+// check, or in an ordinary folder view, which measures it as it goes.
 TEST_F(DiskSpaceTrashTest, AFoldersHistoryEntryGivesAllItHoldsNotItsOwnLength)
 {
-    tree.file(QStringLiteral("media/Vol/Big/pip/wheels/a.whl"), QByteArray(2500000, 'a'));
-    tree.file(QStringLiteral("media/Vol/Big/pip/http/b"), QByteArray(700000, 'b'));
-    const QUrl pip = url(QStringLiteral("media/Vol/Big/pip"));
-    ActivityLog::clearEntries();
-    check();
-    ASSERT_TRUE(node(pip));
-    // All it holds, as du counts lengths.
-    const ProcessResult du = run(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--apparent-size"), QStringLiteral("-B1"), pip.toLocalFile()});
-    const qint64 whole = du.out.split('\t').first().toLongLong();
-    ASSERT_GE(whole, 2500000 + 700000);
-    move({pip});
-    const auto itemOf = [](const QUrl &url) -> std::optional<ActivityItem> {
-        for (const ActivityEntry &entry : ActivityLog::entries()) {
-            for (const ActivityItem &item : entry.items) {
-                if (item.from == url.toLocalFile())
-                    return item;
-            }
+    for (const bool fromTheChecksViews : {true, false}) {
+        SCOPED_TRACE(fromTheChecksViews ? "from the disk-space views" : "from a folder view");
+        QDir(at(QStringLiteral("media/Vol/Big"))).removeRecursively();
+        const QString wheel = tree.file(QStringLiteral("media/Vol/Big/pip/wheels/a.whl"), QByteArray(2500000, 'a'));
+        tree.file(QStringLiteral("media/Vol/Big/pip/http/b"), QByteArray(700000, 'b'));
+        // A second name of one file holds no more bytes.
+        ASSERT_EQ(::link(QFile::encodeName(wheel).constData(), QFile::encodeName(at(QStringLiteral("media/Vol/Big/pip/same.whl"))).constData()), 0);
+        const QUrl pip = url(QStringLiteral("media/Vol/Big/pip"));
+        ActivityLog::clearEntries();
+        if (fromTheChecksViews) {
+            check();
+            ASSERT_TRUE(node(pip));
         }
-        return std::nullopt;
-    };
-    ASSERT_TRUE(itemOf(pip));
-    EXPECT_EQ(itemOf(pip)->size, whole);
-    EXPECT_EQ(itemOf(pip)->folder, true);
+        // All it holds, as du counts lengths.
+        const ProcessResult du = run(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--apparent-size"), QStringLiteral("-B1"), pip.toLocalFile()});
+        const qint64 whole = du.out.split('\t').first().toLongLong();
+        ASSERT_GE(whole, 2500000 + 700000);
+        ASSERT_LT(whole, 2 * 2500000);
+        if (fromTheChecksViews)
+            move({pip});
+        else
+            finish(FileOperations::moveToTrash({pip}, nullptr, QStringLiteral("Move to Trash")));
+        const auto itemOf = [](const QUrl &url) -> std::optional<ActivityItem> {
+            for (const ActivityEntry &entry : ActivityLog::entries()) {
+                for (const ActivityItem &item : entry.items) {
+                    if (item.from == url.toLocalFile())
+                        return item;
+                }
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(itemOf(pip));
+        EXPECT_EQ(itemOf(pip)->size, whole);
+        EXPECT_EQ(itemOf(pip)->folder, true);
+    }
 }
 
 TEST_F(DiskSpaceTrashTest, AMoveDuringACheckIsLeftOutOfTheTreeItFinishesUnlessItWasUndone)
