@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -270,6 +271,16 @@ TEST_F(TransferIslandTest, ALinkBeingPreparedCanBeCancelledFromTheCapsule)
     for (QAbstractButton *button : capsule->findChildren<QAbstractButton *>())
         buttons << button->objectName();
     EXPECT_EQ(buttons, QStringList{QStringLiteral("island.cancel")});
+    // Read by a screen reader as the button it is, named by what it does.
+    QAccessibleInterface *cancel = QAccessible::queryAccessibleInterface(capsule->findChild<QAbstractButton *>());
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->role(), QAccessible::Button);
+    EXPECT_EQ(cancel->text(QAccessible::Name), QStringLiteral("Cancel"));
+    window->resize(900, 600);
+    row->place(window->rect());
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->width() > 0; }, 10000));
+    island()->grab().save(reviewFolder() + QStringLiteral("/capsule-preparing-link.png"));
     click("island.cancel");
     EXPECT_EQ(cancelled, 1);
     service->endPreparing(true);
