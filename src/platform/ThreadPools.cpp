@@ -28,7 +28,9 @@ QThreadPool *userInitiated()
 
 QThreadPool *utility()
 {
-    static QThreadPool *pool = makePool("utility", QThread::LowPriority, qMax(2, QThread::idealThreadCount()));
+    // Its work waits on the disk far more than on a processor: a two-core machine still
+    // measures four folders at once, as the folder sizes ask.
+    static QThreadPool *pool = makePool("utility", QThread::LowPriority, qMax(4, QThread::idealThreadCount()));
     return pool;
 }
 
