@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
@@ -366,6 +367,7 @@ std::shared_ptr<platform::LineJournal> startJournal(const FileTransferOperation 
         return nullptr;
     return InterruptedTransfers::start(InterruptedTransfers::transferSuffix(),
                                        {{QStringLiteral("kind"), move ? QStringLiteral("move") : QStringLiteral("copy")},
+                                        {QStringLiteral("started"), double(QDateTime::currentMSecsSinceEpoch())},
                                         {QStringLiteral("items"), items}});
 }
 

@@ -9,15 +9,19 @@
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "browser/IslandNotices.h"
 #include "operations/UndoSentinel.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SafeNames.h"
 #include "platform/ThreadPools.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QSet>
+#include <QtCore/QTimeZone>
 #include <QtCore/QUuid>
 
 #include <QCoro/QCoroFuture>
@@ -43,6 +47,7 @@ std::function<void()> &transferLineHook()
 struct LeftTransfer {
     QString file;
     bool move = false;
+    std::optional<QDateTime> started; ///< when it began: an entry of the same items from before is another's
     struct Item {
         QString from;
         QString to;
@@ -62,6 +67,8 @@ QList<LeftTransfer> readLeftTransfers()
         LeftTransfer transfer;
         transfer.file = left.file;
         transfer.move = head.value(QStringLiteral("kind")).toString() == u"move";
+        if (const QJsonValue started = head.value(QStringLiteral("started")); started.isDouble())
+            transfer.started = QDateTime::fromMSecsSinceEpoch(qint64(started.toDouble()), QTimeZone::utc());
         for (const QJsonValue &value : head.value(QStringLiteral("items")).toArray()) {
             const QJsonObject item = value.toObject();
             transfer.items.append({item.value(QStringLiteral("from")).toString(), item.value(QStringLiteral("to")).toString()});
@@ -94,6 +101,44 @@ QList<LeftTransfer> readLeftTransfers()
     return found;
 }
 
+QString tr(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("InterruptedTransfers", text, nullptr, n);
+}
+
+/// The name of the item at `path`, set apart from the text around it.
+QString nameOf(const QString &path)
+{
+    return platform::isolatedName(platform::displayText(platform::lastPathComponent(path)));
+}
+
+/// Tells the person that the items of a move cut short as their sources were being removed are
+/// in both places: the whole where they went, and what was left where they were.
+void tellInBothPlaces(const QList<LeftTransfer::Item> &items)
+{
+    IslandNotices *notices = IslandNotices::shared();
+    if (items.isEmpty() || !notices)
+        return;
+    const LeftTransfer::Item &first = items.first();
+    const QString from = nameOf(platform::deletingLastPathComponent(first.from));
+    const QString to = nameOf(platform::deletingLastPathComponent(first.to));
+    IslandNotices::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNotices::Tone::warning;
+    notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    notice.title = items.size() == 1
+        //: a move cut short by a crash: the item, the folder it came from, the folder it went to
+        ? tr("“%1” is in both “%2” and “%3”").arg(nameOf(first.from), from, to)
+        //: a move cut short by a crash; plural-aware, then the folder the items came from and the one they went to
+        : tr("%n items are in both “%1” and “%2”", int(items.size())).arg(from, to);
+    notice.subtitle = items.size() == 1
+        //: the subtitle of the notice of one item in both places
+        ? tr("Wrenfold ended while the move took it out of its old place. Nothing was lost.")
+        //: the subtitle of the notice of several items in both places
+        : tr("Wrenfold ended while the move took them out of their old place. Nothing was lost.");
+    notices->show(notice);
+}
+
 } // namespace
 
 QString journalFolder()
@@ -118,10 +163,12 @@ void finishOnceRecorded(std::shared_ptr<platform::LineJournal> journal)
         platform::whenFinished(ActivityLog::shared().store().writesDrained(), &UndoSentinel::shared(), [journal] { journal->finish(); });
 }
 
-bool isRecorded(ActivityKind kind, const QString &to)
+bool isRecorded(ActivityKind kind, const QString &to, const std::optional<QDateTime> &since)
 {
-    return std::ranges::any_of(ActivityLog::shared().recent(), [kind, &to](const ActivityEntry &entry) {
-        return entry.kind == kind && std::ranges::any_of(entry.items, [&to](const ActivityItem &item) { return item.to == to; });
+    return std::ranges::any_of(ActivityLog::shared().recent(), [kind, &to, &since](const ActivityEntry &entry) {
+        // The id counts the microseconds to when the entry was recorded, always after its start.
+        return entry.kind == kind && (!since || entry.id >= since->toMSecsSinceEpoch() * 1000)
+            && std::ranges::any_of(entry.items, [&to](const ActivityItem &item) { return item.to == to; });
     });
 }
 
@@ -171,12 +218,15 @@ QCoro::Task<int> recoverInterruptedTransfers()
         const bool anyInBothPlaces =
             std::ranges::any_of(transfer.items, [](const LeftTransfer::Item &item) { return item.inBothPlaces; });
         // Nothing to tell, or its entry reached the history before the end.
-        if ((done == transfer.items.end() && !anyInBothPlaces) || (done != transfer.items.end() && isRecorded(kind, done->to))) {
+        if ((done == transfer.items.end() && !anyInBothPlaces) || (done != transfer.items.end() && isRecorded(kind, done->to, transfer.started))) {
             platform::LineJournal::remove(transfer.file);
             continue;
         }
+        QList<LeftTransfer::Item> inBothPlaces;
         QList<ActivityItem> items;
         for (const LeftTransfer::Item &item : transfer.items) {
+            if (item.inBothPlaces)
+                inBothPlaces.append(item);
             ActivityItem out = ActivityItem::make(platform::fileUrl(item.from), platform::fileUrl(item.to));
             // Not done: left out of the Undo. An item in both places stays in both.
             if (!item.done)
@@ -188,6 +238,7 @@ QCoro::Task<int> recoverInterruptedTransfers()
                               << transfer.items.size() << "done";
         QCoro::Task<> recording = record(kind, items, transfer.file);
         co_await std::move(recording);
+        tellInBothPlaces(inBothPlaces);
         ++recorded;
     }
     co_return recorded;

@@ -4,6 +4,7 @@
 #include "model/ActivityItem.h"
 #include "platform/LineJournal.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace wf::InterruptedTransfers {
 
@@ -26,9 +28,9 @@ QString journalFolder();
 std::shared_ptr<platform::LineJournal> start(const QString &suffix, const QJsonObject &head);
 /// Removes the journal once this process's history writes are in. GUI thread.
 void finishOnceRecorded(std::shared_ptr<platform::LineJournal> journal);
-/// Whether the history holds an entry of `kind` that took an item to `to`: its record reached
-/// the history before the end. GUI thread.
-bool isRecorded(ActivityKind kind, const QString &to);
+/// Whether the history holds an entry of `kind` recorded since `since` (none: any) that took
+/// an item to `to`: its record reached the history before the end. GUI thread.
+bool isRecorded(ActivityKind kind, const QString &to, const std::optional<QDateTime> &since = std::nullopt);
 /// Records `items` as one entry of `kind` by the person, waits for it to be written, then
 /// removes the journal `file`. GUI thread.
 QCoro::Task<> record(ActivityKind kind, QList<ActivityItem> items, QString file);

@@ -155,11 +155,12 @@ TEST(UndoInterrupted, ACopyOrMoveOfTheQueueCutShortIsRecordedWithWhatWasDoneAndU
         int done;
         int inBothPlaces; ///< moved items whose source was still being removed
         const char *summary;
+        const char *notice; ///< what the next start tells, if anything
     } cases[] = {
-        {"copy", 1, 1, 0, "Copy interrupted — 1 of 12 done"},
-        {"copy", 5, 5, 0, "Copy interrupted — 5 of 12 done"},
-        {"move", 2, 1, 0, "Move interrupted — 1 of 12 done"},
-        {"move", 9, 4, 1, "Move interrupted — 4 of 12 done"},
+        {"copy", 1, 1, 0, "Copy interrupted — 1 of 12 done", nullptr},
+        {"copy", 5, 5, 0, "Copy interrupted — 5 of 12 done", nullptr},
+        {"move", 2, 1, 0, "Move interrupted — 1 of 12 done", nullptr},
+        {"move", 9, 4, 1, "Move interrupted — 4 of 12 done", "“f0004.txt” is in both “src” and “dst”"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " killed after line " + std::to_string(c.killAt));
@@ -181,8 +182,14 @@ TEST(UndoInterrupted, ACopyOrMoveOfTheQueueCutShortIsRecordedWithWhatWasDoneAndU
             QRegularExpression(QStringLiteral("entry (\\d+): %1\n").arg(QRegularExpression::escape(QString::fromUtf8(c.summary))))
                 .match(recovered.out);
         ASSERT_TRUE(entry.hasMatch()) << recovered.out.toStdString();
+        EXPECT_EQ(recovered.out.count(QStringLiteral("notice ")), c.notice ? 1 : 0) << recovered.out.toStdString();
+        if (c.notice) {
+            EXPECT_TRUE(recovered.out.contains(QStringLiteral("notice ") + QString::fromUtf8(c.notice) + u'\n'))
+                << recovered.out.toStdString();
+        }
         const Ran again = runChild(env, {QStringLiteral("recover")});
         EXPECT_TRUE(again.out.contains(QStringLiteral("recovered 0\n"))) << "recorded once: " << again.out.toStdString();
+        EXPECT_FALSE(again.out.contains(QStringLiteral("notice "))) << "told once";
 
         const Ran undone = runChild(env, {QStringLiteral("undo"), entry.captured(1), QStringLiteral("0")});
         EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(c.done));
@@ -191,7 +198,9 @@ TEST(UndoInterrupted, ACopyOrMoveOfTheQueueCutShortIsRecordedWithWhatWasDoneAndU
     }
 }
 
-// A copy or move of the queue that ends leaves nothing for the next start to record.
+// A copy or move of the queue that ends leaves nothing for the next start to record; the same
+// items copied again to the same place and cut short are recorded, the earlier entry being
+// another's.
 TEST(UndoInterrupted, ACopyOrMoveOfTheQueueThatEndsLeavesNothingToRecord)
 {
     for (const char *kind : {"copy", "move"}) {
@@ -205,6 +214,15 @@ TEST(UndoInterrupted, ACopyOrMoveOfTheQueueThatEndsLeavesNothingToRecord)
         const Ran recovered = runChild(env, {QStringLiteral("recover")});
         EXPECT_TRUE(recovered.out.startsWith(QStringLiteral("recovered 0\n"))) << recovered.out.toStdString();
         EXPECT_FALSE(recovered.out.contains(QStringLiteral("interrupted"))) << recovered.out.toStdString();
+
+        for (const QString &name : QDir(folder + QStringLiteral("/dst")).entryList(QDir::Files))
+            QFile::remove(folder + QStringLiteral("/dst/") + name);
+        const Ran again = runChild(env, {QStringLiteral("queue"), QLatin1String(kind), folder, QStringLiteral("4"), QStringLiteral("2")});
+        ASSERT_TRUE(again.killed) << again.out.toStdString();
+        const Ran later = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(later.out.contains(QStringLiteral("recovered 1\n"))) << later.out.toStdString();
+        EXPECT_TRUE(later.out.contains(QStringLiteral(" interrupted — %1 of 4 done\n").arg(QLatin1String(kind) == QLatin1String("copy") ? 2 : 1)))
+            << later.out.toStdString();
     }
 }
 

@@ -7,7 +7,8 @@
 //                                    journal's KILL_AT-th line (0: never), or as the transfer
 //                                    queue starts its COPIES-th copy (a move back from another
 //                                    file system); prints "put back N, left M"
-//   wf_undo_child recover            records the undos and the moves to the Trash cut short;
+//   wf_undo_child recover            records the undos, the moves to the Trash and the transfers
+//                                    cut short, printing each notice as "notice TITLE"; then
 //                                    prints "recovered N", then "summary TEXT" for each entry
 //                                    that undoes another and "entry ID: TEXT" for each trash, copy
 //                                    or move entry
@@ -28,6 +29,7 @@
 
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "browser/IslandNotices.h"
 #include "operations/ActivityUndo.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/FileOperations.h"
@@ -60,6 +62,13 @@ void say(const QString &text)
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
 }
+
+/// Prints each notice the island is asked to show.
+class PrintedNotices : public IslandNotices
+{
+public:
+    void show(const Notice &notice) override { say(QStringLiteral("notice ") + notice.title); }
+};
 
 /// A journal's line hook that kills this process (SIGKILL) at its `killAt`-th line; 0: never.
 std::function<void()> killedAtLine(int killAt)
@@ -198,6 +207,8 @@ QCoro::Task<int> run(QStringList arguments)
         co_return 0;
     }
     if (mode == u"recover") {
+        static PrintedNotices notices;
+        IslandNotices::setShared(&notices);
         QCoro::Task<int> recovering = ActivityActions::recoverInterruptedUndos();
         int recovered = co_await std::move(recovering);
         QCoro::Task<int> recoveringTrashes = FileOperations::recoverInterruptedTrashes();
