@@ -123,11 +123,14 @@ QString undoSummary(const ActivityEntry &entry, const QString &name)
     return counted("Moved %n files back to where they were", "Moved 1 file back to where it was", count);
 }
 
-/// How many items a crash cut short: marked cancelled without the words of a cancel, which a
-/// cancel by hand always gives them.
+/// How many items of a copy or move a crash cut short.
 int cutShortItems(const ActivityEntry &entry)
 {
-    return int(std::ranges::count_if(entry.items, [](const ActivityItem &item) { return item.cancelled.value_or(false) && !item.failed; }));
+    const QString notReached = activityCutShortText();
+    const QString inBothPlaces = activityInBothPlacesText();
+    return int(std::ranges::count_if(entry.items, [&](const ActivityItem &item) {
+        return item.cancelled.value_or(false) && (item.failed == notReached || item.failed == inBothPlaces);
+    }));
 }
 
 QString lockSummary(const ActivityEntry &entry, const QString &name)
@@ -187,6 +190,18 @@ const QSet<QString> &activityPhotoExtensions()
         QStringLiteral("gif"), QStringLiteral("webp"),
     };
     return extensions;
+}
+
+QString activityCutShortText()
+{
+    //: Activity: why an item of a copy or move was not done: the app ended before it came to it
+    return EntryTexts::tr("Wrenfold ended before it came to this item");
+}
+
+QString activityInBothPlacesText()
+{
+    //: Activity: a moved item whose old place was being emptied when the app ended
+    return EntryTexts::tr("In both places: Wrenfold ended while the move took it out of its old place");
 }
 
 QString ActivityEntry::summary() const

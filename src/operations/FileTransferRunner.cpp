@@ -363,11 +363,13 @@ std::shared_ptr<platform::LineJournal> startJournal(const FileTransferOperation 
         items.append(QJsonObject{{QStringLiteral("from"), platform::canonicalPath(*source)},
                                  {QStringLiteral("to"), platform::canonicalPath(*destination)}});
     }
-    if (items.isEmpty())
+    const std::optional<QString> place = platform::localPath(operation.destinationFolder);
+    if (items.isEmpty() || !place)
         return nullptr;
     return InterruptedTransfers::start(InterruptedTransfers::transferSuffix(),
                                        {{QStringLiteral("kind"), move ? QStringLiteral("move") : QStringLiteral("copy")},
                                         {QStringLiteral("started"), double(QDateTime::currentMSecsSinceEpoch())},
+                                        {QStringLiteral("place"), platform::canonicalPath(*place)},
                                         {QStringLiteral("items"), items}});
 }
 

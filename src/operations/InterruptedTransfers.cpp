@@ -7,6 +7,7 @@
 #include "operations/InterruptedTransfers.h"
 
 #include "activity/ActivityContext.h"
+#include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
 #include "browser/IslandNotices.h"
@@ -48,6 +49,7 @@ struct LeftTransfer {
     QString file;
     bool move = false;
     std::optional<QDateTime> started; ///< when it began: an entry of the same items from before is another's
+    std::optional<QString> place;     ///< the folder it went into
     struct Item {
         QString from;
         QString to;
@@ -67,6 +69,8 @@ QList<LeftTransfer> readLeftTransfers()
         LeftTransfer transfer;
         transfer.file = left.file;
         transfer.move = head.value(QStringLiteral("kind")).toString() == u"move";
+        if (const QJsonValue place = head.value(QStringLiteral("place")); place.isString())
+            transfer.place = place.toString();
         if (const QJsonValue started = head.value(QStringLiteral("started")); started.isDouble())
             transfer.started = QDateTime::fromMSecsSinceEpoch(qint64(started.toDouble()), QTimeZone::utc());
         for (const QJsonValue &value : head.value(QStringLiteral("items")).toArray()) {
@@ -172,13 +176,13 @@ bool isRecorded(ActivityKind kind, const QString &to, const std::optional<QDateT
     });
 }
 
-QCoro::Task<> record(ActivityKind kind, QList<ActivityItem> items, QString file)
+QCoro::Task<> record(ActivityKind kind, QList<ActivityItem> items, QString file, std::optional<QString> place)
 {
     ActivityContext context = ActivityContext::current();
     context.actor = ActivityActor::user();
     {
         const ActivityContext::Scope scope(context);
-        ActivityLog::log(kind, items);
+        ActivityLog::log(kind, items, place);
     }
     QFuture<void> drained = ActivityLog::shared().store().writesDrained();
     co_await drained;
@@ -228,15 +232,17 @@ QCoro::Task<int> recoverInterruptedTransfers()
             if (item.inBothPlaces)
                 inBothPlaces.append(item);
             ActivityItem out = ActivityItem::make(platform::fileUrl(item.from), platform::fileUrl(item.to));
-            // Not done: left out of the Undo. An item in both places stays in both.
-            if (!item.done)
+            // Not done: left out of the Undo, and offered to Retry. An item in both places stays in both.
+            if (!item.done) {
                 out.cancelled = true;
+                out.failed = item.inBothPlaces ? activityInBothPlacesText() : activityCutShortText();
+            }
             items.append(out);
         }
         qCInfo(lcInterrupted) << (transfer.move ? "a move" : "a copy") << "was cut short:"
                               << std::ranges::count_if(transfer.items, [](const LeftTransfer::Item &item) { return item.done; }) << "of"
                               << transfer.items.size() << "done";
-        QCoro::Task<> recording = record(kind, items, transfer.file);
+        QCoro::Task<> recording = record(kind, items, transfer.file, transfer.place);
         co_await std::move(recording);
         tellInBothPlaces(inBothPlaces);
         ++recorded;

@@ -31,17 +31,18 @@ void finishOnceRecorded(std::shared_ptr<platform::LineJournal> journal);
 /// Whether the history holds an entry of `kind` recorded since `since` (none: any) that took
 /// an item to `to`: its record reached the history before the end. GUI thread.
 bool isRecorded(ActivityKind kind, const QString &to, const std::optional<QDateTime> &since = std::nullopt);
-/// Records `items` as one entry of `kind` by the person, waits for it to be written, then
-/// removes the journal `file`. GUI thread.
-QCoro::Task<> record(ActivityKind kind, QList<ActivityItem> items, QString file);
+/// Records `items` as one entry of `kind` by the person in `place`, waits for it to be written,
+/// then removes the journal `file`. GUI thread.
+QCoro::Task<> record(ActivityKind kind, QList<ActivityItem> items, QString file, std::optional<QString> place = std::nullopt);
 
 /// The transfer queue's copies and moves (of local items, outside a folder-rules pass and an
 /// undo, which keep journals of their own) note each item they finish; the next start records
 /// one cut short by a crash as one `copy` or `move` entry of what was done, the rest marked
-/// cancelled ("Copy interrupted — N of M done"), whose Undo trashes the copies or moves the
-/// items back. An item whose move was cut as its source was being removed is in both places:
-/// it counts as not done, and the Undo leaves both where they are. Answers how many entries it
-/// recorded. Once the history is open. GUI thread.
+/// cancelled with activityCutShortText() ("Copy interrupted — N of M done"), whose Undo trashes
+/// the copies or moves the items back and whose Retry takes the rest. An item whose move was
+/// cut as its source was being removed is in both places: it counts as not done
+/// (activityInBothPlacesText()), the Undo leaves both where they are, and a notice names it.
+/// Answers how many entries it recorded. Once the history is open. GUI thread.
 QCoro::Task<int> recoverInterruptedTransfers();
 
 /// Runs after each line a transfer notes (tests; on the queue's worker); empty removes it.

@@ -191,8 +191,17 @@ TEST(UndoInterrupted, ACopyOrMoveOfTheQueueCutShortIsRecordedWithWhatWasDoneAndU
         EXPECT_TRUE(again.out.contains(QStringLiteral("recovered 0\n"))) << "recorded once: " << again.out.toStdString();
         EXPECT_FALSE(again.out.contains(QStringLiteral("notice "))) << "told once";
 
+        if (!move) {
+            // What was not done yet is offered again: a copy's Retry copies the rest.
+            const Ran retried = runChild(env, {QStringLiteral("retry"), entry.captured(1)});
+            EXPECT_EQ(retried.out, QStringLiteral("retried\n"));
+            EXPECT_EQ(countIn(dst), kFiles);
+            EXPECT_EQ(countIn(src), kFiles);
+            EXPECT_TRUE(QDir(dst).entryList({QStringLiteral("* 2.txt"), QStringLiteral("* copy*")}, QDir::Files).isEmpty())
+                << "each copied once: " << QDir(dst).entryList().join(u' ').toStdString();
+        }
         const Ran undone = runChild(env, {QStringLiteral("undo"), entry.captured(1), QStringLiteral("0")});
-        EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(c.done));
+        EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(move ? c.done : kFiles));
         EXPECT_EQ(countIn(src), kFiles) << "every file in its place";
         EXPECT_EQ(countIn(dst), c.inBothPlaces) << "the copies made gone, an item in both places left in both";
     }

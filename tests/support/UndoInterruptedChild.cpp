@@ -18,6 +18,8 @@
 //                                    "holding" at its first journal line and waits there for a
 //                                    line on its input
 //   wf_undo_child show ID            prints "status S, put back N, undos U" for entry ID
+//   wf_undo_child retry ID           retries what entry ID did not do, through the transfer
+//                                    queue; prints "retried" once that has ended
 //   wf_undo_child trash FOLDER N KILL_AT
 //                                    moves N new files of FOLDER to the Trash, killing itself
 //                                    (SIGKILL) right after its journal's KILL_AT-th item line;
@@ -222,6 +224,17 @@ QCoro::Task<int> run(QStringList arguments)
             else if (shown.kind == ActivityKind::trash || shown.kind == ActivityKind::copy || shown.kind == ActivityKind::move)
                 say(QStringLiteral("entry %1: %2").arg(shown.id).arg(shown.summary()));
         }
+        co_return 0;
+    }
+    if (mode == u"retry" && entry) {
+        QCoro::Task<bool> retrying = ActivityActions::retry(*entry);
+        if (!co_await std::move(retrying) || FileTransferService::shared().operations().isEmpty())
+            co_return 5;
+        QCoro::Task<std::optional<FileTransferOperation>> ending =
+            FileTransferService::shared().ended(FileTransferService::shared().operations().constLast().id);
+        co_await std::move(ending);
+        co_await drained();
+        say(QStringLiteral("retried"));
         co_return 0;
     }
     if (mode == u"show" && entry) {
