@@ -360,6 +360,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n items are in both “%1” and “%2”</source>
+        <translation>
+            <numerusform>%n item is in both “%1” and “%2”</numerusform>
+            <numerusform>%n items are in both “%1” and “%2”</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n items are locked. Do you want to move them anyway?</source>
         <translation>
             <numerusform>%n item is locked. Do you want to move it anyway?</numerusform>

@@ -123,6 +123,16 @@ QString undoSummary(const ActivityEntry &entry, const QString &name)
     return counted("Moved %n files back to where they were", "Moved 1 file back to where it was", count);
 }
 
+/// How many items of a copy or move a crash cut short.
+int cutShortItems(const ActivityEntry &entry)
+{
+    const QString notReached = activityCutShortText();
+    const QString inBothPlaces = activityInBothPlacesText();
+    return int(std::ranges::count_if(entry.items, [&](const ActivityItem &item) {
+        return item.cancelled.value_or(false) && (item.failed == notReached || item.failed == inBothPlaces);
+    }));
+}
+
 QString lockSummary(const ActivityEntry &entry, const QString &name)
 {
     const qint64 count = entry.items.size();
@@ -182,6 +192,18 @@ const QSet<QString> &activityPhotoExtensions()
     return extensions;
 }
 
+QString activityCutShortText()
+{
+    //: Activity: why an item of a copy or move was not done: the app ended before it came to it
+    return EntryTexts::tr("Wrenfold ended before it came to this item");
+}
+
+QString activityInBothPlacesText()
+{
+    //: Activity: a moved item whose old place was being emptied when the app ended
+    return EntryTexts::tr("In both places: Wrenfold ended while the move took it out of its old place");
+}
+
 QString ActivityEntry::summary() const
 {
     const qint64 count = items.size();
@@ -194,6 +216,9 @@ QString ActivityEntry::summary() const
     const auto counts = [this] { return activityCountText(items); };
     switch (kind) {
     case ActivityKind::move: {
+        if (const int left = cutShortItems(*this); left > 0)
+            //: Activity: a move cut short by a crash; how many items went, then how many it was given
+            return EntryTexts::tr("Move interrupted — %1 of %2 done").arg(platform::localNumber(count - left), platform::localNumber(count));
         const qsizetype folderCount = parents(items, &ActivityItem::to).size();
         if (folderCount < 2) {
             if (count == 1)
@@ -210,6 +235,9 @@ QString ActivityEntry::summary() const
         return counted("Sorted %n files into %1 folders", "Sorted 1 file into %1 folders", count).arg(platform::localNumber(folderCount));
     }
     case ActivityKind::copy:
+        if (const int left = cutShortItems(*this); left > 0)
+            //: Activity: a copy cut short by a crash; how many items were copied, then how many it was given
+            return EntryTexts::tr("Copy interrupted — %1 of %2 done").arg(platform::localNumber(count - left), platform::localNumber(count));
         // Cancelled before anything landed: nothing was copied, so the title claims nothing.
         if (count > 0 && cancelledItems() == count) {
             if (count == 1)

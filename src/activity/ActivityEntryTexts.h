@@ -18,5 +18,11 @@ QString activityCountText(const QList<ActivityItem> &items);
 const QSet<ActivityKind> &activityCantUndoKinds();
 /// The extensions (lower case) that make a name a photo's. Made once; any thread.
 const QSet<QString> &activityPhotoExtensions();
+/// Why an item of a copy or move that a crash cut short was not done: it was never reached, or
+/// (a move) it is in both places, its old one not emptied. The next start writes these on the
+/// items it records as cancelled, and the summary tells such an entry by them. GUI thread
+/// (translated texts).
+QString activityCutShortText();
+QString activityInBothPlacesText();
 
 } // namespace wf

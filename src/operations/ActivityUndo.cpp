@@ -2,6 +2,7 @@
 
 #include "activity/ActivityContext.h"
 #include "activity/ActivityLog.h"
+#include "activity/ActivityPlaceTexts.h"
 #include "activity/ActivityStore.h"
 #include "activity/ActivityUndoClaims.h"
 #include "archives/ArchiveBrowser.h"
@@ -507,6 +508,43 @@ QCoro::Task<ActivityUndoResult> restoreLock(QList<ActivityItem> items, ActivityC
     co_return done.result;
 }
 
+/// Brings back, under its name, each item that one of `items` replaced (its `before`: where the
+/// replaced item is in the Trash), once the undo has freed the name: an item the undo left in
+/// place keeps what it replaced in the Trash. Only out of a Trash, never over an item. Recorded
+/// as a put-back of the same undo, which a redo takes back first.
+QCoro::Task<ActivityUndoResult> putBackReplaced(QList<ActivityItem> items, ActivityContext context)
+{
+    ActivityUndoResult result;
+    QList<ActivityItem> replacing;
+    for (const ActivityItem &item : items) {
+        if (item.before && item.to)
+            replacing.append(item);
+    }
+    if (replacing.isEmpty())
+        co_return result;
+    using Pairs = QList<std::pair<QUrl, QUrl>>;
+    QFuture<Pairs> checking = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [replacing] {
+        Pairs pairs;
+        for (const ActivityItem &item : replacing) {
+            if (!statusOf(*item.to) && statusOf(*item.before) && activityIsInTrash(*item.before))
+                pairs.append({platform::fileUrl(*item.to), platform::fileUrl(*item.before)});
+        }
+        return pairs;
+    });
+    const Pairs pairs = co_await checking;
+    if (pairs.isEmpty())
+        co_return result;
+    QCoro::Task<FileOperations::TrashRestoreOutcome> restoring = ActivityContext::startedIn(context, [&pairs] {
+        return FileOperations::restoreFromTrash(pairs, nullptr, moveToTrashName(), false);
+    });
+    const FileOperations::TrashRestoreOutcome restored = co_await std::move(restoring);
+    for (const auto &[was, error] : restored.failed) {
+        const QString path = platform::localPathOrEmpty(was);
+        result.notRestored.append({platform::lastPathComponent(path), path, reasonNotMovedBack(error.description)});
+    }
+    co_return result;
+}
+
 } // namespace
 
 QCoro::Task<ActivityUndoResult> perform(UndoPlan plan, QList<ActivityItem> items)
@@ -516,13 +554,16 @@ QCoro::Task<ActivityUndoResult> perform(UndoPlan plan, QList<ActivityItem> items
     const ActivityContext context = ActivityContext::current();
     switch (plan) {
     case UndoPlan::trashCreated:
-    case UndoPlan::retrash: {
-        QCoro::Task<ActivityUndoResult> trashing = trashDestinations(items, context);
-        co_return co_await std::move(trashing);
-    }
+    case UndoPlan::retrash:
     case UndoPlan::moveBack: {
-        QCoro::Task<ActivityUndoResult> moving = moveBack(items, context);
-        co_return co_await std::move(moving);
+        QCoro::Task<ActivityUndoResult> undoing = plan == UndoPlan::moveBack ? moveBack(items, context) : trashDestinations(items, context);
+        ActivityUndoResult result = co_await std::move(undoing);
+        // What a Replace of the action sent to the Trash comes back once its names are free.
+        if (plan != UndoPlan::retrash) {
+            QCoro::Task<ActivityUndoResult> restoring = putBackReplaced(items, context);
+            result.notRestored += (co_await std::move(restoring)).notRestored;
+        }
+        co_return result;
     }
     case UndoPlan::putBackFromTrash: {
         QCoro::Task<ActivityUndoResult> restoring = putBackFromTrash(items, context);
@@ -884,7 +925,22 @@ QCoro::Task<int> redo(ActivityEntry entry)
     const std::optional<ActivityEntry> undo = co_await std::move(reading);
     if (!undo || undo->undoneBy)
         co_return 0;
-    QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(*undo);
+    // The undo of an action that replaced items put those back from the Trash (its latest
+    // entry) once it had trashed or moved the action's items (the entry before): the put-back is
+    // taken back first, so that the items find their names free again.
+    std::optional<ActivityEntry> first;
+    if (undo->kind == ActivityKind::putBack) {
+        for (const ActivityEntry &shown : ActivityLog::shared().recent()) {
+            if (shown.undoes == entry.id && shown.id < undo->id && shown.kind != ActivityKind::putBack && !shown.undoneBy
+                && shown.status != ActivityStatus::undone && (!first || shown.id > first->id))
+                first = shown;
+        }
+    }
+    if (first) {
+        QCoro::Task<ActivityUndoResult> retrashing = ActivityActions::undo(*undo);
+        co_await std::move(retrashing);
+    }
+    QCoro::Task<ActivityUndoResult> undoing = ActivityActions::undo(first ? *first : *undo);
     const ActivityUndoResult undone = co_await std::move(undoing);
     reportRelocated(undone);
     const int count = undone.count;

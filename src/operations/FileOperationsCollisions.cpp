@@ -2,6 +2,7 @@
 
 #include "activity/ActivityContext.h"
 #include "operations/FileTransferService.h"
+#include "operations/ReplacedItems.h"
 #include "operations/TransferUndoStep.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
@@ -72,6 +73,7 @@ Relation relate(const QString &source, const QString &existing)
 struct Collision {
     QUrl source;
     QUrl target;
+    QString canonicalTarget; ///< the folder's canonical path and the name, as the history writes it
     QString name;
     bool mergeable = false;
     Relation relation;
@@ -208,6 +210,7 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, 
     QFuture<QList<Collision>> reading = platform::ThreadPools::run(
         platform::ThreadPools::userInitiated(), [sources, folderPath = *folder, readMergeable] {
             QList<Collision> found;
+            const QString canonicalFolder = platform::canonicalPath(folderPath);
             for (const QUrl &source : sources) {
                 const std::optional<QString> sourcePath = platform::localPath(source);
                 if (!sourcePath)
@@ -220,6 +223,7 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, 
                 collision.source = source;
                 collision.target = platform::fileUrl(target);
                 collision.name = name;
+                collision.canonicalTarget = platform::appendingPathComponent(canonicalFolder, name);
                 collision.relation = relate(*sourcePath, target);
                 collision.mergeable = readMergeable && FileOperations::canMerge(source, collision.target);
                 found.append(collision);
@@ -275,8 +279,11 @@ QCoro::Task<QList<QUrl>> FileOperations::resolveCollisions(QList<QUrl> sources, 
             if (!trashed)
                 kept.append({collision.source, collision.target,
                              trashed.error().code == ENOTSUP ? KeptBecause::noTrash : KeptBecause::trashFailed});
-            else if (step)
-                step->addReplaced({{collision.target, *trashed}});
+            else {
+                if (step)
+                    step->addReplaced({{collision.target, *trashed}});
+                ReplacedItems::note(collision.canonicalTarget, platform::localPathOrEmpty(*trashed));
+            }
             break;
         }
         case Choice::merge: {

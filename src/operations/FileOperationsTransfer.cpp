@@ -20,6 +20,7 @@
 #include "operations/FileTransferService.h"
 #include "operations/IntoItself.h"
 #include "operations/RenameToFreeName.h"
+#include "operations/ReplacedItems.h"
 #include "operations/TransferPlacement.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
@@ -244,6 +245,8 @@ void placement::recordPlaced(ActivityKind kind, const Pairs &pairs, const std::o
     const QString stagingRoot = DropStaging::stagingRoot();
     for (const auto &[from, to] : pairs)
         entry.items.append(moveItem(from, to, stagingRoot));
+    if (!context.undoes && (kind == ActivityKind::copy || kind == ActivityKind::move))
+        ReplacedItems::attach(entry.items);
     entry.status = entry.derivedStatus();
     entry.place = place;
     entry.undoes = context.undoes;

@@ -13,6 +13,7 @@
 #include "model/FolderViewStore.h"
 #include "model/mail/MailAttachmentsService.h"
 #include "operations/FileTransferService.h"
+#include "operations/InterruptedTransfers.h"
 #include "operations/PutBack.h"
 #include "operations/RenameToFreeName.h"
 #include "operations/TrashFailures.h"
@@ -155,11 +156,6 @@ std::expected<QUrl, platform::PosixError> trashOne(TrashChooser &chooser, const 
 
 constexpr char kTrashJournalSuffix[] = ".trash";
 
-QString trashJournalFolder()
-{
-    return platform::dataDir() + QStringLiteral("/TransferJournals");
-}
-
 std::function<void()> &trashJournalLineHook()
 {
     static std::function<void()> hook;
@@ -171,9 +167,8 @@ std::shared_ptr<platform::LineJournal> startTrashJournal(const QList<QUrl> &urls
     QJsonArray items;
     for (const QUrl &url : urls)
         items.append(platform::localPathOrEmpty(url));
-    const QString name = QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(kTrashJournalSuffix);
-    return platform::LineJournal::start(trashJournalFolder(), name,
-                                        {{QStringLiteral("kind"), QStringLiteral("trash")}, {QStringLiteral("items"), items}});
+    return InterruptedTransfers::start(QLatin1String(kTrashJournalSuffix),
+                                       {{QStringLiteral("kind"), QStringLiteral("trash")}, {QStringLiteral("items"), items}});
 }
 
 /// Trashes `urls` one after the other, each noted in a folder-rules pass's `journal` (trashOne())
@@ -213,7 +208,8 @@ struct InterruptedTrash {
 QList<InterruptedTrash> readInterruptedTrashes()
 {
     QList<InterruptedTrash> found;
-    for (const platform::LineJournal::Left &left : platform::LineJournal::left(trashJournalFolder(), QLatin1String(kTrashJournalSuffix))) {
+    const QString folder = InterruptedTransfers::journalFolder();
+    for (const platform::LineJournal::Left &left : platform::LineJournal::left(folder, QLatin1String(kTrashJournalSuffix))) {
         InterruptedTrash trash{left.file, {}, {}};
         for (const QJsonValue &item : left.lines.first().value(QStringLiteral("items")).toArray())
             trash.items.append(item.toString());
@@ -430,8 +426,7 @@ QCoro::Task<int> FileOperations::moveToTrash(QList<QUrl> urls, platform::UndoMan
         });
     }
     // The journal goes once the entry is on disk; the caller need not wait for that.
-    if (notes)
-        platform::whenFinished(ActivityLog::shared().store().writesDrained(), &UndoSentinel::shared(), [notes] { notes->finish(); });
+    InterruptedTransfers::finishOnceRecorded(notes);
     co_return int(outcome.trashed.size()) + deleted;
 }
 
@@ -451,12 +446,7 @@ QCoro::Task<int> FileOperations::recoverInterruptedTrashes()
     int recorded = 0;
     for (const InterruptedTrash &trash : found) {
         // Its entry reached the history before the end (a kill while the journal went): done.
-        const QList<ActivityEntry> &recent = ActivityLog::shared().recent();
-        const bool known = !trash.trashed.isEmpty() && std::ranges::any_of(recent, [&trash](const ActivityEntry &entry) {
-            return entry.kind == ActivityKind::trash
-                && std::ranges::any_of(entry.items, [&trash](const ActivityItem &item) { return item.to == trash.trashed.first().second; });
-        });
-        if (known || trash.trashed.isEmpty()) {
+        if (trash.trashed.isEmpty() || InterruptedTransfers::isRecorded(ActivityKind::trash, trash.trashed.first().second)) {
             platform::LineJournal::remove(trash.file);
             continue;
         }
@@ -474,15 +464,8 @@ QCoro::Task<int> FileOperations::recoverInterruptedTrashes()
             left.cancelled = true;
             items.append(left);
         }
-        ActivityContext context = ActivityContext::current();
-        context.actor = ActivityActor::user();
-        {
-            const ActivityContext::Scope scope(context);
-            ActivityLog::log(ActivityKind::trash, items);
-        }
-        QFuture<void> drained = ActivityLog::shared().store().writesDrained();
-        co_await drained;
-        platform::LineJournal::remove(trash.file);
+        QCoro::Task<> recording = InterruptedTransfers::record(ActivityKind::trash, items, trash.file);
+        co_await std::move(recording);
         ++recorded;
     }
     co_return recorded;

@@ -7,6 +7,7 @@
 #include "archives/ArchiveBrowser.h"
 #include "operations/DropStaging.h"
 #include "operations/FileOperations.h"
+#include "operations/ReplacedItems.h"
 #include "platform/GuardedContinuation.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -139,6 +140,8 @@ void FileTransferService::logActivity(qsizetype index)
         return;
 
     const ListedContext listed = m_listedContexts.value(operation.id);
+    if (!listed.context.undoes && (operation.kind == FileTransferKind::copy || operation.kind == FileTransferKind::move))
+        ReplacedItems::attach(items);
     ActivityEntry entry;
     entry.date = now();
     entry.kind = operation.activityKind.value_or(activityKind(operation));

@@ -7,11 +7,14 @@
 #include "model/BulkDirectoryReader.h"
 #include "operations/FileOperations.h"
 #include "operations/FolderChain.h"
+#include "operations/InterruptedTransfers.h"
 #include "operations/IntoItself.h"
 #include "operations/ShareCopier.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
 
@@ -283,6 +286,9 @@ struct ItemJob {
     FileTransferService::Copier copier;
     ChunkedCopier::Hooks hooks;
     bool firstOfOperation = false;
+    /// Where the item is noted once its copy landed, and once a move's source is removed.
+    std::shared_ptr<platform::LineJournal> journal;
+    int index = 0;
 
     ItemOutcome operator()() const
     {
@@ -333,11 +339,39 @@ struct ItemJob {
         // The copier flushed the data; the new name is durable only once its folder is. A move
         // whose copy may not survive a crash keeps its source.
         const bool durable = flushFolder(platform::deletingLastPathComponent(copied->landedAt));
+        if (journal)
+            InterruptedTransfers::noteTransferLine(*journal, {{QStringLiteral("item"), index},
+                                                              {QStringLiteral("landed"), platform::canonicalPath(copied->landedAt)}});
         if (move && durable)
             removeCopiedSource(source, copied->landedAt, copied->copied);
+        if (journal && move)
+            InterruptedTransfers::noteTransferLine(*journal, {{QStringLiteral("item"), index}, {QStringLiteral("done"), true}});
         return ItemOutcome{std::nullopt, copied->landedAt};
     }
 };
+
+/// The journal of a queued copy or move of local items, its head listing each item; none for
+/// other work.
+std::shared_ptr<platform::LineJournal> startJournal(const FileTransferOperation &operation, bool move)
+{
+    QJsonArray items;
+    for (const FileTransferItem &item : operation.items) {
+        const std::optional<QString> source = platform::localPath(item.source);
+        const std::optional<QString> destination = platform::localPath(item.destination);
+        if (!source || !destination)
+            return nullptr;
+        items.append(QJsonObject{{QStringLiteral("from"), platform::canonicalPath(*source)},
+                                 {QStringLiteral("to"), platform::canonicalPath(*destination)}});
+    }
+    const std::optional<QString> place = platform::localPath(operation.destinationFolder);
+    if (items.isEmpty() || !place)
+        return nullptr;
+    return InterruptedTransfers::start(InterruptedTransfers::transferSuffix(),
+                                       {{QStringLiteral("kind"), move ? QStringLiteral("move") : QStringLiteral("copy")},
+                                        {QStringLiteral("started"), double(QDateTime::currentMSecsSinceEpoch())},
+                                        {QStringLiteral("place"), platform::canonicalPath(*place)},
+                                        {QStringLiteral("items"), items}});
+}
 
 } // namespace
 
@@ -438,6 +472,15 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
     hooks.pausePoint = [gate, token] { gate->waitWhilePaused(token); };
     hooks.cancel = token;
 
+    // A folder-rules pass and an undo keep journals of their own; what the kind of the entry
+    // says is not a copy or move (an upload, an extraction) is not journaled either.
+    const ActivityContext listedContext = m_listedContexts.value(operationID).context;
+    const ActivityKind entryKind = listed->activityKind.value_or(activityKind(*listed));
+    const std::shared_ptr<platform::LineJournal> journal =
+        !listedContext.inRulesPass && !listedContext.undoes && (entryKind == ActivityKind::copy || entryKind == ActivityKind::move)
+        ? startJournal(*listed, move)
+        : nullptr;
+
     bool firstItem = true;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const int index = int(i);
@@ -460,7 +503,7 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
                                     : CopyError::destinationUnwritable(item.destination.toString());
         } else {
             const ItemJob job{*source, *destination, item.source, move, CopyVerification::current(), m_copier, hooks,
-                              std::exchange(firstItem, false)};
+                              std::exchange(firstItem, false), journal, index};
             QFuture<ItemOutcome> future = platform::ThreadPools::run(self->worker(), job);
             outcome = co_await future;
             if (!self)
@@ -485,6 +528,8 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
     }
     self->flushPendingBytes();
     self->advance(operationID);
+    // Its entry is on its way to the history: the journal goes once this process's writes are in.
+    InterruptedTransfers::finishOnceRecorded(journal);
 }
 
 } // namespace wf

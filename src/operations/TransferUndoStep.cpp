@@ -221,6 +221,85 @@ QCoro::Task<> redoReplacingCopies(QList<std::pair<QUrl, QUrl>> copiesInTrash, QL
                               undoContext);
 }
 
+/// Of `pairs` (where it was, where it is), those whose first place is free. Pool thread.
+QList<std::pair<QUrl, QUrl>> withFirstPlaceFree(const QList<std::pair<QUrl, QUrl>> &pairs)
+{
+    QList<std::pair<QUrl, QUrl>> free;
+    for (const auto &pair : pairs) {
+        if (!platform::existsWithoutFollowingLinks(platform::localPathOrEmpty(pair.first)))
+            free.append(pair);
+    }
+    return free;
+}
+
+QCoro::Task<> redoReplacingMoves(QList<std::pair<QUrl, QUrl>> moved, QList<QUrl> originals,
+                                 QPointer<platform::UndoManager> undoManager, QString actionName);
+
+/// The undo of moves that replaced items: the moved items (where each was, where it is) go
+/// back first; then each replaced item (where it was, where it is in the Trash) whose name that
+/// freed comes back under it. The redo sends those to the Trash again and moves the items forth
+/// once more. When nothing of it could be done the step goes back on its stack.
+QCoro::Task<> undoReplacingMoves(QList<std::pair<QUrl, QUrl>> moved, QList<std::pair<QUrl, QUrl>> replaced,
+                                 QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    const ActivityContext context = ActivityContext::current();
+    std::optional<QCoro::Task<>> moving;
+    {
+        const ActivityContext::Scope scope(context);
+        moving.emplace(FileOperations::moveBack(moved, nullptr, actionName));
+    }
+    co_await std::move(*moving);
+    QFuture<QList<std::pair<QUrl, QUrl>>> checking =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [replaced] { return withFirstPlaceFree(replaced); });
+    const QList<std::pair<QUrl, QUrl>> returning = co_await checking;
+    QCoro::Task<Swapped> swapping = swapThroughTrash({}, returning, actionName, context);
+    const Swapped swapped = co_await std::move(swapping);
+    if (!undoManager)
+        co_return;
+    QFuture<QList<std::pair<QUrl, QUrl>>> looking =
+        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [moved] { return withFirstPlaceFree(moved); });
+    const bool noneWentBack = (co_await looking).size() == moved.size();
+    if (noneWentBack && swapped.back.isEmpty()) {
+        undoManager->reinstate(&UndoSentinel::shared(), [moved, replaced, undoManager, actionName] {
+            undoReplacingMoves(moved, replaced, undoManager, actionName);
+        }, undoContext);
+        co_return;
+    }
+    const QList<QUrl> back = swapped.back;
+    undoManager->registerUndo(&UndoSentinel::shared(), [moved, back, undoManager, actionName] {
+        redoReplacingMoves(moved, back, undoManager, actionName);
+    }, undoContext);
+}
+
+/// The redo of undoReplacingMoves(): the items it put back (`originals`, where they are now) go
+/// to the Trash again first, so that the moved items find their names free.
+QCoro::Task<> redoReplacingMoves(QList<std::pair<QUrl, QUrl>> moved, QList<QUrl> originals,
+                                 QPointer<platform::UndoManager> undoManager, QString actionName)
+{
+    const platform::UndoManager::Context undoContext =
+        undoManager ? undoManager->currentContext() : platform::UndoManager::Context::normal;
+    const ActivityContext context = ActivityContext::current();
+    QCoro::Task<Swapped> swapping = swapThroughTrash(originals, {}, actionName, context);
+    const Swapped swapped = co_await std::move(swapping);
+    QList<std::pair<QUrl, QUrl>> forth;
+    for (const auto &[was, is] : moved)
+        forth.append({is, was});
+    std::optional<QCoro::Task<>> moving;
+    {
+        const ActivityContext::Scope scope(context);
+        moving.emplace(FileOperations::moveBack(forth, nullptr, actionName));
+    }
+    co_await std::move(*moving);
+    if (!undoManager)
+        co_return;
+    const QList<std::pair<QUrl, QUrl>> inTrash = swapped.trashed;
+    undoManager->registerUndo(&UndoSentinel::shared(), [moved, inTrash, undoManager, actionName] {
+        undoReplacingMoves(moved, inTrash, undoManager, actionName);
+    }, undoContext);
+}
+
 } // namespace
 
 CopyFingerprint CopyFingerprint::read(const QString &path)
@@ -395,18 +474,23 @@ void TransferUndoStep::registerIfDone()
               }
               return prints;
           });
-    // Moved items go back on their own way: what they replaced stays in the Trash, from where
-    // Put Back brings it.
+    // Moves that replaced items (a cut pasted over them) go back before those come back from
+    // the Trash under their names. Moves beside copies, or out of a folder made for them, go
+    // back on their own way: what they replaced stays in the Trash, from where Put Back brings it.
+    const bool replacingMoves = !moved.isEmpty() && copies.isEmpty() && madeFolder.isEmpty() && !m_replaced.isEmpty();
     const Pairs replaced = moved.isEmpty() && madeFolder.isEmpty() ? m_replaced : Pairs();
+    const Pairs replacedByMoves = replacingMoves ? m_replaced : Pairs();
     const std::function<void()> trashing = replaced.isEmpty()
         ? copyUndoHandler(copies, made, undo, name)
         : replacingUndoHandler(copies, made, replaced, undo, name);
     undo->registerUndo(
         &UndoSentinel::shared(),
-        [moved, copies, replaced, undo, moveName, trashing, madeFolder] {
+        [moved, copies, replaced, replacedByMoves, undo, moveName, trashing, madeFolder] {
             // Each is started now: it reads the undo manager's context before it first waits.
             if (!madeFolder.isEmpty())
                 moveOutOfMadeFolder(moved, madeFolder, false, undo, moveName);
+            else if (!replacedByMoves.isEmpty())
+                undoReplacingMoves(moved, replacedByMoves, undo, moveName);
             else if (!moved.isEmpty())
                 FileOperations::moveBack(moved, undo.data(), moveName);
             if (!copies.isEmpty() || !replaced.isEmpty())

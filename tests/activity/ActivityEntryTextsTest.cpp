@@ -48,6 +48,18 @@ ActivityEntry cancelledEntry(ActivityEntry entry)
     return entry;
 }
 
+/// The entry with its last `left` items marked as the next start marks those a crash cut short,
+/// the first of them `because`.
+ActivityEntry cutShort(ActivityEntry entry, int left, const QString &because)
+{
+    for (qsizetype i = entry.items.size() - left; i < entry.items.size(); ++i) {
+        entry.items[i].cancelled = true;
+        entry.items[i].failed = i == entry.items.size() - left ? because : activityCutShortText();
+    }
+    entry.status = entry.derivedStatus();
+    return entry;
+}
+
 ActivityEntry undoing(ActivityEntry entry)
 {
     entry.undoes = 99;
@@ -107,6 +119,13 @@ TEST_P(ActivityEntryTextsTest, SummariesByKindCountAndShape)
          QStringLiteral("Copy of “%1” cancelled").arg(iso(QStringLiteral("f0.txt")))},
         {"a cancelled copy of three", cancelledEntry(entryOf(ActivityKind::copy, files(3, desktop, invoices), invoices)),
          QStringLiteral("Copy of 3 files cancelled")},
+        {"a copy cut short by a crash", cutShort(entryOf(ActivityKind::copy, files(3, desktop, invoices), invoices), 1, activityCutShortText()),
+         QStringLiteral("Copy interrupted — 2 of 3 done")},
+        {"a move cut short with an item in both places", cutShort(entryOf(ActivityKind::move, files(3, invoices, desktop), desktop), 2,
+                                                                   activityInBothPlacesText()),
+         QStringLiteral("Move interrupted — 1 of 3 done")},
+        {"a copy cancelled by hand after two", cutShort(entryOf(ActivityKind::copy, files(3, desktop, invoices), invoices), 1, QStringLiteral("Cancelled")),
+         QStringLiteral("Copied 3 files to Documents \u203A Invoices")},
         {"trash of one", entryOf(ActivityKind::trash, files(1, desktop, {})), QStringLiteral("Moved “%1” to the Trash").arg(iso(QStringLiteral("f0.txt")))},
         {"trash of three", entryOf(ActivityKind::trash, files(3, desktop, {})), QStringLiteral("Moved 3 items to the Trash")},
         {"deleted for good, one", entryOf(ActivityKind::deleteForever, files(1, desktop, {})),

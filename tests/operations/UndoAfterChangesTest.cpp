@@ -6,6 +6,9 @@
 // queue that really copies.
 
 #include "activity/ActivityLog.h"
+#include "activity/ActivityStore.h"
+#include "operations/ActivityUndo.h"
+#include "operations/FileClipboard.h"
 #include "browser/IslandNotices.h"
 #include "operations/CopyVerification.h"
 #include "operations/FileOperations.h"
@@ -118,6 +121,39 @@ public:
         for (const IslandNotices::Notice &notice : notices.shown)
             texts.append(notice.title);
         return texts;
+    }
+
+    /// Below `root`: Dest holding older a.txt and b.txt, new holding newer ones, and Replace
+    /// answering every collision question.
+    struct Replacing {
+        QString dest;
+        QString from;
+        QString trashFiles;
+        QStringList older; ///< the contents of Dest's items
+        QStringList newer; ///< the contents of new's items
+        QList<QUrl> items; ///< new's items
+        /// Whether Dest, new and the Trash hold just these contents.
+        bool holds(const QStringList &inDest, const QStringList &inFrom, const QStringList &inTrash) const
+        {
+            return contents({dest}) == inDest && contents({from}) == inFrom && contents({trashFiles}) == inTrash;
+        }
+    };
+    Replacing replacing(const QString &root = {})
+    {
+        store.set(CopyCollisionBehavior::settingKey, QStringLiteral("ask"));
+        answer = 1; // Replace, for every name (Keep Both, Replace, Skip, Cancel)
+        tree.file(root + QStringLiteral("Dest/a.txt"), "older a");
+        tree.file(root + QStringLiteral("Dest/b.txt"), "older b");
+        tree.file(root + QStringLiteral("new/a.txt"), "newer a");
+        tree.file(root + QStringLiteral("new/b.txt"), "newer b");
+        Replacing made;
+        made.dest = platform::canonicalPath(tree(root + QStringLiteral("Dest")));
+        made.from = platform::canonicalPath(tree(root + QStringLiteral("new")));
+        made.trashFiles = trashRoot + QStringLiteral("/files");
+        made.older = contents({made.dest});
+        made.newer = contents({made.from});
+        made.items = {platform::fileUrl(made.from + QStringLiteral("/a.txt")), platform::fileUrl(made.from + QStringLiteral("/b.txt"))};
+        return made;
     }
 
     platform::MemoryDefaultsStore store;
@@ -419,27 +455,20 @@ TEST(UndoReportTexts, nameTheItemAndWhy)
 
 TEST_F(UndoAfterChanges, undoOfAReplacePutsTheReplacedItemsBackAndRedoReplacesThemAgain)
 {
-    store.set(CopyCollisionBehavior::settingKey, QStringLiteral("ask"));
-    answer = 1; // Replace, for every name (Keep Both, Replace, Skip, Cancel)
-    tree.file(QStringLiteral("Dest/a.txt"), "older a");
-    tree.file(QStringLiteral("Dest/b.txt"), "older b");
-    tree.file(QStringLiteral("new/a.txt"), "newer a");
-    tree.file(QStringLiteral("new/b.txt"), "newer b");
-    const QString dest = platform::canonicalPath(tree(QStringLiteral("Dest")));
-    const QString from = platform::canonicalPath(tree(QStringLiteral("new")));
-    const QString trashFiles = trashRoot + QStringLiteral("/files");
+    const Replacing r = replacing();
+    const QString &dest = r.dest;
+    const QString &trashFiles = r.trashFiles;
     const auto read = [&](const char *name) {
         QFile file(dest + u'/' + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
     };
     const auto holds = [&](const QByteArray &a, const QByteArray &b) { return read("a.txt") == a && read("b.txt") == b; };
-    const QStringList older = contents({dest});
-    const QStringList newer = contents({from});
+    const QStringList &older = r.older;
+    const QStringList &newer = r.newer;
 
     platform::UndoManager undo;
     // Cloned at once or copied by the queue, as this file system allows.
-    finish(FileOperations::copy({platform::fileUrl(from + QStringLiteral("/a.txt")), platform::fileUrl(from + QStringLiteral("/b.txt"))},
-                                platform::fileUrl(dest), &undo));
+    finish(FileOperations::copy(r.items, platform::fileUrl(dest), &undo));
     ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && holds("newer a", "newer b"); }, 60000));
     EXPECT_EQ(contents({trashFiles}), older) << "the replaced items wait in the Trash";
 
@@ -459,6 +488,86 @@ TEST_F(UndoAfterChanges, undoOfAReplacePutsTheReplacedItemsBackAndRedoReplacesTh
     }
     EXPECT_TRUE(platform::AlertService::shared().shownAlerts().size() == 1) << "only the collision was asked about";
     test::drainPools();
+}
+
+// A cut pasted over older items with Replace: Ctrl+Z moves the items back where they came
+// from and the replaced ones out of the Trash under their names; Ctrl+Shift+Z replaces them again.
+TEST_F(UndoAfterChanges, undoOfACutPastedOverItemsMovesThemBackAndPutsTheReplacedItemsBack)
+{
+    const Replacing r = replacing();
+    FileClipboard &clipboard = FileClipboard::shared();
+    clipboard.cut(r.items);
+    platform::UndoManager undo;
+    finish(FileOperations::paste(&clipboard, platform::fileUrl(r.dest), &undo));
+    ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && r.holds(r.newer, {}, r.older); }, 60000))
+        << "moved over the older items, which wait in the Trash";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo.undo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canRedo() && r.holds(r.older, r.newer, {}); }, 60000));
+        EXPECT_EQ(found(r.dest), (QStringList{"./a.txt", "./b.txt"})) << "back under their own names";
+        EXPECT_EQ(found(r.from), (QStringList{"./a.txt", "./b.txt"}));
+        EXPECT_FALSE(undo.canUndo());
+
+        undo.redo();
+        ASSERT_TRUE(test::waitUntil([&] { return undo.canUndo() && r.holds(r.newer, {}, r.older); }, 60000));
+        EXPECT_EQ(found(r.dest), (QStringList{"./a.txt", "./b.txt"}));
+        EXPECT_FALSE(undo.canRedo());
+    }
+    clipboard.cancelCut();
+    EXPECT_EQ(platform::AlertService::shared().shownAlerts().size(), 1) << "only the collision was asked about";
+    test::drainPools();
+}
+
+// The same from the history: the Undo of the paste's entry puts the replaced items back under
+// their names once the copies went to the Trash or the moved items back, and its Redo replaces
+// them again.
+TEST_F(UndoAfterChanges, theHistorysUndoOfAReplacingPasteOrCutPutsTheReplacedItemsBackAndItsRedoReplacesThemAgain)
+{
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        SetUp();
+        const Replacing r = replacing(cut ? QStringLiteral("cut/") : QStringLiteral("copy/"));
+        FileClipboard &clipboard = FileClipboard::shared();
+        if (cut) {
+            clipboard.cut(r.items);
+            finish(FileOperations::paste(&clipboard, platform::fileUrl(r.dest), nullptr));
+        } else {
+            finish(FileOperations::copy(r.items, platform::fileUrl(r.dest), nullptr));
+        }
+        // A copy leaves its sources; a cut takes them.
+        const QStringList leftInFrom = cut ? QStringList() : r.newer;
+        const ActivityKind kind = cut ? ActivityKind::move : ActivityKind::copy;
+        std::optional<ActivityEntry> pasted;
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            for (const ActivityEntry &entry : ActivityLog::entries()) {
+                if (entry.kind == kind && entry.items.size() == 2)
+                    pasted = entry;
+            }
+            return pasted && r.holds(r.newer, leftInFrom, r.older);
+        }, 60000));
+
+        const ActivityUndoResult undone = finish(ActivityActions::undo(*pasted));
+        EXPECT_EQ(undone.count, 2);
+        EXPECT_TRUE(undone.notRestored.isEmpty());
+        ASSERT_TRUE(test::waitUntil([&] { return r.holds(r.older, r.newer, leftInFrom); }, 60000))
+            << "the older items back in place; only the copies in the Trash";
+        EXPECT_EQ(found(r.dest), (QStringList{"./a.txt", "./b.txt"})) << "under their own names";
+
+        std::optional<ActivityEntry> stored;
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            stored = ActivityLog::shared().store().entry(pasted->id);
+            return stored && stored->undoneBy;
+        }, 60000));
+        EXPECT_EQ(finish(ActivityActions::redo(*stored)), 2);
+        ASSERT_TRUE(test::waitUntil([&] { return r.holds(r.newer, leftInFrom, r.older); }, 60000)) << "replaced again";
+        EXPECT_EQ(found(r.dest), (QStringList{"./a.txt", "./b.txt"}));
+        clipboard.cancelCut();
+        test::drainPools();
+    }
 }
 
 TEST_F(UndoAfterChanges, putBackIsAStepOfItsOwnThatUndoesIntoTheTrashAndRedoes)

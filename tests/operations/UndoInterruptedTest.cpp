@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 namespace {
 
 const QString kChild = QStringLiteral(WF_BINARY_DIR "/bin/wf_undo_child");
@@ -138,6 +140,98 @@ TEST(UndoInterrupted, AMoveToTrashCutShortIsRecordedWithWhatWentAndUndoes)
         const Ran undone = runChild(env, {QStringLiteral("undo"), entry.captured(1), QStringLiteral("0")});
         EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(c.killAt));
         EXPECT_EQ(countIn(folder), kFiles) << "every file back in its place";
+    }
+}
+
+// A copy or move of the transfer queue killed part-way: the next start records what it did,
+// once; its Undo trashes the copies made or moves back what went, and an item whose move was cut
+// as its source was being removed stays in both places.
+TEST(UndoInterrupted, ACopyOrMoveOfTheQueueCutShortIsRecordedWithWhatWasDoneAndUndoes)
+{
+    constexpr int kFiles = 12;
+    const struct {
+        const char *kind;
+        int killAt;       ///< the journal's line after which the process dies: a copy notes one line an item, a move two
+        int done;
+        int inBothPlaces; ///< moved items whose source was still being removed
+        const char *summary;
+        const char *notice; ///< what the next start tells, if anything
+    } cases[] = {
+        {"copy", 1, 1, 0, "Copy interrupted — 1 of 12 done", nullptr},
+        {"copy", 5, 5, 0, "Copy interrupted — 5 of 12 done", nullptr},
+        {"move", 2, 1, 0, "Move interrupted — 1 of 12 done", nullptr},
+        {"move", 9, 4, 1, "Move interrupted — 4 of 12 done", "“f0004.txt” is in both “src” and “dst”"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " killed after line " + std::to_string(c.killAt));
+        wf::test::TempTree home;
+        const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+        const QString folder = home.dir(QStringLiteral("files"));
+        const QString src = folder + QStringLiteral("/src");
+        const QString dst = folder + QStringLiteral("/dst");
+        const bool move = QLatin1String(c.kind) == QLatin1String("move");
+        const Ran killed =
+            runChild(env, {QStringLiteral("queue"), QLatin1String(c.kind), folder, QString::number(kFiles), QString::number(c.killAt)});
+        ASSERT_TRUE(killed.killed) << "the transfer was not killed: " << killed.out.toStdString();
+        EXPECT_EQ(countIn(dst), c.done + c.inBothPlaces);
+        EXPECT_EQ(countIn(src), move ? kFiles - c.done : kFiles);
+
+        const Ran recovered = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(recovered.out.contains(QStringLiteral("recovered 1\n"))) << recovered.out.toStdString();
+        const QRegularExpressionMatch entry =
+            QRegularExpression(QStringLiteral("entry (\\d+): %1\n").arg(QRegularExpression::escape(QString::fromUtf8(c.summary))))
+                .match(recovered.out);
+        ASSERT_TRUE(entry.hasMatch()) << recovered.out.toStdString();
+        EXPECT_EQ(recovered.out.count(QStringLiteral("notice ")), c.notice ? 1 : 0) << recovered.out.toStdString();
+        if (c.notice) {
+            EXPECT_TRUE(recovered.out.contains(QStringLiteral("notice ") + QString::fromUtf8(c.notice) + u'\n'))
+                << recovered.out.toStdString();
+        }
+        const Ran again = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(again.out.contains(QStringLiteral("recovered 0\n"))) << "recorded once: " << again.out.toStdString();
+        EXPECT_FALSE(again.out.contains(QStringLiteral("notice "))) << "told once";
+
+        if (!move) {
+            // What was not done yet is offered again: a copy's Retry copies the rest.
+            const Ran retried = runChild(env, {QStringLiteral("retry"), entry.captured(1)});
+            EXPECT_EQ(retried.out, QStringLiteral("retried\n"));
+            EXPECT_EQ(countIn(dst), kFiles);
+            EXPECT_EQ(countIn(src), kFiles);
+            EXPECT_TRUE(QDir(dst).entryList({QStringLiteral("* 2.txt"), QStringLiteral("* copy*")}, QDir::Files).isEmpty())
+                << "each copied once: " << QDir(dst).entryList().join(u' ').toStdString();
+        }
+        const Ran undone = runChild(env, {QStringLiteral("undo"), entry.captured(1), QStringLiteral("0")});
+        EXPECT_EQ(undone.out, QStringLiteral("put back %1, left 0\n").arg(move ? c.done : kFiles));
+        EXPECT_EQ(countIn(src), kFiles) << "every file in its place";
+        EXPECT_EQ(countIn(dst), c.inBothPlaces) << "the copies made gone, an item in both places left in both";
+    }
+}
+
+// A copy or move of the queue that ends leaves nothing for the next start to record; the same
+// items copied again to the same place and cut short are recorded, the earlier entry being
+// another's.
+TEST(UndoInterrupted, ACopyOrMoveOfTheQueueThatEndsLeavesNothingToRecord)
+{
+    for (const char *kind : {"copy", "move"}) {
+        SCOPED_TRACE(kind);
+        wf::test::TempTree home;
+        const QProcessEnvironment env = wf::test::environmentWithOwnHome(home.path());
+        const QString folder = home.dir(QStringLiteral("files"));
+        const Ran ended = runChild(env, {QStringLiteral("queue"), QLatin1String(kind), folder, QStringLiteral("4"), QStringLiteral("0")});
+        EXPECT_EQ(ended.out, QStringLiteral("ended\n"));
+        EXPECT_EQ(countIn(folder + QStringLiteral("/dst")), 4);
+        const Ran recovered = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(recovered.out.startsWith(QStringLiteral("recovered 0\n"))) << recovered.out.toStdString();
+        EXPECT_FALSE(recovered.out.contains(QStringLiteral("interrupted"))) << recovered.out.toStdString();
+
+        for (const QString &name : QDir(folder + QStringLiteral("/dst")).entryList(QDir::Files))
+            QFile::remove(folder + QStringLiteral("/dst/") + name);
+        const Ran again = runChild(env, {QStringLiteral("queue"), QLatin1String(kind), folder, QStringLiteral("4"), QStringLiteral("2")});
+        ASSERT_TRUE(again.killed) << again.out.toStdString();
+        const Ran later = runChild(env, {QStringLiteral("recover")});
+        EXPECT_TRUE(later.out.contains(QStringLiteral("recovered 1\n"))) << later.out.toStdString();
+        EXPECT_TRUE(later.out.contains(QStringLiteral(" interrupted — %1 of 4 done\n").arg(QLatin1String(kind) == QLatin1String("copy") ? 2 : 1)))
+            << later.out.toStdString();
     }
 }
 

@@ -7,26 +7,36 @@
 //                                    journal's KILL_AT-th line (0: never), or as the transfer
 //                                    queue starts its COPIES-th copy (a move back from another
 //                                    file system); prints "put back N, left M"
-//   wf_undo_child recover            records the undos and the moves to the Trash cut short;
+//   wf_undo_child recover            records the undos, the moves to the Trash and the transfers
+//                                    cut short, printing each notice as "notice TITLE"; then
 //                                    prints "recovered N", then "summary TEXT" for each entry
-//                                    that undoes another and "entry ID: TEXT" for each trash entry
+//                                    that undoes another and "entry ID: TEXT" for each trash, copy
+//                                    or move entry
 //   wf_undo_child checked ID [hold]  undoes entry ID as the history's Undo does (after a look at
 //                                    its files, claiming it first), printing each alert as
 //                                    "alert TITLE" and then "finished"; with hold, it prints
 //                                    "holding" at its first journal line and waits there for a
 //                                    line on its input
 //   wf_undo_child show ID            prints "status S, put back N, undos U" for entry ID
+//   wf_undo_child retry ID           retries what entry ID did not do, through the transfer
+//                                    queue; prints "retried" once that has ended
 //   wf_undo_child trash FOLDER N KILL_AT
 //                                    moves N new files of FOLDER to the Trash, killing itself
 //                                    (SIGKILL) right after its journal's KILL_AT-th item line;
 //                                    prints "trashed N"
+//   wf_undo_child queue copy|move FOLDER N KILL_AT
+//                                    copies or moves N new files of FOLDER/src into FOLDER/dst
+//                                    through the transfer queue, killing itself (SIGKILL) right
+//                                    after its journal's KILL_AT-th line (0: never); prints "ended"
 
 #include "activity/ActivityLog.h"
 #include "activity/ActivityStore.h"
+#include "browser/IslandNotices.h"
 #include "operations/ActivityUndo.h"
 #include "operations/ChunkedCopier.h"
 #include "operations/FileOperations.h"
 #include "operations/FileTransferService.h"
+#include "operations/InterruptedTransfers.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
 
@@ -54,6 +64,13 @@ void say(const QString &text)
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
 }
+
+/// Prints each notice the island is asked to show.
+class PrintedNotices : public IslandNotices
+{
+public:
+    void show(const Notice &notice) override { say(QStringLiteral("notice ") + notice.title); }
+};
 
 /// A journal's line hook that kills this process (SIGKILL) at its `killAt`-th line; 0: never.
 std::function<void()> killedAtLine(int killAt)
@@ -120,6 +137,29 @@ QCoro::Task<int> run(QStringList arguments)
         say(QStringLiteral("trashed %1").arg(co_await std::move(trashing)));
         co_return 0;
     }
+    if (mode == u"queue") {
+        const bool move = arguments.value(2) == u"move";
+        const QString folder = platform::canonicalPath(arguments.value(3));
+        QDir().mkpath(folder + QStringLiteral("/src"));
+        QDir().mkpath(folder + QStringLiteral("/dst"));
+        QList<QUrl> urls;
+        for (int i = 0; i < arguments.value(4).toInt(); ++i) {
+            const QString path = folder + QStringLiteral("/src/f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(path.toUtf8()) < 0)
+                co_return 3;
+            urls.append(platform::fileUrl(path));
+        }
+        InterruptedTransfers::setTransferLineHookForTesting(killedAtLine(arguments.value(5).toInt()));
+        FileTransferService &queue = FileTransferService::shared();
+        const QUuid operation = queue.start(move ? FileTransferKind::move : FileTransferKind::copy, urls,
+                                            platform::fileUrl(folder + QStringLiteral("/dst")));
+        QCoro::Task<std::optional<FileTransferOperation>> ending = queue.ended(operation);
+        co_await std::move(ending);
+        co_await drained();
+        say(QStringLiteral("ended"));
+        co_return 0;
+    }
     const qint64 id = arguments.value(2).toLongLong();
     const std::optional<ActivityEntry> entry = ActivityLog::shared().store().entry(id);
     if (mode == u"undo") {
@@ -169,17 +209,32 @@ QCoro::Task<int> run(QStringList arguments)
         co_return 0;
     }
     if (mode == u"recover") {
+        static PrintedNotices notices;
+        IslandNotices::setShared(&notices);
         QCoro::Task<int> recovering = ActivityActions::recoverInterruptedUndos();
         int recovered = co_await std::move(recovering);
         QCoro::Task<int> recoveringTrashes = FileOperations::recoverInterruptedTrashes();
         recovered += co_await std::move(recoveringTrashes);
+        QCoro::Task<int> recoveringTransfers = InterruptedTransfers::recoverInterruptedTransfers();
+        recovered += co_await std::move(recoveringTransfers);
         say(QStringLiteral("recovered %1").arg(recovered));
         for (const ActivityEntry &shown : ActivityLog::shared().recent()) {
             if (shown.undoes)
                 say(QStringLiteral("summary ") + shown.summary());
-            else if (shown.kind == ActivityKind::trash)
+            else if (shown.kind == ActivityKind::trash || shown.kind == ActivityKind::copy || shown.kind == ActivityKind::move)
                 say(QStringLiteral("entry %1: %2").arg(shown.id).arg(shown.summary()));
         }
+        co_return 0;
+    }
+    if (mode == u"retry" && entry) {
+        QCoro::Task<bool> retrying = ActivityActions::retry(*entry);
+        if (!co_await std::move(retrying) || FileTransferService::shared().operations().isEmpty())
+            co_return 5;
+        QCoro::Task<std::optional<FileTransferOperation>> ending =
+            FileTransferService::shared().ended(FileTransferService::shared().operations().constLast().id);
+        co_await std::move(ending);
+        co_await drained();
+        say(QStringLiteral("retried"));
         co_return 0;
     }
     if (mode == u"show" && entry) {

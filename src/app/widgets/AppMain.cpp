@@ -35,6 +35,7 @@
 #include "operations/ActivityUndo.h"
 #include "operations/ArchiveJobQueueService.h"
 #include "operations/FileOperations.h"
+#include "operations/InterruptedTransfers.h"
 #include "operations/PendingDrop.h"
 #include "operations/RemoteOperations.h"
 #include "remote/RemoteEditService.h"
@@ -205,6 +206,8 @@ void AppMain::prepareApplication()
     ActivityActions::recoverInterruptedUndos();
     // And a Move to Trash cut short, with what it trashed.
     FileOperations::recoverInterruptedTrashes();
+    // And a copy or move of the transfer queue, with what it did.
+    InterruptedTransfers::recoverInterruptedTransfers();
     // Likewise the typed-path history: a pane's navigations are recorded only once it is there.
     TypedPathRecorder::setShared(&TypedPathHistory::recorder());
     // Sign-in callbacks may arrive with the launch; the keyring is read only at first use.
