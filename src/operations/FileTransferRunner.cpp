@@ -388,7 +388,10 @@ struct VerifiedCount {
         if (!any || operation.items.isEmpty())
             return std::nullopt;
         ActivityReceipt made;
-        made.source = platform::urlPath(operation.items.first().source.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+        // The folder the copies came from, by its name as a card goes by its own.
+        const QString from = platform::urlPath(operation.items.first().source.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+        const QString fromName = platform::lastPathComponent(from);
+        made.source = fromName.isEmpty() ? from : fromName;
         made.files = files;
         made.verified = verified;
         made.destinations = {platform::urlPath(operation.destinationFolder)};

@@ -395,6 +395,7 @@ TEST_F(PasteTransfer, twoNamesOfOneFileInAPasteArriveAsOneFileWithTwoNames)
             EXPECT_EQ(entries[0].receipt->verified, 3);
             EXPECT_EQ(entries[0].receipt->checksum, std::optional<QString>(QStringLiteral("SHA-256")));
             EXPECT_EQ(entries[0].receipt->destinations, QStringList{dest});
+            EXPECT_EQ(entries[0].receipt->source, platform::lastPathComponent(src));
         } else {
             EXPECT_FALSE(entries[0].receipt);
         }
