@@ -61,7 +61,8 @@ QColor textColor()
     return themedColor(&ThemeColors::text, SystemColors::text);
 }
 
-/// The 88 px tile: the accent in a diagonal gradient, a white folder with a plus on it.
+/// The 88 px tile: the accent in a diagonal gradient, a white folder with a plus on it, or a
+/// lock where nothing can be added.
 class EmptyTile : public QWidget
 {
 public:
@@ -70,6 +71,11 @@ public:
     {
         setFixedSize(kTileSize, kTileSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setSymbol(const QString &symbol)
+    {
+        m_symbol = symbol;
+        update();
     }
 
 protected:
@@ -84,10 +90,13 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
-        const QPixmap symbol = symbolPixmap(QStringLiteral("folder.badge.plus"), 36, Qt::white, devicePixelRatioF());
+        const QPixmap symbol = symbolPixmap(m_symbol, 36, Qt::white, devicePixelRatioF());
         const QSizeF size = symbol.deviceIndependentSize();
         painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
     }
+
+private:
+    QString m_symbol = QStringLiteral("folder.badge.plus");
 };
 
 /// One shortcut row: its key chips, then its title, on a faint rounded plate; drawn at 0.45
@@ -282,7 +291,8 @@ EmptyStateView::EmptyStateView(const QUrl &folderURL, std::function<void()> onNe
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(18);
     layout->addStretch(1);
-    layout->addWidget(new EmptyTile(this), 0, Qt::AlignHCenter);
+    m_tile = new EmptyTile(this);
+    layout->addWidget(m_tile, 0, Qt::AlignHCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -359,6 +369,7 @@ void EmptyStateView::setRefusal(int code)
     if (code == 0)
         return;
     m_acceptsNewItems = false;
+    static_cast<EmptyTile *>(m_tile)->setSymbol(QStringLiteral("lock.fill"));
     for (QAbstractButton *row : std::as_const(m_rows))
         row->hide();
     m_subtitle->setText(code == EROFS

@@ -80,6 +80,7 @@ private:
     std::function<void()> m_onShowFolderContextMenu;
     bool m_isDropTargeted = false;
     QList<QAbstractButton *> m_rows;
+    QWidget *m_tile = nullptr;
     QLabel *m_subtitle = nullptr;
     bool m_acceptsNewItems = true;
 };
