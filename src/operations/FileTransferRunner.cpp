@@ -385,7 +385,8 @@ struct VerifiedCount {
     /// The receipt of the operation's verified copies; none when nothing was read back.
     std::optional<ActivityReceipt> receipt(const FileTransferOperation &operation, const QDateTime &finished) const
     {
-        if (!any || operation.items.isEmpty())
+        // Nothing handled (every copy read back was cancelled first): nothing to vouch for.
+        if (!any || files < 1 || operation.items.isEmpty())
             return std::nullopt;
         ActivityReceipt made;
         // The folder the copies came from, by its name as a card goes by its own.
