@@ -1,6 +1,7 @@
 #include "ChunkedCopier.h"
 #include "operations/FileMetadataCopy.h"
 #include "operations/FolderChain.h"
+#include "operations/PasteLinks.h"
 #include "operations/ShareCopier.h"
 
 #include "network/MountWatcher.h"
@@ -85,16 +86,36 @@ CopyError CopyError::cancelledError()
     return {Kind::cancelled, {}, Underlying::posix(PosixError::cancelled())};
 }
 
+namespace {
+
+/// Why the system refused, in the person's words where the system's are a file system's
+/// ("Read-only file system").
+QString reasonOf(const CopyError::Underlying &underlying)
+{
+    if (underlying.domain == QLatin1String("posix") && underlying.code == EROFS)
+        //: Why a copy failed, after "Couldn’t write to …:": the disk is mounted read-only
+        return QCoreApplication::translate("ChunkedCopier", "the disk can only be read");
+    return underlying.description;
+}
+
+} // namespace
+
 QString CopyError::description() const
 {
     switch (kind) {
     case Kind::sourceUnreadable:
+        if (underlying)
+            return QCoreApplication::translate("ChunkedCopier", "Couldn’t read %1: %2")
+                .arg(platform::displayText(path), reasonOf(*underlying));
         return QCoreApplication::translate("ChunkedCopier", "Couldn’t read ") + platform::displayText(path);
     case Kind::destinationUnwritable:
+        if (underlying)
+            return QCoreApplication::translate("ChunkedCopier", "Couldn’t write to %1: %2")
+                .arg(platform::displayText(path), reasonOf(*underlying));
         return QCoreApplication::translate("ChunkedCopier", "Couldn’t write to ") + platform::displayText(path);
     case Kind::entryNotMade:
         return QCoreApplication::translate("ChunkedCopier", "Couldn’t write to %1: %2")
-            .arg(platform::displayText(path), underlying ? underlying->description : QString());
+            .arg(platform::displayText(path), underlying ? reasonOf(*underlying) : QString());
     case Kind::verificationFailed:
         return QCoreApplication::translate("ChunkedCopier", "The copy of “%1” did not match the original, so it "
                                                             "was removed. The original is untouched.")
@@ -1314,14 +1335,6 @@ std::expected<void, CopyError> FolderCopy::copyEntries(qsizetype levelIndex)
     return {};
 }
 
-/// Whether a hard link to an earlier copy could not be made for a reason that copying the
-/// bytes again gets round (a path too long, too many links, a folder that no longer lets us in).
-bool linkingGivesWay(int code)
-{
-    return code == ENAMETOOLONG || code == EMLINK || code == EACCES || code == EPERM || code == ENOENT
-        || code == EXDEV || code == ENOTDIR || code == ELOOP;
-}
-
 std::expected<void, CopyError> FolderCopy::copyFile(int sourceDir, int destinationDir, const QByteArray &name,
                                                     const struct statx &status, qsizetype folder)
 {
@@ -1335,7 +1348,7 @@ std::expected<void, CopyError> FolderCopy::copyFile(int sourceDir, int destinati
                 return {};
             }
             const int code = top ? errno : top.error();
-            if (!linkingGivesWay(code))
+            if (!PasteLinks::linkingGivesWay(code))
                 return std::unexpected(CopyError::entryNotMade(destinationPath(name), PosixError::fromErrno(code)));
         }
     }

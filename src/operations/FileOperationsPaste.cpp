@@ -19,6 +19,7 @@
 #include "operations/FileClipboard.h"
 #include "operations/FileOperationsLog.h"
 #include "operations/FileTransferService.h"
+#include "operations/PasteLinks.h"
 #include "operations/TransferPlacement.h"
 #include "operations/TransferUndoStep.h"
 #include "operations/UndoSentinel.h"
@@ -83,21 +84,22 @@ std::optional<QString> nextFreePlace(const QString &name, const QString &folder,
 CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised, bool othersQueued)
 {
     CloneOutcome outcome;
-    QList<QUrl> links;
+    PasteLinks links;
+    QList<QUrl> symlinks;
     for (const QUrl &source : sources) {
         const std::optional<QString> from = platform::localPath(source);
         const std::optional<QByteArray> bytes = from ? platform::nativePath(*from) : std::nullopt;
         struct stat status {};
         if (bytes && ::lstat(bytes->constData(), &status) == 0 && S_ISLNK(status.st_mode))
-            links.append(source);
+            symlinks.append(source);
     }
     QList<QUrl> files;
     for (const QUrl &source : sources) {
-        if (!links.contains(source))
+        if (!symlinks.contains(source))
             files.append(source);
     }
-    for (const QUrl &source : files + links) {
-        if (links.contains(source) && (othersQueued || !outcome.queued.isEmpty())) {
+    for (const QUrl &source : files + symlinks) {
+        if (symlinks.contains(source) && (othersQueued || !outcome.queued.isEmpty())) {
             outcome.queued.append(source);
             continue;
         }
@@ -139,7 +141,19 @@ CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const 
             }
             continue;
         }
+        // A later name of a file cloned earlier in this paste becomes a name of that clone.
+        const auto linked = links.link(*from, *first, hooks);
+        if (!linked) {
+            fail(linked.error());
+            continue;
+        }
+        if (*linked) {
+            outcome.placed.append({source, platform::fileUrl((*linked)->landedAt)});
+            continue;
+        }
         const auto cloned = ChunkedCopier::clone(*from, *first, hooks);
+        if (cloned && *cloned)
+            links.remember(*from, (*cloned)->landedAt);
         if (!cloned) {
             qCWarning(lcPaste) << "could not clone" << source << cloned.error().description();
             fail(cloned.error());

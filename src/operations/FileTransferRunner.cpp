@@ -9,6 +9,7 @@
 #include "operations/FolderChain.h"
 #include "operations/InterruptedTransfers.h"
 #include "operations/IntoItself.h"
+#include "operations/PasteLinks.h"
 #include "operations/ShareCopier.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -273,7 +274,15 @@ struct ItemOutcome {
     std::optional<CopyError> error;
     QString landedAt;
     bool intoItself = false; ///< refused: the destination lies inside the source
+    bool verified = false;   ///< the copy was read back (or would have been, had it been made)
+    int filesVerified = 0;   ///< the files that were read back and matched
 };
+
+/// The files among what a copier listed.
+int filesIn(const std::vector<Entry> &copied)
+{
+    return int(std::ranges::count(copied, Entry::Type::file, &Entry::type));
+}
 
 /// One item's work, all of it on the worker: nothing here may block the GUI thread, since
 /// either path may lie on a share.
@@ -286,6 +295,7 @@ struct ItemJob {
     FileTransferService::Copier copier;
     ChunkedCopier::Hooks hooks;
     bool firstOfOperation = false;
+    std::shared_ptr<PasteLinks> links; ///< the operation's, shared by its items in turn
     /// Where the item is noted once its copy landed, and once a move's source is removed.
     std::shared_ptr<platform::LineJournal> journal;
     int index = 0;
@@ -313,7 +323,8 @@ struct ItemJob {
                 && (CopyVerification::isExternalOrNetwork(source) || CopyVerification::isExternalOrNetwork(destination)));
 
         ChunkedCopier::Hooks itemHooks = hooks;
-        itemHooks.listCopied = move;
+        // A verified copy counts its files for its receipt by the same list.
+        itemHooks.listCopied = move || verify;
         // The " copy N" rule against the disk as it is now; names tried already count as taken
         // so that a file system that refuses a name it calls free still moves on.
         auto tried = std::make_shared<std::set<QString>>();
@@ -329,13 +340,26 @@ struct ItemJob {
 
         // A share GIO reaches is written through its daemon, not its FUSE folder.
         const bool throughGio = !copier && ShareCopier::takes(source, destination);
-        const auto copied = copier ? copier(source, destination, folder, verify, itemHooks)
-            : throughGio           ? (folder ? ShareCopier::copyFolder(source, destination, verify, itemHooks)
-                                             : ShareCopier::copy(source, destination, verify, itemHooks))
-            : folder               ? ChunkedCopier::copyFolder(source, destination, verify, itemHooks)
-                                   : ChunkedCopier::copy(source, destination, verify, itemHooks);
-        if (!copied)
-            return ItemOutcome{copied.error(), {}};
+        // A later name of a file copied earlier in this operation becomes a name of that copy.
+        const bool mayLink = links && !folder && !copier && !throughGio;
+        std::expected<std::optional<ChunkedCopier::Result>, CopyError> linked = std::optional<ChunkedCopier::Result>();
+        if (mayLink)
+            linked = links->link(source, destination, itemHooks);
+        if (!linked)
+            return ItemOutcome{linked.error(), {}};
+        const auto copied = *linked ? std::expected<ChunkedCopier::Result, CopyError>(std::move(**linked))
+            : copier                ? copier(source, destination, folder, verify, itemHooks)
+            : throughGio            ? (folder ? ShareCopier::copyFolder(source, destination, verify, itemHooks)
+                                              : ShareCopier::copy(source, destination, verify, itemHooks))
+            : folder                ? ChunkedCopier::copyFolder(source, destination, verify, itemHooks)
+                                    : ChunkedCopier::copy(source, destination, verify, itemHooks);
+        if (!copied) {
+            ItemOutcome failed{copied.error(), {}};
+            failed.verified = verify;
+            return failed;
+        }
+        if (mayLink)
+            links->remember(source, copied->landedAt);
         // The copier flushed the data; the new name is durable only once its folder is. A move
         // whose copy may not survive a crash keeps its source.
         const bool durable = flushFolder(platform::deletingLastPathComponent(copied->landedAt));
@@ -346,7 +370,47 @@ struct ItemJob {
             removeCopiedSource(source, copied->landedAt, copied->copied);
         if (journal && move)
             InterruptedTransfers::noteTransferLine(*journal, {{QStringLiteral("item"), index}, {QStringLiteral("done"), true}});
-        return ItemOutcome{std::nullopt, copied->landedAt};
+        ItemOutcome done{std::nullopt, copied->landedAt};
+        done.verified = verify;
+        // A copier that lists nothing still read back the one file it copied.
+        done.filesVerified = verify ? (copied->copied.empty() && !folder ? 1 : filesIn(copied->copied)) : 0;
+        return done;
+    }
+};
+
+/// What the items of one operation that were read back came to.
+struct VerifiedCount {
+    bool any = false;
+    int files = 0;    ///< files handled: those read back, and each item that failed
+    int verified = 0; ///< files read back that matched
+
+    void add(const ItemOutcome &outcome)
+    {
+        if (!outcome.verified || (outcome.error && outcome.error->isCancelled()))
+            return;
+        any = true;
+        verified += outcome.filesVerified;
+        files += outcome.error ? 1 : outcome.filesVerified;
+    }
+
+    /// The receipt of the operation's verified copies; none when nothing was read back.
+    std::optional<ActivityReceipt> receipt(const FileTransferOperation &operation, const QDateTime &finished) const
+    {
+        // Nothing handled (every copy read back was cancelled first): nothing to vouch for.
+        if (!any || files < 1 || operation.items.isEmpty())
+            return std::nullopt;
+        ActivityReceipt made;
+        // The folder the copies came from, by its name as a card goes by its own.
+        const QString from = platform::urlPath(operation.items.first().source.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+        const QString fromName = platform::lastPathComponent(from);
+        made.source = fromName.isEmpty() ? from : fromName;
+        made.files = files;
+        made.verified = verified;
+        made.destinations = {platform::urlPath(operation.destinationFolder)};
+        made.checksum = QStringLiteral("SHA-256");
+        made.started = operation.startedAt.value_or(finished);
+        made.finished = finished;
+        return made;
     }
 };
 
@@ -482,6 +546,8 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
         : nullptr;
 
     bool firstItem = true;
+    const auto links = std::make_shared<PasteLinks>();
+    VerifiedCount verified;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const int index = int(i);
         // A cancel between items is seen here; an operation no longer listed goes on from the
@@ -503,7 +569,7 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
                                     : CopyError::destinationUnwritable(item.destination.toString());
         } else {
             const ItemJob job{*source, *destination, item.source, move, CopyVerification::current(), m_copier, hooks,
-                              std::exchange(firstItem, false), journal, index};
+                              std::exchange(firstItem, false), links, journal, index};
             QFuture<ItemOutcome> future = platform::ThreadPools::run(self->worker(), job);
             outcome = co_await future;
             if (!self)
@@ -513,6 +579,7 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
         // The bytes of this item land on it, not on the next one.
         self->flushPendingBytes();
         counts->verified.store(0, std::memory_order_relaxed);
+        verified.add(outcome);
         if (!outcome.error) {
             if (outcome.landedAt != *destination)
                 self->setItemDestination(operationID, index, platform::fileUrl(outcome.landedAt));
@@ -527,7 +594,10 @@ QCoro::Task<> FileTransferService::run(QUuid operationID)
         }
     }
     self->flushPendingBytes();
-    self->advance(operationID);
+    // A copy that was read back says so in its history entry, with its receipt.
+    const FileTransferOperation *ended = self->operation(operationID);
+    // setReceipt() also advances the operation, which records its entry.
+    self->setReceipt(ended && !ended->receipt ? verified.receipt(*ended, self->now()) : std::nullopt, operationID);
     // Its entry is on its way to the history: the journal goes once this process's writes are in.
     InterruptedTransfers::finishOnceRecorded(journal);
 }

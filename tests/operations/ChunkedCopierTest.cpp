@@ -726,7 +726,7 @@ TEST(ChunkedCopier, aFolderThatAnotherUserCannotWriteIsNamed)
                                                {{QStringLiteral("WF_COPY_SOURCE"), source},
                                                 {QStringLiteral("WF_COPY_DESTINATION"), destination}});
     EXPECT_EQ(outcomeOf(child.out), QByteArray::number(int(CopyError::Kind::destinationUnwritable)) + " Couldn’t write to "
-                                        + destination.toUtf8()) << child.err.toStdString();
+                                        + destination.toUtf8() + ": Permission denied") << child.err.toStdString();
     EXPECT_TRUE(entries(locked).isEmpty());
 }
 
@@ -807,6 +807,35 @@ TEST(ChunkedCopier, entriesThatCannotBeMadeFailTheCopyAndASparseFileFitsASmallDi
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small tmpfs";
     if (const QString why = runWithPrivateMounts(QStringLiteral("ChunkedCopierPrivateMounts.DISABLED_entriesThatCannotBeMadeFailTheCopy")); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+}
+
+// Run by the test below in a mount namespace of its own.
+TEST(ChunkedCopierPrivateMounts, DISABLED_aCopyOntoADiskThatCanOnlyBeReadSaysSo)
+{
+    TempTree tree;
+    const QString source = tree.file(QStringLiteral("a.txt"), "bytes");
+    tree.file(QStringLiteral("folder/b.txt"), "more");
+    const QString readOnly = tree.dir(QStringLiteral("ro"));
+    ASSERT_TRUE(mountTmpfs(readOnly, QStringLiteral("ro,size=1m")));
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        const QString destination = readOnly + (folder ? QStringLiteral("/folder") : QStringLiteral("/a.txt"));
+        const auto result = folder ? ChunkedCopier::copyFolder(tree(QStringLiteral("folder")), destination, false, {})
+                                   : ChunkedCopier::copy(source, destination, false, {});
+        ASSERT_FALSE(result);
+        const QString text = result.error().description();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Couldn’t write to ") + readOnly)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(": the disk can only be read"))) << text.toStdString();
+    }
+    run(QStringLiteral("umount"), {readOnly});
+}
+
+TEST(ChunkedCopier, aCopyOntoADiskThatCanOnlyBeReadSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a read-only tmpfs";
+    if (const QString why = runWithPrivateMounts(QStringLiteral("ChunkedCopierPrivateMounts.DISABLED_aCopyOntoADiskThatCanOnlyBeReadSaysSo")); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
 }
 

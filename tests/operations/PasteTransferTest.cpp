@@ -6,6 +6,7 @@
 #include "activity/ActivityLog.h"
 #include "model/RawValue.h"
 #include "browser/IslandNotices.h"
+#include "operations/ChunkedCopier.h"
 #include "operations/CopyVerification.h"
 #include "operations/DropStaging.h"
 #include "operations/FileClipboard.h"
@@ -53,6 +54,12 @@ using wf::test::deviceOf;
 namespace {
 
 QUrl local(const QString &path) { return platform::fileUrl(path); }
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 /// Whether the file system of `folder` clones files, as `cp --reflink=always` finds.
 bool clonesFiles(const QString &folder)
@@ -311,6 +318,89 @@ TEST_F(PasteTransfer, aPasteHoldingALinkIsOneEntryAndTheLinkKeepsItsTimes)
     EXPECT_EQ(copied.st_mtim.tv_sec, source.st_mtim.tv_sec);
     EXPECT_EQ(copied.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
     EXPECT_EQ(QFileInfo(at(QStringLiteral("dest/link"))).symLinkTarget(), at(QStringLiteral("dest/a.txt")));
+    FileTransferService::setShared(&service);
+}
+
+TEST_F(PasteTransfer, twoNamesOfOneFileInAPasteArriveAsOneFileWithTwoNames)
+{
+    struct Case {
+        const char *what;
+        bool move;
+        bool elsewhere; ///< onto another file system (/dev/shm)
+        CopyVerification::Choice verification;
+    };
+    const Case cases[] = {
+        {"a copy", false, false, CopyVerification::Choice::never},
+        {"a verified copy", false, false, CopyVerification::Choice::always},
+        {"a copy to another file system", false, true, CopyVerification::Choice::never},
+        {"a move to another file system", true, true, CopyVerification::Choice::never},
+    };
+    FileTransferService copying{platform::TimeSource::system()};
+    FileTransferService::setShared(&copying);
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(c.verification));
+        const QString src = tree.dir(QStringLiteral("src%1").arg(++round));
+        QTemporaryDir shm(QStringLiteral("/dev/shm/wf-links-XXXXXX"));
+        if (c.elsewhere && (!shm.isValid() || deviceOf(shm.path()) == deviceOf(src)))
+            continue; // no other file system here
+        const QString dest = c.elsewhere ? platform::canonicalPath(shm.path()) : tree.dir(QStringLiteral("dest%1").arg(round));
+        tree.file(QStringLiteral("src%1/one.txt").arg(round), "the same bytes");
+        tree.file(QStringLiteral("src%1/other.txt").arg(round), "other bytes");
+        const QString one = src + QStringLiteral("/one.txt");
+        const QString two = src + QStringLiteral("/two.txt");
+        ASSERT_EQ(::link(one.toLocal8Bit().constData(), two.toLocal8Bit().constData()), 0);
+        // A name the paste finds taken: the second name arrives under the next free one.
+        QFile taken(dest + QStringLiteral("/two.txt"));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.write("was here");
+        taken.close();
+        struct stat before {};
+        ASSERT_EQ(::stat(one.toLocal8Bit().constData(), &before), 0);
+
+        const QList<QUrl> sources{local(one), local(src + QStringLiteral("/other.txt")), local(two)};
+        (void)finish(FileOperations::performTransfer(sources, local(dest), c.move, nullptr,
+                                                     c.move ? QStringLiteral("Move") : QStringLiteral("Copy")));
+        const QString first = dest + QStringLiteral("/one.txt");
+        const QString second = dest + QStringLiteral("/two copy.txt");
+        ASSERT_TRUE(test::waitUntil([&] {
+            return QFileInfo::exists(first) && QFileInfo::exists(second) && QFileInfo::exists(dest + QStringLiteral("/other.txt"))
+                && (!c.move || (!QFileInfo::exists(one) && !QFileInfo::exists(two)));
+        }, 60000)) << found(dest).join(u' ').toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return copying.promisedDestinations().isEmpty(); }, 60000));
+
+        struct stat a {}, b {}, old {};
+        ASSERT_EQ(::stat(first.toLocal8Bit().constData(), &a), 0);
+        ASSERT_EQ(::stat(second.toLocal8Bit().constData(), &b), 0);
+        ASSERT_EQ(::stat((dest + QStringLiteral("/two.txt")).toLocal8Bit().constData(), &old), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino) << "the two names stay one file";
+        EXPECT_EQ(a.st_nlink, nlink_t(2));
+        EXPECT_NE(old.st_ino, a.st_ino) << "what held the name is left alone";
+        EXPECT_EQ(contentsOf(dest + QStringLiteral("/two.txt")), QByteArray("was here"));
+        EXPECT_EQ(contentsOf(second), QByteArray("the same bytes"));
+        if (!c.move) {
+            EXPECT_NE(a.st_ino, before.st_ino) << "a copy is a file of its own, not the source's";
+            EXPECT_EQ(contentsOf(two), QByteArray("the same bytes"));
+        }
+        EXPECT_EQ(found(dest).filter(QString::fromLatin1(ChunkedCopier::kPartialPrefix)), QStringList());
+
+        // A copy that was read back keeps its receipt in its entry; one that was not has none.
+        ASSERT_TRUE(test::waitUntil([&] { return !ActivityLog::entries().isEmpty(); }, 60000));
+        const QList<ActivityEntry> entries = ActivityLog::entries();
+        ASSERT_EQ(entries.size(), 1);
+        if (c.verification == CopyVerification::Choice::always) {
+            ASSERT_TRUE(entries[0].receipt);
+            EXPECT_EQ(entries[0].receipt->files, 3);
+            EXPECT_EQ(entries[0].receipt->verified, 3);
+            EXPECT_EQ(entries[0].receipt->checksum, std::optional<QString>(QStringLiteral("SHA-256")));
+            EXPECT_EQ(entries[0].receipt->destinations, QStringList{dest});
+            EXPECT_EQ(entries[0].receipt->source, platform::lastPathComponent(src));
+        } else {
+            EXPECT_FALSE(entries[0].receipt);
+        }
+        ActivityLog::clearEntries();
+    }
     FileTransferService::setShared(&service);
 }
 

@@ -598,6 +598,38 @@ TEST_F(TransferRunner, aReadErrorFailsTheItemAndTheNextOneRuns)
     EXPECT_EQ(listed(folder).size(), 3) << "the failed move keeps its source";
 }
 
+TEST_F(TransferRunner, aCopyReadBackKeepsAReceiptCountingTheFilesInsideItsFolders)
+{
+    TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("src/folder"));
+    tree.file(QStringLiteral("src/folder/a.txt"), "a");
+    tree.file(QStringLiteral("src/folder/inner/b.txt"), "b");
+    tree.symlink(QStringLiteral("src/folder/link"), QStringLiteral("a.txt"));
+    const QString file = tree.file(QStringLiteral("src/c.txt"), "c");
+    for (const CopyVerification::Choice choice : {CopyVerification::Choice::always, CopyVerification::Choice::never}) {
+        const bool readBack = choice == CopyVerification::Choice::always;
+        SCOPED_TRACE(readBack ? "read back" : "not read back");
+        const QString destination = tree.dir(readBack ? QStringLiteral("checked") : QStringLiteral("plain"));
+        setVerification(choice);
+        const QUuid id = start(FileTransferKind::copy, {folder, file}, destination);
+        ASSERT_TRUE(finish(id));
+        EXPECT_EQ(statuses(id), (QList<ItemStatus>{ItemStatus::completed, ItemStatus::completed}));
+        const std::optional<ActivityReceipt> receipt = service.operation(id)->receipt;
+        if (!readBack) {
+            EXPECT_FALSE(receipt);
+            continue;
+        }
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->files, 3) << "the files, not the folders or the link";
+        EXPECT_EQ(receipt->verified, 3);
+        EXPECT_EQ(receipt->checksum, std::optional<QString>(QStringLiteral("SHA-256")));
+        EXPECT_EQ(receipt->destinations, QStringList{destination});
+        EXPECT_EQ(receipt->source, QStringLiteral("src"));
+        EXPECT_FALSE(receipt->safeToFormat) << "no card to format";
+        EXPECT_LE(receipt->started, receipt->finished);
+    }
+}
+
 TEST_F(TransferRunner, aVerificationMismatchInAMoveKeepsTheSourceByteForByte)
 {
     TempTree tree;
@@ -612,6 +644,10 @@ TEST_F(TransferRunner, aVerificationMismatchInAMoveKeepsTheSourceByteForByte)
     ASSERT_TRUE(finish(id));
     EXPECT_EQ(item(id, 0).status, ItemStatus::failed);
     EXPECT_EQ(item(id, 0).error, CopyError::verificationFailed(QStringLiteral("data.bin")).description());
+    const std::optional<ActivityReceipt> receipt = service.operation(id)->receipt;
+    ASSERT_TRUE(receipt) << "a copy read back and found wrong is on its receipt";
+    EXPECT_EQ(receipt->files, 1);
+    EXPECT_EQ(receipt->verified, 0);
     EXPECT_EQ(listed(destination), QStringList());
     QFile kept(source);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

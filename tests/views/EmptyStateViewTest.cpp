@@ -1,6 +1,7 @@
 // The empty-folder view: its shortcut rows and their chips, the paste row against the
 // clipboard, drops (always copies) and right clicks.
 
+#include "support/ChildTest.h"
 #include "support/TestSupport.h"
 
 #include "browser/BrowserState.h"
@@ -22,8 +23,12 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wf;
 using namespace wf::test;
@@ -231,4 +236,52 @@ TEST(EmptyStateViewTest, RightClicksOpenTheFolderMenuAndLeftClicksOnTheBackgroun
     EXPECT_EQ(empty.newFolders, 0);
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(empty.newFolders, 1);
+}
+
+namespace {
+
+/// Shows the empty view of `folder` and checks that it offers nothing to add, says `why`, and
+/// takes no drop.
+void expectNothingOffered(const QString &folder, const QString &why)
+{
+    EmptyView empty(folder);
+    ASSERT_TRUE(waitUntil([&] { return !empty.view.acceptsNewItems(); }, 30000));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(empty.row(i)->isVisible()) << "row " << i;
+    const QList<QLabel *> labels = empty.view.findChildren<QLabel *>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [&](const QLabel *label) { return label->text() == why; }));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&empty.view, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    empty.view.grab().save(QStringLiteral("/tmp/wf-empty-view-refusing.png"));
+}
+
+} // namespace
+
+// Run by the test below in a mount namespace of its own.
+TEST(EmptyStateViewMounts, DISABLED_aDiskThatCanOnlyBeReadOffersNothingToAdd)
+{
+    TempTree tree;
+    const QString readOnly = tree.dir(QStringLiteral("ro"));
+    ASSERT_TRUE(mountTmpfs(readOnly, QStringLiteral("ro,size=1m")));
+    expectNothingOffered(readOnly, QStringLiteral("Nothing can be added here: the disk can only be read."));
+    run(QStringLiteral("umount"), {readOnly});
+}
+
+TEST(EmptyStateViewTest, AFolderNothingCanBeAddedToOffersNothingToAdd)
+{
+    if (::geteuid() == 0) {
+        if (const QString why = runWithPrivateMounts(QStringLiteral("EmptyStateViewMounts.DISABLED_aDiskThatCanOnlyBeReadOffersNothingToAdd"));
+            !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        return;
+    }
+    // Without root: a folder this user may not write.
+    TempTree tree;
+    const QString locked = tree.dir(QStringLiteral("locked"));
+    ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0555), 0);
+    expectNothingOffered(locked, QStringLiteral("Nothing can be added here: you don’t have permission to add items to this folder."));
+    ::chmod(locked.toLocal8Bit().constData(), 0755);
 }

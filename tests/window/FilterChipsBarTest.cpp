@@ -303,6 +303,28 @@ TEST_F(FilterChipsBarTest, TheInlineRowIsNarrowBelow700)
     EXPECT_FALSE(regular.bar->largeFilesChip()->iconOnly());
 }
 
+TEST_F(FilterChipsBarTest, TheRegularRowGivesTheKindsTheLargeFilesTitlesRoom)
+{
+    defaults.setBool(kCompactHeader, false);
+    RecordingPane pane(local(tree.dir(QStringLiteral("kinds"))));
+    pane.setHasLargeFiles(true);
+    pane.setAvailableFilters({KindFilter::all, KindFilter::folders, KindFilter::images, KindFilter::documents, KindFilter::code});
+    // A pane of a wide window, one of six panes, one so narrow that even the icon leaves the
+    // kinds to scroll.
+    for (const auto &[width, iconOnly] : {std::pair{900, false}, std::pair{420, true}, std::pair{200, true}}) {
+        SCOPED_TRACE(width);
+        HostedBar hosted(&pane, PaneChrome::full, width);
+        ASSERT_EQ(hosted.bar->chipsLayout(), Layout::regular);
+        ASSERT_TRUE(hosted.bar->largeFilesChip());
+        ASSERT_TRUE(hosted.bar->segments());
+        EXPECT_EQ(hosted.bar->largeFilesChip()->iconOnly(), iconOnly);
+        EXPECT_EQ(hosted.bar->largeFilesChip()->accessibleName(), QStringLiteral("Large files"));
+        // Wide again, the title comes back.
+        hosted.host.resize(900, 200);
+        ASSERT_TRUE(waitUntil([&] { return !hosted.bar->largeFilesChip()->iconOnly(); }));
+    }
+}
+
 TEST_F(FilterChipsBarTest, TheInlineRowMeasuresTheTrashWhenItsCountChanges)
 {
     if (!hasProgram(QStringLiteral("trash-put")))

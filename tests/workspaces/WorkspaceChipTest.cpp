@@ -49,6 +49,15 @@ Workspace workspace(const QString &id, const QStringList &urls)
     return w;
 }
 
+/// The width the menu takes to show every line whole: its own at the least.
+int widthForAllLines(const WorkspaceMenu &menu)
+{
+    int wide = WorkspaceMenu::kWidth;
+    for (const WorkspaceMenuRow *row : menu.rows())
+        wide = std::max(wide, row->widthShowingAll());
+    return wide;
+}
+
 QStringList titles(const WorkspaceMenu &menu)
 {
     QStringList all;
@@ -178,7 +187,7 @@ TEST_F(WorkspaceChipTest, TheNewWindowButtonShowsOnlyUnderThePointerOrTheHighlig
     EXPECT_FALSE(other->newWindowButton());
     QCoreApplication::sendEvent(own, &enter);
     EXPECT_FALSE(own->newWindowButton()) << "the window's own workspace";
-    EXPECT_EQ(menu.width(), WorkspaceMenu::kWidth);
+    EXPECT_EQ(menu.width(), widthForAllLines(menu)) << "no line cut";
 
     // The keyboard's highlight stands for the pointer.
     QCoreApplication::sendEvent(own, &leave);
@@ -286,6 +295,44 @@ TEST_F(WorkspaceChipTest, ReturnAndSpaceOpenTheMenuAsAClickDoes)
     }
 }
 
+TEST_F(WorkspaceChipTest, TheMenuIsAsWideAsItsLongestLineWithinTheScreen)
+{
+    const QString a = tree.dir(QStringLiteral("a"));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect room = screen->availableGeometry();
+    struct Case {
+        const char *what;
+        QString name;
+        bool whole; ///< every line fits
+    };
+    const Case cases[] = {
+        {"a long name", QStringLiteral("Quarterly Reports and Their Many Appendices"), true},
+        {"a name longer than the screen", QString(400, u'W'), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace named = workspace("A", {saved(a)});
+        named.name = c.name;
+        WorkspacesService::shared().setWorkspaces({named, workspace("B", {saved(a)})});
+        AppState app(platform::fileUrl(a));
+        QWidget host;
+        host.setGeometry(QRect(room.topLeft() + QPoint(room.width() - 300, 40), QSize(300, 40)));
+        auto *chip = new WorkspaceChip(&app, &host);
+        chip->move(300 - chip->width() - 4, 8);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        chip->openMenu();
+        ASSERT_TRUE(chip->menu());
+        const QRect frame = chip->menu()->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GE(frame.width(), WorkspaceMenu::kWidth);
+        EXPECT_EQ(frame.width() == widthForAllLines(*chip->menu()), c.whole);
+        chip->closeMenu();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(WorkspaceChipTest, TheMenuOpensInsideTheScreensAvailableArea)
 {
     const QString a = tree.dir(QStringLiteral("a"));
@@ -315,7 +362,7 @@ TEST_F(WorkspaceChipTest, TheMenuOpensInsideTheScreensAvailableArea)
         ASSERT_TRUE(chip->menu());
         const QRect frame = chip->menu()->frameGeometry();
         EXPECT_TRUE(room.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        EXPECT_EQ(frame.width(), WorkspaceMenu::kWidth) << "cut by nothing";
+        EXPECT_EQ(frame.width(), widthForAllLines(*chip->menu())) << "cut by nothing";
         chip->closeMenu();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -7,6 +7,7 @@
 #include "activity/widgets/ActivityCopyablePath.h"
 #include "activity/widgets/ActivityInspectorParts.h"
 #include "activity/widgets/ActivityTextLabel.h"
+#include "activity/widgets/ActivityTitleElision.h"
 #include "platform/ByteCountFormatter.h"
 #include "platform/Paths.h"
 #include "ui/widgets/ControlFont.h"
@@ -247,7 +248,7 @@ protected:
         const int summaryWidth = std::max(0, width() - left - timeWidth - 6);
         painter.setPen(ActivityColors::text());
         painter.drawText(QRect(left, 0, summaryWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(m_summary, Qt::ElideRight, summaryWidth));
+                         activityTitleElided(m_summary, QFontMetricsF(font()), summaryWidth));
         painter.setPen(ActivityColors::secondary());
         painter.drawText(QRect(width() - timeWidth, 0, timeWidth, height()), Qt::AlignRight | Qt::AlignVCenter, m_time);
     }

@@ -3,6 +3,7 @@
 #include "activity/ActivityPlaceTexts.h"
 #include "activity/ActivityRowValues.h"
 #include "activity/widgets/ActivityColors.h"
+#include "activity/widgets/ActivityTitleElision.h"
 #include "model/SystemColors.h"
 #include "platform/Paths.h"
 #include "ui/widgets/ControlFont.h"
@@ -65,7 +66,7 @@ public:
         return each;
     }
 
-    /// `text` cut at its end to fit `width`, remembered for that width.
+    /// `text` cut by whole parts to fit `width`, remembered for that width.
     const QString &elided(Slot slot, const QString &text, const QFont &font, qreal width)
     {
         Cut &cut = m_cuts.at(slot);
@@ -73,7 +74,7 @@ public:
             cut.text = text;
             cut.font = font;
             cut.width = width;
-            cut.result = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+            cut.result = activityTitleElided(text, QFontMetricsF(font), width);
             cut.ready = true;
         }
         return cut.result;
@@ -562,7 +563,7 @@ void ActivityEntryRowPainter::paint(QPainter &painter, const QRect &rect, const 
         }
     }
     if (!inline_) {
-        // A plain summary, or one too long for its folder inline: cut at its end.
+        // A plain summary, or one too long for its folder inline: cut by whole parts.
         drawStamp(painter, stamps.stamp(Stamps::whole, stamps.elided(Stamps::whole, c.summary, font, g.title.width()), font), g.title);
     }
     if (c.chip)

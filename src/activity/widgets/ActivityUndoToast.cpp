@@ -2,6 +2,7 @@
 
 #include "activity/ActivityPlaceTexts.h"
 #include "activity/widgets/ActivityColors.h"
+#include "activity/widgets/ActivityTitleElision.h"
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
@@ -32,7 +33,7 @@ public:
         setFixedHeight(std::max(fontMetrics().height(), kSymbol));
         setAccessibleName(activityAccessibleText(m_text));
     }
-    QString shown() const { return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width() - kSymbol - kGap); }
+    QString shown() const { return activityTitleElided(m_text, QFontMetricsF(font()), width() - kSymbol - kGap); }
     QString symbol() const { return m_warns ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill"); }
     QSize sizeHint() const override { return {kSymbol + kGap + fontMetrics().horizontalAdvance(m_text) + 1, height()}; }
 

@@ -10,6 +10,9 @@
 #include "operations/PasteAsFile.h"
 #include "operations/PendingDrop.h"
 #include "platform/Beep.h"
+#include "platform/GuardedContinuation.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "platform/X11DirectSave.h"
 #include "operations/RemoteOperations.h"
@@ -33,6 +36,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace wf {
 
 namespace {
@@ -54,7 +61,8 @@ QColor textColor()
     return themedColor(&ThemeColors::text, SystemColors::text);
 }
 
-/// The 88 px tile: the accent in a diagonal gradient, a white folder with a plus on it.
+/// The 88 px tile: the accent in a diagonal gradient, a white folder with a plus on it, or a
+/// lock where nothing can be added.
 class EmptyTile : public QWidget
 {
 public:
@@ -63,6 +71,11 @@ public:
     {
         setFixedSize(kTileSize, kTileSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setSymbol(const QString &symbol)
+    {
+        m_symbol = symbol;
+        update();
     }
 
 protected:
@@ -77,10 +90,13 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
-        const QPixmap symbol = symbolPixmap(QStringLiteral("folder.badge.plus"), 36, Qt::white, devicePixelRatioF());
+        const QPixmap symbol = symbolPixmap(m_symbol, 36, Qt::white, devicePixelRatioF());
         const QSizeF size = symbol.deviceIndependentSize();
         painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
     }
+
+private:
+    QString m_symbol = QStringLiteral("folder.badge.plus");
 };
 
 /// One shortcut row: its key chips, then its title, on a faint rounded plate; drawn at 0.45
@@ -248,6 +264,16 @@ QCoro::Task<> copyEntriesInto(QUrl folder, QPointer<BrowserState> state, QList<Q
         state->reload();
 }
 
+/// Why nothing can be added to the local folder `path`: EROFS for a disk mounted read-only,
+/// EACCES for a folder this user may not write; 0 when items can be added. Blocks on the disk.
+int refusalOf(const QString &path)
+{
+    const std::optional<QByteArray> bytes = platform::nativePath(path);
+    if (!bytes || ::access(bytes->constData(), W_OK | X_OK) == 0)
+        return 0;
+    return errno == EROFS || errno == EACCES || errno == EPERM ? errno : 0;
+}
+
 } // namespace
 
 EmptyStateView::EmptyStateView(const QUrl &folderURL, std::function<void()> onNewFolder, BrowserState *state,
@@ -265,7 +291,8 @@ EmptyStateView::EmptyStateView(const QUrl &folderURL, std::function<void()> onNe
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(18);
     layout->addStretch(1);
-    layout->addWidget(new EmptyTile(this), 0, Qt::AlignHCenter);
+    m_tile = new EmptyTile(this);
+    layout->addWidget(m_tile, 0, Qt::AlignHCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -277,6 +304,7 @@ EmptyStateView::EmptyStateView(const QUrl &folderURL, std::function<void()> onNe
     title->setFont(titleFont);
     //: Empty-folder view: the line under the headline
     auto *subtitle = new QLabel(tr("Get started with a shortcut."), this);
+    m_subtitle = subtitle;
     QFont subtitleFont = subtitle->font();
     subtitleFont.setPixelSize(13);
     subtitle->setFont(subtitleFont);
@@ -326,6 +354,29 @@ EmptyStateView::EmptyStateView(const QUrl &folderURL, std::function<void()> onNe
     if (m_clipboard)
         connect(m_clipboard, &FileClipboard::changed, this, &EmptyStateView::refreshRows);
     refreshRows();
+
+    // A folder nothing can be added to offers no way to add something; its listing was just
+    // read, yet the question still goes to the disk, off the GUI thread.
+    if (const std::optional<QString> path = platform::localPath(m_folderURL)) {
+        platform::whenFinished(platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
+                                                          [folder = *path] { return refusalOf(folder); }),
+                               this, [this](int refusal) { setRefusal(refusal); });
+    }
+}
+
+void EmptyStateView::setRefusal(int code)
+{
+    if (code == 0)
+        return;
+    m_acceptsNewItems = false;
+    static_cast<EmptyTile *>(m_tile)->setSymbol(QStringLiteral("lock.fill"));
+    for (QAbstractButton *row : std::as_const(m_rows))
+        row->hide();
+    m_subtitle->setText(code == EROFS
+                            //: Empty-folder view, in place of its shortcuts: the folder is on a disk mounted read-only
+                            ? tr("Nothing can be added here: the disk can only be read.")
+                            //: Empty-folder view, in place of its shortcuts: this user may not write the folder
+                            : tr("Nothing can be added here: you don’t have permission to add items to this folder."));
 }
 
 QStringList EmptyStateView::chipTexts(CommandID command)
@@ -406,7 +457,7 @@ void EmptyStateView::setDropTargeted(bool targeted)
 void EmptyStateView::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    if (!data || (!data->hasUrls() && ArchiveEntryPromise::entryURLs(*data).isEmpty())) {
+    if (!m_acceptsNewItems || !data || (!data->hasUrls() && ArchiveEntryPromise::entryURLs(*data).isEmpty())) {
         event->ignore();
         return;
     }

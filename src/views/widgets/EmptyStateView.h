@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 class QMimeData;
 
 namespace wf {
@@ -19,7 +20,8 @@ class BrowserState;
 /// What an empty ordinary folder shows: a tile, two lines of text and three shortcut rows (New
 /// folder, Paste from clipboard, New file from template) with the keys bound to them. Files
 /// dropped anywhere on it are copied into the folder; a right click anywhere opens the
-/// folder's context menu. GUI thread.
+/// folder's context menu. A folder nothing can be added to (a disk mounted read-only, a folder
+/// this user may not write) shows why instead of the rows, and takes no drops. GUI thread.
 class EmptyStateView : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public:
     /// file.
     bool canPaste() const;
 
+    /// Whether the view offers ways to add items: false once the folder was found to refuse them.
+    bool acceptsNewItems() const { return m_acceptsNewItems; }
+
     /// Pastes into the folder: to or from a server through the remote operations; files on the
     /// clipboard through FileOperations::paste() and a reload; else the clipboard's text or
     /// image as a new file (a beep when there is none).
@@ -65,6 +70,8 @@ protected:
 private:
     void setDropTargeted(bool targeted);
     void refreshRows();
+    /// Takes the rows away when `code` (EROFS, EACCES) says nothing can be added.
+    void setRefusal(int code);
 
     QUrl m_folderURL;
     std::function<void()> m_onNewFolder;
@@ -73,6 +80,9 @@ private:
     std::function<void()> m_onShowFolderContextMenu;
     bool m_isDropTargeted = false;
     QList<QAbstractButton *> m_rows;
+    QWidget *m_tile = nullptr;
+    QLabel *m_subtitle = nullptr;
+    bool m_acceptsNewItems = true;
 };
 
 } // namespace wf

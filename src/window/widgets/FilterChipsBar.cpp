@@ -198,6 +198,7 @@ QWidget *FilterChipsBar::makeRegular(const Shape &shape)
     else
         row->addStretch(1);
     addChips(row, shape, false, body);
+    m_largeFilesFullWidth = m_largeFiles ? m_largeFiles->sizeHint().width() : 0;
     return body;
 }
 
@@ -278,7 +279,31 @@ void FilterChipsBar::rebuild(const Shape &shape)
         layout()->addWidget(m_body);
         m_body->show();
     }
+    fitLargeFilesChip();
     updateGeometry();
+}
+
+void FilterChipsBar::fitLargeFilesChip()
+{
+    if (m_content.layout != Layout::regular || !m_largeFiles || !m_body || m_largeFilesFullWidth <= 0)
+        return;
+    auto *row = qobject_cast<QBoxLayout *>(m_body->layout());
+    if (!row)
+        return;
+    const QMargins margins = row->contentsMargins();
+    // What the row holds at its widest: every kind whole, every chip with its title.
+    int needed = margins.left() + margins.right();
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget *widget = row->itemAt(i)->widget();
+        if (!widget)
+            continue;
+        const auto *strip = qobject_cast<const QScrollArea *>(widget);
+        const int wide = widget == m_largeFiles    ? m_largeFilesFullWidth
+            : strip && strip->widget()             ? strip->widget()->sizeHint().width()
+                                                   : widget->sizeHint().width();
+        needed += wide + (i > 0 ? row->spacing() : 0);
+    }
+    m_largeFiles->setIconOnly(needed > width());
 }
 
 void FilterChipsBar::applyNarrow()
@@ -319,6 +344,7 @@ void FilterChipsBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyNarrow();
+    fitLargeFilesChip();
 }
 
 } // namespace wf

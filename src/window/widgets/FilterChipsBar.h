@@ -99,6 +99,9 @@ private:
     void keepSelectionOffered(const QList<KindFilter> &offered);
     void choose(KindFilter filter);
     void applyNarrow();
+    /// In the regular row, the Large files chip shows its icon alone while the kinds would not
+    /// fit beside it whole.
+    void fitLargeFilesChip();
     QWidget *makeSegments(const QList<KindFilter> &offered, bool compact, QWidget *parent);
     QWidget *makeRegular(const Shape &shape);
     QWidget *makeInline(const Shape &shape);
@@ -112,6 +115,7 @@ private:
     std::optional<Shape> m_shape;
     std::optional<QList<KindFilter>> m_offered; // the kinds offered at the last refresh
     bool m_narrow = false;
+    int m_largeFilesFullWidth = 0; ///< the regular row's Large files chip with its title
     bool m_refreshing = false;
     TrashMeasurement m_trashMeasurement;
 

@@ -14,6 +14,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
 namespace wf {
@@ -222,8 +223,21 @@ void WorkspaceMenu::rebuild()
                 highlight(int(i));
         }
     }
+    fitWidth();
     m_column->activate();
     setFixedHeight(m_column->sizeHint().height());
+}
+
+void WorkspaceMenu::fitWidth()
+{
+    // As wide as its longest line needs, never narrower than its own width nor wider than the
+    // screen it opens on: a line is cut only where the screen has no more room.
+    int wide = kWidth;
+    for (const WorkspaceMenuRow *row : std::as_const(m_rows))
+        wide = std::max(wide, row->widthShowingAll());
+    if (const QScreen *screen = m_anchor ? m_anchor->screen() : this->screen())
+        wide = std::min(wide, std::max(kWidth, screen->availableGeometry().width() - 16));
+    setFixedWidth(wide);
 }
 
 void WorkspaceMenu::highlight(int index)
@@ -234,6 +248,7 @@ void WorkspaceMenu::highlight(int index)
 void WorkspaceMenu::popUpBelow(QWidget *anchor)
 {
     m_anchor = anchor;
+    fitWidth(); // for the screen it opens on
     adjustSize();
     placePopupUnder(this, anchor, 4, PopupAlignment::leading);
     show();

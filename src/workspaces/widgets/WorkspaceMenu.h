@@ -58,6 +58,8 @@ protected:
 
 private:
     void rebuild();
+    /// The width for its longest line, within its screen.
+    void fitWidth();
     void highlight(int index);
     void dismiss();
 

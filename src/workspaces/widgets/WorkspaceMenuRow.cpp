@@ -1,5 +1,7 @@
 #include "workspaces/widgets/WorkspaceMenuRow.h"
 
+#include <cmath>
+
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
@@ -128,6 +130,13 @@ void WorkspaceMenuRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+int WorkspaceMenuRow::widthShowingAll() const
+{
+    const double title = QFontMetricsF(controlFont(13)).horizontalAdvance(m_title);
+    const int trailing = m_checked ? kCheck + 8 : m_openInNewWindow ? kButton.width() + 8 : 0;
+    return 2 * (kOutside + kInside) + kSymbolWidth + kSpacing + trailing + int(std::ceil(title));
 }
 
 void WorkspaceMenuRow::paintEvent(QPaintEvent *)

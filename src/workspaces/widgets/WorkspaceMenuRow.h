@@ -29,6 +29,8 @@ public:
     QString symbol() const { return m_symbol; }
     bool isChecked() const { return m_checked; }
     bool hasNewWindowButton() const { return bool(m_openInNewWindow); }
+    /// The width the row needs to show its whole title.
+    int widthShowingAll() const;
     /// The "Open in New Window" button while it shows; none otherwise.
     QAbstractButton *newWindowButton() const;
     bool isHovered() const { return m_hovered || m_highlighted; }
