@@ -139,7 +139,15 @@ TEST_F(SwappedNamesThumbnails, TheTileDrawsThePictureThatHasTheNameNow)
     EXPECT_EQ(drawn(cell), QColor(Qt::blue)) << "not the memo's, the cache's or the shared folder's picture of the other file";
     EXPECT_EQ(generator->calls, 2);
 
-    // At the next start only the shared folder is left: it tells the two files apart as well.
+    // At the next start only the shared folder is left: it tells the two files apart as well,
+    // once it holds the blue picture under the name.
+    struct stat blue {};
+    ASSERT_EQ(::stat(platform::nativePath(path(QStringLiteral("a.png")))->constData(), &blue), 0);
+    const QByteArray blueKey = QByteArray("X-Wrenfold::Inode", 18) + QByteArray::number(quint64(blue.st_ino));
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(stored);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(blueKey);
+    }, 20000));
     swapNames(QStringLiteral("a.png"), QStringLiteral("b.png"));
     restart();
     auto fresh = std::make_shared<GridCellView>();
