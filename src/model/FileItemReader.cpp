@@ -369,7 +369,8 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
     const int dirfd = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0)
         return std::unexpected(PosixError::fromErrno(errno));
-    const auto entries = readEntries(dirfd, includeHidden || folder.isContainer);
+    const bool readsHidden = includeHidden || folder.isContainer;
+    const auto entries = readEntries(dirfd, readsHidden);
     if (!entries) {
         ::close(dirfd);
         return std::unexpected(PosixError::fromErrno(entries.error()));
@@ -411,13 +412,14 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
     ::close(dirfd);
     if (cancelled)
         return std::unexpected(PosixError::cancelled());
-    QHash<QString, FileIdentity> identities;
-    identities.reserve(qsizetype(names.size()));
+    QHash<QString, FileIdentity> visible;
+    QHash<QString, FileIdentity> hidden;
+    visible.reserve(qsizetype(names.size()));
     for (ListedName &listed : names) {
         if (listed.identity)
-            identities.insert(std::move(listed.name), *listed.identity);
+            (listed.name.startsWith(u'.') ? hidden : visible).insert(std::move(listed.name), *listed.identity);
     }
-    listedIdentities::recordFolder(path, std::move(identities));
+    listedIdentities::recordFolder(path, std::move(visible), readsHidden ? std::optional(std::move(hidden)) : std::nullopt);
 
     if (folder.isContainer) {
         QList<FileItem> resolved;

@@ -9,8 +9,13 @@ namespace wf::listedIdentities {
 namespace {
 
 struct Folder {
-    QHash<QString, FileIdentity> names;
+    QHash<QString, FileIdentity> visible;
+    QHash<QString, FileIdentity> hidden; ///< the names that begin with "."
     quint64 used = 0;
+
+    QHash<QString, FileIdentity> &namesLike(const QString &name) { return isHidden(name) ? hidden : visible; }
+    const QHash<QString, FileIdentity> &namesLike(const QString &name) const { return isHidden(name) ? hidden : visible; }
+    static bool isHidden(const QString &name) { return name.startsWith(u'.'); }
 };
 
 struct Table {
@@ -49,23 +54,22 @@ void dropLeastRecent(Table &state)
 
 } // namespace
 
-void recordFolder(const QString &folderPath, QHash<QString, FileIdentity> byName)
+void recordFolder(const QString &folderPath, QHash<QString, FileIdentity> visible,
+                  std::optional<QHash<QString, FileIdentity>> hidden)
 {
     const QString key = folderKey(folderPath);
     Table &state = table();
-    // The old table is let go outside the lock: a big folder's takes a while to free.
-    QHash<QString, FileIdentity> replaced;
-    {
-        std::lock_guard guard(state.lock);
-        auto it = state.folders.find(key);
-        if (it == state.folders.end()) {
-            dropLeastRecent(state);
-            it = state.folders.insert(key, Folder{});
-        }
-        replaced.swap(it->names);
-        it->names.swap(byName);
-        it->used = ++state.tick;
+    // What is replaced is let go outside the lock: a big folder's takes a while to free.
+    std::lock_guard guard(state.lock);
+    auto it = state.folders.find(key);
+    if (it == state.folders.end()) {
+        dropLeastRecent(state);
+        it = state.folders.insert(key, Folder{});
     }
+    it->visible.swap(visible);
+    if (hidden)
+        it->hidden.swap(*hidden);
+    it->used = ++state.tick;
 }
 
 void recordItem(const QString &path, std::optional<FileIdentity> identity)
@@ -84,9 +88,9 @@ void recordItem(const QString &path, std::optional<FileIdentity> identity)
         it = state.folders.insert(key, Folder{});
     }
     if (identity)
-        it->names.insert(name, *identity);
+        it->namesLike(name).insert(name, *identity);
     else
-        it->names.remove(name);
+        it->namesLike(name).remove(name);
     it->used = ++state.tick;
 }
 
@@ -102,8 +106,9 @@ std::optional<FileIdentity> of(const QUrl &url)
     const auto folder = state.folders.constFind(key);
     if (folder == state.folders.cend())
         return std::nullopt;
-    const auto found = folder->names.constFind(name);
-    if (found == folder->names.cend())
+    const QHash<QString, FileIdentity> &names = folder->namesLike(name);
+    const auto found = names.constFind(name);
+    if (found == names.cend())
         return std::nullopt;
     return *found;
 }

@@ -21,8 +21,12 @@ namespace wf::listedIdentities {
 inline constexpr int kFolders = 64;
 
 /// Replaces what is known of `folderPath`'s names (a canonical local path) with a whole
-/// listing's: names not in `byName` are no longer known there.
-void recordFolder(const QString &folderPath, QHash<QString, FileIdentity> byName);
+/// listing's: `visible` for the names that do not begin with ".", `hidden` for those that do,
+/// where the listing read them. Names the listing read and did not find are no longer known; a
+/// listing that left out the hidden names keeps what was known of them, as another pane may
+/// show them.
+void recordFolder(const QString &folderPath, QHash<QString, FileIdentity> visible,
+                  std::optional<QHash<QString, FileIdentity>> hidden);
 /// What one read of the item at `path` found; nothing forgets it (the read failed).
 void recordItem(const QString &path, std::optional<FileIdentity> identity);
 /// The identity of the file the last read found at `url`'s path; nothing when that was not

@@ -138,6 +138,25 @@ TEST_F(ListedIdentities, AGoneNameIsForgottenByTheListingAndByTheItemRead)
     EXPECT_EQ(listedIdentities::of(url(QStringLiteral("kept.txt"))), statTool(path(QStringLiteral("kept.txt"))));
 }
 
+// A pane that shows hidden files and another that does not list one folder: the second's
+// listing leaves what the first learnt of the hidden names as it was.
+TEST_F(ListedIdentities, AListingWithoutHiddenNamesKeepsWhatWasKnownOfThem)
+{
+    tree.file(QStringLiteral(".hidden"), "h");
+    tree.file(QStringLiteral("shown"), "s");
+    const QUrl folder = platform::fileUrl(platform::canonicalPath(tree.path()));
+    ASSERT_TRUE(FileItemReader::listFolderNow(folder, true, false));
+    const std::optional<FileIdentity> hidden = statTool(path(QStringLiteral(".hidden")));
+    ASSERT_EQ(listedIdentities::of(url(QStringLiteral(".hidden"))), hidden);
+    ASSERT_TRUE(FileItemReader::listFolderNow(folder, false, false));
+    EXPECT_EQ(listedIdentities::of(url(QStringLiteral(".hidden"))), hidden);
+    EXPECT_EQ(listedIdentities::of(url(QStringLiteral("shown"))), statTool(path(QStringLiteral("shown"))));
+
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral(".hidden"))));
+    ASSERT_TRUE(FileItemReader::listFolderNow(folder, true, false));
+    EXPECT_EQ(listedIdentities::of(url(QStringLiteral(".hidden"))), std::nullopt) << "a listing that read hidden names";
+}
+
 TEST_F(ListedIdentities, OnlyTheMostRecentlyReadFoldersAreKept)
 {
     for (int i = 0; i <= listedIdentities::kFolders; ++i)
