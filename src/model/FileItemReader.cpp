@@ -4,6 +4,7 @@
 
 #include "model/cloud/CloudProvidersService.h"
 #include "model/cloud/ICloudStatusService.h"
+#include "model/ListedIdentities.h"
 #include "model/MountTable.h"
 #include "platform/ContentTypes.h"
 #include "platform/ExtendedAttributes.h"
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -46,7 +48,7 @@ FileItemReader::ListingFault &listingFault()
     return fault;
 }
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 // Which values a listing reads for its children.
@@ -105,6 +107,18 @@ void fillFromStat(FileItem &item, const struct statx &st)
         item.isLocked = (st.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
     item.isHidden = item.name.startsWith(QLatin1Char('.'));
 }
+
+FileIdentity identityOf(const struct statx &st)
+{
+    return FileIdentity{quint64(makedev(st.stx_dev_major, st.stx_dev_minor)), quint64(st.stx_ino)};
+}
+
+// What a listing learnt of one entry beyond its record: its name as the disk holds it and the
+// file the name led to.
+struct ListedName {
+    QString name;
+    std::optional<FileIdentity> identity;
+};
 
 struct Folder {
     QString path;      // standardized
@@ -184,7 +198,7 @@ private:
 };
 
 FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsigned char entryType,
-                     SharedTypeNames &typeNames)
+                     SharedTypeNames &typeNames, ListedName &listed)
 {
     const std::size_t length = std::strlen(rawName);
     // The URL keeps the name's bytes, so that two names that are not UTF-8 never share one;
@@ -193,10 +207,12 @@ FileItem childRecord(const Folder &folder, int dirfd, const char *rawName, unsig
     const QString entryName = platform::pathFromNative(rawName, qsizetype(length));
     const QString name = platform::displayText(entryName);
     const ItemURL url(folder.shared, entryName);
+    listed.name = entryName;
 
     struct statx st {};
     if (::statx(dirfd, rawName, kStatxFlags, kStatxMask, &st) != 0)
         return minimalRecord(url, name, entryType == DT_DIR);
+    listed.identity = identityOf(st);
 
     FileItem item;
     item.url = url;
@@ -308,14 +324,17 @@ std::optional<FileItem> FileItemReader::fromUrl(const QUrl &url)
     const QString &path = *local;
     // Through the replaceable layer: tests count which items were read again.
     const std::expected<struct statx, int> status = platform::FileSystemCalls::shared().statx(*native, kStatxFlags, kStatxMask);
-    if (!status)
+    if (!status) {
+        listedIdentities::recordItem(path, std::nullopt);
         return std::nullopt;
+    }
     const struct statx &st = *status;
 
     FileItem item;
     item.url = url;
     item.name = platform::displayText(platform::lastPathComponent(path));
     fillFromStat(item, st);
+    listedIdentities::recordItem(path, identityOf(st));
     item.utType = contentType(item.name, st.stx_mode);
     item.tagNames = nonEmpty(platform::TagAttribute::read(*native));
 
@@ -350,7 +369,8 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
     const int dirfd = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0)
         return std::unexpected(PosixError::fromErrno(errno));
-    const auto entries = readEntries(dirfd, includeHidden || folder.isContainer);
+    const bool readsHidden = includeHidden || folder.isContainer;
+    const auto entries = readEntries(dirfd, readsHidden);
     if (!entries) {
         ::close(dirfd);
         return std::unexpected(PosixError::fromErrno(entries.error()));
@@ -362,6 +382,7 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
 
     QList<FileItem> items(qsizetype(entries->size()));
     FileItem *records = items.data();
+    std::vector<ListedName> names(entries->size());
     // Each record costs a stat: a listing of a big folder that nobody waits for any more stops
     // within a few hundred of them on each thread.
     std::atomic<bool> cancelled = false;
@@ -373,7 +394,7 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
                 return;
             }
             const Entry &entry = (*entries)[i];
-            records[i] = childRecord(folder, dirfd, entry.name.c_str(), entry.type, typeNames);
+            records[i] = childRecord(folder, dirfd, entry.name.c_str(), entry.type, typeNames, names[i]);
         }
     };
     QThreadPool *pool = platform::ThreadPools::userInitiated();
@@ -391,6 +412,14 @@ FileItemReader::Listing FileItemReader::listFolderNow(const QUrl &url, bool incl
     ::close(dirfd);
     if (cancelled)
         return std::unexpected(PosixError::cancelled());
+    QHash<QString, FileIdentity> visible;
+    QHash<QString, FileIdentity> hidden;
+    visible.reserve(qsizetype(names.size()));
+    for (ListedName &listed : names) {
+        if (listed.identity)
+            (listed.name.startsWith(u'.') ? hidden : visible).insert(std::move(listed.name), *listed.identity);
+    }
+    listedIdentities::recordFolder(path, std::move(visible), readsHidden ? std::optional(std::move(hidden)) : std::nullopt);
 
     if (folder.isContainer) {
         QList<FileItem> resolved;

@@ -26,6 +26,9 @@ namespace {
 
 WF_DEFINE_LOG(lcThumbnailStore, "thumbnails.store")
 
+// Our own key beside the standard's: other programs pass over keys they do not know.
+constexpr char kInodeKey[] = "X-Wrenfold::Inode";
+
 constexpr std::array<ThumbnailStore::Folder, 4> kFolders{{
     {"normal", 128},
     {"large", 256},
@@ -236,6 +239,10 @@ StoredFile readValid(const QString &path, const ThumbnailSubject &subject, bool 
     const QByteArray size = texts.value("Thumb::Size").trimmed();
     if (!size.isEmpty() && size.toLongLong(&ok) != subject.size)
         return {};
+    // Another program's thumbnail says nothing of the inode; ours says which file it shows.
+    const QByteArray inode = texts.value(kInodeKey).trimmed();
+    if (!inode.isEmpty() && subject.inode != 0 && inode.toULongLong(&ok) != subject.inode)
+        return {};
     if (!decode)
         return {{}, true};
     QImage image;
@@ -346,6 +353,8 @@ bool ThumbnailStore::writePng(const QString &folder, const ThumbnailSubject &sub
         if (!subject.mimeType.isEmpty())
             texts.append({"Thumb::Mimetype", subject.mimeType.toUtf8()});
     }
+    if (subject.inode != 0)
+        texts.append({kInodeKey, QByteArray::number(subject.inode)});
     texts.append({"Software", QByteArrayLiteral("Wrenfold ") + QByteArrayLiteral(WF_VERSION)});
 
     QByteArray encoded;

@@ -15,13 +15,18 @@ struct ThumbnailSubject {
     qint64 mtime = 0;  ///< modification time in whole seconds
     qint64 size = -1;  ///< bytes; -1 unknown
     QString mimeType;  ///< written into new thumbnails; may be empty
+    /// The file's inode; 0 unknown. A thumbnail of ours keeps it, so that another file given
+    /// the name with the same time and size (a swap of names) does not pass for the one before.
+    quint64 inode = 0;
 };
 
 /// The desktop's shared thumbnail folder (freedesktop Thumbnail Managing Standard), so that
 /// other programs of the account reuse what Wrenfold made and the other way round:
 /// "normal" (128 px), "large" (256), "x-large" (512) and "xx-large" (1024) under
 /// "$XDG_CACHE_HOME/thumbnails", each file named after the MD5 of the file's URI and valid only
-/// while its URI, modification time and (when written) size match the file. Failures are
+/// while its URI, modification time and (when written) size match the file, and, in those
+/// Wrenfold wrote, its inode ("X-Wrenfold::Inode": the device number is left out, as it may
+/// change from one mount to the next). Failures are
 /// remembered under "fail/wrenfold-<version>". Folders are made 0700 and files 0600.
 /// Every call reads or writes the disk: call off the GUI thread. Any thread.
 class ThumbnailStore

@@ -1,6 +1,7 @@
 #include "FileTableNameCell.h"
 
 #include "archives/ArchiveJobTracker.h"
+#include "model/ListedIdentities.h"
 #include "model/icons/FileIcons.h"
 #include "model/locations/FolderOpenTracker.h"
 #include "platform/IconThemeLookup.h"
@@ -104,9 +105,9 @@ FileTableNameCell::FileTableNameCell(QObject *parent) : QObject(parent) { }
 QString FileTableNameCell::thumbnailKey(const FileItem &item, double iconSize, int refreshToken)
 {
     const double seconds = item.modifiedDate ? double(item.modifiedDate->toMSecsSinceEpoch()) / 1000.0 : 0.0;
-    return QStringLiteral("%1#%2#%3#%4")
+    return QStringLiteral("%1#%2#%3#%4%5")
         .arg(item.url.path(), QString::number(seconds, 'f', 3), QString::number(qint64(iconSize)),
-             QString::number(refreshToken));
+             QString::number(refreshToken), listedIdentities::keyPart(item.url));
 }
 
 void FileTableNameCell::configure(const Configuration &c)

@@ -104,7 +104,8 @@ public:
     /// Empties the draft and calls the cancel callback.
     void cancelRename();
 
-    /// The thumbnail key of an item: path # modification time # icon size # refresh token.
+    /// The thumbnail key of an item: path # modification time # icon size # refresh token, then
+    /// "#device:inode" where the item reader found the file under its name.
     static QString thumbnailKey(const FileItem &item, double iconSize, int refreshToken);
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "views/GalleryPreviewCache.h"
 
+#include "model/ListedIdentities.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/ImageFile.h"
 #include "platform/MemoryPressureMonitor.h"
@@ -93,7 +94,8 @@ QString GalleryPreviewCache::key(const FileItem &item)
                                                ? std::optional<double>(item.modifiedDate->toMSecsSinceEpoch() / 1000.0)
                                                : std::nullopt;
     const qint64 size = local ? item.size.value_or(-1) : -1;
-    return item.url.path() + u'#' + ThumbnailCache::secondsText(modified) + u'#' + QString::number(size);
+    return item.url.path() + u'#' + ThumbnailCache::secondsText(modified) + u'#' + QString::number(size)
+         + (local ? listedIdentities::keyPart(item.url) : QString());
 }
 
 bool GalleryPreviewCache::isImage(const QUrl &url)

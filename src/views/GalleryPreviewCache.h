@@ -45,7 +45,8 @@ public:
 
     /// "path#mtime#size" from what the listing read (no disk access): seconds since 1970 in
     /// the shortest exact form with a point, bytes; "0.0" and "-1" when unknown, and always for
-    /// items that are not local files. Pure.
+    /// items that are not local files; for a local file then "#device:inode" where the item
+    /// reader found it under its name (listedIdentities::keyPart()).
     static QString key(const FileItem &item);
     /// Whether the URL is a local file whose name's extension has an image type. Pure.
     static bool isImage(const QUrl &url);

@@ -2,6 +2,7 @@
 
 #include "archives/ArchiveJobTracker.h"
 #include "diskspace/PackageSizeCache.h"
+#include "model/ListedIdentities.h"
 #include "model/SystemColors.h"
 #include "model/icons/FileIcons.h"
 #include "model/icons/FolderItemCountCache.h"
@@ -61,8 +62,9 @@ GridCellView::ThumbnailKey GridCellView::thumbnailKey(const FileItem &item, doub
                                                : std::nullopt;
     // The size too: a file rewritten under its old time (a copy that keeps times) is another
     // picture.
-    const QString identity =
-        item.url.path() + u'#' + ThumbnailCache::secondsText(modified) + u'#' + QString::number(item.size.value_or(-1));
+    // And which file the name led to: two of one size and date may have swapped names.
+    const QString identity = item.url.path() + u'#' + ThumbnailCache::secondsText(modified) + u'#'
+                           + QString::number(item.size.value_or(-1)) + listedIdentities::keyPart(item.url);
     return {identity, identity + u'#' + QString::number(ThumbnailCache::bucket(iconSize))};
 }
 

@@ -34,10 +34,11 @@ public:
     static GridOptions::Values &sharedOptions();
 
     struct ThumbnailKey {
-        QString identity; ///< "path#mtime#size"
+        QString identity; ///< "path#mtime#size", then "#device:inode" where that is known
         QString key;      ///< "identity#bucket"
     };
-    /// The identity of the file version and the key of the picture asked for it. Pure.
+    /// The identity of the file version (which file the item reader found under the name
+    /// among it) and the key of the picture asked for it.
     static ThumbnailKey thumbnailKey(const FileItem &item, double iconSize);
     /// The last component of the parent folder; when that is empty or "/", the host (in
     /// brackets for IPv6) of a URL that has one, else "/". Pure.

@@ -57,12 +57,14 @@ struct ThumbnailCache::Status {
     double modified = 0;       ///< seconds since 1970, with the nanoseconds
     qint64 modifiedSeconds = 0;
     qint64 size = -1;
+    quint64 device = 0;
+    quint64 inode = 0;
     bool cameraRaw = false;    ///< told from the name alone
 };
 
 size_t qHash(const ThumbnailCache::Key &key, size_t seed)
 {
-    return qHashMulti(seed, key.path, key.bucket, key.stamp);
+    return qHashMulti(seed, key.path, key.bucket, key.stamp, key.device, key.inode);
 }
 
 bool ThumbnailCache::Pending::allCancelled() const
@@ -157,7 +159,7 @@ void ThumbnailCache::removeImages()
 
 QCoro::Task<std::optional<QImage>> ThumbnailCache::deviceThumbnail(QUrl url)
 {
-    const Key key{url.toString(QUrl::FullyEncoded), 0, QStringLiteral("device")};
+    const Key key{url.toString(QUrl::FullyEncoded), 0, QStringLiteral("device"), 0, 0};
     if (std::optional<QImage> hit = cached(key))
         co_return hit;
     if (m_failed.contains(key) || url.host().isEmpty())
@@ -208,6 +210,8 @@ QCoro::Task<std::optional<QImage>> ThumbnailCache::thumbnail(QUrl url, double si
             status.modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
             status.modifiedSeconds = info.st_mtim.tv_sec;
             status.size = info.st_size;
+            status.device = quint64(info.st_dev);
+            status.inode = quint64(info.st_ino);
         }
         const QMimeType byName = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension);
         status.cameraRaw = byName.inherits(kCameraRaw);
@@ -220,7 +224,8 @@ QCoro::Task<std::optional<QImage>> ThumbnailCache::thumbnail(QUrl url, double si
         co_return std::nullopt;
     auto status = std::make_shared<const Status>(statusRead.result());
     const Key key{url.path(QUrl::FullyEncoded), bucketSize,
-                  status->readable ? stamp(status->modified, status->size) : stamp(std::nullopt, std::nullopt)};
+                  status->readable ? stamp(status->modified, status->size) : stamp(std::nullopt, std::nullopt),
+                  status->device, status->inode};
 
     if (std::optional<QImage> hit = cached(key))
         co_return hit;
@@ -261,7 +266,7 @@ QCoro::Task<QImage> ThumbnailCache::make(Key key, QUrl url, QString path, std::s
 {
     const std::weak_ptr<bool> alive = m_alive;
     const bool shared = status->readable && platform::ThumbnailStore::folderFor(pixels).has_value();
-    platform::ThumbnailSubject subject{path, platform::glibFileUri(path), status->modifiedSeconds, status->size, {}};
+    platform::ThumbnailSubject subject{path, platform::glibFileUri(path), status->modifiedSeconds, status->size, {}, status->inode};
 
     struct Found {
         QString mimeType;

@@ -40,12 +40,16 @@ class ThumbnailGenerator;
 class ThumbnailCache
 {
 public:
-    /// A thumbnail's identity: the URL's path as the URL holds it, the size bucket and the
-    /// file version ("<mtime>-<size>"); for phone items {the absolute URL, 0, "device"}.
+    /// A thumbnail's identity: the URL's path as the URL holds it, the size bucket, the file
+    /// version ("<mtime>-<size>") and which file the path led to (its device and inode: two
+    /// files of one size and date that swapped names are still two); for phone items {the
+    /// absolute URL, 0, "device"}.
     struct Key {
         QString path;
         int bucket = 0;
         QString stamp;
+        quint64 device = 0;
+        quint64 inode = 0;
         friend bool operator==(const Key &, const Key &) = default;
     };
 

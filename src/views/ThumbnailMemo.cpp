@@ -1,6 +1,7 @@
 #include "ThumbnailMemo.h"
 
 #include "model/FileItem.h"
+#include "model/ListedIdentities.h"
 #include "platform/MemoryPressureMonitor.h"
 
 #include <QtCore/QList>
@@ -135,6 +136,9 @@ QString ThumbnailMemo::key(const FileItem &item, double size)
     key += QChar(u'0' + int(fraction % 10));
     key += u'#';
     key += QString::number(item.size.value_or(-1));
+    // Two files of one size and date that swapped names keep their keys apart by which file
+    // the listing found under the name.
+    key += listedIdentities::keyPart(item.url);
     return key;
 }
 

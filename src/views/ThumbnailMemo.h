@@ -27,7 +27,9 @@ public:
     };
 
     /// path # size bucket (a multiple of 32, at least 32) # modification time # size in bytes
-    /// (-1 when unknown): a touched file or another bucket never finds an old thumbnail.
+    /// (-1 when unknown), then # device : inode where the item reader found the file under its
+    /// name: a touched file, another file under the name or another bucket never finds an old
+    /// thumbnail.
     static QString key(const FileItem &item, double size);
     /// The image for a key, marking it as just used; none on a miss.
     static std::optional<QImage> image(const QString &key);

@@ -1,5 +1,6 @@
 #include "views/ThumbnailViewState.h"
 
+#include "model/ListedIdentities.h"
 #include "model/icons/FileIcons.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -59,7 +60,7 @@ QString ThumbnailViewState::identity(const FileItem &item, bool previews)
             ? std::optional<double>(double(item.modifiedDate->toMSecsSinceEpoch()) / 1000)
             : std::nullopt;
     return item.url.path() + u'#' + QString::number(item.size.value_or(-1)) + u'#' + ThumbnailCache::secondsText(modified) + u'#'
-           + (previews ? QStringLiteral("true") : QStringLiteral("false"));
+           + (previews ? QStringLiteral("true") : QStringLiteral("false")) + listedIdentities::keyPart(item.url);
 }
 
 void ThumbnailViewState::setItem(const std::optional<FileItem> &item)

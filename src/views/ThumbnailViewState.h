@@ -36,9 +36,10 @@ public:
     /// Called whenever what paint() draws changed (a widget schedules its repaint here).
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
-    /// "path#size-in-bytes#modification-time#previews": a load runs again only when it changes,
-    /// so a rebuilt view of an unchanged file keeps its picture, and a changed file, or a switch
-    /// of "Wrenfold.settings.showImagePreviews", reloads. Pure.
+    /// "path#size-in-bytes#modification-time#previews", then "#device:inode" where the item
+    /// reader found the file under its name: a load runs again only when it changes, so a
+    /// rebuilt view of an unchanged file keeps its picture, and a changed file, another file
+    /// under the name, or a switch of "Wrenfold.settings.showImagePreviews", reloads.
     static QString identity(const FileItem &item, bool imagePreviews);
     QString identity() const { return m_identity; }
 

@@ -23,6 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace wf;
 using namespace std::chrono_literals;
 
@@ -54,6 +61,27 @@ protected:
         return pane;
     }
     QUrl url(const QString &name) const { return platform::fileUrl(platform::canonicalPath(m_tree(name))); }
+
+    /// A loaded pane of `count` items with `name` selected, and a panel on it, shown.
+    struct Shown {
+        std::unique_ptr<BrowserState> pane;
+        std::unique_ptr<PreviewPanel> panel;
+    };
+    Shown previewOf(const QString &name, int count)
+    {
+        Shown shown{loadedPane(count), nullptr};
+        shown.pane->setSelection({url(name)});
+        shown.panel = std::make_unique<PreviewPanel>(shown.pane.get());
+        shown.panel->resize(320, 700);
+        shown.panel->show();
+        return shown;
+    }
+    /// The text the panel's media area shows; empty while it shows none.
+    static QString shownText(const PreviewPanel &panel)
+    {
+        const auto *text = panel.findChild<QPlainTextEdit *>();
+        return text ? text->toPlainText() : QString();
+    }
 
     platform::MemoryDefaultsStore m_defaults;
     std::shared_ptr<platform::ManualTimeSource> m_clock = std::make_shared<platform::ManualTimeSource>();
@@ -341,16 +369,10 @@ TEST_F(PreviewPanelTest, FollowsTheFileNotTheNameWhenNamesAreSwapped)
 {
     m_tree.file("File 1.txt", "the first file");
     m_tree.file("File 2.txt", "the second, longer file");
-    const std::unique_ptr<BrowserState> pane = loadedPane(8);
-    pane->setSelection({url("File 1.txt")});
-    PreviewPanel panel(pane.get());
-    panel.resize(320, 700);
-    panel.show();
-    const auto shownText = [&] {
-        const auto *text = panel.findChild<QPlainTextEdit *>();
-        return text ? text->toPlainText() : QString();
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return shownText() == QStringLiteral("the first file"); }));
+    const Shown shown = previewOf(QStringLiteral("File 1.txt"), 8);
+    BrowserState *pane = shown.pane.get();
+    const PreviewPanel &panel = *shown.panel;
+    ASSERT_TRUE(test::waitUntil([&] { return shownText(panel) == QStringLiteral("the first file"); }));
     ASSERT_EQ(panel.shownItem()->size, 14);
 
     // Swapped through a third name, as the rename batch does; the selection stays on the name.
@@ -365,5 +387,40 @@ TEST_F(PreviewPanelTest, FollowsTheFileNotTheNameWhenNamesAreSwapped)
     pane->setSelection({url("File 1.txt")});
     EXPECT_TRUE(test::waitUntil([&] { return panel.shownItem() && panel.shownItem()->size == 23; }))
         << "the size of the file that has the name now";
-    EXPECT_TRUE(test::waitUntil([&] { return shownText() == QStringLiteral("the second, longer file"); })) << shownText().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return shownText(panel) == QStringLiteral("the second, longer file"); }))
+        << shownText(panel).toStdString();
+}
+
+// The same swap of two files of one size and one modification time: their records are alike
+// under each name, yet the preview shows the text of the file that has the name now.
+TEST_F(PreviewPanelTest, TellsTwoFilesOfOneSizeAndDateApartWhenTheySwapNames)
+{
+    m_tree.file("File 1.txt", "the first file");
+    m_tree.file("File 2.txt", "the other file");
+    const struct timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    for (const char *name : {"File 1.txt", "File 2.txt"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, platform::nativePath(m_tree(name))->constData(), times, 0), 0);
+    const Shown shown = previewOf(QStringLiteral("File 1.txt"), 8);
+    BrowserState *pane = shown.pane.get();
+    const PreviewPanel &panel = *shown.panel;
+    ASSERT_TRUE(test::waitUntil([&] { return shownText(panel) == QStringLiteral("the first file"); })) << shownText(panel).toStdString();
+    const FileItem before = *panel.shownItem();
+
+    // In one step, so that no listing in between shows either name missing.
+    ASSERT_EQ(::renameat2(AT_FDCWD, platform::nativePath(m_tree("File 1.txt"))->constData(), AT_FDCWD,
+                          platform::nativePath(m_tree("File 2.txt"))->constData(), RENAME_EXCHANGE),
+              0)
+        << std::strerror(errno);
+    pane->reload();
+    EXPECT_TRUE(test::waitUntil([&] { return shownText(panel) == QStringLiteral("the other file"); }, 20000))
+        << shownText(panel).toStdString();
+    // The facts too are the other file's (its dates of creation and of the status change).
+    const auto listed = [&] {
+        const auto found = std::ranges::find_if(pane->items(), [&](const FileItem &item) { return item.url == url("File 1.txt"); });
+        return found == pane->items().end() ? std::optional<FileItem>() : std::optional<FileItem>(*found);
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return listed() && listed() != before && panel.shownItem() == listed(); }, 20000));
+    ASSERT_TRUE(panel.shownItem());
+    EXPECT_EQ(panel.shownItem()->size, before.size) << "nothing but the file itself tells the two apart";
+    EXPECT_EQ(panel.shownItem()->modifiedDate, before.modifiedDate);
 }

@@ -6,6 +6,7 @@
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"
+#include "inspect/widgets/PreviewPanel.h"
 #include "operations/FileOperations.h"
 #include "platform/AlertService.h"
 #include "platform/Paths.h"
@@ -24,6 +25,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,16 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return finished(); }, 20000));
         return sheet;
     }
+    /// Sorts the pane by `key`; whether "n 2.txt" then came first of its two items.
+    bool sortWithSecondFirst(SortKey key, bool ascending)
+    {
+        pane->setSortKey(key);
+        pane->setSortAscending(ascending);
+        pane->reload();
+        return waitUntil([&] {
+            return !pane->isLoading() && pane->filteredItems().size() == 2 && pane->filteredItems().at(0).name == u"n 2.txt";
+        }, 20000);
+    }
     platform::UndoManager &undo() const { return app->undoManager(); }
     bool finished() const
     {
@@ -192,10 +204,7 @@ TEST_F(BatchRenameSheetRenames, ARenumberingThatSwapsNamesRenamesAndUndoSwapsBac
     };
     age("n 2.txt", 1'000'000'000);
     age("n 1.txt", 1'500'000'000);
-    pane->setSortKey(SortKey::modified);
-    pane->setSortAscending(true);
-    pane->reload();
-    ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->filteredItems().size() == 2 && pane->filteredItems().at(0).name == u"n 2.txt"; }, 20000));
+    ASSERT_TRUE(sortWithSecondFirst(SortKey::modified, true));
     BatchRenameSheet *sheet = renameAll();
     ASSERT_TRUE(sheet);
     pickMode(sheet, Mode::sequence);
@@ -212,6 +221,49 @@ TEST_F(BatchRenameSheetRenames, ARenumberingThatSwapsNamesRenamesAndUndoSwapsBac
     undo().undo();
     ASSERT_TRUE(waitUntil([&] { return contents(QStringLiteral("n 1.txt")) == u"n 1.txt"; }, 20000));
     EXPECT_EQ(contents(QStringLiteral("n 2.txt")), QStringLiteral("n 2.txt"));
+}
+
+// The same swap of two files of one size and one date, with the side preview on one of the
+// names: it shows the file that has the name now, its text and its facts, though its record
+// reads as the other's did.
+TEST_F(BatchRenameSheetRenames, APreviewOnASwappedNameShowsTheFileThatHasItNow)
+{
+    open({QStringLiteral("n 1.txt"), QStringLiteral("n 2.txt")});
+    for (const char *name : {"n 1.txt", "n 2.txt"}) {
+        const timespec times[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder + u'/' + QString::fromLatin1(name)).constData(), times, 0), 0);
+    }
+    // Names falling, so that numbering gives each the other's name.
+    ASSERT_TRUE(sortWithSecondFirst(SortKey::name, false));
+    BatchRenameSheet *sheet = renameAll();
+    ASSERT_TRUE(sheet);
+    PreviewPanel preview(pane);
+    preview.resize(320, 700);
+    preview.show();
+    const auto shownText = [&] {
+        const auto *text = preview.findChild<QPlainTextEdit *>();
+        return text ? text->toPlainText() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownText() == u"n 2.txt"; }, 20000)) << "the first selected: " << shownText().toStdString();
+    const FileItem before = *preview.shownItem();
+
+    pickMode(sheet, Mode::sequence);
+    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("batchRename.baseName")), QStringLiteral("n"));
+    sheet->findChild<QSpinBox *>(QStringLiteral("batchRename.digits"))->setValue(1);
+    ASSERT_EQ(sheet->changedCount(), 2);
+    pressReturn(sheet);
+    ASSERT_TRUE(waitUntil([&] { return finished(); }, 20000));
+    ASSERT_EQ(contents(QStringLiteral("n 2.txt")), QStringLiteral("n 1.txt"));
+
+    EXPECT_TRUE(waitUntil([&] { return shownText() == u"n 1.txt"; }, 20000)) << shownText().toStdString();
+    const auto listed = [&] {
+        const auto found = std::ranges::find_if(pane->items(), [](const FileItem &item) { return item.name == u"n 2.txt"; });
+        return found == pane->items().end() ? std::optional<FileItem>() : std::optional<FileItem>(*found);
+    };
+    EXPECT_TRUE(waitUntil([&] { return listed() && listed() != before && preview.shownItem() == listed(); }, 20000))
+        << "the facts of the file that has the name now";
+    EXPECT_EQ(preview.shownItem()->size, before.size);
+    EXPECT_EQ(preview.shownItem()->modifiedDate, before.modifiedDate);
 }
 
 TEST_F(BatchRenameSheetRenames, ABatchCutShortAsksAndRevertsOrKeeps)

@@ -196,6 +196,39 @@ TEST_F(UndonePassesStay, TheItemsAreLeftAloneForThirtyDaysAtMost)
     EXPECT_EQ(sorted(), kFiles);
 }
 
+// A rename batch swaps the names of an item left alone and a new file of the same size and
+// modification time: the rule leaves the item alone under its new name and takes the new file
+// under the old one.
+TEST_F(UndonePassesStay, AnItemLeftAloneIsKnownByItselfNotByItsNameSizeAndDate)
+{
+    ASSERT_EQ(agentPass(), Kind::ran);
+    history->reload();
+    history->undo(history->records(platform::fileUrl(inbox)).value(0));
+    ASSERT_EQ(inInbox(), kFiles);
+
+    const QString kept = inbox + QStringLiteral("/paper 1.pdf");
+    const QString fresh = tree.file(QStringLiteral("Downloads/fresh.pdf"), "F");
+    struct stat status {};
+    ASSERT_EQ(::stat(platform::nativePath(kept)->constData(), &status), 0);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, platform::nativePath(fresh)->constData(), times, 0), 0);
+    ASSERT_EQ(QFileInfo(fresh).size(), QFileInfo(kept).size());
+    const QString swap = inbox + QStringLiteral("/swap");
+    ASSERT_TRUE(QFile::rename(kept, swap));
+    ASSERT_TRUE(QFile::rename(fresh, kept));
+    ASSERT_TRUE(QFile::rename(swap, fresh));
+
+    time->advanceBy(5s);
+    EXPECT_EQ(agentPass(), Kind::ran);
+    EXPECT_EQ(sorted(), 1);
+    QFile taken(inbox + QStringLiteral("/PDFs/paper 1.pdf"));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("F")) << "the new file, under the name of the one left alone";
+    QFile left(fresh);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the item left alone stays, under its new name";
+    EXPECT_EQ(left.readAll(), QByteArray("1"));
+}
+
 TEST(RulesLeftAlone, WhichRuleAndWhichItem)
 {
     const rulesLeftAlone::Identity item{.device = 2049, .inode = 18'446'744'073'709'551'000ull, .size = 7, .modifiedNs = 1'767'000'000'123'456'789};

@@ -89,7 +89,7 @@ TEST_F(ThumbnailCacheFixture, AFileThatCannotBeReadIsRememberedUnderTheUnknownSt
 {
     const QString path = files(QStringLiteral("gone.png"));
     EXPECT_FALSE(thumbnailOf(*cache, path, 32).has_value());
-    EXPECT_TRUE(cache->holdsFailure({QUrl::fromLocalFile(path).path(QUrl::FullyEncoded), 32, QStringLiteral("0.0--1")}));
+    EXPECT_TRUE(cache->holdsFailure({QUrl::fromLocalFile(path).path(QUrl::FullyEncoded), 32, QStringLiteral("0.0--1"), 0, 0}));
     EXPECT_EQ(generator->calls, 0);
 }
 

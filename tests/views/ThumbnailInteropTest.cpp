@@ -266,6 +266,36 @@ TEST_F(SharedThumbnails, AStoredThumbnailCountsOnlyForItsOwnFileVersion)
     EXPECT_FALSE(store.hasFailure(changed));
 }
 
+// Another file given the name with the same time and size is another file: a thumbnail or a
+// failure of ours says which inode it was made of. One another program wrote says nothing of
+// it, and still counts for any.
+TEST_F(SharedThumbnails, OursCountOnlyForTheInodeTheyWereMadeOf)
+{
+    const platform::ThumbnailStore store;
+    const QString path = writeJpeg(files(QStringLiteral("i.jpg")));
+    platform::ThumbnailSubject subject{path, platform::glibFileUri(path), 1'700'000'000, 4096, QStringLiteral("image/jpeg"), 41};
+    QImage picture(128, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(store.write(subject, picture, 128));
+    platform::ThumbnailSubject other = subject;
+    other.inode = 42;
+    platform::ThumbnailSubject unknown = subject;
+    unknown.inode = 0;
+    EXPECT_TRUE(store.read(subject, 128).has_value());
+    EXPECT_FALSE(store.read(other, 128).has_value());
+    EXPECT_TRUE(store.read(unknown, 128).has_value()) << "an inode not known passes over the key";
+    ASSERT_TRUE(store.recordFailure(subject));
+    EXPECT_TRUE(store.hasFailure(subject));
+    EXPECT_FALSE(store.hasFailure(other));
+
+    // As another program writes one: the standard's keys alone.
+    picture.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(subject.uri));
+    picture.setText(QStringLiteral("Thumb::MTime"), QString::number(subject.mtime));
+    picture.setText(QStringLiteral("Thumb::Size"), QString::number(subject.size));
+    ASSERT_TRUE(picture.save(store.filePath(QStringLiteral("normal"), subject.uri), "PNG"));
+    EXPECT_TRUE(store.read(other, 128).has_value());
+}
+
 TEST_F(SharedThumbnails, ThumbnailsWithCompressedKeysStillCount)
 {
     // What Wrenfold wrote before, and other programs may: Qt's writer puts every text longer

@@ -95,9 +95,10 @@ inline ThumbnailCache::Key cacheKey(const QString &path, int bucket)
 {
     struct stat info {};
     if (::stat(platform::nativePath(path)->constData(), &info) != 0)
-        return {platform::fileUrl(path).path(QUrl::FullyEncoded), bucket, ThumbnailCache::stamp(std::nullopt, std::nullopt)};
+        return {platform::fileUrl(path).path(QUrl::FullyEncoded), bucket, ThumbnailCache::stamp(std::nullopt, std::nullopt), 0, 0};
     const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
-    return {platform::fileUrl(path).path(QUrl::FullyEncoded), bucket, ThumbnailCache::stamp(modified, info.st_size)};
+    return {platform::fileUrl(path).path(QUrl::FullyEncoded), bucket, ThumbnailCache::stamp(modified, info.st_size),
+            quint64(info.st_dev), quint64(info.st_ino)};
 }
 
 /// Removes a file by its own bytes: QTemporaryDir cannot remove a name that is not UTF-8.

@@ -12,6 +12,7 @@
 #include "inspect/widgets/QuickLookPreview.h"
 #include "inspect/widgets/VideoPreview.h"
 #include "model/FileItemReader.h"
+#include "model/ListedIdentities.h"
 #include "model/cloud/ICloudStatusService.h"
 #include "model/locations/LocationPredicates.h"
 #include "model/locations/RemoteUrl.h"
@@ -256,11 +257,12 @@ bool isSameVersion(const FileItem &a, const FileItem &b)
     return a.url == b.url && a.isDirectory == b.isDirectory && a.modifiedDate == b.modifiedDate && a.size == b.size;
 }
 
-// What a preview's media area was built for: another version of the same path builds anew.
+// What a preview's media area was built for: another version of the same path builds anew, and
+// so does another file under the path, which may have the size and date of the one before.
 QString versionKey(const FileItem &item)
 {
     return item.url.path() + u'#' + (item.modifiedDate ? QString::number(item.modifiedDate->toMSecsSinceEpoch()) : QString())
-         + u'#' + (item.size ? QString::number(*item.size) : QString());
+         + u'#' + (item.size ? QString::number(*item.size) : QString()) + listedIdentities::keyPart(item.url);
 }
 
 } // namespace
@@ -281,7 +283,10 @@ bool PreviewPanel::showsAnotherVersion() const
     if (!m_firstURL || !m_item)
         return false;
     const std::optional<FileItem> listed = listedItem(*m_firstURL);
-    return listed && !isSameVersion(*listed, *m_item);
+    if (!listed)
+        return false;
+    // Records alike may still be two files: the media area knows which one it was built for.
+    return !isSameVersion(*listed, *m_item) || (m_mediaContent && versionKey(*listed) != m_mediaPath);
 }
 
 void PreviewPanel::selectionChanged()
@@ -315,7 +320,7 @@ void PreviewPanel::resolveNow()
     const QUrl url = *m_firstURL;
     const std::optional<FileItem> listed = listedItem(url);
     // What the window knew of the item holds only while the listing has that very version.
-    if (m_known && m_known->url == url && (!listed || isSameVersion(*listed, *m_known))) {
+    if (m_known && m_known->url == url && (!listed || (isSameVersion(*listed, *m_known) && !showsAnotherVersion()))) {
         apply(m_known);
         return;
     }

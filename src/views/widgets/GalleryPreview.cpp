@@ -1,5 +1,6 @@
 #include "views/widgets/GalleryPreview.h"
 
+#include "model/ListedIdentities.h"
 #include "model/icons/FileIcons.h"
 #include "platform/Paths.h"
 #include "views/GalleryPreviewCache.h"
@@ -43,7 +44,7 @@ QString GalleryPreview::loadIdentity(const FileItem &item)
     const std::optional<double> modified = item.modifiedDate && item.modifiedDate->isValid()
                                                ? std::optional<double>(item.modifiedDate->toMSecsSinceEpoch() / 1000.0)
                                                : std::nullopt;
-    return item.url.path() + u'#' + ThumbnailCache::secondsText(modified);
+    return item.url.path() + u'#' + ThumbnailCache::secondsText(modified) + listedIdentities::keyPart(item.url);
 }
 
 void GalleryPreview::setItem(const FileItem &item, const QList<FileItem> &neighbors)

@@ -31,7 +31,8 @@ public:
     void setItem(const FileItem &item, const QList<FileItem> &neighbors = {});
     const std::optional<FileItem> &item() const { return m_item; }
 
-    /// "path#modification seconds": what makes a load start again. Pure.
+    /// "path#modification seconds", then "#device:inode" where the item reader found the file
+    /// under its name: what makes a load start again.
     static QString loadIdentity(const FileItem &item);
 
     /// The picture on show; none while the icon shows.
