@@ -32,9 +32,7 @@ struct CloudState {
 /// A child is read with one statx of its directory entry's raw bytes (a link is described as
 /// itself), plus, in an ordinary local folder, one llistxattr to see whether it may carry tags
 /// (and one lgetxattr when it does) and a cloud read for each subfolder. On a network mount
-/// neither types nor tags are read: the type is guessed from the name. Which file (device,
-/// inode) each read found under a name goes to listedIdentities (ListedIdentities.h), beside
-/// the records.
+/// neither types nor tags are read: the type is guessed from the name.
 class FileItemReader
 {
 public:
