@@ -4,8 +4,10 @@
 // file each way, and a folder of 2,000 small files (36 MB) each way (`gio copy` of the 2,000
 // files into a folder `gio mkdir` made). Rounds alternate which side goes first.
 // Targets: at most 1.2x gio copy for the large file, 1.5x for the small files, both ways.
-// The copies are not read back (gio copy does not read back); the read-back a share copy
-// makes by default is timed on its own.
+// These copies are not read back (gio copy does not read back). The same four copies with the
+// default setting, which reads a share copy back and compares it, are timed beside `gio copy`
+// followed by `sync` of what it wrote (a read-back copy is flushed): at most 1.3x for the
+// large file, 1.5x for the small files.
 //
 //   bench_share_copy [rounds]
 
@@ -14,6 +16,7 @@
 
 #include "model/locations/RemoteConnection.h"
 #include "network/InFlightMounts.h"
+#include "operations/CopyVerification.h"
 #include "operations/ShareCopier.h"
 #include "platform/Paths.h"
 
@@ -144,6 +147,18 @@ int main(int argc, char **argv)
         arguments << toFolder + u'/';
         return gio(arguments);
     };
+    // What `gio copy` wrote, flushed as a read-back copy of ours is.
+    const auto synced = [](const QStringList &files) {
+        QProcess process;
+        process.start(QStringLiteral("sync"), files);
+        return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    const auto inFolder = [&](const QString &folder) {
+        QStringList files;
+        for (const QString &name : smallNames)
+            files << folder + u'/' + name;
+        return files;
+    };
     const auto clear = [&] {
         for (const QString &folder : {server.served(), local}) {
             for (const QFileInfo &item : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
@@ -157,8 +172,12 @@ int main(int argc, char **argv)
     Series largeOut{"500 MiB file out of the share", {}, {}, 1.2};
     Series smallIn{"2,000 files (36 MB) into the share", {}, {}, 1.5};
     Series smallOut{"2,000 files (36 MB) out of the share", {}, {}, 1.5};
-    std::vector<double> verifiedIn;
-    std::vector<double> verifiedOut;
+    // The default setting, as the transfer queue applies it to a copy touching the share.
+    const bool byDefault = wf::CopyVerification::isExternalOrNetwork(mounted);
+    Series largeInDefault{"500 MiB file into the share, default setting, against gio copy + sync", {}, {}, 1.3};
+    Series largeOutDefault{"500 MiB file out of the share, default setting, against gio copy + sync", {}, {}, 1.3};
+    Series smallInDefault{"2,000 files into the share, default setting, against gio copy + sync", {}, {}, 1.5};
+    Series smallOutDefault{"2,000 files out of the share, default setting, against gio copy + sync", {}, {}, 1.5};
     for (int round = 0; round < rounds && status == 0; ++round) {
         const bool oursFirst = round % 2 == 0;
         const QString n = QString::number(round);
@@ -191,25 +210,38 @@ int main(int argc, char **argv)
             break;
         }
         clear();
-        const double in = timed([&] { return ours(local + QStringLiteral("/large.bin"), mounted + QStringLiteral("/out-verified"), false, true); });
-        const double out = timed([&] { return ours(mounted + QStringLiteral("/large.bin"), local + QStringLiteral("/out-verified"), false, true); });
-        if (in < 0 || out < 0) {
-            fail("a verified copy of ours failed");
+        const QString d = QStringLiteral("-default-") + n;
+        pair(largeInDefault, [&] { return ours(local + QStringLiteral("/large.bin"), mounted + QStringLiteral("/out-ours") + d, false, byDefault); },
+             [&] {
+                 return gio({QStringLiteral("copy"), local + QStringLiteral("/large.bin"), uri + QStringLiteral("/out-gio") + d})
+                     && synced({server.served() + QStringLiteral("/out-gio") + d});
+             });
+        pair(largeOutDefault, [&] { return ours(mounted + QStringLiteral("/large.bin"), local + QStringLiteral("/out-ours") + d, false, byDefault); },
+             [&] {
+                 return gio({QStringLiteral("copy"), uri + QStringLiteral("/large.bin"), local + QStringLiteral("/out-gio") + d})
+                     && synced({local + QStringLiteral("/out-gio") + d});
+             });
+        pair(smallInDefault, [&] { return ours(local + QStringLiteral("/small"), mounted + QStringLiteral("/out-ours-small") + d, true, byDefault); },
+             [&] {
+                 return gioFiles(local + QStringLiteral("/small"), uri + QStringLiteral("/out-gio-small") + d)
+                     && synced(inFolder(server.served() + QStringLiteral("/out-gio-small") + d));
+             });
+        pair(smallOutDefault, [&] { return ours(mounted + QStringLiteral("/small"), local + QStringLiteral("/out-ours-small") + d, true, byDefault); },
+             [&] {
+                 return gioFiles(uri + QStringLiteral("/small"), local + QStringLiteral("/out-gio-small") + d)
+                     && synced(inFolder(local + QStringLiteral("/out-gio-small") + d));
+             });
+        if (status != 0)
             break;
-        }
-        verifiedIn.push_back(in);
-        verifiedOut.push_back(out);
         clear();
     }
     if (status == 0) {
         std::printf("share_copy: %d rounds against gio copy on loopback smbd, through the same gvfsd\n", rounds);
         for (const Series *series : {&largeIn, &largeOut, &smallIn, &smallOut})
             report(*series);
-        std::sort(verifiedIn.begin(), verifiedIn.end());
-        std::sort(verifiedOut.begin(), verifiedOut.end());
-        std::printf("  500 MiB read back and compared (the default for a share), ours only:\n");
-        std::printf("    into the share  min %8.1f  median %8.1f  max %8.1f ms\n", verifiedIn.front(), wf::bench::median(verifiedIn), verifiedIn.back());
-        std::printf("    out of it       min %8.1f  median %8.1f  max %8.1f ms\n", verifiedOut.front(), wf::bench::median(verifiedOut), verifiedOut.back());
+        std::printf("  the default setting %s a share copy back\n", byDefault ? "reads" : "does not read");
+        for (const Series *series : {&largeInDefault, &largeOutDefault, &smallInDefault, &smallOutDefault})
+            report(*series);
     }
     std::fflush(stdout);
     server.stop();

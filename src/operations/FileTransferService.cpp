@@ -48,6 +48,37 @@ QString promisedPath(const QUrl &destination)
     return path ? *path : platform::urlPath(destination);
 }
 
+/// The failed operations that `completed`, listed after they failed, did again: the same kind
+/// into the same folder, with every item they did not finish now done. Whether it was retried from the island, the
+/// activity history or by pasting again, a failure that has since been mended is not shown.
+QList<QUuid> mendedFailures(const QList<FileTransferOperation> &operations, const FileTransferOperation &completed,
+                           const QSet<QUuid> &failedBefore)
+{
+    if (completed.status != FileTransferStatus::completed)
+        return {};
+    QSet<QString> done;
+    for (const FileTransferItem &item : completed.items) {
+        if (item.status == FileTransferItemStatus::completed)
+            done.insert(promisedPath(item.source));
+    }
+    const QString folder = promisedPath(completed.destinationFolder);
+    QList<QUuid> mended;
+    for (const FileTransferOperation &operation : operations) {
+        if (!failedBefore.contains(operation.id) || operation.status != FileTransferStatus::failed || operation.kind != completed.kind
+            || promisedPath(operation.destinationFolder) != folder)
+            continue;
+        bool covered = true;
+        for (const FileTransferItem &item : operation.items) {
+            if (item.status != FileTransferItemStatus::completed && item.status != FileTransferItemStatus::skipped
+                && !done.contains(promisedPath(item.source)))
+                covered = false;
+        }
+        if (covered)
+            mended.append(operation.id);
+    }
+    return mended;
+}
+
 QString lastComponent(const QUrl &url)
 {
     if (const std::optional<QString> path = platform::localPath(url))
@@ -546,8 +577,12 @@ void FileTransferService::append(FileTransferOperation operation)
     const IslandStateBatch batch(*this);
     operation.actor = ActivityContext::current().actor;
     // Its activity entry is written with the context of whoever listed it, whenever it ends.
-    ListedContext listed{ActivityContext::current(), ActivityContext::current().group};
+    ListedContext listed{ActivityContext::current(), ActivityContext::current().group, {}};
     listed.context.group.reset();
+    for (const FileTransferOperation &listedBefore : std::as_const(m_operations)) {
+        if (listedBefore.status == FileTransferStatus::failed)
+            listed.failedBefore.insert(listedBefore.id);
+    }
     m_listedContexts.insert(operation.id, std::move(listed));
     const bool running = operation.status == FileTransferStatus::running;
     m_operations.append(std::move(operation));
@@ -760,8 +795,14 @@ void FileTransferService::advance(const QUuid &id)
 
     logActivity(index);
     index = indexOf(id);
-    if (index >= 0)
+    if (index >= 0) {
         TransferNotifier::notify(m_operations.at(index));
+        const QSet<QUuid> failedBefore = m_listedContexts.value(id).failedBefore;
+        for (const QUuid &mended : mendedFailures(m_operations, m_operations.at(index), failedBefore)) {
+            TransferNotifier::withdraw(mended);
+            dismiss(mended);
+        }
+    }
     removeEmptiedFolders();
     stopSampler();
     scheduleAutoDismiss();

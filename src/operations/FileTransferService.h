@@ -422,6 +422,7 @@ private:
     struct ListedContext {
         ActivityContext context; ///< without its group
         std::weak_ptr<ActivityGroup> group;
+        QSet<QUuid> failedBefore; ///< the operations that had failed by then: what it may do again
     };
     QHash<QUuid, ListedContext> m_listedContexts;
     void forgetUnlisted();

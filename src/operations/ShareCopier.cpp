@@ -215,63 +215,118 @@ struct Reports {
     }
 };
 
+/// A local copy's descriptor, opened once GIO has made the file (with its first bytes).
+class LaterOpened
+{
+public:
+    LaterOpened(const QString &path, int flags) : m_path(platform::nativePath(path).value_or(QByteArray())), m_flags(flags) {}
+    ~LaterOpened()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LaterOpened(const LaterOpened &) = delete;
+    LaterOpened &operator=(const LaterOpened &) = delete;
+
+    /// The descriptor, or -1 while the file cannot be opened.
+    int fd()
+    {
+        if (m_fd < 0 && !m_path.isEmpty())
+            m_fd = ::open(m_path.constData(), m_flags | O_NOFOLLOW | O_CLOEXEC);
+        return m_fd;
+    }
+
+private:
+    QByteArray m_path;
+    int m_flags = 0;
+    int m_fd = -1;
+};
+
 /// Starts the writeback of a local copy GIO is writing while it writes, so that the disk works
 /// while the share sends the next bytes and the flush at the end waits for little.
 class WriteBehind
 {
 public:
-    explicit WriteBehind(const QString &path) : m_path(platform::nativePath(path).value_or(QByteArray())) {}
-    ~WriteBehind()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    WriteBehind(const WriteBehind &) = delete;
-    WriteBehind &operator=(const WriteBehind &) = delete;
+    explicit WriteBehind(const QString &path) : m_file(path, O_WRONLY) {}
 
     void wrote(qint64 bytes)
     {
         m_written += bytes;
-        if (m_written - m_started < kStep || m_path.isEmpty())
+        if (m_written - m_started < kStep)
             return;
-        // GIO makes the file with its first bytes: it is opened once it is there.
-        if (m_fd < 0)
-            m_fd = ::open(m_path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_fd < 0)
+        const int fd = m_file.fd();
+        if (fd < 0)
             return;
-        (void)ChunkedCopier::Calls::shared().syncFileRange(m_fd, off_t(m_started), off_t(m_written - m_started), SYNC_FILE_RANGE_WRITE);
+        (void)ChunkedCopier::Calls::shared().syncFileRange(fd, off_t(m_started), off_t(m_written - m_started), SYNC_FILE_RANGE_WRITE);
         m_started = m_written;
     }
 
 private:
     static constexpr qint64 kStep = 8 * ChunkedCopier::kChunkSize;
-    QByteArray m_path;
-    int m_fd = -1;
+    LaterOpened m_file;
     qint64 m_written = 0;
     qint64 m_started = 0;
 };
 
-/// One file's bytes, into a name that must be free, flushed (a local copy) and compared when
-/// asked. The caller removes what a failure leaves.
+/// Reads a local copy's written stretches back from the disk rather than from its cached pages:
+/// each is written out and dropped just before it is read.
+class FromTheDisk
+{
+public:
+    explicit FromTheDisk(const QString &path) : m_file(path, O_RDONLY) {}
+
+    void before(qint64 offset, qint64 length)
+    {
+        const int fd = m_file.fd();
+        if (fd < 0)
+            return;
+        (void)ChunkedCopier::Calls::shared().syncFileRange(
+            fd, off_t(offset), off_t(length), SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        (void)::posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_DONTNEED);
+    }
+
+private:
+    LaterOpened m_file;
+};
+
+/// One file's bytes, into a name that must be free, flushed (a local copy) and, when asked,
+/// read back and compared while the later bytes still go over. The caller removes what a
+/// failure leaves.
 std::expected<void, CopyError> copyBytes(const QString &source, const QString &target, const Side &from, const Side &to,
                                          const QString &shownName, bool verify, Reports &reports,
                                          const GioFiles::Cancel &cancel)
 {
     const QString fromLocation = from.location(source);
     const QString toLocation = to.location(target);
-    std::optional<WriteBehind> behind;
-    if (!to.remote())
-        behind.emplace(target);
-    const std::expected<void, PosixError> copied = GioFiles::copyFile(
-        fromLocation, toLocation,
-        [&reports, &behind](qint64 bytes) {
-            reports.copied(bytes);
-            if (behind)
-                behind->wrote(bytes);
-        },
-        cancel);
-    if (!copied)
-        return std::unexpected(failureOf(copied.error(), source, target, from));
+    if (verify) {
+        std::optional<FromTheDisk> disk;
+        GioFiles::ReadBack readBack{[&reports](qint64 bytes) { reports.verified(bytes); }, {}};
+        if (!to.remote()) {
+            disk.emplace(target);
+            readBack.before = [&disk](qint64 offset, qint64 length) { disk->before(offset, length); };
+        }
+        const std::expected<bool, PosixError> same = GioFiles::copyFileCompared(
+            fromLocation, toLocation, ChunkedCopier::kChunkSize, [&reports](qint64 bytes) { reports.copied(bytes); }, readBack,
+            cancel);
+        if (!same)
+            return std::unexpected(failureOf(same.error(), source, target, from));
+        if (!*same)
+            return std::unexpected(CopyError::verificationFailed(shownName));
+    } else {
+        std::optional<WriteBehind> behind;
+        if (!to.remote())
+            behind.emplace(target);
+        const std::expected<void, PosixError> copied = GioFiles::copyFile(
+            fromLocation, toLocation,
+            [&reports, &behind](qint64 bytes) {
+                reports.copied(bytes);
+                if (behind)
+                    behind->wrote(bytes);
+            },
+            cancel);
+        if (!copied)
+            return std::unexpected(failureOf(copied.error(), source, target, from));
+    }
     if (!to.remote()) {
         // Our own disk: the bytes are durable before the name is, as for every copy.
         const auto bytes = platform::nativePath(target);
@@ -282,15 +337,6 @@ std::expected<void, CopyError> copyBytes(const QString &source, const QString &t
             ::close(fd);
         if (!flushed)
             return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(error)));
-    }
-    if (verify) {
-        const std::expected<bool, PosixError> same = GioFiles::sameBytes(
-            fromLocation, toLocation, ChunkedCopier::kChunkSize, [&reports](qint64 bytes) { reports.verified(bytes); }, cancel);
-        if (!same)
-            return std::unexpected(same.error().isCancelled() ? CopyError::cancelledError()
-                                                              : CopyError::writeFailed(CopyError::Underlying::posix(same.error())));
-        if (!*same)
-            return std::unexpected(CopyError::verificationFailed(shownName));
     }
     return {};
 }

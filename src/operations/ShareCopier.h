@@ -11,8 +11,9 @@ namespace wf {
 
 /// Copies whose source or destination lies on a GVfs share, through GIO on the share's own
 /// URI rather than through GVfs's FUSE folder: a file goes over in one push or pull that the
-/// share's daemon does itself, and a folder's files several at a time, so small files do not
-/// wait for each other's round trips.
+/// share's daemon does itself (one read back goes through GIO's streams, so that each stretch
+/// is read back as soon as it is written while the later ones still go over), and a folder's
+/// files several at a time, so small files do not wait for each other's round trips.
 ///
 /// The same promises as ChunkedCopier: nothing is replaced, nothing partial ever shows under
 /// its final name (a file is written under a hidden name, a folder built in a hidden staging

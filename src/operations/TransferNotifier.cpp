@@ -124,6 +124,11 @@ void TransferNotifier::notify(const FileTransferOperation &finished)
         platform::DesktopNotifications::shared().post(finished.id.toString(QUuid::WithoutBraces), shown->title, shown->body);
 }
 
+void TransferNotifier::withdraw(const QUuid &operationId)
+{
+    platform::DesktopNotifications::shared().withdraw(operationId.toString(QUuid::WithoutBraces));
+}
+
 TransferNotifier::Texts TransferNotifier::rulesPassTexts(const QString &folderName, const QStringList &lines)
 {
     return {tr("Rules tidied %1", "Notification title after a rules pass; the folder name").arg(folderName), lines.join(QLatin1Char('\n'))};

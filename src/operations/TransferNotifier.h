@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QUuid>
 #include <QtCore/QStringList>
 
 #include <optional>
@@ -31,6 +32,8 @@ public:
     /// Posts at most one desktop notification for an operation that completed or failed after
     /// running at least 5 s, under the operation's id; nothing for any other. GUI thread.
     static void notify(const FileTransferOperation &finished);
+    /// Takes back what notify() posted for an operation (one retried since). GUI thread.
+    static void withdraw(const QUuid &operationId);
     /// Posts "Rules tidied <folder>" with one line per rule that acted. GUI thread.
     static void notifyRulesPass(const QString &folderName, const QStringList &lines);
     /// The title and body of that notification, also the background agent's. GUI thread

@@ -72,6 +72,7 @@ void DesktopNotifications::post(const QString &requestId, const Notification &no
     // Until the server has answered the post before, its id is unknown: the newest post under
     // the request id waits for the answer, so that it replaces rather than adds.
     if (m_unanswered.contains(requestId)) {
+        m_withdrawn.remove(requestId); // a newer post stands: it replaces the one taken back
         if (const auto replaced = m_waiting.find(requestId); replaced != m_waiting.end() && replaced->second)
             replaced->second(false);
         m_waiting.insert(requestId, {notification, std::move(answered)});
@@ -103,6 +104,12 @@ void DesktopNotifications::post(const QString &requestId, const Notification &no
                     m_requestIds.insert(reply.value(), requestId);
                 }
                 m_unanswered.remove(requestId);
+                if (m_withdrawn.remove(requestId)) {
+                    withdraw(requestId);
+                    if (answered)
+                        answered(!reply.isError());
+                    return;
+                }
                 if (answered)
                     answered(!reply.isError());
                 if (const auto waiting = m_waiting.find(requestId); waiting != m_waiting.end()) {
@@ -111,6 +118,29 @@ void DesktopNotifications::post(const QString &requestId, const Notification &no
                     post(requestId, next.first, std::move(next.second));
                 }
             });
+}
+
+void DesktopNotifications::withdraw(const QString &requestId)
+{
+    if (const auto waiting = m_waiting.find(requestId); waiting != m_waiting.end()) {
+        if (waiting->second)
+            waiting->second(false);
+        m_waiting.erase(waiting);
+    }
+    if (m_unanswered.contains(requestId)) {
+        m_withdrawn.insert(requestId); // closed once the server has said which it is
+        return;
+    }
+    const auto shown = m_serverIds.find(requestId);
+    QDBusConnection *connection = shown == m_serverIds.end() ? nullptr : bus();
+    if (!connection)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    call << *shown;
+    connection->asyncCall(call);
+    m_requestIds.remove(*shown);
+    m_tokens.remove(*shown);
+    m_serverIds.erase(shown);
 }
 
 void DesktopNotifications::onActivationToken(uint id, const QString &token)
@@ -146,6 +176,7 @@ void DesktopNotifications::resetForTesting()
     m_requestIds.clear();
     m_tokens.clear();
     m_unanswered.clear();
+    m_withdrawn.clear();
     m_waiting.clear();
     m_actionHandler = {};
 }

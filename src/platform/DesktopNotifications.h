@@ -56,6 +56,10 @@ public:
     /// The same with a category and actions. The hint "desktop-entry" is always the app's.
     void post(const QString &requestId, const Notification &notification, Answered answered = {});
 
+    /// Takes back what was posted under `requestId` (the server closes it), including a post
+    /// still on its way; nothing for a request id never posted.
+    void withdraw(const QString &requestId);
+
     /// Where invoked actions go from now on (an empty function: nowhere). Signals of the
     /// notification server about ids this process did not get back from it are ignored.
     void setActionHandler(ActionHandler handler) { m_actionHandler = std::move(handler); }
@@ -77,6 +81,7 @@ private:
     QHash<uint, QString> m_requestIds;                   ///< the server's id of each shown notification → ours
     QHash<uint, QString> m_tokens;                       ///< activation tokens that came before their action
     QSet<QString> m_unanswered;                          ///< posted, the server's answer still to come
+    QSet<QString> m_withdrawn;                           ///< taken back before the server answered
     QHash<QString, std::pair<Notification, Answered>> m_waiting; ///< the newest post behind an unanswered one
     ActionHandler m_actionHandler;
 };

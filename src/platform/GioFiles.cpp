@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -221,6 +223,219 @@ std::expected<void, PosixError> GioFiles::copyFile(const QString &from, const QS
     if (g_cancellable_is_cancelled(cancel.state().cancellable))
         return std::unexpected(PosixError::cancelled());
     return {};
+}
+
+namespace {
+
+bool anyCancelled(const GioFiles::Cancel::State &cancel)
+{
+    for (const CancelToken &token : cancel.tokens) {
+        if (token.isCancelled())
+            return true;
+    }
+    return g_cancellable_is_cancelled(cancel.cancellable);
+}
+
+/// The two sides of a compared copy: the writer hands each chunk it wrote to the reader, which
+/// reads the same stretch back from the copy and compares; a chunk's buffer goes back to the
+/// writer once compared, so at most GioFiles::kChunksHeld are in memory.
+struct Comparison {
+    struct Chunk {
+        qint64 offset = 0;
+        QByteArray bytes;
+        qsizetype size = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Chunk> written;
+    std::vector<QByteArray> spare;
+    int made = 0;
+    bool writerDone = false;
+    bool stopped = false;   // by either side: a difference, a failure or a cancel
+    bool different = false;
+    std::optional<PosixError> readError;
+
+    void stop()
+    {
+        const std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+};
+
+/// The reader: reads back every stretch the writer wrote, in order, and compares it.
+void readBackWritten(const QString &to, Comparison &comparison, const GioFiles::ReadBack &readBack, GioFiles::Cancel::State &cancel)
+{
+    const FileRef target(to);
+    std::unique_ptr<GFileInputStream, Unref<GFileInputStream>> stream;
+    QByteArray read;
+    auto fail = [&](std::optional<PosixError> error) {
+        const std::lock_guard lock(comparison.mutex);
+        if (error)
+            comparison.readError = std::move(error);
+        else
+            comparison.different = true;
+        comparison.stopped = true;
+        comparison.changed.notify_all();
+    };
+    for (;;) {
+        Comparison::Chunk chunk;
+        {
+            std::unique_lock lock(comparison.mutex);
+            comparison.changed.wait(lock, [&] { return comparison.stopped || comparison.writerDone || !comparison.written.empty(); });
+            if (comparison.stopped)
+                return;
+            if (comparison.written.empty())
+                break; // all written and compared
+            chunk = std::move(comparison.written.front());
+            comparison.written.pop_front();
+        }
+        GError *error = nullptr;
+        if (!stream) {
+            stream.reset(g_file_read(target, cancel.cancellable, &error));
+            if (!stream)
+                return fail(failure(error));
+        }
+        if (readBack.before)
+            readBack.before(chunk.offset, chunk.size);
+        if (read.size() < chunk.size)
+            read.resize(chunk.size);
+        qsizetype got = 0;
+        for (int attempt = 0; got < chunk.size; ++attempt) {
+            gsize part = 0;
+            if (!g_input_stream_read_all(G_INPUT_STREAM(stream.get()), read.data() + got, gsize(chunk.size - got), &part,
+                                         cancel.cancellable, &error))
+                return fail(failure(error));
+            got += qsizetype(part);
+            if (got == chunk.size)
+                break;
+            // The stretch was written before it was asked for, so it is there: a stream that
+            // met the end of the file as it was a moment ago is opened afresh, once.
+            if (attempt > 0)
+                return fail(std::nullopt);
+            stream.reset(g_file_read(target, cancel.cancellable, &error));
+            if (!stream)
+                return fail(failure(error));
+            if (!g_seekable_seek(G_SEEKABLE(stream.get()), goffset(chunk.offset + got), G_SEEK_SET, cancel.cancellable, &error))
+                return fail(failure(error));
+        }
+        if (std::memcmp(read.constData(), chunk.bytes.constData(), std::size_t(chunk.size)) != 0)
+            return fail(std::nullopt);
+        if (readBack.progress)
+            readBack.progress(qint64(chunk.size));
+        const std::lock_guard lock(comparison.mutex);
+        comparison.spare.push_back(std::move(chunk.bytes));
+        comparison.changed.notify_all();
+    }
+    // The copy holds nothing past what was sent.
+    if (!stream)
+        return; // an empty file: nothing was written to read back
+    GError *error = nullptr;
+    char extra = 0;
+    gsize more = 0;
+    if (!g_input_stream_read_all(G_INPUT_STREAM(stream.get()), &extra, 1, &more, cancel.cancellable, &error))
+        return fail(failure(error));
+    if (more != 0)
+        return fail(std::nullopt);
+}
+
+} // namespace
+
+std::expected<bool, PosixError> GioFiles::copyFileCompared(const QString &from, const QString &to, qsizetype chunkSize,
+                                                           const Progress &progress, const ReadBack &readBack,
+                                                           const Cancel &cancel)
+{
+    const FileRef source(from);
+    const FileRef target(to);
+    Cancel::State &cancelState = cancel.state();
+    GCancellable *cancellable = cancelState.cancellable;
+    GError *error = nullptr;
+    std::unique_ptr<GFileInputStream, Unref<GFileInputStream>> input(g_file_read(source, cancellable, &error));
+    if (!input)
+        return std::unexpected(failure(error));
+    // Never over an item: the name must be free.
+    std::unique_ptr<GFileOutputStream, Unref<GFileOutputStream>> output(
+        g_file_create(target, G_FILE_CREATE_NONE, cancellable, &error));
+    if (!output)
+        return std::unexpected(failure(error));
+
+    Comparison comparison;
+    std::thread reader([&] { readBackWritten(to, comparison, readBack, cancelState); });
+    auto finish = [&](std::optional<PosixError> failed) -> std::expected<bool, PosixError> {
+        if (failed)
+            comparison.stop();
+        reader.join();
+        if (failed)
+            return std::unexpected(std::move(*failed));
+        if (anyCancelled(cancelState))
+            return std::unexpected(PosixError::cancelled());
+        if (comparison.readError)
+            return std::unexpected(std::move(*comparison.readError));
+        return !comparison.different;
+    };
+
+    qint64 offset = 0;
+    for (;;) {
+        QByteArray buffer;
+        {
+            std::unique_lock lock(comparison.mutex);
+            comparison.changed.wait(lock, [&] {
+                return comparison.stopped || !comparison.spare.empty() || comparison.made < kChunksHeld;
+            });
+            if (comparison.stopped)
+                break;
+            if (!comparison.spare.empty()) {
+                buffer = std::move(comparison.spare.back());
+                comparison.spare.pop_back();
+            } else {
+                ++comparison.made;
+                buffer = QByteArray(chunkSize, Qt::Uninitialized);
+            }
+        }
+        if (anyCancelled(cancelState))
+            return finish(PosixError::cancelled());
+        gsize got = 0;
+        if (!g_input_stream_read_all(G_INPUT_STREAM(input.get()), buffer.data(), gsize(chunkSize), &got, cancellable, &error))
+            return finish(failure(error));
+        if (got == 0)
+            break;
+        gsize wrote = 0;
+        if (!g_output_stream_write_all(G_OUTPUT_STREAM(output.get()), buffer.constData(), got, &wrote, cancellable, &error))
+            return finish(failure(error));
+        if (progress)
+            progress(qint64(got));
+        const std::lock_guard lock(comparison.mutex);
+        comparison.written.push_back({offset, std::move(buffer), qsizetype(got)});
+        offset += qint64(got);
+        comparison.changed.notify_all();
+    }
+    bool readerStopped = false;
+    {
+        const std::lock_guard lock(comparison.mutex);
+        readerStopped = comparison.stopped;
+    }
+    if (readerStopped)
+        return finish(std::nullopt); // a difference or a failed read: the copy is of no use
+    // A share's daemon can report a full disk only at the close.
+    if (!g_output_stream_close(G_OUTPUT_STREAM(output.get()), cancellable, &error))
+        return finish(failure(error));
+    {
+        const std::lock_guard lock(comparison.mutex);
+        comparison.writerDone = true;
+        comparison.changed.notify_all();
+    }
+    const std::expected<bool, PosixError> compared = finish(std::nullopt);
+    if (compared && *compared) {
+        // The time and mode a plain copy takes along (not GVfs's metadata store, which a share
+        // copy never touched); a side that keeps neither is no failure.
+        std::unique_ptr<GFileInfo, Unref<GFileInfo>> kept(g_file_query_info(
+            source, G_FILE_ATTRIBUTE_TIME_MODIFIED "," G_FILE_ATTRIBUTE_TIME_MODIFIED_USEC "," G_FILE_ATTRIBUTE_UNIX_MODE,
+            G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, cancellable, nullptr));
+        if (kept)
+            (void)g_file_set_attributes_from_info(target, kept.get(), G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, cancellable, nullptr);
+    }
+    return compared;
 }
 
 std::expected<void, PosixError> GioFiles::rename(const QString &from, const QString &to)

@@ -71,6 +71,24 @@ public:
     /// `progress` may be empty; it runs on this thread.
     static std::expected<void, PosixError> copyFile(const QString &from, const QString &to, const Progress &progress,
                                                     const Cancel &cancel);
+    /// What a compared copy does beside its writes.
+    struct ReadBack {
+        /// Gets the bytes compared; runs on the reading thread.
+        Progress progress;
+        /// Runs on the reading thread before a written stretch is read back (a local copy's
+        /// pages are written out and dropped there, so that the read comes from the disk).
+        std::function<void(qint64 offset, qint64 length)> before;
+    };
+    /// Copies a regular file's bytes to `to`, which must not exist, as copyFile() does, and
+    /// reads back what has been written while later bytes are still going over, comparing it
+    /// with what was sent: one pass over each side instead of a copy and a second whole read of
+    /// both. False on the first difference; what was written stays for the caller to remove.
+    static std::expected<bool, PosixError> copyFileCompared(const QString &from, const QString &to, qsizetype chunkSize,
+                                                            const Progress &progress, const ReadBack &readBack,
+                                                            const Cancel &cancel);
+    /// Chunks a compared copy holds between their write and their read-back.
+    static constexpr int kChunksHeld = 8;
+
     /// Renames within one file system, never over an item (EEXIST when the name is taken).
     static std::expected<void, PosixError> rename(const QString &from, const QString &to);
     static std::expected<void, PosixError> makeFolder(const QString &location);

@@ -789,7 +789,8 @@ TEST(ShareMounting, DISABLED_GioPartialLeftChild)
 
 TEST(ShareMounting, CopiesToAndFromAShareGoThroughGioAndKeepTheCopiersPromises)
 {
-    runBesideSamba(QStringLiteral("GioCopiesChild"));
+    // A loaded machine takes minutes over this many round trips to the server.
+    test::runChildBesideSamba(QStringLiteral("ShareMounting.DISABLED_GioCopiesChild"), 600000);
 }
 
 TEST(ShareMounting, DISABLED_GioCopiesChild)
@@ -834,9 +835,20 @@ TEST(ShareMounting, DISABLED_GioCopiesChild)
     EXPECT_EQ(contentsOf(served + QStringLiteral("/large.bin")), large);
     EXPECT_EQ(written, large.size());
     EXPECT_EQ(verified, large.size());
-    const auto out = ShareCopier::copy(share + QStringLiteral("/large.bin"), tree(QStringLiteral("back.bin")), true, {});
+    qint64 pulled = 0;
+    qint64 pulledVerified = 0;
+    ChunkedCopier::Hooks back;
+    back.copyProgress = [&](qint64 bytes) { pulled += bytes; };
+    back.verifyProgress = [&](qint64 bytes) { pulledVerified += bytes; };
+    const auto out = ShareCopier::copy(share + QStringLiteral("/large.bin"), tree(QStringLiteral("back.bin")), true, back);
     ASSERT_TRUE(out) << out.error().description().toStdString();
     EXPECT_EQ(contentsOf(tree(QStringLiteral("back.bin"))), large);
+    EXPECT_EQ(pulled, large.size());
+    EXPECT_EQ(pulledVerified, large.size());
+    // A read-back copy keeps its file's time as a plain one does, both ways.
+    const auto secondsOf = [](const QString &path) { return QFileInfo(path).lastModified().toSecsSinceEpoch(); };
+    EXPECT_EQ(secondsOf(served + QStringLiteral("/large.bin")), secondsOf(source));
+    EXPECT_EQ(secondsOf(tree(QStringLiteral("back.bin"))), secondsOf(served + QStringLiteral("/large.bin")));
 
     // A taken name is never replaced: the caller's next name is used.
     ChunkedCopier::Hooks renaming;
@@ -862,7 +874,7 @@ TEST(ShareMounting, DISABLED_GioCopiesChild)
     const auto folderIn = ShareCopier::copyFolder(tree(QStringLiteral("folder")), share + QStringLiteral("/folder"), true, listing);
     ASSERT_TRUE(folderIn) << folderIn.error().description().toStdString();
     EXPECT_EQ(folderIn->copied.size(), std::size_t(1 + 4 + 40)) << "the folder, its four folders and forty files";
-    const auto folderOut = ShareCopier::copyFolder(share + QStringLiteral("/folder"), tree(QStringLiteral("folder back")), false, {});
+    const auto folderOut = ShareCopier::copyFolder(share + QStringLiteral("/folder"), tree(QStringLiteral("folder back")), true, {});
     ASSERT_TRUE(folderOut) << folderOut.error().description().toStdString();
     for (int i = 0; i < 40; ++i) {
         const QString relative = QStringLiteral("/sub %1/f%2.txt").arg(i % 3).arg(i);
@@ -884,6 +896,22 @@ TEST(ShareMounting, DISABLED_GioCopiesChild)
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().isCancelled()) << cancelled.error().description().toStdString();
     EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/stopped.bin")));
+    // The same while the written bytes are being read back, both ways.
+    for (const auto &[from, to] : {std::pair(source, share + QStringLiteral("/stopped read back.bin")),
+                                   std::pair(share + QStringLiteral("/large.bin"), tree(QStringLiteral("stopped back.bin")))}) {
+        SCOPED_TRACE(to.toStdString());
+        ChunkedCopier::Hooks stoppingVerified;
+        qint64 moved = 0;
+        stoppingVerified.copyProgress = [&](qint64 bytes) {
+            if ((moved += bytes) >= 2 * 1024 * 1024)
+                stoppingVerified.cancel.cancel();
+        };
+        const auto stoppedVerified = ShareCopier::copy(from, to, true, stoppingVerified);
+        ASSERT_FALSE(stoppedVerified);
+        EXPECT_TRUE(stoppedVerified.error().isCancelled()) << stoppedVerified.error().description().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(to));
+    }
+    EXPECT_FALSE(QFileInfo::exists(served + QStringLiteral("/stopped read back.bin")));
     ChunkedCopier::Hooks stoppingFolder;
     int files = 0;
     stoppingFolder.pausePoint = [&] {

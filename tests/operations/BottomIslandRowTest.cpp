@@ -20,6 +20,7 @@
 #include "share/widgets/ShareComposerCard.h"
 #include "ui/IslandNoticeService.h"
 #include "ui/widgets/IslandPromptCard.h"
+#include "ui/widgets/LineLimitedLabel.h"
 #include "window/PaneSlot.h"
 
 #include "support/ShelfItems.h"
@@ -302,6 +303,50 @@ TEST_F(BottomIslandRowTest, ANoticeShowsWhereItsPaneIsUntilThePaneIsGoneAndAFold
     ASSERT_TRUE(waitUntil([&] { return !shown(*rowB).isEmpty(); }));
     EXPECT_EQ(shown(*rowA), QStringList{QStringLiteral("notice:Pane")});
     EXPECT_EQ(shown(*rowB), QStringList{QStringLiteral("notice:Pane")});
+}
+
+TEST_F(BottomIslandRowTest, ANoticeTooLongForTheRowWrapsSoThatItsLastWordsShow)
+{
+    Notice verified = notice(QStringLiteral("EOS_DIGITAL is verified"));
+    verified.subtitle = QStringLiteral("202 files on BackupA \u203A Footage, BackupB \u203A Footage. You can format the card.");
+    verified.primary = IslandNoticeService::Action{QStringLiteral("Eject"), [] {}};
+    verified.secondary = IslandNoticeService::Action{QStringLiteral("Show"), [] {}};
+    IslandNoticeService::shared().show(verified);
+    const auto capsule = [&] {
+        const QList<QWidget *> elements = rowA->elements();
+        return elements.isEmpty() ? nullptr : qobject_cast<IslandNoticeCapsule *>(elements.front());
+    };
+    // The subtitle's lines as the capsule draws them at its width in the row.
+    const auto drawnDetail = [&] {
+        IslandNoticeCapsule *shownCapsule = capsule();
+        auto *subtitle = shownCapsule ? shownCapsule->findChild<LineLimitedLabel *>(QStringLiteral("subtitle")) : nullptr;
+        return subtitle ? subtitle->lines().join(u' ') : QString();
+    };
+    const auto grownIn = [](const QWidget &element) {
+        return element.sizeHint().expandedTo(element.minimumSize()).boundedTo(element.maximumSize());
+    };
+    windowA->show();
+    struct Case {
+        int width;
+        IslandNoticeCapsule::Detail detail;
+    };
+    // Narrow windows wrap the notice; a wide one keeps its single line; narrow again wraps it.
+    for (const Case &c : {Case{520, IslandNoticeCapsule::Detail::wrapped}, Case{1600, IslandNoticeCapsule::Detail::line},
+                          Case{540, IslandNoticeCapsule::Detail::wrapped}}) {
+        SCOPED_TRACE(c.width);
+        windowA->resize(c.width, 500);
+        rowA->place(windowA->rect());
+        ASSERT_TRUE(waitUntil([&] { return capsule() && capsule()->detail() == c.detail; }));
+        // Once grown in, the capsule has the room its lines need, within the window.
+        ASSERT_TRUE(waitUntil([&] { return capsule()->isVisible() && capsule()->size() == grownIn(*capsule()); }))
+            << capsule()->width() << "x" << capsule()->height();
+        EXPECT_LE(capsule()->width(), c.width);
+        EXPECT_TRUE(waitUntil([&] { return drawnDetail() == verified.subtitle; }))
+            << qPrintable(drawnDetail()) << " at " << capsule()->width();
+        if (c.width == 520) {
+            EXPECT_TRUE(capsule()->grab().save(reviewFolder() + QStringLiteral("/verified-wrapped.png")));
+        }
+    }
 }
 
 TEST_F(BottomIslandRowTest, ClicksBesideTheElementsReachWhatLiesBelow)

@@ -664,3 +664,49 @@ TEST_F(TransferQueue, AppendStampsTheActorInForceAndListsAnIdOnce)
     EXPECT_EQ(service.operations().at(0).actor, ActivityActor::rule(QStringLiteral("r"), QStringLiteral("Tidy")));
     EXPECT_EQ(service.operations().at(1).actor, ActivityActor::user());
 }
+
+TEST_F(TransferQueue, AFailureGoesOnceACopyListedAfterItDoesWhatItLeftUndone)
+{
+    const auto source = [](int i) { return local(QStringLiteral("/nonexistent-src/f%1").arg(i)); };
+    const auto copy = [&](QList<int> files, const QString &folder) {
+        QList<QUrl> sources;
+        for (const int i : files)
+            sources.append(source(i));
+        const QUuid id = service.start(FileTransferKind::copy, sources, local(folder));
+        settle();
+        return id;
+    };
+    const QString folder = QStringLiteral("/nonexistent-dst");
+    struct Case {
+        const char *name;
+        QList<int> again;
+        QString into;
+        ItemStatus outcome;
+        bool failureGoes;
+    };
+    const Case cases[] = {
+        {"the failed and the never reached files again", {1, 2}, folder, ItemStatus::completed, true},
+        {"the whole paste again", {0, 1, 2}, folder, ItemStatus::completed, true},
+        {"only the failed file: one never reached is still missing", {1}, folder, ItemStatus::completed, false},
+        {"the same files into another folder", {1, 2}, QStringLiteral("/nonexistent-other"), ItemStatus::completed, false},
+        {"the files again, failing again", {1, 2}, folder, ItemStatus::failed, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid failed = copy({0, 1, 2}, folder);
+        finish(failed, {ItemStatus::completed, ItemStatus::failed, ItemStatus::cancelled});
+        ASSERT_EQ(status(failed), Status::failed);
+        ASSERT_NE(service.unseenFailure(), nullptr);
+        const QUuid again = copy(c.again, c.into);
+        QList<ItemStatus> outcomes(c.again.size(), ItemStatus::completed);
+        outcomes.back() = c.outcome;
+        finish(again, outcomes);
+        EXPECT_EQ(service.operation(failed) == nullptr, c.failureGoes);
+        const FileTransferOperation *shown = service.unseenFailure();
+        EXPECT_EQ(shown ? shown->id : QUuid(), c.failureGoes ? QUuid() : (c.outcome == ItemStatus::failed ? again : failed));
+        EXPECT_NE(service.operation(again), nullptr) << "the copy that did it stays listed";
+        for (const FileTransferOperation &operation : QList<FileTransferOperation>(service.operations()))
+            service.dismiss(operation.id);
+        settle();
+    }
+}

@@ -50,6 +50,30 @@ FileTransferOperation operation(FileTransferKind kind, FileTransferStatus status
     return made;
 }
 
+TEST_F(TransferNotifierTest, ARetriedOperationsNotificationIsTakenBack)
+{
+    const FileTransferOperation failed = operation(FileTransferKind::copy, FileTransferStatus::failed, 9s, 3, 1);
+    TransferNotifier::notify(failed);
+    ASSERT_TRUE(serverHas(1));
+    TransferNotifier::withdraw(failed.id);
+    ASSERT_TRUE(waitUntil([&] { return !server->closed.isEmpty(); }, 10000));
+    EXPECT_EQ(server->closed, QList<uint>{server->calls.first().id});
+
+    // Taken back before the server answered: closed once it has.
+    const FileTransferOperation other = operation(FileTransferKind::move, FileTransferStatus::failed, 9s, 2, 0);
+    TransferNotifier::notify(other);
+    TransferNotifier::withdraw(other.id);
+    ASSERT_TRUE(waitUntil([&] { return server->closed.size() >= 2; }, 10000));
+    ASSERT_EQ(server->calls.size(), 2);
+    EXPECT_EQ(server->closed.at(1), server->calls.at(1).id);
+
+    // Nothing was posted for an operation that ran briefly: nothing to close.
+    TransferNotifier::withdraw(QUuid::createUuid());
+    TransferNotifier::notify(operation(FileTransferKind::copy, FileTransferStatus::completed, 8s, 1, 1));
+    ASSERT_TRUE(serverHas(3)); // a call after the withdrawal, answered once everything before it was
+    EXPECT_EQ(server->closed.size(), 2);
+}
+
 } // namespace
 
 TEST_F(TransferNotifierTest, WhatALongOperationPosts)

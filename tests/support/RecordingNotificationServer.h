@@ -37,6 +37,7 @@ public:
         uint id = 0; ///< what the server answered
     };
     QList<Call> calls;
+    QList<uint> closed; ///< the ids CloseNotification was asked for, in order
     uint nextId = 41;
     /// Answers every Notify with an error, as a server that cannot show one does.
     bool refuses = false;
@@ -93,6 +94,8 @@ public Q_SLOTS:
         calls.append({appName, replacesId, icon, summary, body, actions, hints, expiry, id});
         return id;
     }
+
+    void CloseNotification(uint id) { closed.append(id); }
 
 private:
     QString m_connectionName;

@@ -379,9 +379,11 @@ void BottomIslandRow::refresh()
         if (!question || question->key() != key)
             setSlot(questionSlot, new IslandPromptCard(*prompt), key, kShadowMargins, Transition());
     } else if (const std::optional<IslandNoticeService::Notice> notice = visibleNotice()) {
-        const QString key = QStringLiteral("notice:") + notice->id.toString();
+        const IslandNoticeCapsule::Detail detail = noticeDetail(*notice);
+        const QString key = QStringLiteral("notice:") + notice->id.toString()
+            + (detail == IslandNoticeCapsule::Detail::wrapped ? QStringLiteral(":wrapped") : QString());
         if (!question || question->key() != key)
-            setSlot(questionSlot, new IslandNoticeCapsule(*notice, IslandNoticeCapsule::Detail::line), key, kShadowMargins, Transition());
+            setSlot(questionSlot, new IslandNoticeCapsule(*notice, detail), key, kShadowMargins, Transition());
     } else {
         clearSlot(questionSlot);
     }
@@ -444,8 +446,25 @@ void BottomIslandRow::returnFocus(QWidget *leaving)
 
 void BottomIslandRow::place(const QRect &area)
 {
+    const bool widthChanged = area.width() != m_area.width();
     m_area = area;
+    // A notice that fitted on one line may need its wrapped form now, or fit again.
+    if (widthChanged && m_slots[questionSlot] && m_slots[questionSlot]->key().startsWith(QLatin1String("notice:")))
+        refresh();
     layOut();
+}
+
+IslandNoticeCapsule::Detail BottomIslandRow::noticeDetail(const IslandNoticeService::Notice &notice) const
+{
+    const QMargins room = kShadowMargins;
+    int others = 0;
+    for (int slot = 0; slot < slotCount; ++slot) {
+        if (slot != questionSlot && m_slots[slot])
+            others += m_slots[slot]->sizeHint().width() - room.left() - room.right() + kSpacing;
+    }
+    const int available = m_area.width() - 2 * kSpacing - others;
+    const IslandNoticeCapsule line(notice, IslandNoticeCapsule::Detail::line);
+    return line.sizeHint().width() <= available ? IslandNoticeCapsule::Detail::line : IslandNoticeCapsule::Detail::wrapped;
 }
 
 bool BottomIslandRow::event(QEvent *event)

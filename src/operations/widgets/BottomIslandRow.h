@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/widgets/IslandNoticeCapsule.h"
 #include "ui/IslandNoticeService.h"
 
 #include <QtCore/QList>
@@ -111,6 +112,9 @@ private:
     /// Puts `content` in a slot with a fade in, after fading out what was there.
     void setSlot(Slot slot, QWidget *content, const QString &key, QMargins margins, Transition transition);
     void clearSlot(Slot slot);
+    /// How the held notice is drawn: on one line where the row has room for it whole beside
+    /// the other elements, else wrapped, so that its last words are never cut.
+    IslandNoticeCapsule::Detail noticeDetail(const IslandNoticeService::Notice &notice) const;
     void layOut();
     /// Lays out at the next turn, once however often asked.
     void scheduleLayout();

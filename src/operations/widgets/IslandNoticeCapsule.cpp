@@ -67,9 +67,10 @@ IslandNoticeCapsule::IslandNoticeCapsule(const IslandNoticeService::Notice &noti
         texts->addWidget(subtitle);
     }
     if (detail == Detail::wrapped) {
-        title->setFixedWidth(kWrappedColumn);
+        // As tall as the column's lines: the labels' own hints are one line of their whole text.
+        title->setFixedSize(kWrappedColumn, title->heightForWidth(kWrappedColumn));
         if (subtitle)
-            subtitle->setFixedWidth(kWrappedColumn);
+            subtitle->setFixedSize(kWrappedColumn, subtitle->heightForWidth(kWrappedColumn));
     }
     row->addLayout(texts, 1);
 
