@@ -1,5 +1,7 @@
 #include "rules/FolderRulesHistory.h"
 
+#include "rules/RulesLeftAlone.h"
+
 #include "model/StoredRecord.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -222,6 +224,7 @@ Decoded<Record> Record::fromJson(const QJsonValue &json, const JsonContext &cont
 FolderRulesHistory::FolderRulesHistory(platform::DefaultsStore &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults)
 {
+    rulesLeftAlone::migrate(m_defaults);
     readStored(true);
 }
 
