@@ -55,7 +55,7 @@ void makeFiles(const QString &dir)
 
 qsizetype filesIn(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::Files).size();
+    return QDir(dir).entryList({QStringLiteral("*.pdf")}, QDir::Files).size();
 }
 
 /// The same work as the undo, in python3: the marks of every item, then every item back.

@@ -154,11 +154,6 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
     });
 }
 
-QList<rulesLeftAlone::Mark> FolderRulesService::leftAloneMarks() const
-{
-    return rulesLeftAlone::stored(currentDate());
-}
-
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
     const QDateTime now = currentDate();

@@ -123,9 +123,6 @@ public:
     static void resetSharedForTesting();
 
     FolderRulesHistory &history() const { return m_history; }
-    /// The items undone passes put back, which the rules leave alone now (rulesLeftAlone).
-    /// GUI thread.
-    QList<rulesLeftAlone::Mark> leftAloneMarks() const;
     /// The home folder, taken once: where background passes may run.
     const QString &backgroundHome() const { return m_backgroundHome; }
 
