@@ -168,10 +168,13 @@ Q_SIGNALS:
 private:
     void readStored(bool starting);
     void setRecords(QList<Record> records);
-    QFuture<bool> write(std::function<QJsonArray(QJsonArray)> change);
+    /// Stores `change`; `patch`, when given, makes the same change to the records as read, so
+    /// that a big history is not decoded again for it.
+    QFuture<bool> write(std::function<QJsonArray(QJsonArray)> change, std::function<void(QList<Record> &)> patch = {});
 
     platform::DefaultsStore &m_defaults;
     QList<Record> m_records;
+    QByteArray m_decoded; ///< the stored value m_records were read from
     std::optional<QString> m_undoableRecordID;
     QSet<QString> m_reversing; ///< records whose items are going back now
     QPointer<platform::UndoManager> m_undoManager;

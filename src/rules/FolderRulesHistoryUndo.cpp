@@ -222,6 +222,11 @@ void FolderRulesHistory::setUndone(const QString &id, bool undone)
             }
         }
         return array;
+    }, [id, undone](QList<Record> &records) {
+        for (Record &record : records) {
+            if (record.id == id)
+                record.undone = undone ? std::optional(true) : std::nullopt;
+        }
     });
 }
 

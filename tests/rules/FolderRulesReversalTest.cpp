@@ -58,14 +58,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-void nextTurns()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
-}
-
 } // namespace
 
 // The pass moved a.png and b.png into Images, renamed Images/b.png to b2.png and c.txt to
@@ -238,10 +230,10 @@ TEST(FolderRulesReversal, OfferedOnTheWindowsUndoManager)
 
     undo.undo();
     EXPECT_TRUE(exists(folder + QStringLiteral("/Old/x.zip"))) << "the undo returns before any file moves";
-    nextTurns();
+    // The items go back on a pool thread; the record says so once they are back.
+    ASSERT_TRUE(waitUntil([&] { return history.records().first().undone == true; }, 30000));
     EXPECT_TRUE(exists(folder + QStringLiteral("/x.zip")));
     EXPECT_FALSE(undo.canRedo()) << "no redo for a reversal";
-    EXPECT_EQ(history.records().first().undone, true);
 
     // A pass the app ran itself (no reversals) is never offered.
     platform::UndoManager other;
