@@ -43,7 +43,9 @@ public:
     {
         IdleQueueTest::SetUp();
         store.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
-        // What an earlier test's undo left alone is not this test's.
+        // What an earlier test's undo left alone is not this test's: its last changes stored
+        // (the writer takes them in turn), the database goes.
+        rulesLeftAlone::forgetRecord(QString()).waitForFinished();
         platform::removeDatabaseFiles(rulesLeftAlone::storeFile());
         // The app's service: the one a pane's load asks for its pass, here on the test's clock.
         FolderRulesService::resetSharedForTesting();
