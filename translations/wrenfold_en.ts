@@ -129,6 +129,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n can’t be read</source>
+        <translation>
+            <numerusform>%n can’t be read</numerusform>
+            <numerusform>%n can’t be read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n actions</source>
         <translation>
             <numerusform>%n action</numerusform>

@@ -157,6 +157,28 @@ QList<ExifBlock::Tag> ExifBlock::firstDirectoryTags() const
     return tags;
 }
 
+void ExifBlock::removeFromFirstDirectory(const QList<quint16> &tags)
+{
+    const quint32 first = read32(4);
+    if (!directoryFits(first))
+        return;
+    const int count = read16(first);
+    QByteArray kept;
+    int left = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = first + 2 + i * kEntrySize;
+        if (!tags.contains(read16(entry))) {
+            kept.append(m_bytes.mid(entry, kEntrySize));
+            ++left;
+        }
+    }
+    if (left == count)
+        return;
+    kept.append(m_bytes.mid(first + 2 + count * kEntrySize, 4)); // the link to the next directory
+    m_bytes.replace(first + 2, kept.size(), kept);
+    write16(first, quint16(left));
+}
+
 void ExifBlock::addToFirstDirectory(const QList<Tag> &tags)
 {
     // The directory grows: rather than move what follows it (and every offset that points

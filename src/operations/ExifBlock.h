@@ -51,6 +51,9 @@ public:
     /// directory goes after the block, then the values too long for an entry, each in this
     /// block's byte order (the old directory is then unused, so no offset moves).
     void addToFirstDirectory(const QList<Tag> &tags);
+    /// Takes the entries of `tags` out of the first directory, in place: the others close up
+    /// and the directory is shorter by as many; their values stay in the block, unused.
+    void removeFromFirstDirectory(const QList<quint16> &tags);
     /// The byte ranges [offset, offset + length) the first directory's strips or tiles take,
     /// each inside the block; empty when they do not read.
     QList<std::pair<qsizetype, qsizetype>> pictureData() const;

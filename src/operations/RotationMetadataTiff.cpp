@@ -2,7 +2,8 @@
 // pixels, so libexiv2 writes them into Qt's encoding (it leaves the layout tags of the new
 // file as they are). libexiv2 also leaves out every tag it counts among the picture's own
 // (the fill order, the page number, the white point …): those the turn does not change are
-// put back after it.
+// put back after it. What Qt's encoder adds of its own (a resolution of 96 dpi and its unit, a
+// sample format that says what the default says) is taken out again when the file had none.
 
 #include "inspect/Exiv2Library.h"
 #include "operations/ExifBlock.h"
@@ -49,6 +50,41 @@ bool describesTheEncoding(quint16 tag)
     }
 }
 
+/// Whether every short number of `tag` is `value`.
+bool allShortsAre(const ExifBlock::Tag &tag, quint16 value)
+{
+    if (tag.type != 3)
+        return false;
+    for (qsizetype k = 0; k + 1 < tag.value.size(); k += 2) {
+        const quint16 number = tag.littleEndian ? quint16(quint8(tag.value[k]) | (quint8(tag.value[k + 1]) << 8))
+                                                : quint16((quint8(tag.value[k]) << 8) | quint8(tag.value[k + 1]));
+        if (number != value)
+            return false;
+    }
+    return true;
+}
+
+/// Whether a tag of the new encoding is needed to read its pixels: the file keeps it, whether
+/// the original had it or not. One that says what a reader assumes without it is not.
+bool neededToDecode(const ExifBlock::Tag &tag)
+{
+    switch (tag.tag) {
+    case 0x0100: case 0x0101: case 0x0102: case 0x0103: case 0x0106: // size, bits, compression, photometric
+    case 0x0111: case 0x0115: case 0x0116: case 0x0117:              // strips, samples
+    case 0x013D: case 0x0140: case 0x0152:                           // predictor, colour map, extra samples
+    case 0x0142: case 0x0143: case 0x0144: case 0x0145:              // tiles
+    case 0x014A: case 0x8769: case 0x8825: case 0xA005:              // links to directories
+    case 0x8773: case 0x83BB: case 0x02BC:                           // profile, IPTC, XMP: the original's own
+        return true;
+    case 0x0112: // orientation: upright
+    case 0x011C: // planar configuration: the samples of a pixel together
+    case 0x0153: // sample format: unsigned integers
+        return !allShortsAre(tag, 1);
+    default:
+        return false;
+    }
+}
+
 quint8 reversedBits(quint8 byte)
 {
     quint8 out = 0;
@@ -58,7 +94,8 @@ quint8 reversedBits(quint8 byte)
 }
 
 /// `written` (libexiv2's file) with the tags of `original`'s first directory it lacks and the
-/// turn does not change. A picture whose bits run from the least significant (its fill
+/// turn does not change, and without those the encoder added that the original lacked and
+/// the pixels do not need. A picture whose bits run from the least significant (its fill
 /// order) gets its new strips in that order too, so that the tag still tells the truth.
 QByteArray withTagsKept(const QByteArray &original, const QByteArray &written)
 {
@@ -66,9 +103,16 @@ QByteArray withTagsKept(const QByteArray &original, const QByteArray &written)
     const std::optional<ExifBlock> to = ExifBlock::parse(written);
     if (!from || !to)
         return written;
+    QSet<quint16> had;
+    for (const ExifBlock::Tag &tag : from->firstDirectoryTags())
+        had.insert(tag.tag);
     QSet<quint16> present;
-    for (const ExifBlock::Tag &tag : to->firstDirectoryTags())
+    QList<quint16> added;
+    for (const ExifBlock::Tag &tag : to->firstDirectoryTags()) {
         present.insert(tag.tag);
+        if (!had.contains(tag.tag) && !neededToDecode(tag))
+            added.append(tag.tag);
+    }
     QList<ExifBlock::Tag> missing;
     bool reverse = false;
     for (const ExifBlock::Tag &tag : from->firstDirectoryTags()) {
@@ -81,7 +125,7 @@ QByteArray withTagsKept(const QByteArray &original, const QByteArray &written)
         }
         missing.append(tag);
     }
-    if (missing.isEmpty())
+    if (missing.isEmpty() && added.isEmpty())
         return written;
     QByteArray bytes = written;
     if (reverse) {
@@ -98,7 +142,9 @@ QByteArray withTagsKept(const QByteArray &original, const QByteArray &written)
     std::optional<ExifBlock> kept = ExifBlock::parse(bytes);
     if (!kept)
         return written;
-    kept->addToFirstDirectory(missing);
+    kept->removeFromFirstDirectory(added);
+    if (!missing.isEmpty())
+        kept->addToFirstDirectory(missing);
     return kept->bytes();
 }
 

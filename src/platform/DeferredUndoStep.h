@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QFuture>
 #include <QtCore/QString>
 
 #include <functional>
@@ -21,6 +22,11 @@ public:
     DeferredUndoStep(const DeferredUndoStep &) = delete;
     DeferredUndoStep &operator=(const DeferredUndoStep &) = delete;
 
+    /// Runs first on every undo (true) and redo (false) of the step. On an undo, the work goes
+    /// back once the future finishes (a redo asked meanwhile waits for it); the window's step
+    /// is there at once.
+    using Before = std::function<QFuture<void>(bool undoing)>;
+
     /// Where the work registers its undo while it runs.
     UndoManager *manager() const { return m_private.get(); }
 
@@ -28,8 +34,8 @@ public:
     /// private manager, newest first, and registers the redo that redoes them; redoing makes
     /// the undo again. Answers the step's topUndoStepID(); 0, with nothing registered, when
     /// the work registered nothing or there is no window manager. `before`, when given, runs
-    /// first on every undo (true) and redo (false) of the step. Commit once.
-    quint64 commit(UndoManager *window, const QString &name, std::function<void(bool undoing)> before = {});
+    /// first on every undo and redo of the step (Before). Commit once.
+    quint64 commit(UndoManager *window, const QString &name, Before before = {});
 
 private:
     std::shared_ptr<UndoManager> m_private;

@@ -77,17 +77,21 @@ void FolderRulesService::schedulePass(BrowserState *pane)
 
 void FolderRulesService::takeAgain(const FolderRulesHistory::Record &record)
 {
-    m_history.takeAgain(record.id);
-    m_lastSignatures.remove(record.folderPath);
-    for (const WindowEntry *entry : WindowRegistry::shared().windows()) {
-        const PaneHost *host = entry->appState();
-        if (!host)
-            continue;
-        for (BrowserState *pane : host->tabs()) {
-            if (pane && ruleStore::folderPath(pane->currentURL()) == record.folderPath)
-                schedulePass(pane);
+    // The passes once the marks are gone from the disk: one planned sooner would still leave
+    // the items alone.
+    const QString folderPath = record.folderPath;
+    m_history.takeAgain(record.id).then(this, [this, folderPath] {
+        m_lastSignatures.remove(folderPath);
+        for (const WindowEntry *entry : WindowRegistry::shared().windows()) {
+            const PaneHost *host = entry->appState();
+            if (!host)
+                continue;
+            for (BrowserState *pane : host->tabs()) {
+                if (pane && ruleStore::folderPath(pane->currentURL()) == folderPath)
+                    schedulePass(pane);
+            }
         }
-    }
+    });
 }
 
 // ---- Finding the pane's window --------------------------------------------------------------
@@ -150,21 +154,16 @@ bool FolderRulesService::isHeavy(const QList<FolderRule> &rules)
     });
 }
 
-QList<rulesLeftAlone::Mark> FolderRulesService::leftAloneMarks() const
-{
-    return rulesLeftAlone::stored(m_defaults, currentDate());
-}
-
 QCoro::Task<QList<FolderRulesService::Match>> FolderRulesService::gatherMatches(QList<FolderRule> rules, QList<FileItem> items)
 {
     const QDateTime now = currentDate();
     if (rules.isEmpty())
         co_return QList<Match>();
-    const QList<rulesLeftAlone::Mark> marks = rulesLeftAlone::stored(m_defaults, now);
     // The pool shares the listing (a QList copy is a reference), so a big folder is never
-    // matched, nor copied, on the GUI thread.
-    QFuture<QList<Match>> matching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rules, items, now, marks] {
+    // matched, nor copied, on the GUI thread; the marks are read there too.
+    QFuture<QList<Match>> matching = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [rules, items, now] {
         QList<Match> found = matches(rules, items, now);
+        const QList<rulesLeftAlone::Mark> marks = found.isEmpty() ? QList<rulesLeftAlone::Mark>() : rulesLeftAlone::stored(now);
         if (marks.isEmpty())
             return found;
         QList<Match> kept;

@@ -53,6 +53,20 @@ QString folderName(const QUrl &folder)
     return platform::displayText(platform::lastPathComponent(ruleStore::folderPath(folder)));
 }
 
+/// The title of a pass's notice: a rule that could not act (its destination is no folder) is
+/// not reported as tidying, whatever the others did.
+QString passTitle(const QUrl &folder, bool acted, bool failed)
+{
+    if (!acted)
+        //: Title of the notice after a rules pass that could not move, copy or link anything; the folder name
+        return RunText::tr("Rules couldn’t tidy %1").arg(folderName(folder));
+    if (failed)
+        //: Title of the notice after a rules pass where some rules acted and others could not; the folder name
+        return RunText::tr("Rules tidied only part of %1").arg(folderName(folder));
+    //: Island notice title after a rules pass; the folder name
+    return RunText::tr("Rules tidied %1").arg(folderName(folder));
+}
+
 bool isOneWay(Action::Type type)
 {
     return type == Action::Type::upload || type == Action::Type::openWith || type == Action::Type::importToPhotos
@@ -223,9 +237,9 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
         // undo since the pass was planned, left out.
         if (background)
             m_defaults.reloadNow();
-        const QList<rulesLeftAlone::Mark> marks = rulesLeftAlone::stored(m_defaults, currentDate());
-        QFuture<QList<Reread>> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, rule, now, marks] {
-            return reread(items, rule, now, marks);
+        const QDateTime today = currentDate();
+        QFuture<QList<Reread>> reading = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [items, rule, now, today] {
+            return reread(items, rule, now, rulesLeftAlone::stored(today));
         });
         const QList<Reread> current = co_await reading;
         if (!self)
@@ -359,12 +373,20 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
     if (!looping.isEmpty())
         stopLoopingRules(pass, looping, background);
 
-    QStringList lines;
-    for (const Outcome &outcome : std::as_const(acted))
-        lines.append(summary(outcome.entries.size(), outcome.rule.action));
     if (background) {
-        if (!lines.isEmpty())
+        QStringList lines;
+        bool failed = false;
+        for (const Outcome &outcome : std::as_const(outcomes)) {
+            if (!outcome.entries.isEmpty())
+                lines.append(summary(outcome.entries.size(), outcome.rule.action));
+            if (outcome.problem)
+                lines.append(*outcome.problem);
+            failed = failed || outcome.problem;
+        }
+        if (!failed && !lines.isEmpty())
             BackgroundTidy::notifyTidied(pass.folder, lines);
+        else if (failed)
+            BackgroundTidy::notifyStopped(pass.folder, passTitle(pass.folder, !acted.isEmpty(), true), lines.join(u'\n'));
         co_return;
     }
     if (pass.state)
@@ -382,26 +404,32 @@ QCoro::Task<> FolderRulesService::run(Pass pass, QPointer<platform::UndoManager>
     }
 }
 
-std::function<void(bool undoing)> FolderRulesService::leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks, const QString &record)
+std::function<QFuture<void>(bool undoing)> FolderRulesService::leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks,
+                                                                                    const QString &record)
 {
     if (marks.isEmpty())
         return {};
     QPointer<FolderRulesService> self(this);
-    return [self, marks, record](bool undoing) {
+    return [self, marks, record](bool undoing) -> QFuture<void> {
         if (!self)
-            return;
+            return QtFuture::makeReadyFuture();
         if (!undoing) {
             // Redone: the rules may take the items again.
-            rulesLeftAlone::forgetRecord(self->m_defaults, record);
+            rulesLeftAlone::forgetRecord(record);
             self->m_history.setUndone(record, false);
-            return;
+            return QtFuture::makeReadyFuture();
         }
         const QDateTime now = self->currentDate();
         QList<rulesLeftAlone::Mark> stamped = marks;
         for (rulesLeftAlone::Mark &mark : stamped)
             mark.since = now;
-        rulesLeftAlone::add(self->m_defaults, stamped, now);
         self->m_history.setUndone(record, true);
+        // The undo's moves wait for the marks, which the writer thread stores meanwhile.
+        return rulesLeftAlone::add(stamped, now).then([](bool stored) {
+            if (!stored)
+                qCWarning(lcRulesRun) << "an undone pass's items go back without being left alone:" << rulesLeftAlone::storeFile()
+                                      << "was not written";
+        });
     };
 }
 
@@ -413,23 +441,25 @@ void FolderRulesService::showPassNotice(const Pass &pass, const QList<Outcome> &
     QStringList lines;
     bool oneWay = false;
     bool acted = false;
+    bool failed = false;
     for (const Outcome &outcome : outcomes) {
         if (!outcome.entries.isEmpty()) {
             lines.append(summary(outcome.entries.size(), outcome.rule.action));
             oneWay = oneWay || isOneWay(outcome.rule.action.type);
             acted = true;
         }
-        if (outcome.problem)
+        if (outcome.problem) {
             lines.append(*outcome.problem);
+            failed = true;
+        }
     }
     if (lines.isEmpty())
         return;
     IslandNoticeService::Notice notice;
     notice.id = QUuid::createUuid();
-    notice.tone = acted ? IslandNoticeService::Tone::accent : IslandNoticeService::Tone::warning;
-    notice.symbol = acted ? QStringLiteral("checkmark") : QStringLiteral("exclamationmark.triangle.fill");
-    //: Island notice title after a rules pass; the folder name
-    notice.title = RunText::tr("Rules tidied %1").arg(folderName(pass.folder));
+    notice.tone = acted && !failed ? IslandNoticeService::Tone::accent : IslandNoticeService::Tone::warning;
+    notice.symbol = acted && !failed ? QStringLiteral("checkmark") : QStringLiteral("exclamationmark.triangle.fill");
+    notice.title = passTitle(pass.folder, acted, failed);
     notice.subtitle = lines.join(QStringLiteral(" · "));
     notice.autoDismiss = 8;
     notice.state = pass.state;

@@ -1,5 +1,7 @@
 #include "rules/FolderRulesHistory.h"
 
+#include "rules/RulesLeftAlone.h"
+
 #include "model/StoredRecord.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
@@ -222,6 +224,7 @@ Decoded<Record> Record::fromJson(const QJsonValue &json, const JsonContext &cont
 FolderRulesHistory::FolderRulesHistory(platform::DefaultsStore &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults)
 {
+    rulesLeftAlone::migrate(m_defaults);
     readStored(true);
 }
 
@@ -281,8 +284,12 @@ void FolderRulesHistory::readStored(bool starting)
             setRecords({});
         return;
     }
+    // Unchanged since it was last read (a reload with nothing new): nothing to decode again.
+    if (!starting && !m_decoded.isEmpty() && value.toByteArray() == m_decoded)
+        return;
     QList<Record> records;
     const QJsonArray array = storedArray(value);
+    m_decoded = value.toByteArray();
     int unread = 0;
     for (const QJsonValue &element : array) {
         Decoded<Record> record = JsonDecoder::standard().decodeValue<Record>(element);
@@ -304,11 +311,20 @@ void FolderRulesHistory::setRecords(QList<Record> records)
     Q_EMIT recordsChanged();
 }
 
-QFuture<bool> FolderRulesHistory::write(std::function<QJsonArray(QJsonArray)> change)
+QFuture<bool> FolderRulesHistory::write(std::function<QJsonArray(QJsonArray)> change, std::function<void(QList<Record> &)> patch)
 {
+    const bool current = !m_decoded.isEmpty() && m_defaults.value(QLatin1StringView(kDefaultsKey)).toByteArray() == m_decoded;
     QFuture<bool> written = ruleStore::update(m_defaults, QLatin1StringView(kDefaultsKey), std::move(change),
                                               BackgroundTidy::Change::history);
-    readStored(false);
+    if (!patch || !current) {
+        readStored(false);
+        return written;
+    }
+    const QVariant value = m_defaults.value(QLatin1StringView(kDefaultsKey));
+    QList<Record> records = m_records;
+    patch(records);
+    m_decoded = value.toByteArray();
+    setRecords(std::move(records));
     return written;
 }
 

@@ -128,20 +128,23 @@ public:
     /// undo manager it was recorded with (the same step, not merely one of the same name), or
     /// canReverse().
     bool canUndo(const Record &record) const;
-    /// Takes a record's pass back through that undo manager, else by its reversals.
-    void undo(const Record &record);
+    /// Takes a record's pass back through that undo manager, else by its reversals; the
+    /// future finishes once the items are back (at once through the undo manager).
+    QFuture<void> undo(const Record &record);
     /// Whether a record can be taken back from its stored reversals: it has some, is not undone,
     /// and is the newest record of its folder.
     bool canReverse(const Record &record) const;
     /// Carries the record's reversals out, newest first, and marks it undone (whatever each
     /// achieved); the history notice follows once on disk. The items it puts back are left
     /// alone by the record's rules (rulesLeftAlone), stored before the first one moves. Nothing
-    /// unless canReverse() holds once the history is read again.
-    void reverse(const Record &record);
+    /// unless canReverse() holds once the history is read again. The items are marked and
+    /// moved on a pool thread; the future finishes once the record is marked undone.
+    QFuture<void> reverse(const Record &record);
     /// Marks a record undone, or no longer so (a redo through the window's undo manager).
     void setUndone(const QString &id, bool undone);
-    /// Lets the rules take the items of an undone record again: its marks are forgotten.
-    void takeAgain(const QString &id);
+    /// Lets the rules take the items of an undone record again: its marks are forgotten, then
+    /// recordsChanged() is emitted (the future finishes after it).
+    QFuture<void> takeAgain(const QString &id);
     /// Whether the items of an undone record are still left alone.
     bool isLeftAlone(const Record &record) const;
     /// Offers the folder's newest background pass on the window's undo manager as one step
@@ -153,6 +156,8 @@ public:
     /// trashed; an item moved back out of a Trash loses its put-back entry; a folder the pass
     /// made goes only when nothing is in it.
     static void perform(const Reversal &reversal);
+    /// perform() without telling the icons of a tag taken off (answered true): any thread.
+    static bool performOnDisk(const Reversal &reversal);
 
     /// "Folder Rules", the name of every pass's undo step.
     static QString undoActionName();
@@ -163,11 +168,15 @@ Q_SIGNALS:
 private:
     void readStored(bool starting);
     void setRecords(QList<Record> records);
-    QFuture<bool> write(std::function<QJsonArray(QJsonArray)> change);
+    /// Stores `change`; `patch`, when given, makes the same change to the records as read, so
+    /// that a big history is not decoded again for it.
+    QFuture<bool> write(std::function<QJsonArray(QJsonArray)> change, std::function<void(QList<Record> &)> patch = {});
 
     platform::DefaultsStore &m_defaults;
     QList<Record> m_records;
+    QByteArray m_decoded; ///< the stored value m_records were read from
     std::optional<QString> m_undoableRecordID;
+    QSet<QString> m_reversing; ///< records whose items are going back now
     QPointer<platform::UndoManager> m_undoManager;
     quint64 m_undoStepID = 0;
     QSet<QString> m_offered;

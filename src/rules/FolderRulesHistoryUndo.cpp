@@ -12,6 +12,7 @@
 #include "platform/FileFlags.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadPools.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/UndoManager.h"
 #include "rules/RuleStore.h"
@@ -70,7 +71,9 @@ void trashLink(const QString &path)
         qCInfo(lcRulesUndo) << "not trashed" << path << ":" << moved.error().description;
 }
 
-void removeTag(const QString &path, const QString &tag)
+/// Takes `tag` off the item; answers whether its tags changed. Only the attribute: the icons
+/// and panes hear of it from the caller, on the GUI thread.
+bool removeTag(const QString &path, const QString &tag)
 {
     const QUrl url = platform::fileUrl(path);
     const QStringList names = FileTags::tagNames(url);
@@ -80,18 +83,39 @@ void removeTag(const QString &path, const QString &tag)
             kept.append(name);
     }
     if (kept.size() == names.size())
-        return;
-    FileTags::writeTagNames(kept, url);
+        return false;
+    if (const auto written = FileTags::trySetTagNames(kept, url); !written) {
+        qCInfo(lcRulesUndo) << "tag not removed from" << path << ":" << written.error().description;
+        return false;
+    }
+    return true;
+}
+
+/// Tells the icons and panes of tags taken off items. GUI thread.
+void announceTags(const QList<QUrl> &retagged)
+{
+    for (const QUrl &url : retagged)
+        FileTags::writeTagNames(FileTags::tagNames(url), url);
 }
 
 } // namespace
 
 void FolderRulesHistory::perform(const Reversal &reversal)
 {
+    if (reversal.type == Reversal::Type::removeTag) {
+        if (removeTag(reversal.path, reversal.tag))
+            announceTags({platform::fileUrl(reversal.path)});
+        return;
+    }
+    performOnDisk(reversal);
+}
+
+bool FolderRulesHistory::performOnDisk(const Reversal &reversal)
+{
     switch (reversal.type) {
     case Reversal::Type::moveBack: moveBack(reversal.from, reversal.to); break;
     case Reversal::Type::trashMade: trashLink(reversal.path); break;
-    case Reversal::Type::removeTag: removeTag(reversal.path, reversal.tag); break;
+    case Reversal::Type::removeTag: return removeTag(reversal.path, reversal.tag);
     case Reversal::Type::clearHiddenExtension:
         break; // no file system here keeps a hidden-extension flag: nothing was hidden
     case Reversal::Type::removeMadeFolder:
@@ -106,6 +130,7 @@ void FolderRulesHistory::perform(const Reversal &reversal)
         }
         break;
     }
+    return false;
 }
 
 bool FolderRulesHistory::canUndo(const Record &record) const
@@ -115,7 +140,7 @@ bool FolderRulesHistory::canUndo(const Record &record) const
     return throughManager || canReverse(record);
 }
 
-void FolderRulesHistory::undo(const Record &record)
+QFuture<void> FolderRulesHistory::undo(const Record &record)
 {
     // The step must be the pass's own: a later step of the person's, even one with the same
     // name, is not undone from here.
@@ -123,10 +148,11 @@ void FolderRulesHistory::undo(const Record &record)
         && m_undoManager->topUndoStepID() == m_undoStepID) {
         m_undoManager->undo();
         m_undoableRecordID.reset();
-        return;
+        return QtFuture::makeReadyFuture();
     }
     if (canReverse(record))
-        reverse(record);
+        return reverse(record);
+    return QtFuture::makeReadyFuture();
 }
 
 bool FolderRulesHistory::canReverse(const Record &record) const
@@ -137,33 +163,49 @@ bool FolderRulesHistory::canReverse(const Record &record) const
     return !ofFolder.isEmpty() && ofFolder.first().id == record.id;
 }
 
-void FolderRulesHistory::reverse(const Record &record)
+QFuture<void> FolderRulesHistory::reverse(const Record &record)
 {
     reload();
     // An older pass worked on what a newer one has moved on since: only the newest goes back.
-    if (!canReverse(record))
-        return;
+    if (!canReverse(record) || m_reversing.contains(record.id))
+        return QtFuture::makeReadyFuture();
     const auto stored = std::ranges::find_if(m_records, [&](const Record &known) { return known.id == record.id; });
     if (stored == m_records.end() || stored->undone.value_or(false))
-        return;
+        return QtFuture::makeReadyFuture();
     const QList<Reversal> reversals = record.reversals.value_or(QList<Reversal>());
-    // The items as they are before they go back (a move keeps what makes them themselves):
-    // every process must know them as left alone before the first one is back in its folder.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<rulesLeftAlone::Mark> marks;
-    for (const Reversal &reversal : reversals) {
-        const QString &path = reversal.type == Reversal::Type::moveBack ? reversal.from : reversal.path;
-        if (reversal.type != Reversal::Type::moveBack && reversal.type != Reversal::Type::removeTag)
-            continue;
-        if (const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(path))
-            marks.append({record.id, record.ruleIDs.value_or(QStringList()), *identity, now});
-    }
-    rulesLeftAlone::add(m_defaults, marks, now);
-    for (qsizetype i = reversals.size() - 1; i >= 0; --i)
-        perform(reversals.at(i));
-    if (m_undoableRecordID == record.id)
+    const QString id = record.id;
+    const QStringList rules = record.ruleIDs.value_or(QStringList());
+    m_reversing.insert(id);
+    if (m_undoableRecordID == id)
         m_undoableRecordID.reset();
-    setUndone(record.id, true);
+    // Ten thousand items are read, marked and moved on a pool thread: the window never waits.
+    QFuture<QList<QUrl>> putBack = platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [reversals, id, rules] {
+        // The items as they are before they go back (a move keeps what makes them themselves):
+        // every process must know them as left alone before the first one is back in its folder.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<rulesLeftAlone::Mark> marks;
+        for (const Reversal &reversal : reversals) {
+            const QString &path = reversal.type == Reversal::Type::moveBack ? reversal.from : reversal.path;
+            if (reversal.type != Reversal::Type::moveBack && reversal.type != Reversal::Type::removeTag)
+                continue;
+            if (const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(path))
+                marks.append({id, rules, *identity, now});
+        }
+        // Without them the undo still goes ahead: the person asked for the items back.
+        if (!rulesLeftAlone::add(marks, now).result())
+            qCWarning(lcRulesUndo) << "the items of" << id << "go back without being left alone:" << rulesLeftAlone::storeFile() << "was not written";
+        QList<QUrl> retagged;
+        for (qsizetype i = reversals.size() - 1; i >= 0; --i) {
+            if (performOnDisk(reversals.at(i)))
+                retagged.append(platform::fileUrl(reversals.at(i).path));
+        }
+        return retagged;
+    });
+    return putBack.then(this, [this, id](const QList<QUrl> &retagged) {
+        m_reversing.remove(id);
+        announceTags(retagged);
+        setUndone(id, true);
+    });
 }
 
 void FolderRulesHistory::setUndone(const QString &id, bool undone)
@@ -180,18 +222,22 @@ void FolderRulesHistory::setUndone(const QString &id, bool undone)
             }
         }
         return array;
+    }, [id, undone](QList<Record> &records) {
+        for (Record &record : records) {
+            if (record.id == id)
+                record.undone = undone ? std::optional(true) : std::nullopt;
+        }
     });
 }
 
-void FolderRulesHistory::takeAgain(const QString &id)
+QFuture<void> FolderRulesHistory::takeAgain(const QString &id)
 {
-    rulesLeftAlone::forgetRecord(m_defaults, id);
-    Q_EMIT recordsChanged();
+    return rulesLeftAlone::forgetRecord(id).then(this, [this](bool) { Q_EMIT recordsChanged(); });
 }
 
 bool FolderRulesHistory::isLeftAlone(const Record &record) const
 {
-    return record.undone.value_or(false) && rulesLeftAlone::hasRecord(m_defaults, record.id, QDateTime::currentDateTimeUtc());
+    return record.undone.value_or(false) && rulesLeftAlone::hasRecord(record.id, QDateTime::currentDateTimeUtc());
 }
 
 void FolderRulesHistory::offerUndo(const QUrl &folder, platform::UndoManager *undoManager)

@@ -123,9 +123,6 @@ public:
     static void resetSharedForTesting();
 
     FolderRulesHistory &history() const { return m_history; }
-    /// The items undone passes put back, which the rules leave alone now (rulesLeftAlone).
-    /// GUI thread.
-    QList<rulesLeftAlone::Mark> leftAloneMarks() const;
     /// The home folder, taken once: where background passes may run.
     const QString &backgroundHome() const { return m_backgroundHome; }
 
@@ -566,7 +563,7 @@ private:
     void stopLoopingRules(const Pass &pass, const QStringList &ruleIDs, bool background);
     /// What a pass's undo step does first: undone, it leaves `marks` alone (stored before any
     /// item goes back) and marks the record undone; redone, it lets the rules take them again.
-    std::function<void(bool undoing)> leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks, const QString &record);
+    std::function<QFuture<void>(bool undoing)> leaveAloneWhenUndone(const QList<rulesLeftAlone::Mark> &marks, const QString &record);
     void setRules(QList<FolderRule> rules);
     void write(StoreChange change);
     void resolve(const FolderRule &rule);

@@ -228,7 +228,7 @@ void FolderRulesService::update(const FolderRule &rule)
     const bool edited = before->folderPath != rule.folderPath || before->conditions != rule.conditions
                      || before->action != rule.action || before->scope != rule.scope;
     if (edited)
-        rulesLeftAlone::forgetRule(m_defaults, rule.id);
+        rulesLeftAlone::forgetRule(rule.id);
     const QJsonObject json = rule.toJson();
     const QString id = rule.id;
     // A rule the other process removed meanwhile is not made again.
@@ -246,7 +246,7 @@ void FolderRulesService::update(const FolderRule &rule)
 
 void FolderRulesService::remove(const QString &id)
 {
-    rulesLeftAlone::forgetRule(m_defaults, id);
+    rulesLeftAlone::forgetRule(id);
     write([id](QJsonArray array) {
         for (qsizetype i = array.size() - 1; i >= 0; --i) {
             if (idOf(array.at(i)) == id)

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPromise>
 
@@ -45,10 +46,15 @@ bool isStoredArray(const QVariant &value)
 QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std::function<QJsonArray(QJsonArray)> change,
                      BackgroundTidy::Change announced)
 {
-    storedRecord::keepUnreadable(defaults, key, isStoredArray);
-    QFuture<bool> written = defaults.update(key, [change](const QVariant &current) -> QVariant {
+    // What this function stored last is an array: a big history is not parsed once more only
+    // to learn so. GUI thread, as every caller.
+    static QHash<QString, QByteArray> written;
+    if (const QVariant present = defaults.value(key); present.typeId() != QMetaType::QByteArray || present.toByteArray() != written.value(key))
+        storedRecord::keepUnreadable(defaults, key, isStoredArray);
+    QFuture<bool> saved = defaults.update(key, [change](const QVariant &current) -> QVariant {
         return QJsonDocument(change(storedArray(current))).toJson(QJsonDocument::Compact);
     });
+    written.insert(key, defaults.value(key).toByteArray());
     // The other process reloads on the notice: it goes once the change is on disk. The store's
     // writer finishes the future on its own thread, maybe just as it is being continued here,
     // so the answer comes back through a watcher (see platform::whenFinished()); the application
@@ -58,7 +64,7 @@ QFuture<bool> update(platform::DefaultsStore &defaults, const QString &key, std:
     auto told = std::make_shared<QPromise<bool>>();
     told->start();
     QFuture<bool> answer = told->future();
-    platform::whenFinished(written, QCoreApplication::instance(), [told, announced](bool onDisk) {
+    platform::whenFinished(saved, QCoreApplication::instance(), [told, announced](bool onDisk) {
         if (onDisk)
             BackgroundTidy::post(announced);
         told->addResult(onDisk);

@@ -1,19 +1,39 @@
 #include "rules/RulesLeftAlone.h"
 
+#include "platform/DatabaseFiles.h"
 #include "platform/DefaultsStore.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
+#include "rules/BackgroundTidy.h"
 #include "rules/RuleStore.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimeZone>
 
+#include <sqlite3.h>
+
+#include <bit>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace wf::rulesLeftAlone {
 
+WF_DEFINE_LOG(lcLeftAlone, "rules.leftalone")
+
 namespace {
+
+// Long enough for the other process's transaction of ten thousand marks on a loaded disk.
+constexpr int kBusyTimeoutMs = 30'000;
 
 // Inodes and nanosecond dates go past what a JSON number holds exactly: they are kept as text.
 QString numberText(quint64 value)
@@ -36,24 +56,262 @@ QList<Mark> decodedMarks(const QJsonArray &array)
     return marks;
 }
 
-QJsonArray encoded(const QList<Mark> &marks)
+/// One connection, closed when it goes.
+class Connection
 {
-    QJsonArray array;
-    for (const Mark &mark : marks)
-        array.append(mark.toJson());
-    return array;
+public:
+    Connection() = default;
+    ~Connection()
+    {
+        if (m_db)
+            sqlite3_close(m_db);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    /// Opens the database; `forWriting` makes it, its folder and its table when missing. None
+    /// when there is no database to read, or it cannot be opened.
+    bool open(bool forWriting)
+    {
+        const QString path = storeFile();
+        const std::optional<QByteArray> native = platform::nativePath(path);
+        if (!native)
+            return false;
+        if (forWriting) {
+            QDir().mkpath(platform::deletingLastPathComponent(path));
+            // Made private before SQLite sees it: its logs take the file's mode.
+            const int made = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (made >= 0)
+                ::close(made);
+        } else if (::access(native->constData(), F_OK) != 0) {
+            return false;
+        }
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (forWriting ? SQLITE_OPEN_CREATE : 0);
+        if (const int rc = sqlite3_open_v2(native->constData(), &m_db, flags, nullptr); rc != SQLITE_OK) {
+            qCWarning(lcLeftAlone) << "cannot open" << path << ":" << sqlite3_errstr(rc);
+            return false;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        if (!forWriting)
+            return true;
+        const int rc = exec("PRAGMA journal_mode=WAL;"
+                            "CREATE TABLE IF NOT EXISTS marks(record TEXT NOT NULL, rules TEXT NOT NULL, device INTEGER NOT NULL,"
+                            " inode INTEGER NOT NULL, size INTEGER NOT NULL, modified INTEGER NOT NULL, since INTEGER NOT NULL,"
+                            " UNIQUE(record, rules, device, inode, size, modified));"
+                            "CREATE INDEX IF NOT EXISTS marks_by_record ON marks(record);");
+        if (rc != SQLITE_OK && platform::isDatabaseDamage(rc)) {
+            // A damaged file is kept aside, never deleted: the marks start again without it.
+            qCWarning(lcLeftAlone) << "damaged:" << path << "kept as" << platform::keepDamagedDatabase(path);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            platform::removeDatabaseFiles(path);
+            return false;
+        }
+        return rc == SQLITE_OK;
+    }
+
+    int exec(const char *sql)
+    {
+        char *error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+        if (rc != SQLITE_OK)
+            qCWarning(lcLeftAlone) << "failed:" << sql << ":" << (error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        return rc;
+    }
+
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+/// A prepared statement, finalized when it goes.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    explicit operator bool() const { return m_statement != nullptr; }
+    sqlite3_stmt *get() const { return m_statement; }
+    void bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
+    /// Runs it to its end, ready to run again.
+    bool run()
+    {
+        const int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
+                                 sqlite3_column_bytes(m_statement, column));
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+QString rulesText(const QStringList &rules)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(rules)).toJson(QJsonDocument::Compact));
 }
 
-void change(platform::DefaultsStore &defaults, std::function<QList<Mark>(QList<Mark>)> edit)
+QStringList rulesOf(const QString &text)
 {
-    ruleStore::update(defaults, QLatin1StringView(kDefaultsKey), [edit](const QJsonArray &array) {
-        return encoded(edit(decodedMarks(array)));
-    }, BackgroundTidy::Change::rules);
-    // The agent may pass the folder the moment the items are back: the marks are on disk first.
-    defaults.flushKeys({QLatin1StringView(kDefaultsKey)});
+    QStringList rules;
+    for (const QJsonValue &value : QJsonDocument::fromJson(text.toUtf8()).array())
+        rules.append(value.toString());
+    return rules;
+}
+
+qint64 sinceLimit(const QDateTime &now)
+{
+    return now.addDays(-kKeptFor.count()).toMSecsSinceEpoch();
+}
+
+/// What this process asked to forget and the writer has not stored yet: reads leave it out, so
+/// that an edited rule, or items taken again, count as such from the moment they are asked.
+struct Forgetting {
+    std::mutex mutex;
+    QHash<QString, int> records;
+    QHash<QString, int> rules;
+};
+
+Forgetting &forgetting()
+{
+    static Forgetting pending;
+    return pending;
+}
+
+/// Notes (`by` 1) or drops (-1) a pending forget of `key` in `pending`.
+void note(QHash<QString, int> &pending, const QString &key, int by)
+{
+    const std::lock_guard lock(forgetting().mutex);
+    if ((pending[key] += by) <= 0)
+        pending.remove(key);
+}
+
+void leaveOutForgotten(QList<Mark> &marks)
+{
+    Forgetting &pending = forgetting();
+    const std::lock_guard lock(pending.mutex);
+    if (pending.records.isEmpty() && pending.rules.isEmpty())
+        return;
+    QList<Mark> kept;
+    for (Mark &mark : marks) {
+        if (pending.records.contains(mark.record))
+            continue;
+        const bool named = !mark.rules.isEmpty();
+        mark.rules.removeIf([&](const QString &rule) { return pending.rules.contains(rule); });
+        // A mark of every rule stays: it names none to forget.
+        if (!named || !mark.rules.isEmpty())
+            kept.append(std::move(mark));
+    }
+    marks = std::move(kept);
+}
+
+/// The marks in the database, none older than kKeptFor at `now`; `record`, when given, only its.
+QList<Mark> readMarks(const QDateTime &now, const std::optional<QString> &record = std::nullopt)
+{
+    Connection connection;
+    if (!connection.open(false))
+        return {};
+    Statement select(connection.db(), record ? "SELECT record, rules, device, inode, size, modified, since FROM marks WHERE since >= ?1 AND record = ?2"
+                                             : "SELECT record, rules, device, inode, size, modified, since FROM marks WHERE since >= ?1");
+    if (!select)
+        return {};
+    select.bind(1, sinceLimit(now));
+    if (record)
+        select.bind(2, *record);
+    QList<Mark> marks;
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        marks.append(Mark{select.text(0), rulesOf(select.text(1)),
+                          Identity{std::bit_cast<quint64>(select.number(2)), std::bit_cast<quint64>(select.number(3)), select.number(4),
+                                   select.number(5)},
+                          QDateTime::fromMSecsSinceEpoch(select.number(6), QTimeZone::utc())});
+    }
+    leaveOutForgotten(marks);
+    return marks;
+}
+
+/// One thread for every change, so that they reach the disk in the order they were asked for.
+QThreadPool &writer()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("RulesLeftAlone"));
+        return made;
+    }();
+    return *pool;
+}
+
+/// Runs `change` in one transaction on the writer thread; the other processes hear of the rules'
+/// change once it is on disk.
+QFuture<bool> change(std::function<bool(Connection &)> edit, std::function<void()> settled = {})
+{
+    return QtConcurrent::run(&writer(), [edit = std::move(edit), settled = std::move(settled)] {
+        // Committed or not, what the change was to forget is read as the disk has it from now.
+        const auto done = qScopeGuard([&] {
+            if (settled)
+                settled();
+        });
+        Connection connection;
+        if (!connection.open(true) || connection.exec("BEGIN IMMEDIATE") != SQLITE_OK)
+            return false;
+        if (!edit(connection) || connection.exec("COMMIT") != SQLITE_OK) {
+            connection.exec("ROLLBACK");
+            return false;
+        }
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { BackgroundTidy::post(BackgroundTidy::Change::rules); }, Qt::QueuedConnection);
+        return true;
+    });
+}
+
+bool insert(Connection &connection, const QList<Mark> &marks, const QDateTime &now)
+{
+    Statement expired(connection.db(), "DELETE FROM marks WHERE since < ?1");
+    Statement put(connection.db(), "INSERT OR REPLACE INTO marks(record, rules, device, inode, size, modified, since)"
+                                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!expired || !put)
+        return false;
+    expired.bind(1, sinceLimit(now));
+    if (!expired.run())
+        return false;
+    for (const Mark &mark : marks) {
+        if (isExpired(mark, now))
+            continue;
+        put.bind(1, mark.record);
+        put.bind(2, rulesText(mark.rules));
+        put.bind(3, std::bit_cast<qint64>(mark.identity.device));
+        put.bind(4, std::bit_cast<qint64>(mark.identity.inode));
+        put.bind(5, mark.identity.size);
+        put.bind(6, mark.identity.modifiedNs);
+        put.bind(7, mark.since.toMSecsSinceEpoch());
+        if (!put.run())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+QString storeFile()
+{
+    return platform::dataDir() + QStringLiteral("/RulesLeftAlone.sqlite");
+}
 
 std::optional<Identity> identityOf(const QString &path)
 {
@@ -107,14 +365,9 @@ Decoded<Mark> Mark::fromJson(const QJsonValue &json, const JsonContext &context)
     return decoded;
 }
 
-QList<Mark> stored(const platform::DefaultsStore &defaults, const QDateTime &now)
+QList<Mark> stored(const QDateTime &now)
 {
-    const QVariant value = defaults.value(QLatin1StringView(kDefaultsKey));
-    if (!value.isValid())
-        return {};
-    QList<Mark> marks = decodedMarks(ruleStore::storedArray(value));
-    marks.removeIf([&](const Mark &mark) { return isExpired(mark, now); });
-    return marks;
+    return readMarks(now);
 }
 
 bool leavesAlone(const QList<Mark> &marks, const QString &rule, const Identity &identity)
@@ -124,51 +377,72 @@ bool leavesAlone(const QList<Mark> &marks, const QString &rule, const Identity &
     });
 }
 
-void add(platform::DefaultsStore &defaults, const QList<Mark> &marks, const QDateTime &now)
+QFuture<bool> add(const QList<Mark> &marks, const QDateTime &now)
 {
     if (marks.isEmpty())
-        return;
-    change(defaults, [marks, now](QList<Mark> known) {
-        known.removeIf([&](const Mark &mark) { return isExpired(mark, now); });
-        for (const Mark &mark : marks) {
-            if (!known.contains(mark))
-                known.append(mark);
+        return QtFuture::makeReadyFuture(true);
+    return change([marks, now](Connection &connection) { return insert(connection, marks, now); });
+}
+
+QFuture<bool> forgetRecord(const QString &record)
+{
+    note(forgetting().records, record, 1);
+    return change([record](Connection &connection) {
+        Statement forget(connection.db(), "DELETE FROM marks WHERE record = ?1");
+        if (!forget)
+            return false;
+        forget.bind(1, record);
+        return forget.run();
+    }, [record] { note(forgetting().records, record, -1); });
+}
+
+QFuture<bool> forgetRule(const QString &rule)
+{
+    note(forgetting().rules, rule, 1);
+    return change([rule](Connection &connection) {
+        Statement select(connection.db(), "SELECT rowid, rules FROM marks");
+        Statement remove(connection.db(), "DELETE FROM marks WHERE rowid = ?1");
+        Statement keep(connection.db(), "UPDATE OR REPLACE marks SET rules = ?2 WHERE rowid = ?1");
+        if (!select || !remove || !keep)
+            return false;
+        QList<std::pair<qint64, QStringList>> changed;
+        while (sqlite3_step(select.get()) == SQLITE_ROW) {
+            QStringList rules = rulesOf(select.text(1));
+            if (rules.removeAll(rule) > 0)
+                changed.append({select.number(0), rules});
         }
-        return known;
-    });
-}
-
-void forgetRecord(platform::DefaultsStore &defaults, const QString &record)
-{
-    if (!defaults.contains(QLatin1StringView(kDefaultsKey)))
-        return;
-    change(defaults, [record](QList<Mark> known) {
-        known.removeIf([&](const Mark &mark) { return mark.record == record; });
-        return known;
-    });
-}
-
-void forgetRule(platform::DefaultsStore &defaults, const QString &rule)
-{
-    const QList<Mark> known = stored(defaults, QDateTime::currentDateTimeUtc());
-    if (std::ranges::none_of(known, [&](const Mark &mark) { return mark.rules.contains(rule); }))
-        return;
-    change(defaults, [rule](const QList<Mark> &marks) {
-        QList<Mark> kept;
-        for (Mark mark : marks) {
-            // A mark of every rule stays: it names none to forget.
-            if (mark.rules.removeAll(rule) > 0 && mark.rules.isEmpty())
-                continue;
-            kept.append(mark);
+        for (const auto &[row, rules] : std::as_const(changed)) {
+            // A mark of every rule stays: it names none to forget; one of no rule left goes.
+            Statement &statement = rules.isEmpty() ? remove : keep;
+            statement.bind(1, row);
+            if (!rules.isEmpty())
+                statement.bind(2, rulesText(rules));
+            if (!statement.run())
+                return false;
         }
-        return kept;
-    });
+        return true;
+    }, [rule] { note(forgetting().rules, rule, -1); });
 }
 
-bool hasRecord(const platform::DefaultsStore &defaults, const QString &record, const QDateTime &now)
+bool hasRecord(const QString &record, const QDateTime &now)
 {
-    const QList<Mark> marks = stored(defaults, now);
-    return std::ranges::any_of(marks, [&](const Mark &mark) { return mark.record == record; });
+    return !readMarks(now, record).isEmpty();
+}
+
+void migrate(platform::DefaultsStore &defaults)
+{
+    const QString key = QLatin1StringView(kDefaultsKey);
+    if (!defaults.contains(key))
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Mark> marks = decodedMarks(ruleStore::storedArray(defaults.value(key)));
+    marks.removeIf([&](const Mark &mark) { return isExpired(mark, now); });
+    QFuture<bool> moved = change([marks, now](Connection &connection) { return insert(connection, marks, now); });
+    // Once: the settings file shrinks for good, and no mark is ever read from two places.
+    if (moved.result())
+        defaults.remove(key);
+    else
+        qCWarning(lcLeftAlone) << "the marks of undone passes stay in the settings for now:" << storeFile() << "cannot be written";
 }
 
 } // namespace wf::rulesLeftAlone

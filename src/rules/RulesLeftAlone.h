@@ -3,6 +3,7 @@
 #include "model/JsonCodec.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -17,11 +18,17 @@ class DefaultsStore;
 }
 
 /// The items an undone pass put back, which the rules that had acted on them leave where they
-/// are: kept in the rules store under "Wrenfold.folderRules.leftAlone.v1" (data: a compact JSON
-/// array), so that the agent, every pane and every process honour the same undo. An item is
-/// known by its identity: a move or a rename keeps it, any change of its contents or date ends
-/// it. A mark goes when its rule is edited or removed, when the person takes the items again
-/// from the history, and after kKeptFor. GUI thread.
+/// are: kept in a database of their own, "RulesLeftAlone.sqlite" in the data folder (write-ahead
+/// log, mode 0600), so that the agent, every pane and every process honour the same undo, and
+/// so that ten thousand of them never weigh on the settings file. Marks an earlier version kept
+/// in the settings under "Wrenfold.folderRules.leftAlone.v1" move there once (migrate()). An
+/// item is known by its identity: a move or a rename keeps it, any change of its contents or
+/// date ends it. A mark goes when its rule is edited or removed, when the person takes the
+/// items again from the history, and after kKeptFor.
+///
+/// Every change runs on one writer thread, in the order asked, each in one transaction; the
+/// calls return at once with a future that says whether it is on disk. Reads block on the disk
+/// (an indexed query; never held by a writer) and may run on any thread.
 namespace rulesLeftAlone {
 
 inline constexpr char kDefaultsKey[] = "Wrenfold.folderRules.leftAlone.v1";
@@ -52,20 +59,28 @@ struct Mark {
     static Decoded<Mark> fromJson(const QJsonValue &json, const JsonContext &context = {});
 };
 
-/// The readable marks stored, those older than kKeptFor at `now` left out.
-QList<Mark> stored(const platform::DefaultsStore &defaults, const QDateTime &now);
+/// The database's file in the data folder.
+QString storeFile();
+
+/// The readable marks stored, those older than kKeptFor at `now` left out. Any thread.
+QList<Mark> stored(const QDateTime &now);
 /// Whether `marks` keep `rule` from acting on the item of `identity`.
 bool leavesAlone(const QList<Mark> &marks, const QString &rule, const Identity &identity);
 
-/// Stores `marks` (the expired ones dropped on the way) and writes them to disk before it
-/// returns: the items may go back only once every process can see them.
-void add(platform::DefaultsStore &defaults, const QList<Mark> &marks, const QDateTime &now);
-/// Forgets the marks of an undone pass.
-void forgetRecord(platform::DefaultsStore &defaults, const QString &record);
-/// Forgets `rule` in every mark; a mark of no rule left goes.
-void forgetRule(platform::DefaultsStore &defaults, const QString &rule);
-/// Whether any mark of `record` is stored.
-bool hasRecord(const platform::DefaultsStore &defaults, const QString &record, const QDateTime &now);
+/// Stores `marks` (the expired ones dropped on the way). The items may go back only once every
+/// process can see them: wait for the future (true: on disk) before moving the first. Any thread.
+QFuture<bool> add(const QList<Mark> &marks, const QDateTime &now);
+/// Forgets the marks of an undone pass. Any thread.
+QFuture<bool> forgetRecord(const QString &record);
+/// Forgets `rule` in every mark; a mark of no rule left goes. Any thread.
+QFuture<bool> forgetRule(const QString &rule);
+/// Whether any mark of `record` is stored. Any thread.
+bool hasRecord(const QString &record, const QDateTime &now);
+
+/// Moves the marks `defaults` still holds under kDefaultsKey into the database, then removes
+/// the key; what cannot be written stays in the settings for the next try. Blocks until the
+/// marks are on disk (once per installation). GUI thread.
+void migrate(platform::DefaultsStore &defaults);
 
 } // namespace rulesLeftAlone
 } // namespace wf

@@ -395,9 +395,14 @@ QString ActivityPageModel::countText() const
 {
     if (!m_hasRead)
         return {};
-    if (m_page == Page::attention)
-        return platform::countedText("ActivityView", "%n need attention", "1 needs attention", m_total);
-    return platform::countedText("ActivityView", "%n actions", "1 action", m_total);
+    // A row that no longer reads shows as no action: the count says how many are left out.
+    const qint64 shown = std::max<qint64>(0, m_total - m_skippedRows);
+    const QString count = m_page == Page::attention ? platform::countedText("ActivityView", "%n need attention", "1 needs attention", shown)
+                                                    : platform::countedText("ActivityView", "%n actions", "1 action", shown);
+    if (m_skippedRows <= 0)
+        return count;
+    //: Activity header: the actions shown, then how many recorded actions can no longer be read
+    return tr("%1 · %2").arg(count, platform::countedText("ActivityView", "%n can’t be read", "1 can’t be read", m_skippedRows));
 }
 
 ActivityPageModel::EmptyState ActivityPageModel::emptyState() const
@@ -695,11 +700,13 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     QSet<ActivitySpan::Kind> ended;
     QHash<ActivitySpan::Kind, qint64> lastRowIDs;
     QList<QList<ActivityEntry>> batches;
+    qint64 skipped = 0;
     for (const Section &section : std::as_const(result.sections)) {
         const auto page = result.pages.constFind(section.span.kind);
         if (page == result.pages.cend())
             continue;
         loaded.insert(section.span.kind, page->entries);
+        skipped += page->rows - page->entries.size();
         if (page->lastRowID)
             lastRowIDs.insert(section.span.kind, *page->lastRowID);
         if (page->rows < kPageSize)
@@ -717,6 +724,7 @@ QCoro::Task<> ActivityPageModel::reload(platform::CancelToken token)
     write(m_earlierNames, result.earlierNames, &ActivityPageModel::earlierNamesChanged);
     write(m_sections, result.sections, &ActivityPageModel::sectionsChanged);
     write(m_total, result.total, &ActivityPageModel::totalChanged);
+    write(m_skippedRows, skipped, &ActivityPageModel::totalChanged);
     write(m_menu, result.menu, &ActivityPageModel::menuChanged);
     write(m_attention, result.attention, &ActivityPageModel::attentionChanged);
     write(m_resolved, result.resolved, &ActivityPageModel::resolvedChanged);
@@ -850,6 +858,10 @@ QCoro::Task<> ActivityPageModel::pageRun(ActivitySpan span, platform::CancelToke
     if (page.lastRowID)
         m_lastRowIDs.insert(span.kind, *page.lastRowID);
     m_loaded[span.kind] += page.entries;
+    if (const qint64 skipped = page.rows - page.entries.size(); skipped > 0) {
+        m_skippedRows += skipped;
+        Q_EMIT totalChanged();
+    }
     Q_EMIT loadedChanged();
     if (page.rows < kPageSize) {
         m_ended.insert(span.kind);

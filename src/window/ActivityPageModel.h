@@ -159,6 +159,8 @@ public:
     const QString &readSearch() const { return m_readSearch; }
     bool unreadable() const { return m_unreadable; }
     qint64 total() const { return m_total; }
+    /// Rows of the pages read so far that no longer decode: counted by total(), shown as none.
+    qint64 skippedRows() const { return m_skippedRows; }
     const QStringList &earlierNames() const { return m_earlierNames; }
     const std::optional<ActivityPendingUndo> &pendingUndo() const { return m_pendingUndo; }
     void setPendingUndo(const std::optional<ActivityPendingUndo> &pending);
@@ -359,6 +361,7 @@ private:
     bool m_unreadable = false;
     ActivityStore::State m_historyState = ActivityStore::State::opening;
     qint64 m_total = 0;
+    qint64 m_skippedRows = 0;
     QStringList m_earlierNames;
     std::optional<ActivityPendingUndo> m_pendingUndo;
     std::optional<FolderRule> m_editingRule;

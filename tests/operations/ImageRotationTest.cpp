@@ -531,6 +531,91 @@ TEST_F(ImageRotationTest, aTiffKeepsItsBitOrderAcrossByteOrders)
     EXPECT_EQ(pixelsOf(QImage(shown)), pixelsOf(turned)) << "as ImageMagick reads it";
 }
 
+/// A TIFF as the plainest scanner writes it: 8 × 4 RGB pixels, uncompressed, in one strip, with
+/// only the tags that lay them out (no resolution, no sample format, no planar configuration),
+/// in either byte order. The left half is red, the right half blue.
+QByteArray bareTiff(bool littleEndian)
+{
+    QByteArray bytes;
+    const auto put16 = [&](quint16 value) {
+        const char b[2] = {char(littleEndian ? value & 0xFF : value >> 8), char(littleEndian ? value >> 8 : value & 0xFF)};
+        bytes.append(b, 2);
+    };
+    const auto put32 = [&](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(char((value >> (littleEndian ? 8 * i : 8 * (3 - i))) & 0xFF));
+    };
+    bytes.append(littleEndian ? "II" : "MM");
+    put16(42);
+    put32(8);
+    constexpr quint16 kShort = 3, kLong = 4;
+    constexpr int kEntries = 9;
+    const quint32 bitsAt = 8 + 2 + kEntries * 12 + 4;
+    const quint32 pixelsAt = bitsAt + 6;
+    const struct { quint16 tag, type; quint32 value; } entries[kEntries] = {
+        {0x0100, kShort, 8}, {0x0101, kShort, 4}, {0x0102, kShort, bitsAt}, {0x0103, kShort, 1}, {0x0106, kShort, 2},
+        {0x0111, kLong, pixelsAt}, {0x0115, kShort, 3}, {0x0116, kShort, 4}, {0x0117, kLong, 8 * 4 * 3},
+    };
+    put16(kEntries);
+    for (const auto &entry : entries) {
+        put16(entry.tag);
+        put16(entry.type);
+        put32(entry.tag == 0x0102 ? 3 : 1);
+        if (entry.type == kShort && entry.tag != 0x0102) {
+            put16(quint16(entry.value));
+            put16(0);
+        } else {
+            put32(entry.value);
+        }
+    }
+    put32(0);
+    for (int i = 0; i < 3; ++i)
+        put16(8);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            bytes.append(x < 4 ? QByteArray("\xFF\x00\x00", 3) : QByteArray("\x00\x00\xFF", 3));
+    }
+    return bytes;
+}
+
+// A turned TIFF holds the tags the file had and those that lay out its new pixels, nothing the
+// encoder would add of its own: no resolution of 96 dpi, no unit, no sample format.
+TEST_F(ImageRotationTest, aTiffTurnAddsNoTagTheFileDidNotHave)
+{
+    if (!test::hasProgram(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    // What only the encoding of the pixels decides (Qt writes its TIFFs little-endian).
+    const QStringList layout{QStringLiteral("File:ExifByteOrder"), QStringLiteral("IFD0:ImageWidth"), QStringLiteral("IFD0:ImageHeight"), QStringLiteral("IFD0:StripOffsets"),
+                             QStringLiteral("IFD0:RowsPerStrip"), QStringLiteral("IFD0:StripByteCounts"), QStringLiteral("File:ImageWidth"),
+                             QStringLiteral("File:ImageHeight"), QStringLiteral("File:FileSize"), QStringLiteral("Composite:ImageSize"),
+                             QStringLiteral("Composite:Megapixels")};
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        const QString path = tree.file(littleEndian ? QStringLiteral("bare-ii.tif") : QStringLiteral("bare-mm.tif"), bareTiff(littleEndian));
+        const QImage picture(path);
+        ASSERT_EQ(picture.size(), QSize(8, 4)) << "Qt reads the fixture";
+        const QJsonObject before = exiftoolTags(path);
+        ASSERT_FALSE(before.contains(QStringLiteral("IFD0:XResolution")));
+
+        rotate(path, littleEndian);
+        EXPECT_EQ(platform::beepCount(), 0);
+        const QJsonObject after = exiftoolTags(path);
+        EXPECT_EQ(after.value(QStringLiteral("IFD0:ImageWidth")), 4);
+        EXPECT_EQ(after.value(QStringLiteral("IFD0:ImageHeight")), 8);
+        for (const QString &key : after.keys()) {
+            if (!layout.contains(key)) {
+                EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString() << (before.contains(key) ? " changed" : " was added");
+            }
+        }
+        for (const QString &key : before.keys()) {
+            if (!layout.contains(key)) {
+                EXPECT_TRUE(after.contains(key)) << key.toStdString() << " went";
+            }
+        }
+        EXPECT_EQ(pixelsOf(QImage(path)), pixelsOf(picture.transformed(QTransform().rotate(littleEndian ? 90 : -90))));
+    }
+}
+
 // Qt reads an animated PNG as its first frame: turning that would drop the others.
 TEST_F(ImageRotationTest, anAnimatedPngIsLeftAsItIs)
 {

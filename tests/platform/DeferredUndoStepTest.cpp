@@ -1,7 +1,10 @@
 #include "platform/DeferredUndoStep.h"
 #include "platform/UndoManager.h"
 
+#include "support/TestSupport.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPromise>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,7 @@ TEST(DeferredUndoStep, ItsFirstActRunsBeforeTheWorkOnEveryUndoAndRedo)
     QStringList seen;
     const quint64 id = step.commit(&window, QStringLiteral("Folder Rules"), [&](bool undoing) {
         seen.append(QStringLiteral("%1 with %2 words").arg(undoing ? u"undo" : u"redo").arg(work.words.size()));
+        return QtFuture::makeReadyFuture();
     });
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(seen.isEmpty()) << "nothing at the commit";
@@ -100,4 +104,36 @@ TEST(DeferredUndoStep, ItsFirstActRunsBeforeTheWorkOnEveryUndoAndRedo)
     window.undo();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("undo with 1 words"), QStringLiteral("redo with 0 words"), QStringLiteral("undo with 1 words")}));
     EXPECT_TRUE(work.words.isEmpty());
+}
+
+// An undo whose first act is still storing (the marks of ten thousand items, on a thread of its
+// own) takes the work back only once that is done; the window's Redo is there at once, and a
+// redo asked meanwhile waits its turn.
+TEST(DeferredUndoStep, TheWorkWaitsForItsFirstActAndARedoWaitsForTheUndo)
+{
+    UndoManager window;
+    Words work;
+    DeferredUndoStep step;
+    work.add(*step.manager(), QStringLiteral("moved a.png"));
+    nextTurn();
+    auto storing = std::make_shared<QPromise<void>>();
+    QStringList seen;
+    ASSERT_NE(step.commit(&window, QStringLiteral("Folder Rules"), [&](bool undoing) {
+        seen.append(undoing ? QStringLiteral("undo") : QStringLiteral("redo"));
+        if (!undoing)
+            return QtFuture::makeReadyFuture();
+        storing->start();
+        return storing->future();
+    }), 0u);
+    window.undo();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("undo")});
+    EXPECT_EQ(work.words, QStringList{QStringLiteral("moved a.png")}) << "nothing goes back before the marks are stored";
+    EXPECT_TRUE(window.canRedo());
+    window.redo();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("undo")}) << "the redo waits for the undo";
+    storing->finish();
+    ASSERT_TRUE(wf::test::waitUntil([&] { return seen.size() == 2; }, 30000));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
+    EXPECT_EQ(work.words, QStringList{QStringLiteral("moved a.png")}) << "taken back, then done again";
+    EXPECT_TRUE(window.canUndo());
 }

@@ -292,7 +292,7 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
     EXPECT_EQ(cut.itemCount, moved);
     // It goes back: every file it moved, and the folder it made.
     ASSERT_TRUE(history.canReverse(cut));
-    history.reverse(cut);
+    ASSERT_TRUE(settled(history.reverse(cut)));
     EXPECT_EQ(QDir(inbox).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), kFiles) << "every file back where it was";
     EXPECT_EQ(sortedCount(), 0);
     ASSERT_TRUE(store.flush());
@@ -312,7 +312,7 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
     // Once the person takes them again (the history's Redo), the agent tidies them too.
     store.reload();
     history.reload();
-    history.takeAgain(cut.id);
+    ASSERT_TRUE(settled(history.takeAgain(cut.id)));
     ASSERT_TRUE(store.flush());
     {
         AgentProcess agent;
@@ -353,7 +353,8 @@ TEST_F(BackgroundTidyAgentProcess, AnUndoneAgentPassStaysUndoneWhateverBecomesOf
     }, 30000));
     const FolderRulesHistory::Record record = history.records(platform::fileUrl(inbox)).first();
     ASSERT_TRUE(history.canUndo(record));
-    history.undo(record);
+    const QFuture<void> back = history.undo(record);
+    ASSERT_TRUE(waitUntil([&] { return back.isFinished(); }, 30000));
     const auto inInbox = [&] { return QDir(inbox).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(); };
     ASSERT_EQ(inInbox(), kFiles);
 

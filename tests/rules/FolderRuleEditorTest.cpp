@@ -5,6 +5,7 @@
 
 #include "rules/widgets/FolderRuleEditor.h"
 
+#include "platform/DatabaseFiles.h"
 #include "platform/AlertService.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
@@ -341,7 +342,7 @@ TEST_F(FolderRuleEditorTest, ThePreviewLeavesOutWhatAnUndoLeftAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        defaults.remove(QLatin1StringView(rulesLeftAlone::kDefaultsKey));
+        platform::removeDatabaseFiles(rulesLeftAlone::storeFile());
         QList<rulesLeftAlone::Mark> marks;
         for (const QString &name : c.leftAlone) {
             const std::optional<rulesLeftAlone::Identity> identity = rulesLeftAlone::identityOf(folderPath + u'/' + name);
@@ -349,7 +350,7 @@ TEST_F(FolderRuleEditorTest, ThePreviewLeavesOutWhatAnUndoLeftAlone)
             marks.append({QStringLiteral("record"), c.everyRule ? QStringList() : QStringList{stored.id}, *identity,
                           QDateTime::currentDateTimeUtc()});
         }
-        rulesLeftAlone::add(defaults, marks, QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(rulesLeftAlone::add(marks, QDateTime::currentDateTimeUtc()).result());
         open(stored);
         if (c.editAction)
             choose(editor->actionChips()->actionChip(), "Move to the Trash");

@@ -12,6 +12,7 @@
 #include "rules/RulesPassJournal.h"
 
 #include "model/XattrTestSupport.h"
+#include "rules/RulesTestSupport.h"
 #include "support/ChildTest.h"
 #include "support/RuleRecords.h"
 #include "support/TaskSupport.h"
@@ -246,7 +247,7 @@ TEST(FolderRulePassCutShort, AKilledPassLosesNothingAndCanBeTakenBack)
         inSub.sort();
         EXPECT_EQ(wayBack, inSub) << "the reversals name exactly the moved files";
         ASSERT_TRUE(history.canReverse(*record));
-        history.reverse(*record);
+        ASSERT_TRUE(settled(history.reverse(*record)));
         EXPECT_EQ(snapshotOf(folder), before) << "every file back, and the folder the pass made gone";
         ASSERT_TRUE(store.flush());
     }
@@ -341,7 +342,7 @@ TEST(FolderRulePassCutShort, RenamesTagsAndTrashOfAKilledPassAreTakenBackExactly
             EXPECT_EQ(trashed, cut.killAtTrash - 1);
         }
         ASSERT_TRUE(history.canReverse(*record));
-        history.reverse(*record);
+        ASSERT_TRUE(settled(history.reverse(*record)));
         EXPECT_EQ(snapshotOf(folder), before);
         EXPECT_EQ(added(trashFiles, filesBefore), QStringList()) << "nothing of the pass's left in the Trash";
         EXPECT_EQ(added(trashInfo, infoBefore), QStringList()) << "nor an info file";
@@ -385,7 +386,7 @@ TEST(FolderRulePassCutShort, OnlyTheAttemptThatMovedAnItemIsTakenBack)
             << "three moved, not four";
         EXPECT_EQ(record->itemCount, 3);
         ASSERT_TRUE(history.canReverse(*record));
-        history.reverse(*record);
+        ASSERT_TRUE(settled(history.reverse(*record)));
 
         QFile kept(sorted + QStringLiteral("/a.dat"));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the file that was in Sorted stays there";
@@ -444,7 +445,7 @@ TEST(FolderRulePassCutShort, AJournalWithoutOutcomesIsRecoveredAsBefore)
         FolderRulesService again(store, history);
         EXPECT_EQ(again.rule(rule.id)->runCount, 1);
     }
-    history.reverse(*record);
+    ASSERT_TRUE(settled(history.reverse(*record)));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/x.dat")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/y.dat")));
 }

@@ -204,6 +204,46 @@ TEST_F(FolderRulePasses, RunNowWithNothingToDoSaysSo)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
 }
 
+// A rule whose subfolder's name is held by a link to another place moves nothing: the app's
+// notice and the agent's notification give the reason under a title that does not claim the
+// folder was tidied, and a pass where another rule did act says it tidied only part.
+TEST_F(FolderRulePasses, APassThatCouldNotMoveSaysItDidNotTidy)
+{
+    const QString elsewhere = tree.dir(QStringLiteral("Elsewhere"));
+    const QString folder = tree.dir(QStringLiteral("Inbox"));
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/PDFs")));
+    tree.file(QStringLiteral("Inbox/a.pdf"), "x");
+    addRule(folder, {named(QStringLiteral(".pdf"))}, Action::moveToSubfolder(QStringLiteral("PDFs")));
+    const QString reason = QStringLiteral("“PDFs” isn’t a folder, so nothing was moved into it");
+
+    told.clear();
+    EXPECT_EQ(background(folder).kind, Kind::ran);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().title, QStringLiteral("Rules couldn’t tidy Inbox"));
+    EXPECT_EQ(told.first().body, reason);
+
+    BrowserState *pane = paneOn(folder);
+    runPassNow(pane);
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->title, QStringLiteral("Rules couldn’t tidy Inbox"));
+    EXPECT_EQ(notice()->subtitle, reason);
+    EXPECT_EQ(notice()->tone, IslandNoticeService::Tone::warning);
+    EXPECT_FALSE(notice()->primary) << "nothing to undo";
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.pdf")));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+
+    tree.file(QStringLiteral("Inbox/b.tmp"), "x");
+    addRule(folder, {named(QStringLiteral(".tmp"))}, Action::of(AT::trash));
+    told.clear();
+    background(folder);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().title, QStringLiteral("Rules tidied only part of Inbox"));
+    EXPECT_EQ(told.first().body, reason + u'\n' + FolderRulesService::summary(1, Action::of(AT::trash)));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/b.tmp")));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
 TEST_F(FolderRulePasses, PlanningLeavesBusyFoldersAndHeavyRulesOffTheGuiThread)
 {
     const QString folder = tree.dir(QStringLiteral("Incoming"));
@@ -376,7 +416,7 @@ TEST_F(FolderRulePasses, TheUndoIsThePassesOwnStep)
     EXPECT_TRUE(history->canUndo(record));
 
     // The history's Undo goes through that very step.
-    history->undo(record);
+    ASSERT_TRUE(settled(history->undo(record)));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(folder + QStringLiteral("/a.log")) && QFileInfo::exists(folder + QStringLiteral("/b.log")); }));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/persons.txt"))) << "the person's change stays";
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Paste"));
@@ -556,7 +596,7 @@ TEST_F(FolderRulePasses, TheAgentsOutcomes)
     EXPECT_EQ(told.first().title, QStringLiteral("Rules tidied Trashing"));
     EXPECT_EQ(told.first().body, FolderRulesService::summary(2, Action::of(AT::trash)));
     EXPECT_FALSE(told.first().waiting);
-    history->reverse(record);
+    ASSERT_TRUE(settled(history->reverse(record)));
     EXPECT_TRUE(QFileInfo::exists(files.at(0)) && QFileInfo::exists(files.at(1)));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/UndoManager.h"
 
 #include "model/XattrTestSupport.h"
+#include "rules/RulesTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -57,14 +58,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-void nextTurns()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
-}
-
 } // namespace
 
 // The pass moved a.png and b.png into Images, renamed Images/b.png to b2.png and c.txt to
@@ -89,7 +82,7 @@ TEST(FolderRulesReversal, NewestFirstAndNothingOverwritten)
     tree.file(QStringLiteral("Downloads/a.png"), "the person's");
     ASSERT_TRUE(history.canReverse(pass));
     ASSERT_TRUE(history.canUndo(pass));
-    history.undo(pass);
+    ASSERT_TRUE(settled(history.undo(pass)));
 
     EXPECT_EQ(contents(d + QStringLiteral("b.png")), QByteArray("b"));
     EXPECT_EQ(contents(d + QStringLiteral("c.txt")), QByteArray("c"));
@@ -118,9 +111,9 @@ TEST(FolderRulesReversal, OnlyTheNewestRecordOfAFolder)
     history.add(newer, nullptr);
     EXPECT_FALSE(history.canReverse(older));
     EXPECT_TRUE(history.canReverse(newer));
-    history.reverse(older);
+    ASSERT_TRUE(settled(history.reverse(older)));
     EXPECT_TRUE(exists(folder + QStringLiteral("/Old/one.txt"))) << "an older record stays as it is";
-    history.reverse(newer);
+    ASSERT_TRUE(settled(history.reverse(newer)));
     EXPECT_TRUE(exists(folder + QStringLiteral("/two.txt")));
     EXPECT_FALSE(history.canReverse(history.records().at(0)));
     EXPECT_FALSE(history.canReverse(history.records().at(1))) << "once the newest is undone, no older one can be";
@@ -161,7 +154,7 @@ TEST(FolderRulesReversal, BackFromTheTrashWithoutAGhost)
     FolderRulesHistory history(defaults);
     const Record pass = backgroundRecord(QStringLiteral("T"), folder, {Reversal::moveBack(*trashed, file)});
     history.add(pass, nullptr);
-    history.reverse(pass);
+    ASSERT_TRUE(settled(history.reverse(pass)));
     EXPECT_EQ(contents(file), QByteArray("draft"));
     EXPECT_FALSE(QFileInfo::exists(infoFile)) << "its way back is forgotten once it is back";
     if (hasProgram(QStringLiteral("trash-list"))) {
@@ -190,7 +183,7 @@ TEST(FolderRulesReversal, ANameThatIsNotUtf8)
     FolderRulesHistory history(defaults);
     ASSERT_EQ(history.records().size(), 1);
     EXPECT_EQ(history.records().first().reversals->first().from, from) << "the stored record keeps the bytes";
-    history.reverse(history.records().first());
+    ASSERT_TRUE(settled(history.reverse(history.records().first())));
     const ProcessResult found = run(QStringLiteral("find"), {folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
                                                              QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%f\\0")});
     EXPECT_EQ(found.out, QByteArray("caf\xe9.mp3", 8) + '\0');
@@ -237,10 +230,10 @@ TEST(FolderRulesReversal, OfferedOnTheWindowsUndoManager)
 
     undo.undo();
     EXPECT_TRUE(exists(folder + QStringLiteral("/Old/x.zip"))) << "the undo returns before any file moves";
-    nextTurns();
+    // The items go back on a pool thread; the record says so once they are back.
+    ASSERT_TRUE(waitUntil([&] { return history.records().first().undone == true; }, 30000));
     EXPECT_TRUE(exists(folder + QStringLiteral("/x.zip")));
     EXPECT_FALSE(undo.canRedo()) << "no redo for a reversal";
-    EXPECT_EQ(history.records().first().undone, true);
 
     // A pass the app ran itself (no reversals) is never offered.
     platform::UndoManager other;

@@ -2,7 +2,9 @@
 
 // The fixture of the tests that run passes on real folders: the sandbox is the home folder.
 
+#include "platform/DatabaseFiles.h"
 #include "rules/FolderRulesService.h"
+#include "rules/RulesLeftAlone.h"
 
 #include "app/AppState.h"
 #include "browser/BrowserState.h"
@@ -15,6 +17,7 @@
 #include "ui/IslandNoticeService.h"
 
 #include "operations/IdleQueueServices.h"
+#include "rules/RulesTestSupport.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
@@ -40,6 +43,10 @@ public:
     {
         IdleQueueTest::SetUp();
         store.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+        // What an earlier test's undo left alone is not this test's: its last changes stored
+        // (the writer takes them in turn), the database goes.
+        rulesLeftAlone::forgetRecord(QString()).waitForFinished();
+        platform::removeDatabaseFiles(rulesLeftAlone::storeFile());
         // The app's service: the one a pane's load asks for its pass, here on the test's clock.
         FolderRulesService::resetSharedForTesting();
         rules = &FolderRulesService::shared();

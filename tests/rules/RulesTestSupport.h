@@ -5,12 +5,22 @@
 #include "platform/ExtendedAttributes.h"
 #include "rules/FolderRule.h"
 
+#include "support/TestSupport.h"
+
+#include <QtCore/QFuture>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
 
 #include <cerrno>
 
 namespace wf::test {
+
+/// Whether `future` (an undo from the rules history, say) ended, the event loop turning meanwhile.
+template <typename T>
+bool settled(const QFuture<T> &future)
+{
+    return waitUntil([&] { return future.isFinished(); }, 30000);
+}
 
 /// A rule with no folder, made of `conditions` and `action` (for the texts that show it).
 inline FolderRule ruleWith(const QList<FolderRule::Condition> &conditions, const FolderRule::Action &action)

@@ -5,20 +5,28 @@
 #include "rules/FolderRulesService.h"
 
 #include "browser/BrowserState.h"
+#include "platform/DatabaseFiles.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UndoManager.h"
 #include "rules/RulesLeftAlone.h"
 
 #include "rules/RulePassesFixture.h"
+#include "rules/RulesTestSupport.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,7 +117,7 @@ TEST_F(UndonePassesStay, AnUndoneAgentPassIsHonouredByEveryPassUntilTheItemOrThe
     history->reload();
     const FolderRulesHistory::Record record = history->records(platform::fileUrl(inbox)).value(0);
     ASSERT_TRUE(history->canUndo(record));
-    history->undo(record);
+    ASSERT_TRUE(settled(history->undo(record)));
     ASSERT_EQ(inInbox(), kFiles);
     history->reload();
     EXPECT_TRUE(history->isLeftAlone(history->records(platform::fileUrl(inbox)).value(0)));
@@ -168,7 +176,7 @@ TEST_F(UndonePassesStay, TheHistorysRedoTakesTheItemsAgain)
 {
     ASSERT_EQ(agentPass(), Kind::ran);
     history->reload();
-    history->undo(history->records(platform::fileUrl(inbox)).value(0));
+    ASSERT_TRUE(settled(history->undo(history->records(platform::fileUrl(inbox)).value(0))));
     ASSERT_EQ(inInbox(), kFiles);
     BrowserState *pane = paneOn(inbox);
     runPassNow(pane, true);
@@ -176,7 +184,7 @@ TEST_F(UndonePassesStay, TheHistorysRedoTakesTheItemsAgain)
     const FolderRulesHistory::Record undone = history->records(platform::fileUrl(inbox)).value(0);
     ASSERT_TRUE(history->isLeftAlone(undone));
     rules->takeAgain(undone);
-    EXPECT_FALSE(history->isLeftAlone(undone));
+    EXPECT_TRUE(waitUntil([&] { return !history->isLeftAlone(undone); }, 30000));
     ASSERT_TRUE(waitUntil([&] {
         time->advanceBy(FolderRulesService::kPassDelay);
         return sorted() == kFiles;
@@ -187,7 +195,7 @@ TEST_F(UndonePassesStay, TheItemsAreLeftAloneForThirtyDaysAtMost)
 {
     ASSERT_EQ(agentPass(), Kind::ran);
     history->reload();
-    history->undo(history->records(platform::fileUrl(inbox)).value(0));
+    ASSERT_TRUE(settled(history->undo(history->records(platform::fileUrl(inbox)).value(0))));
     ASSERT_EQ(inInbox(), kFiles);
     time->advanceBy(std::chrono::days(29));
     EXPECT_EQ(agentPass(), Kind::skipped);
@@ -203,7 +211,7 @@ TEST_F(UndonePassesStay, AnItemLeftAloneIsKnownByItselfNotByItsNameSizeAndDate)
 {
     ASSERT_EQ(agentPass(), Kind::ran);
     history->reload();
-    history->undo(history->records(platform::fileUrl(inbox)).value(0));
+    ASSERT_TRUE(settled(history->undo(history->records(platform::fileUrl(inbox)).value(0))));
     ASSERT_EQ(inInbox(), kFiles);
 
     const QString kept = inbox + QStringLiteral("/paper 1.pdf");
@@ -227,6 +235,142 @@ TEST_F(UndonePassesStay, AnItemLeftAloneIsKnownByItselfNotByItsNameSizeAndDate)
     QFile left(fresh);
     ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the item left alone stays, under its new name";
     EXPECT_EQ(left.readAll(), QByteArray("1"));
+}
+
+/// Another process in the middle of a long write of the marks: it holds their database's
+/// write lock until release().
+class MarksHeldByAnotherProcess
+{
+public:
+    MarksHeldByAnotherProcess()
+    {
+        // The database as the app makes it, then taken.
+        EXPECT_TRUE(rulesLeftAlone::forgetRecord(QStringLiteral("none")).result());
+        const QByteArray path = rulesLeftAlone::storeFile().toLocal8Bit();
+        EXPECT_EQ(sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~MarksHeldByAnotherProcess() { release(); }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+/// Whether the GUI thread goes on turning: a timer of its own fires a few times.
+bool guiTurns()
+{
+    int fired = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(1);
+    return waitUntil([&] { return fired >= 3; }, 30000);
+}
+
+// While the marks of an undo cannot be written yet, the window goes on: the history's Undo (and
+// the window's, below) returns at once, nothing goes back before the marks are on disk, and
+// then every item does.
+TEST_F(UndonePassesStay, TheHistorysUndoWaitsForItsMarksWithoutHoldingTheWindow)
+{
+    ASSERT_EQ(agentPass(), Kind::ran);
+    history->reload();
+    const FolderRulesHistory::Record record = history->records(platform::fileUrl(inbox)).value(0);
+    {
+        MarksHeldByAnotherProcess held;
+        const QFuture<void> back = history->undo(record);
+        EXPECT_TRUE(guiTurns());
+        EXPECT_FALSE(back.isFinished());
+        EXPECT_EQ(sorted(), kFiles) << "no item goes back before the marks are stored";
+        held.release();
+        ASSERT_TRUE(settled(back));
+    }
+    EXPECT_EQ(inInbox(), kFiles);
+    history->reload();
+    EXPECT_TRUE(history->isLeftAlone(history->records(platform::fileUrl(inbox)).value(0)));
+}
+
+TEST_F(UndonePassesStay, TheWindowsUndoWaitsForItsMarksWithoutHoldingTheWindow)
+{
+    BrowserState *pane = paneOn(inbox);
+    platform::UndoManager &undo = undoOf(pane);
+    runPassNow(pane);
+    ASSERT_EQ(sorted(), kFiles);
+    {
+        MarksHeldByAnotherProcess held;
+        undo.undo();
+        EXPECT_TRUE(guiTurns());
+        EXPECT_EQ(sorted(), kFiles) << "no item goes back before the marks are stored";
+        EXPECT_TRUE(undo.canRedo()) << "the window's Redo is there at once";
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return inInbox() == kFiles; }, 30000));
+    }
+    drainPools();
+    EXPECT_TRUE(history->isLeftAlone(history->records(platform::fileUrl(inbox)).value(0)));
+}
+
+// The marks live in a database of their own that outlives the services and is read by any
+// process; marks an earlier version kept in the settings move there once, and the settings
+// file no longer holds them.
+TEST_F(UndonePassesStay, TheMarksOutliveTheAppAndLeaveTheSettings)
+{
+    ASSERT_EQ(agentPass(), Kind::ran);
+    history->reload();
+    ASSERT_TRUE(settled(history->undo(history->records(platform::fileUrl(inbox)).value(0))));
+    ASSERT_EQ(inInbox(), kFiles);
+    EXPECT_FALSE(store.contains(QLatin1StringView(rulesLeftAlone::kDefaultsKey)));
+    // Another program reads what this one wrote.
+    if (hasProgram(QStringLiteral("sqlite3"))) {
+        QProcess reader;
+        reader.start(QStringLiteral("sqlite3"), {rulesLeftAlone::storeFile(), QStringLiteral("SELECT count(*) FROM marks")});
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        EXPECT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray::number(kFiles));
+    }
+    // A new app over the same data: the agent's service, made afresh, leaves them.
+    FolderRulesService::resetSharedForTesting();
+    rules = &FolderRulesService::shared();
+    history = &rules->history();
+    rules->setTimeSourceForTesting(time);
+    time->advanceBy(5s);
+    EXPECT_EQ(agentPass(), Kind::skipped);
+    EXPECT_EQ(inInbox(), kFiles);
+
+    // An earlier version's settings file with its marks: read, moved, and gone from the file.
+    const QList<rulesLeftAlone::Mark> before = rulesLeftAlone::stored(QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(before.size(), kFiles);
+    QJsonArray old;
+    for (const rulesLeftAlone::Mark &mark : before)
+        old.append(mark.toJson());
+    platform::removeDatabaseFiles(rulesLeftAlone::storeFile());
+    const QString settings = tree.dir(QStringLiteral("settings")) + QStringLiteral("/defaults.json");
+    {
+        platform::FileDefaultsStore earlier(settings);
+        earlier.setData(QLatin1StringView(rulesLeftAlone::kDefaultsKey), QJsonDocument(old).toJson(QJsonDocument::Compact));
+        ASSERT_TRUE(earlier.flush());
+    }
+    {
+        platform::FileDefaultsStore now(settings);
+        FolderRulesHistory opened(now);
+        EXPECT_FALSE(now.contains(QLatin1StringView(rulesLeftAlone::kDefaultsKey)));
+        ASSERT_TRUE(now.flush());
+    }
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("leftAlone")) << "the settings file is small again";
+    QList<rulesLeftAlone::Mark> after = rulesLeftAlone::stored(QDateTime::currentDateTimeUtc());
+    const auto byInode = [](const rulesLeftAlone::Mark &a, const rulesLeftAlone::Mark &b) { return a.identity.inode < b.identity.inode; };
+    QList<rulesLeftAlone::Mark> expected = before;
+    std::ranges::sort(after, byInode);
+    std::ranges::sort(expected, byInode);
+    EXPECT_EQ(after, expected);
+    time->advanceBy(5s);
+    EXPECT_EQ(agentPass(), Kind::skipped) << "the moved marks hold";
 }
 
 TEST(RulesLeftAlone, WhichRuleAndWhichItem)
@@ -255,9 +399,9 @@ TEST(RulesLeftAlone, WhichRuleAndWhichItem)
     for (const Case &c : cases) {
         const rulesLeftAlone::Mark mark{QStringLiteral("rec"), c.rules, item, QDateTime::currentDateTimeUtc()};
         // Stored and read again: inodes and dates beyond a JSON number's exact range survive.
-        platform::MemoryDefaultsStore defaults;
-        rulesLeftAlone::add(defaults, {mark}, QDateTime::currentDateTimeUtc());
-        const QList<rulesLeftAlone::Mark> read = rulesLeftAlone::stored(defaults, QDateTime::currentDateTimeUtc());
+        platform::removeDatabaseFiles(rulesLeftAlone::storeFile());
+        ASSERT_TRUE(rulesLeftAlone::add({mark}, QDateTime::currentDateTimeUtc()).result());
+        const QList<rulesLeftAlone::Mark> read = rulesLeftAlone::stored(QDateTime::currentDateTimeUtc());
         ASSERT_EQ(read.size(), 1) << c.name;
         EXPECT_EQ(read.first().identity, item) << c.name;
         EXPECT_EQ(rulesLeftAlone::leavesAlone(read, QStringLiteral("R"), c.seen), c.leftAlone) << c.name;

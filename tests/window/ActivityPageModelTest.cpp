@@ -691,6 +691,8 @@ TEST_F(ActivityPageModelTest, UndecodableRowsInTheMiddleNeverHideOlderEntries)
     const QList<ActivityEntry> loaded = page->loaded().value(today.span.kind);
     ASSERT_EQ(loaded.size(), 200);
     EXPECT_EQ(loaded.last().id, ids.last());
+    // The header counts what is shown, and says how many recorded actions no longer read.
+    EXPECT_EQ(page->countText(), QStringLiteral("200 actions · 250 can’t be read"));
 }
 
 // ---- counts in one pass --------------------------------------------------------------------------

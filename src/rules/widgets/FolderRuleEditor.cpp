@@ -630,10 +630,11 @@ void FolderRuleEditor::refreshPreview(const FolderRule &rule)
     const bool sameRule = m_existing && m_existing->folderPath == rule.folderPath && m_existing->conditions == rule.conditions
                           && m_existing->action == rule.action && m_existing->scope == rule.scope;
     const QString ruleID = sameRule ? m_existing->id : QString();
-    const QList<rulesLeftAlone::Mark> marks = FolderRulesService::shared().leftAloneMarks();
     auto future = platform::ThreadPools::run(platform::ThreadPools::userInitiated(),
-                                             [items = m_items, rule, now, token, marks, ruleID] {
+                                             [items = m_items, rule, now, token, ruleID] {
                                                  RulePreview::Result result = RulePreview::compute(items, rule, now, token);
+                                                 const QList<rulesLeftAlone::Mark> marks =
+                                                     result.taken.isEmpty() ? QList<rulesLeftAlone::Mark>() : rulesLeftAlone::stored(now.toUTC());
                                                  if (marks.isEmpty())
                                                      return result;
                                                  const auto leftAlone = [&](const FileItem &item) {
