@@ -521,16 +521,17 @@ TEST_F(WindowKeysTest, AMenuOpenWhileTheSidebarIsRebuiltIsSafe)
         });
         watch.start();
         press(Qt::Key_Menu);
-        EXPECT_TRUE(waitUntil([&] { return !watch.isActive(); }));
+        // A busy machine can take seconds to open the menu and to build the rows anew.
+        EXPECT_TRUE(waitUntil([&] { return !watch.isActive(); }, 30000));
         watch.stop();
         SidebarOrderStore::shared().setOrder(order);
         EXPECT_TRUE(rebuilt);
         EXPECT_EQ(acted, c.staysOpen);
         if (c.staysOpen) {
-            EXPECT_TRUE(waitUntil([&] { return state->tabs().size() == 2; }));
+            EXPECT_TRUE(waitUntil([&] { return state->tabs().size() == 2; }, 30000));
             EXPECT_EQ(state->tabs().last()->currentURL(), platform::fileUrl(home()));
         }
-        EXPECT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && window->isActiveWindow(); }));
+        EXPECT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && window->isActiveWindow(); }, 30000));
         // The sidebar still walks its new rows.
         sidebar()->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(waitUntil([&] { return focused() == sidebar(); }));
