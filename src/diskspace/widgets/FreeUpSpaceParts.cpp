@@ -117,17 +117,6 @@ CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std:
     return count;
 }
 
-void drawInSecondaryColour(QLabel *label)
-{
-    const auto recolour = [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ControlColors::secondary());
-        label->setPalette(palette);
-    };
-    recolour();
-    followTheme(label, recolour);
-}
-
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);

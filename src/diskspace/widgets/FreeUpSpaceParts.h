@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SystemColors.h"
+#include "ui/widgets/ControlInk.h"
 
 #include <QtGui/QFont>
 #include <QtWidgets/QLabel>
@@ -79,8 +80,6 @@ QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool 
 /// that was on screen before the page was rebuilt. A screen reader hears the final text at once.
 /// Answers the count, a child of the label. GUI thread.
 CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std::function<QString(qint64)> format);
-/// Draws `label` in the secondary text colour, kept when the theme changes. GUI thread.
-void drawInSecondaryColour(QLabel *label);
 /// A flat button drawn as a link: the accent colour, an optional leading symbol, no frame;
 /// keyboard focus shows the style's focus frame. GUI thread.
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent);
