@@ -64,6 +64,7 @@ public:
     ElidingLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent = nullptr);
     QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -84,8 +85,8 @@ CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std:
 /// keyboard focus shows the style's focus frame. GUI thread.
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent);
 
-/// The card grids of the page: columns of at least 270 and at most 420 wide, 14 apart, as
-/// many as fit; each row as high as its tallest item (heightForWidth). The columns stand
+/// The card grids of the page: columns of at least 270 (or the widest item's minimum width)
+/// and at most 420 wide, 14 apart, as many as fit; each row as high as its tallest item (heightForWidth). The columns stand
 /// centred or at the leading edge when they do not fill the width. GUI thread.
 class CardGridLayout : public QLayout
 {
