@@ -155,7 +155,13 @@ QList<QUrl> skippedInside(const QList<QUrl> &skipped, const QString &root)
 
 GridColumns gridColumns(qreal width)
 {
-    const int count = std::max(1, int(std::floor((width + kGridSpacing) / (kGridMinimumColumn + kGridSpacing))));
+    return gridColumns(width, kGridMinimumColumn);
+}
+
+GridColumns gridColumns(qreal width, qreal minimum)
+{
+    const qreal least = std::isfinite(minimum) ? std::clamp(minimum, kGridMinimumColumn, kGridMaximumColumn) : kGridMinimumColumn;
+    const int count = std::max(1, int(std::floor((width + kGridSpacing) / (least + kGridSpacing))));
     const qreal each = (width - kGridSpacing * (count - 1)) / count;
     return {count, std::clamp(each, 0.0, kGridMaximumColumn)};
 }

@@ -82,6 +82,9 @@ inline constexpr qreal kGridMinimumColumn = 270;
 inline constexpr qreal kGridMaximumColumn = 420;
 inline constexpr qreal kGridSpacing = 14;
 GridColumns gridColumns(qreal width);
+/// The same with columns of at least `minimum` (held within 270 to 420): cards whose title
+/// row needs more than 270 get fewer, wider columns.
+GridColumns gridColumns(qreal width, qreal minimum);
 
 /// The wall clock the page reads ("now" of the refresh and the "Updated" text), and the time
 /// source whose timers move the "Updated" text on. Tests replace both; GUI thread.

@@ -41,4 +41,11 @@ SidebarFadeBands sidebarFadeBands(double topBar, double foot)
     return {std::max(0.0, topBar - kUnder), topBar > 0 ? kFade : 0.0, foot > 0 ? kFade : 0.0, std::max(0.0, foot - kUnder)};
 }
 
+SidebarFadeBands clearedUnderFootControl(SidebarFadeBands bands, double covered, double clear)
+{
+    bands.bottomHidden = std::max(bands.bottomHidden, covered);
+    bands.bottomFade = std::min(bands.bottomFade, std::max(0.0, clear - bands.bottomHidden));
+    return bands;
+}
+
 } // namespace wf

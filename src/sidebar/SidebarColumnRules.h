@@ -36,5 +36,10 @@ struct SidebarFadeBands {
     friend bool operator==(const SidebarFadeBands &, const SidebarFadeBands &) = default;
 };
 SidebarFadeBands sidebarFadeBands(double topBar, double foot);
+/// `bands` with the bottom's hidden band reaching over a control that stands `covered` px
+/// above the bottom, so that no row is read through it, and the fade above it ending no higher
+/// than `clear` px above the bottom, where the content's own margin ends, so that the last row
+/// stands whole once scrolled to the end. Pure.
+SidebarFadeBands clearedUnderFootControl(SidebarFadeBands bands, double covered, double clear);
 
 } // namespace wf

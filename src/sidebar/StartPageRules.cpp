@@ -51,9 +51,15 @@ int dateGroup(const std::optional<QDateTime> &date, const QDateTime &now)
 
 int startCardColumnCount(double width)
 {
+    return startCardColumnCount(width, 150);
+}
+
+int startCardColumnCount(double width, double cardWidth)
+{
     if (!std::isfinite(width))
         return 1;
-    return std::max(1, int(std::floor((width + kStartCardSpacing) / 160)));
+    const double card = std::isfinite(cardWidth) ? std::clamp(cardWidth, 150.0, double(kStartCardMaxColumn)) : 150.0;
+    return std::max(1, int(std::floor((width + kStartCardSpacing) / (card + kStartCardSpacing))));
 }
 
 int startCardColumns(int columnCount, int entries)

@@ -55,6 +55,9 @@ inline constexpr int kStartCardInitialColumns = 3;
 
 /// The columns that fit `width`: max(1, ⌊(width + 10) / 160⌋).
 int startCardColumnCount(double width);
+/// The columns that fit `width` with cards `cardWidth` wide (held within 150 to 240):
+/// max(1, ⌊(width + 10) / (cardWidth + 10)⌋).
+int startCardColumnCount(double width, double cardWidth);
 /// The columns a grid of `entries` cards lays out: max(1, min(columnCount, entries)).
 int startCardColumns(int columnCount, int entries);
 

@@ -11,7 +11,9 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -21,6 +23,25 @@ namespace {
 int pixelsOf(int points, double ratio)
 {
     return std::max(1, int(std::lround(points * ratio)));
+}
+
+/// A down arrow with a stem, `pixels` square, in black.
+QImage stemmedDownArrow(int pixels)
+{
+    QImage arrow(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(Qt::transparent);
+    QPainter painter(&arrow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = std::max(1.2, pixels * 0.12);
+    painter.setPen(QPen(Qt::black, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double margin = pixels * 0.14 + stroke / 2;
+    const double centre = pixels / 2.0;
+    const double tip = pixels - margin;
+    const double head = pixels * 0.32;
+    painter.drawLine(QPointF(centre, margin), QPointF(centre, tip));
+    const QPointF wings[] = {QPointF(centre - head, tip - head), QPointF(centre, tip), QPointF(centre + head, tip - head)};
+    painter.drawPolyline(wings, 3);
+    return arrow;
 }
 
 /// The symbol's silhouette at `pixels`, null when no theme draws it.
@@ -43,6 +64,10 @@ QImage themeImage(const QString &symbol, int pixels)
         painter.drawImage(square.translated(0, 0.25 * pixels), down);
         return both;
     }
+    // Neither theme has a down arrow with a stem: their "arrow-down" is a chevron, which reads
+    // as a menu. The arrow is drawn here, a stem and a head in one stroke.
+    if (symbol == u"arrow.down")
+        return stemmedDownArrow(pixels);
     return lookup.image(platform::SymbolNames::themeIconName(symbol), pixels);
 }
 

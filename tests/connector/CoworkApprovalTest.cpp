@@ -1,11 +1,14 @@
 // Asking the person about one change, and the window that asks.
 
+#include "browser/WindowRegistry.h"
 #include "connector/CoworkApproval.h"
 #include "connector/widgets/CoworkApprovalWindow.h"
 #include "platform/DefaultsStore.h"
 #include "platform/TimeSource.h"
 
 #include "support/TestSupport.h"
+#include "ui/AppTheme.h"
+#include "ui/ThemeTestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
@@ -14,6 +17,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +231,106 @@ TEST(CoworkApprovalWindowTest, ALongNameIsReadWholeOnAsManyLinesAsItTakes)
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
         ASSERT_NE(accessible, nullptr);
         EXPECT_TRUE(accessible->text(QAccessible::Name).contains(name));
+    }
+}
+
+TEST(CoworkApprovalWindowTest, ItStandsOverTheWindowUsedLastOrMidScreenWithNone)
+{
+    const CoworkPrompt prompt = CoworkApproval::prompt(
+        CoworkPeer::Identity{QStringLiteral("com.fenwickery.wrenfold.mcp"), {}, QStringLiteral("/x/wrenfold-mcp"), QStringLiteral("Claude")}, 1234);
+    QWidget first;
+    QWidget second;
+    // Both within the smallest screen a test runs on.
+    first.setGeometry(20, 30, 400, 300);
+    second.setGeometry(150, 100, 600, 450);
+    for (QWidget *window : {&first, &second}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    }
+    auto time = std::make_shared<platform::ManualTimeSource>();
+    WindowRegistry::shared().setTimeSourceForTesting(time);
+    WindowEntry *older = WindowRegistry::shared().registerWindow(first.windowHandle(), nullptr);
+    time->advanceBy(std::chrono::seconds(1));
+    WindowEntry *newer = WindowRegistry::shared().registerWindow(second.windowHandle(), nullptr);
+    const auto unregister = qScopeGuard([&] {
+        WindowRegistry::shared().unregister(older->id());
+        WindowRegistry::shared().unregister(newer->id());
+        WindowRegistry::shared().setTimeSourceForTesting(nullptr);
+    });
+    time->advanceBy(std::chrono::seconds(1));
+    WindowRegistry::shared().noteFocused(older->id());
+    EXPECT_EQ(CoworkApprovalWindow::frontWindow(), first.windowHandle()) << "the window focused last";
+    second.hide();
+    time->advanceBy(std::chrono::seconds(1));
+    WindowRegistry::shared().noteFocused(newer->id());
+    EXPECT_EQ(CoworkApprovalWindow::frontWindow(), first.windowHandle()) << "a hidden window is passed over";
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 30000));
+    ASSERT_EQ(CoworkApprovalWindow::frontWindow(), second.windowHandle());
+
+    CoworkApprovalWindow over(prompt, [](CoworkPromptAnswer) {});
+    over.showOver(CoworkApprovalWindow::frontWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&over, 30000));
+    EXPECT_EQ(over.windowHandle()->transientParent(), second.windowHandle()) << "kept over the front window";
+    const QRect front = second.frameGeometry();
+    EXPECT_TRUE(front.contains(over.frameGeometry())) << "within the front window";
+    EXPECT_LE((over.frameGeometry().center() - front.center()).manhattanLength(), 2) << "centred on it";
+
+    // A front window hanging past the screen's corner: the question stays on the screen.
+    const QRect visible = first.screen()->availableGeometry();
+    first.move(visible.right() - 100, visible.bottom() - 80);
+    ASSERT_TRUE(waitUntil([&] { return first.windowHandle()->frameGeometry().topLeft() == QPoint(visible.right() - 100, visible.bottom() - 80); }, 30000));
+    CoworkApprovalWindow clamped(prompt, [](CoworkPromptAnswer) {});
+    clamped.showOver(first.windowHandle());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&clamped, 30000));
+    EXPECT_TRUE(visible.contains(clamped.frameGeometry())) << "on the screen";
+
+    CoworkApprovalWindow alone(prompt, [](CoworkPromptAnswer) {});
+    alone.showOver(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone, 30000));
+    EXPECT_EQ(alone.windowHandle()->transientParent(), nullptr);
+    EXPECT_LE((alone.frameGeometry().center() - visible.center()).manhattanLength(), 2) << "mid-screen with no window";
+}
+
+class CoworkApprovalWindowLook : public ThemeServiceTest
+{
+protected:
+    static double luminance(QColor c) { return AppTheme::relativeLuminance(c.redF(), c.greenF(), c.blueF()); }
+};
+
+TEST_F(CoworkApprovalWindowLook, ItsSmallTextsAndCheckBoxAreSeenOnEitherSide)
+{
+    CoworkPrompt prompt = CoworkApproval::prompt(
+        CoworkPeer::Identity{QStringLiteral("com.fenwickery.wrenfold.mcp"), {}, QStringLiteral("/x/wrenfold-mcp"), QStringLiteral("Claude")}, 1234);
+    prompt.dontAskAgain = QStringLiteral("Don\u2019t ask again");
+    for (const ColorScheme side : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(side == ColorScheme::dark ? "dark" : "light");
+        use(std::nullopt, side);
+        CoworkApprovalWindow window(prompt, [](CoworkPromptAnswer) {});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+        const QImage drawn = window.grab().toImage();
+        const QColor ground = drawn.pixelColor(2, 2);
+        for (const char *name : {"note", "detail"}) {
+            SCOPED_TRACE(name);
+            auto *label = window.findChild<QLabel *>(QLatin1String(name));
+            ASSERT_NE(label, nullptr);
+            // The strongest ink of the label's first line against the window behind it.
+            const QRect line(label->mapTo(&window, QPoint(0, 0)), QSize(label->width(), label->fontMetrics().height()));
+            double best = 1;
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                for (int x = line.left(); x <= line.right(); ++x)
+                    best = std::max(best, AppTheme::contrastRatio(luminance(drawn.pixelColor(x, y)), luminance(ground)));
+            EXPECT_GE(best, 3.5) << "the text is read on the window";
+        }
+        if (side == ColorScheme::light)
+            continue; // a white box on a light window
+        QCheckBox *box = window.dontAskAgain();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QColor fill = drawn.pixelColor(box->mapTo(&window, indicator.center()));
+        EXPECT_GE(std::abs(qGray(fill.rgb()) - qGray(ground.rgb())), 30) << "the box stands out of the window";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "diskspace/DiskNode.h"
 #include "diskspace/DiskSpaceService.h"
 #include "diskspace/FreeUpSpaceRules.h"
+#include "diskspace/widgets/FreeUpSpaceParts.h"
 #include "diskspace/LowSpaceMonitor.h"
 #include "diskspace/widgets/CapacityBar.h"
 #include "diskspace/widgets/CapacityLegend.h"
@@ -709,6 +710,43 @@ TEST_F(FreeUpSpaceViewTest, TheMainBlockShowsPlaceholdersCardsOrAWordThatNothing
     EXPECT_EQ(section->emptySymbol(), QStringLiteral("externaldrive"));
     EXPECT_TRUE(section->trashLineText().isEmpty());
     EXPECT_EQ(section->managedPanel(), nullptr);
+}
+
+TEST(FreeUpSpaceGrid, ColumnsAsWideAsTheWidestCardAsks)
+{
+    using FreeUpSpaceRules::GridColumns;
+    using FreeUpSpaceRules::gridColumns;
+    EXPECT_EQ(gridColumns(1000), (GridColumns{3, (1000 - 28) / 3.0}));
+    EXPECT_EQ(gridColumns(1000, 360), (GridColumns{2, 420})) << "two of at most 420";
+    EXPECT_EQ(gridColumns(1200, 360), (GridColumns{3, (1200 - 28) / 3.0}));
+    EXPECT_EQ(gridColumns(1000, 100), gridColumns(1000)) << "never below 270";
+    EXPECT_EQ(gridColumns(1000, 900), (GridColumns{2, 420})) << "never above 420";
+    EXPECT_EQ(gridColumns(300, 360).count, 1);
+}
+
+TEST_F(FreeUpSpaceViewTest, CardTitlesStandWholeWhereTheColumnsCanHoldThem)
+{
+    for (const int width : {900, 1200}) {
+        SCOPED_TRACE(width);
+        const std::unique_ptr<FreeUpSpaceView> page = shownPage(width);
+        SuggestionsSection *section = page->suggestions();
+        Service::VolumeState first;
+        first.usage = usage(250 * GB, 198 * GB);
+        first.isScanning = true;
+        for (const Service::VolumeState &state : {first, checked({installers(), oldDownloads(), packageCache()})}) {
+            service.setCurrentState(state);
+            const QList<SuggestionCard *> cards = section->cards();
+            ASSERT_FALSE(cards.isEmpty());
+            ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(cards, [](SuggestionCard *c) { return c->isVisible() && c->width() > 0; }); }, 30000));
+            for (SuggestionCard *card : cards) {
+                SCOPED_TRACE(title(card->kind()).toStdString());
+                auto *heading = card->findChild<ElidingLabel *>(QStringLiteral("cardTitle"));
+                ASSERT_NE(heading, nullptr);
+                EXPECT_EQ(heading->text(), heading->fullText()) << "cut at " << card->width() << " px";
+                EXPECT_LE(card->width(), int(FreeUpSpaceRules::kGridMaximumColumn));
+            }
+        }
+    }
 }
 
 TEST_F(FreeUpSpaceViewTest, SizesThatChangeCountFromWhatWasShownToTheNewFigure)

@@ -192,6 +192,44 @@ TEST_F(PropertiesWindowTest, PlacementAndHeight)
     EXPECT_TRUE(screen.intersects(window->geometry()));
 }
 
+TEST_F(PropertiesWindowTest, TheWindowKeepsOneHeightAcrossItsTabs)
+{
+    const QString path = m_tree.file("notes.txt", "some notes");
+    controller().show(fileItem(path));
+    QWidget *window = controller().window(platform::fileUrl(path));
+    ASSERT_NE(window, nullptr);
+    auto *content = window->findChild<PropertiesContent *>();
+    ASSERT_NE(content, nullptr);
+    const auto wanted = [&] { return PropertiesWindowController::fittedFrame(window->geometry(), content->heightForWidth(PropertiesWindowController::kWidth), std::nullopt).height(); };
+    // A new tab shows at the next turn of the event loop, and the window fits it when its
+    // layout asks: asked here, once the tab shows.
+    const auto fitted = [&] {
+        const bool shown = test::waitUntil([&] { return content->tabContent()->isVisible(); }, 30000);
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(content, &request);
+        return shown;
+    };
+    const auto switchTo = [&](PropertiesContent::Tab tab) {
+        content->setSelectedTab(tab);
+        return fitted();
+    };
+    ASSERT_TRUE(fitted());
+    const int overview = window->height();
+    ASSERT_EQ(overview, wanted()) << "the Overview fits its window";
+
+    ASSERT_TRUE(switchTo(PropertiesContent::Tab::activity));
+    ASSERT_LT(content->heightForWidth(PropertiesWindowController::kWidth), overview) << "the Activity tab is the shorter";
+    EXPECT_EQ(window->height(), overview) << "switching to Activity keeps the height";
+    ASSERT_TRUE(switchTo(PropertiesContent::Tab::sharing));
+    EXPECT_EQ(window->height(), std::max(overview, wanted())) << "Sharing grows it only where it is taller";
+    const int sharing = window->height();
+    ASSERT_TRUE(switchTo(PropertiesContent::Tab::overview));
+    EXPECT_EQ(window->height(), std::max(sharing, wanted())) << "back on the Overview, no lower";
+    const int again = window->height();
+    ASSERT_TRUE(switchTo(PropertiesContent::Tab::activity));
+    EXPECT_EQ(window->height(), again) << "nor on Activity again";
+}
+
 TEST_F(PropertiesWindowTest, EscapeClosesTheFocusedWindowOnly)
 {
     const QString a = m_tree.file("a.txt", "a"), b = m_tree.file("b.txt", "b");

@@ -11,7 +11,9 @@
 #include "support/TestSupport.h"
 #include "ui/widgets/MenuAccessibility.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QAction>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -369,4 +371,36 @@ TEST(SharingTab, AddPersonIsDisabledWhereTheDiskKeepsNoLists)
     EXPECT_FALSE(tab.addPersonButton()->isEnabled());
     EXPECT_EQ(tab.addPersonButton()->toolTip(), QStringLiteral("This disk doesn’t keep access lists."));
     EXPECT_TRUE(tab.accessRow(6)->menuButton()->isEnabled());
+}
+
+TEST(SharingTab, TheActionBarButtonsAreCapsulesOfTheTextColour)
+{
+    test::TempTree tree;
+    const QString folder = tree.dir(QStringLiteral("projects"));
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(&window);
+    auto *tab = new PropertiesSharingTab(test::localFileItem(folder), &window);
+    column->addWidget(tab);
+    window.resize(360, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+    ASSERT_TRUE(settle(*tab));
+    ASSERT_TRUE(test::waitUntil([&] { return tab->applyToEnclosedButton()->isVisible(); }, 30000));
+    const QString review = QStringLiteral(WF_BINARY_DIR "/review/inspect");
+    QDir().mkpath(review);
+    window.grab().save(review + QStringLiteral("/sharing-action-bar.png"));
+    for (QToolButton *button : {tab->addPersonButton(), tab->applyToEnclosedButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_EQ(button->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "reached by keyboard";
+        EXPECT_EQ(button->height(), 34);
+        const QImage drawn = window.grab().toImage();
+        const QPoint origin = button->mapTo(&window, QPoint(0, 0));
+        const int ground = qGray(drawn.pixel(origin.x() - 2 < 0 ? origin.x() + button->width() + 2 : origin.x() - 2, origin.y() + 17));
+        EXPECT_LE(std::abs(qGray(drawn.pixel(origin + QPoint(1, 1))) - ground), 2) << "no frame in the corner: a capsule";
+        const int fill = qGray(drawn.pixel(origin + QPoint(button->width() / 2, 4)));
+        EXPECT_GE(std::abs(fill - ground), 8) << "a faint fill of the text colour";
+        EXPECT_LE(std::abs(fill - ground), 40) << "faint";
+    }
+    EXPECT_EQ(tab->addPersonButton()->width(), tab->applyToEnclosedButton()->width()) << "the two share the row";
 }

@@ -126,6 +126,10 @@ TEST(SidebarColumnRules, FadeBands)
     EXPECT_EQ(sidebarFadeBands(53, 38), (SidebarFadeBands{25, 34, 34, 10}));
     EXPECT_EQ(sidebarFadeBands(0, 38), (SidebarFadeBands{0, 0, 34, 10}));
     EXPECT_EQ(sidebarFadeBands(20, 0), (SidebarFadeBands{0, 34, 0, 0}));
+    // A control 32 px high at the foot, the content's margin 50 px.
+    EXPECT_EQ(clearedUnderFootControl(sidebarFadeBands(53, 38), 32, 50), (SidebarFadeBands{25, 34, 18, 32}));
+    EXPECT_EQ(clearedUnderFootControl(sidebarFadeBands(53, 38), 4, 50), (SidebarFadeBands{25, 34, 34, 10})) << "a low control changes nothing";
+    EXPECT_EQ(clearedUnderFootControl(sidebarFadeBands(53, 38), 60, 50), (SidebarFadeBands{25, 34, 0, 60})) << "no fade left";
 }
 
 class SidebarColumnTest : public PaneTest
@@ -213,6 +217,31 @@ TEST_F(SidebarColumnTest, ARowClickNavigatesAndTheGearOpensTheEditor)
     EXPECT_EQ(app->sidebarDraft(), nullptr);
     EXPECT_EQ(view.editor(), nullptr);
     EXPECT_EQ(app->sidebarWidth(), width);
+}
+
+TEST_F(SidebarColumnTest, NoRowIsReadThroughTheEditButton)
+{
+    SidebarView view(*app, SidebarView::Dock::none);
+    view.setTopBar(53);
+    view.resize(240, 320);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 30000));
+    ASSERT_TRUE(wf::test::waitUntil([&] { return view.scrollArea()->verticalScrollBar()->maximum() > 0; }, 30000)) << "rows run past the foot";
+    const QImage drawn = view.grab().toImage();
+    if (const QString out = qEnvironmentVariable("WF_LOOK_DIR"); !out.isEmpty())
+        drawn.save(out + QStringLiteral("/column-foot.png"));
+    const QRect button(view.editButton()->mapTo(&view, QPoint(0, 0)), view.editButton()->size());
+    // Beside the button, across its height: the surface alone, as at the column's far edge.
+    for (int y = button.top(); y <= button.bottom(); ++y) {
+        const int ground = qGray(drawn.pixel(view.width() - 3, y));
+        int worst = 0;
+        for (int x = button.left(); x < view.width() - 3; ++x) {
+            if (button.contains(x, y))
+                continue;
+            worst = std::max(worst, std::abs(qGray(drawn.pixel(x, y)) - ground));
+        }
+        EXPECT_LE(worst, 8) << "row ink at y " << y;
+    }
 }
 
 // At the width a new window takes, the places' rows and the standard folders' lines in the

@@ -60,6 +60,11 @@ TEST(StartPageRules, ColumnsFollowTheWidthAndTheEntries)
         EXPECT_EQ(startCardColumns(startCardColumnCount(c.width), c.entries), c.laidOut);
     }
     EXPECT_EQ(startCardColumnCount(std::nan("")), 1);
+    // Cards wider than 150: as many as fit, each held within 150 to 240.
+    EXPECT_EQ(startCardColumnCount(760, 175), 4);
+    EXPECT_EQ(startCardColumnCount(760, 100), 4) << "never below 150";
+    EXPECT_EQ(startCardColumnCount(760, 400), 3) << "never above 240";
+    EXPECT_EQ(startCardColumnCount(100, 175), 1);
 }
 
 TEST(StartPageRules, FloatingPanelFrame)
@@ -406,6 +411,41 @@ TEST_F(StartSectionsTest, TheGridLaysOutItsColumns)
     }
 }
 
+TEST_F(StartSectionsTest, CardsTakeTheRoomTheirTextsNeedBeforeTheyElide)
+{
+    struct Case {
+        const char *what;
+        QString title;
+        QString subtitle;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"standard folders", QStringLiteral("Documents"), QStringLiteral("On this Computer"), true},
+        {"a long name", QString(80, u'n'), QStringLiteral("On this Computer"), false},
+    };
+    for (const Case &c : cases) {
+        for (const int width : {560, 760, 1000}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.what)).arg(width).toStdString());
+            StartCardGrid grid(recording());
+            QList<StartCardGrid::Entry> entries;
+            for (int i = 0; i < 6; ++i)
+                entries.append({local(QStringLiteral("/c%1").arg(i)), i == 0 ? c.title : QStringLiteral("Music"), c.subtitle});
+            grid.setEntries(entries);
+            grid.resize(width, grid.heightForWidth(width));
+            grid.gridLayout()->setGeometry(grid.rect());
+            EXPECT_EQ(grid.heightForWidth(width), grid.cards().constLast()->geometry().bottom() + 1) << "the height follows the columns";
+            for (StartCard *card : grid.cards()) {
+                const double room = card->width() - 2 * StartCard::kPaddingX - card->iconSide() - StartCard::kIconGap;
+                EXPECT_LE(card->width(), kStartCardMaxColumn);
+                EXPECT_GE(room, QFontMetricsF(card->subtitleFont()).horizontalAdvance(card->subtitle())) << "the subtitle whole";
+                if (c.whole) {
+                    EXPECT_GE(room, QFontMetricsF(card->titleFont()).horizontalAdvance(card->title())) << "the title whole";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StartSectionsTest, QuickAccessShowsTheDesktopsFoldersAndLoadsTheirIconsTogether)
 {
     use(std::nullopt);
@@ -688,7 +728,9 @@ TEST_F(StartSectionsTest, Look)
         QCoreApplication::processEvents();
         if (!out.isEmpty())
             host.grab().save(QStringLiteral("%1/start-sections-%2.png").arg(out, QLatin1String(name)));
-        EXPECT_EQ(quick->gridLayout()->columns(), 3) << "470 px fit three";
+        EXPECT_EQ(quick->gridLayout()->columns(), startCardColumnCount(470, quick->gridLayout()->cardWidth()))
+            << "470 px fit as many as their texts leave room for";
+        EXPECT_GE(quick->gridLayout()->columns(), 2);
     }
     ActivitySection::setClockForTesting({});
 }

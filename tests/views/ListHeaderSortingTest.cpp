@@ -4,6 +4,7 @@
 
 #include "ListTableSupport.h"
 
+#include "ui/ControlColors.h"
 #include "views/widgets/ListHeaderView.h"
 
 #include <QtTest/QTest>
@@ -171,6 +172,32 @@ TEST_F(ListHeaderSorting, AKeyWithoutAColumnAndAnUnchangedStateWriteNothing)
 
 // The titles stand over their cells, which read from the leading edge: a title's first ink
 // lies near its section's leading edge, not in the middle of a wide column.
+TEST_F(ListHeaderSorting, TheHeaderIsFlatOnTheListsGround)
+{
+    ListPane list(tree.path());
+    ListHeaderView *header = headerOf(list);
+    ASSERT_TRUE(header);
+    const QImage drawn = header->grab().toImage();
+    const double scale = double(drawn.width()) / header->width();
+    const auto at = [&](int x, int y) { return drawn.pixelColor(int(x * scale), int(y * scale)); };
+    const QColor ground = ControlColors::content();
+    for (const Column column : {Column::size, Column::kind}) {
+        const int section = list.coordinator()->sectionOf(column);
+        ASSERT_GE(section, 0);
+        SCOPED_TRACE(header->model()->headerData(section, Qt::Horizontal).toString().toStdString());
+        // Past the title, before the sort mark's room: the ground alone, top to bottom.
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) - ListHeaderView::kIndicatorInset
+                      - ListHeaderView::kIndicatorSize - 4;
+        for (int y = 1; y < header->height() - 2; ++y) {
+            const QColor pixel = at(x, y);
+            EXPECT_LE(std::abs(qGray(pixel.rgb()) - qGray(ground.rgb())), 3) << "a raised button's shading at y " << y;
+        }
+    }
+    // A hairline under the titles.
+    const QColor line = at(header->width() / 2, header->height() - 1);
+    EXPECT_GE(std::abs(qGray(line.rgb()) - qGray(ground.rgb())), 8);
+}
+
 TEST_F(ListHeaderSorting, TitlesStandAtTheLeadingEdgeOfTheirColumns)
 {
     ListPane list(tree.path());

@@ -1,5 +1,6 @@
-// The pop-up buttons' up and down marks as the symbol painter draws them from the installed
-// themes: a mark above and a mark below, apart, at the small sizes the buttons use.
+// The symbols the painter composes where the installed themes lack them: the pop-up buttons'
+// up and down marks (a mark above and a mark below, apart, at the small sizes the buttons use)
+// and a down arrow with a stem.
 
 #include "views/SymbolPixmap.h"
 
@@ -8,6 +9,8 @@
 #include <QtGui/QPixmap>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace wf;
 
@@ -34,6 +37,32 @@ TEST(PopUpMarks, AnUpMarkStandsOverADownMarkWithRoomBetween)
         EXPECT_TRUE(inked(drawn, points - third, points)) << "no mark below";
         const int middle = points / 2;
         EXPECT_FALSE(inked(drawn, middle, middle + 1) && inked(drawn, middle - 1, middle)) << "the marks run together";
+    }
+}
+
+/// How many pixels of row `y` of `image` have ink.
+int inkWidth(const QImage &image, int y)
+{
+    int width = 0;
+    for (int x = 0; x < image.width(); ++x)
+        width += qAlpha(image.pixel(x, y)) > 40 ? 1 : 0;
+    return width;
+}
+
+TEST(DrawnSymbols, TheDownArrowHasAStemUnderAWideHead)
+{
+    for (const int points : {12, 16, 24}) {
+        SCOPED_TRACE(points);
+        const QImage drawn = symbolPixmap(QStringLiteral("arrow.down"), points, Qt::black, 1).toImage();
+        ASSERT_EQ(drawn.height(), points);
+        // A chevron has no ink high up in the middle; a stem is a narrow line there.
+        const int high = points / 3;
+        EXPECT_GT(inkWidth(drawn, high), 0) << "no stem";
+        EXPECT_LE(inkWidth(drawn, high), std::max(3, points / 5)) << "the stem is a line";
+        int widest = 0;
+        for (int y = points / 2; y < points; ++y)
+            widest = std::max(widest, inkWidth(drawn, y));
+        EXPECT_GE(widest, points / 2) << "the head spreads below";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/icons/FileIcons.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "ui/AppTheme.h"
 #include "ui/ControlColors.h"
 #include "window/FolderContextMenuModel.h"
 
@@ -219,6 +220,38 @@ TEST_F(ContextMenuLook, TheFileMenuKeepsItsSizesColoursAndWeightsUnderEveryLook)
         const QRect removeFrame = frameIn(remove, &view);
         EXPECT_EQ(appFrame.top() - removeFrame.bottom(), 2);
         EXPECT_TRUE(view.findChild<ContextMenuTagsRow *>(QStringLiteral("tags"))->height() > TagDot::kFrame + 16);
+    }
+}
+
+TEST_F(ContextMenuLook, RowSymbolsStandNearlyAsTallAsTheirTitlesAndAreReadOnEitherSide)
+{
+    for (const ColorScheme side : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(side == ColorScheme::dark ? "dark" : "light");
+        use(std::nullopt, side);
+        FileContextMenuView view(everyKind());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.grab().toImage();
+        keep(image, side == ColorScheme::dark ? QStringLiteral("file-menu-dark") : QStringLiteral("file-menu-light"));
+        auto *row = view.findChild<ContextMenuRow *>(QStringLiteral("duplicate"));
+        ASSERT_TRUE(row);
+        const QRect frame = frameIn(row, &view);
+        const QRect column(frame.left() + MenuMetrics::kHorizontalPadding - 2, frame.top(), MenuMetrics::kIconColumn + 4, frame.height());
+        const QColor fill = image.pixelColor(frame.left() + 8, frame.center().y());
+        const auto luminance = [](QColor c) { return AppTheme::relativeLuminance(c.redF(), c.greenF(), c.blueF()); };
+        int top = frame.bottom(), bottom = frame.top();
+        double contrast = 1;
+        for (int y = column.top(); y <= column.bottom(); ++y) {
+            for (int x = column.left(); x <= column.right(); ++x) {
+                if (!isInk(image.pixelColor(x, y), fill))
+                    continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                contrast = std::max(contrast, AppTheme::contrastRatio(luminance(image.pixelColor(x, y)), luminance(fill)));
+            }
+        }
+        EXPECT_GE(bottom - top + 1, 12) << "the symbol's ink";
+        EXPECT_GE(contrast, 3.0) << "its strongest ink on the menu";
     }
 }
 

@@ -1,17 +1,23 @@
 #include "connector/widgets/CoworkApprovalWindow.h"
 
+#include "browser/WindowRegistry.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/SymbolNames.h"
 #include "platform/WindowActivation.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlInk.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtGui/QTextLayout>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
@@ -167,6 +173,7 @@ CoworkApprovalWindow::CoworkApprovalWindow(const CoworkPrompt &prompt, std::func
     if (prompt.dontAskAgain) {
         m_dontAsk = new QCheckBox(*prompt.dontAskAgain, this);
         m_dontAsk->setObjectName(QStringLiteral("dontAskAgain"));
+        keepCheckBoxSeen(m_dontAsk);
         layout->addWidget(m_dontAsk);
     }
     for (const auto &[text, name] : {std::pair{prompt.note, "note"}, std::pair{prompt.detail, "detail"}}) {
@@ -176,7 +183,9 @@ CoworkApprovalWindow::CoworkApprovalWindow(const CoworkPrompt &prompt, std::func
         QFont font = small->font();
         font.setPointSizeF(font.pointSizeF() * 0.85);
         small->setFont(font);
-        small->setForegroundRole(QPalette::PlaceholderText);
+        // The secondary text colour: the palette's placeholder grey is hardly read on a dark
+        // window.
+        drawInSecondaryColour(small);
         layout->addWidget(small);
     }
 
@@ -251,11 +260,51 @@ void CoworkApprovalWindow::showEvent(QShowEvent *event)
     });
 }
 
+void CoworkApprovalWindow::showOver(QWindow *front)
+{
+    // A window of the app's own: the window manager keeps it over `front` and raises it with
+    // it, where a window of no one's is put wherever the manager likes, often a screen corner.
+    create();
+    if (QWindow *handle = windowHandle())
+        handle->setTransientParent(front);
+    adjustSize();
+    QScreen *screen = front ? front->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect();
+    const QRect over = front ? front->frameGeometry() : visible;
+    if (over.isValid()) {
+        QRect placed(QPoint(0, 0), frameSize().expandedTo(size()));
+        placed.moveCenter(over.center());
+        if (visible.isValid()) {
+            // Kept on the screen, title bar first, however the front window hangs past its edge.
+            placed.moveRight(std::min(placed.right(), visible.right()));
+            placed.moveBottom(std::min(placed.bottom(), visible.bottom()));
+            placed.moveLeft(std::max(placed.left(), visible.left()));
+            placed.moveTop(std::max(placed.top(), visible.top()));
+        }
+        move(placed.topLeft());
+    }
+    show();
+}
+
+QWindow *CoworkApprovalWindow::frontWindow()
+{
+    // The window the person used last, for the question is theirs to see; an entry whose
+    // window is gone or hidden is passed over.
+    for (WindowEntry *entry : WindowRegistry::shared().focusOrder()) {
+        QWindow *window = entry->window();
+        if (window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
 void installCoworkApprovalPresenter()
 {
     CoworkApproval::setPresenter([](const CoworkPrompt &prompt, std::function<void(CoworkPromptAnswer)> answer) -> QObject * {
         auto *window = new CoworkApprovalWindow(prompt, std::move(answer));
-        window->show();
+        window->showOver(CoworkApprovalWindow::frontWindow());
         return window;
     });
 }

@@ -8,13 +8,14 @@
 
 class QCheckBox;
 class QPushButton;
+class QWindow;
 
 namespace wf {
 
 /// The window that asks the person whether a program may use Wrenfold, or make one change: a
 /// top-level window of its own for each question, so that one question never replaces
 /// another. "Allow" and "Don’t Allow" with no default button (Return answers nothing);
-/// Escape and closing the window answer Don’t Allow. Raised when shown; a notification
+/// Escape and closing the window answer Don’t Allow. Shown over the front window and raised; a notification
 /// follows when it is still not the active window a second later. GUI thread.
 class CoworkApprovalWindow : public QWidget
 {
@@ -26,6 +27,12 @@ public:
     QPushButton *allowButton() const { return m_allow; }
     QPushButton *declineButton() const { return m_decline; }
     QCheckBox *dontAskAgain() const { return m_dontAsk; }
+
+    /// Shows the window centred on `front` and kept over it, within the visible area of its
+    /// screen; with no front window, centred on the screen the pointer is on.
+    void showOver(QWindow *front);
+    /// The browser window focused last that is still shown, or none.
+    static QWindow *frontWindow();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -87,6 +87,13 @@ QSize ElidingLabel::minimumSizeHint() const
     return {0, QLabel::minimumSizeHint().height()};
 }
 
+QSize ElidingLabel::sizeHint() const
+{
+    // The whole text's width, not the elided one's that the label holds once it is narrow.
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(m_full) + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
+}
+
 void ElidingLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
@@ -115,17 +122,6 @@ CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std:
         label->setText(format(shown));
     });
     return count;
-}
-
-void drawInSecondaryColour(QLabel *label)
-{
-    const auto recolour = [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ControlColors::secondary());
-        label->setPalette(palette);
-    };
-    recolour();
-    followTheme(label, recolour);
 }
 
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent)
@@ -217,7 +213,12 @@ int CardGridLayout::arrange(const QRect &rect, bool apply) const
     }
     if (shown.isEmpty())
         return 0;
-    const FreeUpSpaceRules::GridColumns columns = FreeUpSpaceRules::gridColumns(rect.width());
+    // Columns as wide as the widest card's title row asks, so that titles are cut only where
+    // even the widest column cannot hold them.
+    int wanted = 0;
+    for (QLayoutItem *item : shown)
+        wanted = std::max(wanted, item->minimumSize().width());
+    const FreeUpSpaceRules::GridColumns columns = FreeUpSpaceRules::gridColumns(rect.width(), wanted);
     const int columnWidth = int(std::floor(columns.width));
     const int spacing = int(FreeUpSpaceRules::kGridSpacing);
     const int used = columns.count * columnWidth + (columns.count - 1) * spacing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SystemColors.h"
+#include "ui/widgets/ControlInk.h"
 
 #include <QtGui/QFont>
 #include <QtWidgets/QLabel>
@@ -63,6 +64,7 @@ public:
     ElidingLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent = nullptr);
     QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -79,14 +81,12 @@ QLabel *makeLabel(const QString &text, qreal pixels, QFont::Weight weight, bool 
 /// that was on screen before the page was rebuilt. A screen reader hears the final text at once.
 /// Answers the count, a child of the label. GUI thread.
 CountUp *countInto(QLabel *label, std::optional<qint64> from, qint64 bytes, std::function<QString(qint64)> format);
-/// Draws `label` in the secondary text colour, kept when the theme changes. GUI thread.
-void drawInSecondaryColour(QLabel *label);
 /// A flat button drawn as a link: the accent colour, an optional leading symbol, no frame;
 /// keyboard focus shows the style's focus frame. GUI thread.
 QPushButton *makeLinkButton(const QString &text, const QString &symbol, qreal pixels, QFont::Weight weight, QWidget *parent);
 
-/// The card grids of the page: columns of at least 270 and at most 420 wide, 14 apart, as
-/// many as fit; each row as high as its tallest item (heightForWidth). The columns stand
+/// The card grids of the page: columns of at least 270 (or the widest item's minimum width)
+/// and at most 420 wide, 14 apart, as many as fit; each row as high as its tallest item (heightForWidth). The columns stand
 /// centred or at the leading edge when they do not fill the width. GUI thread.
 class CardGridLayout : public QLayout
 {

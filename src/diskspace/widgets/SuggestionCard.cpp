@@ -48,6 +48,7 @@ SuggestionCard::SuggestionCard(Kind kind, std::optional<SpaceSuggestion> card, s
     column->setSpacing(10);
 
     auto *top = new QHBoxLayout;
+    m_top = top;
     top->setSpacing(10);
     top->addWidget(new SuggestionKindTile(symbolName(kind), tint(kind), 13, 28, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
@@ -153,6 +154,12 @@ void SuggestionCard::enter()
             setGraphicsEffect(nullptr);
     });
     run->start();
+}
+
+QSize SuggestionCard::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    return {m_top->sizeHint().width() + margins.left() + margins.right(), CardSurface::minimumSizeHint().height()};
 }
 
 void SuggestionCard::copyCommand(Kind kind, const QList<SpaceSuggestion::Item> &items)

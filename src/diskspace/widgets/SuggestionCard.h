@@ -39,7 +39,12 @@ public:
     /// Puts the command that removes `items` on the clipboard and says so in the island.
     static void copyCommand(SpaceSuggestion::Kind kind, const QList<SpaceSuggestion::Item> &items);
 
+    /// As wide as the title row needs to show the title whole: the grid widens its columns
+    /// for it.
+    QSize minimumSizeHint() const override;
+
 private:
+    QLayout *m_top = nullptr;
     SpaceSuggestion::Kind m_kind;
     std::optional<SpaceSuggestion> m_card;
     CountUp *m_sizeCount = nullptr;

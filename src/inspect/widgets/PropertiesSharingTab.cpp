@@ -8,16 +8,84 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ControlStyle.h"
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPen>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 namespace wf {
+
+namespace {
+
+/// A button of the action bar drawn as a pill: the text colour at 8 % (12 % hovered) under an
+/// optional symbol and the title in the text colour, centred, 6 px apart; an accent outline
+/// while it holds the keyboard focus. The whole capsule takes clicks.
+class ActionBarPill final : public QToolButton
+{
+public:
+    ActionBarPill(const QString &symbol, QWidget *parent)
+        : QToolButton(parent)
+        , m_symbol(symbol)
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(controlFont(12.5, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumHeight(34);
+    }
+    QSize sizeHint() const override
+    {
+        const int glyph = m_symbol.isEmpty() ? 0 : 11 + 6;
+        return {14 + glyph + fontMetrics().horizontalAdvance(text()) + 14, 34};
+    }
+    QSize minimumSizeHint() const override { return {34, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        const QRectF capsule = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(ControlColors::primary(), underMouse() && isEnabled() ? 0.12 : 0.08));
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        if (hasFocus()) {
+            painter.setPen(QPen(ControlColors::accent(), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        }
+        const QColor ink = ControlColors::primary();
+        const QPixmap glyph = m_symbol.isEmpty() ? QPixmap() : symbolPixmap(m_symbol, 11, ink, devicePixelRatioF(), true);
+        const double glyphWidth = glyph.isNull() ? 0 : glyph.width() / glyph.devicePixelRatio();
+        const double gap = glyph.isNull() ? 0 : 6;
+        const QString title = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - 16 - int(glyphWidth + gap)));
+        const double titleWidth = fontMetrics().horizontalAdvance(title);
+        double x = (width() - glyphWidth - gap - titleWidth) / 2;
+        if (!glyph.isNull()) {
+            painter.drawPixmap(QPointF(x, (height() - glyph.height() / glyph.devicePixelRatio()) / 2), glyph);
+            x += glyphWidth + gap;
+        }
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
 
 namespace {
 
@@ -184,22 +252,16 @@ void PropertiesSharingTab::buildRows(bool withEntries)
     if (withEntries) {
         auto *bar = new QHBoxLayout;
         bar->setSpacing(8);
-        m_addPerson = new QToolButton(m_content);
+        m_addPerson = new ActionBarPill(QStringLiteral("plus"), m_content);
         m_addPerson->setObjectName(QStringLiteral("properties.addPerson"));
         m_addPerson->setAccessibleName(tr("Add person"));
         m_addPerson->setText(tr("Add person"));
-        m_addPerson->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_addPerson->setIcon(QIcon(symbolPixmap(QStringLiteral("plus"), 11, ControlColors::primary(), devicePixelRatioF())));
-        m_addPerson->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_addPerson->setMinimumHeight(34);
         connect(m_addPerson, &QToolButton::clicked, this, &PropertiesSharingTab::openAddPerson);
-        bar->addWidget(m_addPerson);
-        m_applyToEnclosed = new QToolButton(m_content);
+        bar->addWidget(m_addPerson, 1);
+        m_applyToEnclosed = new ActionBarPill(QString(), m_content);
         m_applyToEnclosed->setObjectName(QStringLiteral("properties.applyToEnclosed"));
-        m_applyToEnclosed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_applyToEnclosed->setMinimumHeight(34);
         connect(m_applyToEnclosed, &QToolButton::clicked, this, &PropertiesSharingTab::confirmApplyToEnclosed);
-        bar->addWidget(m_applyToEnclosed);
+        bar->addWidget(m_applyToEnclosed, 1);
         column->addLayout(bar);
     }
     placeAdvanced();

@@ -1,30 +1,14 @@
 #include "inspect/widgets/PropertiesToggleRow.h"
 
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlInk.h"
 #include "ui/widgets/ControlFont.h"
-#include "ui/widgets/ThemeRedisplay.h"
-
-#include <QtGui/QGuiApplication>
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 
 namespace wf {
-
-namespace {
-
-void paintSwitch(QCheckBox *box)
-{
-    // The style fills the box with the text background, nearly black on a dark window, where
-    // it is hardly seen: on a dark window the box takes a fill a step lighter than the window.
-    QPalette palette = QGuiApplication::palette();
-    if (ControlColors::scheme() == ColorScheme::dark)
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window).lighter(175));
-    box->setPalette(palette);
-}
-
-} // namespace
 
 PropertiesToggleRow::PropertiesToggleRow(const QString &title, const QString &caption, QWidget *parent)
     : QWidget(parent)
@@ -50,8 +34,7 @@ PropertiesToggleRow::PropertiesToggleRow(const QString &title, const QString &ca
     row->addSpacing(8);
     m_switch = new QCheckBox(this);
     m_switch->setAccessibleName(title);
-    paintSwitch(m_switch);
-    followTheme(m_switch, [box = m_switch] { paintSwitch(box); });
+    keepCheckBoxSeen(m_switch);
     row->addWidget(m_switch);
     setCaption(caption);
 }

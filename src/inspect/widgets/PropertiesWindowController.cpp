@@ -20,7 +20,9 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace wf {
 
@@ -211,12 +213,24 @@ void PropertiesWindowController::show(const FileItem &item)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window, nullptr, nullptr, Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, window, [window] { window->close(); });
 
-    // Fit height: the top edge stays.
+    // Fit height: the top edge stays. Once the person has switched tabs the window no longer
+    // shrinks below the height it had then, so the switcher and what stands under it do not
+    // jump from tab to tab; it still grows for a taller tab.
     QPointer<QWidget> guard(window);
-    connect(content, &PropertiesContent::heightChanged, window, [guard, content] {
+    struct Fit {
+        PropertiesContent::Tab tab;
+        int floor = 0;
+    };
+    auto fit = std::make_shared<Fit>(Fit{content->selectedTab()});
+    connect(content, &PropertiesContent::heightChanged, window, [guard, content, fit] {
         if (!guard)
             return;
-        const QRect fitted = fittedFrame(guard->geometry(), content->heightForWidth(kWidth) > 0 ? content->heightForWidth(kWidth) : content->sizeHint().height(), availableHeight(guard));
+        if (content->selectedTab() != fit->tab) {
+            fit->tab = content->selectedTab();
+            fit->floor = std::max(fit->floor, guard->height());
+        }
+        const int wanted = content->heightForWidth(kWidth) > 0 ? content->heightForWidth(kWidth) : content->sizeHint().height();
+        const QRect fitted = fittedFrame(guard->geometry(), std::max(wanted, fit->floor), availableHeight(guard));
         if (fitted != guard->geometry())
             guard->setGeometry(fitted);
     });

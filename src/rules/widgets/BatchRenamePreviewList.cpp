@@ -4,6 +4,7 @@
 #include "ui/ControlColors.h"
 #include "ui/widgets/ControlFont.h"
 #include "views/SymbolPixmap.h"
+#include "views/widgets/OverlayScrollerStyle.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -132,6 +133,7 @@ BatchRenamePreviewView::BatchRenamePreviewView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    useOverlayScrollers(this);
 }
 
 void BatchRenamePreviewView::paintEvent(QPaintEvent *event)

@@ -17,6 +17,7 @@
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/ControlInk.h"
 #include "ui/widgets/GlassPillButton.h"
 #include "ui/widgets/PlainTextButton.h"
 #include "ui/widgets/ThemeRedisplay.h"
@@ -246,13 +247,7 @@ QWidget *FolderRulePassSheet::makeSection(qsizetype index)
         auto *stop = new QCheckBox(tr("Don't ask again for this rule"), section);
         stop->setObjectName(QStringLiteral("rulePass.stopAsking"));
         stop->setFont(controlFont(11.5));
-        const auto ink = [stop] {
-            QPalette palette = stop->palette();
-            palette.setColor(QPalette::WindowText, ControlColors::secondary());
-            stop->setPalette(palette);
-        };
-        ink();
-        followTheme(stop, ink);
+        drawInSecondaryColour(stop);
         m_sections.back().stopAsking = stop;
         connect(stop, &QCheckBox::toggled, this, [this, id = match.rule.id](bool on) {
             if (on)

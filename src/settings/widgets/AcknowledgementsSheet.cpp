@@ -7,6 +7,7 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
+#include "ui/widgets/ControlInk.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/HairlineBox.h"
 #include "ui/widgets/PillButtonStyle.h"
@@ -280,13 +281,7 @@ QWidget *AcknowledgementsSheet::makeBox()
     m_detail->viewport()->setAutoFillBackground(false);
     m_detail->setAutoFillBackground(false);
     m_detail->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
-    const auto recolour = [this] {
-        QPalette palette = m_detail->palette();
-        palette.setColor(QPalette::Text, ControlColors::secondary());
-        m_detail->setPalette(palette);
-    };
-    recolour();
-    followTheme(m_detail, recolour);
+    drawInSecondaryColour(m_detail, QPalette::Text);
     layout->addWidget(m_detail, 1);
     return box;
 }

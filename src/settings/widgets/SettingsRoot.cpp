@@ -13,6 +13,7 @@
 #include "ui/widgets/ThemeRedisplay.h"
 #include "ui/widgets/ThemedRoot.h"
 #include "views/SymbolPixmap.h"
+#include "views/widgets/OverlayScrollerStyle.h"
 #include "ui/ControlColors.h"
 #include "ui/widgets/ClearButton.h"
 
@@ -174,6 +175,7 @@ QWidget *SettingsRoot::makeDetail()
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("settings.detail"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    useOverlayScrollers(m_scroll);
     m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the brand card into the page
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

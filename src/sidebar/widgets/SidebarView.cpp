@@ -288,7 +288,9 @@ void SidebarView::updateFade()
     // the content's coordinates, where the viewport's top lies at the scroll position.
     const double height = std::max(1, m_scroll->viewport()->height());
     const double origin = -m_content->y();
-    const SidebarFadeBands bands = sidebarFadeBands(m_topBar, kFoot);
+    // The rows pass under the editing button hidden, not faded: it is read over nothing.
+    const SidebarFadeBands bands = clearedUnderFootControl(sidebarFadeBands(m_topBar, kFoot), kEditBottom + SidebarEditButton::kSize,
+                                                           kFoot + kBottomPadding);
     QLinearGradient mask(0, origin, 0, origin + height);
     const auto stop = [&](double y, double alpha) { mask.setColorAt(std::clamp(y / height, 0.0, 1.0), QColor(0, 0, 0, int(alpha * 255))); };
     stop(0, bands.topHidden > 0 ? 0 : (bands.topFade > 0 ? 0 : 1));

@@ -12,6 +12,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAccessibleWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -158,7 +159,11 @@ QSize StartCard::sizeHint() const
 {
     const double textHeight = QFontMetricsF(titleFont()).height() + kTextGap + QFontMetricsF(subtitleFont()).height();
     const double content = std::max<double>(m_iconSize, textHeight);
-    return QSize(150, int(std::ceil(content + 2 * kPaddingY)));
+    // As wide as its title and subtitle need, so that the grid gives every card room for its
+    // texts before it elides them; the grid holds the width within its columns' bounds.
+    const double text = std::max(QFontMetricsF(titleFont()).horizontalAdvance(m_title), QFontMetricsF(subtitleFont()).horizontalAdvance(m_subtitle));
+    const int natural = int(std::ceil(kPaddingX + m_iconSize + kIconGap + text + kPaddingX)) + 1;
+    return QSize(std::max(150, natural), int(std::ceil(content + 2 * kPaddingY)));
 }
 
 QSize StartCard::minimumSizeHint() const

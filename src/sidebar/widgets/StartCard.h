@@ -52,6 +52,8 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
     QString subtitle() const { return m_subtitle; }
+    QFont titleFont() const;
+    QFont subtitleFont() const;
     void setSubtitle(const QString &subtitle);
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -84,8 +86,6 @@ protected:
 private:
     void setHovered(bool hovered);
     bool onCard(const QPointF &point) const;
-    QFont titleFont() const;
-    QFont subtitleFont() const;
 
     Icon m_icon;
     int m_iconSize;

@@ -45,6 +45,14 @@ int StartCardGridLayout::columns() const
     return startCardColumns(m_columnCount, int(m_items.size()));
 }
 
+int StartCardGridLayout::cardWidth() const
+{
+    int widest = 150;
+    for (const QLayoutItem *item : m_items)
+        widest = std::max(widest, item->sizeHint().width());
+    return widest;
+}
+
 int StartCardGridLayout::columnWidth(int width) const
 {
     const int n = columns();
@@ -76,7 +84,7 @@ int StartCardGridLayout::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
-    const int n = startCardColumns(startCardColumnCount(inner), int(m_items.size()));
+    const int n = startCardColumns(startCardColumnCount(inner, cardWidth()), int(m_items.size()));
     return layOut(QRect(0, 0, inner, 0), n, false) + margins.top() + margins.bottom();
 }
 
@@ -84,7 +92,7 @@ QSize StartCardGridLayout::sizeHint() const
 {
     const QMargins margins = contentsMargins();
     const int n = columns();
-    const int width = n * 150 + (n - 1) * kStartCardSpacing;
+    const int width = n * std::clamp(cardWidth(), 150, kStartCardMaxColumn) + (n - 1) * kStartCardSpacing;
     return QSize(width + margins.left() + margins.right(),
                  layOut(QRect(0, 0, width, 0), n, false) + margins.top() + margins.bottom());
 }
@@ -99,7 +107,7 @@ void StartCardGridLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    m_columnCount = startCardColumnCount(inner.width());
+    m_columnCount = startCardColumnCount(inner.width(), cardWidth());
     layOut(inner, columns(), true);
 }
 

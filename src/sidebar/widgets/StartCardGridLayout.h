@@ -5,8 +5,8 @@
 namespace wf {
 
 /// The start page's card grid: equal columns 10 to 240 wide, 10 apart, rows 10 apart, as many
-/// columns as the width fits (startCardColumnCount(), 3 until the first geometry) and never
-/// more than there are cards; cards leading-aligned, each row as tall as its tallest card.
+/// columns as the width fits with each as wide as the widest card's texts ask (150 to 240,
+/// startCardColumnCount(), 3 until the first geometry) and never more than there are cards; cards leading-aligned, each row as tall as its tallest card.
 /// Its height follows its width. GUI thread.
 class StartCardGridLayout : public QLayout
 {
@@ -19,6 +19,8 @@ public:
     int columnCount() const { return m_columnCount; }
     /// The columns laid out: the fitting count capped by the cards.
     int columns() const;
+    /// The width the widest card asks for, at least 150.
+    int cardWidth() const;
     /// Each column's width at `width`.
     int columnWidth(int width) const;
 

@@ -27,6 +27,7 @@
 #include "ui/ThemeService.h"
 #include "ui/widgets/CollapsibleSection.h"
 #include "ui/widgets/ThemeRedisplay.h"
+#include "views/widgets/OverlayScrollerStyle.h"
 #include "window/FileContextMenuModel.h"
 #include "window/widgets/ContextMenuPanel.h"
 
@@ -112,6 +113,7 @@ StartPageView::StartPageView(BrowserState *state, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    useOverlayScrollers(m_scroll);
     // No Tab stop of its own: the keyboard lands on the page's first card, and the area
     // scrolls to each control Tab reaches.
     m_scroll->setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,7 @@
 #include "views/SymbolPixmap.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPen>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionHeader>
 
@@ -36,12 +37,32 @@ void ListHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
 {
     if (!rect.isValid())
         return;
-    if (m_tieBreaker && m_tieBreaker->section == logicalIndex)
+    paintGround(painter, rect, logicalIndex);
+    if (m_tieBreaker && m_tieBreaker->section == logicalIndex) {
         paintTieBreakerLabel(painter, rect, logicalIndex);
-    else
-        LiveResizeHeaderView::paintSection(painter, rect, logicalIndex);
+    } else {
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    }
     if (sortIndicatorSection() == logicalIndex)
         paintIndicator(painter, rect);
+}
+
+void ListHeaderView::paintGround(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    // Flat, as the rows below it: the list's own ground, a hairline under the titles and a
+    // short divider between columns, where the style would draw raised buttons.
+    painter->save();
+    painter->fillRect(rect, ControlColors::content());
+    painter->setPen(QPen(ControlColors::separator(), 1));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (visualIndex(logicalIndex) < count() - 1) {
+        const int inset = rect.height() / 4;
+        painter->drawLine(QPoint(rect.right(), rect.top() + inset), QPoint(rect.right(), rect.bottom() - inset));
+    }
+    painter->restore();
 }
 
 void ListHeaderView::paintIndicator(QPainter *painter, const QRect &rect) const
@@ -66,7 +87,6 @@ void ListHeaderView::paintTieBreakerLabel(QPainter *painter, const QRect &rect, 
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
     painter->save();
-    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
 
     QFont font = painter->font();
     font.setPixelSize(kTitlePixelSize);

@@ -6,7 +6,8 @@
 
 namespace wf {
 
-/// The list's column header with its sort marks: the primary column's indicator (Qt's own, set
+/// The list's column header, flat on the list's ground with a hairline under it and short
+/// dividers between columns, with its sort marks: the primary column's indicator (Qt's own, set
 /// by the owner) and the tie-breaker's small chevron after its title, in the small system
 /// font. It never sorts anything: its owner turns clicks into the pane's sort and writes the
 /// marks back. GUI thread only.
@@ -40,6 +41,7 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
 
 private:
+    void paintGround(QPainter *painter, const QRect &rect, int logicalIndex) const;
     void paintTieBreakerLabel(QPainter *painter, const QRect &rect, int logicalIndex) const;
     void paintIndicator(QPainter *painter, const QRect &rect) const;
 

@@ -2,7 +2,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QScrollBar>
 
 namespace wf {
 
@@ -30,6 +32,13 @@ QStyle *overlayScrollerStyle()
         style->setParent(QCoreApplication::instance());
     }
     return style.data();
+}
+
+void useOverlayScrollers(QAbstractScrollArea *area)
+{
+    // Only the bars: the scroll area asks its bars' style whether they lie over the content.
+    area->verticalScrollBar()->setStyle(overlayScrollerStyle());
+    area->horizontalScrollBar()->setStyle(overlayScrollerStyle());
 }
 
 } // namespace wf

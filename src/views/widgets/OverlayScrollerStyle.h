@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractScrollArea;
 class QStyle;
 
 namespace wf {
@@ -9,5 +10,9 @@ namespace wf {
 /// it on the bars only, so that the content keeps the application style's own painting.
 /// GUI thread.
 QStyle *overlayScrollerStyle();
+
+/// Gives `area`'s two bars that style: thin bars laid over the content while it scrolls, in
+/// place of the stock bars with their arrow buttons and track. GUI thread.
+void useOverlayScrollers(QAbstractScrollArea *area);
 
 } // namespace wf

@@ -40,6 +40,15 @@ int contentHeight(const QFont &title, bool customImage)
     return std::max(line, customImage ? kIconColumn : 16);
 }
 
+/// A row's symbol centred on `centre`. The themes draw their symbols in a 16 px square with a
+/// margin and in one thin weight, so a 13 px rendition leaves some 10 px of faint ink: the
+/// symbol is drawn at 16 px, as large as the type beside it, with its strokes thickened.
+void paintRowSymbol(QPainter &painter, const QWidget &row, const QString &symbol, QPointF centre, const QColor &color)
+{
+    constexpr int kDrawn = 16;
+    painter.drawPixmap(QPointF(centre.x() - kDrawn / 2.0, centre.y() - kDrawn / 2.0), symbolPixmap(symbol, kDrawn, color, row.devicePixelRatioF(), true));
+}
+
 void paintHoverFill(QPainter &painter, const QWidget &row)
 {
     painter.setPen(Qt::NoPen);
@@ -58,8 +67,7 @@ void paintIcon(QPainter &painter, const QWidget &row, const QString &symbol, con
     }
     if (symbol.isEmpty())
         return;
-    const QPointF at(column.center().x() - kSymbolSize / 2.0, column.center().y() - kSymbolSize / 2.0);
-    painter.drawPixmap(at, symbolPixmap(symbol, kSymbolSize, color, row.devicePixelRatioF()));
+    paintRowSymbol(painter, row, symbol, column.center(), color);
 }
 
 /// The frame of the menu on screen, as the flyout places itself beside it.
@@ -624,8 +632,7 @@ void ContextMenuTagsRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const int line = contentHeight(pixelFont(font(), kTitlePixels), false);
     const QRectF column(kHorizontalPadding, 8 + (line - kIconColumn) / 2.0, kIconColumn, kIconColumn);
-    painter.drawPixmap(QPointF(column.center().x() - kSymbolSize / 2.0, column.center().y() - kSymbolSize / 2.0),
-                       symbolPixmap(QStringLiteral("tag"), kSymbolSize, ControlColors::secondary(), devicePixelRatioF()));
+    paintRowSymbol(painter, *this, QStringLiteral("tag"), column.center(), ControlColors::secondary());
     painter.setFont(pixelFont(font(), kTitlePixels));
     painter.setPen(ControlColors::primary());
     const qreal textLeft = kHorizontalPadding + kIconColumn + kIconGap;
