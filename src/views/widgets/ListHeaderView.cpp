@@ -44,6 +44,8 @@ void ListHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
         QStyleOptionHeader option;
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = rect;
+        // Inside the style's label margins, as the tie-breaker's title, not against the edge.
+        option.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
         style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
     }
     if (sortIndicatorSection() == logicalIndex)
