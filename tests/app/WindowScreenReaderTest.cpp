@@ -155,7 +155,8 @@ TEST_F(WindowScreenReaderChild, Walk)
     // Next Tab by its key: the reader hears the tab chosen, then the keyboard's new place.
     const std::optional<KeyboardShortcutBinding> next = ShortcutSettings::shared().binding(CommandID::nextTab);
     ASSERT_TRUE(next && next->keyboardShortcut());
-    ASSERT_TRUE(QAccessible::isActive());
+    // The bridge turns on once the bus answers, which a busy machine can delay.
+    ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 20000));
     caught().clear();
     QAccessible::installUpdateHandler(catchEvent);
     QTest::keySequence(window->windowHandle(), *next->keyboardShortcut());

@@ -52,7 +52,8 @@ TEST(DrawerScreenReader, Child)
         card->setGeometry(0, 0, 360, 300);
         window.show();
         ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 20000));
-        ASSERT_TRUE(QAccessible::isActive());
+        // The bridge turns on once the bus answers, which a busy machine can delay.
+        ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 20000));
 
         const QUrl target = drawer.folderItems().at(1).url;
         caught().clear();

@@ -237,7 +237,8 @@ TEST(ContextMenuScreenReader, Child)
 
         // What the bridge hears (only a platform with a bridge dispatches events): the menu
         // Shift+F10 opens starts, its highlight has the focus, it ends.
-        ASSERT_TRUE(QAccessible::isActive());
+        // The bridge turns on once the bus answers, which a busy machine can delay.
+        ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 20000));
         caught().clear();
         QAccessible::installUpdateHandler(catchEvent);
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("shift+F10")}));

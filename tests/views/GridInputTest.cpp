@@ -589,7 +589,8 @@ TEST(GridScreenReader, Child)
 
         // What the bridge hears: a focus event per arrow key, and the selection changing. (Only
         // a platform with an accessibility bridge dispatches events, so this is checked here.)
-        ASSERT_TRUE(QAccessible::isActive());
+        // The bridge turns on once the bus answers, which a busy machine can delay.
+        ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); }, 20000));
         caught().clear();
         QAccessible::installUpdateHandler(catchEvent);
         for (int step = 0; step < 2; ++step) {
