@@ -113,7 +113,7 @@ void WindowAccessor::TrackingView::attach()
     if (m_topLevel->isFullScreen()) {
         m_sizingSettled = true;
     } else {
-        m_topLevel->setMinimumSize(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
+        followScreen();
         const QScreen *primary = QGuiApplication::primaryScreen();
         QList<QRect> screens;
         for (const QScreen *screen : QGuiApplication::screens())
@@ -150,6 +150,8 @@ void WindowAccessor::TrackingView::attach()
     QTimer::singleShot(250, this, [self] {
         if (!self)
             return;
+        // The decorations are known by now.
+        self->applyMinimum();
         self->replaceClampedFrame();
         self->m_sizingSettled = true;
         QTimer::singleShot(700, self, [self] {
@@ -184,13 +186,37 @@ void WindowAccessor::TrackingView::reapplyFrame()
     // Someone dragging the window's edge decides its size.
     if (platform::LiveResizeTracker::shared().isInLiveResize(m_topLevel->windowHandle()))
         return;
-    const QSize minimum(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
-    if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == minimum) {
+    if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == m_topLevel->minimumSize()) {
         if (positionsSupported())
             m_topLevel->setGeometry(*m_appliedFrame);
         else
             m_topLevel->resize(m_appliedFrame->size());
     }
+}
+
+void WindowAccessor::TrackingView::followScreen()
+{
+    applyMinimum();
+    QWindow *window = m_topLevel->windowHandle();
+    if (!window)
+        return;
+    const auto watch = [this](QScreen *screen) {
+        disconnect(m_screenWatch);
+        if (screen)
+            m_screenWatch = connect(screen, &QScreen::availableGeometryChanged, this, &TrackingView::applyMinimum);
+    };
+    watch(window->screen());
+    connect(window, &QWindow::screenChanged, this, [this, watch](QScreen *screen) {
+        watch(screen);
+        applyMinimum();
+    });
+}
+
+void WindowAccessor::TrackingView::applyMinimum()
+{
+    const QWindow *window = m_topLevel->windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    m_topLevel->setMinimumSize(windowFrame::minimumSize(visibleFrameOf(m_topLevel->screen()), margins));
 }
 
 void WindowAccessor::TrackingView::saveFrame()
