@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/ShelfIsland.h"
+#include "inspect/widgets/PreviewPanel.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/BottomIslandRow.h"
 #include "operations/widgets/TransferIsland.h"
@@ -20,6 +21,7 @@
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
 #include "terminal/widgets/TerminalPanel.h"
+#include "ui/widgets/PartMotion.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/StatusBar.h"
 
@@ -269,6 +271,74 @@ TEST(ContentViewIsland, TheShelfSitsAboveTheTerminalPanel)
             app.panes().front()->setTerminal(TerminalDock{false, 300});
             EXPECT_TRUE(waitUntil([&] { return restsOn(status->geometry().top()); }, 10000)) << "did not come back down";
         }
+        shelf.setExpanded(false);
+    }
+    shelf.setItemsForTesting({});
+    FileTransferService::setShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+// The preview panel reaches down to the status bar at the side of the content: the Shelf's
+// card, opened by Add to Shelf, keeps to the width beside it and covers none of its rows, and
+// takes the whole width again once the panel closes.
+TEST(ContentViewIsland, TheShelfKeepsClearOfThePreviewPanel)
+{
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
+    FileTransferService::setShared(&service);
+    ShelfService &shelf = ShelfService::shared();
+    shelf.setPosition(ShelfService::Position::floating);
+    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt")),
+                                             platform::fileUrl(QStringLiteral("/tmp/c.txt"))}));
+    shelf.setExpanded(false);
+    TempTree tree;
+    tree.file(QStringLiteral("Notes.txt"), "x");
+    {
+        AppState app(platform::fileUrl(tree.path()));
+        BrowserState *pane = app.activeBrowser();
+        pane->setViewMode(ViewMode::list);
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        auto *row = view.findChild<BottomIslandRow *>();
+        ASSERT_TRUE(row);
+        const auto card = [&]() -> QWidget * {
+            const QList<QWidget *> shown = row->elements();
+            return shown.size() == 1 && qobject_cast<ShelfCard *>(shown.front()) ? shown.front() : nullptr;
+        };
+        auto *status = view.findChild<StatusBar *>();
+        ASSERT_TRUE(status);
+        // The card at rest above the status bar, as wide as the room beside the panel lets it be.
+        const auto settled = [&]() -> QWidget * {
+            QWidget *element = card();
+            return element && placedIn(element, &view).bottom() + 1 + BottomIslandRow::kBottomInset == status->geometry().top()
+                ? element
+                : nullptr;
+        };
+        pane->setShowPreview(true);
+        shelf.setExpanded(true);
+        QWidget *preview = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            preview = view.paneView()->sidePreview();
+            QWidget *element = settled();
+            // The panel at rest in its place, not on its way in from the edge.
+            return preview && preview->isVisible() && !PartMotion::of(preview) && element
+                && !placedIn(element, &view).intersects(placedIn(preview, &view));
+        }, 20000)) << "the card covers the preview panel";
+        const QRect beside = placedIn(settled(), &view);
+        EXPECT_LT(beside.right(), placedIn(preview, &view).left());
+        const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+        QDir().mkpath(folder);
+        view.grab().save(folder + QStringLiteral("/window-shelf-beside-preview.png"));
+
+        pane->setShowPreview(false);
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget *element = settled();
+            return element && placedIn(element, &view).center().x() > beside.center().x();
+        }, 20000)) << "the card did not take the whole width back";
         shelf.setExpanded(false);
     }
     shelf.setItemsForTesting({});
