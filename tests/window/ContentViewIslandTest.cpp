@@ -39,6 +39,34 @@
 namespace wf::test {
 namespace {
 
+/// What a content view's islands ask for, set up for a test: a store of defaults, a transfer
+/// service on a clock of its own, and a floating Shelf holding `items`, folded; all put back
+/// when it goes.
+struct IslandSurroundings {
+    explicit IslandSurroundings(const QList<QUrl> &items)
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        FileTransferService::setShared(&service);
+        ShelfService &shelf = ShelfService::shared();
+        shelf.setPosition(ShelfService::Position::floating);
+        shelf.setItemsForTesting(bareShelfItems(items));
+        shelf.setExpanded(false);
+    }
+    ~IslandSurroundings()
+    {
+        ShelfService::shared().setExpanded(false);
+        ShelfService::shared().setItemsForTesting({});
+        FileTransferService::setShared(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+    IslandSurroundings(const IslandSurroundings &) = delete;
+    IslandSurroundings &operator=(const IslandSurroundings &) = delete;
+
+    platform::MemoryDefaultsStore defaults;
+    FileTransferService service{std::make_shared<platform::ManualTimeSource>()};
+};
+
 TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesideItThrough)
 {
     platform::MemoryDefaultsStore defaults;
@@ -284,15 +312,8 @@ TEST(ContentViewIsland, TheShelfSitsAboveTheTerminalPanel)
 // takes the whole width again once the panel closes.
 TEST(ContentViewIsland, TheShelfKeepsClearOfThePreviewPanel)
 {
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
-    FileTransferService::setShared(&service);
+    IslandSurroundings surroundings({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt")), platform::fileUrl(QStringLiteral("/tmp/c.txt"))});
     ShelfService &shelf = ShelfService::shared();
-    shelf.setPosition(ShelfService::Position::floating);
-    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt")),
-                                             platform::fileUrl(QStringLiteral("/tmp/c.txt"))}));
-    shelf.setExpanded(false);
     TempTree tree;
     tree.file(QStringLiteral("Notes.txt"), "x");
     {
@@ -341,23 +362,13 @@ TEST(ContentViewIsland, TheShelfKeepsClearOfThePreviewPanel)
         }, 20000)) << "the card did not take the whole width back";
         shelf.setExpanded(false);
     }
-    shelf.setItemsForTesting({});
-    FileTransferService::setShared(nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::DefaultsStore::setShared(nullptr);
 }
 
 // Adding to the Shelf opens it and leaves the keyboard on the files: Escape there closes it.
 TEST(ContentViewIsland, EscapeInTheFilesClosesAnOpenShelf)
 {
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
-    FileTransferService::setShared(&service);
+    IslandSurroundings surroundings({platform::fileUrl(QStringLiteral("/tmp/a.txt"))});
     ShelfService &shelf = ShelfService::shared();
-    shelf.setPosition(ShelfService::Position::floating);
-    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))}));
-    shelf.setExpanded(false);
     TempTree tree;
     tree.file(QStringLiteral("Notes.txt"), "x");
     {
@@ -380,10 +391,6 @@ TEST(ContentViewIsland, EscapeInTheFilesClosesAnOpenShelf)
         EXPECT_FALSE(shelf.isExpanded());
         EXPECT_TRUE(list->table()->hasFocus());
     }
-    shelf.setItemsForTesting({});
-    FileTransferService::setShared(nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::DefaultsStore::setShared(nullptr);
 }
 
 } // namespace
