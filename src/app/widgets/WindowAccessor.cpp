@@ -216,7 +216,26 @@ void WindowAccessor::TrackingView::applyMinimum()
 {
     const QWindow *window = m_topLevel->windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
-    m_topLevel->setMinimumSize(windowFrame::minimumSize(visibleFrameOf(m_topLevel->screen()), margins));
+    const std::optional<QRect> visible = visibleFrameOf(m_topLevel->screen());
+    m_topLevel->setMinimumSize(windowFrame::minimumSize(visible, margins));
+    // A window the minimum held larger than its screen shows (before its decorations were
+    // known, or on another screen) comes back inside the visible frame.
+    if (!visible || !m_entryID || m_topLevel->isMaximized() || m_topLevel->isFullScreen())
+        return;
+    const QSize room = visible->size().shrunkBy(margins);
+    const QSize size = m_topLevel->size();
+    if (size.width() <= room.width() && size.height() <= room.height())
+        return;
+    const QSize fitted = size.boundedTo(room).expandedTo(m_topLevel->minimumSize());
+    if (positionsSupported()) {
+        const QRect frame = windowFrame::clampToScreen(QRect(m_topLevel->geometry().topLeft(), fitted), visible, margins);
+        m_topLevel->setGeometry(frame);
+        m_appliedFrame = frame;
+    } else {
+        m_topLevel->resize(fitted);
+        if (m_appliedFrame)
+            m_appliedFrame->setSize(fitted);
+    }
 }
 
 void WindowAccessor::TrackingView::saveFrame()
