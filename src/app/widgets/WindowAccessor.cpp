@@ -15,6 +15,8 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -217,6 +219,7 @@ void WindowAccessor::TrackingView::applyMinimum()
     const QWindow *window = m_topLevel->windowHandle();
     const QMargins margins = window ? window->frameMargins() : QMargins();
     const std::optional<QRect> visible = visibleFrameOf(m_topLevel->screen());
+    const QSize held = m_topLevel->minimumSize();
     m_topLevel->setMinimumSize(windowFrame::minimumSize(visible, margins));
     // A window the minimum held larger than its screen shows (before its decorations were
     // known, or on another screen) comes back inside the visible frame.
@@ -224,9 +227,16 @@ void WindowAccessor::TrackingView::applyMinimum()
         return;
     const QSize room = visible->size().shrunkBy(margins);
     const QSize size = m_topLevel->size();
-    if (size.width() <= room.width() && size.height() <= room.height())
+    // Only where the old minimum made it so: a frame chosen larger stays as it was chosen.
+    const bool tooWide = size.width() > room.width() && size.width() <= held.width();
+    const bool tooHigh = size.height() > room.height() && size.height() <= held.height();
+    if (!tooWide && !tooHigh)
         return;
-    const QSize fitted = size.boundedTo(room).expandedTo(m_topLevel->minimumSize());
+    QSize fitted = size;
+    if (tooWide)
+        fitted.setWidth(std::max(room.width(), m_topLevel->minimumWidth()));
+    if (tooHigh)
+        fitted.setHeight(std::max(room.height(), m_topLevel->minimumHeight()));
     if (positionsSupported()) {
         const QRect frame = windowFrame::clampToScreen(QRect(m_topLevel->geometry().topLeft(), fitted), visible, margins);
         m_topLevel->setGeometry(frame);
