@@ -74,6 +74,16 @@ QRect clampToScreen(const QRect &frame, const std::optional<QRect> &visible, con
     return frame;
 }
 
+QSize minimumSize(const std::optional<QRect> &visible, const QMargins &margins)
+{
+    constexpr int kFloor = 100;
+    QSize minimum(kMinimumWidth, kMinimumHeight);
+    if (!visible)
+        return minimum;
+    const QSize room = visible->size().shrunkBy(margins);
+    return {std::clamp(room.width(), kFloor, minimum.width()), std::clamp(room.height(), kFloor, minimum.height())};
+}
+
 bool shouldSave(const SaveCheck &check)
 {
     if (!check.visible || check.maximizedOrFullScreen)

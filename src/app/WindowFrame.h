@@ -53,6 +53,12 @@ QRect cascaded(const QRect &frame, const QRect &reference);
 /// that the client lies that far inside.
 QRect clampToScreen(const QRect &frame, const std::optional<QRect> &visible, const QMargins &margins = {});
 
+/// The smallest client size of a browser window on a screen whose visible frame is `visible`:
+/// 480 × 360, less what of it would not fit inside `visible` with the decorations `margins`
+/// around it, so that a small screen at a large scale still shows the whole window (its status
+/// bar too) once maximised or sized down; never under 100 × 100.
+QSize minimumSize(const std::optional<QRect> &visible, const QMargins &margins);
+
 /// What saving looks at.
 struct SaveCheck {
     bool visible = true;

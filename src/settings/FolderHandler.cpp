@@ -24,6 +24,18 @@ namespace {
 WF_DEFINE_LOG(lcFolderHandler, "folderhandler")
 
 const QString kFolderType = QStringLiteral("inode/directory");
+
+/// The first installed, usable application other than ours that opens folders.
+std::optional<QString> nextOpener()
+{
+    const QString own = platform::MimeApplications::ownDesktopId();
+    for (const platform::DesktopApplication &app : platform::MimeApplications::shared().applications(kFolderType)) {
+        if (app.desktopId != own)
+            return app.desktopId;
+    }
+    return std::nullopt;
+}
+
 const QString kFileManagerName = QStringLiteral("org.freedesktop.FileManager1");
 
 struct TestHooks {
@@ -70,6 +82,11 @@ bool FolderHandler::opensFolders() const
     return app && app->desktopId == platform::MimeApplications::ownDesktopId();
 }
 
+bool FolderHandler::hasOtherOpener() const
+{
+    return nextOpener().has_value();
+}
+
 bool FolderHandler::isInstalled() const
 {
     return platform::MimeApplications::shared().application(platform::MimeApplications::ownDesktopId()).has_value();
@@ -109,6 +126,15 @@ QCoro::Task<bool> FolderHandler::setDefault(bool wants)
                                            : platform::MimeAppsList::withoutDefault(before, kFolderType, own);
             if (after != before) {
                 if (const std::optional<QString> failure = platform::MimeAppsList::write(listPath, after))
+                    qCWarning(lcFolderHandler).noquote() << "could not write" << listPath << ":" << *failure;
+            }
+            platform::MimeApplications::shared().reload();
+            // Without a line of ours the lookup may still find us first among the applications
+            // that claim folders: the next of them becomes the person's choice.
+            const std::optional<QString> next = wants ? std::nullopt : nextOpener();
+            if (next && FolderHandler::shared().opensFolders()) {
+                const QByteArray handed = platform::MimeAppsList::withDefault(after, kFolderType, *next);
+                if (const std::optional<QString> failure = platform::MimeAppsList::write(listPath, handed))
                     qCWarning(lcFolderHandler).noquote() << "could not write" << listPath << ":" << *failure;
             }
         }

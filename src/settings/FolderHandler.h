@@ -27,6 +27,9 @@ public:
     /// Our desktop entry is installed where the desktop finds applications, usable: only then
     /// can it be the folder opener. Any thread; reads the applications folders on first use.
     bool isInstalled() const;
+    /// Another installed, usable application opens folders too: only then can folders be
+    /// handed back when the switch goes off. Any thread.
+    bool hasOtherOpener() const;
     /// Our activation file exists and names this executable, and the bus name is free or ours.
     /// False without a session bus. Any thread; it reads a file in the home folder.
     bool isFileViewer() const;
@@ -36,6 +39,9 @@ public:
     /// folder opener now matches the wish. The wish is forgotten when neither setting took it.
     /// Without our installed desktop entry nothing is written for `wants` (a mimeapps.list
     /// line naming no file would only hide the desktop's choice) and the answer is false.
+    /// Where folders would still come here once our lines are out (we are first among the
+    /// applications that claim them), the next of those becomes the person's default; where
+    /// no other application opens folders they stay here and the answer is false.
     /// Called on the GUI thread; the file work runs on the utility pool.
     QCoro::Task<bool> setDefault(bool wants);
 

@@ -10,44 +10,39 @@
 
 namespace wf {
 
-namespace {
-
-struct Reading {
-    bool opensFolders = false;
-    bool fileViewer = false;
-    bool installed = false;
-};
-
-QFuture<Reading> readPlatform()
+QFuture<FolderHandlerState::Reading> FolderHandlerState::readPlatform()
 {
     return platform::ThreadPools::run(platform::ThreadPools::utility(), [] {
         const FolderHandler &handler = FolderHandler::shared();
         if (!handler.isInstalled())
             return Reading{};
-        return Reading{handler.opensFolders(), handler.isFileViewer(), true};
+        return Reading{handler.opensFolders(), handler.isFileViewer(), true, handler.hasOtherOpener()};
     });
 }
-
-} // namespace
 
 FolderHandlerState::FolderHandlerState(QObject *parent)
     : QObject(parent)
 {
 }
 
-void FolderHandlerState::apply(bool opensFolders, bool blocked, bool installed)
+void FolderHandlerState::apply(bool opensFolders, bool blocked, const Reading &reading)
 {
-    if (opensFolders == m_opensFolders && blocked == m_blocked && installed == m_installed)
+    const bool sole = reading.installed && reading.opensFolders && !reading.otherOpener;
+    if (opensFolders == m_opensFolders && blocked == m_blocked && reading.installed == m_installed && sole == m_soleOpener)
         return;
     m_opensFolders = opensFolders;
     m_blocked = blocked;
-    m_installed = installed;
+    m_installed = reading.installed;
+    m_soleOpener = sole;
     Q_EMIT changed();
 }
 
 void FolderHandlerState::setOpensFoldersByDefault(bool wants)
 {
-    apply(wants, m_blocked, m_installed);
+    Reading now;
+    now.installed = m_installed;
+    now.opensFolders = m_soleOpener;
+    apply(wants, m_blocked, now);
     flip(wants);
 }
 
@@ -64,13 +59,13 @@ QCoro::Task<> FolderHandlerState::flip(bool wants)
     if (!self)
         co_return;
     // Blocked tells the person that "Show in folder" still comes here: only while it does.
-    apply(now.opensFolders || now.fileViewer, wants && !ok && now.fileViewer, now.installed);
+    apply(now.opensFolders || now.fileViewer, wants && !ok && now.fileViewer, now);
 }
 
 void FolderHandlerState::refresh()
 {
     platform::whenFinished(readPlatform(), this, [this](const Reading &reading) {
-        apply(reading.opensFolders || reading.fileViewer, reading.fileViewer && !reading.opensFolders, reading.installed);
+        apply(reading.opensFolders || reading.fileViewer, reading.fileViewer && !reading.opensFolders, reading);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
 
 namespace wf {
@@ -16,6 +17,7 @@ class FolderHandlerState : public QObject
     Q_PROPERTY(bool opensFoldersByDefault READ opensFoldersByDefault NOTIFY changed)
     Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
     Q_PROPERTY(bool installed READ installed NOTIFY changed)
+    Q_PROPERTY(bool soleOpener READ soleOpener NOTIFY changed)
 public:
     explicit FolderHandlerState(QObject *parent = nullptr);
 
@@ -24,6 +26,9 @@ public:
     /// Whether our desktop entry is installed (FolderHandler::isInstalled()); without it the
     /// switch is off and cannot be flipped. True until the first reading says otherwise.
     bool installed() const { return m_installed; }
+    /// Folders come here and no other installed application opens them: the switch cannot
+    /// hand them to anyone, so it stays on and cannot be flipped.
+    bool soleOpener() const { return m_soleOpener; }
 
     /// The switch's flip: it moves at once, then follows what FolderHandler::setDefault() made
     /// of it. Of two quick flips, the last to finish wins.
@@ -38,11 +43,19 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> flip(bool wants);
-    void apply(bool opensFolders, bool blocked, bool installed);
+    struct Reading {
+        bool opensFolders = false;
+        bool fileViewer = false;
+        bool installed = false;
+        bool otherOpener = false;
+    };
+    static QFuture<Reading> readPlatform();
+    void apply(bool opensFolders, bool blocked, const Reading &reading);
 
     bool m_opensFolders = false;
     bool m_blocked = false;
     bool m_installed = true;
+    bool m_soleOpener = false;
 };
 
 } // namespace wf

@@ -66,4 +66,23 @@ QString elidedAtWordsInMiddle(const QString &text, const QFontMetricsF &metrics,
     return best;
 }
 
+QString elidedAtWordEnd(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QList<Word> words = wordsOf(text);
+    // A longer head only grows: the last head that fits is the one kept.
+    QString best;
+    for (qsizetype kept = 1; kept < words.size(); ++kept) {
+        const QString cut = text.left(words[kept - 1].end) + ellipsis;
+        if (metrics.horizontalAdvance(cut) > width)
+            break;
+        best = cut;
+    }
+    if (best.isEmpty() || metrics.horizontalAdvance(best) < width / 2)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    return best;
+}
+
 } // namespace wf

@@ -13,4 +13,9 @@ namespace wf {
 /// Words are runs between white space. GUI thread (fonts).
 QString elidedAtWordsInMiddle(const QString &text, const QFontMetricsF &metrics, double width);
 
+/// A line cut at its end to fit `width`: the text itself when it fits; else as many whole words
+/// from its start as fit before an ellipsis ("On this…"), when they fill at least half the
+/// width; else cut as Qt cuts at the end. Words are runs between white space. GUI thread (fonts).
+QString elidedAtWordEnd(const QString &text, const QFontMetricsF &metrics, double width);
+
 } // namespace wf

@@ -13,6 +13,7 @@ ColumnNode::Derived ColumnNode::derive(const QList<FileItem> &listing, const QLi
             derived.latest = item.modifiedDate;
     }
     derived.kinds = BrowserState::availableKindFilters(listing);
+    derived.rows = ColumnRows::of(shownItems);
     return derived;
 }
 
@@ -27,6 +28,7 @@ void ColumnNode::adopt(QList<FileItem> listing, QList<FileItem> shownItems, Deri
     // A replaced listing of a big folder is freed on the pool, as the pane frees its own.
     replaceReleasingOld(items, std::move(listing));
     replaceReleasingOld(shown, std::move(shownItems));
+    ColumnRows::replace(rows, std::move(derived.rows));
     latest = std::move(derived.latest);
     kinds = std::move(derived.kinds);
     loadError = std::move(error);
@@ -37,10 +39,17 @@ void ColumnNode::pruneSelection()
     if (selectedURLs.isEmpty())
         return;
     QSet<QUrl> kept;
-    const ItemURLSet selected(selectedURLs);
-    for (const FileItem &item : std::as_const(shown)) {
-        if (selected.contains(item.url))
-            kept.insert(item.url);
+    if (rows && rows->describes(shown)) {
+        for (const QUrl &url : std::as_const(selectedURLs)) {
+            if (rows->rowOf(url))
+                kept.insert(url);
+        }
+    } else {
+        const ItemURLSet selected(selectedURLs);
+        for (const FileItem &item : std::as_const(shown)) {
+            if (selected.contains(item.url))
+                kept.insert(item.url);
+        }
     }
     selectedURLs = std::move(kept);
 }

@@ -2,6 +2,7 @@
 
 #include "model/FileItem.h"
 #include "model/KindFilter.h"
+#include "views/ColumnRows.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -21,6 +22,7 @@ struct ColumnNode {
     QUrl url;                       ///< the folder the column shows
     QList<FileItem> items;          ///< the folder's full listing as last loaded or handed over
     QList<FileItem> shown;          ///< `items` after the column's kind filter, in display order
+    std::shared_ptr<const ColumnRows> rows; ///< the URL index and hash of `shown`
     std::optional<QDateTime> latest; ///< the newest modification date among `shown`
     QList<KindFilter> kinds;        ///< the kind filters offered for `items`
     KindFilter filter = KindFilter::all;
@@ -38,6 +40,7 @@ struct ColumnNode {
     struct Derived {
         std::optional<QDateTime> latest;
         QList<KindFilter> kinds;
+        std::shared_ptr<const ColumnRows> rows;
     };
     static Derived derive(const QList<FileItem> &listing, const QList<FileItem> &shownItems);
 

@@ -112,6 +112,28 @@ TEST(WindowFrameTest, CascadesFromTheReferenceAndClampsAtTheRightAndBottomEdges)
     }
 }
 
+// A 1280 × 720 screen at twice the scale is 640 × 360 logical pixels, less a panel: the minimum
+// gives way to the visible frame and the decorations, so the whole window fits on it.
+TEST(WindowFrameTest, TheMinimumFitsTheScreensVisibleFrame)
+{
+    struct Row {
+        const char *name;
+        std::optional<QRect> visible;
+        QMargins margins;
+        QSize expected;
+    };
+    const std::vector<Row> rows = {
+        {"no screen", std::nullopt, {}, {480, 360}},
+        {"a roomy screen", QRect(0, 0, 1920, 1050), {1, 30, 1, 1}, {480, 360}},
+        {"2x on 1280 x 720 with a panel", QRect(0, 16, 640, 344), {0, 28, 0, 0}, {480, 316}},
+        {"2x with side decorations", QRect(0, 0, 640, 360), {4, 28, 4, 4}, {480, 328}},
+        {"a screen narrower than the minimum", QRect(0, 0, 400, 600), {2, 20, 2, 2}, {396, 360}},
+        {"a screen too small to be usable", QRect(0, 0, 90, 60), {0, 20, 0, 0}, {100, 100}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(minimumSize(row.visible, row.margins), row.expected) << row.name;
+}
+
 TEST(WindowFrameTest, SavesOnlyAnOrdinaryWindowOfUsableSize)
 {
     struct Row {

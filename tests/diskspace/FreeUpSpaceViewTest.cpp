@@ -668,6 +668,16 @@ TEST_F(FreeUpSpaceViewTest, TheMainBlockShowsPlaceholdersCardsOrAWordThatNothing
     }
     ASSERT_EQ(section->cards().size(), 1);
     EXPECT_EQ(section->cards().first()->kind(), Kind::packageCache);
+    {
+        // Its body reads whole at the card's width: who may remove the copies is never cut off.
+        page.resize(1100, 800);
+        page.show();
+        auto *body = section->cards().first()->findChild<LineLimitedLabel *>(QStringLiteral("cardBody"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return body->isVisible() && body->width() > 0; }, 10000));
+        EXPECT_EQ(body->lines().join(u' '), body->text()) << body->lines().join(u'|').toStdString();
+        page.hide();
+    }
 
     // Full or healthy, by the low-space threshold.
     struct Space {

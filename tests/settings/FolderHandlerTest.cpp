@@ -236,6 +236,59 @@ TEST_F(FolderHandlerTest, TheSwitchNeedsOurInstalledDesktopEntry)
     }
 }
 
+// Switching off hands folders to another application even where the desktop names none and
+// ours comes first among those that claim them; where ours is the only one, the switch says so
+// and stays on, greyed, instead of reading on again after a flip that changed nothing.
+TEST_F(FolderHandlerTest, SwitchingOffHandsFoldersOnOrSaysNoOtherAppOpensThem)
+{
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    FolderHandler::setBusForTesting(bus.connect(connectionName("folderHandlerSole")));
+    // No desktop's choice: the lookup takes the claimants in their order, ours first.
+    QFile::remove(desktop.configDir() + QStringLiteral("/mimeapps.list"));
+    platform::MimeApplications::shared().reload();
+    ASSERT_TRUE(FolderHandler::shared().opensFolders()) << "ours is first among the claimants";
+    ASSERT_TRUE(FolderHandler::shared().hasOtherOpener());
+
+    EXPECT_EQ(awaited(FolderHandler::shared().setDefault(false)), true);
+    EXPECT_FALSE(FolderHandler::shared().opensFolders());
+    EXPECT_TRUE(platform::MimeAppsList::read(listPath()).contains("[Default Applications]\ninode/directory=" + kStandIn.toUtf8() + ';'))
+        << platform::MimeAppsList::read(listPath()).constData();
+    if (hasProgram(QStringLiteral("xdg-mime"))) {
+        EXPECT_EQ(xdgMimeDefault(), kStandIn);
+    }
+
+    // Ours the only application for folders.
+    QFile::remove(listPath());
+    QFile::remove(desktop.systemApplications() + u'/' + kStandIn);
+    platform::MimeApplications::shared().reload();
+    ASSERT_TRUE(FolderHandler::shared().opensFolders());
+    ASSERT_FALSE(FolderHandler::shared().hasOtherOpener());
+    FolderHandlerSection section;
+    section.show();
+    SettingsRow *row = section.row(QStringLiteral("Open folders in Wrenfold"));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitUntil([&] { return section.state()->soleOpener(); }, 30000));
+    EXPECT_TRUE(section.toggle()->isChecked());
+    EXPECT_FALSE(section.toggle()->isEnabled()) << "there is nobody to hand folders to";
+    EXPECT_EQ(row->subtitle(), FolderHandlerSection::soleOpenerSubtitle());
+    // Asked all the same (a script), it answers that folders still come here.
+    EXPECT_EQ(awaited(FolderHandler::shared().setDefault(false)), false);
+    EXPECT_TRUE(FolderHandler::shared().opensFolders());
+    EXPECT_NE(wish(), true);
+
+    // Another application installed later: the switch can go off again.
+    desktop.application(desktop.systemApplications(), kStandIn, {kFolders});
+    platform::MimeApplications::shared().reload();
+    FolderHandlerSection again;
+    again.show();
+    ASSERT_TRUE(waitUntil([&] { return again.toggle()->isEnabled() && again.toggle()->isChecked(); }, 30000));
+    again.toggle()->click();
+    EXPECT_TRUE(waitUntil([&] { return !FolderHandler::shared().opensFolders() && !again.toggle()->isChecked(); }, 30000));
+    EXPECT_EQ(again.row(QStringLiteral("Open folders in Wrenfold"))->subtitle(), FolderHandlerSection::normalSubtitle());
+}
+
 // The program the bus starts for "Show in folder": it takes the name, records the one call it
 // gets, answers it and waits to be told to go. Runs only when the bus starts it.
 TEST(FolderHandlerChild, AnswersOneShowItems)

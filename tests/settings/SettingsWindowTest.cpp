@@ -307,13 +307,11 @@ TEST_F(SettingsWindowTest, TheKeyboardFindsAndShowsAPage)
     for (int i = 0; i < 4; ++i) {
         QWidget *focused = QApplication::focusWidget();
         reached << (root->page()->isAncestorOf(focused) ? QStringLiteral("page") : focused->objectName());
-        // A screen reader hears of one named focused object at each stop (in the list, the list
-        // and its current row, as Qt's lists report them): the row does not stay focused once
-        // Tab has left the list.
+        // A screen reader hears of one named focused object at each stop: in the list, its
+        // current row alone; the row does not stay focused once Tab has left the list.
         const QStringList focusedNames = focusedObjects(root);
-        const QStringList wanted = focused == root->sectionList()
-                                       ? QStringList{QStringLiteral("Sections"), QStringLiteral("Search")}
-                                       : QStringList{focusedNames.value(0)};
+        const QStringList wanted =
+            focused == root->sectionList() ? QStringList{QStringLiteral("Search")} : QStringList{focusedNames.value(0)};
         EXPECT_EQ(focusedNames, wanted) << "at " << reached.constLast().toStdString();
         EXPECT_FALSE(focusedNames.value(0).isEmpty()) << reached.constLast().toStdString();
         QTest::keyClick(focused, Qt::Key_Tab);

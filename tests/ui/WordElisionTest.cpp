@@ -50,3 +50,31 @@ TEST(WordElision, CutsBetweenWholeWordsKeepingTheMostThatFits)
         EXPECT_LE(m.horizontalAdvance(shown), c.width);
     }
 }
+
+TEST(WordElision, CutsAtTheEndAfterAWholeWord)
+{
+    const QFontMetricsF m = metrics();
+    const auto width = [&](const char *text) { return m.horizontalAdvance(QString::fromUtf8(text)); };
+    struct Case {
+        const char *name;
+        QString text;
+        double width;
+        QString expected; ///< empty: Qt's cut at the end
+    };
+    const QString subtitle = QStringLiteral("On this Computer");
+    const Case cases[] = {
+        {"whole when it fits", subtitle, width("On this Computer"), subtitle},
+        {"the words that fit, then the ellipsis", subtitle, width("On this Comp…"), QStringLiteral("On this…")},
+        {"one word at the least", subtitle, width("On t…") + 0.5, QStringLiteral("On…")},
+        {"a cut that would leave most of the room empty", QStringLiteral("A Supercalifragilisticexpialidocious"),
+         width("A Supercalifragilis…"), {}},
+        {"a single word", QStringLiteral("Téléchargements"), width("Téléchar"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = elidedAtWordEnd(c.text, m, c.width);
+        const QString expected = c.expected.isEmpty() ? m.elidedText(c.text, Qt::ElideRight, c.width) : c.expected;
+        EXPECT_EQ(shown, expected);
+        EXPECT_LE(m.horizontalAdvance(shown), c.width);
+    }
+}

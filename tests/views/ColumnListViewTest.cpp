@@ -294,6 +294,39 @@ TEST_F(ColumnListUpdate, AnUnchangedUpdateResetsNothingAndRepaintsNoRow)
     EXPECT_EQ(resets.count(), 0);
 }
 
+// The columns view hands the table a URL index and hash made beforehand (on the pool for a big
+// folder): the table takes them for the very list they were made from and hashes nothing
+// itself, and never takes the index of another list, however alike.
+TEST_F(ColumnListUpdate, RowsMadeBeforehandServeOnlyTheirOwnList)
+{
+    ColumnList column(*items);
+    const int hashes = column.coordinator->itemHashes();
+
+    QList<FileItem> reversed(items->crbegin(), items->crend());
+    column.view.items = reversed;
+    column.view.rows = ColumnRows::of(reversed);
+    EXPECT_EQ(column.apply(), ColumnListView::Coordinator::UpdatePath::reload);
+    EXPECT_EQ(column.coordinator->itemHashes(), hashes) << "the hash came with the rows";
+    EXPECT_EQ(column.coordinator->rowOf(reversed.constFirst().url), 0);
+    EXPECT_EQ(column.coordinator->rowOf(reversed.constLast().url), reversed.size() - 1);
+
+    // Rows made for an equal list that is not this one: the table makes its own.
+    QList<FileItem> again(items->cbegin(), items->cend());
+    column.view.items = again;
+    column.view.rows = ColumnRows::of(QList<FileItem>(reversed.crbegin(), reversed.crend()));
+    EXPECT_EQ(column.apply(), ColumnListView::Coordinator::UpdatePath::reload);
+    EXPECT_EQ(column.coordinator->itemHashes(), hashes + 1);
+    EXPECT_EQ(column.coordinator->rowOf(again.constFirst().url), 0);
+
+    // Stale rows of another order are not taken either.
+    QList<FileItem> shifted = again;
+    shifted.move(0, shifted.size() - 1);
+    column.view.items = shifted;
+    EXPECT_EQ(column.apply(), ColumnListView::Coordinator::UpdatePath::reload);
+    EXPECT_EQ(column.coordinator->rowOf(shifted.constFirst().url), 0);
+    EXPECT_EQ(column.coordinator->rowOf(again.constFirst().url), shifted.size() - 1);
+}
+
 TEST_F(ColumnListUpdate, ASelectionOnlyUpdateRepaintsTheChangedRowsAlone)
 {
     // As above: a late icon of the first paint would repaint a row the update never touched.

@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 #include "drawer/ShelfService.h"
 #include "drawer/widgets/ShelfIsland.h"
+#include "inspect/widgets/PreviewPanel.h"
 #include "operations/FileTransferService.h"
 #include "operations/widgets/BottomIslandRow.h"
 #include "operations/widgets/TransferIsland.h"
@@ -20,6 +21,7 @@
 #include "window/widgets/ContentView.h"
 #include "window/widgets/PaneView.h"
 #include "terminal/widgets/TerminalPanel.h"
+#include "ui/widgets/PartMotion.h"
 #include "window/PaneSlot.h"
 #include "window/widgets/StatusBar.h"
 
@@ -36,6 +38,34 @@
 
 namespace wf::test {
 namespace {
+
+/// What a content view's islands ask for, set up for a test: a store of defaults, a transfer
+/// service on a clock of its own, and a floating Shelf holding `items`, folded; all put back
+/// when it goes.
+struct IslandSurroundings {
+    explicit IslandSurroundings(const QList<QUrl> &items)
+    {
+        platform::DefaultsStore::setShared(&defaults);
+        FileTransferService::setShared(&service);
+        ShelfService &shelf = ShelfService::shared();
+        shelf.setPosition(ShelfService::Position::floating);
+        shelf.setItemsForTesting(bareShelfItems(items));
+        shelf.setExpanded(false);
+    }
+    ~IslandSurroundings()
+    {
+        ShelfService::shared().setExpanded(false);
+        ShelfService::shared().setItemsForTesting({});
+        FileTransferService::setShared(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::DefaultsStore::setShared(nullptr);
+    }
+    IslandSurroundings(const IslandSurroundings &) = delete;
+    IslandSurroundings &operator=(const IslandSurroundings &) = delete;
+
+    platform::MemoryDefaultsStore defaults;
+    FileTransferService service{std::make_shared<platform::ManualTimeSource>()};
+};
 
 TEST(ContentViewIsland, TheRowLiesOverTheBottomOfTheMainColumnAndLetsClicksBesideItThrough)
 {
@@ -277,17 +307,68 @@ TEST(ContentViewIsland, TheShelfSitsAboveTheTerminalPanel)
     platform::DefaultsStore::setShared(nullptr);
 }
 
+// The preview panel reaches down to the status bar at the side of the content: the Shelf's
+// card, opened by Add to Shelf, keeps to the width beside it and covers none of its rows, and
+// takes the whole width again once the panel closes.
+TEST(ContentViewIsland, TheShelfKeepsClearOfThePreviewPanel)
+{
+    IslandSurroundings surroundings({platform::fileUrl(QStringLiteral("/tmp/a.txt")), platform::fileUrl(QStringLiteral("/tmp/b.txt")), platform::fileUrl(QStringLiteral("/tmp/c.txt"))});
+    ShelfService &shelf = ShelfService::shared();
+    TempTree tree;
+    tree.file(QStringLiteral("Notes.txt"), "x");
+    {
+        AppState app(platform::fileUrl(tree.path()));
+        BrowserState *pane = app.activeBrowser();
+        pane->setViewMode(ViewMode::list);
+        ContentView view(&app);
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        auto *row = view.findChild<BottomIslandRow *>();
+        ASSERT_TRUE(row);
+        const auto card = [&]() -> QWidget * {
+            const QList<QWidget *> shown = row->elements();
+            return shown.size() == 1 && qobject_cast<ShelfCard *>(shown.front()) ? shown.front() : nullptr;
+        };
+        auto *status = view.findChild<StatusBar *>();
+        ASSERT_TRUE(status);
+        // The card at rest above the status bar, as wide as the room beside the panel lets it be.
+        const auto settled = [&]() -> QWidget * {
+            QWidget *element = card();
+            return element && placedIn(element, &view).bottom() + 1 + BottomIslandRow::kBottomInset == status->geometry().top()
+                ? element
+                : nullptr;
+        };
+        pane->setShowPreview(true);
+        shelf.setExpanded(true);
+        QWidget *preview = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            preview = view.paneView()->sidePreview();
+            QWidget *element = settled();
+            // The panel at rest in its place, not on its way in from the edge.
+            return preview && preview->isVisible() && !PartMotion::of(preview) && element
+                && !placedIn(element, &view).intersects(placedIn(preview, &view));
+        }, 20000)) << "the card covers the preview panel";
+        const QRect beside = placedIn(settled(), &view);
+        EXPECT_LT(beside.right(), placedIn(preview, &view).left());
+        const QString folder = QStringLiteral(WF_BINARY_DIR "/review/island");
+        QDir().mkpath(folder);
+        view.grab().save(folder + QStringLiteral("/window-shelf-beside-preview.png"));
+
+        pane->setShowPreview(false);
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget *element = settled();
+            return element && placedIn(element, &view).center().x() > beside.center().x();
+        }, 20000)) << "the card did not take the whole width back";
+        shelf.setExpanded(false);
+    }
+}
+
 // Adding to the Shelf opens it and leaves the keyboard on the files: Escape there closes it.
 TEST(ContentViewIsland, EscapeInTheFilesClosesAnOpenShelf)
 {
-    platform::MemoryDefaultsStore defaults;
-    platform::DefaultsStore::setShared(&defaults);
-    FileTransferService service(std::make_shared<platform::ManualTimeSource>());
-    FileTransferService::setShared(&service);
+    IslandSurroundings surroundings({platform::fileUrl(QStringLiteral("/tmp/a.txt"))});
     ShelfService &shelf = ShelfService::shared();
-    shelf.setPosition(ShelfService::Position::floating);
-    shelf.setItemsForTesting(bareShelfItems({platform::fileUrl(QStringLiteral("/tmp/a.txt"))}));
-    shelf.setExpanded(false);
     TempTree tree;
     tree.file(QStringLiteral("Notes.txt"), "x");
     {
@@ -310,10 +391,6 @@ TEST(ContentViewIsland, EscapeInTheFilesClosesAnOpenShelf)
         EXPECT_FALSE(shelf.isExpanded());
         EXPECT_TRUE(list->table()->hasFocus());
     }
-    shelf.setItemsForTesting({});
-    FileTransferService::setShared(nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    platform::DefaultsStore::setShared(nullptr);
 }
 
 } // namespace

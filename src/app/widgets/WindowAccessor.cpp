@@ -15,6 +15,8 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -113,7 +115,7 @@ void WindowAccessor::TrackingView::attach()
     if (m_topLevel->isFullScreen()) {
         m_sizingSettled = true;
     } else {
-        m_topLevel->setMinimumSize(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
+        followScreen();
         const QScreen *primary = QGuiApplication::primaryScreen();
         QList<QRect> screens;
         for (const QScreen *screen : QGuiApplication::screens())
@@ -150,6 +152,8 @@ void WindowAccessor::TrackingView::attach()
     QTimer::singleShot(250, this, [self] {
         if (!self)
             return;
+        // The decorations are known by now.
+        self->applyMinimum();
         self->replaceClampedFrame();
         self->m_sizingSettled = true;
         QTimer::singleShot(700, self, [self] {
@@ -184,12 +188,63 @@ void WindowAccessor::TrackingView::reapplyFrame()
     // Someone dragging the window's edge decides its size.
     if (platform::LiveResizeTracker::shared().isInLiveResize(m_topLevel->windowHandle()))
         return;
-    const QSize minimum(windowFrame::kMinimumWidth, windowFrame::kMinimumHeight);
-    if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == minimum) {
+    if (m_topLevel->size() != m_appliedFrame->size() && m_topLevel->size() == m_topLevel->minimumSize()) {
         if (positionsSupported())
             m_topLevel->setGeometry(*m_appliedFrame);
         else
             m_topLevel->resize(m_appliedFrame->size());
+    }
+}
+
+void WindowAccessor::TrackingView::followScreen()
+{
+    applyMinimum();
+    QWindow *window = m_topLevel->windowHandle();
+    if (!window)
+        return;
+    const auto watch = [this](QScreen *screen) {
+        disconnect(m_screenWatch);
+        if (screen)
+            m_screenWatch = connect(screen, &QScreen::availableGeometryChanged, this, &TrackingView::applyMinimum);
+    };
+    watch(window->screen());
+    connect(window, &QWindow::screenChanged, this, [this, watch](QScreen *screen) {
+        watch(screen);
+        applyMinimum();
+    });
+}
+
+void WindowAccessor::TrackingView::applyMinimum()
+{
+    const QWindow *window = m_topLevel->windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    const std::optional<QRect> visible = visibleFrameOf(m_topLevel->screen());
+    const QSize held = m_topLevel->minimumSize();
+    m_topLevel->setMinimumSize(windowFrame::minimumSize(visible, margins));
+    // A window the minimum held larger than its screen shows (before its decorations were
+    // known, or on another screen) comes back inside the visible frame.
+    if (!visible || !m_entryID || m_topLevel->isMaximized() || m_topLevel->isFullScreen())
+        return;
+    const QSize room = visible->size().shrunkBy(margins);
+    const QSize size = m_topLevel->size();
+    // Only where the old minimum made it so: a frame chosen larger stays as it was chosen.
+    const bool tooWide = size.width() > room.width() && size.width() <= held.width();
+    const bool tooHigh = size.height() > room.height() && size.height() <= held.height();
+    if (!tooWide && !tooHigh)
+        return;
+    QSize fitted = size;
+    if (tooWide)
+        fitted.setWidth(std::max(room.width(), m_topLevel->minimumWidth()));
+    if (tooHigh)
+        fitted.setHeight(std::max(room.height(), m_topLevel->minimumHeight()));
+    if (positionsSupported()) {
+        const QRect frame = windowFrame::clampToScreen(QRect(m_topLevel->geometry().topLeft(), fitted), visible, margins);
+        m_topLevel->setGeometry(frame);
+        m_appliedFrame = frame;
+    } else {
+        m_topLevel->resize(fitted);
+        if (m_appliedFrame)
+            m_appliedFrame->setSize(fitted);
     }
 }
 

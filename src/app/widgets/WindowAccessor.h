@@ -51,6 +51,9 @@ public:
 
     private:
         void attach();
+        /// Keeps the window's minimum within its screen's visible frame, whichever screen it is on.
+        void followScreen();
+        void applyMinimum();
         void applyFrame();
         void replaceClampedFrame();
         void reapplyFrame();
@@ -65,6 +68,7 @@ public:
         std::optional<QRect> m_appliedFrame; ///< the frame sizing gave the window, for the re-apply
         std::optional<QRect> m_clampedTo;    ///< the visible frame whose corner took the window
         QMargins m_clampMargins;             ///< the decorations that corner was worked out with
+        QMetaObject::Connection m_screenWatch; ///< to the present screen's visible frame
     };
 };
 

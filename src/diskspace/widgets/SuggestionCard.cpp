@@ -82,7 +82,8 @@ SuggestionCard::SuggestionCard(Kind kind, std::optional<SpaceSuggestion> card, s
     const QString bodyText = m_card ? explanation(kind, m_card->items)
                                     //: Free Up Space: the body of a card waiting for the first check
                                     : tr("Filled in when the check finishes.");
-    auto *body = new LineLimitedLabel(bodyText, 2, [] { return ControlColors::secondary(); }, this);
+    // A third line where the text needs it (what only an administrator can do is no part to cut).
+    auto *body = new LineLimitedLabel(bodyText, 3, [] { return ControlColors::secondary(); }, this);
     body->setObjectName(QStringLiteral("cardBody"));
     body->setFont(controlFont(12));
     // Two lines are always kept, so cards of one row line up.

@@ -136,24 +136,36 @@ private:
 class FloorWatch : public QObject
 {
 public:
-    explicit FloorWatch(QWidget *panel)
+    /// A panel the islands stand on (`side` false) or keep beside.
+    struct Panel {
+        QPointer<QWidget> widget;
+        bool side = false;
+    };
+
+    FloorWatch(QWidget *panel, bool side)
         : QObject(panel)
         , m_panel(panel)
     {
         panel->installEventFilter(this);
-        floors().append(panel);
+        floors().append({panel, side});
     }
     ~FloorWatch() override
     {
-        floors().removeIf([](const QPointer<QWidget> &floor) { return floor.isNull(); });
+        floors().removeIf([](const Panel &floor) { return floor.widget.isNull(); });
         if (m_row)
             m_row->scheduleLayout();
     }
 
-    static QList<QPointer<QWidget>> &floors()
+    static QList<Panel> &floors()
     {
-        static QList<QPointer<QWidget>> list;
+        static QList<Panel> list;
         return list;
+    }
+
+    static void watch(QWidget *panel, bool side)
+    {
+        if (panel && std::none_of(floors().cbegin(), floors().cend(), [&](const Panel &floor) { return floor.widget == panel; }))
+            new FloorWatch(panel, side);
     }
 
 protected:
@@ -289,8 +301,12 @@ BottomIslandRow *BottomIslandRow::containing(const QWidget *widget)
 
 void BottomIslandRow::standOn(QWidget *panel)
 {
-    if (panel && !FloorWatch::floors().contains(panel))
-        new FloorWatch(panel);
+    FloorWatch::watch(panel, false);
+}
+
+void BottomIslandRow::standBeside(QWidget *panel)
+{
+    FloorWatch::watch(panel, true);
 }
 
 int BottomIslandRow::floor() const
@@ -299,14 +315,41 @@ int BottomIslandRow::floor() const
     const QWidget *host = parentWidget();
     if (!host)
         return bottom;
-    for (const QPointer<QWidget> &panel : std::as_const(FloorWatch::floors())) {
-        if (!panel || !panel->isVisible() || !host->isAncestorOf(panel))
+    for (const FloorWatch::Panel &floor : std::as_const(FloorWatch::floors())) {
+        const QWidget *panel = floor.widget;
+        if (floor.side || !panel || !panel->isVisible() || !host->isAncestorOf(panel))
             continue;
         const QRect at(panel->mapTo(host, QPoint()), panel->size());
         if (at.left() <= m_area.right() && at.right() >= m_area.left() && at.top() > m_area.top() && at.top() <= bottom)
             bottom = at.top() - 1;
     }
     return bottom;
+}
+
+std::pair<int, int> BottomIslandRow::lane(int floor) const
+{
+    int left = m_area.left();
+    int right = m_area.right();
+    const QWidget *host = parentWidget();
+    if (!host)
+        return {left, right};
+    for (const FloorWatch::Panel &side : std::as_const(FloorWatch::floors())) {
+        const QWidget *panel = side.widget;
+        if (!side.side || !panel || !panel->isVisible() || !host->isAncestorOf(panel))
+            continue;
+        const QRect at(panel->mapTo(host, QPoint()), panel->size());
+        // Only a panel at an edge of the area, down where the islands sit, narrows their lane
+        // (a pane's preview in the middle of two panes leaves it be); one wider than half the
+        // area is no side panel.
+        constexpr int kEdge = 8;
+        if (at.bottom() < floor - kBottomInset || at.top() > floor || at.width() * 2 > m_area.width())
+            continue;
+        if (at.right() >= m_area.right() - kEdge)
+            right = std::min(right, at.left() - 1);
+        else if (at.left() <= m_area.left() + kEdge)
+            left = std::max(left, at.right() + 1);
+    }
+    return {left, right};
 }
 
 void BottomIslandRow::watchPanes()
@@ -519,9 +562,12 @@ void BottomIslandRow::layOut()
     // Element sizes, without the shadows' room. A wide element (the Shelf's card) gives way
     // to a narrow window down to its own minimum.
     const QMargins room = kShadowMargins;
+    const int bottom = floor();
+    const auto [laneLeft, laneRight] = lane(bottom);
+    const int laneWidth = laneRight - laneLeft + 1;
     const auto frameSize = [&](const IslandFrame *frame) {
         QSize size = frame->sizeHint();
-        const int fitting = m_area.width() - 2 * kSpacing + room.left() + room.right();
+        const int fitting = laneWidth - 2 * kSpacing + room.left() + room.right();
         const int least = frame->content()->minimumWidth() + room.left() + room.right();
         size.setWidth(std::max(std::min(size.width(), fitting), std::min(least, size.width())));
         return size;
@@ -537,8 +583,8 @@ void BottomIslandRow::layOut()
     for (IslandFrame *frame : leaving)
         height = std::max(height, frame->target().height());
 
-    const int elementBottom = floor() + 1 - kBottomInset;
-    const QRect rowRect(m_area.left(), elementBottom + room.bottom() - height, m_area.width(), height);
+    const int elementBottom = bottom + 1 - kBottomInset;
+    const QRect rowRect(laneLeft, elementBottom + room.bottom() - height, laneWidth, height);
     const QPoint moved = geometry().topLeft() - rowRect.topLeft();
     setGeometry(rowRect);
     // What leaves stays where it was in the window.

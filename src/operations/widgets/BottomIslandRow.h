@@ -84,6 +84,11 @@ public:
     /// content for the islands of its window wherever it lies under them: they sit above it,
     /// and follow it as it comes, goes and is resized, never covering what it shows.
     static void standOn(QWidget *panel);
+    /// Makes `panel`, docked at a side of the content reaching down to its foot (the preview
+    /// panel), a side of the content for the islands of its window: they keep within the rest
+    /// of the width, never covering what it shows, and follow it as it comes, goes and is
+    /// resized.
+    static void standBeside(QWidget *panel);
     /// Hands the keyboard back to the active pane of the window when `leaving` (an element, or
     /// a face of one, about to go) holds it: hidden or deleted, it would pass the focus on to
     /// the next widget of the chain, another pane's list, where the next paste would land.
@@ -123,6 +128,8 @@ private:
     void updateCapsuleCover();
     /// The bottom of the area less the panels it stands on, in the parent's coordinates.
     int floor() const;
+    /// The area's width less the side panels that reach down beside the islands at `floor`.
+    std::pair<int, int> lane(int floor) const;
 
     QPointer<AppState> m_app;
     QPointer<FileTransferService> m_service;

@@ -76,6 +76,11 @@ QString FolderHandlerSection::blockedSubtitle()
               "comes here, and folders offer Open With \u203A Wrenfold.");
 }
 
+QString FolderHandlerSection::soleOpenerSubtitle()
+{
+    return tr("No other app that opens folders is installed, so folders stay with Wrenfold.");
+}
+
 QString FolderHandlerSection::notInstalledSubtitle()
 {
     return tr("Wrenfold isn\u2019t installed for the desktop yet: install it (see README) to make it the folder opener");
@@ -154,9 +159,12 @@ void FolderHandlerSection::updateFromState()
 {
     const QSignalBlocker quiet(m_toggle);
     m_toggle->setChecked(m_state->opensFoldersByDefault());
-    m_toggle->setEnabled(m_state->installed());
+    // With no other application for folders, switching off would hand them to nobody.
+    m_toggle->setEnabled(m_state->installed() && !m_state->soleOpener());
     if (!m_state->installed())
         m_rows[0]->setSubtitle(notInstalledSubtitle());
+    else if (m_state->soleOpener())
+        m_rows[0]->setSubtitle(soleOpenerSubtitle());
     else
         m_rows[0]->setSubtitle(m_state->blocked() ? blockedSubtitle() : normalSubtitle());
 }

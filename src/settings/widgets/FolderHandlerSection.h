@@ -33,6 +33,8 @@ public:
     static QString blockedSubtitle();
     /// Why the switch is off and greyed: the desktop entry is not installed.
     static QString notInstalledSubtitle();
+    /// Why the switch stays on: no other application opens folders.
+    static QString soleOpenerSubtitle();
     static QString openWithSubtitle();
 
 protected:

@@ -9,6 +9,7 @@
 #include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ListItemAccessibility.h"
+#include "ui/widgets/ListRowsAccessibility.h"
 #include "ui/widgets/SurfaceBackground.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "ui/widgets/ThemedRoot.h"
@@ -137,6 +138,7 @@ QWidget *SettingsRoot::makeSidebar()
     m_model = new SettingsSidebarModel([](SettingsSection section) { return SettingsPages::needsAttention(section); }, this);
     SettingsPages::onAttentionChanged(m_model, [model = m_model] { model->attentionChanged(); });
     m_list = new QListView(card);
+    readListAsRows(m_list);
     m_list->setObjectName(QStringLiteral("settings.sections"));
     m_list->setAccessibleName(tr("Sections", "Accessibility label of the settings window's list of sections"));
     m_list->setModel(m_model);

@@ -2,6 +2,7 @@
 
 #include "ui/ControlColors.h"
 #include "ui/ThemeService.h"
+#include "ui/WordElision.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/ThemeRedisplay.h"
 #include "views/SymbolPixmap.h"
@@ -247,7 +248,7 @@ void StartCard::paintEvent(QPaintEvent *)
     painter.setFont(subtitleFont());
     painter.setPen(ControlColors::secondary());
     painter.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideMiddle, textWidth));
+                     elidedAtWordEnd(m_subtitle, subtitleMetrics, textWidth));
 }
 
 void StartCard::setHovered(bool hovered)

@@ -1,5 +1,6 @@
 #include "ui/widgets/LineLimitedLabel.h"
 
+#include "ui/WordElision.h"
 #include "ui/widgets/ControlAccessibility.h"
 
 #include <QtGui/QPainter>
@@ -64,7 +65,7 @@ QStringList LineLimitedLabel::linesAt(int width) const
                 QString rest = paragraph.mid(line.textStart());
                 for (qsizetype q = p + 1; q < paragraphs.size(); ++q)
                     rest += QLatin1Char(' ') + paragraphs[q];
-                lines.append(metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
+                lines.append(elidedAtWordEnd(rest.simplified(), QFontMetricsF(font()), width));
                 layout.endLayout();
                 return lines;
             }

@@ -1,6 +1,7 @@
 #include "views/widgets/ColumnListView.h"
 
 #include "browser/BrowserState.h"
+#include "browser/ReleaseOnPool.h"
 #include "model/DeviceImportIndex.h"
 #include "archives/ArchiveBrowser.h"
 #include "archives/ArchiveEntryPromise.h"
@@ -180,8 +181,8 @@ ColumnListView::Coordinator::Coordinator(const ColumnListView &view, QObject *ow
     , m_items(view.items)
     , m_selectedURLs(view.selectedURLs)
     , m_isActiveColumn(view.isActiveColumn)
+    , m_rows(view.rows && view.rows->describes(view.items) ? view.rows : ColumnRows::of(view.items))
 {
-    rebuildRowIndex();
 }
 
 ColumnListView::Coordinator::~Coordinator() = default;
@@ -331,15 +332,12 @@ size_t ColumnListView::Coordinator::renderKey(const ColumnListView &view)
 {
     // A listing handed over again as the same shared list cannot have changed: its hash stands.
     if (m_hashedItems.constData() != view.items.constData() || m_hashedItems.size() != view.items.size()) {
-        size_t hash = ::qHash(qint64(view.items.size()));
-        for (const FileItem &item : view.items) {
-            hash = qHashMulti(hash, item.url, item.displayName(), item.isDirectory, item.isLocked.value_or(false),
-                              item.isLocked.has_value(), item.isCloudEvicted.value_or(false),
-                              item.isCloudEvicted.has_value(), item.cloudSync ? int(*item.cloudSync) : -1);
-        }
-        m_hashedItems = view.items;
-        m_itemsHash = hash;
-        ++m_itemHashes;
+        // Rows made beforehand for this very list bring its hash.
+        const bool made = view.rows && view.rows->describes(view.items);
+        m_itemsHash = made ? view.rows->itemsHash() : ColumnRows::hashOf(view.items);
+        replaceReleasingOld(m_hashedItems, view.items);
+        if (!made)
+            ++m_itemHashes;
     }
     size_t key = qHashMulti(m_itemsHash, view.isActiveColumn, view.highlightTerm);
     key = hashOf(view.renamingURL, key);
@@ -359,12 +357,16 @@ ColumnListView::Coordinator::UpdatePath ColumnListView::Coordinator::refresh(siz
     m_isActiveColumn = m_parent.isActiveColumn;
     m_selectedURLs = m_parent.selectedURLs;
     if (sameURLs) {
-        m_items = items;
+        replaceReleasingOld(m_items, items);
+        // The index of the rows made for the new list serves as well, and lets the old list go.
+        if (m_parent.rows && m_parent.rows->describes(items))
+            ColumnRows::replace(m_rows, m_parent.rows);
         refreshVisibleRows(nullptr, true);
     } else {
         beginResetModel();
-        m_items = items;
-        rebuildRowIndex();
+        replaceReleasingOld(m_items, items);
+        ColumnRows::replace(m_rows, m_parent.rows && m_parent.rows->describes(items) ? m_parent.rows
+                                                                                    : ColumnRows::of(items, m_itemsHash));
         endResetModel();
         applyRenameField();
     }
@@ -530,14 +532,6 @@ void ColumnListView::Coordinator::returnFocusAfterRename()
     });
 }
 
-void ColumnListView::Coordinator::rebuildRowIndex()
-{
-    m_rowIndex.clear();
-    m_rowIndex.reserve(m_items.size());
-    for (qsizetype row = 0; row < m_items.size(); ++row)
-        m_rowIndex.emplace(m_items[row].url, int(row)); // the first row of a URL stays
-}
-
 const FileItem *ColumnListView::Coordinator::itemAt(int row) const
 {
     return row >= 0 && row < m_items.size() ? &m_items[row] : nullptr;
@@ -545,10 +539,7 @@ const FileItem *ColumnListView::Coordinator::itemAt(int row) const
 
 std::optional<int> ColumnListView::Coordinator::rowOf(const QUrl &url) const
 {
-    const auto found = m_rowIndex.constFind(url);
-    if (found == m_rowIndex.cend())
-        return std::nullopt;
-    return *found;
+    return m_rows ? m_rows->rowOf(url) : std::nullopt;
 }
 
 // MARK: The table's events

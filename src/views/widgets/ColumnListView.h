@@ -3,6 +3,7 @@
 #include "model/FileItem.h"
 #include "operations/FileDropOperation.h"
 #include "views/CellRecordPool.h"
+#include "views/ColumnRows.h"
 #include "views/DropSelfCheck.h"
 #include "views/SlowClickRename.h"
 
@@ -42,6 +43,9 @@ struct ColumnListView {
     };
 
     QList<FileItem> items; ///< the rows, in display order
+    /// The rows' URL index and hash, when made beforehand for `items` itself; the table makes
+    /// its own otherwise.
+    std::shared_ptr<const ColumnRows> rows;
     QPointer<BrowserState> paneState;
     QSet<QUrl> selectedURLs;
     bool isActiveColumn = false;
@@ -217,7 +221,6 @@ private:
     void refreshVisibleRows(const QSet<QUrl> *only, bool renameState);
     /// The rename field follows the renaming URL: open on its row, closed elsewhere.
     void applyRenameField();
-    void rebuildRowIndex();
     std::pair<int, int> visibleRows() const;
 
     ColumnListView m_parent;
@@ -233,7 +236,7 @@ private:
     ColumnNameDelegate *m_delegate = nullptr;
     DropSelfCheck m_selfCheck;
     bool m_told = false; ///< this drag was told why it takes nothing
-    QHash<QUrl, int> m_rowIndex; ///< the first row of each URL of m_items
+    std::shared_ptr<const ColumnRows> m_rows; ///< the URL index of m_items
     std::optional<QUrl> m_editorURL; ///< the item whose rename field is open
     // The item list hashed last, kept so that its data pointer stays its own.
     QList<FileItem> m_hashedItems;

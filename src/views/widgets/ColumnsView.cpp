@@ -237,13 +237,33 @@ QList<FileItem> ColumnsView::shownItems(const QList<FileItem> &items, const Colu
     return shown;
 }
 
-void ColumnsView::setItems(const QList<FileItem> &items, int column, std::optional<QString> error)
+void ColumnsView::setItems(const QList<FileItem> &items, int column, std::optional<QString> error,
+                           std::function<void(int)> stored)
 {
     ColumnNode &node = m_columns[column];
-    if (m_poolArrange && m_poolArrange->first == node.id)
-        m_poolArrange.reset();
+    if (m_state && items.size() >= BrowserState::kPoolSortItems && !takesItemsFromPane(node.url)) {
+        // Ordering and copying a big listing takes longer than a frame: the column holds the
+        // new listing at once, keeps showing its rows until the pool has put the new ones in
+        // order, then takes them in one step.
+        replaceReleasingOld(node.items, items);
+        node.loadError = error;
+        runArrange(QPointer<ColumnsView>(this), node.id, items, std::move(error), std::move(stored));
+        return;
+    }
+    m_poolArranging.remove(node.id);
     node.store(items, shownItems(items, node), std::move(error));
+    if (stored)
+        stored(column);
     Q_EMIT columnsChanged();
+}
+
+std::optional<int> ColumnsView::columnIndexOf(const QUuid &id) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].id == id)
+            return i;
+    }
+    return std::nullopt;
 }
 
 // ---- The first column -------------------------------------------------------------------------
@@ -262,16 +282,9 @@ void ColumnsView::syncRootToListing()
     const QList<FileItem> items = fromPane ? m_state->filteredItems().toList() : m_state->items();
     m_columns = {ColumnNode(url)};
     // The pane's own load reports a failure of its folder.
-    if (!fromPane && items.size() >= BrowserState::kPoolSortItems) {
-        // Ordering and copying a big listing takes longer than a frame: the column holds the
-        // listing at once and shows its rows when the pool has put them in order.
-        m_columns[0].items = items;
-        m_columns[0].loadError = m_state->loadError();
-        runArrangeRoot(QPointer<ColumnsView>(this), items, m_state->loadError());
-        Q_EMIT columnsChanged();
-    } else {
-        setItems(items, 0, m_state->loadError());
-    }
+    setItems(items, 0, m_state->loadError());
+    if (m_poolArranging.contains(m_columns[0].id))
+        Q_EMIT columnsChanged(); // the column's title and state show before its rows
     setPreviewItem(std::nullopt);
     PaneHost *host = m_state->host();
     const auto *app = dynamic_cast<const AppState *>(host);
@@ -279,11 +292,12 @@ void ColumnsView::syncRootToListing()
         setKeyboard({0, m_keyboard.tick + 1, false});
 }
 
-QCoro::Task<> ColumnsView::runArrangeRoot(QPointer<ColumnsView> view, QList<FileItem> items, std::optional<QString> error)
+QCoro::Task<> ColumnsView::runArrange(QPointer<ColumnsView> view, QUuid column, QList<FileItem> items,
+                                       std::optional<QString> error, std::function<void(int)> stored)
 {
-    const ColumnNode &node = view->m_columns.constFirst();
-    const std::pair<QUuid, int> ticket{node.id, ++view->m_poolArrangeSerial};
-    view->m_poolArrange = ticket;
+    const int serial = ++view->m_poolArrangeSerial;
+    view->m_poolArranging.insert(column, serial);
+    const ColumnNode &node = view->m_columns[*view->columnIndexOf(column)];
     const KindFilter filter = compactHeader() && view->m_fullChrome ? KindFilter::all : node.filter;
     const ListingOrder order = view->m_state->sortOrder();
     // The caches of folder sizes answer on the GUI thread only.
@@ -304,12 +318,20 @@ QCoro::Task<> ColumnsView::runArrangeRoot(QPointer<ColumnsView> view, QList<File
     std::optional<Arranged> arranged = co_await settled(std::move(arranging));
     if (!arranged)
         co_return;
-    if (!view || view->m_poolArrange != ticket || view->m_columns.isEmpty() || view->m_columns.constFirst().id != ticket.first) {
+    // A column stored again, arranged again or gone meanwhile drops this result.
+    if (!view || view->m_poolArranging.value(column) != serial) {
         releaseOnPool(std::move(arranged->shown));
         co_return;
     }
-    view->m_poolArrange.reset();
-    view->m_columns[0].adopt(std::move(items), std::move(arranged->shown), std::move(arranged->derived), std::move(error));
+    view->m_poolArranging.remove(column);
+    const std::optional<int> index = view->columnIndexOf(column);
+    if (!index) {
+        releaseOnPool(std::move(arranged->shown));
+        co_return;
+    }
+    view->m_columns[*index].adopt(std::move(items), std::move(arranged->shown), std::move(arranged->derived), std::move(error));
+    if (stored)
+        stored(*index);
     Q_EMIT view->columnsChanged();
 }
 
@@ -347,9 +369,17 @@ void ColumnsView::rearrangeColumns(const QList<int> &indices)
     for (int i : indices) {
         if (i < 0 || i >= m_columns.size())
             continue;
-        setItems(m_columns[i].items, i, m_columns[i].loadError);
-        m_columns[i].pruneSelection();
+        // A big column is ordered on the pool: its selection is pruned, and the pane told,
+        // once its new rows are there.
+        setItems(m_columns[i].items, i, m_columns[i].loadError, [this](int stored) {
+            m_columns[stored].pruneSelection();
+            selectionFollowsColumns();
+        });
     }
+}
+
+void ColumnsView::selectionFollowsColumns()
+{
     if (m_previewItem && (m_columns.isEmpty() || !m_columns.constLast().selectedURLs.contains(m_previewItem->url)))
         setPreviewItem(std::nullopt);
     if (!m_state)
@@ -463,12 +493,13 @@ void ColumnsView::finishColumnLoad(int index, const Listing &listing, const QUui
 {
     if (index < 0 || index >= m_columns.size() || m_columns[index].id != id)
         return;
-    setItems(listing.items, index, listing.error);
-    if (m_selectsFirstIn != id)
-        return;
-    m_selectsFirstIn.reset();
-    if (!m_columns[index].shown.isEmpty())
-        selectionChanged({m_columns[index].shown.constFirst().url}, index, false);
+    setItems(listing.items, index, listing.error, [this, id](int stored) {
+        if (m_selectsFirstIn != id)
+            return;
+        m_selectsFirstIn.reset();
+        if (!m_columns[stored].shown.isEmpty())
+            selectionChanged({m_columns[stored].shown.constFirst().url}, stored, false);
+    });
 }
 
 void ColumnsView::showPreviewAfterDelay(const FileItem &item, int column)
@@ -522,7 +553,11 @@ void ColumnsView::paneItemsChanged(const QList<FileItem> &items)
     if (found == m_columns.cend())
         return;
     const int index = int(found - m_columns.cbegin());
-    setItems(items, index, m_state->loadError());
+    setItems(items, index, m_state->loadError(), [this](int stored) { paneColumnStored(stored); });
+}
+
+void ColumnsView::paneColumnStored(int index)
+{
     ColumnNode &node = m_columns[index];
     node.pruneSelection();
 
@@ -533,15 +568,14 @@ void ColumnsView::paneItemsChanged(const QList<FileItem> &items)
             setPreviewItem(std::nullopt);
         }
     }
+    if (!m_state)
+        return;
     const QSet<QUrl> &selection = m_state->selection();
-    if (index == m_columns.size() - 1 && !selection.isEmpty()) {
-        QSet<QUrl> shown;
-        for (const FileItem &item : std::as_const(m_columns[index].shown))
-            shown.insert(item.url);
-        if (shown.contains(selection))
+    const std::shared_ptr<const ColumnRows> &rows = m_columns[index].rows;
+    if (index == m_columns.size() - 1 && !selection.isEmpty() && rows) {
+        if (std::all_of(selection.cbegin(), selection.cend(), [&](const QUrl &url) { return rows->rowOf(url).has_value(); }))
             m_columns[index].selectedURLs = selection;
     }
-    Q_EMIT columnsChanged();
 }
 
 void ColumnsView::cloudItemsArrived()
@@ -687,10 +721,10 @@ void ColumnsView::applyReload(int column, const Listing &listing, bool moved, bo
 {
     if (listing.error && !moved)
         return;
-    setItems(listing.items, column, listing.error);
-    if (prune)
-        m_columns[column].pruneSelection();
-    Q_EMIT columnsChanged();
+    setItems(listing.items, column, listing.error, [this, prune](int stored) {
+        if (prune)
+            m_columns[stored].pruneSelection();
+    });
 }
 
 void ColumnsView::showBackgroundMenu()

@@ -5,12 +5,14 @@
 #include "views/widgets/ColumnListView.h"
 #include "window/ColumnListing.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -113,8 +115,13 @@ public:
     QList<FileItem> foldersFirst(const QList<FileItem> &items, KindFilter filter) const;
     /// A node's shown list for `items`.
     QList<FileItem> shownItems(const QList<FileItem> &items, const ColumnNode &node) const;
-    /// Sets a column's listing (index valid), with the failure that emptied it, if any.
-    void setItems(const QList<FileItem> &items, int column, std::optional<QString> error = std::nullopt);
+    /// Sets a column's listing (index valid), with the failure that emptied it, if any, and
+    /// calls `stored` with the column's index once its shown list is the listing's: at once,
+    /// or for a big real folder when the pool has ordered it (never, if the column is stored
+    /// again or goes first).
+    void setItems(const QList<FileItem> &items, int column, std::optional<QString> error = std::nullopt,
+                  std::function<void(int)> stored = {});
+    std::optional<int> columnIndexOf(const QUuid &id) const;
 
     /// What the view does when it appears: makes the first column and starts the start task.
     void appear();
@@ -254,16 +261,21 @@ private:
     static QCoro::Task<> runReloadColumn(QPointer<ColumnsView> view, QUuid id, QUrl url, bool moved);
     static QCoro::Task<> runDrop(QPointer<ColumnsView> view, QList<QUrl> urls, QUrl destination, bool forceCopy);
     static QCoro::Task<> runReloadColumns(QPointer<ColumnsView> view, QSet<QUrl> folders);
-    /// Orders a big first column on the pool and stores it, unless the column was stored
+    /// Orders a big column's listing on the pool and stores it, unless the column was stored
     /// again or went away meanwhile.
-    static QCoro::Task<> runArrangeRoot(QPointer<ColumnsView> view, QList<FileItem> items, std::optional<QString> error);
+    static QCoro::Task<> runArrange(QPointer<ColumnsView> view, QUuid column, QList<FileItem> items,
+                                    std::optional<QString> error, std::function<void(int)> stored);
+    /// The rest of taking the pane's new listing into its column, once the column shows it.
+    void paneColumnStored(int index);
+    /// The preview and the pane's selection follow the columns' selections.
+    void selectionFollowsColumns();
 
     QPointer<BrowserState> m_state;
     bool m_fullChrome = true;
     bool m_appeared = false;
     QList<ColumnNode> m_columns;
-    /// The column, and the start of it, whose order the pool is working out.
-    std::optional<std::pair<QUuid, int>> m_poolArrange;
+    /// The columns whose order the pool is working out, each with the start of its latest.
+    QHash<QUuid, int> m_poolArranging;
     int m_poolArrangeSerial = 0;
     std::optional<FileItem> m_previewItem;
     KeyboardRequest m_keyboard;

@@ -37,6 +37,7 @@ ColumnListView ColumnsView::columnInputs(int i)
     const QPointer<BrowserState> pane = m_state;
     const QUuid id = node.id;
     view.items = node.shown;
+    view.rows = node.rows;
     view.paneState = pane;
     view.selectedURLs = node.selectedURLs;
     view.isActiveColumn = deepestSelectedColumn() == i;

@@ -1,5 +1,6 @@
 #include "views/widgets/TableAccessibility.h"
 
+#include "ui/widgets/ItemViewAccessibility.h"
 #include "views/widgets/MarqueeTableView.h"
 
 #include <QtCore/QHash>
@@ -93,14 +94,8 @@ public:
         if (!isValid())
             return {};
         const QAbstractItemModel *model = m_view->model();
-        if (isCell()) {
-            const QModelIndex index = modelIndex();
-            if (kind == QAccessible::Name) {
-                const QString spoken = index.data(Qt::AccessibleTextRole).toString();
-                return spoken.isEmpty() ? index.data(Qt::DisplayRole).toString() : spoken;
-            }
-            return kind == QAccessible::Description ? index.data(Qt::AccessibleDescriptionRole).toString() : QString();
-        }
+        if (isCell())
+            return ItemViewAccessibility::itemText(modelIndex(), kind);
         if (kind != QAccessible::Name || (m_place.row < 0 && m_place.column < 0))
             return {};
         return m_place.row < 0 ? model->headerData(m_place.column, Qt::Horizontal).toString()
@@ -132,25 +127,12 @@ public:
             state.invalid = true;
             return state;
         }
-        if (hiddenPlace(*m_view, m_place) || (isCell() && !m_view->visualRect(modelIndex()).intersects(m_view->viewport()->rect()))) {
+        if (isCell())
+            return ItemViewAccessibility::itemState(*m_view, modelIndex(), hiddenPlace(*m_view, m_place) ? QRect() : m_view->visualRect(modelIndex()));
+        if (hiddenPlace(*m_view, m_place)) {
             state.invisible = true;
             state.offscreen = true;
         }
-        if (!isCell())
-            return state;
-        const QModelIndex index = modelIndex();
-        const QItemSelectionModel *selection = m_view->selectionModel();
-        const Qt::ItemFlags flags = index.flags();
-        if (flags.testFlag(Qt::ItemIsSelectable)) {
-            state.selectable = true;
-            state.focusable = true;
-            state.multiSelectable = m_view->selectionMode() == QAbstractItemView::MultiSelection;
-            state.extSelectable = m_view->selectionMode() == QAbstractItemView::ExtendedSelection;
-        }
-        state.selected = selection && selection->isSelected(index);
-        // The current cell is the keyboard's place only while the table has the keyboard.
-        state.focused = selection && m_view->hasFocus() && selection->currentIndex() == index;
-        state.disabled = !flags.testFlag(Qt::ItemIsEnabled);
         return state;
     }
 
@@ -185,31 +167,12 @@ private:
 };
 
 /// The table: its children are made when asked for and kept by index until the model changes.
-class TableAccessible : public QAccessibleWidget, public QAccessibleTableInterface
+class TableAccessible : public ItemViewAccessibility::ViewAccessible<QTableView>
 {
 public:
     explicit TableAccessible(QTableView *view)
-        : QAccessibleWidget(view, QAccessible::Table)
+        : ViewAccessible(view, QAccessible::Table)
     {
-    }
-    ~TableAccessible() override { forget(); }
-
-    QTableView *view() const { return static_cast<QTableView *>(widget()); }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        // With a current cell, the cell is the focused object; the table is only while it has none.
-        if (state.focused && currentIndex().isValid())
-            state.focused = false;
-        return state;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TableInterface)
-            return static_cast<QAccessibleTableInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
     }
 
     int childCount() const override { return (rowCountOf(*view()) + kHeaderRows) * (columnCountOf(*view()) + kHeaderColumns); }
@@ -218,13 +181,7 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto found = m_children.constFind(index); found != m_children.cend()) {
-            if (QAccessibleInterface *made = QAccessible::accessibleInterface(*found))
-                return made;
-        }
-        auto *made = new TableCellAccessible(view(), placeOf(*view(), index));
-        m_children.insert(index, QAccessible::registerAccessibleInterface(made));
-        return made;
+        return m_children.at(index, [&] { return new TableCellAccessible(view(), placeOf(*view(), index)); });
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -240,8 +197,6 @@ public:
     }
 
     // QAccessibleTableInterface
-    QAccessibleInterface *caption() const override { return nullptr; }
-    QAccessibleInterface *summary() const override { return nullptr; }
     QString columnDescription(int column) const override
     {
         return view()->model() ? view()->model()->headerData(column, Qt::Horizontal).toString() : QString();
@@ -299,34 +254,6 @@ public:
     {
         return view()->selectionModel() && view()->selectionModel()->isRowSelected(row, view()->rootIndex());
     }
-    bool selectRow(int row) override { return selectLine(row, QItemSelectionModel::Select | QItemSelectionModel::Rows); }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int row) override { return selectLine(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows); }
-    bool unselectColumn(int) override { return false; }
-
-    void modelChange(QAccessibleTableModelChangeEvent *) override { forget(); }
-
-private:
-    QModelIndex currentIndex() const { return view()->selectionModel() ? view()->selectionModel()->currentIndex() : QModelIndex(); }
-
-    bool selectLine(int row, QItemSelectionModel::SelectionFlags flags)
-    {
-        QItemSelectionModel *selection = view()->selectionModel();
-        if (!selection || row < 0 || row >= rowCount() || view()->selectionMode() == QAbstractItemView::NoSelection)
-            return false;
-        selection->select(view()->model()->index(row, 0, view()->rootIndex()), flags);
-        return true;
-    }
-
-    /// Drops the children made so far: their places may name other cells now.
-    void forget()
-    {
-        for (const QAccessible::Id id : std::as_const(m_children))
-            QAccessible::deleteAccessibleInterface(id);
-        m_children.clear();
-    }
-
-    mutable QHash<int, QAccessible::Id> m_children;
 };
 
 QAccessibleInterface *tableAccessible(const QString &className, QObject *object)

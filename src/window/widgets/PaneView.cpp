@@ -396,7 +396,12 @@ void PaneView::compose(bool moving)
     keepPart(m_miniSearchDivider, wanted.miniSearch, [&] { return faintDivider(Qt::Horizontal, m_stack); }, from(Edge::top));
     keepPart(m_filters, wanted.filters, [&] { return new SearchOptionsPanel(state, m_stack); }, from(Edge::trailing));
     keepPart(m_filtersDivider, wanted.filters, [&] { return faintDivider(Qt::Vertical, m_stack); }, from(Edge::trailing));
-    keepPart(m_preview, wanted.sidePreview, [&] { return new PreviewPanel(state, m_stack); }, from(Edge::trailing), &m_previewLeaving);
+    keepPart(m_preview, wanted.sidePreview, [&] {
+        auto *panel = new PreviewPanel(state, m_stack);
+        // The islands of the window (the Shelf's card) keep clear of the Information rows.
+        BottomIslandRow::standBeside(panel);
+        return panel;
+    }, from(Edge::trailing), &m_previewLeaving);
     if (m_preview)
         m_preview->setState(state);
     // The handle stands at the content's edge wherever the preview is on its way.
