@@ -745,10 +745,13 @@ TEST_F(FreeUpSpaceViewTest, CardTitlesStandWholeWhereTheColumnsCanHoldThem)
         first.isScanning = true;
         for (const Service::VolumeState &state : {first, checked({installers(), oldDownloads(), packageCache()})}) {
             service.setCurrentState(state);
-            const QList<SuggestionCard *> cards = section->cards();
-            ASSERT_FALSE(cards.isEmpty());
-            ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(cards, [](SuggestionCard *c) { return c->isVisible() && c->width() > 0; }); }, 30000));
-            for (SuggestionCard *card : cards) {
+            ASSERT_FALSE(section->cards().isEmpty());
+            // The section may make its cards anew while the page settles: each look asks for them.
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<SuggestionCard *> shown = section->cards();
+                return !shown.isEmpty() && std::ranges::all_of(shown, [](SuggestionCard *c) { return c->isVisible() && c->width() > 0; });
+            }, 30000));
+            for (SuggestionCard *card : section->cards()) {
                 SCOPED_TRACE(title(card->kind()).toStdString());
                 auto *heading = card->findChild<ElidingLabel *>(QStringLiteral("cardTitle"));
                 ASSERT_NE(heading, nullptr);
