@@ -559,12 +559,16 @@ TEST_F(FreeUpSpaceViewTest, TabGoesThroughTheCardsOneCardAtATimeAndStopsOnlyOnNa
     auto page = shownPage();
     service.setCurrentState(checked({oldDownloads(), installers()}));
     service.setCurrentState(checked({installers(), oldDownloads(), packageCache()}));
+    // The new cards show once the layout has shown them; the section may make them anew
+    // meanwhile (the service's own figures arriving), so each look asks for them.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<SuggestionCard *> shown = page->suggestions()->cards();
+        return shown.size() == 3 && std::ranges::all_of(shown, [](SuggestionCard *c) { return c->isVisible(); });
+    }, 30000));
     const QList<SuggestionCard *> cards = page->suggestions()->cards();
     ASSERT_EQ(cards.size(), 3);
     QWidget *first = cards.first()->findChild<QPushButton *>(QStringLiteral("review"));
     ASSERT_TRUE(first);
-    // The new cards show once the layout has shown them.
-    ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(cards, [](SuggestionCard *c) { return c->isVisible(); }); }, 30000));
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 30000));
 
