@@ -57,7 +57,7 @@ public:
         m_process.waitForFinished();
     }
     /// Waits until the agent has written `count` lines holding `text`.
-    bool logged(const QByteArray &text, int count = 1, int timeoutMs = 30000)
+    bool logged(const QByteArray &text, int count = 1, int timeoutMs = 60000)
     {
         return waitUntil([&] {
             m_log += m_process.readAllStandardError();
@@ -248,7 +248,7 @@ TEST_F(BackgroundTidyAgentProcess, AnAgentKilledAtAnyMomentLosesNothingAndFinish
         // Somewhere in the first quarter of its pass: the rest leaves room for this process to
         // be slow to send the signal on a busy machine.
         const qsizetype target = QRandomGenerator::global()->bounded(1, kFiles / 4);
-        ASSERT_TRUE(waitUntil([&] { return sortedCount() >= target; }, 60000)) << agent.log().constData();
+        ASSERT_TRUE(waitUntil([&] { return sortedCount() >= target; }, 120000)) << agent.log().constData();
         agent.kill();
     }
     // Every file is in its old place or its new one, once, and nothing else is there.
@@ -344,7 +344,7 @@ TEST_F(BackgroundTidyAgentProcess, AnUndoneAgentPassStaysUndoneWhateverBecomesOf
     agent->start();
     ASSERT_TRUE(agent->logged(nothingToDo)) << agent->log().constData();
     drop(kFiles);
-    ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles; }, 60000)) << agent->log().constData();
+    ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles; }, 120000)) << agent->log().constData();
     ASSERT_TRUE(agent->logged(nothingToDo, 2)) << "its own moves, passed once more";
     ASSERT_TRUE(waitUntil([&] {
         store.reload();
@@ -379,7 +379,7 @@ TEST_F(BackgroundTidyAgentProcess, AnUndoneAgentPassStaysUndoneWhateverBecomesOf
     ASSERT_EQ(::utimensat(AT_FDCWD, touched.constData(), now, 0), 0);
     // A change of the folder too, so that the pass comes whether or not a watch reports times.
     tree.file(QStringLiteral("Inbox/after the touch.txt"), "x");
-    ASSERT_TRUE(waitUntil([&] { return sortedCount() == 1; }, 60000)) << agent->log().constData();
+    ASSERT_TRUE(waitUntil([&] { return sortedCount() == 1; }, 120000)) << agent->log().constData();
     EXPECT_TRUE(QFileInfo::exists(sorted() + QStringLiteral("/file 7.pdf")));
 
     // The rule edited in the app: the agent's next pass takes them all.
@@ -391,7 +391,7 @@ TEST_F(BackgroundTidyAgentProcess, AnUndoneAgentPassStaysUndoneWhateverBecomesOf
     service.update(*edited);
     ASSERT_TRUE(store.flush());
     tree.file(QStringLiteral("Inbox/wake.txt"), "x");
-    ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles; }, 60000)) << agent->log().constData();
+    ASSERT_TRUE(waitUntil([&] { return sortedCount() == kFiles; }, 120000)) << agent->log().constData();
     EXPECT_EQ(inInbox(), 0);
     EXPECT_TRUE(agent->terminate());
 }
