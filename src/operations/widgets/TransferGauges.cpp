@@ -72,8 +72,8 @@ SmallSpinner::SmallSpinner(QWidget *parent)
     connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         // The arc moves in whole steps: each repaint of this small widget repaints the
         // translucent island and the pane under it, on the thread that also runs the servers'
-        // transfers, and a frame for every tick of the animation clock held up a run of small
-        // files by a tenth.
+        // transfers, and a frame for every tick of the animation clock held up a run of many
+        // small files.
         const double stepped = std::floor(value.toDouble() / kDegreesPerStep) * kDegreesPerStep;
         if (stepped == m_angle)
             return;
