@@ -5,7 +5,11 @@
 // folder and ends with `sync`; 3 rounds, min/median/max printed. Targets: the queue's median at
 // most 1.5 x scp's and 1.2 x lftp's, each way.
 //
-//   bench_remote_small_files [files]     (2000 unless given)
+// With --window, a browser window is open (offscreen) as for a person, its pane showing the
+// folder each copy goes into and handed to the transfer as a drop onto it does: the island, the
+// activity list and the sidebar follow the queue, and the pane is refreshed as the files land.
+//
+//   bench_remote_small_files [files] [--window]     (2000 unless given)
 
 #include "BenchHome.h"
 #include "BenchSshd.h"
@@ -13,6 +17,12 @@
 #include "CopyTrees.h"
 #include "FTPBenchServers.h"
 #include "QueueTransfers.h"
+
+#include "app/AppState.h"
+#include "app/widgets/WindowOpener.h"
+#include "app/widgets/WrenfoldWindow.h"
+#include "ui/OnboardingState.h"
+#include "window/PaneSlot.h"
 
 #include "browser/BrowserState.h"
 #include "model/locations/RemoteConnection.h"
@@ -27,6 +37,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,9 +51,15 @@ namespace {
 using namespace wf;
 using namespace wf::bench;
 
+/// The pane of the window that --window opens, none without it.
+QPointer<BrowserState> g_pane;
+
 struct Rounds {
     std::vector<double> ours;
     std::vector<double> peer;
+    std::vector<double> guiCpu; ///< the GUI thread's CPU time in each of our rounds
+    std::vector<double> repaints; ///< the window's repaints in each of our rounds
+    std::vector<double> paintMs;  ///< and the time they took
 };
 
 bool printRounds(const char *way, const char *peer, int files, const Rounds &rounds, double target)
@@ -54,6 +71,14 @@ bool printRounds(const char *way, const char *peer, int files, const Rounds &rou
     std::printf("%s of %d files of 4 KiB: queue min %.0f / median %.0f / max %.0f ms; %s min %.0f / median %.0f / max %.0f ms; "
                 "ratio %.2f (target: at most %.1f)\n",
                 way, files, *oursMin, mine, *oursMax, peer, *peerMin, byScp, *peerMax, mine / byScp, target);
+    const RunTimes cpu = spreadOf(rounds.guiCpu);
+    std::printf("  the GUI thread's CPU time in the queue's rounds: min %.0f / median %.0f / max %.0f ms\n", cpu.minMs, cpu.medianMs, cpu.maxMs);
+    if (g_pane) {
+        const RunTimes repaints = spreadOf(rounds.repaints);
+        const RunTimes painting = spreadOf(rounds.paintMs);
+        std::printf("  the window's repaints in them: min %.0f / median %.0f / max %.0f, taking min %.0f / median %.0f / max %.0f ms\n",
+                    repaints.minMs, repaints.medianMs, repaints.maxMs, painting.minMs, painting.medianMs, painting.maxMs);
+    }
     verdict(way, mine <= target * byScp);
     return mine <= target * byScp;
 }
@@ -70,6 +95,39 @@ struct Server {
     std::function<QString(const QString &, const QString &)> down;
     std::function<QString(const QString &, const QString &)> up;
 };
+
+/// Times the window's repaints: each repaint of a window is one update request, which paints
+/// every widget it covers.
+class RepaintTimingApp : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    double paintMs = 0;
+    int repaints = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        paintMs += msSince(timer);
+        ++repaints;
+        return handled;
+    }
+};
+
+/// The pane shows `folder`, listed, before a copy goes into it.
+void showInPane(const QUrl &folder)
+{
+    if (!g_pane)
+        return;
+    g_pane->navigate(folder);
+    GuiStalls ignored;
+    runEventsUntil([&] { return !g_pane || (!g_pane->isLoading() && g_pane->currentURL().matches(folder, QUrl::StripTrailingSlash)); },
+                   ignored);
+}
 
 // Both ways, 3 rounds each: false when a copy went wrong, else whether the targets were met.
 std::optional<bool> runBoth(const Server &server, const QString &home, int files)
@@ -101,14 +159,22 @@ std::optional<bool> runBoth(const Server &server, const QString &home, int files
         Rounds rounds;
         for (int again = 0; again < 3; ++again) {
             const QString into = fresh(!downloading);
-            const Timed ours = downloading ? transferred({QUrl(server.base + served + QStringLiteral("/tree"))}, QUrl::fromLocalFile(into))
-                                           : transferred({QUrl::fromLocalFile(source)}, QUrl(server.base + into));
+            const QUrl destination = downloading ? QUrl::fromLocalFile(into) : QUrl(server.base + into);
+            showInPane(destination);
+            auto *app = static_cast<RepaintTimingApp *>(QCoreApplication::instance());
+            app->paintMs = 0;
+            app->repaints = 0;
+            const Timed ours = transferred({downloading ? QUrl(server.base + served + QStringLiteral("/tree")) : QUrl::fromLocalFile(source)},
+                                           destination, nullptr, g_pane);
             const QString landed = downloading ? into : server.onDisk + into;
             if (!ours.completed || filesUnder(landed) != files) {
                 std::fprintf(stderr, "%s: the queue did not copy every file (%d of %d)\n", server.name, filesUnder(landed), files);
                 return std::nullopt;
             }
             rounds.ours.push_back(ours.ms);
+            rounds.guiCpu.push_back(ours.guiCpuMs);
+            rounds.repaints.push_back(app->repaints);
+            rounds.paintMs.push_back(app->paintMs);
             const QString peerInto = fresh(!downloading);
             const QString command = downloading ? server.down(served + QStringLiteral("/tree"), peerInto) : server.up(source, peerInto);
             rounds.peer.push_back(timeShell(command + QStringLiteral(" && sync")));
@@ -133,17 +199,35 @@ int main(int argc, char **argv)
     if (!home)
         return 1;
     qputenv("XDG_CACHE_HOME", (*home + QStringLiteral("/.cache")).toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const bool withWindow = arguments.removeAll(QStringLiteral("--window")) > 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    RepaintTimingApp app(argc, argv);
     qunsetenv("SSH_AUTH_SOCK");
-    const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
+    const int files = arguments.isEmpty() ? 2000 : arguments.first().toInt();
     if (files <= 0) {
-        std::fprintf(stderr, "usage: bench_remote_small_files [files]\n");
+        std::fprintf(stderr, "usage: bench_remote_small_files [files] [--window]\n");
         return 2;
     }
     platform::MemoryDefaultsStore store;
     platform::DefaultsStore::setShared(&store);
     FileTransferService service(platform::TimeSource::system());
     FileTransferService::setShared(&service);
+    // A window meets the run as it meets a person past the onboarding.
+    store.setBool(OnboardingState::kCompletedKey, true);
+    store.setBool(QStringLiteral("Wrenfold.settings.restoreSession"), false);
+    OnboardingState onboarded(store);
+    OnboardingState::setShared(&onboarded);
+    std::unique_ptr<WrenfoldWindow> window;
+    if (withWindow) {
+        window.reset(WindowOpener::openBrowser(QUrl::fromLocalFile(*home)));
+        window->resize(1200, 700);
+        window->show();
+        g_pane = window->appState()->panes().at(0)->browser();
+    }
     RemoteSessionRegistry &registry = RemoteSessionRegistry::shared();
     const QString source = *home + QStringLiteral("/tree");
     QDir().mkpath(source);
@@ -220,6 +304,10 @@ int main(int argc, char **argv)
             return 1;
         allMet = allMet && *met;
     }
+    // The window's panes let go of their sessions before the services they use go.
+    g_pane = nullptr;
+    window.reset();
+    OnboardingState::setShared(nullptr);
     FileTransferService::setShared(nullptr);
     platform::DefaultsStore::setShared(nullptr);
     return allMet ? 0 : 2;

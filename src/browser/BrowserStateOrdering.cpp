@@ -16,6 +16,7 @@
 
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace wf {
@@ -34,24 +35,44 @@ bool startsWithFolder(const QString &path, const QString &folder)
 
 // Whether the pane may ask for a folder's recursive size: measuring walks the whole tree, which
 // over a network share or through a cloud provider's folder would fetch what is not here.
-// Decided from paths and the mount table alone, never by touching the folder.
-bool mayMeasure(const QUrl &folder)
+// Decided from paths and the mount table alone, never by touching the folder. The mount points
+// and cloud folders are read once for a whole listing: a sort by size asks about every folder
+// of it on the GUI thread, within the click on the Size column.
+class MeasureRules
 {
-    if (!folder.isLocalFile())
-        return false;
-    const QString path = platform::localPathOrEmpty(folder);
-    const QString normalized = MountTable::normalizedPath(path);
-    for (const QString &mountPoint : MountTable::shared().networkMountPoints(false)) {
-        if (normalized == mountPoint || startsWithFolder(normalized, mountPoint))
-            return false;
+public:
+    MeasureRules()
+        : m_networkMounts(MountTable::shared().networkMountPoints(false))
+        , m_mobileDocuments(ICloudStatusService::mobileDocumentsPath())
+        , m_cloudStorageRoot(CloudProvidersService::cloudStorageRoot())
+        , m_providerRoots(CloudProvidersService::providerRootPaths())
+    {
     }
-    if (const QString mobileDocuments = ICloudStatusService::mobileDocumentsPath();
-        !mobileDocuments.isEmpty() && path.startsWith(mobileDocuments))
-        return false;
-    if (startsWithFolder(path, CloudProvidersService::cloudStorageRoot()))
-        return false;
-    return !CloudProvidersService::isInsideProviderFolder(folder);
-}
+
+    bool mayMeasure(const QUrl &folder) const
+    {
+        if (!folder.isLocalFile())
+            return false;
+        const QString path = platform::localPathOrEmpty(folder);
+        const QString normalized = MountTable::normalizedPath(path);
+        for (const QString &mountPoint : m_networkMounts) {
+            if (normalized == mountPoint || startsWithFolder(normalized, mountPoint))
+                return false;
+        }
+        if (!m_mobileDocuments.isEmpty() && path.startsWith(m_mobileDocuments))
+            return false;
+        if (startsWithFolder(path, m_cloudStorageRoot))
+            return false;
+        return std::none_of(m_providerRoots.cbegin(), m_providerRoots.cend(),
+                            [&](const QString &root) { return platform::isSameOrInside(path, root); });
+    }
+
+private:
+    QStringList m_networkMounts;
+    QString m_mobileDocuments;
+    QString m_cloudStorageRoot;
+    QStringList m_providerRoots;
+};
 
 } // namespace
 
@@ -80,21 +101,28 @@ QHash<QUrl, qint64> BrowserState::folderSizesForOrder(const QList<FileItem> &ite
     if (order.sortKey != SortKey::size && order.secondarySortKey != SortKey::size)
         return overrides;
     std::optional<bool> calculateFolderSizes; // read once, at the first folder
+    std::optional<MeasureRules> rules;         // likewise
     for (const FileItem &item : items) {
         if (!item.isDirectory)
             continue;
+        // A listed record builds its URL at each read: once here.
+        const QUrl url = item.url;
         if (item.utType && platform::ContentTypes::isApplication(*item.utType)) {
             // An application never gets a folder size.
-            if (const std::optional<qint64> size = PackageSizeCache::shared().size(item.url, item.modifiedDate))
-                overrides.insert(item.url, *size);
+            if (const std::optional<qint64> size = PackageSizeCache::shared().size(url, item.modifiedDate))
+                overrides.insert(url, *size);
             continue;
         }
         if (!calculateFolderSizes)
             calculateFolderSizes = platform::DefaultsStore::shared().boolValue(QLatin1String(kCalculateFolderSizesKey)).value_or(false);
-        if (!*calculateFolderSizes || !mayMeasure(item.url))
+        if (!*calculateFolderSizes)
             continue;
-        if (const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(item.url, item.modifiedDate))
-            overrides.insert(item.url, *size);
+        if (!rules)
+            rules.emplace();
+        if (!rules->mayMeasure(url))
+            continue;
+        if (const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(url, item.modifiedDate))
+            overrides.insert(url, *size);
     }
     return overrides;
 }

@@ -4,6 +4,7 @@
 
 #include "archives/ArchiveEntryPromise.h"
 #include "drawer/DrawerService.h"
+#include "ui/IslandNoticeService.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
@@ -36,7 +37,19 @@ public:
         return *hold;
     }
 
-    void holdSource(QObject *source) { m_sources.append(source); }
+    void holdSource(QObject *source)
+    {
+        m_sources.append(source);
+        m_dropHeard = false;
+    }
+
+    /// Whether one of our widgets was handed the drop of the drag that ran, and the notice the
+    /// island held just before, so that a refusal which told its own reason is not told again.
+    struct HeardDrop {
+        bool heard = false;
+        QUuid noticeBefore;
+    };
+    HeardDrop heardDrop() const { return {m_dropHeard, m_noticeAtDrop}; }
 
     void releaseSource(QObject *source)
     {
@@ -62,8 +75,16 @@ protected:
                 release();
             }
             return false;
-        case QEvent::DragLeave:
         case QEvent::Drop:
+            // Qt hands the drop only to a widget whose last answer to a move took the drag:
+            // what the pointer showed then promised that the drop would land.
+            if (!m_sources.isEmpty() && watched->isWidgetType() && !m_dropHeard) {
+                m_dropHeard = true;
+                const std::optional<IslandNoticeService::Notice> &shown = IslandNoticeService::shared().notice();
+                m_noticeAtDrop = shown ? shown->id : QUuid();
+            }
+            [[fallthrough]];
+        case QEvent::DragLeave:
             // Qt lets go of the target once this event is handled; the deletions put off are
             // posted now and come after it.
             if (m_target && isAbove(watched, m_target)) {
@@ -128,7 +149,28 @@ private:
     QList<QPointer<QObject>> m_sources;
     QPointer<QObject> m_target;
     QList<QPointer<QObject>> m_held;
+    bool m_dropHeard = false;
+    QUuid m_noticeAtDrop;
 };
+
+// A drop that one of our views took while the pointer moved and then refused as it was let go
+// (an archive's entries between two Favorites, a row that went meanwhile): the pointer promised
+// a landing, so the person hears that nothing landed, unless the refusal already said why.
+void tellNothingLanded(const QUuid &noticeBefore)
+{
+    IslandNoticeService &island = IslandNoticeService::shared();
+    if (island.notice() && island.notice()->id != noticeBefore)
+        return;
+    IslandNoticeService::Notice notice;
+    notice.id = QUuid::createUuid();
+    notice.tone = IslandNoticeService::Tone::warning;
+    notice.symbol = QStringLiteral("exclamationmark.triangle");
+    notice.title = QCoreApplication::translate("DragEnd", "Nothing was dropped", "Island notice: a drag let go where nothing took it");
+    notice.subtitle = QCoreApplication::translate("DragEnd", "What was under the pointer doesn’t take these items. Drop them onto a folder.",
+                                                  "Island notice subtitle");
+    notice.autoDismiss = 8;
+    island.show(notice);
+}
 
 } // namespace
 
@@ -147,6 +189,7 @@ Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixm
 {
     Qt::DropAction action = Qt::IgnoreAction;
     bool outside = true;
+    DragDeletionHold::HeardDrop heard;
     {
         DragDeletionHold &hold = DragDeletionHold::shared();
         hold.holdSource(source);
@@ -161,9 +204,12 @@ Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixm
         // target can still be read.
         action = drag->exec(supported, fallback);
         outside = !running || running->target() == nullptr;
+        heard = hold.heardDrop();
         hold.releaseSource(source);
     }
     handleDragEnded(action, outside);
+    if (action == Qt::IgnoreAction && heard.heard)
+        tellNothingLanded(heard.noticeBefore);
     return action;
 }
 

@@ -142,7 +142,9 @@ void holdDropTargetsWhileDragging();
 /// a pane that springs into another folder replaces its views by deleteLater(), while Qt's drag
 /// loop and the view's own mouse handling, both below on the stack, still use them. What was
 /// put off is deleted once the drag is over; the widget it is over is kept as
-/// holdDropTargetsWhileDragging() says. A null `pixmap` keeps Qt's own. GUI thread.
+/// holdDropTargetsWhileDragging() says. A drop that one of our widgets was handed and refused
+/// (the pointer had shown that it would land) is told on the island, unless the refusal posted
+/// a notice of its own. A null `pixmap` keeps Qt's own. GUI thread.
 Qt::DropAction runViewDrag(QObject *source, QMimeData *data, const QPixmap &pixmap, QPoint hotSpot, Qt::DropActions supported,
                            Qt::DropAction fallback);
 /// How many drags have ended since the process started (tests).

@@ -1,25 +1,31 @@
-// A file dragged from a pane, held over a sidebar row until the pane springs into that folder,
-// and let go: under a real X server, the mouse moved by xdotool, so that Qt's own drag loop runs
+// A file dragged from a pane (a folder's, or an archive's), held over a sidebar row until the
+// pane springs into that folder, and let go: under a real X server, the mouse moved by xdotool, so that Qt's own drag loop runs
 // while the pane replaces the view the drag began in, and, as after a mount, while the sidebar
 // replaces the row under the pointer.
 
 #include "app/AppState.h"
+#include "archives/ArchiveBrowser.h"
+#include "archives/ArchiveFixtures.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
 #include "browser/BrowserState.h"
 #include "model/ViewMode.h"
+#include "operations/ArchiveJobQueueService.h"
 #include "operations/FileDropOperation.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "sidebar/FolderTreeModel.h"
+#include "sidebar/PinnedItemsService.h"
 #include "sidebar/SidebarSections.h"
 #include "sidebar/SidebarSectionsCache.h"
 #include "window/PaneSlot.h"
 #include "sidebar/widgets/SidebarRow.h"
 #include "sidebar/widgets/SidebarTree.h"
+#include "ui/IslandNoticeService.h"
 #include "views/widgets/PaneFileView.h"
 
 #include "support/BrowserWindows.h"
+#include "support/PointerDrags.h"
 #include "support/TestSupport.h"
 #include "support/XvfbChild.h"
 
@@ -28,6 +34,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
@@ -128,6 +135,13 @@ class SpringDropTest : public BrowserWindowsTest
 {
 };
 
+/// Whether the island tells of a drop that nothing took.
+bool nothingDroppedShown()
+{
+    const std::optional<IslandNoticeService::Notice> &notice = IslandNoticeService::shared().notice();
+    return notice && notice->title == QStringLiteral("Nothing was dropped");
+}
+
 TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
 {
     if (!qEnvironmentVariableIsSet(kChildFlag)) {
@@ -151,6 +165,7 @@ TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
         ViewMode mode;
         bool ontoTree; // dropped on the folder tree's row instead of the sidebar row that sprang
         bool rebuilt; // the sidebar is rebuilt, as after a mount, while the pointer rests on the row
+        bool fromArchive = false; // the file is an entry of a zip the pane shows the inside of
     };
     const Case cases[] = {
         {"icons, dropped on the row", ViewMode::grid, false, false},
@@ -159,21 +174,30 @@ TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
         {"list, dropped on a folder-tree row", ViewMode::list, true, false},
         {"icons, dropped on the row of a sidebar rebuilt meanwhile", ViewMode::grid, false, true},
         {"list, dropped on a folder-tree row of a sidebar rebuilt meanwhile", ViewMode::list, true, true},
+        {"an archive's entry in icons, dropped on the row", ViewMode::grid, false, false, true},
+        {"an archive's entry in a list, dropped on the row", ViewMode::list, false, false, true},
     };
+    ArchiveJobQueueService::install();
     int round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(marker);
         const QString folder = tree.dir(QStringLiteral("from%1").arg(++round));
         const QString name = QStringLiteral("carried%1.txt").arg(round);
-        tree.file(QStringLiteral("from%1/%2").arg(round).arg(name), "carried");
+        tree.file(QStringLiteral("from%1/docs/%2").arg(round).arg(name), "carried");
+        const QString carried = folder + QStringLiteral("/docs/") + name;
         const QString target = c.ontoTree ? treeTarget : desktop;
         const QString landing = target + u'/' + name;
-        // Copied or moved by the usual rule for this folder and that one.
-        const bool copies = FileDropOperation::resolve({platform::fileUrl(folder + u'/' + name)}, platform::fileUrl(target))
-            == FileDropOperation::copy;
+        // Copied or moved by the usual rule for this folder and that one; an entry is copied.
+        const bool copies = c.fromArchive
+            || FileDropOperation::resolve({platform::fileUrl(carried)}, platform::fileUrl(target)) == FileDropOperation::copy;
+        const QString archive = folder + QStringLiteral(".zip");
+        if (c.fromArchive)
+            bsdtarArchive(folder, archive, {QStringLiteral("--format"), QStringLiteral("zip")});
+        const QUrl shown = c.fromArchive ? ArchiveBrowser::entryURL(platform::fileUrl(platform::canonicalPath(archive)), QStringLiteral("docs"))
+                                         : platform::fileUrl(platform::canonicalPath(folder + QStringLiteral("/docs")));
 
-        WrenfoldWindow *window = WindowOpener::openBrowser(platform::fileUrl(platform::canonicalPath(folder)));
+        WrenfoldWindow *window = WindowOpener::openBrowser(shown);
         windows << window;
         window->setGeometry(40, 40, 1200, 700);
         window->activateWindow();
@@ -309,10 +333,72 @@ TEST_F(SpringDropTest, ADropWhileThePaneSprangIntoAnotherFolderLands)
         if (c.rebuilt) {
             EXPECT_TRUE(waitUntil([&] { return row.isNull(); }, 30000)) << "the sidebar was not rebuilt, or kept its old row";
         }
-        EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), copies);
+        EXPECT_FALSE(nothingDroppedShown()) << "a drop that landed was told as one that landed nowhere";
+        EXPECT_EQ(QFileInfo::exists(carried), copies);
+        if (c.fromArchive) {
+            QFile landed(landing);
+            EXPECT_TRUE(landed.open(QIODevice::ReadOnly) && landed.readAll() == "carried") << "the entry landed, but not whole";
+        }
         watch.stop();
         window->close();
     }
+}
+
+TEST_F(SpringDropTest, AnEntryLetGoBetweenTwoFavoritesIsToldAsDroppedNowhere)
+{
+    if (!qEnvironmentVariableIsSet(kChildFlag)) {
+        if (const std::optional<QString> missing = missingForXvfbChild())
+            GTEST_SKIP() << missing->toStdString() << " is not installed";
+        expectPassesUnderXvfb(kChildFlag, QStringLiteral("SpringDropTest.AnEntryLetGoBetweenTwoFavoritesIsToldAsDroppedNowhere"),
+                              QStringLiteral("1400x800x24"));
+        return;
+    }
+    // No row on the way springs open while the pointer crosses it.
+    defaults.set(QString::fromLatin1(FileDropOperation::kSpringingDelayKey), 3.0);
+    ArchiveJobQueueService::install();
+    IslandNoticeService::shared().dismissNotice();
+    TempTree tree;
+    // Two Favorites, one under the other: the room between them pins a folder there.
+    const QString first = platform::canonicalPath(tree.dir(QStringLiteral("First")));
+    const QString second = platform::canonicalPath(tree.dir(QStringLiteral("Second")));
+    const QList<QUrl> pinnedBefore = PinnedItemsService::shared().items();
+    PinnedItemsService::shared().setItems({platform::fileUrl(first), platform::fileUrl(second)});
+    const auto unpin = qScopeGuard([&] { PinnedItemsService::shared().setItems(pinnedBefore); });
+    const QString name = QStringLiteral("between.txt");
+    tree.file(QStringLiteral("source/docs/") + name, "between");
+    const QString archive = bsdtarArchive(tree(QStringLiteral("source")), tree(QStringLiteral("between.zip")),
+                                          {QStringLiteral("--format"), QStringLiteral("zip")});
+
+    WrenfoldWindow *window = WindowOpener::openBrowser(ArchiveBrowser::entryURL(platform::fileUrl(platform::canonicalPath(archive)), QStringLiteral("docs")));
+    windows << window;
+    window->setGeometry(40, 40, 1200, 700);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    BrowserState *pane = window->appState()->panes().at(0)->browser();
+    pane->setViewMode(ViewMode::list);
+    std::optional<QPoint> start;
+    ASSERT_TRUE(waitUntil([&] {
+        QAbstractItemView *source = fileViewOf(window, pane);
+        start = source ? pointOf(source, name) : std::nullopt;
+        return start.has_value();
+    }, 20000)) << "the entry never showed";
+    SidebarRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SidebarRow *candidate : window->findChildren<SidebarRow *>()) {
+            if (candidate->isVisible() && platform::urlPath(candidate->item().url) == second)
+                row = candidate;
+        }
+        return row != nullptr;
+    }, 20000)) << "the second Favorite never showed";
+    // The row's top edge, towards the first: a place to pin a file before it, which an entry is not.
+    const QPoint edge = row->mapToGlobal(QPoint(row->width() / 2, 1));
+
+    dragWithTheMouse(*start, edge);
+    EXPECT_TRUE(waitUntil([] { return nothingDroppedShown(); }, 30000)) << "a drop that nothing took was not told";
+    EXPECT_FALSE(QFileInfo::exists(first + u'/' + name));
+    EXPECT_FALSE(QFileInfo::exists(second + u'/' + name));
+    EXPECT_EQ(PinnedItemsService::shared().items().size(), 2) << "an entry was pinned";
+    window->close();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wf {
 
@@ -22,6 +23,8 @@ constexpr int kRingGlyph = 11;
 constexpr int kTrackHeight = 3;
 constexpr int kTrackGap = 3;
 constexpr double kMinimumFill = 3;
+/// The spinner's turn in 30 steps a second.
+constexpr double kDegreesPerStep = 12;
 
 /// A linear animation of a fraction that calls `step` with each value.
 QVariantAnimation *linearSlide(QObject *owner, std::function<void(double)> step)
@@ -67,7 +70,14 @@ SmallSpinner::SmallSpinner(QWidget *parent)
     m_turn->setLoopCount(-1);
     m_turn->setEasingCurve(QEasingCurve::Linear);
     connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toDouble();
+        // The arc moves in whole steps: each repaint of this small widget repaints the
+        // translucent island and the pane under it, on the thread that also runs the servers'
+        // transfers, and a frame for every tick of the animation clock held up a run of many
+        // small files.
+        const double stepped = std::floor(value.toDouble() / kDegreesPerStep) * kDegreesPerStep;
+        if (stepped == m_angle)
+            return;
+        m_angle = stepped;
         update();
     });
     m_turn->start();
