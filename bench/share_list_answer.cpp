@@ -153,44 +153,51 @@ int main(int argc, char **argv)
     bool hugeRefused = true;
     bool listWhole = true;
     std::optional<PairedRuns> huge, list;
-    {
-        ServiceThread service([](test::FakeMakerService &fake) { fake.answer("GET /shares", test::FakeMakerService::Answer::endless(kHugeBody, false)); });
+    // A signed-in client against a service answering the list as `setup` makes it.
+    const auto againstService = [](std::function<void(test::FakeMakerService &)> setup,
+                                   const std::function<void(ShareLinkClient &, const QString &base)> &measure) {
+        ServiceThread service(std::move(setup));
         const QString base = service.startServing();
         AuthClient auth;
         AuthBridge bridge(auth);
         if (!signIn(auth))
-            return 1;
+            return false;
         ShareLinkClient client(auth, bridge);
-        huge = pairedRuns(
-            kRuns,
-            [&]() -> std::optional<double> {
-                const Read read = readList(client);
-                hugeRefused = hugeRefused && !read.result && read.result.error() == ShareLinkError::server(200, QStringLiteral("TOO_LARGE"));
-                hugePeakKiB = std::max(hugePeakKiB, read.peakAboveKiB);
-                hugeStalls.note(read.stalls.longestMs, read.stalls.longestCpuMs);
-                return read.ms;
-            },
-            [&] { return readByCurl(base, QStringLiteral("head -c %1 > /dev/null").arg(account::kListAnswerLimit + 1)); });
-    }
-    {
-        const QByteArray body = longList(12 * kMiB);
-        ServiceThread service([&body](test::FakeMakerService &fake) { fake.answer("GET /shares", {200, body}); });
-        const QString base = service.startServing();
-        AuthClient auth;
-        AuthBridge bridge(auth);
-        if (!signIn(auth))
-            return 1;
-        ShareLinkClient client(auth, bridge);
-        list = pairedRuns(
-            kRuns,
-            [&]() -> std::optional<double> {
-                const Read read = readList(client);
-                listWhole = listWhole && read.result && read.result->size() > 40000;
-                listStalls.note(read.stalls.longestMs, read.stalls.longestCpuMs);
-                return read.ms;
-            },
-            [&] { return readByCurl(base, QStringLiteral("python3 -c 'import json, sys; json.load(sys.stdin)'")); });
-    }
+        measure(client, base);
+        return true;
+    };
+    const bool hugeServed = againstService(
+        [](test::FakeMakerService &fake) { fake.answer("GET /shares", test::FakeMakerService::Answer::endless(kHugeBody, false)); },
+        [&](ShareLinkClient &client, const QString &base) {
+            huge = pairedRuns(
+                kRuns,
+                [&]() -> std::optional<double> {
+                    const Read read = readList(client);
+                    hugeRefused = hugeRefused && !read.result && read.result.error() == ShareLinkError::server(200, QStringLiteral("TOO_LARGE"));
+                    hugePeakKiB = std::max(hugePeakKiB, read.peakAboveKiB);
+                    hugeStalls.note(read.stalls.longestMs, read.stalls.longestCpuMs);
+                    return read.ms;
+                },
+                [&] { return readByCurl(base, QStringLiteral("head -c %1 > /dev/null").arg(account::kListAnswerLimit + 1)); });
+        });
+    if (!hugeServed)
+        return 1;
+    const QByteArray body = longList(12 * kMiB);
+    const bool listServed = againstService(
+        [&body](test::FakeMakerService &fake) { fake.answer("GET /shares", {200, body}); },
+        [&](ShareLinkClient &client, const QString &base) {
+            list = pairedRuns(
+                kRuns,
+                [&]() -> std::optional<double> {
+                    const Read read = readList(client);
+                    listWhole = listWhole && read.result && read.result->size() > 40000;
+                    listStalls.note(read.stalls.longestMs, read.stalls.longestCpuMs);
+                    return read.ms;
+                },
+                [&] { return readByCurl(base, QStringLiteral("python3 -c 'import json, sys; json.load(sys.stdin)'")); });
+        });
+    if (!listServed)
+        return 1;
     platform::SecretStore::setSharedForTesting(nullptr);
     if (!huge || !list) {
         std::fprintf(stderr, "a read did not run\n");
