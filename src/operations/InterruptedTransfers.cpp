@@ -91,8 +91,11 @@ QList<LeftTransfer> readLeftTransfers()
         }
         for (auto it = landed.cbegin(); it != landed.cend(); ++it) {
             LeftTransfer::Item &item = transfer.items[it.key()];
-            // Only what is still where it landed counts as done.
-            if (it.value().isEmpty() || !platform::existsWithoutFollowingLinks(it.value()))
+            // Only what is still where it landed counts as done, and a copy lands nowhere but in
+            // the folder the transfer went into: a damaged or forged line never makes the Undo
+            // take another item.
+            if (it.value().isEmpty() || !transfer.place || platform::deletingLastPathComponent(it.value()) != *transfer.place
+                || !platform::existsWithoutFollowingLinks(it.value()))
                 continue;
             item.to = it.value();
             if (!transfer.move || removed.contains(it.key()) || !platform::existsWithoutFollowingLinks(item.from))

@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -228,10 +231,19 @@ TEST(UndoInterrupted, ACopyOrMoveOfTheQueueThatEndsLeavesNothingToRecord)
             QFile::remove(folder + QStringLiteral("/dst/") + name);
         const Ran again = runChild(env, {QStringLiteral("queue"), QLatin1String(kind), folder, QStringLiteral("4"), QStringLiteral("2")});
         ASSERT_TRUE(again.killed) << again.out.toStdString();
+        // A line naming a file outside the folder the transfer went into counts for nothing.
+        const QString outside = home.file(QStringLiteral("files/outside.txt"), "keep");
+        QDirIterator journals(home.path(), {QStringLiteral("*.transfer")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        ASSERT_TRUE(journals.hasNext());
+        QFile journal(journals.next());
+        ASSERT_TRUE(journal.open(QIODevice::Append));
+        journal.write(QJsonDocument(QJsonObject{{QStringLiteral("item"), 3}, {QStringLiteral("landed"), outside}}).toJson(QJsonDocument::Compact) + '\n');
+        journal.close();
         const Ran later = runChild(env, {QStringLiteral("recover")});
         EXPECT_TRUE(later.out.contains(QStringLiteral("recovered 1\n"))) << later.out.toStdString();
         EXPECT_TRUE(later.out.contains(QStringLiteral(" interrupted — %1 of 4 done\n").arg(QLatin1String(kind) == QLatin1String("copy") ? 2 : 1)))
             << later.out.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(outside));
     }
 }
 
