@@ -394,6 +394,12 @@ TEST_F(DiskScannerTest, OneWorkerAndEightBuildTheSameTree)
                 writeRaw(QStringLiteral("%1/%2").arg(folder).arg(f).toUtf8(), f == 7 && b == 2 ? 1200000 : f * 13);
         }
     }
+    // Blocks of files just written are counted once the disk has placed them: written out
+    // first, so both scans count what stays.
+    const int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::syncfs(folder), 0);
+    ::close(folder);
     const Outcome one = scanned(root, {}, 1);
     const Outcome eight = scanned(root, {}, 8);
     ASSERT_TRUE(one.result && eight.result);
