@@ -7,7 +7,7 @@ namespace wf {
 /// The small flag an activity row carries beside its summary: a failure, a rename made on
 /// the way, problems to look at, or what became of the action since.
 struct ActivityChip {
-    enum class Kind { failed, renamed, problems, undone, cantUndo, moved, gone, changed, cancelled, partlyPutBack };
+    enum class Kind { failed, renamed, problems, undone, cantUndo, moved, gone, changed, cancelled, interrupted, partlyPutBack };
 
     Kind kind = Kind::failed;
     int count = 0;   ///< failed: the failed items; problems: their number; partlyPutBack: the items left

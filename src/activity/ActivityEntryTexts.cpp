@@ -126,11 +126,7 @@ QString undoSummary(const ActivityEntry &entry, const QString &name)
 /// How many items of a copy or move a crash cut short.
 int cutShortItems(const ActivityEntry &entry)
 {
-    const QString notReached = activityCutShortText();
-    const QString inBothPlaces = activityInBothPlacesText();
-    return int(std::ranges::count_if(entry.items, [&](const ActivityItem &item) {
-        return item.cancelled.value_or(false) && (item.failed == notReached || item.failed == inBothPlaces);
-    }));
+    return int(std::ranges::count_if(entry.items, [&](const ActivityItem &item) { return activityItemCutShort(entry, item); }));
 }
 
 QString lockSummary(const ActivityEntry &entry, const QString &name)
@@ -202,6 +198,15 @@ QString activityInBothPlacesText()
 {
     //: Activity: a moved item whose old place was being emptied when the app ended
     return EntryTexts::tr("In both places: Wrenfold ended while the move took it out of its old place");
+}
+
+bool activityItemCutShort(const ActivityEntry &entry, const ActivityItem &item)
+{
+    if (!item.cancelled.value_or(false))
+        return false;
+    if (entry.undoes || entry.kind == ActivityKind::trash)
+        return true;
+    return item.failed && (*item.failed == activityCutShortText() || *item.failed == activityInBothPlacesText());
 }
 
 QString ActivityEntry::summary() const
@@ -519,6 +524,8 @@ std::optional<ActivityChip> ActivityEntry::chip(std::optional<ActivityAvailabili
         const int of = int(items.size()) - cancelledItems();
         return ActivityChip{.kind = Kind::failed, .count = failed, .all = failed == of, .of = of};
     }
+    if (cutShortItems(*this) > 0)
+        return ActivityChip{.kind = Kind::interrupted};
     if (cancelledItems() > 0)
         return ActivityChip{.kind = Kind::cancelled};
     if (!availability)
@@ -590,6 +597,9 @@ QString ActivityChip::title() const
     case Kind::cancelled:
         //: Activity: a file left out because the transfer was cancelled
         return EntryTexts::tr("Cancelled");
+    case Kind::interrupted:
+        //: Activity: the action was cut short because Wrenfold ended while it ran
+        return EntryTexts::tr("Interrupted");
     case Kind::partlyPutBack:
         //: Activity: an undo that ended part-way put some files back; how many are still where the action left them, then how many it moved
         return EntryTexts::tr("%1 of %2 can still be put back").arg(platform::localNumber(count), platform::localNumber(of));

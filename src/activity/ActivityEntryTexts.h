@@ -25,4 +25,10 @@ const QSet<QString> &activityPhotoExtensions();
 QString activityCutShortText();
 QString activityInBothPlacesText();
 
+struct ActivityEntry;
+/// Whether the item was left out because the app ended while its action ran, not by a
+/// Cancel: a copy's or move's item carrying a cut-short reason, or any left-out item of a Move
+/// to Trash or an undo, which nobody cancels by hand. GUI thread (translated texts).
+bool activityItemCutShort(const ActivityEntry &entry, const ActivityItem &item);
+
 } // namespace wf

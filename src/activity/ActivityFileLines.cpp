@@ -1,5 +1,6 @@
 #include "activity/ActivityFileLines.h"
 
+#include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityPlaceTexts.h"
 #include "activity/ActivityRowValues.h"
 #include "platform/ByteCountFormatter.h"
@@ -113,6 +114,10 @@ std::optional<ActivityFileDetail> activityFileDetail(const ActivityEntry &entry,
 std::optional<ActivityFileStatus> activityFileStatus(const ActivityEntry &entry, const ActivityItem &item, bool outcomes)
 {
     using Tone = ActivityFileStatus::Tone;
+    // Left out because the app ended, not by a Cancel: the line says why in the entry's own words.
+    if (activityItemCutShort(entry, item))
+        return ActivityFileStatus{QStringLiteral("exclamationmark.circle.fill"),
+                                  activityDisplaySafe(item.failed.value_or(activityCutShortText())), Tone::secondary};
     if (item.cancelled.value_or(false))
         //: Activity: a file left out because the transfer was cancelled
         return ActivityFileStatus{QStringLiteral("stop.circle"), FileLineTexts::tr("Cancelled"), Tone::secondary};

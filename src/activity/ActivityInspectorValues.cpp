@@ -44,6 +44,7 @@ ActivityInspectorStatus chipStatus(const ActivityChip &chip)
     case ActivityChip::Kind::gone: symbol = QStringLiteral("questionmark.folder"); break;
     case ActivityChip::Kind::changed: symbol = QStringLiteral("arrow.triangle.2.circlepath"); break;
     case ActivityChip::Kind::cancelled: symbol = QStringLiteral("stop.circle"); break;
+    case ActivityChip::Kind::interrupted: symbol = QStringLiteral("exclamationmark.circle.fill"); break;
     case ActivityChip::Kind::partlyPutBack: symbol = QStringLiteral("arrow.uturn.backward"); break;
     case ActivityChip::Kind::failed:
     case ActivityChip::Kind::problems: symbol = QStringLiteral("exclamationmark.triangle.fill"); break;
@@ -134,6 +135,12 @@ ActivityInspectorStatus ActivityInspectorValues::status() const
         //: Activity filter: actions where nothing went through
         return {QStringLiteral("xmark.circle.fill"), InspectorTexts::tr("Failed"), ActivityInspectorColor::error};
     const bool cancelled = std::ranges::any_of(m_row.entries(), [](const ActivityEntry &entry) { return entry.cancelledItems() > 0; });
+    const bool cutShort = std::ranges::any_of(m_row.entries(), [](const ActivityEntry &entry) {
+        return std::ranges::any_of(entry.items, [&entry](const ActivityItem &item) { return activityItemCutShort(entry, item); });
+    });
+    if (failed == 0 && cutShort)
+        //: Activity: the action was cut short because Wrenfold ended while it ran
+        return {QStringLiteral("exclamationmark.circle.fill"), InspectorTexts::tr("Interrupted"), ActivityInspectorColor::secondary};
     if (failed == 0 && cancelled)
         //: Activity: a file left out because the transfer was cancelled
         return {QStringLiteral("stop.circle"), InspectorTexts::tr("Cancelled"), ActivityInspectorColor::secondary};

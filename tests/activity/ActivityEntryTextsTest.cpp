@@ -287,6 +287,17 @@ TEST_P(ActivityEntryTextsTest, ChipsAndTheirTitles)
          ActivityChip{.kind = Kind::failed, .count = 1, .all = true, .of = 1}, QStringLiteral("1 file failed")},
         {"cancelled", withItems(ActivityKind::copy, 2, 0, 1), ActivityAvailability::undoable, std::nullopt,
          ActivityChip{.kind = Kind::cancelled}, QStringLiteral("Cancelled")},
+        {"a copy cut short by a crash", cutShort(withItems(ActivityKind::copy, 3, 0, 0), 1, activityCutShortText()), ActivityAvailability::undoable,
+         std::nullopt, ActivityChip{.kind = Kind::interrupted}, QStringLiteral("Interrupted")},
+        {"a move cut short in both places", cutShort(withItems(ActivityKind::move, 3, 0, 0), 1, activityInBothPlacesText()),
+         ActivityAvailability::undoable, std::nullopt, ActivityChip{.kind = Kind::interrupted}, QStringLiteral("Interrupted")},
+        {"a Move to Trash cut short", [&] {
+             ActivityEntry trash = withItems(ActivityKind::trash, 2, 0, 1);
+             trash.items.last().failed.reset();
+             return trash;
+         }(), ActivityAvailability::undoable, std::nullopt, ActivityChip{.kind = Kind::interrupted}, QStringLiteral("Interrupted")},
+        {"an undo cut short", undoing(withItems(ActivityKind::move, 2, 0, 1)), ActivityAvailability::undoable, std::nullopt,
+         ActivityChip{.kind = Kind::interrupted}, QStringLiteral("Interrupted")},
         {"an emptied Trash can't be undone", withItems(ActivityKind::emptyTrash, 2, 0, 0), ActivityAvailability::irreversible, std::nullopt,
          ActivityChip{.kind = Kind::cantUndo}, QStringLiteral("Can’t be undone")},
         {"an irreversible copy shows nothing", withItems(ActivityKind::copy, 2, 0, 0), ActivityAvailability::irreversible, std::nullopt,

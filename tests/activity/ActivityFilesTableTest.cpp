@@ -3,6 +3,7 @@
 
 #include "ActivityTextSupport.h"
 
+#include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityFileLines.h"
 #include "activity/ActivityRowValues.h"
 #include "activity/widgets/ActivityDetailViews.h"
@@ -133,6 +134,14 @@ TEST_P(ActivityFilesTableTest, OutcomesInNeedsAttention)
     EXPECT_EQ(status(reasons, 0, true), QStringLiteral("No space"));
     EXPECT_EQ(status(reasons, 1, true), QStringLiteral("Permission denied"));
     EXPECT_EQ(status(reasons, 3, true), QStringLiteral("Cancelled"));
+    // Left out because the app ended: the line gives the entry's reason, not "Cancelled".
+    QList<ActivityItem> crashed = copies(3);
+    crashed[2].cancelled = true;
+    crashed[2].failed = activityCutShortText();
+    EXPECT_EQ(status(entryOf(ActivityKind::copy, crashed, QStringLiteral("/srv/Invoices")), 2, true), activityCutShortText());
+    QList<ActivityItem> trashed = copies(2);
+    trashed[1].cancelled = true;
+    EXPECT_EQ(status(entryOf(ActivityKind::trash, trashed), 1, true), activityCutShortText());
     EXPECT_EQ(activityFailedFileLabel(ActivityKind::move), QStringLiteral("Not moved"));
     EXPECT_EQ(activityFailedFileLabel(ActivityKind::trash), QStringLiteral("Not moved to the Trash"));
     EXPECT_EQ(activityFailedFileLabel(ActivityKind::extract), QStringLiteral("Failed"));

@@ -1,6 +1,7 @@
 // What the activity inspector shows of a row, without widgets: totals, the status, the facts
 // lines, the list chosen with its limits, and the footer buttons under their conditions.
 
+#include "activity/ActivityEntryTexts.h"
 #include "activity/ActivityInspectorValues.h"
 
 #include "ActivityTextSupport.h"
@@ -134,6 +135,9 @@ TEST_F(ActivityInspectorValuesTest, StatusTakesTheFirstRuleThatApplies)
     ActivityEntry cancelled = moveOf(4);
     cancelled.items[3].cancelled = true;
     cancelled.items[3].failed = QStringLiteral("Cancelled");
+    ActivityEntry cutShort = moveOf(4);
+    cutShort.items[3].cancelled = true;
+    cutShort.items[3].failed = activityCutShortText();
     ActivityEntry renamed = entryOf(ActivityKind::move, {fileItem(home("a/x.pdf"), home("b/x.pdf"))});
     ActivityEntry erased = entryOf(ActivityKind::deleteForever, {fileItem(home("a/x.pdf"), {})});
     const ActivityChip renamedChip{.kind = ActivityChip::Kind::renamed, .name = QStringLiteral("y.pdf")};
@@ -142,6 +146,7 @@ TEST_F(ActivityInspectorValuesTest, StatusTakesTheFirstRuleThatApplies)
         {"every item failed", moveOf(3, 3), {}, "xmark.circle.fill", "Failed", ActivityInspectorColor::error},
         {"two of five failed", moveOf(5, 2), {}, "exclamationmark.triangle.fill", "3 of 5 done", ActivityInspectorColor::warning},
         {"cancelled part-way", cancelled, {}, "stop.circle", "Cancelled", ActivityInspectorColor::secondary},
+        {"cut short by a crash", cutShort, {}, "exclamationmark.circle.fill", "Interrupted", ActivityInspectorColor::secondary},
         {"no facts", moveOf(2), {}, "checkmark.circle.fill", "Complete", ActivityInspectorColor::success},
         {"can't undo", erased, factsOf(ActivityAvailability::irreversible), "checkmark.circle.fill", "Complete",
          ActivityInspectorColor::success},

@@ -361,6 +361,7 @@ QString activityChipSymbol(ActivityChip::Kind kind)
     case Kind::gone: return QStringLiteral("questionmark.folder");
     case Kind::changed: return QStringLiteral("arrow.triangle.2.circlepath");
     case Kind::cancelled: return QStringLiteral("stop.circle");
+    case Kind::interrupted: return QStringLiteral("exclamationmark.circle.fill");
     case Kind::partlyPutBack: return QStringLiteral("arrow.uturn.backward");
     }
     return {};
