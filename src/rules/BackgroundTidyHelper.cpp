@@ -14,6 +14,7 @@
 #include "platform/TimeSource.h"
 #include "rules/BackgroundTidy.h"
 #include "rules/FolderRulesHistory.h"
+#include "rules/RulesDatabase.h"
 #include "rules/RuleStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -495,6 +496,8 @@ void BackgroundTidyHelper::runForever(int &argc, char **argv)
     QCoreApplication::exec();
     qCInfo(lcTidyAgent) << "background tidy agent stopping";
     platform::DefaultsStore::shared().flush();
+    if (!rulesDatabase::waitForChanges(10s))
+        qCWarning(lcTidyAgent) << "the rules' databases were still being written as the agent stopped";
     if (ActivityLog *log = ActivityLog::existing(); log && !log->waitForWritesAtQuit(2000ms))
         qCWarning(lcTidyAgent) << "the activity history's writes did not finish in time; the rest is kept for the next start";
     std::fflush(stdout);

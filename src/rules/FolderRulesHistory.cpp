@@ -10,6 +10,10 @@
 #include "rules/BackgroundTidy.h"
 #include "rules/RuleJson.h"
 #include "rules/RuleStore.h"
+#include "rules/RulesDatabase.h"
+#include "rules/RulesHistoryStore.h"
+#include "platform/DatabaseFiles.h"
+#include "platform/GuardedContinuation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
@@ -35,32 +39,15 @@ struct HistoryText {
 using ruleStore::isStoredArray;
 using ruleStore::storedArray;
 
-QString storedString(const QJsonValue &element, const char *key)
+/// Applies the limits to the records as read, as the store applies them on disk.
+void applyLimits(QList<Record> &records, const QString &folderPath)
 {
-    return element.toObject().value(QLatin1StringView(key)).toString();
-}
-
-// The limits, on the raw array: elements that do not read count like the others.
-void applyLimits(QJsonArray &array, const QString &folderPath)
-{
-    for (;;) {
-        QString oldest;
-        int count = 0;
-        for (const QJsonValue &element : std::as_const(array)) {
-            if (storedString(element, "folderPath") == folderPath) {
-                ++count;
-                oldest = storedString(element, "id");
-            }
-        }
-        if (count <= FolderRulesHistory::kMostPerFolder)
-            break;
-        for (qsizetype i = array.size() - 1; i >= 0; --i) {
-            if (storedString(array.at(i), "folderPath") == folderPath && storedString(array.at(i), "id") == oldest)
-                array.removeAt(i);
-        }
-    }
-    while (array.size() > FolderRulesHistory::kMostInAll)
-        array.removeLast();
+    qsizetype ofFolder = 0;
+    records.removeIf([&](const Record &record) {
+        return record.folderPath == folderPath && ++ofFolder > FolderRulesHistory::kMostPerFolder;
+    });
+    while (records.size() > FolderRulesHistory::kMostInAll)
+        records.removeLast();
 }
 
 } // namespace
@@ -225,7 +212,32 @@ FolderRulesHistory::FolderRulesHistory(platform::DefaultsStore &defaults, QObjec
     : QObject(parent), m_defaults(defaults)
 {
     rulesLeftAlone::migrate(m_defaults);
+    moveOutOfSettings();
     readStored(true);
+}
+
+FolderRulesHistory::~FolderRulesHistory() = default;
+
+void FolderRulesHistory::moveOutOfSettings()
+{
+    const QString key = QLatin1StringView(kDefaultsKey);
+    if (!m_defaults.contains(key))
+        return;
+    const QVariant value = m_defaults.value(key);
+    if (!isStoredArray(value)) {
+        // Kept once under "….unreadable" by the settings: nothing of it is a record to move.
+        if (storedRecord::keepUnreadable(m_defaults, key, isStoredArray))
+            qCWarning(lcRulesHistory) << "the rules history is not a list of records; kept it aside and starting empty";
+        if (m_defaults.contains(storedRecord::unreadableKey(key)))
+            m_defaults.remove(key);
+        return;
+    }
+    // Once per installation, before anything else is recorded: the settings file shrinks for
+    // good, and no record is ever read from two places. Until it is in, it is read from here.
+    if (rulesHistoryStore::moveIn(storedArray(value), kMostPerFolder, kMostInAll).result())
+        m_defaults.remove(key);
+    else
+        qCWarning(lcRulesHistory) << "the rules history stays in the settings for now:" << rulesHistoryStore::storeFile() << "cannot be written";
 }
 
 namespace {
@@ -255,6 +267,9 @@ FolderRulesHistory &FolderRulesHistory::shared()
 void FolderRulesHistory::resetSharedForTesting()
 {
     sharedHistory() = SharedHistory{};
+    // Afresh down to its store: what an earlier test recorded is not the next one's.
+    rulesDatabase::waitForChanges(std::chrono::minutes(2));
+    platform::removeDatabaseFiles(rulesHistoryStore::storeFile());
 }
 
 QList<Record> FolderRulesHistory::records(const QUrl &folder) const
@@ -270,36 +285,62 @@ QList<Record> FolderRulesHistory::records(const QUrl &folder) const
 
 void FolderRulesHistory::reload()
 {
-    m_defaults.reloadNow();
+    moveOutOfSettings();
     readStored(false);
 }
 
 void FolderRulesHistory::readStored(bool starting)
 {
-    const QVariant value = m_defaults.value(QLatin1StringView(kDefaultsKey));
-    if (!value.isValid() || !isStoredArray(value)) {
-        if (value.isValid() && storedRecord::keepUnreadable(m_defaults, QLatin1StringView(kDefaultsKey), isStoredArray))
-            qCWarning(lcRulesHistory) << "the rules history is not a list of records; kept it aside and starting empty";
-        if (starting)
-            setRecords({});
-        return;
-    }
-    // Unchanged since it was last read (a reload with nothing new): nothing to decode again.
-    if (!starting && !m_decoded.isEmpty() && value.toByteArray() == m_decoded)
-        return;
     QList<Record> records;
-    const QJsonArray array = storedArray(value);
-    m_decoded = value.toByteArray();
+    bool read = false;
     int unread = 0;
-    for (const QJsonValue &element : array) {
-        Decoded<Record> record = JsonDecoder::standard().decodeValue<Record>(element);
-        if (record)
+    rulesHistoryStore::Reader reader;
+    bool damaged = false;
+    if (!reader.exists()) {
+        read = true;
+    } else if (const std::optional<QList<rulesHistoryStore::Pass>> passes = reader.passes(&damaged)) {
+        read = true;
+        QHash<QString, const Record *> known;
+        for (const Record &record : std::as_const(m_records))
+            known.insert(record.id, &record);
+        for (const rulesHistoryStore::Pass &pass : *passes) {
+            // A pass known here is not read again: the store never changes a record it holds
+            // but for the one column that says whether it is undone.
+            if (pass.id && known.contains(*pass.id)) {
+                Record record = *known.value(*pass.id);
+                record.undone = pass.undone ? std::optional(true) : std::nullopt;
+                records.append(std::move(record));
+                continue;
+            }
+            const std::optional<QJsonValue> whole = reader.record(pass);
+            Decoded<Record> record = whole ? JsonDecoder::standard().decodeValue<Record>(*whole)
+                                           : std::unexpected(DecodingError::dataCorrupted({}, QStringLiteral("Its items do not read.")));
+            if (!record) {
+                ++unread;
+                continue;
+            }
             records.append(std::move(*record));
-        else
-            ++unread;
+        }
+    } else if (damaged) {
+        // Kept aside, never deleted; what was read of it stays shown, and the next record
+        // starts a new store.
+        qCWarning(lcRulesHistory) << "the rules history is damaged; keeping it aside and starting a new one";
+        rulesHistoryStore::setAside().waitForFinished();
     }
+    // Records not yet moved out of the settings are read from there meanwhile.
+    if (const QVariant value = m_defaults.value(QLatin1StringView(kDefaultsKey)); value.isValid() && isStoredArray(value)) {
+        for (const QJsonValue &element : storedArray(value)) {
+            Decoded<Record> record = JsonDecoder::standard().decodeValue<Record>(element);
+            if (record && std::ranges::none_of(records, [&](const Record &known) { return known.id == record->id; }))
+                records.append(std::move(*record));
+        }
+    }
+    if (!read && !starting)
+        return; // kept what it has
     if (unread > 0)
         qCInfo(lcRulesHistory) << unread << "history records do not read here; they stay stored as they are";
+    for (const auto &[sequence, patch] : std::as_const(m_pending))
+        patch(records);
     setRecords(std::move(records));
 }
 
@@ -311,36 +352,33 @@ void FolderRulesHistory::setRecords(QList<Record> records)
     Q_EMIT recordsChanged();
 }
 
-QFuture<bool> FolderRulesHistory::write(std::function<QJsonArray(QJsonArray)> change, std::function<void(QList<Record> &)> patch)
+QFuture<bool> FolderRulesHistory::write(QFuture<bool> written, std::function<void(QList<Record> &)> patch)
 {
-    const bool current = !m_decoded.isEmpty() && m_defaults.value(QLatin1StringView(kDefaultsKey)).toByteArray() == m_decoded;
-    QFuture<bool> written = ruleStore::update(m_defaults, QLatin1StringView(kDefaultsKey), std::move(change),
-                                              BackgroundTidy::Change::history);
-    if (!patch || !current) {
-        readStored(false);
-        return written;
-    }
-    const QVariant value = m_defaults.value(QLatin1StringView(kDefaultsKey));
+    // Shown at once, and over whatever is read until the store has it.
+    const quint64 sequence = ++m_lastPending;
+    m_pending.append({sequence, patch});
     QList<Record> records = m_records;
     patch(records);
-    m_decoded = value.toByteArray();
     setRecords(std::move(records));
+    platform::whenFinished(written, this, [this, sequence](bool onDisk) {
+        // A change the store could not take stays shown for this run, as it was asked.
+        if (!onDisk) {
+            qCWarning(lcRulesHistory) << "a change of the rules history did not reach" << rulesHistoryStore::storeFile();
+            return;
+        }
+        m_pending.removeIf([sequence](const auto &pending) { return pending.first == sequence; });
+        readStored(false);
+    });
     return written;
 }
 
 QFuture<bool> FolderRulesHistory::add(const Record &record, platform::UndoManager *undoManager)
 {
-    m_defaults.reloadNow();
-    const QJsonObject json = record.toJson();
-    const QString folderPath = record.folderPath;
-    const QString id = record.id;
-    QFuture<bool> written = write([json, folderPath, id](QJsonArray array) {
-        // Applied to what is on disk: the other process may have recorded this pass meanwhile.
-        if (std::ranges::any_of(array, [&id](const QJsonValue &element) { return storedString(element, "id") == id; }))
-            return array;
-        array.prepend(json);
-        applyLimits(array, folderPath);
-        return array;
+    QFuture<bool> written = write(rulesHistoryStore::add(record.toJson(), kMostPerFolder, kMostInAll), [record](QList<Record> &records) {
+        if (std::ranges::any_of(records, [&](const Record &known) { return known.id == record.id; }))
+            return;
+        records.prepend(record);
+        applyLimits(records, record.folderPath);
     });
     m_undoableRecordID = undoManager ? std::optional<QString>(record.id) : std::nullopt;
     m_undoManager = undoManager;

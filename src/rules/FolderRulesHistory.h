@@ -14,6 +14,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace wf {
@@ -24,14 +25,18 @@ class UndoManager;
 } // namespace platform
 
 /// What the folder rules did: one record per pass that changed something, newest first, kept
-/// under "Wrenfold.folderRules.history.v1" (data: a compact JSON array of records), at most 30
-/// per folder and 400 in all. The app and the background agent each keep one over the same
-/// store; every write is one DefaultsStore::update() by record id, so neither loses the other's
-/// records, and the history notice follows once the write is on disk.
+/// in the rules history's database (rulesHistoryStore), at most 30 per folder and 400 in all.
+/// The app and the background agent each keep one over the same database; every change is one
+/// transaction by record id on the rules' writer thread, so neither loses the other's records,
+/// the window never waits for the disk, and the history notice follows once it is on disk. A
+/// change shows in records() at once. A reload reads the passes' rows, and the items only of
+/// passes it has not read before.
 ///
-/// A stored record that does not read (a newer version's, a damaged one) stays in the stored
-/// array as it was and counts towards the limits, but is not shown. A stored value that is no
-/// array at all is kept once under "….unreadable" before anything is written.
+/// A stored record that does not read (a newer version's, a damaged one) stays stored as it was
+/// and counts towards the limits, but is not shown. The records an earlier version kept in the
+/// settings under "Wrenfold.folderRules.history.v1" (a compact JSON array) move into the
+/// database once, and are read from there until they have; a value there that is no array at
+/// all is kept once under "….unreadable".
 ///
 /// GUI thread only.
 class FolderRulesHistory : public QObject
@@ -99,9 +104,10 @@ public:
 
     /// A history over `defaults` (the agent's, a test's), read at once.
     explicit FolderRulesHistory(platform::DefaultsStore &defaults, QObject *parent = nullptr);
+    ~FolderRulesHistory() override;
     /// The app's history over the process's store, made on first use.
     static FolderRulesHistory &shared();
-    /// Drops the app's history, so that the next shared() is made afresh (tests).
+    /// Drops the app's history and empties its store, so that the next shared() is made afresh (tests).
     static void resetSharedForTesting();
 
     /// The readable records, newest first.
@@ -109,8 +115,8 @@ public:
     /// The records of one folder (compared as canonical paths), newest first.
     QList<Record> records(const QUrl &folder) const;
 
-    /// Reads the key again (after the other process's notice); keeps what it has when nothing
-    /// readable is there.
+    /// Reads the store again (after the other process's notice); keeps what it has when the
+    /// store cannot be read now.
     void reload();
 
     /// Records a finished pass: inserted first, the oldest of its folder beyond kMostPerFolder
@@ -168,13 +174,16 @@ Q_SIGNALS:
 private:
     void readStored(bool starting);
     void setRecords(QList<Record> records);
-    /// Stores `change`; `patch`, when given, makes the same change to the records as read, so
-    /// that a big history is not decoded again for it.
-    QFuture<bool> write(std::function<QJsonArray(QJsonArray)> change, std::function<void(QList<Record> &)> patch = {});
+    /// Moves records an earlier version kept in the settings into the store, once.
+    void moveOutOfSettings();
+    /// Shows `patch` (the change `written` stores) at once, and over what is read until it is
+    /// on disk.
+    QFuture<bool> write(QFuture<bool> written, std::function<void(QList<Record> &)> patch);
 
     platform::DefaultsStore &m_defaults;
     QList<Record> m_records;
-    QByteArray m_decoded; ///< the stored value m_records were read from
+    QList<std::pair<quint64, std::function<void(QList<Record> &)>>> m_pending; ///< changes not on disk yet
+    quint64 m_lastPending = 0;
     std::optional<QString> m_undoableRecordID;
     QSet<QString> m_reversing; ///< records whose items are going back now
     QPointer<platform::UndoManager> m_undoManager;

@@ -16,10 +16,10 @@
 #include "platform/RenameNoReplace.h"
 #include "platform/UndoManager.h"
 #include "rules/RuleStore.h"
+#include "rules/RulesHistoryStore.h"
 #include "rules/RulesLeftAlone.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
@@ -210,19 +210,7 @@ QFuture<void> FolderRulesHistory::reverse(const Record &record)
 
 void FolderRulesHistory::setUndone(const QString &id, bool undone)
 {
-    write([id, undone](QJsonArray array) {
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            QJsonObject element = array.at(i).toObject();
-            if (element.value(QStringLiteral("id")).toString() == id) {
-                if (undone)
-                    element.insert(QStringLiteral("undone"), true);
-                else
-                    element.remove(QStringLiteral("undone"));
-                array.replace(i, element);
-            }
-        }
-        return array;
-    }, [id, undone](QList<Record> &records) {
+    write(rulesHistoryStore::setUndone(id, undone), [id, undone](QList<Record> &records) {
         for (Record &record : records) {
             if (record.id == id)
                 record.undone = undone ? std::optional(true) : std::nullopt;

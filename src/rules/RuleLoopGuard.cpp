@@ -1,5 +1,8 @@
 #include "rules/RuleLoopGuard.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace wf {
 
 size_t qHash(const RuleLoopGuard::FileIdentity &file, size_t seed)
@@ -9,15 +12,24 @@ size_t qHash(const RuleLoopGuard::FileIdentity &file, size_t seed)
 
 void RuleLoopGuard::prune(std::chrono::nanoseconds now)
 {
+    // Nothing can have gone out of the window before the oldest act has: a pass over ten
+    // thousand items does not walk every act noted before each one it notes.
+    if (m_acts.isEmpty() || now - m_oldest <= kWindow)
+        return;
+    std::optional<std::chrono::nanoseconds> oldest;
     for (auto it = m_acts.begin(); it != m_acts.end();) {
         it->removeIf([now](const auto &act) { return now - act.second > kWindow; });
+        for (const auto &act : std::as_const(*it))
+            oldest = oldest ? std::min(*oldest, act.second) : act.second;
         it = it->isEmpty() ? m_acts.erase(it) : std::next(it);
     }
+    m_oldest = oldest.value_or(now);
 }
 
 void RuleLoopGuard::noteAct(const FileIdentity &file, const QString &rule, std::chrono::nanoseconds now)
 {
     prune(now);
+    m_oldest = m_acts.isEmpty() ? now : std::min(m_oldest, now);
     m_acts[file].append({rule, now});
 }
 

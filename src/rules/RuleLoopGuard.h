@@ -37,6 +37,7 @@ public:
 private:
     void prune(std::chrono::nanoseconds now);
     QHash<FileIdentity, QList<std::pair<QString, std::chrono::nanoseconds>>> m_acts;
+    std::chrono::nanoseconds m_oldest{0}; ///< the earliest act in m_acts
 };
 
 size_t qHash(const RuleLoopGuard::FileIdentity &file, size_t seed = 0);

@@ -1,30 +1,22 @@
 #include "rules/RulesLeftAlone.h"
 
-#include "platform/DatabaseFiles.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "rules/BackgroundTidy.h"
+#include "rules/RulesDatabase.h"
 #include "rules/RuleStore.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QScopeGuard>
-#include <QtCore/QThreadPool>
 #include <QtCore/QTimeZone>
-
-#include <sqlite3.h>
 
 #include <bit>
 #include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace wf::rulesLeftAlone {
 
@@ -56,111 +48,14 @@ QList<Mark> decodedMarks(const QJsonArray &array)
     return marks;
 }
 
-/// One connection, closed when it goes.
-class Connection
-{
-public:
-    Connection() = default;
-    ~Connection()
-    {
-        if (m_db)
-            sqlite3_close(m_db);
-    }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+using rulesDatabase::Connection;
+using rulesDatabase::Statement;
 
-    /// Opens the database; `forWriting` makes it, its folder and its table when missing. None
-    /// when there is no database to read, or it cannot be opened.
-    bool open(bool forWriting)
-    {
-        const QString path = storeFile();
-        const std::optional<QByteArray> native = platform::nativePath(path);
-        if (!native)
-            return false;
-        if (forWriting) {
-            QDir().mkpath(platform::deletingLastPathComponent(path));
-            // Made private before SQLite sees it: its logs take the file's mode.
-            const int made = ::open(native->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (made >= 0)
-                ::close(made);
-        } else if (::access(native->constData(), F_OK) != 0) {
-            return false;
-        }
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (forWriting ? SQLITE_OPEN_CREATE : 0);
-        if (const int rc = sqlite3_open_v2(native->constData(), &m_db, flags, nullptr); rc != SQLITE_OK) {
-            qCWarning(lcLeftAlone) << "cannot open" << path << ":" << sqlite3_errstr(rc);
-            return false;
-        }
-        sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        if (!forWriting)
-            return true;
-        const int rc = exec("PRAGMA journal_mode=WAL;"
-                            "CREATE TABLE IF NOT EXISTS marks(record TEXT NOT NULL, rules TEXT NOT NULL, device INTEGER NOT NULL,"
-                            " inode INTEGER NOT NULL, size INTEGER NOT NULL, modified INTEGER NOT NULL, since INTEGER NOT NULL,"
-                            " UNIQUE(record, rules, device, inode, size, modified));"
-                            "CREATE INDEX IF NOT EXISTS marks_by_record ON marks(record);");
-        if (rc != SQLITE_OK && platform::isDatabaseDamage(rc)) {
-            // A damaged file is kept aside, never deleted: the marks start again without it.
-            qCWarning(lcLeftAlone) << "damaged:" << path << "kept as" << platform::keepDamagedDatabase(path);
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            platform::removeDatabaseFiles(path);
-            return false;
-        }
-        return rc == SQLITE_OK;
-    }
-
-    int exec(const char *sql)
-    {
-        char *error = nullptr;
-        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
-        if (rc != SQLITE_OK)
-            qCWarning(lcLeftAlone) << "failed:" << sql << ":" << (error ? error : sqlite3_errstr(rc));
-        sqlite3_free(error);
-        return rc;
-    }
-
-    sqlite3 *db() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-/// A prepared statement, finalized when it goes.
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    explicit operator bool() const { return m_statement != nullptr; }
-    sqlite3_stmt *get() const { return m_statement; }
-    void bind(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(m_statement, index, value); }
-    /// Runs it to its end, ready to run again.
-    bool run()
-    {
-        const int rc = sqlite3_step(m_statement);
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-        return rc == SQLITE_DONE || rc == SQLITE_ROW;
-    }
-    QString text(int column) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
-                                 sqlite3_column_bytes(m_statement, column));
-    }
-    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-private:
-    sqlite3_stmt *m_statement = nullptr;
-};
+constexpr char kSchema[] = "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE IF NOT EXISTS marks(record TEXT NOT NULL, rules TEXT NOT NULL, device INTEGER NOT NULL,"
+                           " inode INTEGER NOT NULL, size INTEGER NOT NULL, modified INTEGER NOT NULL, since INTEGER NOT NULL,"
+                           " UNIQUE(record, rules, device, inode, size, modified));"
+                           "CREATE INDEX IF NOT EXISTS marks_by_record ON marks(record);";
 
 QString rulesText(const QStringList &rules)
 {
@@ -225,7 +120,7 @@ void leaveOutForgotten(QList<Mark> &marks)
 QList<Mark> readMarks(const QDateTime &now, const std::optional<QString> &record = std::nullopt)
 {
     Connection connection;
-    if (!connection.open(false))
+    if (!connection.openForReading(storeFile(), std::chrono::milliseconds(kBusyTimeoutMs)))
         return {};
     Statement select(connection.db(), record ? "SELECT record, rules, device, inode, size, modified, since FROM marks WHERE since >= ?1 AND record = ?2"
                                              : "SELECT record, rules, device, inode, size, modified, since FROM marks WHERE since >= ?1");
@@ -235,7 +130,7 @@ QList<Mark> readMarks(const QDateTime &now, const std::optional<QString> &record
     if (record)
         select.bind(2, *record);
     QList<Mark> marks;
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    while (select.step()) {
         marks.append(Mark{select.text(0), rulesOf(select.text(1)),
                           Identity{std::bit_cast<quint64>(select.number(2)), std::bit_cast<quint64>(select.number(3)), select.number(4),
                                    select.number(5)},
@@ -245,39 +140,11 @@ QList<Mark> readMarks(const QDateTime &now, const std::optional<QString> &record
     return marks;
 }
 
-/// One thread for every change, so that they reach the disk in the order they were asked for.
-QThreadPool &writer()
-{
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        made->setObjectName(QStringLiteral("RulesLeftAlone"));
-        return made;
-    }();
-    return *pool;
-}
-
-/// Runs `change` in one transaction on the writer thread; the other processes hear of the rules'
+/// Runs `edit` in one transaction on the writer thread; the other processes hear of the rules'
 /// change once it is on disk.
 QFuture<bool> change(std::function<bool(Connection &)> edit, std::function<void()> settled = {})
 {
-    return QtConcurrent::run(&writer(), [edit = std::move(edit), settled = std::move(settled)] {
-        // Committed or not, what the change was to forget is read as the disk has it from now.
-        const auto done = qScopeGuard([&] {
-            if (settled)
-                settled();
-        });
-        Connection connection;
-        if (!connection.open(true) || connection.exec("BEGIN IMMEDIATE") != SQLITE_OK)
-            return false;
-        if (!edit(connection) || connection.exec("COMMIT") != SQLITE_OK) {
-            connection.exec("ROLLBACK");
-            return false;
-        }
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { BackgroundTidy::post(BackgroundTidy::Change::rules); }, Qt::QueuedConnection);
-        return true;
-    });
+    return rulesDatabase::change(storeFile(), kSchema, std::move(edit), BackgroundTidy::Change::rules, std::move(settled));
 }
 
 bool insert(Connection &connection, const QList<Mark> &marks, const QDateTime &now)
@@ -406,7 +273,7 @@ QFuture<bool> forgetRule(const QString &rule)
         if (!select || !remove || !keep)
             return false;
         QList<std::pair<qint64, QStringList>> changed;
-        while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        while (select.step()) {
             QStringList rules = rulesOf(select.text(1));
             if (rules.removeAll(rule) > 0)
                 changed.append({select.number(0), rules});
@@ -426,7 +293,27 @@ QFuture<bool> forgetRule(const QString &rule)
 
 bool hasRecord(const QString &record, const QDateTime &now)
 {
-    return !readMarks(now, record).isEmpty();
+    bool forgettingRules = false;
+    {
+        Forgetting &pending = forgetting();
+        const std::lock_guard lock(pending.mutex);
+        if (pending.records.contains(record))
+            return false;
+        forgettingRules = !pending.rules.isEmpty();
+    }
+    // A rule being forgotten may leave a mark of no rule: only all the marks tell.
+    if (forgettingRules)
+        return !readMarks(now, record).isEmpty();
+    // One row tells: the history's sheet asks for every undone pass it shows.
+    Connection connection;
+    if (!connection.openForReading(storeFile(), std::chrono::milliseconds(kBusyTimeoutMs)))
+        return false;
+    Statement select(connection.db(), "SELECT 1 FROM marks WHERE since >= ?1 AND record = ?2 LIMIT 1");
+    if (!select)
+        return false;
+    select.bind(1, sinceLimit(now));
+    select.bind(2, record);
+    return select.step();
 }
 
 void migrate(platform::DefaultsStore &defaults)

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "rules/FolderRulesHistory.h"
 #include "rules/FolderRulesService.h"
+#include "rules/RulesHistoryStore.h"
 #include "rules/RulesPassJournal.h"
 
 #include "rules/RulesTestSupport.h"
@@ -125,19 +126,14 @@ protected:
         }
     }
     qsizetype sortedCount() const { return QDir(sorted()).entryList(QDir::Files).size(); }
-    QByteArray jq(const QString &filter) const
-    {
-        return run(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral(".values[\"%1\"].data | @base64d | fromjson | %2")
-                                                                   .arg(QLatin1String(FolderRulesHistory::kDefaultsKey), filter),
-                                          sandboxDefaultsFile()})
-            .out.trimmed();
-    }
-    /// The answer of `query` on the activity database; none while the agent holds it longer
+    /// The answer of `query` on the rules history's database, as another process reads it.
+    QByteArray history(const QString &query) const { return sqlite(query, rulesHistoryStore::storeFile()).value_or(QByteArray()); }
+    /// The answer of `query` on the activity database (or on `file`); none while the agent holds it longer
     /// than the busy timeout, or while there is no database yet.
-    std::optional<QByteArray> sqlite(const QString &query) const
+    std::optional<QByteArray> sqlite(const QString &query, const QString &file = platform::dataDir() + QStringLiteral("/Activity.sqlite")) const
     {
         const ProcessResult result = run(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
-                                                                     platform::dataDir() + QStringLiteral("/Activity.sqlite"), query});
+                                                                     file, query});
         if (!result.finished || result.exitCode != 0 || !result.err.isEmpty())
             return std::nullopt;
         return result.out.trimmed();
@@ -146,7 +142,7 @@ protected:
 
 TEST_F(BackgroundTidyAgentProcess, DroppedFilesAreTidiedRecordedAndToldWhileTheAppIsClosed)
 {
-    for (const char *tool : {"jq", "sqlite3"}) {
+    for (const char *tool : {"sqlite3"}) {
         if (!hasProgram(QLatin1String(tool)))
             GTEST_SKIP() << "needs " << tool;
     }
@@ -180,12 +176,13 @@ TEST_F(BackgroundTidyAgentProcess, DroppedFilesAreTidiedRecordedAndToldWhileTheA
     EXPECT_EQ(told.body, FolderRulesService::summary(20, rule.action));
     EXPECT_EQ(told.actions.value(0), QStringLiteral("default"));
 
-    // The record, as the defaults file holds it.
-    ASSERT_TRUE(waitUntil([&] { return jq(QStringLiteral("length")) == "1"; }, 20000)) << jq(QStringLiteral(".")).constData();
-    EXPECT_EQ(jq(QStringLiteral(".[0].folderPath")), "\"" + inbox.toUtf8() + "\"");
-    EXPECT_EQ(jq(QStringLiteral(".[0].itemCount")), "20");
-    EXPECT_EQ(jq(QStringLiteral(".[0].trigger | tostring | test(\"background\")")), "true");
-    EXPECT_EQ(jq(QStringLiteral(".[0].reversals | length >= 20")), "true") << "a background pass keeps its way back";
+    // The record, as the history's database holds it for any process.
+    ASSERT_TRUE(waitUntil([&] { return history(QStringLiteral("SELECT count(*) FROM passes")) == "1"; }, 20000))
+        << history(QStringLiteral("SELECT * FROM passes")).constData();
+    EXPECT_EQ(history(QStringLiteral("SELECT folder FROM passes")), inbox.toUtf8());
+    EXPECT_EQ(history(QStringLiteral("SELECT json_extract(head, '$.itemCount') FROM passes")), "20");
+    EXPECT_EQ(history(QStringLiteral("SELECT instr(json_extract(head, '$.trigger'), 'background') > 0 FROM passes")), "1");
+    EXPECT_EQ(history(QStringLiteral("SELECT count(*) >= 20 FROM items WHERE list = 1")), "1") << "a background pass keeps its way back";
 
     // The app hears of it and sees the record.
     EXPECT_TRUE(waitUntil([&] { return notices > 0 && appHistory.records(platform::fileUrl(inbox)).size() == 1; }, 20000))

@@ -14,6 +14,7 @@
 #include "model/XattrTestSupport.h"
 #include "rules/RulesTestSupport.h"
 #include "support/ChildTest.h"
+#include "rules/RulesDatabase.h"
 #include "support/RuleRecords.h"
 #include "support/TaskSupport.h"
 #include "support/TestSupport.h"
@@ -491,6 +492,7 @@ TEST(FolderRulePassCutShortChild, DISABLED_RunThePass)
     platform::ExtendedAttributes::setShared(nullptr);
     EXPECT_EQ(outcome.kind, FolderRulesService::BackgroundOutcome::Kind::ran);
     // The record is on disk now; the process ends before the journal's removal has its turn.
+    EXPECT_TRUE(rulesDatabase::waitForChanges(std::chrono::minutes(2)));
     EXPECT_TRUE(store.flush());
 }
 

@@ -4,6 +4,8 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/UndoManager.h"
+#include "rules/RulesDatabase.h"
+#include "rules/RulesHistoryStore.h"
 
 #include "support/TestSupport.h"
 
@@ -37,9 +39,15 @@ Record record(const QString &id, const QString &folder, Trigger trigger = Trigge
     return made;
 }
 
-QJsonArray stored(const platform::DefaultsStore &defaults)
+/// The records on disk, as stored, newest first, once the changes asked so far are there.
+QJsonArray stored()
 {
-    return QJsonDocument::fromJson(defaults.dataValue(kKey).value_or(QByteArray())).array();
+    rulesDatabase::waitForChanges(std::chrono::minutes(2));
+    QJsonArray records;
+    rulesHistoryStore::Reader reader;
+    for (const rulesHistoryStore::Pass &pass : reader.passes().value_or(QList<rulesHistoryStore::Pass>()))
+        records.append(reader.record(pass).value_or(QJsonValue()));
+    return records;
 }
 
 QStringList ids(const QList<Record> &records)
@@ -81,6 +89,7 @@ TEST(FolderRulesHistory, RecordsRoundTripWithTheirOptionalParts)
 
 TEST(FolderRulesHistory, LimitsAndLookUps)
 {
+    FolderRulesHistory::resetSharedForTesting();
     platform::MemoryDefaultsStore defaults;
     FolderRulesHistory history(defaults);
     QSignalSpy changed(&history, &FolderRulesHistory::recordsChanged);
@@ -100,7 +109,7 @@ TEST(FolderRulesHistory, LimitsAndLookUps)
     }
     EXPECT_EQ(history.records().size(), FolderRulesHistory::kMostInAll);
     EXPECT_EQ(history.records().last().id, QStringLiteral("d12")) << "beyond 400 the oldest of all go";
-    EXPECT_EQ(stored(defaults).size(), FolderRulesHistory::kMostInAll);
+    EXPECT_EQ(stored().size(), FolderRulesHistory::kMostInAll);
 
     // A history over the same store reads the same records.
     FolderRulesHistory again(defaults);
@@ -109,6 +118,7 @@ TEST(FolderRulesHistory, LimitsAndLookUps)
 
 TEST(FolderRulesHistory, UnreadableRecordsAreKeptButNotShown)
 {
+    FolderRulesHistory::resetSharedForTesting();
     platform::MemoryDefaultsStore defaults;
     QJsonArray array;
     array.append(QJsonDocument::fromJson(encodeJson(record(QStringLiteral("good"), QStringLiteral("/home/a/D")))).object());
@@ -121,12 +131,13 @@ TEST(FolderRulesHistory, UnreadableRecordsAreKeptButNotShown)
     FolderRulesHistory history(defaults);
     EXPECT_EQ(ids(history.records()), (QStringList{QStringLiteral("good"), QStringLiteral("also good")}));
     history.add(record(QStringLiteral("new"), QStringLiteral("/home/a/D")), nullptr);
-    const QJsonArray after = stored(defaults);
+    const QJsonArray after = stored();
     ASSERT_EQ(after.size(), 4);
     EXPECT_EQ(after.at(2).toObject(), newer) << "the record this version cannot read stays as it was, in its place";
     EXPECT_FALSE(defaults.contains(storedRecord::unreadableKey(kKey)));
 
     // A value that is no list at all is kept aside once; the history starts empty.
+    FolderRulesHistory::resetSharedForTesting();
     platform::MemoryDefaultsStore damaged;
     damaged.setString(kKey, QStringLiteral("not a list"));
     FolderRulesHistory fresh(damaged);
@@ -141,6 +152,7 @@ TEST(FolderRulesHistory, UnreadableRecordsAreKeptButNotShown)
 
 TEST(FolderRulesHistory, TheUndoableRecordIsThePassesOwnStep)
 {
+    FolderRulesHistory::resetSharedForTesting();
     platform::MemoryDefaultsStore defaults;
     FolderRulesHistory history(defaults);
     platform::UndoManager undo;

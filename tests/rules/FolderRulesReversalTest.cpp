@@ -64,6 +64,7 @@ QByteArray contents(const QString &path)
 // "c 2024.txt": only newest first brings b.png back, since its way back starts at b2.png.
 TEST(FolderRulesReversal, NewestFirstAndNothingOverwritten)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("Downloads"));
     tree.file(QStringLiteral("Downloads/Images/a.png"), "a");
@@ -97,6 +98,7 @@ TEST(FolderRulesReversal, NewestFirstAndNothingOverwritten)
 
 TEST(FolderRulesReversal, OnlyTheNewestRecordOfAFolder)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("Inbox"));
     tree.file(QStringLiteral("Inbox/Old/one.txt"), "1");
@@ -121,6 +123,7 @@ TEST(FolderRulesReversal, OnlyTheNewestRecordOfAFolder)
 
 TEST(FolderRulesReversal, OnlyAnAliasTheRuleMadeIsTrashed)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("Links"));
     const QString target = tree.file(QStringLiteral("report.pdf"), "pdf");
@@ -137,6 +140,7 @@ TEST(FolderRulesReversal, OnlyAnAliasTheRuleMadeIsTrashed)
 // The agent trashed a file; taking it back leaves no ghost in the Trash.
 TEST(FolderRulesReversal, BackFromTheTrashWithoutAGhost)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("Desktop"));
     const QString file = tree.file(QStringLiteral("Desktop/old draft.txt"), "draft");
@@ -165,6 +169,7 @@ TEST(FolderRulesReversal, BackFromTheTrashWithoutAGhost)
 // A name that is not UTF-8 goes through the stored record and comes back byte for byte.
 TEST(FolderRulesReversal, ANameThatIsNotUtf8)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("Music"));
     tree.dir(QStringLiteral("Music/Sorted"));
@@ -178,7 +183,7 @@ TEST(FolderRulesReversal, ANameThatIsNotUtf8)
     platform::MemoryDefaultsStore defaults;
     {
         FolderRulesHistory writer(defaults);
-        writer.add(backgroundRecord(QStringLiteral("N"), folder, {Reversal::moveBack(from, to)}), nullptr);
+        EXPECT_TRUE(writer.add(backgroundRecord(QStringLiteral("N"), folder, {Reversal::moveBack(from, to)}), nullptr).result());
     }
     FolderRulesHistory history(defaults);
     ASSERT_EQ(history.records().size(), 1);
@@ -192,6 +197,7 @@ TEST(FolderRulesReversal, ANameThatIsNotUtf8)
 
 TEST(FolderRulesReversal, RemovingATagInAnyCase)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     WF_REQUIRE_USER_XATTRS(tree.path());
     const QString tagged = tree.file(QStringLiteral("scan.pdf"), "x");
@@ -213,6 +219,7 @@ TEST(FolderRulesReversal, RemovingATagInAnyCase)
 // A background pass offered on the window's undo manager: once per run, no redo.
 TEST(FolderRulesReversal, OfferedOnTheWindowsUndoManager)
 {
+    FolderRulesHistory::resetSharedForTesting(); // a store of its own
     TempTree tree;
     const QString folder = tree.dir(QStringLiteral("Downloads"));
     tree.file(QStringLiteral("Downloads/Old/x.zip"), "z");

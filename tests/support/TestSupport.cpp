@@ -2,6 +2,7 @@
 
 #include "model/DirectoryWatcher.h"
 #include "platform/ThreadPools.h"
+#include "rules/RulesDatabase.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -224,6 +225,8 @@ void drainPools()
 {
     platform::ThreadPools::userInitiated()->waitForDone();
     platform::ThreadPools::utility()->waitForDone();
+    // What the pools' work asked the rules' databases to store is stored.
+    rulesDatabase::waitForChanges(std::chrono::minutes(2));
     DirectoryWatcher::waitForSystemWorkers();
 }
 

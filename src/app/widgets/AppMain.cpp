@@ -39,6 +39,7 @@
 #include "operations/PendingDrop.h"
 #include "operations/RemoteOperations.h"
 #include "remote/RemoteEditService.h"
+#include "rules/RulesDatabase.h"
 #include "platform/DefaultsStore.h"
 #include "platform/IconThemeLookup.h"
 #include "platform/LaunchTrace.h"
@@ -336,6 +337,9 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     qCInfo(lcApp) << "event loop ended with status" << status;
     // A launch quit at once may still be scaling the app icon or drawing symbols on the pool.
     platform::ThreadPools::finishBeforeExit(std::chrono::seconds(2));
+    // The rules history and the marks of undone passes reach their databases before the end.
+    if (!rulesDatabase::waitForChanges(std::chrono::seconds(10)))
+        qCWarning(lcApp) << "the rules' databases were still being written as Wrenfold quit";
     return status;
 }
 
