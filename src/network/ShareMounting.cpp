@@ -9,13 +9,17 @@
 #include "platform/ThreadPools.h"
 #include "remote/AwaitedResult.h"
 
+#include <QCoro/QCoroSignal>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 #include <QtCore/QProcess>
+#include <QtCore/QPointer>
 #include <QtCore/QPromise>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -62,6 +66,28 @@ std::optional<platform::GvfsMounts::Mount> gvfsMountAt(const QString &mountPoint
             return mount;
     }
     return std::nullopt;
+}
+
+/// Returns once GVfs's list no longer holds the mount `id`, or after a generous time. GIO
+/// answers an unmount on its own connection to the share's process, while the list hears of
+/// it from the mount tracker on ours, later on a busy machine: whoever reads the mount table
+/// after an eject would otherwise find the share still there, and keep it.
+QCoro::Task<> untilGvfsForgets(QString id)
+{
+    platform::GvfsMounts *gvfs = platform::GvfsMounts::shared();
+    if (!gvfs)
+        co_return;
+    const QPointer<platform::GvfsMounts> list(gvfs);
+    const auto listed = [&] {
+        return list && std::ranges::any_of(list->mounts(), [&](const platform::GvfsMounts::Mount &mount) { return mount.id == id; });
+    };
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (listed() && !deadline.hasExpired()) {
+        auto changed = qCoro(list.data(), &platform::GvfsMounts::mountsChanged, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await std::move(changed);
+    }
+    if (listed())
+        qCWarning(lcShareMounting) << "GVfs still lists a share it unmounted";
 }
 
 /// The URL of the share's top folder: an smb URL keeps only its first path component.
@@ -189,8 +215,13 @@ QCoro::Task<std::optional<std::expected<void, QString>>> unmountNetworkShare(QSt
     if (const std::optional<platform::GvfsMounts::Mount> mount = gvfsMountAt(mountPoint)) {
         QFuture<Unmounted> unmounting = platform::ShareMounter::shared().unmount(*mount);
         co_await QFuture<void>(unmounting);
+        const Unmounted unmounted = resultOr(unmounting, Unmounted(std::unexpected(QStringLiteral("The share was not unmounted."))));
+        if (unmounted) {
+            QCoro::Task<> forgetting = untilGvfsForgets(mount->id);
+            co_await std::move(forgetting);
+        }
         MountTable::shared().invalidate();
-        co_return resultOr(unmounting, Unmounted(std::unexpected(QStringLiteral("The share was not unmounted."))));
+        co_return unmounted;
     }
     const std::optional<MountEntry> entry = MountTable::shared().mountEntry(mountPoint, true);
     if (!entry || entry->isLocal || MountTable::isGvfsRoot(*entry))

@@ -438,6 +438,8 @@ TEST(ShareMounting, DISABLED_EjectChild)
     const std::expected<void, QString> ejected = test::finish(FileOperations::eject(*mounted));
     ASSERT_TRUE(ejected) << ejected.error().toStdString();
     EXPECT_EQ(platform::beepCount(), 1) << "no beep for a success";
+    // Whoever reads the mount table as the eject returns (the Network page refreshes then) finds it gone.
+    EXPECT_FALSE(existingMount(share).has_value());
     EXPECT_TRUE(child.listedShares().isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return unmounted.contains(*mounted) && !existingMount(share); }, 30000))
         << QDebug::toString(unmounted).toStdString();
