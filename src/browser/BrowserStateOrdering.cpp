@@ -2,17 +2,10 @@
 
 #include "browser/BrowserState.h"
 
-#include "diskspace/FolderSizeCache.h"
-#include "diskspace/PackageSizeCache.h"
-#include "model/cloud/CloudProvidersService.h"
-#include "model/cloud/ICloudStatusService.h"
-#include "model/MountTable.h"
-#include "platform/ContentTypes.h"
-#include "platform/DefaultsStore.h"
-#include "platform/Paths.h"
-#include "platform/ThreadPools.h"
 #include "browser/ReleaseOnPool.h"
 #include "browser/SettledFuture.h"
+#include "browser/SortSizes.h"
+#include "platform/ThreadPools.h"
 
 #include <QtCore/QTimer>
 
@@ -23,56 +16,8 @@ namespace wf {
 
 namespace {
 
-constexpr char kCalculateFolderSizesKey[] = "Wrenfold.settings.calculateFolderSizes";
-
 // Sizes that arrive within this time of the first share one re-sort.
 constexpr std::chrono::milliseconds kSizesResortDelay{300};
-
-bool startsWithFolder(const QString &path, const QString &folder)
-{
-    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
-}
-
-// Whether the pane may ask for a folder's recursive size: measuring walks the whole tree, which
-// over a network share or through a cloud provider's folder would fetch what is not here.
-// Decided from paths and the mount table alone, never by touching the folder. The mount points
-// and cloud folders are read once for a whole listing: a sort by size asks about every folder
-// of it on the GUI thread, within the click on the Size column.
-class MeasureRules
-{
-public:
-    MeasureRules()
-        : m_networkMounts(MountTable::shared().networkMountPoints(false))
-        , m_mobileDocuments(ICloudStatusService::mobileDocumentsPath())
-        , m_cloudStorageRoot(CloudProvidersService::cloudStorageRoot())
-        , m_providerRoots(CloudProvidersService::providerRootPaths())
-    {
-    }
-
-    bool mayMeasure(const QUrl &folder) const
-    {
-        if (!folder.isLocalFile())
-            return false;
-        const QString path = platform::localPathOrEmpty(folder);
-        const QString normalized = MountTable::normalizedPath(path);
-        for (const QString &mountPoint : m_networkMounts) {
-            if (normalized == mountPoint || startsWithFolder(normalized, mountPoint))
-                return false;
-        }
-        if (!m_mobileDocuments.isEmpty() && path.startsWith(m_mobileDocuments))
-            return false;
-        if (startsWithFolder(path, m_cloudStorageRoot))
-            return false;
-        return std::none_of(m_providerRoots.cbegin(), m_providerRoots.cend(),
-                            [&](const QString &root) { return platform::isSameOrInside(path, root); });
-    }
-
-private:
-    QStringList m_networkMounts;
-    QString m_mobileDocuments;
-    QString m_cloudStorageRoot;
-    QStringList m_providerRoots;
-};
 
 } // namespace
 
@@ -97,34 +42,7 @@ QHash<QUrl, qint64> BrowserState::folderSortSizes(const QList<FileItem> &items) 
 
 QHash<QUrl, qint64> BrowserState::folderSizesForOrder(const QList<FileItem> &items, const ListingOrder &order) const
 {
-    QHash<QUrl, qint64> overrides;
-    if (order.sortKey != SortKey::size && order.secondarySortKey != SortKey::size)
-        return overrides;
-    std::optional<bool> calculateFolderSizes; // read once, at the first folder
-    std::optional<MeasureRules> rules;         // likewise
-    for (const FileItem &item : items) {
-        if (!item.isDirectory)
-            continue;
-        // A listed record builds its URL at each read: once here.
-        const QUrl url = item.url;
-        if (item.utType && platform::ContentTypes::isApplication(*item.utType)) {
-            // An application never gets a folder size.
-            if (const std::optional<qint64> size = PackageSizeCache::shared().size(url, item.modifiedDate))
-                overrides.insert(url, *size);
-            continue;
-        }
-        if (!calculateFolderSizes)
-            calculateFolderSizes = platform::DefaultsStore::shared().boolValue(QLatin1String(kCalculateFolderSizesKey)).value_or(false);
-        if (!*calculateFolderSizes)
-            continue;
-        if (!rules)
-            rules.emplace();
-        if (!rules->mayMeasure(url))
-            continue;
-        if (const std::optional<qint64> size = FolderSizeCache::shared().cachedSize(url, item.modifiedDate))
-            overrides.insert(url, *size);
-    }
-    return overrides;
+    return sortSizesNow(items, order);
 }
 
 QList<FileItem> BrowserState::orderedListing(QList<FileItem> items) const
@@ -157,16 +75,21 @@ void BrowserState::scheduleSizesResort()
 QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
 {
     BrowserState *pane = task.pane();
-    // Sorting ten thousand measured folders takes longer than a frame: the sizes are read here
-    // (the caches answer on the GUI thread), the sort runs on the pool, and the order is taken
-    // as the displayed listing when nothing changed meanwhile. A filtered listing is a few
-    // hits, sorted when next read.
+    // Sorting ten thousand measured folders takes longer than a frame, and so does reading
+    // their sizes: both are done on the pool from the size caches' snapshots, and the order is
+    // taken as the displayed listing when nothing changed meanwhile. A filtered listing is a
+    // few hits, sorted when next read.
     QList<FileItem> items = pane->m_items;
     const ListingOrder order = pane->sortOrder();
-    std::optional<QList<qint32>> sorted;
+    std::optional<SizeSorted> sorted;
+    std::optional<SortSizeSources> sources;
     if (items.size() >= 2 && (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size)) {
-        sorted = co_await settled(sortedOnPool(items, order, pane->folderSortSizes(items)));
+        sources = SortSizeSources::take(items, order);
+        QFuture<SizeSorted> sorting = sortedBySizesOnPool(items, order, *sources);
+        sorted = co_await settled(std::move(sorting));
     }
+    if (sorted)
+        sorted->askForUnmeasured();
     pane = task.pane();
     if (!pane || task.isCancelled()) {
         releaseOnPool(std::move(items));
@@ -178,7 +101,10 @@ QCoro::Task<> BrowserState::resortBySizes(PaneTask task)
         pane->bumpFolderSizesRevision();
         co_return;
     }
-    pane->adoptPoolOrder(std::move(items), *sorted, order);
+    pane->adoptPoolOrder(std::move(items), sorted->positions, order);
+    // Sizes that came while the pool sorted are in no order yet.
+    if (sources->changedSince(pane->currentURL()))
+        pane->scheduleSizesResort();
 }
 
 QFuture<QList<qint32>> BrowserState::sortedOnPool(QList<FileItem> items, ListingOrder order, QHash<QUrl, qint64> overrides)
@@ -229,10 +155,14 @@ bool BrowserState::keepsOrderWhileSorting(const FilterCacheKey &key)
 QCoro::Task<> BrowserState::resortOnPool(PaneTask task, ListingOrder order)
 {
     BrowserState *pane = task.pane();
-    // The sizes are read here (their caches answer on the GUI thread); the sort runs on the
-    // pool; the order is adopted only when the listing and the order are still those sorted.
+    // The sizes are read on the pool from the size caches' snapshots, and the sort runs there;
+    // the order is adopted only when the listing and the order are still those sorted.
     QList<FileItem> items = pane->m_items;
-    const std::optional<QList<qint32>> sorted = co_await settled(sortedOnPool(items, order, pane->folderSizesForOrder(items, order)));
+    const SortSizeSources sources = SortSizeSources::take(items, order);
+    QFuture<SizeSorted> sorting = sortedBySizesOnPool(items, order, sources);
+    const std::optional<SizeSorted> sorted = co_await settled(std::move(sorting));
+    if (sorted)
+        sorted->askForUnmeasured();
     pane = task.pane();
     if (!pane || task.isCancelled() || !sorted) {
         releaseOnPool(std::move(items));
@@ -247,7 +177,10 @@ QCoro::Task<> BrowserState::resortOnPool(PaneTask task, ListingOrder order)
         co_return;
     }
     ++pane->m_listingSorts;
-    pane->adoptPoolOrder(std::move(items), *sorted, order);
+    pane->adoptPoolOrder(std::move(items), sorted->positions, order);
+    // Sizes that came while the pool sorted are in no order yet.
+    if (sources.changedSince(pane->currentURL()))
+        pane->scheduleSizesResort();
 }
 
 } // namespace wf

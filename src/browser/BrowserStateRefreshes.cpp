@@ -5,6 +5,7 @@
 #include "browser/BrowserState.h"
 
 #include "browser/SettledFuture.h"
+#include "browser/SortSizes.h"
 #include "model/FileItemReader.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -89,19 +90,17 @@ QCoro::Task<std::optional<QList<qint32>>> BrowserState::presort(const QList<File
     // Search results keep their own order: they are sorted when first read.
     if (m_isSearching)
         co_return std::nullopt;
-    // The size caches answer on the GUI thread only: the sizes folders sort by are read here,
-    // one lookup each, and the pool sorts by what they said.
-    QHash<QUrl, qint64> overrides;
-    if (order.sortKey == SortKey::size || order.secondarySortKey == SortKey::size)
-        overrides = folderSortSizes(listing);
-    // The pool's task owns its copy of the listing and never sees the pane. The future is made
-    // before the co_await: GCC 12 destroys a capturing lambda made inside a co_await
-    // expression twice.
-    QFuture<QList<qint32>> sorting =
-        platform::ThreadPools::run(platform::ThreadPools::userInitiated(), [listing, order, overrides = std::move(overrides)] {
-            return order.sortedPositions(listing, [&overrides](const FileItem &item) { return sortSize(item, overrides); });
-        });
-    std::optional<QList<qint32>> sorted = co_await settled(std::move(sorting));
+    // The sizes folders sort by are read on the pool too, from the size caches' snapshots; the
+    // folders those had no size for are asked for here once the order is back. The pool's task
+    // owns its copy of the listing and never sees the pane. The future is made before the
+    // co_await: GCC 12 destroys a capturing lambda made inside a co_await expression twice.
+    QFuture<SizeSorted> sorting = sortedBySizesOnPool(listing, order, SortSizeSources::take(listing, order));
+    std::optional<SizeSorted> sized = co_await settled(std::move(sorting));
+    std::optional<QList<qint32>> sorted;
+    if (sized) {
+        sized->askForUnmeasured();
+        sorted = std::move(sized->positions);
+    }
     co_return sorted;
 }
 

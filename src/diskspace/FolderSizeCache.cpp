@@ -21,6 +21,17 @@ namespace {
 
 const QString kResolvedNotification = QStringLiteral("wrenfoldPackageSizeResolved");
 
+// The standardized path of the folder that holds `folder`; empty for the root and for what is
+// no local path.
+QString holderPath(const QUrl &folder)
+{
+    const QString path = QDir::cleanPath(platform::localPathOrEmpty(folder));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (path.size() <= 1 || slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 } // namespace
 
 FolderSizeCache::FolderSizeCache() : m_context(new QObject)
@@ -59,6 +70,7 @@ void FolderSizeCache::setCalculatesFolderSizes(bool calculates)
         m_pending.clear();
         m_inFlight.clear();
         ++m_generation;
+        noteAllForgotten();
     }
     platform::NotificationCenter::shared().post(QStringLiteral("Wrenfold.folderSizesSettingChanged"));
 }
@@ -78,6 +90,34 @@ std::optional<qint64> FolderSizeCache::cachedSize(const QUrl &folder, const std:
     if (entry != m_cache.constEnd())
         return entry->size;
     return std::nullopt;
+}
+
+std::optional<SizeCacheSnapshot> FolderSizeCache::snapshot() const
+{
+    if (m_responder)
+        return std::nullopt;
+    return SizeCacheSnapshot(m_cache, m_inFlight, m_revision);
+}
+
+bool FolderSizeCache::changedInside(const QUrl &folder, quint64 since) const
+{
+    if (m_allForgottenAt > since)
+        return true;
+    const QString path = QDir::cleanPath(platform::localPathOrEmpty(folder));
+    return m_changedInside.value(path, 0) > since;
+}
+
+void FolderSizeCache::noteChange(const QUrl &folder)
+{
+    ++m_revision;
+    m_changedInside.insert(holderPath(folder), m_revision);
+}
+
+void FolderSizeCache::noteAllForgotten()
+{
+    ++m_revision;
+    m_allForgottenAt = m_revision;
+    m_changedInside.clear();
 }
 
 void FolderSizeCache::startPending()
@@ -104,6 +144,7 @@ void FolderSizeCache::startPending()
                                    if (generation == m_generation && !running->token.isCancelled()) {
                                        m_inFlight.remove(folder);
                                        m_cache.insert(folder, SizeCacheEntry{modified, size, running->touched});
+                                       noteChange(folder);
                                        platform::NotificationCenter::shared().post(kResolvedNotification, folder);
                                    }
                                    startPending();
@@ -118,6 +159,7 @@ void FolderSizeCache::resetForTesting()
     m_inFlight.clear();
     m_invalidated.clear();
     ++m_generation;
+    noteAllForgotten();
 }
 
 bool FolderSizeCache::canMeasure(const QUrl &folder)
@@ -141,7 +183,15 @@ void FolderSizeCache::invalidate(const QUrl &folder)
         const QString path = QDir::cleanPath(platform::localPathOrEmpty(holder));
         return path == changed || changed.startsWith(path == QLatin1String("/") ? path : path + QLatin1Char('/'));
     };
-    m_cache.removeIf([&](const QHash<QUrl, SizeCacheEntry>::iterator it) { return reaches(it.key()); });
+    QList<QUrl> dropped;
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+        if (reaches(it.key()))
+            dropped.append(it.key());
+    }
+    for (const QUrl &url : std::as_const(dropped)) {
+        m_cache.remove(url);
+        noteChange(url);
+    }
     for (auto it = m_runningByURL.cbegin(); it != m_runningByURL.cend(); ++it) {
         if (reaches(it.key()))
             it.value()->touched = true;

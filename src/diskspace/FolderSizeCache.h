@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diskspace/SizeCacheEntry.h"
+#include "diskspace/SizeCacheSnapshot.h"
 #include "platform/CancelToken.h"
 
 #include <QtCore/QDateTime>
@@ -35,6 +36,15 @@ public:
     /// folder is queued for measuring (once, when it may be measured) and the size from before
     /// answers, or nothing. Never waits. GUI thread.
     std::optional<qint64> cachedSize(const QUrl &folder, const std::optional<QDateTime> &modified);
+    /// What cachedSize() would answer for any folder now, for a sort on the pool to read
+    /// without a lock; the folders it finds wanting measurement are then asked for here with
+    /// cachedSize(). Nothing while a test scripts the answers: those are asked for here. O(1).
+    /// GUI thread.
+    std::optional<SizeCacheSnapshot> snapshot() const;
+    /// Whether a size of a folder directly inside `folder` (by standardized path) was stored or
+    /// dropped, or every size forgotten, since the cache's revision `since` (a snapshot's).
+    /// GUI thread.
+    bool changedInside(const QUrl &folder, quint64 since) const;
 
     /// The setting "Wrenfold.settings.calculateFolderSizes": whether folders show and sort by
     /// their recursive size. False when absent. Any thread.
@@ -74,10 +84,16 @@ public:
     /// Forgets everything; measurements under way store nothing. GUI thread.
     void resetForTesting();
     int runningForTesting() const { return m_running; }
+    /// Whether a snapshot still shares the known sizes.
+    bool sharedWithSnapshotForTesting() const { return !m_cache.isDetached(); }
 
 private:
     FolderSizeCache();
     void startPending();
+    /// Moves the revision on for a change of `folder`'s size.
+    void noteChange(const QUrl &folder);
+    /// Moves the revision on for a change of every size.
+    void noteAllForgotten();
 
     struct Running {
         platform::CancelToken token;
@@ -93,6 +109,12 @@ private:
     QList<std::pair<QUrl, std::optional<QDateTime>>> m_pending;
     QMultiHash<QUrl, std::shared_ptr<Running>> m_runningByURL;
     int m_running = 0;
+    /// Moves on with every change of what cachedSize() answers.
+    quint64 m_revision = 0;
+    /// The revision at which a size inside each folder (its standardized path) last changed.
+    QHash<QString, quint64> m_changedInside;
+    /// The revision at which every size was last forgotten.
+    quint64 m_allForgottenAt = 0;
     /// Moves on whenever what is under way must be forgotten (switched off, quitting).
     quint64 m_generation = 0;
 };

@@ -42,6 +42,13 @@ std::optional<qint64> PackageSizeCache::size(const QUrl &package, const std::opt
     return std::nullopt;
 }
 
+std::optional<SizeCacheSnapshot> PackageSizeCache::snapshot() const
+{
+    if (m_responder)
+        return std::nullopt;
+    return SizeCacheSnapshot(m_cache, m_inFlight, m_generation);
+}
+
 qint64 PackageSizeCache::measure(const QUrl &package)
 {
     return DiskScanner::measure(package, {}, true);

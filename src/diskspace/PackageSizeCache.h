@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diskspace/SizeCacheEntry.h"
+#include "diskspace/SizeCacheSnapshot.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -29,6 +30,9 @@ public:
     /// measured (once at a time) and the size from before answers, or nothing. Never waits.
     /// GUI thread.
     std::optional<qint64> size(const QUrl &package, const std::optional<QDateTime> &modified);
+    /// What size() would answer for any package now, to be read on the pool; nothing while a
+    /// test scripts the answers. O(1). GUI thread.
+    std::optional<SizeCacheSnapshot> snapshot() const;
 
     /// A package's size: as FolderSizeCache::measureSize(), without its dot-entries and never
     /// inside a dot-folder. Any thread but the GUI thread; blocks on the disk.

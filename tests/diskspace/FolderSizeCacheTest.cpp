@@ -177,6 +177,69 @@ TEST_F(FolderSizeCacheTest, AChangeDuringAMeasurementIsMeasuredAgain)
     EXPECT_EQ(startedNames().size(), 2);
 }
 
+// A snapshot answers as the cache did when it was taken, whatever the cache learns or drops
+// after, and tells which folders a lookup would have queued; the cache tells whether a size
+// inside a folder changed since.
+TEST_F(FolderSizeCacheTest, ASnapshotAnswersAsTheCacheDidWhenItWasTaken)
+{
+    hold = false;
+    const QUrl kept = folder(QStringLiteral("p/kept"));
+    const QUrl dropped = folder(QStringLiteral("p/dropped"));
+    const QUrl queued = folder(QStringLiteral("p/queued"));
+    const QUrl later = folder(QStringLiteral("p/later"));
+    const QUrl elsewhere = folder(QStringLiteral("q/other"));
+    tree.file(QStringLiteral("p/dropped/a.bin"), QByteArray(200000, 'd'));
+    cache.cachedSize(kept, std::nullopt);
+    cache.cachedSize(dropped, std::nullopt);
+    cache.cachedSize(elsewhere, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return resolved.size() == 3; }, 30000));
+    hold = true;
+    cache.cachedSize(queued, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return startedNames().contains(QStringLiteral("queued")); }, 30000));
+
+    const std::optional<SizeCacheSnapshot> snapshot = cache.snapshot();
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_TRUE(cache.sharedWithSnapshotForTesting());
+    EXPECT_FALSE(cache.changedInside(platform::fileUrl(tree("p")), snapshot->revision()));
+    cache.invalidate(dropped);
+    hold = false;
+    release(10);
+    cache.cachedSize(later, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return resolved.size() == 5; }, 30000));
+    EXPECT_EQ(cache.cachedSize(dropped, std::nullopt), std::nullopt) << "dropped in the cache itself";
+
+    const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
+    struct Case {
+        const char *name;
+        QUrl url;
+        std::optional<QDateTime> modified;
+        std::optional<qint64> size;
+        bool wantsMeasuring;
+    };
+    const Case cases[] = {
+        {"known", kept, std::nullopt, du(tree("p/kept")), false},
+        {"known for an older date: the size from before, and measured again", kept, tomorrow, du(tree("p/kept")), true},
+        {"dropped after the snapshot", dropped, std::nullopt, du(tree("p/dropped")), false},
+        {"being measured", queued, std::nullopt, std::nullopt, false},
+        {"measured after the snapshot", later, std::nullopt, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        const SizeCacheSnapshot::Answer answer = snapshot->lookup(c.url, c.modified);
+        EXPECT_EQ(answer.size, c.size) << c.name;
+        EXPECT_EQ(answer.wantsMeasuring, c.wantsMeasuring) << c.name;
+    }
+    EXPECT_TRUE(cache.changedInside(platform::fileUrl(tree("p")), snapshot->revision()));
+    EXPECT_FALSE(cache.changedInside(platform::fileUrl(tree("q")), snapshot->revision())) << "nothing inside it changed";
+    EXPECT_FALSE(cache.changedInside(kept, snapshot->revision())) << "a folder beside it changed, nothing inside";
+    store.setBool(QStringLiteral("Wrenfold.settings.calculateFolderSizes"), true);
+    cache.setCalculatesFolderSizes(false);
+    EXPECT_TRUE(cache.changedInside(platform::fileUrl(tree("q")), snapshot->revision())) << "every size forgotten";
+
+    cache.setResponderForTesting([](const QUrl &, const std::optional<QDateTime> &) { return std::optional<qint64>(1); });
+    EXPECT_FALSE(cache.snapshot().has_value()) << "scripted answers are asked where the script runs";
+    cache.setResponderForTesting({});
+}
+
 TEST_F(FolderSizeCacheTest, TheSettingPostsOnlyWhenItChanges)
 {
     int posts = 0;
