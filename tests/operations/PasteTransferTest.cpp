@@ -756,29 +756,64 @@ TEST_F(PasteTransfer, aStagedSourceShowsItsAppAndAFinishedOperationButNoOrigin)
     QDir(staging).removeRecursively();
 }
 
+/// A btrfs file system on a loop image, mounted for one test; the reason when this machine
+/// cannot make one.
+class BtrfsMount
+{
+public:
+    std::optional<QString> refused;
+    QString mountPoint;
+
+    BtrfsMount()
+    {
+        if (::geteuid() != 0) {
+            refused = QStringLiteral("making a btrfs loop image needs root");
+            return;
+        }
+        if (!test::hasProgram(QStringLiteral("mkfs.btrfs")) || !test::hasProgram(QStringLiteral("filefrag"))) {
+            refused = QStringLiteral("mkfs.btrfs (btrfs-progs) or filefrag is not installed");
+            return;
+        }
+        const QString image = m_images.path() + QStringLiteral("/btrfs.img");
+        mountPoint = m_images.dir(QStringLiteral("mnt"));
+        EXPECT_EQ(test::run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("128M"), image}).exitCode, 0);
+        EXPECT_EQ(test::run(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).exitCode, 0);
+        const test::ProcessResult mounted = test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
+        if (mounted.exitCode != 0) {
+            refused = QStringLiteral("the loop mount was refused here: ") + QString::fromLocal8Bit(mounted.err);
+            return;
+        }
+        m_mounted = true;
+        m_store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
+        platform::DefaultsStore::setShared(&m_store);
+    }
+    ~BtrfsMount()
+    {
+        if (!m_mounted)
+            return;
+        test::drainPools();
+        platform::DefaultsStore::setShared(nullptr);
+        test::run(QStringLiteral("umount"), {mountPoint});
+    }
+
+private:
+    TempTree m_images;
+    platform::MemoryDefaultsStore m_store;
+    bool m_mounted = false;
+};
+
 TEST(PasteTransferClones, aCopyOnAFileSystemThatClonesIsPlacedAtOnceAndSharesItsExtents)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "making a btrfs loop image needs root";
-    if (!test::hasProgram(QStringLiteral("mkfs.btrfs")) || !test::hasProgram(QStringLiteral("filefrag")))
-        GTEST_SKIP() << "mkfs.btrfs (btrfs-progs) or filefrag is not installed";
-    TempTree images;
-    const QString image = images.path() + QStringLiteral("/btrfs.img");
-    const QString mountPoint = images.dir(QStringLiteral("mnt"));
-    ASSERT_EQ(test::run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("128M"), image}).exitCode, 0);
-    ASSERT_EQ(test::run(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).exitCode, 0);
-    const test::ProcessResult mounted = test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
-    if (mounted.exitCode != 0)
-        GTEST_SKIP() << "the loop mount was refused here: " << mounted.err.constData();
+    BtrfsMount btrfs;
+    if (btrfs.refused)
+        GTEST_SKIP() << btrfs.refused->toStdString();
+    const QString &mountPoint = btrfs.mountPoint;
     const QString source = mountPoint + QStringLiteral("/src/big.bin");
     QDir().mkpath(mountPoint + QStringLiteral("/src"));
     QDir().mkpath(mountPoint + QStringLiteral("/dest"));
     ASSERT_EQ(test::run(QStringLiteral("dd"), {QStringLiteral("if=/dev/urandom"), QStringLiteral("of=") + source, QStringLiteral("bs=64k"),
                                                QStringLiteral("count=32"), QStringLiteral("status=none")}).exitCode, 0);
     test::run(QStringLiteral("sync"), {});
-    platform::MemoryDefaultsStore store;
-    platform::DefaultsStore::setShared(&store);
-    store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
     const QList<QUrl> placed = finish(FileOperations::performTransfer({local(source)}, local(mountPoint + QStringLiteral("/dest")), false,
                                                                       nullptr, QStringLiteral("Paste")));
     EXPECT_EQ(placed, QList<QUrl>{local(mountPoint + QStringLiteral("/dest/big.bin"))});
@@ -786,9 +821,33 @@ TEST(PasteTransferClones, aCopyOnAFileSystemThatClonesIsPlacedAtOnceAndSharesIts
     test::run(QStringLiteral("sync"), {});
     const test::ProcessResult extents = test::run(QStringLiteral("filefrag"), {QStringLiteral("-v"), mountPoint + QStringLiteral("/dest/big.bin")});
     EXPECT_TRUE(extents.out.contains("shared")) << extents.out.constData();
-    test::drainPools();
-    platform::DefaultsStore::setShared(nullptr);
-    test::run(QStringLiteral("umount"), {mountPoint});
+}
+
+TEST(PasteTransferClones, aFileThatClonesKeepsItsOtherNameInAPastedFolderOneFile)
+{
+    BtrfsMount btrfs;
+    if (btrfs.refused)
+        GTEST_SKIP() << btrfs.refused->toStdString();
+    const QString src = btrfs.mountPoint + QStringLiteral("/src");
+    const QString dest = btrfs.mountPoint + QStringLiteral("/dest");
+    QDir().mkpath(src + QStringLiteral("/Folder"));
+    QDir().mkpath(dest);
+    QFile one(src + QStringLiteral("/one.txt"));
+    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+    one.write("the same bytes");
+    one.close();
+    ASSERT_EQ(::link((src + QStringLiteral("/one.txt")).toLocal8Bit().constData(),
+                     (src + QStringLiteral("/Folder/two.txt")).toLocal8Bit().constData()), 0);
+    (void)finish(FileOperations::performTransfer({local(src + QStringLiteral("/one.txt")), local(src + QStringLiteral("/Folder"))},
+                                                 local(dest), false, nullptr, QStringLiteral("Paste")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return QFileInfo::exists(dest + QStringLiteral("/Folder/two.txt")) && FileTransferService::shared().promisedDestinations().isEmpty();
+    }, 60000)) << found(dest).join(u' ').toStdString();
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat((dest + QStringLiteral("/one.txt")).toLocal8Bit().constData(), &a), 0);
+    ASSERT_EQ(::stat((dest + QStringLiteral("/Folder/two.txt")).toLocal8Bit().constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the two names stay one file";
+    EXPECT_EQ(a.st_nlink, nlink_t(2));
 }
 
 TEST_F(PasteTransfer, aCopyOnTmpfsIsQueuedAndLeavesNothingHidden)
