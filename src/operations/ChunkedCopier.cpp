@@ -1201,6 +1201,9 @@ struct FolderCopy {
     /// Files with more than one link, by (device, inode): where the first copy was made,
     /// relative to the top, so that the others are linked to it as they are in the source.
     std::map<std::pair<quint64, quint64>, QByteArray> firstCopies;
+    /// Those first copies, with the source as it was copied, for the later items of the paste
+    /// to link to once the folder has landed.
+    std::vector<std::pair<struct statx, QByteArray>> pasteFirstCopies;
 
     std::expected<void, CopyError> run(const struct statx &top);
 
@@ -1340,7 +1343,9 @@ std::expected<void, CopyError> FolderCopy::copyFile(int sourceDir, int destinati
 {
     const std::pair<quint64, quint64> identity{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
     const bool linked = status.stx_nlink > 1;
-    if (linked) {
+    const PasteLinks *paste = PasteLinks::current();
+    // A file moved here under another name earlier in the paste has one name left in the source.
+    if (linked || paste) {
         if (const auto first = firstCopies.find(identity); first != firstCopies.end()) {
             const std::expected<int, int> top = to.fd(0);
             if (top && ::linkat(*top, first->second.constData(), destinationDir, name.constData(), 0) == 0) {
@@ -1350,6 +1355,19 @@ std::expected<void, CopyError> FolderCopy::copyFile(int sourceDir, int destinati
             const int code = top ? errno : top.error();
             if (!PasteLinks::linkingGivesWay(code))
                 return std::unexpected(CopyError::entryNotMade(destinationPath(name), PosixError::fromErrno(code)));
+        } else if (paste) {
+            // Another name of a file the paste copied before this folder: a name of that copy.
+            const std::optional<QString> earlier = paste->earlierCopy(status);
+            const std::optional<QByteArray> earlierBytes = earlier ? platform::nativePath(*earlier) : std::nullopt;
+            if (earlierBytes) {
+                if (::linkat(AT_FDCWD, earlierBytes->constData(), destinationDir, name.constData(), 0) == 0) {
+                    record(status, Entry::Type::file, name, folder);
+                    return {};
+                }
+                const int code = errno;
+                if (!PasteLinks::linkingGivesWay(code))
+                    return std::unexpected(CopyError::entryNotMade(destinationPath(name), PosixError::fromErrno(code)));
+            }
         }
     }
     Fd source(::openat(sourceDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -1367,8 +1385,8 @@ std::expected<void, CopyError> FolderCopy::copyFile(int sourceDir, int destinati
         return done;
     copyMetadata(source.get(), copy.get(), *opened);
     record(*opened, Entry::Type::file, name, folder);
-    if (linked && opened->stx_ino == status.stx_ino)
-        firstCopies.emplace(identity, childPath(to, name));
+    if (linked && opened->stx_ino == status.stx_ino && firstCopies.emplace(identity, childPath(to, name)).second && paste)
+        pasteFirstCopies.emplace_back(*opened, childPath(to, name));
     return {};
 }
 
@@ -1430,7 +1448,7 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const 
     if (stagingFd < 0)
         return fail(CopyError::destinationUnwritable(destination, lastError()));
 
-    FolderCopy copy{verify, hooks, source, destination, {}, {}, {}, {}, {}};
+    FolderCopy copy{verify, hooks, source, destination, {}, {}, {}, {}, {}, {}};
     if (auto started = copy.from.start(from.release()); !started)
         return fail(CopyError::sourceUnreadable(source, PosixError::fromErrno(started.error())));
     if (auto started = copy.to.start(stagingFd); !started)
@@ -1456,6 +1474,10 @@ std::expected<ChunkedCopier::Result, CopyError> ChunkedCopier::copyFolder(const 
         removePartialCopy(*landed);
         removeMadeParents(*made);
         return std::unexpected(CopyError::writeFailed(CopyError::Underlying::posix(PosixError::fromErrno(EIO))));
+    }
+    if (PasteLinks *paste = PasteLinks::current()) {
+        for (const auto &[status, relative] : copy.pasteFirstCopies)
+            paste->rememberCopy(status, platform::appendingPathComponent(*landed, platform::pathFromNative(relative)));
     }
     return Result{*landed, std::move(copy.copied), {}};
 }

@@ -78,7 +78,8 @@ std::optional<QString> nextFreePlace(const QString &name, const QString &folder,
 
 /// Clones each regular file of `sources` into `folder` under its free name and makes each link
 /// again as a link; anything else, and a file the file system will not clone, is left for the
-/// queue. A clone that fails otherwise is left out. The links wait for the files: once anything
+/// queue, as is a file with more names while the queue copies something else of the paste.
+/// A clone that fails otherwise is left out. The links wait for the files: once anything
 /// of the paste goes to the queue (`othersQueued`, or a file that would not clone), they go
 /// with it, so that the paste stays one operation, one entry and one count. Pool thread.
 CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const QSet<QString> &promised, bool othersQueued)
@@ -86,12 +87,17 @@ CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const 
     CloneOutcome outcome;
     PasteLinks links;
     QList<QUrl> symlinks;
+    // Whether the queue copies something of the paste: a folder there may hold another name of
+    // a file here.
+    bool queueCopies = othersQueued;
     for (const QUrl &source : sources) {
         const std::optional<QString> from = platform::localPath(source);
         const std::optional<QByteArray> bytes = from ? platform::nativePath(*from) : std::nullopt;
         struct stat status {};
-        if (bytes && ::lstat(bytes->constData(), &status) == 0 && S_ISLNK(status.st_mode))
+        const bool known = bytes && ::lstat(bytes->constData(), &status) == 0;
+        if (known && S_ISLNK(status.st_mode))
             symlinks.append(source);
+        queueCopies = queueCopies || (known && S_ISDIR(status.st_mode));
     }
     QList<QUrl> files;
     for (const QUrl &source : sources) {
@@ -111,6 +117,12 @@ CloneOutcome cloneInto(const QList<QUrl> &sources, const QString &folder, const 
             continue;
         }
         if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            outcome.queued.append(source);
+            continue;
+        }
+        // Another name of the file may lie in a folder the queue copies: the file goes there
+        // too, so that the queue keeps the names one file.
+        if (queueCopies && S_ISREG(status.st_mode) && status.st_nlink > 1) {
             outcome.queued.append(source);
             continue;
         }

@@ -347,6 +347,9 @@ struct ItemJob {
             linked = links->link(source, destination, itemHooks);
         if (!linked)
             return ItemOutcome{linked.error(), {}};
+        // A folder's files that are other names of files copied before it in this operation
+        // become names of those copies, and its own first copies are there for the items after it.
+        const PasteLinks::Scope lending(links && folder && !copier && !throughGio ? links.get() : nullptr);
         const auto copied = *linked ? std::expected<ChunkedCopier::Result, CopyError>(std::move(**linked))
             : copier                ? copier(source, destination, folder, verify, itemHooks)
             : throughGio            ? (folder ? ShareCopier::copyFolder(source, destination, verify, itemHooks)

@@ -31,6 +31,9 @@ std::pair<quint64, quint64> identityOf(const struct statx &status)
 // Tries this many taken names before it gives up, as an endless stream of them would keep it.
 constexpr int kMaxNamesTried = 10000;
 
+/// The paste whose items this thread copies now.
+thread_local PasteLinks *t_current = nullptr;
+
 } // namespace
 
 bool PasteLinks::linkingGivesWay(int code)
@@ -39,16 +42,53 @@ bool PasteLinks::linkingGivesWay(int code)
         || code == EXDEV || code == ENOTDIR || code == ELOOP || code == EOPNOTSUPP || code == ENOTSUP;
 }
 
+PasteLinks *PasteLinks::current()
+{
+    return t_current;
+}
+
+PasteLinks::Scope::Scope(PasteLinks *links)
+    : m_previous(std::exchange(t_current, links))
+{
+}
+
+PasteLinks::Scope::~Scope()
+{
+    t_current = m_previous;
+}
+
 void PasteLinks::remember(const QString &source, const QString &landedAt)
 {
-    const std::optional<struct statx> from = statPath(source);
-    if (!from || !S_ISREG(from->stx_mode) || from->stx_nlink < 2)
+    if (const std::optional<struct statx> from = statPath(source))
+        rememberCopy(*from, landedAt);
+}
+
+void PasteLinks::rememberCopy(const struct statx &source, const QString &landedAt)
+{
+    if (!S_ISREG(source.stx_mode) || source.stx_nlink < 2)
         return;
     const std::optional<struct statx> copy = statPath(landedAt);
     if (!copy || !S_ISREG(copy->stx_mode))
         return;
-    m_copies.try_emplace(identityOf(*from), Copy{landedAt, identityOf(*copy), qint64(from->stx_size),
-                                                 {from->stx_mtime.tv_sec, from->stx_mtime.tv_nsec}});
+    m_copies.try_emplace(identityOf(source), Copy{landedAt, identityOf(*copy), qint64(source.stx_size),
+                                                  {source.stx_mtime.tv_sec, source.stx_mtime.tv_nsec}});
+}
+
+std::optional<QString> PasteLinks::earlierCopy(const struct statx &source) const
+{
+    if (!S_ISREG(source.stx_mode))
+        return std::nullopt;
+    const auto found = m_copies.find(identityOf(source));
+    // A file written since its first name was copied is copied again: the copy holds the old bytes.
+    if (found == m_copies.end() || qint64(source.stx_size) != found->second.size
+        || source.stx_mtime.tv_sec != found->second.modified.first || source.stx_mtime.tv_nsec != found->second.modified.second)
+        return std::nullopt;
+    // The earlier copy counts only while its name still holds the file we made: what took
+    // that name since is no copy of this file.
+    const std::optional<struct statx> copy = statPath(found->second.landedAt);
+    if (!copy || !S_ISREG(copy->stx_mode) || identityOf(*copy) != found->second.identity)
+        return std::nullopt;
+    return found->second.landedAt;
 }
 
 std::expected<std::optional<ChunkedCopier::Result>, CopyError> PasteLinks::link(const QString &source,
@@ -57,19 +97,10 @@ std::expected<std::optional<ChunkedCopier::Result>, CopyError> PasteLinks::link(
 {
     // A move removed the earlier name already: this one may be the file's last.
     const std::optional<struct statx> from = statPath(source);
-    if (!from || !S_ISREG(from->stx_mode))
+    if (!from)
         return std::nullopt;
-    const auto found = m_copies.find(identityOf(*from));
-    // A file written since its first name was copied is copied again: the copy holds the old bytes.
-    if (found == m_copies.end() || qint64(from->stx_size) != found->second.size
-        || from->stx_mtime.tv_sec != found->second.modified.first || from->stx_mtime.tv_nsec != found->second.modified.second)
-        return std::nullopt;
-    // The earlier copy counts only while its name still holds the file we made: what took
-    // that name since is no copy of this file.
-    const std::optional<struct statx> copy = statPath(found->second.landedAt);
-    if (!copy || !S_ISREG(copy->stx_mode) || identityOf(*copy) != found->second.identity)
-        return std::nullopt;
-    const std::optional<QByteArray> copyBytes = platform::nativePath(found->second.landedAt);
+    const std::optional<QString> earlier = earlierCopy(*from);
+    const std::optional<QByteArray> copyBytes = earlier ? platform::nativePath(*earlier) : std::nullopt;
     if (!copyBytes)
         return std::nullopt;
     QString target = destination;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace wf {
 
 /// The names of one file among the items of one paste. A file pasted under two of its names
@@ -33,6 +35,28 @@ public:
     /// Whether a link to an earlier copy failed for a reason that copying the bytes again gets
     /// round (a path too long, too many links, a place that does not let us link).
     static bool linkingGivesWay(int code);
+
+    /// Where the copy made earlier in this paste of the file `source` describes (as statx read
+    /// it) lies, while that place still holds the copy and the file is as it was then.
+    std::optional<QString> earlierCopy(const struct statx &source) const;
+    /// Remembers the copy of the file `source` describes that landed at `landedAt` (a file
+    /// inside a pasted folder), when the file has more than one name.
+    void rememberCopy(const struct statx &source, const QString &landedAt);
+
+    /// The paste whose items this thread copies now, while a Scope lends it: a pasted folder
+    /// links its files to copies the paste made of them before, and leaves its own for later items.
+    static PasteLinks *current();
+    class Scope
+    {
+    public:
+        explicit Scope(PasteLinks *links);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        PasteLinks *m_previous;
+    };
 
 private:
     using Identity = std::pair<quint64, quint64>; ///< device, inode

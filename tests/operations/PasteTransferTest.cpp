@@ -42,6 +42,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <cstring>
+
 #include <iostream>
 #include <sys/stat.h>
 
@@ -120,6 +124,49 @@ public:
         test::drainPools();
         platform::AlertService::shared().setTestAnswerer({});
         IdleQueueTest::TearDown();
+    }
+
+    /// A file with two names, one.txt and `second`, beside `other`, in a folder of its own; and
+    /// where to paste them: a folder of the tree, or one on /dev/shm when `elsewhere`.
+    struct TwoNames {
+        QString one;
+        QString second;
+        QString dest;
+        std::unique_ptr<QTemporaryDir> shm;
+    };
+    /// The `round`th such file; none when /dev/shm is no other file system here.
+    std::optional<TwoNames> twoNamesOfOneFile(int round, const QString &second, const QString &other, bool elsewhere)
+    {
+        TwoNames made;
+        made.shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/wf-links-XXXXXX"));
+        const QString src = QStringLiteral("names%1").arg(round);
+        const QString folder = tree.dir(src);
+        if (elsewhere && (!made.shm->isValid() || deviceOf(made.shm->path()) == deviceOf(folder)))
+            return std::nullopt;
+        tree.file(src + QStringLiteral("/one.txt"), "the same bytes");
+        tree.file(src + u'/' + other, "other bytes");
+        made.one = folder + QStringLiteral("/one.txt");
+        made.second = folder + u'/' + second;
+        if (::link(made.one.toLocal8Bit().constData(), made.second.toLocal8Bit().constData()) != 0) {
+            ADD_FAILURE() << "no second name: " << std::strerror(errno);
+            return std::nullopt;
+        }
+        made.dest = elsewhere ? platform::canonicalPath(made.shm->path()) : tree.dir(QStringLiteral("into%1").arg(round));
+        return made;
+    }
+
+    /// Copies or moves `sources` into `dest`, and waits until every path of `arrive` is there,
+    /// those of `leave` are gone and `copying` promises nothing more.
+    void transferAndWait(const QList<QUrl> &sources, const QString &dest, bool move, const QStringList &arrive,
+                         const QStringList &leave, const FileTransferService &copying)
+    {
+        (void)finish(FileOperations::performTransfer(sources, local(dest), move, nullptr,
+                                                     move ? QStringLiteral("Move") : QStringLiteral("Copy")));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return std::ranges::all_of(arrive, [](const QString &path) { return QFileInfo::exists(path); })
+                && std::ranges::none_of(leave, [](const QString &path) { return QFileInfo::exists(path); });
+        }, 60000)) << found(dest).join(u' ').toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return copying.promisedDestinations().isEmpty(); }, 60000));
     }
 
     /// The URLs relative to the tree, for short expectations.
@@ -341,16 +388,13 @@ TEST_F(PasteTransfer, twoNamesOfOneFileInAPasteArriveAsOneFileWithTwoNames)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(c.verification));
-        const QString src = tree.dir(QStringLiteral("src%1").arg(++round));
-        QTemporaryDir shm(QStringLiteral("/dev/shm/wf-links-XXXXXX"));
-        if (c.elsewhere && (!shm.isValid() || deviceOf(shm.path()) == deviceOf(src)))
+        const std::optional<TwoNames> made = twoNamesOfOneFile(++round, QStringLiteral("two.txt"), QStringLiteral("other.txt"), c.elsewhere);
+        if (!made)
             continue; // no other file system here
-        const QString dest = c.elsewhere ? platform::canonicalPath(shm.path()) : tree.dir(QStringLiteral("dest%1").arg(round));
-        tree.file(QStringLiteral("src%1/one.txt").arg(round), "the same bytes");
-        tree.file(QStringLiteral("src%1/other.txt").arg(round), "other bytes");
-        const QString one = src + QStringLiteral("/one.txt");
-        const QString two = src + QStringLiteral("/two.txt");
-        ASSERT_EQ(::link(one.toLocal8Bit().constData(), two.toLocal8Bit().constData()), 0);
+        const QString &dest = made->dest;
+        const QString &one = made->one;
+        const QString &two = made->second;
+        const QString src = platform::deletingLastPathComponent(one);
         // A name the paste finds taken: the second name arrives under the next free one.
         QFile taken(dest + QStringLiteral("/two.txt"));
         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
@@ -360,15 +404,12 @@ TEST_F(PasteTransfer, twoNamesOfOneFileInAPasteArriveAsOneFileWithTwoNames)
         ASSERT_EQ(::stat(one.toLocal8Bit().constData(), &before), 0);
 
         const QList<QUrl> sources{local(one), local(src + QStringLiteral("/other.txt")), local(two)};
-        (void)finish(FileOperations::performTransfer(sources, local(dest), c.move, nullptr,
-                                                     c.move ? QStringLiteral("Move") : QStringLiteral("Copy")));
         const QString first = dest + QStringLiteral("/one.txt");
         const QString second = dest + QStringLiteral("/two copy.txt");
-        ASSERT_TRUE(test::waitUntil([&] {
-            return QFileInfo::exists(first) && QFileInfo::exists(second) && QFileInfo::exists(dest + QStringLiteral("/other.txt"))
-                && (!c.move || (!QFileInfo::exists(one) && !QFileInfo::exists(two)));
-        }, 60000)) << found(dest).join(u' ').toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return copying.promisedDestinations().isEmpty(); }, 60000));
+        transferAndWait(sources, dest, c.move, {first, second, dest + QStringLiteral("/other.txt")},
+                        c.move ? QStringList{one, two} : QStringList(), copying);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
         struct stat a {}, b {}, old {};
         ASSERT_EQ(::stat(first.toLocal8Bit().constData(), &a), 0);
@@ -399,6 +440,58 @@ TEST_F(PasteTransfer, twoNamesOfOneFileInAPasteArriveAsOneFileWithTwoNames)
         } else {
             EXPECT_FALSE(entries[0].receipt);
         }
+        ActivityLog::clearEntries();
+    }
+    FileTransferService::setShared(&service);
+}
+
+TEST_F(PasteTransfer, aPastedFolderHoldingAnotherNameOfAPastedFileKeepsTheTwoNamesOneFile)
+{
+    struct Case {
+        const char *what;
+        bool folderFirst;
+        bool move;
+        bool elsewhere; ///< onto another file system (/dev/shm)
+    };
+    const Case cases[] = {
+        {"the file, then the folder", false, false, false},
+        {"the folder, then the file", true, false, false},
+        {"moved to another file system, the file first", false, true, true},
+        {"moved to another file system, the folder first", true, true, true},
+    };
+    FileTransferService copying{platform::TimeSource::system()};
+    FileTransferService::setShared(&copying);
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<TwoNames> made =
+            twoNamesOfOneFile(++round, QStringLiteral("Folder/two.txt"), QStringLiteral("Folder/other.txt"), c.elsewhere);
+        if (!made)
+            continue; // no other file system here
+        struct stat before {};
+        ASSERT_EQ(::stat(made->one.toLocal8Bit().constData(), &before), 0);
+        const QString &dest = made->dest;
+
+        QList<QUrl> sources{local(made->one), local(platform::deletingLastPathComponent(made->second))};
+        if (c.folderFirst)
+            std::reverse(sources.begin(), sources.end());
+        const QString file = dest + QStringLiteral("/one.txt");
+        const QString name = dest + QStringLiteral("/Folder/two.txt");
+        transferAndWait(sources, dest, c.move, {file, name, dest + QStringLiteral("/Folder/other.txt")},
+                        c.move ? QStringList{made->one, made->second} : QStringList(), copying);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        struct stat a {}, b {};
+        ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &a), 0);
+        ASSERT_EQ(::stat(name.toLocal8Bit().constData(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino) << "the two names stay one file";
+        EXPECT_EQ(a.st_nlink, nlink_t(2));
+        EXPECT_EQ(contentsOf(name), QByteArray("the same bytes"));
+        if (!c.move) {
+            EXPECT_NE(a.st_ino, before.st_ino) << "a copy is a file of its own, not the source's";
+        }
+        EXPECT_EQ(found(dest).filter(QString::fromLatin1(ChunkedCopier::kPartialPrefix)), QStringList());
         ActivityLog::clearEntries();
     }
     FileTransferService::setShared(&service);
@@ -663,29 +756,64 @@ TEST_F(PasteTransfer, aStagedSourceShowsItsAppAndAFinishedOperationButNoOrigin)
     QDir(staging).removeRecursively();
 }
 
+/// A btrfs file system on a loop image, mounted for one test; the reason when this machine
+/// cannot make one.
+class BtrfsMount
+{
+public:
+    std::optional<QString> refused;
+    QString mountPoint;
+
+    BtrfsMount()
+    {
+        if (::geteuid() != 0) {
+            refused = QStringLiteral("making a btrfs loop image needs root");
+            return;
+        }
+        if (!test::hasProgram(QStringLiteral("mkfs.btrfs")) || !test::hasProgram(QStringLiteral("filefrag"))) {
+            refused = QStringLiteral("mkfs.btrfs (btrfs-progs) or filefrag is not installed");
+            return;
+        }
+        const QString image = m_images.path() + QStringLiteral("/btrfs.img");
+        mountPoint = m_images.dir(QStringLiteral("mnt"));
+        EXPECT_EQ(test::run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("128M"), image}).exitCode, 0);
+        EXPECT_EQ(test::run(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).exitCode, 0);
+        const test::ProcessResult mounted = test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
+        if (mounted.exitCode != 0) {
+            refused = QStringLiteral("the loop mount was refused here: ") + QString::fromLocal8Bit(mounted.err);
+            return;
+        }
+        m_mounted = true;
+        m_store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
+        platform::DefaultsStore::setShared(&m_store);
+    }
+    ~BtrfsMount()
+    {
+        if (!m_mounted)
+            return;
+        test::drainPools();
+        platform::DefaultsStore::setShared(nullptr);
+        test::run(QStringLiteral("umount"), {mountPoint});
+    }
+
+private:
+    TempTree m_images;
+    platform::MemoryDefaultsStore m_store;
+    bool m_mounted = false;
+};
+
 TEST(PasteTransferClones, aCopyOnAFileSystemThatClonesIsPlacedAtOnceAndSharesItsExtents)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "making a btrfs loop image needs root";
-    if (!test::hasProgram(QStringLiteral("mkfs.btrfs")) || !test::hasProgram(QStringLiteral("filefrag")))
-        GTEST_SKIP() << "mkfs.btrfs (btrfs-progs) or filefrag is not installed";
-    TempTree images;
-    const QString image = images.path() + QStringLiteral("/btrfs.img");
-    const QString mountPoint = images.dir(QStringLiteral("mnt"));
-    ASSERT_EQ(test::run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("128M"), image}).exitCode, 0);
-    ASSERT_EQ(test::run(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).exitCode, 0);
-    const test::ProcessResult mounted = test::run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint});
-    if (mounted.exitCode != 0)
-        GTEST_SKIP() << "the loop mount was refused here: " << mounted.err.constData();
+    BtrfsMount btrfs;
+    if (btrfs.refused)
+        GTEST_SKIP() << btrfs.refused->toStdString();
+    const QString &mountPoint = btrfs.mountPoint;
     const QString source = mountPoint + QStringLiteral("/src/big.bin");
     QDir().mkpath(mountPoint + QStringLiteral("/src"));
     QDir().mkpath(mountPoint + QStringLiteral("/dest"));
     ASSERT_EQ(test::run(QStringLiteral("dd"), {QStringLiteral("if=/dev/urandom"), QStringLiteral("of=") + source, QStringLiteral("bs=64k"),
                                                QStringLiteral("count=32"), QStringLiteral("status=none")}).exitCode, 0);
     test::run(QStringLiteral("sync"), {});
-    platform::MemoryDefaultsStore store;
-    platform::DefaultsStore::setShared(&store);
-    store.set(QString::fromLatin1(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
     const QList<QUrl> placed = finish(FileOperations::performTransfer({local(source)}, local(mountPoint + QStringLiteral("/dest")), false,
                                                                       nullptr, QStringLiteral("Paste")));
     EXPECT_EQ(placed, QList<QUrl>{local(mountPoint + QStringLiteral("/dest/big.bin"))});
@@ -693,9 +821,33 @@ TEST(PasteTransferClones, aCopyOnAFileSystemThatClonesIsPlacedAtOnceAndSharesIts
     test::run(QStringLiteral("sync"), {});
     const test::ProcessResult extents = test::run(QStringLiteral("filefrag"), {QStringLiteral("-v"), mountPoint + QStringLiteral("/dest/big.bin")});
     EXPECT_TRUE(extents.out.contains("shared")) << extents.out.constData();
-    test::drainPools();
-    platform::DefaultsStore::setShared(nullptr);
-    test::run(QStringLiteral("umount"), {mountPoint});
+}
+
+TEST(PasteTransferClones, aFileThatClonesKeepsItsOtherNameInAPastedFolderOneFile)
+{
+    BtrfsMount btrfs;
+    if (btrfs.refused)
+        GTEST_SKIP() << btrfs.refused->toStdString();
+    const QString src = btrfs.mountPoint + QStringLiteral("/src");
+    const QString dest = btrfs.mountPoint + QStringLiteral("/dest");
+    QDir().mkpath(src + QStringLiteral("/Folder"));
+    QDir().mkpath(dest);
+    QFile one(src + QStringLiteral("/one.txt"));
+    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+    one.write("the same bytes");
+    one.close();
+    ASSERT_EQ(::link((src + QStringLiteral("/one.txt")).toLocal8Bit().constData(),
+                     (src + QStringLiteral("/Folder/two.txt")).toLocal8Bit().constData()), 0);
+    (void)finish(FileOperations::performTransfer({local(src + QStringLiteral("/one.txt")), local(src + QStringLiteral("/Folder"))},
+                                                 local(dest), false, nullptr, QStringLiteral("Paste")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return QFileInfo::exists(dest + QStringLiteral("/Folder/two.txt")) && FileTransferService::shared().promisedDestinations().isEmpty();
+    }, 60000)) << found(dest).join(u' ').toStdString();
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat((dest + QStringLiteral("/one.txt")).toLocal8Bit().constData(), &a), 0);
+    ASSERT_EQ(::stat((dest + QStringLiteral("/Folder/two.txt")).toLocal8Bit().constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the two names stay one file";
+    EXPECT_EQ(a.st_nlink, nlink_t(2));
 }
 
 TEST_F(PasteTransfer, aCopyOnTmpfsIsQueuedAndLeavesNothingHidden)

@@ -9,6 +9,7 @@
 #include "settings/ActionPillSetting.h"
 #include "window/FolderContextMenuModel.h"
 #include "model/MailAttachmentInfo.h"
+#include "platform/LiveResizeTracker.h"
 #include "operations/widgets/RenameTextField.h"
 #include "views/FileGridSectionHeader.h"
 #include "window/FileContextMenuModel.h"
@@ -666,4 +667,34 @@ TEST_F(GridViews, AHundredThousandFilesKeepOnlyTheRecordsOnScreen)
     EXPECT_LE(grid.grid()->recordCount(), qsizetype(visibleRows + 2) * layout.columns());
     EXPECT_GT(grid.grid()->recordCount(), 0);
     EXPECT_EQ(int(grid.host.findChildren<QWidget *>().size()), widgetsBefore) << "no widget per tile";
+}
+
+TEST_F(GridViews, AGridShownAgainSmallerLetsItsSurplusTilesGoWithoutPullingThemFromUnderTheShow)
+{
+    // A pane moved to a smaller place in a new layout is hidden, given its new size and shown:
+    // Qt sends the size while it walks the grid's children to show them, and a tile let go
+    // there must not be one of those children.
+    for (int at = 0; at < 300; ++at)
+        tree.file(QStringLiteral("many/file-%1.txt").arg(at, 3, 10, QLatin1Char('0')));
+    GridPane grid(tree("many"), 1440, 900);
+    // The window's own resize as it appeared holds the columns until it ends.
+    ASSERT_TRUE(waitUntil([&] { return !platform::LiveResizeTracker::shared().isInLiveResize(grid.host.windowHandle()); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return grid.laidOut(); }, 60000));
+    (void)grid.viewport()->grab();
+    const qsizetype wide = grid.grid()->recordCount();
+    ASSERT_GT(wide, 0);
+
+    grid.view->hide();
+    grid.view->resize(360, 300);
+    int goneDuringShow = 0;
+    QObject watcher;
+    for (QObject *child : grid.grid()->children())
+        QObject::connect(child, &QObject::destroyed, &watcher, [&] { ++goneDuringShow; });
+    grid.view->show();
+    EXPECT_EQ(goneDuringShow, 0) << "children of the grid destroyed while it was shown";
+    ASSERT_TRUE(waitUntil([&] { return grid.laidOut(); }, 60000));
+    EXPECT_LT(grid.grid()->recordLimit(), wide) << "the smaller grid keeps fewer tiles";
+    EXPECT_LE(grid.grid()->recordCount(), grid.grid()->recordLimit());
+    (void)grid.viewport()->grab();
+    EXPECT_GT(grid.grid()->recordCount(), 0);
 }

@@ -25,18 +25,26 @@
 #include "browser/WindowRegistry.h"
 #include "operations/ActivityUndo.h"
 #include "operations/FileTransferService.h"
+#include "operations/FileClipboard.h"
+#include "support/TaskSupport.h"
+#include "operations/TrashFolders.h"
+#include "operations/FileOperations.h"
+#include "operations/CopyVerification.h"
 #include "inspect/QuickLookCoordinator.h"
 #include "platform/AlertService.h"
 #include "platform/Beep.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeSource.h"
+#include "platform/UndoManager.h"
 #include "support/AccessibleTree.h"
 #include "support/TestSupport.h"
 #include "window/ActivityListModel.h"
 #include "window/ActivityPageModel.h"
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QVariantAnimation>
@@ -1955,6 +1963,77 @@ TEST_F(ActivityPageModelTest, MovesAndAnEditedCopyUndoneFromThePageAndTheMoveDon
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("to/m1.txt"))); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("from/m1.txt"))));
     EXPECT_TRUE(waitUntil([&] { return view.toast() == nullptr; }, 10000));
+}
+
+// A paste that replaced older items, undone from the page, done again by Redo and undone once
+// more: each undo brings the older items back under their names and reports nothing left.
+TEST_F(ActivityPageModelTest, AReplacingPasteUndoneFromThePageAgainAfterItsRedoPutsTheReplacedItemsBackEachTime)
+{
+    const QString trashRoot = homeTrash().root();
+    ASSERT_TRUE(trashRoot.startsWith(qEnvironmentVariable("WF_TEST_SANDBOX")));
+    defaults.setString(QLatin1String(CopyVerification::kDefaultsKey), CopyVerification::rawValue(CopyVerification::Choice::never));
+    defaults.set(CopyCollisionBehavior::settingKey, QStringLiteral("ask"));
+    platform::AlertService &alerts = platform::AlertService::shared();
+    alerts.setTestAnswerer([](const platform::Alert &) { return 1; }); // Replace, for every name
+    const auto answering = qScopeGuard([&] {
+        alerts.setTestAnswerer({});
+        FileClipboard::shared().cancelCut();
+    });
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        QDir(trashRoot).removeRecursively();
+        ActivityLog::clearEntries();
+        alerts.clearShown();
+        TempTree tree;
+        tree.file(QStringLiteral("Dest/a.txt"), "older a");
+        tree.file(QStringLiteral("Dest/b.txt"), "older b");
+        tree.file(QStringLiteral("new/a.txt"), "newer a");
+        tree.file(QStringLiteral("new/b.txt"), "newer b");
+        const QString dest = platform::canonicalPath(tree(QStringLiteral("Dest")));
+        const QString from = platform::canonicalPath(tree(QStringLiteral("new")));
+        const QList<QUrl> items{platform::fileUrl(from + QStringLiteral("/a.txt")), platform::fileUrl(from + QStringLiteral("/b.txt"))};
+        const auto holds = [&](const char *a, const char *b) {
+            const auto read = [&](const char *name) {
+                QFile file(dest + u'/' + QLatin1String(name));
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+            };
+            return read("a.txt") == a && read("b.txt") == b;
+        };
+        platform::UndoManager undoManager;
+        if (cut) {
+            FileClipboard::shared().cut(items);
+            finish(FileOperations::paste(&FileClipboard::shared(), platform::fileUrl(dest), &undoManager));
+        } else {
+            finish(FileOperations::copy(items, platform::fileUrl(dest), &undoManager));
+        }
+        std::optional<ActivityEntry> pasted;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const ActivityEntry &entry : ActivityLog::entries()) {
+                if (entry.kind == (cut ? ActivityKind::move : ActivityKind::copy) && entry.items.size() == 2)
+                    pasted = entry;
+            }
+            return pasted && holds("newer a", "newer b");
+        }, 60000));
+        const qsizetype asked = alerts.shownAlerts().size();
+
+        ActivityView view(&pane, environment());
+        view.resize(1000, 700);
+        view.show();
+        ActivityPageModel *page = view.model();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(waitUntil([&] { return page->facts().value(pasted->id).availability == ActivityAvailability::undoable; }, 60000));
+            page->setSelected(pasted->id);
+            ASSERT_TRUE(page->hooks()->undoSelected());
+            ASSERT_TRUE(waitUntil([&] { return view.toast() != nullptr && holds("older a", "older b"); }, 60000))
+                << "the older items back under their names";
+            ASSERT_TRUE(waitUntil([] { return ActivityActions::undosInProgress().isEmpty(); }, 60000));
+            EXPECT_EQ(alerts.shownAlerts().size(), asked) << "nothing is reported as left where it was";
+
+            ASSERT_TRUE(page->hooks()->redoLastUndone());
+            ASSERT_TRUE(waitUntil([&] { return view.toast() == nullptr && holds("newer a", "newer b"); }, 60000)) << "replaced again";
+        }
+    }
 }
 
 TEST_F(ActivityPageModelTest, ShowRevealsTheFirstStepWhoseFilesCanBeShownAndBeepsWhenTheyAreGone)

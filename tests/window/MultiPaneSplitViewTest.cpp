@@ -385,16 +385,20 @@ TEST_F(MultiPaneSplitViewTest, APaneWithoutASlotYetStandsEmptyUntilTheNextSync)
 }
 
 /// Follows `app` through `layouts` in turn; each pane keeps its own folder (a new pane is sent
-/// to a folder of its own) and its view, and every pane of the layout shown is shown.
+/// to a folder of its own, holding `files` more files) and its view, and every pane of the
+/// layout shown is shown. Given `files`, each layout's panes list their folders and draw their
+/// tiles before the next, as they would between two menu choices.
 class LayoutWalk
 {
 public:
-    LayoutWalk(AppState &app, Window &window, TempTree &tree)
+    LayoutWalk(AppState &app, Window &window, TempTree &tree, int files = 0)
         : m_app(app)
         , m_window(window)
         , m_tree(tree)
+        , m_files(files)
     {
         note();
+        drawListings();
     }
 
     void to(PaneLayout layout)
@@ -419,9 +423,21 @@ public:
         }
         EXPECT_FALSE(m_window.view->findChild<QWidget *>(QStringLiteral("pane.placeholder")));
         note();
+        drawListings();
     }
 
 private:
+    void drawListings()
+    {
+        if (m_files == 0)
+            return;
+        for (PaneSlot *slot : m_app.panes()) {
+            const BrowserState *pane = slot->browser();
+            ASSERT_TRUE(waitUntil([&] { return !pane->isLoading() && pane->listedURL() == pane->currentURL(); }, 60000));
+        }
+        (void)m_window.top.grab();
+    }
+
     /// Sends each new pane to a folder of its own and remembers where every pane is.
     void note()
     {
@@ -431,6 +447,8 @@ private:
                 const QString name = QStringLiteral("pane%1").arg(++m_made);
                 m_tree.file(name + QStringLiteral("/notes.txt"), "notes");
                 m_tree.dir(name + QStringLiteral("/inner"));
+                for (int at = 0; at < m_files; ++at)
+                    m_tree.file(name + QStringLiteral("/file-%1.txt").arg(at, 3, 10, QLatin1Char('0')), "x");
                 const QUrl own = QUrl::fromLocalFile(m_tree(name));
                 slot->browser()->navigate(own);
                 m_folders.insert(slot, own);
@@ -443,6 +461,7 @@ private:
     AppState &m_app;
     Window &m_window;
     TempTree &m_tree;
+    int m_files;
     QHash<const PaneSlot *, QUrl> m_folders;
     int m_made = 0;
 };
@@ -462,6 +481,21 @@ TEST_F(MultiPaneSplitViewTest, EveryLayoutFollowsEveryOtherKeepingEachPaneAndIts
         for (PaneLayout to : layouts) {
             walk.to(from);
             walk.to(to);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(MultiPaneSplitViewTest, PanesListingFullFoldersFollowEveryLayoutInMenuOrderThreeTimes)
+{
+    // Each pane draws a few hundred tiles at every size the layouts give it.
+    AppState app(folder());
+    Window window(app, {1600, 1000});
+    LayoutWalk walk(app, window, tree, 300);
+    for (int round = 0; round < 3; ++round) {
+        for (PaneLayout layout : allCases<PaneLayout>()) {
+            walk.to(layout);
             if (::testing::Test::HasFatalFailure())
                 return;
         }

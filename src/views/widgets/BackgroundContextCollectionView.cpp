@@ -106,6 +106,7 @@ BackgroundContextCollectionView::BackgroundContextCollectionView(QWidget *parent
 BackgroundContextCollectionView::~BackgroundContextCollectionView()
 {
     delete m_renameField;
+    qDeleteAll(m_pool.records());
 }
 
 bool BackgroundContextCollectionView::springCountdownRunning() const
@@ -304,8 +305,9 @@ FileCollectionItem *BackgroundContextCollectionView::record(const GridIndexPath 
     bool made = false;
     FileCollectionItem *item = m_pool.take(url, [&] {
         made = true;
-        auto *fresh = new FileCollectionItem(this);
-        return fresh;
+        // Held by the view, never its child: a record let go as the view takes a new size
+        // would otherwise leave a freed child in the list Qt walks while it shows the view.
+        return new FileCollectionItem;
     });
     const bool reused = !made && (!item->fileItem || item->fileItem->url != url);
     if (made || reused || item->configuredRound != m_round) {
