@@ -166,8 +166,10 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     installControlAccessibility();
     widget->setProperty(kRoleProperty, int(role));
-    // An interface made before, in the role Qt gave, is let go: the next one asked for is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+    // An interface made before, Qt's own or in another role, is let go: the next one asked for
+    // is ours.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && (made->role() != role || !dynamic_cast<RoleAccessible *>(made)))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

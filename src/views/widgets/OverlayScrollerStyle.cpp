@@ -1,5 +1,7 @@
 #include "views/widgets/OverlayScrollerStyle.h"
 
+#include "ui/widgets/ControlAccessibility.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractScrollArea>
@@ -39,6 +41,11 @@ void useOverlayScrollers(QAbstractScrollArea *area)
     // Only the bars: the scroll area asks its bars' style whether they lie over the content.
     area->verticalScrollBar()->setStyle(overlayScrollerStyle());
     area->horizontalScrollBar()->setStyle(overlayScrollerStyle());
+    // Qt reads a scroll area as its viewport and the bars that show, and looks a part up
+    // unchecked by the index a screen reader counted: a bar that faded out in between made it
+    // read past its list. Read as a holder of all its parts, the count holds while bars come
+    // and go.
+    setAccessibleRole(area, QAccessible::Client);
 }
 
 } // namespace wf
