@@ -392,7 +392,7 @@ TEST_F(WindowScreenReaderChild, TabWalk)
             lines = walkOnce(reader, walks);
             focused = startingWith(lines, "focused|");
             return focused.size() == 1 && (focused.constFirst().endsWith('|' + name) || focused.constFirst() != before);
-        }, 20000);
+        }, 15000);
         before = focused.value(0);
         ASSERT_EQ(focused.size(), 1) << lines.join('\n').constData();
         const QByteArrayList parts = focused.constFirst().split('|');
@@ -402,12 +402,15 @@ TEST_F(WindowScreenReaderChild, TabWalk)
             EXPECT_NE(parts.at(1), meaningless) << focused.constFirst().constData();
     };
     // From where the keyboard stands, Tab round the window: each stop is read, until the
-    // keyboard comes back to the first or has made `stops` stops.
+    // keyboard comes back to the first or has made `stops` stops. A page that fails at three
+    // stops has told enough, and the walk goes on to the next within the child's time.
+    const auto failures = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
     const auto walkTheStops = [&](QWidget *top, const std::string &page, int stops) {
         QWidget *first = QApplication::focusWidget();
         ASSERT_TRUE(first) << page;
+        const int failedBefore = failures();
         expectOneNamedFocus(page + ", as it is shown");
-        for (int stop = 1; stop <= stops; ++stop) {
+        for (int stop = 1; stop <= stops && failures() - failedBefore < 3; ++stop) {
             QTest::keyClick(top->windowHandle(), Qt::Key_Tab);
             expectOneNamedFocus(page + ", Tab " + std::to_string(stop));
             if (QApplication::focusWidget() == first)
