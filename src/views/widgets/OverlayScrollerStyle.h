@@ -13,7 +13,7 @@ QStyle *overlayScrollerStyle();
 
 /// Gives `area`'s two bars that style: thin bars laid over the content while it scrolls, in
 /// place of the stock bars with their arrow buttons and track; assistive tools count the same
-/// parts of `area` whether its bars show or not. GUI thread.
+/// parts of a QScrollArea whether its bars show or not. GUI thread.
 void useOverlayScrollers(QAbstractScrollArea *area);
 
 } // namespace wf
