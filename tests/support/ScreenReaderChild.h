@@ -8,12 +8,18 @@
 #include "support/PrivateBus.h"
 #include "support/XvfbChild.h"
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace wf::test {
@@ -41,9 +47,10 @@ inline std::optional<QString> missingForScreenReader()
 }
 
 /// Runs the one test `test` of this executable again under Xvfb with `flag` set, on a private
-/// session bus with its accessibility bus and Qt's bridge always on, and expects it to pass.
-/// Skips (returns false) when the private bus cannot be had.
-inline bool expectPassesWithScreenReader(const char *flag, const QString &test, const QString &screen = QStringLiteral("800x600x24"))
+/// session bus with its accessibility bus and Qt's bridge always on, and expects it to pass
+/// within `deadline` milliseconds. Skips (returns false) when the private bus cannot be had.
+inline bool expectPassesWithScreenReader(const char *flag, const QString &test, const QString &screen = QStringLiteral("800x600x24"),
+                                         int deadline = 120000)
 {
     PrivateBus bus;
     if (bus.address().isEmpty())
@@ -57,7 +64,7 @@ inline bool expectPassesWithScreenReader(const char *flag, const QString &test, 
     const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    expectPassesUnderXvfb(flag, test, screen);
+    expectPassesUnderXvfb(flag, test, screen, deadline);
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
     // Asked to end, the launcher takes its accessibility bus with it; killed, it would leave it.
@@ -89,10 +96,25 @@ public:
     /// Waits (a minute at most) for a line holding `text`, or the reader's end.
     bool waitFor(const QByteArray &text)
     {
-        return waitUntil([&] {
+        return waitForOut([&](const QByteArray &out) { return out.contains(text); });
+    }
+    /// Waits (a minute at most) until the output so far satisfies `done`, or the reader's end.
+    /// The wait sits in the event loop, which answers each of the reader's questions as it
+    /// comes, and wakes when anything happens, the reader's writing too.
+    bool waitForOut(const std::function<bool(const QByteArray &)> &done)
+    {
+        const QDeadlineTimer deadline(60000);
+        for (;;) {
             m_out += m_process.readAllStandardOutput();
-            return m_out.contains(text) || m_process.state() == QProcess::NotRunning;
-        }, 60000) && m_out.contains(text);
+            if (done(m_out))
+                return true;
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(std::max<qint64>(deadline.remainingTime(), 1));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
     }
     void write(const QByteArray &line) { m_process.write(line); }
     const QByteArray &out() const { return m_out; }

@@ -25,8 +25,10 @@ inline std::optional<QString> missingForXvfbChild()
 }
 
 /// Runs this test executable again under xvfb-run with `flag` set in its environment, for the
-/// one test `test`, on a screen of `screen` ("WxHxD"), and expects that test to pass there.
-inline void expectPassesUnderXvfb(const char *flag, const QString &test, const QString &screen = QStringLiteral("800x600x24"))
+/// one test `test`, on a screen of `screen` ("WxHxD"), and expects that test to pass there
+/// within `deadline` milliseconds.
+inline void expectPassesUnderXvfb(const char *flag, const QString &test, const QString &screen = QStringLiteral("800x600x24"),
+                                  int deadline = 120000)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +42,7 @@ inline void expectPassesUnderXvfb(const char *flag, const QString &test, const Q
     child.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
                                              QStringLiteral("-screen 0 ") + screen,
                                              QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the child under Xvfb did not finish";
+    ASSERT_TRUE(child.waitForFinished(deadline)) << "the child under Xvfb did not finish";
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();

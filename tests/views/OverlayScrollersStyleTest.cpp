@@ -1,8 +1,12 @@
 // Scroll areas whose bars take the overlay style: the bars lie over the content without arrow
-// buttons, and the content keeps the whole width.
+// buttons, and the content keeps the whole width; a screen reader counts the same parts of the
+// area while its bars come and go.
 
 #include "views/widgets/OverlayScrollerStyle.h"
 
+#include "support/TestSupport.h"
+
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -45,6 +49,35 @@ TEST(OverlayScrollersStyle, TheBarsLieOverTheContentWithoutArrowButtons)
         } else {
             EXPECT_LT(area.viewport()->width(), area.width() - 2 * area.frameWidth()) << "the stock bar takes room";
         }
+    }
+}
+
+TEST(OverlayScrollersStyle, AScreenReaderFindsEveryPartItCountedAfterABarHides)
+{
+    QScrollArea area;
+    auto *content = new QWidget;
+    content->setMinimumSize(200, 2000);
+    area.setWidget(content);
+    area.setWidgetResizable(true);
+    useOverlayScrollers(&area);
+    area.resize(300, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area, 30000));
+    ASSERT_TRUE(wf::test::waitUntil([&] { return area.verticalScrollBar()->isVisible(); }, 30000));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_TRUE(node);
+    const int counted = node->childCount();
+    ASSERT_GE(counted, 2) << "the viewport and the bar's holder at least";
+
+    // The bar goes away between the reader's count and its questions, as a transient bar does.
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ASSERT_FALSE(area.verticalScrollBar()->isVisible());
+    ASSERT_EQ(node->childCount(), counted);
+    for (int index = 0; index < counted; ++index) {
+        QAccessibleInterface *part = node->child(index);
+        ASSERT_TRUE(part && part->isValid()) << index;
+        EXPECT_EQ(node->indexOfChild(part), index);
+        EXPECT_EQ(part->parent(), node);
     }
 }
 

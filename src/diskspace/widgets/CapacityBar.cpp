@@ -5,6 +5,7 @@
 #include "model/SystemColors.h"
 #include "platform/ByteCountFormatter.h"
 #include "ui/ThemeService.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "views/widgets/ThemedColor.h"
 
 #include <QtCore/QEasingCurve>
@@ -33,6 +34,8 @@ CapacityBar::CapacityBar(int height, QWidget *parent)
     setFixedHeight(height);
     // Read, not used: reachable by Tab so that a screen reader comes to its description.
     setFocusPolicy(Qt::TabFocus);
+    // A screen reader reads it as the chart of the disk's parts it is, not as a filler.
+    setAccessibleRole(this, QAccessible::Chart);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(kGlideMs);

@@ -24,6 +24,7 @@
 #include "platform/ThreadPools.h"
 #include "platform/TimeSource.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/Divider.h"
 #include "ui/widgets/LineLimitedLabel.h"
@@ -130,6 +131,9 @@ PreviewPanel::PreviewPanel(BrowserState *state, std::optional<FileItem> known, Q
     // Tab stops here so that the keyboard can scroll the rows; a screen reader names the stop.
     //: The preview panel's scrolling list of a file's details, as a screen reader names it
     m_scroll->setAccessibleName(tr("Information"));
+    // Read as the panel of details it is, not as a filler; its viewport never takes the focus
+    // from it.
+    setAccessibleRole(m_scroll, QAccessible::Pane);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

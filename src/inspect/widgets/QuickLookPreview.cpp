@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
 #include "ui/ControlColors.h"
+#include "ui/widgets/ControlAccessibility.h"
 #include "ui/widgets/ControlFont.h"
 
 #include <QtCore/QBuffer>
@@ -109,6 +110,8 @@ public:
         m_view->setObjectName(QStringLiteral("previewTextView"));
         //: The preview of a text file's first lines, as a screen reader names it
         m_view->setAccessibleName(QCoreApplication::translate("QuickLookPreview", "Text preview"));
+        // The text is the one focused object while it has the keyboard, not its viewport too.
+        installControlAccessibility();
         m_view->setReadOnly(true);
         m_view->setFrameShape(QFrame::NoFrame);
         m_view->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -6,6 +6,7 @@
 #include "ui/widgets/LineLimitedLabel.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QAccessibleWidget>
 
 namespace wf {
@@ -132,6 +133,25 @@ private:
     QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
 };
 
+/// A scroll area's viewport. Its scroll area is its focus proxy, so Qt would report it focused
+/// whenever the scroll area is, and a reader would hear a second, nameless focused object.
+class ViewportAccessible : public QAccessibleWidget
+{
+public:
+    explicit ViewportAccessible(QWidget *viewport)
+        : QAccessibleWidget(viewport, QAccessible::Client)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = false;
+        state.focusable = false;
+        return state;
+    }
+};
+
 constexpr char kRoleProperty[] = "wf.accessibleRole";
 
 QAccessibleInterface *controlAccessible(const QString &className, QObject *object)
@@ -139,6 +159,10 @@ QAccessibleInterface *controlAccessible(const QString &className, QObject *objec
     if (object && object->isWidgetType()) {
         if (const QVariant role = object->property(kRoleProperty); role.isValid())
             return new RoleAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    }
+    if (object && className == QLatin1String("QWidget")) {
+        if (const auto *area = qobject_cast<QAbstractScrollArea *>(object->parent()); area && area->viewport() == object)
+            return new ViewportAccessible(static_cast<QWidget *>(object));
     }
     if (className == QLatin1String(Divider::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Separator);
@@ -166,8 +190,10 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     installControlAccessibility();
     widget->setProperty(kRoleProperty, int(role));
-    // An interface made before, in the role Qt gave, is let go: the next one asked for is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+    // An interface made before, Qt's own or in another role, is let go: the next one asked for
+    // is ours.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && (made->role() != role || !dynamic_cast<RoleAccessible *>(made)))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

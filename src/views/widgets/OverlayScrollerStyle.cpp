@@ -1,9 +1,12 @@
 #include "views/widgets/OverlayScrollerStyle.h"
 
+#include "ui/widgets/ControlAccessibility.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 namespace wf {
@@ -39,6 +42,12 @@ void useOverlayScrollers(QAbstractScrollArea *area)
     // Only the bars: the scroll area asks its bars' style whether they lie over the content.
     area->verticalScrollBar()->setStyle(overlayScrollerStyle());
     area->horizontalScrollBar()->setStyle(overlayScrollerStyle());
+    // Qt reads a scroll area as its viewport and the bars that show, and looks a part up
+    // unchecked by the index a screen reader counted: a bar that faded out in between made it
+    // read past its list. Read as a holder of all its parts, the count holds while bars come
+    // and go. A list or a text view is read by its own items or text, not by its parts.
+    if (qobject_cast<QScrollArea *>(area))
+        setAccessibleRole(area, QAccessible::Client);
 }
 
 } // namespace wf

@@ -12,7 +12,8 @@ namespace wf {
 QStyle *overlayScrollerStyle();
 
 /// Gives `area`'s two bars that style: thin bars laid over the content while it scrolls, in
-/// place of the stock bars with their arrow buttons and track. GUI thread.
+/// place of the stock bars with their arrow buttons and track; assistive tools count the same
+/// parts of a QScrollArea whether its bars show or not. GUI thread.
 void useOverlayScrollers(QAbstractScrollArea *area);
 
 } // namespace wf
