@@ -1,7 +1,8 @@
-// From exec to the first painted window: the real app, started on a fresh home with a folder of
-// 5,000 entries of many kinds as its argument, against a plain Qt program of the same window
-// size that shows the same folder in a QTreeView over a QFileSystemModel. Both write the same
-// marks of the "launch" category (platform/LaunchTrace.h); the times are read from them.
+// From exec to the first painted window: the real app, started on a fresh home with a folder as
+// its argument (one of 3 files, one of 5,000 entries of many kinds), against a plain Qt program
+// of the same window size that shows the same folder in a QTreeView over a QFileSystemModel.
+// Both write the same marks of the "launch" category (platform/LaunchTrace.h); the times are
+// read from them.
 //
 //   - exec to the first window painted (target: at most 2× the plain program), in wall time
 //     and in the GUI thread's CPU time (which a busy machine does not stretch);
@@ -17,7 +18,9 @@
 // program's first questions start. Offscreen, or on the display QT_QPA_PLATFORM names (e.g.
 // xcb under Xvfb, with DISPLAY set). The first two run without a session bus.
 //
-//   bench/bench_launch_paint [runs]      (the folder is made once, under the build tree)
+// Each kind of launch on each folder, and at the end the verdict of every one of them.
+//
+//   bench/bench_launch_paint [runs]      (the folders are made once, under the build tree)
 //
 // The plain program is bench/peer_launch_paint (bench/peers/launch_paint.cpp), linked with Qt
 // alone, so that its start carries none of the app's libraries.
@@ -38,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -258,7 +262,14 @@ void printPhases(const std::vector<Launch> &ours)
 /// of its own: the very first launch on an empty one, the everyday launch on a home where the
 /// onboarding was completed and the app was launched once before (its settings, caches, index
 /// and launcher icon written).
-bool compare(const char *title, const QString &folder, int runs, bool firstRun, bool newSession = false)
+/// One kind of launch's verdict, for the summary at the end.
+struct Verdict {
+    QString what;
+    double ratio = 0;
+    double turn = 0;
+};
+
+bool compare(const char *title, const QString &folder, int runs, bool firstRun, bool newSession, std::vector<Verdict> &verdicts)
 {
     const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/wrenfold");
     const QString peerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/peer_launch_paint");
@@ -330,6 +341,7 @@ bool compare(const char *title, const QString &folder, int runs, bool firstRun, 
                 *std::max_element(pairRatios.cbegin(), pairRatios.cend()));
     std::printf("  longest GUI-thread turn:           %5.1f ms (target under %.0f)%s\n\n", turn, kTurnTargetMs,
                 turn < kTurnTargetMs ? "" : "  ✗");
+    verdicts.push_back({QString::fromUtf8(title), ratio, turn});
     return true;
 }
 
@@ -339,10 +351,33 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const QString folder = wf::bench::makeFolder(QStringLiteral("launch-paint-5000"), 5000, true);
+    struct Folder {
+        const char *name;
+        QString path;
+    };
+    const Folder folders[] = {
+        {"3 files", wf::bench::makeFolder(QStringLiteral("launch-paint-3"), 3, false)},
+        {"5,000 entries", wf::bench::makeFolder(QStringLiteral("launch-paint-5000"), 5000, true)},
+    };
     std::fflush(stdout);
-    if (!compare("everyday launch", folder, runs, false) || !compare("first launch (onboarding)", folder, runs, true)
-        || !compare("first launch of a desktop session", folder, runs, false, true))
-        return 1;
+    std::vector<Verdict> verdicts;
+    for (const Folder &folder : folders) {
+        const QByteArray name(folder.name);
+        for (const auto &[kind, firstRun, newSession] : {std::tuple{"everyday launch", false, false},
+                                                          {"first launch (onboarding)", true, false},
+                                                          {"first launch of a desktop session", false, true}}) {
+            const QByteArray title = QByteArray(kind) + ", " + name;
+            if (!compare(title.constData(), folder.path, runs, firstRun, newSession, verdicts))
+                return 1;
+            std::fflush(stdout);
+        }
+    }
+    const bool met = std::all_of(verdicts.cbegin(), verdicts.cend(),
+                                 [](const Verdict &v) { return v.ratio <= kRatioTarget && v.turn < kTurnTargetMs; });
+    std::printf("verdict: first paint at most %.0f× the plain program, longest turn under %.0f ms, in every launch: %s\n",
+                kRatioTarget, kTurnTargetMs, met ? "met" : "missed");
+    for (const Verdict &v : verdicts)
+        std::printf("  %-52s %5.2f×  %5.1f ms%s\n", qPrintable(v.what), v.ratio, v.turn,
+                    v.ratio <= kRatioTarget && v.turn < kTurnTargetMs ? "" : "  ✗");
     return 0;
 }

@@ -102,7 +102,9 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("removeOldEditCopies"), Run::utilityPool, 0ms, [] { RemoteEditService::shared().removeOldCopies(); }},
         {QStringLiteral("removeStaleExtractions"), Run::utilityPool, 0ms,
          [] { ArchiveBrowser::removeStaleTemporaryFiles(std::chrono::seconds(86400)); }},
-        {QStringLiteral("searchIndex"), Run::now, 0ms, [] { SearchIndex::shared().start(); }},
+        // Opening the index's store and watching the volumes holds the first frame back a few
+        // milliseconds: the index starts after it, or at the first search that comes before.
+        {QStringLiteral("searchIndex"), Run::now, 0ms, [] { SearchIndex::shared().startAtFirstSnapshot(); }},
         {QStringLiteral("mountSavedServers"), Run::now, 0ms, [] { ServerAutoMount::shared().mountSavedServersAtLaunch(); }},
         // Its connection to the system bus blocks for a moment: the first frame comes first.
         {QStringLiteral("shareReconnect"), Run::afterFirstPaint, 2000ms, [] { ShareReconnect::shared().start(); }},
@@ -110,6 +112,7 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("appearance"), Run::task, 0ms, [] { ThemeService::shared().applyAppearance(); }},
         // The icon's picture is read and scaled to its seven sizes on the pool (about 20 ms):
         // the window manager shows it as well a moment after the first frame.
+        {QStringLiteral("searchIndexStart"), Run::afterFirstPaint, 2000ms, [] { SearchIndex::shared().start(); }},
         {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().applyWhenReady(); }},
         // The status-area item's step ("menuBar") is the UI layer's: it goes in here.
         {QStringLiteral("lowSpaceMonitor"), Run::task, 0ms, [] { LowSpaceMonitor::shared().start(); }},

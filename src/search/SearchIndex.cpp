@@ -175,6 +175,8 @@ QCoro::Task<SearchIndex::Snapshot> SearchIndex::snapshot()
         Snapshot current = m_testSnapshot;
         co_return current;
     }
+    if (!m_store && m_startAtFirstSnapshot)
+        start();
     const std::shared_ptr<IndexStore> store = m_store;
     if (!store)
         co_return Snapshot();
@@ -198,6 +200,7 @@ void SearchIndex::resetForTesting()
 {
     adopt(nullptr);
     m_testSnapshot.reset();
+    m_startAtFirstSnapshot = false;
     m_factory = {};
     m_time = platform::TimeSource::system();
     disconnect(m_waitingForOnboarding);

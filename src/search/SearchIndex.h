@@ -40,6 +40,9 @@ public:
     /// Starts the index once the onboarding is completed (at once, or when it becomes so);
     /// later calls, and calls while a store exists, do nothing more.
     void start();
+    /// Has the first snapshot() start the index should it be asked for before start() is
+    /// called (the launch starts the index once its first frame is out).
+    void startAtFirstSnapshot() { m_startAtFirstSnapshot = true; }
 
     /// The scope to index now: the home folder; the "applications" folders of XDG_DATA_HOME
     /// and of each XDG_DATA_DIRS entry that exists; the local disks under the media roots, in
@@ -96,6 +99,7 @@ private:
     StoreFactory m_factory;
     std::shared_ptr<platform::TimeSource> m_time = platform::TimeSource::system();
     QMetaObject::Connection m_waitingForOnboarding;
+    bool m_startAtFirstSnapshot = false;
     QMetaObject::Connection m_publications;
     QList<platform::NotificationCenter::ObserverId> m_volumeObservers;
     QThread *m_storeThread = nullptr;

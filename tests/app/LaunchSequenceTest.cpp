@@ -103,14 +103,14 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
             QCoreApplication::sendPostedEvents();
             EXPECT_EQ(recorder.take(), QStringList{"shareReconnect"}) << "one a turn: the event loop comes round between them";
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"})) << "after the first paint, in order";
+            EXPECT_EQ(recorder.take(), (QStringList{"searchIndexStart", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"})) << "after the first paint, in order";
         } else {
             clock->advanceTo(start + at(2000ms) - 1ns);
             platform::ManualTimeSource::deliverQueuedCalls();
             EXPECT_TRUE(recorder.take().isEmpty()) << "waiting for the first paint";
             clock->advanceTo(start + at(2000ms));
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"}))
+            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "searchIndexStart", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"}))
                 << "no window painted: at the latest when its wait is over";
             delegate().firstWindowPainted();
         }

@@ -94,6 +94,34 @@ TEST_F(SearchIndexFront, OneStoreOnceTheOnboardingIsDone)
     EXPECT_EQ(front.status(), (IndexStore::Status{IndexStore::State::ready, 42}));
 }
 
+// The launch starts the index once its first frame is out; a search asked for before that
+// starts it itself rather than finding no index.
+TEST_F(SearchIndexFront, ASnapshotBeforeTheLaunchStartsTheIndexStartsIt)
+{
+    auto time = std::make_shared<platform::ManualTimeSource>(5s);
+    SearchIndex &front = SearchIndex::shared();
+    front.setTimeSourceForTesting(time);
+    onboarding.complete();
+    EXPECT_FALSE(finish(front.snapshot())) << "no store: no index";
+    EXPECT_TRUE(made.isEmpty()) << "a snapshot alone starts nothing";
+
+    front.startAtFirstSnapshot();
+    EXPECT_TRUE(made.isEmpty()) << "nothing until asked";
+    std::optional<SearchIndex::Snapshot> answered;
+    auto ask = [&]() -> QCoro::Task<> {
+        QCoro::Task<SearchIndex::Snapshot> asking = front.snapshot();
+        answered = co_await asking;
+    };
+    QCoro::Task<> asking = ask();
+    ASSERT_EQ(made.size(), 1) << "the first snapshot starts it";
+    EXPECT_TRUE(front.store());
+    EXPECT_FALSE(answered) << "and waits for it (a recording store never gets usable)";
+    front.start();
+    EXPECT_EQ(made.size(), 1) << "once only";
+    time->advanceBy(121s);
+    EXPECT_TRUE(answered.has_value());
+}
+
 TEST_F(SearchIndexFront, TheRoots)
 {
     TempTree tree;

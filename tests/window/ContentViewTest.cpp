@@ -41,8 +41,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace wf::test {
 namespace {
@@ -123,6 +126,66 @@ TEST_F(ContentViewTest, TitleRowFollowsTabsModeAndMainColumnWidth)
         // The mini layout's own title bar, with no toolbar and so no picker.
         EXPECT_EQ(view.titleRow()->findChild<MiniTitleBar *>() != nullptr, c.mode == LayoutMode::mini);
         EXPECT_EQ(view.titleRow()->findChild<PaneLayoutPickerButton *>() != nullptr, c.mode != LayoutMode::mini);
+    }
+}
+
+/// Gives its window a frame as it is shown, as the app's windows get theirs.
+class FrameAtShow : public QObject
+{
+public:
+    FrameAtShow(QWidget *window, QSize frame)
+        : QObject(window)
+        , m_frame(frame)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_frame.isValid())
+            static_cast<QWidget *>(watched)->resize(std::exchange(m_frame, QSize()));
+        return false;
+    }
+
+private:
+    QSize m_frame;
+};
+
+// A window is laid out for its placeholder size before it is shown and gets its frame as it
+// shows: the title row is made for the frame alone, once, and a window that keeps a narrow
+// placeholder still gets the row its width calls for before its first frame.
+TEST_F(ContentViewTest, AWindowsTitleRowIsMadeOnceForTheFrameItIsShownAt)
+{
+    struct Case {
+        const char *name;
+        std::optional<QSize> frame; ///< none: shown at the placeholder size
+        const char *row;
+        bool madeOnce; ///< the row made before the show is the one shown
+    };
+    const Case cases[] = {
+        {"wide frame at show", QSize(900, 600), "mergedTitleRow", true},
+        {"narrow placeholder kept", std::nullopt, "tabBarTitleRow", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState app(QUrl::fromLocalFile(tree.dir(QStringLiteral("a"))));
+        app.setSidebarVisible(false);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new ContentView(&app, &window);
+        layout->addWidget(view);
+        window.resize(300, 400);
+        if (c.frame)
+            new FrameAtShow(&window, *c.frame);
+        const QPointer<QWidget> before = view->titleRow();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(view->titleRow());
+        EXPECT_EQ(view->titleRow()->objectName(), QLatin1String(c.row));
+        if (c.madeOnce) {
+            EXPECT_EQ(view->titleRow(), before.data()) << "the row was made again";
+        }
+        EXPECT_EQ(view->roomForMergedRow(), view->width() >= ContentView::mergedRowMinimumWidth);
     }
 }
 

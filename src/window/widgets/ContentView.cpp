@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace wf {
 
@@ -160,6 +161,8 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
     m_floating->installEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
     m_floatingShadow->hide();
     connect(m_floatingMove, &EdgeTransition::progressChanged, this,
             [this](double progress) { static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, progress); });
@@ -464,6 +467,9 @@ void ContentView::resizeEvent(QResizeEvent *event)
 
 bool ContentView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Shown, the window has its frame: the view is laid out for it from now on.
+    if (watched == window() && watched != this && event->type() == QEvent::Show && !std::exchange(m_windowShown, true))
+        layOut();
     if (watched == m_titleRow && event->type() == QEvent::LayoutRequest && wantedTitleHeight() != m_titleRowHeight)
         layOut();
     // The floating sidebar stays while the pointer is over it.
@@ -525,8 +531,14 @@ void ContentView::layOut()
     const bool collapsed = docked && m_app->sidebarCollapsedByDrag();
     const int sidebarWidth = m_app ? int(std::lround(m_app->sidebarWidth())) : 0;
     const int railColumnWidth = SidebarRailView::railWidth + 1;
-    // What the title row is made of follows where things are going, not where they are.
-    m_roomForMergedRow = width() - (docked ? sidebarWidth : 0) - (rail ? railColumnWidth : 0) >= mergedRowMinimumWidth;
+    // What the title row is made of follows where things are going, not where they are. A
+    // window's size before it is first shown is a placeholder (its frame is given as it shows,
+    // and the view laid out for it then), and a view of its own not yet sized has none: until
+    // then the row is made for the room a window has, and made again only should the width it
+    // gets be narrower, so that the row is not made twice before the window is seen.
+    const bool sizeKnown = window() == this ? testAttribute(Qt::WA_Resized) : m_windowShown;
+    m_roomForMergedRow = !sizeKnown
+        || width() - (docked ? sidebarWidth : 0) - (rail ? railColumnWidth : 0) >= mergedRowMinimumWidth;
     buildTitleRow();
 
     // The furniture moves in and out from its edge, but holds still while the window is being

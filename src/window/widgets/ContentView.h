@@ -126,6 +126,8 @@ private:
     bool m_forceCompact = false;
     double m_titleRowHeight = 52;
     bool m_roomForMergedRow = true;
+    /// Whether the window holding the view has been shown (see layOut()).
+    bool m_windowShown = false;
     std::optional<TitleRowKind> m_titleRowKind;
     QWidget *m_titleRow = nullptr;
     TopToolbar *m_toolbar = nullptr;
