@@ -64,7 +64,9 @@ QLinearGradient ScrollEdgeFade::mask(Flags flags, double fadeWidth, double viewp
 
 bool ScrollEdgeFade::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    // The type first: the viewport still sends events while the area is torn down, when the
+    // area is no longer a scroll area to be asked for its viewport.
+    if (event->type() == QEvent::Resize && m_area && watched == m_area->viewport())
         refresh();
     return QObject::eventFilter(watched, event);
 }
