@@ -2,8 +2,10 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QWidget>
 
 class QAbstractItemView;
 class QModelIndex;
@@ -55,6 +57,30 @@ public:
 
 private:
     mutable QHash<int, QAccessible::Id> m_ids;
+};
+
+/// An item of a view, drawn by the view and no widget of its own: a leaf whose parent is the
+/// view's interface and whose text a reader cannot set. Subclasses say what it is and where.
+template<typename View>
+class ItemAccessible : public QAccessibleInterface
+{
+public:
+    explicit ItemAccessible(View *view)
+        : m_view(view)
+    {
+    }
+
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override { }
+
+protected:
+    QPointer<View> m_view;
 };
 
 /// An item view's own interface: a table of its items whose rows a screen reader may select,

@@ -22,24 +22,16 @@ int rowCountOf(const QListView &view)
 
 /// One row, known by its number; it asks the view each time. Qt's list numbers its children
 /// by row when it announces the focus, and so do we.
-class ListRowAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+class ListRowAccessible : public ItemViewAccessibility::ItemAccessible<QListView>, public QAccessibleTableCellInterface
 {
 public:
     ListRowAccessible(QListView *view, int row)
-        : m_view(view)
+        : ItemAccessible(view)
         , m_row(row)
     {
     }
 
     bool isValid() const override { return m_view && m_row < rowCountOf(*m_view); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override { }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
 
     QString text(QAccessible::Text kind) const override { return isValid() ? ItemViewAccessibility::itemText(modelIndex(), kind) : QString(); }
@@ -84,7 +76,6 @@ public:
 private:
     QModelIndex modelIndex() const { return m_view->model()->index(m_row, m_view->modelColumn(), m_view->rootIndex()); }
 
-    QPointer<QListView> m_view;
     int m_row;
 };
 

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserState.h"
 #include "platform/CountedText.h"
+#include "ui/widgets/ItemViewAccessibility.h"
 #include "views/FileCollectionItem.h"
 #include "views/FileGridSectionHeader.h"
 #include "views/ListingName.h"
@@ -90,24 +91,16 @@ QString headerLabel(const FileGridSectionHeader &header)
 class GridAccessible;
 
 /// One child, a tile or a header, known by its element; it asks the view each time.
-class GridChildAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class GridChildAccessible : public ItemViewAccessibility::ItemAccessible<BackgroundContextCollectionView>, public QAccessibleActionInterface
 {
 public:
     GridChildAccessible(BackgroundContextCollectionView *view, Element element)
-        : m_view(view)
+        : ItemAccessible(view)
         , m_element(element)
     {
     }
 
     bool isValid() const override { return m_view && present(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override { }
 
     QAccessible::Role role() const override { return isTile() ? QAccessible::ListItem : QAccessible::Button; }
 
@@ -206,7 +199,6 @@ private:
         return probe.gridCell ? probe.gridCell->informationLine() : std::nullopt;
     }
 
-    QPointer<BackgroundContextCollectionView> m_view;
     Element m_element;
 };
 

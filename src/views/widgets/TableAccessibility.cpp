@@ -60,11 +60,11 @@ bool hiddenPlace(const QTableView &view, Place place)
 }
 
 /// One child of the table, known by its place; it asks the view each time.
-class TableCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+class TableCellAccessible : public ItemViewAccessibility::ItemAccessible<QTableView>, public QAccessibleTableCellInterface
 {
 public:
     TableCellAccessible(QTableView *view, Place place)
-        : m_view(view)
+        : ItemAccessible(view)
         , m_place(place)
     {
     }
@@ -73,14 +73,6 @@ public:
     {
         return m_view && m_view->model() && m_place.row < rowCountOf(*m_view) && m_place.column < columnCountOf(*m_view);
     }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override { }
 
     QAccessible::Role role() const override
     {
@@ -162,7 +154,6 @@ private:
         return table && m_view ? table->child(childIndexOf(*m_view, place)) : nullptr;
     }
 
-    QPointer<QTableView> m_view;
     Place m_place;
 };
 
