@@ -124,11 +124,6 @@ QString undoSummary(const ActivityEntry &entry, const QString &name)
 }
 
 /// How many items of a copy or move a crash cut short.
-int cutShortItems(const ActivityEntry &entry)
-{
-    return int(std::ranges::count_if(entry.items, [&](const ActivityItem &item) { return activityItemCutShort(entry, item); }));
-}
-
 QString lockSummary(const ActivityEntry &entry, const QString &name)
 {
     const qint64 count = entry.items.size();
@@ -200,13 +195,30 @@ QString activityInBothPlacesText()
     return EntryTexts::tr("In both places: Wrenfold ended while the move took it out of its old place");
 }
 
-bool activityItemCutShort(const ActivityEntry &entry, const ActivityItem &item)
+namespace {
+
+/// Whether `item` was left out by the app's end, the translated reasons looked up once by the caller.
+bool cutShort(const ActivityEntry &entry, const ActivityItem &item, const QString &notReached, const QString &inBothPlaces)
 {
     if (!item.cancelled.value_or(false))
         return false;
     if (entry.undoes || entry.kind == ActivityKind::trash)
         return true;
-    return item.failed && (*item.failed == activityCutShortText() || *item.failed == activityInBothPlacesText());
+    return item.failed && (*item.failed == notReached || *item.failed == inBothPlaces);
+}
+
+} // namespace
+
+bool activityItemCutShort(const ActivityEntry &entry, const ActivityItem &item)
+{
+    return cutShort(entry, item, activityCutShortText(), activityInBothPlacesText());
+}
+
+int activityCutShortItems(const ActivityEntry &entry)
+{
+    const QString notReached = activityCutShortText();
+    const QString inBothPlaces = activityInBothPlacesText();
+    return int(std::ranges::count_if(entry.items, [&](const ActivityItem &item) { return cutShort(entry, item, notReached, inBothPlaces); }));
 }
 
 QString ActivityEntry::summary() const
@@ -221,7 +233,7 @@ QString ActivityEntry::summary() const
     const auto counts = [this] { return activityCountText(items); };
     switch (kind) {
     case ActivityKind::move: {
-        if (const int left = cutShortItems(*this); left > 0)
+        if (const int left = activityCutShortItems(*this); left > 0)
             //: Activity: a move cut short by a crash; how many items went, then how many it was given
             return EntryTexts::tr("Move interrupted — %1 of %2 done").arg(platform::localNumber(count - left), platform::localNumber(count));
         const qsizetype folderCount = parents(items, &ActivityItem::to).size();
@@ -240,7 +252,7 @@ QString ActivityEntry::summary() const
         return counted("Sorted %n files into %1 folders", "Sorted 1 file into %1 folders", count).arg(platform::localNumber(folderCount));
     }
     case ActivityKind::copy:
-        if (const int left = cutShortItems(*this); left > 0)
+        if (const int left = activityCutShortItems(*this); left > 0)
             //: Activity: a copy cut short by a crash; how many items were copied, then how many it was given
             return EntryTexts::tr("Copy interrupted — %1 of %2 done").arg(platform::localNumber(count - left), platform::localNumber(count));
         // Cancelled before anything landed: nothing was copied, so the title claims nothing.
@@ -524,7 +536,7 @@ std::optional<ActivityChip> ActivityEntry::chip(std::optional<ActivityAvailabili
         const int of = int(items.size()) - cancelledItems();
         return ActivityChip{.kind = Kind::failed, .count = failed, .all = failed == of, .of = of};
     }
-    if (cutShortItems(*this) > 0)
+    if (activityCutShortItems(*this) > 0)
         return ActivityChip{.kind = Kind::interrupted};
     if (cancelledItems() > 0)
         return ActivityChip{.kind = Kind::cancelled};

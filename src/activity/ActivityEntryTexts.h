@@ -30,5 +30,7 @@ struct ActivityEntry;
 /// Cancel: a copy's or move's item carrying a cut-short reason, or any left-out item of a Move
 /// to Trash or an undo, which nobody cancels by hand. GUI thread (translated texts).
 bool activityItemCutShort(const ActivityEntry &entry, const ActivityItem &item);
+/// How many of the entry's items were so left out. GUI thread (translated texts).
+int activityCutShortItems(const ActivityEntry &entry);
 
 } // namespace wf

@@ -135,9 +135,7 @@ ActivityInspectorStatus ActivityInspectorValues::status() const
         //: Activity filter: actions where nothing went through
         return {QStringLiteral("xmark.circle.fill"), InspectorTexts::tr("Failed"), ActivityInspectorColor::error};
     const bool cancelled = std::ranges::any_of(m_row.entries(), [](const ActivityEntry &entry) { return entry.cancelledItems() > 0; });
-    const bool cutShort = std::ranges::any_of(m_row.entries(), [](const ActivityEntry &entry) {
-        return std::ranges::any_of(entry.items, [&entry](const ActivityItem &item) { return activityItemCutShort(entry, item); });
-    });
+    const bool cutShort = std::ranges::any_of(m_row.entries(), [](const ActivityEntry &entry) { return activityCutShortItems(entry) > 0; });
     if (failed == 0 && cutShort)
         //: Activity: the action was cut short because Wrenfold ended while it ran
         return {QStringLiteral("exclamationmark.circle.fill"), InspectorTexts::tr("Interrupted"), ActivityInspectorColor::secondary};
