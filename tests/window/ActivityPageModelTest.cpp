@@ -1796,6 +1796,34 @@ TEST_F(ActivityPageModelTest, AScreenReaderReadsTheRowsTheirButtonsAndAnUnfolded
         EXPECT_TRUE(lines[k + 1].startsWith(QStringLiteral("ListItem f%1.txt").arg(k))) << qPrintable(lines[k + 1]);
 }
 
+TEST_F(ActivityPageModelTest, AScreenReaderHearsARowsChipAsItsDescription)
+{
+    // A copy of which one file failed wears "1 of 2 failed" beside its title.
+    ActivityEntry copied;
+    copied.date = daysAgo(0, QTime(9, 0));
+    copied.kind = ActivityKind::copy;
+    copied.items = {ActivityItem::make(platform::fileUrl(QStringLiteral("/src/a.txt")), platform::fileUrl(QStringLiteral("/dst/a.txt"))),
+                    ActivityItem::make(platform::fileUrl(QStringLiteral("/src/b.txt")), std::nullopt)};
+    copied.items[1].failed = QStringLiteral("No space");
+    copied.place = QStringLiteral("/dst");
+    copied = save(copied);
+
+    ActivityView view(&pane, environment());
+    view.resize(1000, 700);
+    view.show();
+    auto *list = view.findChild<ActivityListView *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return firstItemOf(*list, ItemKind::entry) >= 0; }, 10000));
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(tree);
+    QAccessibleInterface *row = tree->child(firstItemOf(*list, ItemKind::entry));
+    ASSERT_TRUE(row);
+    const std::optional<ActivityChip> drawn = copied.chip(std::nullopt, std::nullopt);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(row->text(QAccessible::Description), drawn->title());
+    EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("1 of 2 failed"));
+}
+
 TEST_F(ActivityPageModelTest, HostileNamesKeepEveryRowOneLineAndTheInspectorItsButtons)
 {
     const QStringList names = {QStringLiteral("two\nlines.txt"), QStringLiteral("evil\u202Etxt.exe"), QString(4000, QLatin1Char('n'))};

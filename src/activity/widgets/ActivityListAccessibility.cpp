@@ -145,7 +145,13 @@ public:
             return {};
         switch (kind) {
         case QAccessible::Name: return index().data(Qt::AccessibleTextRole).toString();
-        case QAccessible::Description: return index().data(Qt::AccessibleDescriptionRole).toString();
+        case QAccessible::Description: {
+            // A row's chip ("Undone", "2 of 4 failed", "Interrupted"…) is drawn beside its
+            // title: the reader hears it as the row's description.
+            if (const std::optional<ActivityChip> chip = rowChip())
+                return chip->title();
+            return index().data(Qt::AccessibleDescriptionRole).toString();
+        }
         default: return {};
         }
     }
@@ -246,6 +252,31 @@ private:
         return parts;
     }
     QWidget *overlay() const { return m_view && isValid() ? m_view->indexWidget(index()) : nullptr; }
+
+    /// The chip the row's painter draws, as it draws it; none for an item that is no row.
+    std::optional<ActivityChip> rowChip() const
+    {
+        const ActivityListModel::Item *shown = item();
+        const ActivityPageModel *page = m_view ? m_view->page() : nullptr;
+        if (!shown || !shown->row || !page)
+            return std::nullopt;
+        switch (shown->kind) {
+        case ItemKind::entry:
+        case ItemKind::step:
+        case ItemKind::problem:
+        case ItemKind::resolved: {
+            const ActivityEntry &entry = shown->row->first();
+            return ActivityEntryRowPainter(entry, page->facts().value(entry.id), {}, shown->kind == ItemKind::step).chip();
+        }
+        case ItemKind::session: {
+            QList<ActivityRowFacts> facts;
+            for (const ActivityEntry &step : shown->row->entries())
+                facts.append(page->facts().value(step.id));
+            return ActivitySessionRowPainter(shown->row->entries(), facts, {}).chip();
+        }
+        default: return std::nullopt;
+        }
+    }
 
     mutable QHash<int, QAccessible::Id> m_buttons; ///< by part
 };
