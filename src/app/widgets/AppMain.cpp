@@ -69,6 +69,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QUuid>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QIcon>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QDialog>
@@ -313,6 +314,11 @@ int AppMain::run(QApplication &app, const QByteArrayList &arguments)
     // tens of libraries, each bound against all of ours. They are loaded on the pool instead,
     // and the window's question finds them there.
     platform::ThreadPools::userInitiated()->start([] { QImageReader::supportedMimeTypes(); });
+    // Fontconfig reads its configuration and every installed font's description the first
+    // time any text is measured: milliseconds of the first window's making, on the GUI thread. The
+    // font database is shared by all threads and guarded by Qt, so it is filled on the pool
+    // while the services start, and the window's first text finds it filled.
+    platform::ThreadPools::userInitiated()->start([] { QFontDatabase::families(); });
     // Tests shrink the launch's waits to keep end-to-end runs short.
     if (const double scale = qEnvironmentVariable("WF_LAUNCH_TIME_SCALE").toDouble(); scale > 0)
         AppDelegate::shared().setTimeScale(scale);
