@@ -3,6 +3,7 @@
 #include "app/WindowFrame.h"
 #include "app/widgets/WindowOpener.h"
 #include "app/widgets/WrenfoldWindow.h"
+#include "inspect/widgets/PreviewPanel.h"
 #include "model/locations/TrashLocations.h"
 #include "browser/BrowserState.h"
 #include "browser/WindowRegistry.h"
@@ -21,6 +22,7 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
@@ -268,6 +270,41 @@ TEST_F(BrowserWindowTest, EveryTabStopHasANameAndARole)
         } while (each != window && stops < 500);
         EXPECT_GT(stops, 5);
         EXPECT_TRUE(unnamed.isEmpty()) << "unnamed Tab stops or fillers: " << qPrintable(unnamed.join(QStringLiteral(", ")));
+    }
+}
+
+// The window is made for the layout of the frame it shows at, not for the regular layout of a
+// wide window and then changed: a frame of the floating layout's width never makes the
+// regular layout's preview column, while a wide one makes it before the window shows.
+TEST_F(BrowserWindowTest, ItsContentIsMadeForTheLayoutOfTheFrameItShowsAt)
+{
+    TempTree tree;
+    const QUrl folder = platform::fileUrl(tree.dir(QStringLiteral("x")));
+    // As a new person's first launch decides it.
+    defaults.setBool(QStringLiteral("Wrenfold.settings.showPreviewPanel"), true);
+    struct Case {
+        const char *name;
+        int width;
+        LayoutMode mode;
+        bool preview;
+    };
+    const Case cases[] = {
+        {"floating width", 760, LayoutMode::floating, false},
+        {"regular width", 1200, LayoutMode::regular, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setString(windowFrame::lastFrameKey(), windowFrame::toString(QRect(20, 20, c.width, 600)));
+        auto *window = new WrenfoldWindow(folder);
+        windows << window;
+        EXPECT_EQ(window->appState()->layoutMode(), c.mode);
+        EXPECT_EQ(!window->findChildren<PreviewPanel *>().isEmpty(), c.preview) << "before the window shows";
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(window->width(), c.width);
+        EXPECT_EQ(window->appState()->layoutMode(), c.mode);
+        EXPECT_EQ(!window->findChildren<PreviewPanel *>().isEmpty(), c.preview) << "once shown";
+        delete window;
     }
 }
 

@@ -105,6 +105,15 @@ bool WindowAccessor::TrackingView::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+std::optional<QRect> WindowAccessor::TrackingView::restoredFrame()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    return windowFrame::restoredFrame(platform::DefaultsStore::shared(), screens, visibleFrameOf(QGuiApplication::primaryScreen()),
+                                      positionsSupported());
+}
+
 void WindowAccessor::TrackingView::attach()
 {
     // Watching from now on, so that the re-apply below can tell a live resize.
@@ -117,13 +126,8 @@ void WindowAccessor::TrackingView::attach()
     } else {
         followScreen();
         const QScreen *primary = QGuiApplication::primaryScreen();
-        QList<QRect> screens;
-        for (const QScreen *screen : QGuiApplication::screens())
-            screens << screen->availableGeometry();
-        const bool positions = positionsSupported();
-        if (std::optional<QRect> frame = windowFrame::restoredFrame(platform::DefaultsStore::shared(), screens,
-                                                                   visibleFrameOf(primary), positions)) {
-            if (!positions) {
+        if (std::optional<QRect> frame = restoredFrame()) {
+            if (!positionsSupported()) {
                 m_topLevel->resize(frame->size());
             } else {
                 if (reference) {

@@ -45,6 +45,10 @@ public:
         static bool positionsSupported();
         /// Replaces the platform probe; none puts it back.
         static void setPositionsSupportedForTesting(std::optional<bool> supported);
+        /// The frame a new window is given as it shows (the stored one, else the default on the
+        /// primary screen) before any cascade, which moves it but keeps its size; none without
+        /// a primary screen.
+        static std::optional<QRect> restoredFrame();
 
     protected:
         bool eventFilter(QObject *watched, QEvent *event) override;

@@ -34,7 +34,7 @@ namespace wf {
 
 WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_appState(new AppState(url.value_or(AppState::defaultStartURL()), this))
+    , m_appState(forShownWidth(new AppState(url.value_or(AppState::defaultStartURL()), this)))
     , m_activePane(new ActivePaneLocation(m_appState, this))
     , m_content(new ContentView(m_appState, this))
 {
@@ -58,6 +58,16 @@ WrenfoldWindow::WrenfoldWindow(const std::optional<QUrl> &url, QWidget *parent)
     new WindowHistoryKeys(this, m_appState);
     // Until the onboarding is completed it lies over the whole window, menus included.
     OnboardingView::attach(this, [this] { focusActivePane(); });
+}
+
+AppState *WrenfoldWindow::forShownWidth(AppState *state)
+{
+    // The frame is given as the window shows (WindowAccessor::TrackingView), keeping this
+    // size; a window laid out for another width until then would make the furniture of
+    // another layout (a preview column, the docked sidebar's place) only to change it.
+    if (const std::optional<QRect> frame = WindowAccessor::TrackingView::restoredFrame())
+        state->updateWindowContentWidth(frame->width());
+    return state;
 }
 
 void WrenfoldWindow::focusActivePane()

@@ -54,6 +54,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    /// `state`, told the width the window will have once shown, so that its content is made
+    /// for the layout it is first seen in rather than made for a wide one and changed at once.
+    static AppState *forShownWidth(AppState *state);
     void updateTitle();
     /// One action per command, so that the shortcuts in force work in this window.
     void addCommandButtons();

@@ -211,6 +211,11 @@ ContentView::ContentView(AppState *app, QWidget *parent)
             copyForceCompact();
     });
     copyForceCompact();
+    // The pane takes the window's layout before its first content, which would otherwise be
+    // made for the regular layout (a preview column the other layouts drop) and remade at the
+    // first lay-out.
+    if (m_app)
+        m_pane->setLayoutMode(m_app->layoutMode());
     buildPaneArea();
     refreshLayout();
     showToast();
