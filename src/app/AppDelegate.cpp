@@ -115,7 +115,9 @@ LaunchSteps standardLaunchSteps()
         {QStringLiteral("searchIndexStart"), Run::afterFirstPaint, 2000ms, [] { SearchIndex::shared().start(); }},
         {QStringLiteral("appIcon"), Run::afterFirstPaint, 2000ms, [] { AppIconService::shared().applyWhenReady(); }},
         // The status-area item's step ("menuBar") is the UI layer's: it goes in here.
-        {QStringLiteral("lowSpaceMonitor"), Run::task, 0ms, [] { LowSpaceMonitor::shared().start(); }},
+        // The first look at the free space, the desktop's bookmarks and the recent files shows
+        // nothing in the first frame: they come after it.
+        {QStringLiteral("lowSpaceMonitor"), Run::afterFirstPaint, 2000ms, [] { LowSpaceMonitor::shared().start(); }},
         {QStringLiteral("backgroundTidy"), Run::task, 5000ms, [] {
              BackgroundTidy::observe(BackgroundTidy::rulesChangedNotice(), [](bool postedByThisProcess) {
                  if (!postedByThisProcess)
@@ -145,11 +147,11 @@ LaunchSteps standardLaunchSteps()
         // would take the loader and the processor from the first frame.
         {QStringLiteral("mobileDevices"), Run::afterFirstPaint, 2000ms, [] { MobileDeviceService::shared().start(); }},
         {QStringLiteral("coworkConnector"), Run::task, 0ms, [] { CoworkConnector::shared().syncWithSetting(); }},
-        {QStringLiteral("favoritesImport"), Run::task, 0ms, [] { FinderFavoritesImporter::shared().start(); }},
+        {QStringLiteral("favoritesImport"), Run::afterFirstPaint, 2000ms, [] { FinderFavoritesImporter::shared().start(); }},
         {QStringLiteral("folderHandler"), Run::now, 0ms, [] { FolderHandler::shared().restoreAtLaunch(); }},
         // Activating "the app" has no meaning apart from its windows on Linux: the next step does it.
         {QStringLiteral("activateFirstWindow"), Run::mainQueue, 0ms, [] { AppDelegate::shared().activateFirstWindow(); }},
-        {QStringLiteral("recents"), Run::task, 0ms, [] { RecentsCache::shared().refresh(); }},
+        {QStringLiteral("recents"), Run::afterFirstPaint, 2000ms, [] { RecentsCache::shared().refresh(); }},
         // A grab per key and modifier, each a round trip to the display server: a key that
         // answers everywhere is not needed before the window is on screen.
         {QStringLiteral("globalHotkeys"), Run::afterFirstPaint, 2000ms, [] { GlobalHotkeyService::shared().registerAll(); }},

@@ -92,8 +92,7 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
         }
 
         platform::ManualTimeSource::deliverQueuedCalls();
-        EXPECT_EQ(recorder.take(), (QStringList{"appearance", "menuBar", "lowSpaceMonitor", "coworkConnector",
-                                                "favoritesImport", "activateFirstWindow", "recents"}))
+        EXPECT_EQ(recorder.take(), (QStringList{"appearance", "menuBar", "coworkConnector", "activateFirstWindow"}))
             << "the tasks, in creation order, after the current turn; the waiting ones wait";
 
         // What follows the first paint: run once the first window says it has been painted,
@@ -103,14 +102,17 @@ TEST_F(LaunchSequenceTest, BothHalvesRunInOrderOnTheirThreadsWithTheirWaits)
             QCoreApplication::sendPostedEvents();
             EXPECT_EQ(recorder.take(), QStringList{"shareReconnect"}) << "one a turn: the event loop comes round between them";
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"searchIndexStart", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"})) << "after the first paint, in order";
+            EXPECT_EQ(recorder.take(), (QStringList{"searchIndexStart", "appIcon", "lowSpaceMonitor", "mobileDevices", "favoritesImport",
+                                                    "recents", "globalHotkeys", "globalHotkeysTracking"}))
+                << "after the first paint, in order";
         } else {
             clock->advanceTo(start + at(2000ms) - 1ns);
             platform::ManualTimeSource::deliverQueuedCalls();
             EXPECT_TRUE(recorder.take().isEmpty()) << "waiting for the first paint";
             clock->advanceTo(start + at(2000ms));
             platform::ManualTimeSource::deliverQueuedCalls();
-            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "searchIndexStart", "appIcon", "mobileDevices", "globalHotkeys", "globalHotkeysTracking"}))
+            EXPECT_EQ(recorder.take(), (QStringList{"shareReconnect", "searchIndexStart", "appIcon", "lowSpaceMonitor", "mobileDevices",
+                                                    "favoritesImport", "recents", "globalHotkeys", "globalHotkeysTracking"}))
                 << "no window painted: at the latest when its wait is over";
             delegate().firstWindowPainted();
         }
