@@ -324,7 +324,9 @@ TEST_F(ContentViewTest, SidebarFormsFollowModeVisibilityDockRevealAndForcedCompa
         EXPECT_EQ(view.sidebar()->isVisible(), c.dockedSidebar);
         EXPECT_EQ(view.sidebarHandle()->isVisible(), c.dockedSidebar);
         EXPECT_EQ(view.sidebarRail()->isVisible(), c.rail);
-        EXPECT_EQ(view.floatingSidebar()->isVisible(), c.floating);
+        // Made only once it is first revealed.
+        EXPECT_EQ(view.floatingSidebar() != nullptr, c.floating);
+        EXPECT_EQ(view.floatingSidebar() && view.floatingSidebar()->isVisible(), c.floating);
         EXPECT_EQ(view.toolbar() != nullptr, !mini);
         EXPECT_EQ(view.statusBar()->isVisible(), !mini);
         EXPECT_EQ(view.shelfRail()->isVisible(), !mini);

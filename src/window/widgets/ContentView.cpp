@@ -146,8 +146,6 @@ ContentView::ContentView(AppState *app, QWidget *parent)
     , m_rail(new SidebarRailView(*app, this))
     , m_railMove(new EdgeTransition(m_rail, EdgeTransition::Edge::leading))
     , m_railDivider(new Divider(Qt::Vertical, this))
-    , m_floating(new SidebarView(*app, SidebarView::Dock::floating, this))
-    , m_floatingMove(new EdgeTransition(m_floating, EdgeTransition::Edge::leading))
     , m_floatingShadow(new FloatingSidebarShadow(this))
     , m_pane(new PaneView(nullptr, this))
     , m_statusBar(new StatusBar(app, this))
@@ -160,12 +158,9 @@ ContentView::ContentView(AppState *app, QWidget *parent)
 {
     setObjectName(QStringLiteral("contentView"));
     EnvironmentValues::setOnBackdrop(this, true);
-    m_floating->installEventFilter(this);
     if (window() != this)
         window()->installEventFilter(this);
     m_floatingShadow->hide();
-    connect(m_floatingMove, &EdgeTransition::progressChanged, this,
-            [this](double progress) { static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, progress); });
     // The main column makes room as the docked sidebar or the rail moves in, and takes it back
     // as they leave.
     connect(m_sidebarMove, &EdgeTransition::progressChanged, this, &ContentView::layOut);
@@ -478,7 +473,7 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_titleRow && event->type() == QEvent::LayoutRequest && wantedTitleHeight() != m_titleRowHeight)
         layOut();
     // The floating sidebar stays while the pointer is over it.
-    if (watched == m_floating && m_app) {
+    if (m_floating && watched == m_floating && m_app) {
         if (event->type() == QEvent::Enter)
             m_app->setCompactSidebarRevealed(true);
         else if (event->type() == QEvent::Leave)
@@ -576,7 +571,6 @@ void ContentView::layOut()
     // The docked column reaches up under the title row and its divider; the floating one lies
     // below them.
     m_sidebar->setTopBar(top);
-    m_floating->setTopBar(0);
     m_titleRow->setGeometry(dockedWidth, 0, width() - dockedWidth, titleHeight);
     m_titleRowHeight = titleHeight;
     m_divider->setGeometry(dockedWidth, titleHeight, width() - dockedWidth, 1);
@@ -597,9 +591,13 @@ void ContentView::layOut()
     m_shelfRailMove->setShown(shelfRail, animated);
 
     // The floating sidebar lies over the rail and the main column, below the title row.
-    m_floatingMove->setRestingGeometry(QRect(0, top, std::min(sidebarWidth, width()), bodyHeight));
-    m_floatingMove->setShown(floating, animated);
-    static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, m_floatingMove->progress());
+    if (floating && !m_floating)
+        makeFloatingSidebar();
+    if (m_floating) {
+        m_floatingMove->setRestingGeometry(QRect(0, top, std::min(sidebarWidth, width()), bodyHeight));
+        m_floatingMove->setShown(floating, animated);
+        static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, m_floatingMove->progress());
+    }
 
     if (m_toastMove) {
         const QSize size = m_toast->sizeHint();
@@ -611,13 +609,24 @@ void ContentView::layOut()
     m_handle->raise();
     m_shelfRail->raise();
     m_floatingShadow->raise();
-    m_floating->raise();
+    if (m_floating)
+        m_floating->raise();
     // The island's notices and cards sit above the status bar, never over its counts and the
     // free space it reads.
     m_islandRow->place(QRect(mainX, 0, mainWidth, height() - statusHeight)); // raises it
     m_topIsland->place(panes); // raises it
     if (m_toast)
         m_toast->raise();
+}
+
+void ContentView::makeFloatingSidebar()
+{
+    m_floating = new SidebarView(*m_app, SidebarView::Dock::floating, this);
+    m_floating->setTopBar(0);
+    m_floating->installEventFilter(this);
+    m_floatingMove = new EdgeTransition(m_floating, EdgeTransition::Edge::leading);
+    connect(m_floatingMove, &EdgeTransition::progressChanged, this,
+            [this](double progress) { static_cast<FloatingSidebarShadow *>(m_floatingShadow)->follow(m_floating, progress); });
 }
 
 } // namespace wf

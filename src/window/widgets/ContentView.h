@@ -75,6 +75,7 @@ public:
     SidebarView *sidebar() const { return m_sidebar; }
     SidebarResizeHandle *sidebarHandle() const { return m_handle; }
     SidebarRailView *sidebarRail() const { return m_rail; }
+    /// The sidebar over the panes in the compact layouts; none until it is first revealed.
     SidebarView *floatingSidebar() const { return m_floating; }
     /// The single pane's view; it shows nothing while the panes' area is split or compared.
     PaneView *paneView() const { return m_pane; }
@@ -120,6 +121,9 @@ private:
     /// The title row's height as its content asks for it now.
     int wantedTitleHeight() const;
     void layOut();
+    /// Makes the floating sidebar and its move, the first time it is revealed: most windows
+    /// never reveal it, and its rows would read their icons and folders at every launch.
+    void makeFloatingSidebar();
 
     QPointer<AppState> m_app;
     ActivePaneLocation *m_activePane;
@@ -138,8 +142,8 @@ private:
     SidebarRailView *m_rail;
     EdgeTransition *m_railMove;
     Divider *m_railDivider;
-    SidebarView *m_floating;
-    EdgeTransition *m_floatingMove;
+    SidebarView *m_floating = nullptr;
+    EdgeTransition *m_floatingMove = nullptr;
     QWidget *m_floatingShadow;
     PaneView *m_pane;
     std::optional<PaneAreaKind> m_paneAreaKind;

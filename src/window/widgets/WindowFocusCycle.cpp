@@ -221,7 +221,7 @@ bool WindowFocusCycle::moveBetweenPanes(ContentView *content, bool forward)
             parts.append({pane, target});
     }
     for (SidebarView *sidebar : {content->sidebar(), content->floatingSidebar()}) {
-        if (QWidget *stop = sidebar->keyboardStop(); stop && stop->isVisibleTo(content->window())) {
+        if (QWidget *stop = sidebar ? sidebar->keyboardStop() : nullptr; stop && stop->isVisibleTo(content->window())) {
             parts.append({nullptr, stop});
             break;
         }
