@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wf {
 
@@ -299,6 +300,11 @@ double AppState::measuredMinimumSidebarWidth()
 
 double AppState::defaultSidebarWidth()
 {
+    return defaultSidebarWidth(measuredMinimumSidebarWidth());
+}
+
+double AppState::defaultSidebarWidth(double minimum)
+{
     // The tree lists the home folder's folders one level below the home folder's own line; a
     // drive's row keeps room for its Eject button beside its name and its caption under it:
     // the share's server, or the free space, measured at its widest ("888.88 GB free"), since
@@ -315,13 +321,17 @@ double AppState::defaultSidebarWidth()
     }
     const double fitting = sidebarWidthFitting(builtInRowNamesExceptHome(), standardFolderNamesInHome(), 1, SidebarMetrics::shared().size(),
                                                ejectable, SidebarRowMetrics::kAccessoryWidth, captions);
-    return std::clamp(fitting, measuredMinimumSidebarWidth(), 400.0);
+    return std::clamp(fitting, minimum, 400.0);
 }
 
 double AppState::storedSidebarWidth(const platform::DefaultsStore &defaults)
 {
-    return storedClampedWidth(defaults, QStringLiteral("Wrenfold.settings.sidebar.width"), measuredMinimumSidebarWidth(), 400,
-                              defaultSidebarWidth());
+    // Both measure names in the sidebar's font: the minimum once, the default only when no
+    // width is stored.
+    const double minimum = measuredMinimumSidebarWidth();
+    const double stored = storedClampedWidth(defaults, QStringLiteral("Wrenfold.settings.sidebar.width"), minimum, 400,
+                                             std::numeric_limits<double>::quiet_NaN());
+    return std::isnan(stored) ? defaultSidebarWidth(minimum) : stored;
 }
 
 double AppState::storedGalleryInfoWidth(const platform::DefaultsStore &defaults)

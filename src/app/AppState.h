@@ -497,6 +497,8 @@ Q_SIGNALS:
     void activeBrowserChanged();
 
 private:
+    /// defaultSidebarWidth() within the minimum already measured.
+    static double defaultSidebarWidth(double minimum);
     void assignCompactSidebarRevealed(bool revealed, bool animated);
     /// The pane layout, extra panes and their views of a restored session.
     void restorePanes(const TabSession &session);
