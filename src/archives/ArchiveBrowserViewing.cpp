@@ -9,6 +9,7 @@
 #include "archives/ArchiveNames.h"
 #include "archives/ArchiveReader.h"
 #include "archives/ArchiveWorkFolder.h"
+#include "archives/LibArchive.h"
 #include "platform/Fnv1a.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -17,9 +18,6 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -717,17 +715,18 @@ QCoro::Task<std::optional<ArchiveBrowser::EntryHead>> ArchiveBrowser::entryHead(
             if (!opened)
                 return std::nullopt;
             struct archive *handle = *opened;
-            const auto freed = qScopeGuard([handle] { archive_read_free(handle); });
+            const LibArchive &lib = LibArchive::loaded();
+            const auto freed = qScopeGuard([&lib, handle] { lib.read_free(handle); });
             archive_entry *header = nullptr;
-            while (archive_read_next_header(handle, &header) == ARCHIVE_OK) {
+            while (lib.read_next_header(handle, &header) == ARCHIVE_OK) {
                 const std::optional<QString> path = ArchiveReader::normalizedPath(
-                    archive_names::nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
+                    archive_names::nameOf(lib.entry_pathname_utf8(header), lib.entry_pathname(header)));
                 if (path != inner)
                     continue;
                 QByteArray head(qsizetype(std::max<qint64>(bytes, 0)), Qt::Uninitialized);
                 qsizetype filled = 0;
                 while (filled < head.size()) {
-                    const la_ssize_t got = archive_read_data(handle, head.data() + filled, size_t(head.size() - filled));
+                    const la_ssize_t got = lib.read_data(handle, head.data() + filled, size_t(head.size() - filled));
                     if (got < 0)
                         return std::nullopt;
                     if (got == 0)

@@ -6,6 +6,7 @@
 #include "archives/ArchiveReader.h"
 #include "archives/ArchiveService.h"
 #include "archives/ArchiveWorkFolder.h"
+#include "archives/LibArchive.h"
 
 #include "platform/Collation.h"
 #include "platform/FileSystemCalls.h"
@@ -15,9 +16,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <dirent.h>
@@ -68,34 +66,37 @@ public:
     ~Writer()
     {
         if (m_archive)
-            archive_write_free(m_archive);
+            m_lib->write_free(m_archive);
     }
 
     std::expected<void, ArchiveError> open(ArchiveService::Format format, int fd, bool store)
     {
-        m_archive = archive_write_new();
+        // The library is loaded with the first archive a person compresses.
+        if (!m_lib)
+            return std::unexpected(ArchiveError::failed(platform::PosixError::fromErrno(ELIBACC).description));
+        m_archive = m_lib->write_new();
         if (!m_archive)
             return std::unexpected(ArchiveError::failed(platform::PosixError::fromErrno(ENOMEM).description));
         int set = ARCHIVE_OK;
         m_zip = format == ArchiveService::Format::zip;
         switch (format) {
         case ArchiveService::Format::zip:
-            set = archive_write_set_format_zip(m_archive);
+            set = m_lib->write_set_format_zip(m_archive);
             if (set == ARCHIVE_OK && store)
-                set = archive_write_set_options(m_archive, "zip:compression=store");
+                set = m_lib->write_set_options(m_archive, "zip:compression=store");
             break;
         case ArchiveService::Format::sevenZip:
-            set = archive_write_set_format_7zip(m_archive);
+            set = m_lib->write_set_format_7zip(m_archive);
             break;
         case ArchiveService::Format::tarGz:
         case ArchiveService::Format::tarXz:
-            set = archive_write_set_format_pax_restricted(m_archive);
+            set = m_lib->write_set_format_pax_restricted(m_archive);
             if (set == ARCHIVE_OK)
-                set = format == ArchiveService::Format::tarGz ? archive_write_add_filter_gzip(m_archive)
-                                                              : archive_write_add_filter_xz(m_archive);
+                set = format == ArchiveService::Format::tarGz ? m_lib->write_add_filter_gzip(m_archive)
+                                                              : m_lib->write_add_filter_xz(m_archive);
             break;
         }
-        if (set != ARCHIVE_OK || archive_write_open_fd(m_archive, fd) != ARCHIVE_OK)
+        if (set != ARCHIVE_OK || m_lib->write_open_fd(m_archive, fd) != ARCHIVE_OK)
             return std::unexpected(libraryError());
         return {};
     }
@@ -112,7 +113,7 @@ public:
         const mode_t type = status.st_mode & S_IFMT;
         if (type != S_IFREG && type != S_IFDIR && type != S_IFLNK)
             return {}; // pipes, sockets and devices are no content
-        std::unique_ptr<struct archive_entry, void (*)(struct archive_entry *)> entry(archive_entry_new(), archive_entry_free);
+        std::unique_ptr<struct archive_entry, void (*)(struct archive_entry *)> entry(m_lib->entry_new(), m_lib->entry_free);
         int fd = -1;
         if (type != S_IFLNK) {
             fd = ::openat(folder, name.constData(),
@@ -134,18 +135,18 @@ public:
                     ::close(fd);
             }
         } closer{fd};
-        archive_entry_copy_pathname(entry.get(), path.constData());
-        archive_entry_copy_stat(entry.get(), &status);
+        m_lib->entry_copy_pathname(entry.get(), path.constData());
+        m_lib->entry_copy_stat(entry.get(), &status);
         if (type == S_IFLNK) {
             QByteArray target(PATH_MAX, '\0');
             const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
             if (length < 0)
                 return std::unexpected(readError(path, errno));
             target.truncate(length);
-            archive_entry_copy_symlink(entry.get(), target.constData());
-            archive_entry_set_size(entry.get(), 0);
+            m_lib->entry_copy_symlink(entry.get(), target.constData());
+            m_lib->entry_set_size(entry.get(), 0);
         } else if (type == S_IFDIR) {
-            archive_entry_set_size(entry.get(), 0);
+            m_lib->entry_set_size(entry.get(), 0);
         }
         if (writeHeader(entry.get(), path) < ARCHIVE_WARN)
             return std::unexpected(libraryError());
@@ -158,7 +159,7 @@ public:
 
     std::expected<void, ArchiveError> close()
     {
-        if (archive_write_close(m_archive) != ARCHIVE_OK)
+        if (m_lib->write_close(m_archive) != ARCHIVE_OK)
             return std::unexpected(libraryError());
         return {};
     }
@@ -173,7 +174,7 @@ private:
         static const locale_t plain = ::newlocale(LC_CTYPE_MASK, "C", locale_t(nullptr));
         const locale_t wanted = QByteArrayView(path).isValidUtf8() ? utf8 : plain;
         const locale_t previous = m_zip && wanted ? ::uselocale(wanted) : locale_t(nullptr);
-        const int written = archive_write_header(m_archive, entry);
+        const int written = m_lib->write_header(m_archive, entry);
         if (previous)
             ::uselocale(previous);
         return written;
@@ -220,7 +221,7 @@ private:
                     continue;
                 return std::unexpected(readError(path, errno));
             }
-            if (archive_write_data(m_archive, m_buffer.get(), size_t(count)) < 0)
+            if (m_lib->write_data(m_archive, m_buffer.get(), size_t(count)) < 0)
                 return std::unexpected(libraryError());
             m_bytesRead += count;
             if (m_hooks.progress)
@@ -256,8 +257,8 @@ private:
 
     ArchiveError libraryError() const
     {
-        const char *text = m_archive ? archive_error_string(m_archive) : nullptr;
-        const int code = m_archive ? archive_errno(m_archive) : 0;
+        const char *text = m_archive ? m_lib->error_string(m_archive) : nullptr;
+        const int code = m_archive ? m_lib->error_number(m_archive) : 0;
         if (text && *text)
             return ArchiveError::failed(QString::fromUtf8(text));
         return ArchiveError::failed(platform::PosixError::fromErrno(code ? code : EIO).description);
@@ -265,6 +266,7 @@ private:
 
     const ArchiveService::CompressHooks &m_hooks;
     QString m_folder;
+    const LibArchive *m_lib = LibArchive::get();
     struct archive *m_archive = nullptr;
     bool m_zip = false;
     std::unique_ptr<char[]> m_buffer;

@@ -6,6 +6,7 @@
 #include "archives/ArchiveNames.h"
 #include "archives/ArchiveLimits.h"
 #include "archives/ArchiveReader.h"
+#include "archives/LibArchive.h"
 
 #include "platform/ByteCountFormatter.h"
 #include "platform/FileSystemCalls.h"
@@ -20,9 +21,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <linux/openat2.h>
 
@@ -159,7 +157,7 @@ public:
     ~Extraction()
     {
         if (m_handle)
-            archive_read_free(m_handle);
+            m_lib->read_free(m_handle);
     }
 
     ArchiveReader::ExtractResult run();
@@ -228,6 +226,7 @@ private:
     mode_t m_umask = 022; // the process's, read once: every mode written is less it
 
     struct archive *m_handle = nullptr;
+    const LibArchive *m_lib = nullptr; // with m_handle: the library that made it
     Fd m_root;
     QSet<QString> m_found;
     QHash<QString, Written> m_written;
@@ -248,12 +247,13 @@ private:
 std::expected<void, Error> Extraction::openArchive()
 {
     if (m_handle)
-        archive_read_free(std::exchange(m_handle, nullptr));
+        m_lib->read_free(std::exchange(m_handle, nullptr));
     const auto opened = ArchiveReader::open(
         m_archive, m_password, m_hooks.singleFileName ? ArchiveReader::Formats::rawStream : ArchiveReader::Formats::all);
     if (!opened)
         return std::unexpected(opened.error());
     m_handle = *opened;
+    m_lib = LibArchive::get();
     return {};
 }
 
@@ -542,7 +542,7 @@ std::expected<void, Error> Extraction::writeData(int fd, const QString &path, st
     const qint64 limit = declared.value_or(std::numeric_limits<qint64>::max());
     qint64 fileBytes = 0;
     for (;;) {
-        const la_ssize_t count = archive_read_data(m_handle, m_buffer.get(), kChunkSize);
+        const la_ssize_t count = m_lib->read_data(m_handle, m_buffer.get(), kChunkSize);
         if (count == 0)
             return {};
         if (count < 0)
@@ -566,7 +566,7 @@ std::expected<void, Error> Extraction::writeData(int fd, const QString &path, st
         }
         m_bytesWritten += count;
         if (m_hooks.progress)
-            m_hooks.progress(m_bytesWritten, archive_filter_bytes(m_handle, -1));
+            m_hooks.progress(m_bytesWritten, m_lib->filter_bytes(m_handle, -1));
         if (m_bytesWritten >= m_nextSpaceCheck) {
             m_nextSpaceCheck = m_bytesWritten + kSpaceCheckInterval;
             const std::optional<QByteArray> native = platform::nativePath(m_destination);
@@ -584,12 +584,12 @@ void Extraction::finishAttributes(int fd, struct archive_entry *header, bool fil
     // Only the permission bits, never set-user-id, set-group-id or sticky, less the umask (an
     // archive never opens what it holds to others beyond what the person allows), and always
     // enough for the owner to use what was extracted. Failures (a FAT volume) are harmless.
-    mode_t mode = (mode_t(archive_entry_perm(header)) | (file ? 0600 : 0700)) & 0777 & ~m_umask;
+    mode_t mode = (mode_t(m_lib->entry_perm(header)) | (file ? 0600 : 0700)) & 0777 & ~m_umask;
     if (file && m_readOnly)
         mode &= 0555;
     ::fchmod(fd, mode);
-    if (archive_entry_mtime_is_set(header)) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(header), archive_entry_mtime_nsec(header)}};
+    if (m_lib->entry_mtime_is_set(header)) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {m_lib->entry_mtime(header), m_lib->entry_mtime_nsec(header)}};
         ::futimens(fd, times);
     }
 }
@@ -651,7 +651,7 @@ std::expected<void, Error> Extraction::writeFile(Place &place, struct archive_en
         temporary = *named;
     }
     const std::optional<qint64> declared =
-        archive_entry_size_is_set(header) ? std::optional<qint64>(archive_entry_size(header)) : std::nullopt;
+        m_lib->entry_size_is_set(header) ? std::optional<qint64>(m_lib->entry_size(header)) : std::nullopt;
     auto written = writeData(file.get(), place.path, declared);
     if (written) {
         finishAttributes(file.get(), header, true);
@@ -727,7 +727,7 @@ std::expected<void, Error> Extraction::writeHardLink(struct archive_entry *heade
     const std::optional<QString> target = claim(targetName, false);
     const auto found = target ? m_written.constFind(*target) : m_written.cend();
     const bool targetWritten = found != m_written.cend() && found->kind == Kind::file;
-    const bool hasData = archive_entry_size_is_set(header) && archive_entry_size(header) > 0;
+    const bool hasData = m_lib->entry_size_is_set(header) && m_lib->entry_size(header) > 0;
     if (!targetWritten) {
         // Its own bytes are its file's; without them a link to what was not written makes
         // nothing, unless the file is in the archive but was not chosen.
@@ -760,7 +760,7 @@ std::expected<void, Error> Extraction::writeHardLink(struct archive_entry *heade
 
 std::expected<void, Error> Extraction::writeSymlink(struct archive_entry *header, Place &place)
 {
-    const std::optional<QString> text = archive_names::nameOf(archive_entry_symlink_utf8(header), archive_entry_symlink(header));
+    const std::optional<QString> text = archive_names::nameOf(m_lib->entry_symlink_utf8(header), m_lib->entry_symlink(header));
     if (!text || text->isEmpty() || text->startsWith(QLatin1Char('/')) || m_written.contains(place.path))
         return {};
     // Resolved by its text alone, from the link's folder: it must stay inside and not name
@@ -798,9 +798,9 @@ std::expected<void, Error> Extraction::writeFolder(struct archive_entry *header,
         return {};
     m_written.insert(place.path, Written{Kind::folder, -1});
     FolderAttributes attributes;
-    attributes.mode = (mode_t(archive_entry_perm(header)) | 0700) & 0777 & ~m_umask;
-    if (archive_entry_mtime_is_set(header))
-        attributes.modified = archive_entry_mtime(header);
+    attributes.mode = (mode_t(m_lib->entry_perm(header)) | 0700) & 0777 & ~m_umask;
+    if (m_lib->entry_mtime_is_set(header))
+        attributes.modified = m_lib->entry_mtime(header);
     m_folders.insert(place.path, attributes);
     return {};
 }
@@ -811,7 +811,7 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
     if (auto go = checkpoint(); !go)
         return go;
     const std::optional<QString> name =
-        ArchiveReader::normalizedPath(archive_names::nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
+        ArchiveReader::normalizedPath(archive_names::nameOf(m_lib->entry_pathname_utf8(header), m_lib->entry_pathname(header)));
     if (!name || archive_names::isMacResourceEntry(*name))
         return {};
     m_current.clear();
@@ -823,10 +823,10 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
             return {};
     }
     m_current = *relative;
-    const char *rawLink = archive_entry_hardlink(header);
+    const char *rawLink = m_lib->entry_hardlink(header);
     const std::optional<QString> linkTarget =
-        rawLink ? ArchiveReader::normalizedPath(archive_names::nameOf(archive_entry_hardlink_utf8(header), rawLink)) : std::nullopt;
-    const auto type = archive_entry_filetype(header) & AE_IFMT;
+        rawLink ? ArchiveReader::normalizedPath(archive_names::nameOf(m_lib->entry_hardlink_utf8(header), rawLink)) : std::nullopt;
+    const auto type = m_lib->entry_filetype(header) & AE_IFMT;
     // Nothing is made below a link of the archive, whether the link was made or refused: the
     // listing shows nothing there either.
     for (QString folder = parentOf(*relative); !m_links.isEmpty() && !folder.isEmpty(); folder = parentOf(folder)) {
@@ -841,8 +841,8 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
         return {};
     if (rawLink && !linkTarget)
         return {};
-    if ((type == AE_IFREG || rawLink) && archive_entry_is_data_encrypted(header)) {
-        const int format = archive_format(m_handle) & ARCHIVE_FORMAT_BASE_MASK;
+    if ((type == AE_IFREG || rawLink) && m_lib->entry_is_data_encrypted(header)) {
+        const int format = m_lib->format(m_handle) & ARCHIVE_FORMAT_BASE_MASK;
         if (format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5)
             //: Error when an archive entry uses an encryption Wrenfold can't read; the entry's name
             return std::unexpected(Error::of(Case::unreadable, ExtractText::tr("“%1” is encrypted in a way Wrenfold can’t open.")
@@ -854,7 +854,7 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
     if (!*place)
         return {};
     if (rawLink) {
-        consumed = archive_entry_size_is_set(header) && archive_entry_size(header) > 0;
+        consumed = m_lib->entry_size_is_set(header) && m_lib->entry_size(header) > 0;
         return writeHardLink(header, **place, *linkTarget);
     }
     switch (type) {
@@ -871,11 +871,11 @@ std::expected<void, Error> Extraction::writeEntry(struct archive_entry *header, 
 std::expected<void, Error> Extraction::writeSingleStream()
 {
     struct archive_entry *header = nullptr;
-    if (archive_read_next_header(m_handle, &header) < ARCHIVE_WARN || !header)
+    if (m_lib->read_next_header(m_handle, &header) < ARCHIVE_WARN || !header)
         return std::unexpected(libraryError());
     // A file with no compression at all is no stream to unpack: a damaged archive must not
     // come out as its own bytes.
-    if (archive_filter_count(m_handle) < 2 || archive_filter_code(m_handle, 0) == ARCHIVE_FILTER_NONE)
+    if (m_lib->filter_count(m_handle) < 2 || m_lib->filter_code(m_handle, 0) == ARCHIVE_FILTER_NONE)
         return std::unexpected(Error::of(Case::unreadable));
     const QString name = *m_hooks.singleFileName;
     if (!platform::isSafeChildName(name))
@@ -889,8 +889,8 @@ std::expected<void, Error> Extraction::writeSingleStream()
     if (auto go = checkpoint(); !go)
         return go;
     // The stream's own header has no size worth trusting, and no mode.
-    archive_entry_unset_size(header);
-    archive_entry_set_perm(header, 0644);
+    m_lib->entry_unset_size(header);
+    m_lib->entry_set_perm(header, 0644);
     return writeFile(**place, header, std::nullopt);
 }
 
@@ -904,14 +904,14 @@ std::expected<void, Error> Extraction::resolvePendingLinks()
         if (m_pending.isEmpty())
             return {};
         struct archive_entry *header = nullptr;
-        const int next = archive_read_next_header(m_handle, &header);
+        const int next = m_lib->read_next_header(m_handle, &header);
         if (next == ARCHIVE_EOF)
             return {};
         if (next < ARCHIVE_WARN || !header)
             return std::unexpected(libraryError());
         const std::optional<QString> name =
-            ArchiveReader::normalizedPath(archive_names::nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header)));
-        const bool isFile = (archive_entry_filetype(header) & AE_IFMT) == AE_IFREG && !archive_entry_hardlink(header);
+            ArchiveReader::normalizedPath(archive_names::nameOf(m_lib->entry_pathname_utf8(header), m_lib->entry_pathname(header)));
+        const bool isFile = (m_lib->entry_filetype(header) & AE_IFMT) == AE_IFREG && !m_lib->entry_hardlink(header);
         QStringList links;
         for (qsizetype i = m_pending.size() - 1; name && isFile && i >= 0; --i) {
             if (m_pending.at(i).targetName == *name)
@@ -939,7 +939,7 @@ std::expected<void, Error> Extraction::resolvePendingLinks()
                 }
             }
         }
-        if (!consumed && archive_read_data_skip(m_handle) < ARCHIVE_WARN)
+        if (!consumed && m_lib->read_data_skip(m_handle) < ARCHIVE_WARN)
             return std::unexpected(libraryError());
     }
 }
@@ -1013,7 +1013,7 @@ ArchiveReader::ExtractResult Extraction::run()
     } else {
         for (;;) {
             struct archive_entry *header = nullptr;
-            const int next = archive_read_next_header(m_handle, &header);
+            const int next = m_lib->read_next_header(m_handle, &header);
             if (next == ARCHIVE_EOF)
                 break;
             if (next < ARCHIVE_WARN || !header) {
@@ -1028,7 +1028,7 @@ ArchiveReader::ExtractResult Extraction::run()
             }
             if (!outcome)
                 break;
-            if (!consumed && archive_read_data_skip(m_handle) < ARCHIVE_WARN) {
+            if (!consumed && m_lib->read_data_skip(m_handle) < ARCHIVE_WARN) {
                 outcome = std::unexpected(libraryError());
                 break;
             }

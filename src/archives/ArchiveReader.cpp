@@ -1,10 +1,8 @@
 #include "archives/ArchiveReader.h"
 #include "archives/ArchiveNames.h"
+#include "archives/LibArchive.h"
 
 #include "platform/Paths.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,40 +129,42 @@ private:
 /// to UTF-8 first cost a tenth of a large zip's listing.
 std::optional<QString> pathNameOf(struct archive_entry *header)
 {
-    if (const char *raw = archive_entry_pathname(header)) {
+    const LibArchive &lib = LibArchive::loaded();
+    if (const char *raw = lib.entry_pathname(header)) {
         const char *end = raw;
         while (*end > 0)
             ++end;
         if (*end == '\0')
             return QString::fromLatin1(raw, end - raw);
     }
-    return nameOf(archive_entry_pathname_utf8(header), archive_entry_pathname(header));
+    return nameOf(lib.entry_pathname_utf8(header), lib.entry_pathname(header));
 }
 
 ArchiveEntry recordOf(struct archive_entry *header, const QString &path)
 {
+    const LibArchive &lib = LibArchive::loaded();
     ArchiveEntry entry;
     entry.path = path;
-    const auto type = archive_entry_filetype(header) & AE_IFMT;
+    const auto type = lib.entry_filetype(header) & AE_IFMT;
     entry.isDirectory = type == AE_IFDIR;
     entry.isSymlink = type == AE_IFLNK;
     if (entry.isSymlink) {
         // A link's size is its target's length, as the disk gives it for a link made there.
-        const char *target = archive_entry_symlink(header);
+        const char *target = lib.entry_symlink(header);
         entry.size = target ? qint64(std::strlen(target)) : 0;
-    } else if (!entry.isDirectory && archive_entry_size_is_set(header)) {
-        entry.size = archive_entry_size(header);
+    } else if (!entry.isDirectory && lib.entry_size_is_set(header)) {
+        entry.size = lib.entry_size(header);
     }
-    if (archive_entry_mtime_is_set(header))
-        entry.modified = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header), Qt::UTC);
-    entry.isEncrypted = archive_entry_is_encrypted(header) != 0;
+    if (lib.entry_mtime_is_set(header))
+        entry.modified = QDateTime::fromSecsSinceEpoch(lib.entry_mtime(header), Qt::UTC);
+    entry.isEncrypted = lib.entry_is_encrypted(header) != 0;
     return entry;
 }
 
 /// Frees the handle on every way out of a read.
 struct HandleCloser {
     struct archive *handle;
-    ~HandleCloser() { archive_read_free(handle); }
+    ~HandleCloser() { LibArchive::loaded().read_free(handle); }
 };
 
 } // namespace
@@ -247,31 +247,33 @@ ArchiveReaderError ArchiveReader::errorForText(const QString &text, bool hadPass
 
 ArchiveReaderError ArchiveReader::error(struct archive *handle, const std::optional<QString> &password)
 {
-    const char *text = handle ? archive_error_string(handle) : nullptr;
+    const char *text = handle ? LibArchive::loaded().error_string(handle) : nullptr;
     return errorForText(text ? QString::fromUtf8(text) : QString(), password.has_value());
 }
 
 std::expected<struct archive *, ArchiveReaderError> ArchiveReader::open(const QUrl &archive, const std::optional<QString> &password,
                                                                        Formats formats)
 {
-    struct archive *handle = archive_read_new();
+    // The library is loaded with the first archive opened; without it no handle can be made.
+    const LibArchive *lib = LibArchive::get();
+    struct archive *handle = lib ? lib->read_new() : nullptr;
     if (!handle)
         return std::unexpected(ArchiveReaderError::of(ArchiveReaderError::Case::unavailable));
-    archive_read_support_filter_all(handle);
+    lib->read_support_filter_all(handle);
     if (formats == Formats::rawStream)
-        archive_read_support_format_raw(handle);
+        lib->read_support_format_raw(handle);
     else
-        archive_read_support_format_all(handle);
+        lib->read_support_format_all(handle);
     if (password) {
         QByteArray bytes = password->toUtf8();
-        archive_read_add_passphrase(handle, bytes.constData());
+        lib->read_add_passphrase(handle, bytes.constData());
         // The library keeps its own copy; this one goes at once.
         bytes.fill('\0');
     }
     const std::optional<QByteArray> path = platform::nativePath(platform::localPathOrEmpty(archive));
-    if (!path || path->isEmpty() || archive_read_open_filename(handle, path->constData(), kBlockSize) != ARCHIVE_OK) {
+    if (!path || path->isEmpty() || lib->read_open_filename(handle, path->constData(), kBlockSize) != ARCHIVE_OK) {
         ArchiveReaderError failure = error(handle, password);
-        archive_read_free(handle);
+        lib->read_free(handle);
         return std::unexpected(std::move(failure));
     }
     return handle;
@@ -285,23 +287,24 @@ ArchiveReader::Result ArchiveReader::read(const QUrl &archive, const std::option
         return std::unexpected(opened.error());
     const HandleCloser closer{*opened};
     struct archive *handle = *opened;
+    const LibArchive &lib = LibArchive::loaded();
 
     IndexBuilder index;
     for (;;) {
         struct archive_entry *header = nullptr;
-        const int next = archive_read_next_header(handle, &header);
+        const int next = lib.read_next_header(handle, &header);
         if (next == ARCHIVE_EOF)
             break;
         if (next < ARCHIVE_WARN || !header)
             return std::unexpected(error(handle, password));
         const std::optional<QString> path = normalizedPath(pathNameOf(header));
         if (path && !isMacResourceEntry(*path)) {
-            const char *rawLink = archive_entry_hardlink(header);
+            const char *rawLink = lib.entry_hardlink(header);
             const std::optional<QString> linkTarget =
-                rawLink ? normalizedPath(nameOf(archive_entry_hardlink_utf8(header), rawLink)) : std::nullopt;
+                rawLink ? normalizedPath(nameOf(lib.entry_hardlink_utf8(header), rawLink)) : std::nullopt;
             index.insert(recordOf(header, *path), linkTarget);
         }
-        if (archive_read_data_skip(handle) < ARCHIVE_WARN)
+        if (lib.read_data_skip(handle) < ARCHIVE_WARN)
             return std::unexpected(error(handle, password));
     }
     return index.finish();

@@ -52,7 +52,7 @@ struct ArchiveContents {
 struct ArchiveReaderError {
     enum class Case {
         unreadable,    ///< the library failed for a reason other than a password; `message` is its text
-        unavailable,   ///< the library could not make a read handle
+        unavailable,   ///< the library could not be loaded or could not make a read handle
         needsPassword, ///< a password is needed and none was given
         wrongPassword, ///< a password is needed and the one given did not work
         notFound,      ///< extraction of chosen paths found at least one of them in no entry
@@ -133,7 +133,7 @@ public:
     /// How open() reads the file: as an archive of any format, or as one compressed stream.
     enum class Formats { all, rawStream };
     /// Opens a read handle on the archive file with every filter and format enabled and
-    /// `password` offered; hands it to the caller, who frees it with archive_read_free().
+    /// `password` offered; hands it to the caller, who frees it with LibArchive::read_free.
     /// Shared with extraction.
     static std::expected<struct archive *, ArchiveReaderError> open(const QUrl &archive, const std::optional<QString> &password,
                                                                     Formats formats = Formats::all);

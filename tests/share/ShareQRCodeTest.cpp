@@ -3,8 +3,10 @@
 #include "app/AppIconService.h"
 #include "share/ShareQRCode.h"
 
+#include "support/MissingLibraries.h"
 #include "support/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 
 #include <gtest/gtest.h>
@@ -48,4 +50,25 @@ TEST(ShareQRCode, NoCodeWhenTheSideCannotHoldOnePixelAModule)
 {
     EXPECT_FALSE(shareQRImage(QUrl(QStringLiteral("https://wrenfold.link/s/x")), 10, QImage()));
     EXPECT_TRUE(shareQRImage(QUrl(QStringLiteral("https://wrenfold.link/s/x")), 100, QImage()));
+}
+
+// Run by the test below, in a process where libqrencode cannot be loaded.
+TEST(ShareQRCode, DISABLED_NoCodeWithoutTheLibraryChild)
+{
+    const QUrl address(QStringLiteral("https://wrenfold.link/s/x"));
+    EXPECT_FALSE(shareQRImage(address, 300, QImage()));
+    EXPECT_FALSE(shareQRImage(address, 300, QImage()));
+}
+
+TEST(ShareQRCode, NoCodeWhenTheLibraryCannotBeLoadedLoggedOnce)
+{
+    const wf::test::MissingLibraries missing({QStringLiteral("libqrencode.so.4")});
+    const wf::test::ProcessResult ran =
+        wf::test::run(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=ShareQRCode.DISABLED_NoCodeWithoutTheLibraryChild"),
+                       QStringLiteral("--gtest_also_run_disabled_tests")},
+                      60000);
+    EXPECT_EQ(ran.exitCode, 0) << ran.out.constData() << ran.err.constData();
+    EXPECT_TRUE(ran.out.contains("[  PASSED  ] 1 test")) << ran.out.constData();
+    EXPECT_EQ(ran.err.count("cannot load libqrencode.so.4"), 1) << ran.err.constData();
 }
