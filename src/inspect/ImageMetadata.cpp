@@ -1,9 +1,9 @@
 #include "inspect/ImageMetadata.h"
 
-#include "inspect/Exiv2Library.h"
 #include "inspect/HeifFile.h"
 #include "inspect/PreviewContent.h"
 #include "platform/ContentTypes.h"
+#include "platform/Exiv2Module.h"
 #include "platform/FileSystemCalls.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPools.h"
@@ -16,14 +16,13 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImageReader>
 
-#include <exiv2/exiv2.hpp>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <iterator>
 
 namespace wf {
 
@@ -137,8 +136,50 @@ int jpegComponents(const QByteArray &bytes)
     return 0;
 }
 
+using Exif = QList<platform::Exiv2Module::ExifValue>;
+
+/// The Exif tags the record is made from: kExifFields holds how each is read, in this order.
+enum ExifTag {
+    make,
+    model,
+    lensModel,
+    isoSpeed,
+    focalLength,
+    fNumber,
+    exposureTime,
+    originalDate,
+    latitude,
+    latitudeRef,
+    longitude,
+    longitudeRef,
+    photometric,
+    exifTagCount
+};
+
+constexpr platform::Exiv2Module::ExifField kExifFields[] = {
+    {"Exif.Image.Make", platform::Exiv2Module::ExifRead::text},
+    {"Exif.Image.Model", platform::Exiv2Module::ExifRead::text},
+    {"Exif.Photo.LensModel", platform::Exiv2Module::ExifRead::text},
+    {"Exif.Photo.ISOSpeedRatings", platform::Exiv2Module::ExifRead::integer},
+    {"Exif.Photo.FocalLength", platform::Exiv2Module::ExifRead::rationals},
+    {"Exif.Photo.FNumber", platform::Exiv2Module::ExifRead::rationals},
+    {"Exif.Photo.ExposureTime", platform::Exiv2Module::ExifRead::rationals},
+    {"Exif.Photo.DateTimeOriginal", platform::Exiv2Module::ExifRead::text},
+    {"Exif.GPSInfo.GPSLatitude", platform::Exiv2Module::ExifRead::rationals},
+    {"Exif.GPSInfo.GPSLatitudeRef", platform::Exiv2Module::ExifRead::text},
+    {"Exif.GPSInfo.GPSLongitude", platform::Exiv2Module::ExifRead::rationals},
+    {"Exif.GPSInfo.GPSLongitudeRef", platform::Exiv2Module::ExifRead::text},
+    {"Exif.Image.PhotometricInterpretation", platform::Exiv2Module::ExifRead::number},
+};
+static_assert(std::size(kExifFields) == exifTagCount);
+
+const platform::Exiv2Module::ExifValue *findTag(const Exif &exif, ExifTag tag)
+{
+    return tag < exif.size() && exif[tag].found ? &exif[tag] : nullptr;
+}
+
 /// The colour model from the pixel layout the header declares, for an image without a profile.
-QString layoutColorSpace(const QByteArray &bytes, const Exiv2::ExifData &exif)
+QString layoutColorSpace(const QByteArray &bytes, const Exif &exif)
 {
     if (bytes.startsWith("\xFF\xD8")) {
         const int components = jpegComponents(bytes);
@@ -149,12 +190,10 @@ QString layoutColorSpace(const QByteArray &bytes, const Exiv2::ExifData &exif)
         return colorType == 0 || colorType == 4 ? QStringLiteral("Gray") : QStringLiteral("RGB");
     }
     if (bytes.startsWith("II*") || bytes.startsWith("MM\0*")) {
-        const auto photometric = exif.findKey(Exiv2::ExifKey("Exif.Image.PhotometricInterpretation"));
-        if (photometric != exif.end() && photometric->count() > 0) {
-            const long value = photometric->toLong(0);
-            if (value == 0 || value == 1)
+        if (const platform::Exiv2Module::ExifValue *value = findTag(exif, photometric)) {
+            if (value->number == 0 || value->number == 1)
                 return QStringLiteral("Gray");
-            if (value == 5)
+            if (value->number == 5)
                 return QStringLiteral("CMYK");
         }
         return QStringLiteral("RGB");
@@ -168,83 +207,64 @@ QString layoutColorSpace(const QByteArray &bytes, const Exiv2::ExifData &exif)
     return gray ? QStringLiteral("Gray") : QStringLiteral("RGB");
 }
 
-const Exiv2::Exifdatum *findTag(const Exiv2::ExifData &exif, const char *key)
+std::optional<QString> textTag(const Exif &exif, ExifTag tag)
 {
-    const auto found = exif.findKey(Exiv2::ExifKey(key));
-    return found == exif.end() ? nullptr : &*found;
-}
-
-std::optional<QString> textTag(const Exiv2::ExifData &exif, const char *key)
-{
-    const Exiv2::Exifdatum *datum = findTag(exif, key);
-    if (!datum || datum->typeId() != Exiv2::asciiString)
+    const platform::Exiv2Module::ExifValue *value = findTag(exif, tag);
+    if (!value)
         return std::nullopt;
-    const QString text = QString::fromUtf8(datum->toString().c_str()).remove(QChar(0));
+    const QString text = QString(value->text).remove(QChar(0));
     return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-std::optional<double> rationalTag(const Exiv2::ExifData &exif, const char *key)
+std::optional<double> rationalTag(const Exif &exif, ExifTag tag)
 {
-    const Exiv2::Exifdatum *datum = findTag(exif, key);
-    if (!datum || datum->count() < 1 || (datum->typeId() != Exiv2::unsignedRational && datum->typeId() != Exiv2::signedRational))
+    const platform::Exiv2Module::ExifValue *value = findTag(exif, tag);
+    if (!value || value->rationals.isEmpty() || value->rationals[0].second == 0)
         return std::nullopt;
-    const Exiv2::Rational value = datum->toRational(0);
-    if (value.second == 0)
-        return std::nullopt;
-    return double(value.first) / double(value.second);
+    return double(value->rationals[0].first) / double(value->rationals[0].second);
 }
 
 /// Degrees from Exif's three rationals (degrees, minutes, seconds).
-std::optional<double> degreesTag(const Exiv2::ExifData &exif, const char *key)
+std::optional<double> degreesTag(const Exif &exif, ExifTag tag)
 {
-    const Exiv2::Exifdatum *datum = findTag(exif, key);
-    if (!datum || datum->count() < 1 || (datum->typeId() != Exiv2::unsignedRational && datum->typeId() != Exiv2::signedRational))
+    const platform::Exiv2Module::ExifValue *value = findTag(exif, tag);
+    if (!value || value->rationals.isEmpty())
         return std::nullopt;
     double degrees = 0;
     double unit = 1;
-    for (long i = 0; i < std::min<long>(long(datum->count()), 3); ++i, unit *= 60) {
-        const Exiv2::Rational part = datum->toRational(i);
-        if (part.second == 0)
+    for (const auto &[numerator, denominator] : value->rationals) {
+        if (denominator == 0)
             return std::nullopt;
-        degrees += double(part.first) / double(part.second) / unit;
+        degrees += double(numerator) / double(denominator) / unit;
+        unit *= 60;
     }
     return degrees;
 }
 
 /// "48.856600 N, 2.352200 E" from the GPS latitude and longitude with their references;
 /// nothing when either is missing.
-std::optional<QString> locationTag(const Exiv2::ExifData &exif)
+std::optional<QString> locationTag(const Exif &exif)
 {
-    const std::optional<double> latitude = degreesTag(exif, "Exif.GPSInfo.GPSLatitude");
-    const std::optional<double> longitude = degreesTag(exif, "Exif.GPSInfo.GPSLongitude");
-    if (!latitude || !longitude)
+    const std::optional<double> north = degreesTag(exif, latitude);
+    const std::optional<double> east = degreesTag(exif, longitude);
+    if (!north || !east)
         return std::nullopt;
-    const QString north = textTag(exif, "Exif.GPSInfo.GPSLatitudeRef").value_or(QStringLiteral("N")).trimmed();
-    const QString east = textTag(exif, "Exif.GPSInfo.GPSLongitudeRef").value_or(QStringLiteral("E")).trimmed();
+    const QString northRef = textTag(exif, latitudeRef).value_or(QStringLiteral("N")).trimmed();
+    const QString eastRef = textTag(exif, longitudeRef).value_or(QStringLiteral("E")).trimmed();
     return QStringLiteral("%1 %2, %3 %4")
-        .arg(QString::number(*latitude, 'f', 6), north.startsWith(u'S') ? QStringLiteral("S") : QStringLiteral("N"),
-             QString::number(*longitude, 'f', 6), east.startsWith(u'W') ? QStringLiteral("W") : QStringLiteral("E"));
+        .arg(QString::number(*north, 'f', 6), northRef.startsWith(u'S') ? QStringLiteral("S") : QStringLiteral("N"),
+             QString::number(*east, 'f', 6), eastRef.startsWith(u'W') ? QStringLiteral("W") : QStringLiteral("E"));
 }
 
-std::optional<int> isoTag(const Exiv2::ExifData &exif)
+std::optional<int> isoTag(const Exif &exif)
 {
-    const Exiv2::Exifdatum *datum = findTag(exif, "Exif.Photo.ISOSpeedRatings");
-    if (!datum || datum->count() < 1)
-        return std::nullopt;
-    switch (datum->typeId()) {
-    case Exiv2::unsignedShort:
-    case Exiv2::unsignedLong:
-    case Exiv2::signedShort:
-    case Exiv2::signedLong:
-        return int(datum->toLong(0));
-    default:
-        return std::nullopt;
-    }
+    const platform::Exiv2Module::ExifValue *value = findTag(exif, isoSpeed);
+    return value ? std::optional<int>(int(value->number)) : std::nullopt;
 }
 
-std::optional<QDateTime> captureDate(const Exiv2::ExifData &exif)
+std::optional<QDateTime> captureDate(const Exif &exif)
 {
-    const std::optional<QString> text = textTag(exif, "Exif.Photo.DateTimeOriginal");
+    const std::optional<QString> text = textTag(exif, originalDate);
     if (!text)
         return std::nullopt;
     // Exactly "yyyy:MM:dd HH:mm:ss", taken as wall-clock time of the system's zone.
@@ -256,7 +276,7 @@ std::optional<QDateTime> captureDate(const Exiv2::ExifData &exif)
 }
 
 /// The record from the properties libexiv2 or libheif found.
-ImageMetadata fromProperties(int width, int height, const Exiv2::ExifData &exif, const QByteArray &icc, const QString &layout)
+ImageMetadata fromProperties(int width, int height, const Exif &exif, const QByteArray &icc, const QString &layout)
 {
     ImageMetadata metadata;
     metadata.pixelWidth = std::max(0, width);
@@ -265,31 +285,24 @@ ImageMetadata fromProperties(int width, int height, const Exiv2::ExifData &exif,
     if (!metadata.colorSpace)
         metadata.colorSpace = layout;
     metadata.colorProfile = iccDescription(icc);
-    metadata.camera = cameraName(textTag(exif, "Exif.Image.Make"), textTag(exif, "Exif.Image.Model"));
-    metadata.lens = textTag(exif, "Exif.Photo.LensModel");
+    metadata.camera = cameraName(textTag(exif, make), textTag(exif, model));
+    metadata.lens = textTag(exif, lensModel);
     metadata.iso = isoTag(exif);
-    metadata.focalLength = rationalTag(exif, "Exif.Photo.FocalLength");
-    metadata.aperture = rationalTag(exif, "Exif.Photo.FNumber");
-    metadata.shutter = rationalTag(exif, "Exif.Photo.ExposureTime");
+    metadata.focalLength = rationalTag(exif, focalLength);
+    metadata.aperture = rationalTag(exif, fNumber);
+    metadata.shutter = rationalTag(exif, exposureTime);
     metadata.captureDate = captureDate(exif);
     metadata.locationText = locationTag(exif);
     return metadata;
 }
 
-std::optional<ImageMetadata> readHeif(int fd)
+std::optional<ImageMetadata> readHeif(const platform::Exiv2Module &exiv2, int fd)
 {
     const std::unique_ptr<HeifFile> file = HeifFile::open(fd);
     if (!file)
         return std::nullopt;
-    Exiv2::ExifData exif;
     const QByteArray block = file->exif();
-    if (!block.isEmpty()) {
-        try {
-            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(block.constData()), uint32_t(block.size()));
-        } catch (...) {
-            exif.clear();
-        }
-    }
+    const Exif exif = block.isEmpty() ? Exif() : exiv2.readExif(block, kExifFields, exifTagCount);
     const QSize size = file->size();
     return fromProperties(size.width(), size.height(), exif, file->iccProfile(), QStringLiteral("RGB"));
 }
@@ -298,7 +311,10 @@ std::optional<ImageMetadata> readHeif(int fd)
 
 std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
 {
-    prepareExiv2();
+    // Without libexiv2 no property can be read: no facts, as for a file it does not know.
+    const platform::Exiv2Module *exiv2 = platform::Exiv2Module::get();
+    if (!exiv2)
+        return std::nullopt;
     const std::optional<QString> local = platform::localPath(url);
     const std::optional<QByteArray> native = local ? platform::nativePath(*local) : std::nullopt;
     if (!native)
@@ -311,7 +327,7 @@ std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
     head.truncate(std::max<ssize_t>(got, 0));
     const QString type = QMimeDatabase().mimeTypeForFileNameAndData(platform::lastPathComponent(*local), head).name();
     if (PreviewContent::isHeifType(type))
-        return readHeif(*fd);
+        return readHeif(*exiv2, *fd);
 
     struct stat status {};
     if (::fstat(*fd, &status) != 0 || status.st_size > kInMemoryLimit) {
@@ -325,24 +341,14 @@ std::optional<ImageMetadata> ImageMetadata::read(const QUrl &url)
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
-        if (!image.get())
-            return std::nullopt;
-        image->readMetadata();
-        QByteArray icc;
-        if (image->iccProfileDefined()) {
-            const Exiv2::DataBuf *profile = image->iccProfile();
-            icc = QByteArray(reinterpret_cast<const char *>(profile->pData_), qsizetype(profile->size_));
-        }
-        const Exiv2::ExifData &exif = image->exifData();
-        ImageMetadata metadata = fromProperties(image->pixelWidth(), image->pixelHeight(), exif, icc, layoutColorSpace(bytes, exif));
-        metadata.orientation = shownOrientation(bytes);
-        return metadata;
-    } catch (...) {
-        // A file libexiv2 does not know, or damaged properties: no facts.
+    platform::Exiv2Module::Picture picture;
+    // A file libexiv2 does not know, or damaged properties: no facts.
+    if (!exiv2->readPicture(bytes, kExifFields, exifTagCount, &picture))
         return std::nullopt;
-    }
+    ImageMetadata metadata =
+        fromProperties(picture.pixelWidth, picture.pixelHeight, picture.exif, picture.iccProfile, layoutColorSpace(bytes, picture.exif));
+    metadata.orientation = shownOrientation(bytes);
+    return metadata;
 }
 
 QFuture<std::optional<ImageMetadata>> ImageMetadata::load(const FileItem &item)

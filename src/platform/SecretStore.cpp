@@ -1,6 +1,7 @@
 #include "platform/SecretStore.h"
 
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QThreadPool>
@@ -8,11 +9,59 @@
 #include <libsecret/secret.h>
 
 #include <atomic>
+#include <optional>
 
 WF_DEFINE_LOG(lcSecrets, "secrets")
 
 namespace wf::platform {
 namespace {
+
+/// The libsecret functions the store calls, found in libsecret when the keyring is first used
+/// rather than linked: linked, it was loaded and bound before main() at every launch, though
+/// most launches never read a secret. The soname is that of the headers built against.
+struct LibSecret {
+    /// The functions, the library loaded on the first call (once); nothing when the library or
+    /// one of the functions cannot be found. Any thread.
+    static const LibSecret *get();
+
+    decltype(&::secret_password_lookup_binary_sync) password_lookup_binary_sync = nullptr;
+    decltype(&::secret_password_search_sync) password_search_sync = nullptr;
+    decltype(&::secret_password_store_binary_sync) password_store_binary_sync = nullptr;
+    decltype(&::secret_password_clear_sync) password_clear_sync = nullptr;
+    decltype(&::secret_retrievable_get_attributes) retrievable_get_attributes = nullptr;
+    decltype(&::secret_item_get_type) item_get_type = nullptr;
+    decltype(&::secret_item_get_secret) item_get_secret = nullptr;
+    decltype(&::secret_value_new) value_new = nullptr;
+    decltype(&::secret_value_get) value_get = nullptr;
+    decltype(&::secret_value_unref) value_unref = nullptr;
+};
+
+constexpr const char *kLibSecret = "libsecret-1.so.0";
+
+std::optional<LibSecret> loadLibSecret()
+{
+    void *library = SharedLibrary::open(kLibSecret);
+    if (!library)
+        return std::nullopt;
+    LibSecret functions;
+    const bool found = SharedLibrary::resolve(library, "secret_password_lookup_binary_sync", functions.password_lookup_binary_sync)
+                    && SharedLibrary::resolve(library, "secret_password_search_sync", functions.password_search_sync)
+                    && SharedLibrary::resolve(library, "secret_password_store_binary_sync", functions.password_store_binary_sync)
+                    && SharedLibrary::resolve(library, "secret_password_clear_sync", functions.password_clear_sync)
+                    && SharedLibrary::resolve(library, "secret_retrievable_get_attributes", functions.retrievable_get_attributes)
+                    && SharedLibrary::resolve(library, "secret_item_get_type", functions.item_get_type)
+                    && SharedLibrary::resolve(library, "secret_item_get_secret", functions.item_get_secret)
+                    && SharedLibrary::resolve(library, "secret_value_new", functions.value_new)
+                    && SharedLibrary::resolve(library, "secret_value_get", functions.value_get)
+                    && SharedLibrary::resolve(library, "secret_value_unref", functions.value_unref);
+    return found ? std::optional<LibSecret>(functions) : std::nullopt;
+}
+
+const LibSecret *LibSecret::get()
+{
+    static const std::optional<LibSecret> functions = loadLibSecret();
+    return functions ? &*functions : nullptr;
+}
 
 // Items carry the two attributes "service" and "account". Items another tool stored with the
 // same attributes (secret-tool, a keyring manager) match too, whatever schema name they carry.
@@ -41,6 +90,9 @@ class SecretServiceStore final : public SecretStore
 protected:
     bool availableNow() override
     {
+        // Without libsecret the keyring cannot be reached: as a session without one.
+        if (!LibSecret::get())
+            return false;
         GError *error = nullptr;
         GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         if (!bus) {
@@ -83,30 +135,32 @@ protected:
     {
         if (!availableNow())
             return std::nullopt;
+        const LibSecret &libsecret = *LibSecret::get();
         GError *error = nullptr;
         const QByteArray s = service.toUtf8(), a = account.toUtf8();
-        SecretValue *value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", s.constData(), "account",
-                                                                a.constData(), nullptr);
+        SecretValue *value = libsecret.password_lookup_binary_sync(schema(), nullptr, &error, "service", s.constData(), "account",
+                                                                   a.constData(), nullptr);
         if (!value) {
             logFailure("reading a secret", error);
             return std::nullopt;
         }
         gsize length = 0;
-        const gchar *data = secret_value_get(value, &length);
-        QByteArray secret(data, qsizetype(length));
-        secret_value_unref(value);
-        return secret;
+        const gchar *data = libsecret.value_get(value, &length);
+        QByteArray bytes(data, qsizetype(length));
+        libsecret.value_unref(value);
+        return bytes;
     }
 
     std::optional<QHash<QString, QByteArray>> readAllNow(const QString &service) override
     {
         if (!availableNow())
             return std::nullopt;
+        const LibSecret &libsecret = *LibSecret::get();
         GError *error = nullptr;
         const QByteArray s = service.toUtf8();
         // One search that unlocks what it may and loads every secret with the items.
         const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-        GList *items = secret_password_search_sync(schema(), flags, nullptr, &error, "service", s.constData(), nullptr);
+        GList *items = libsecret.password_search_sync(schema(), flags, nullptr, &error, "service", s.constData(), nullptr);
         if (error) {
             logFailure("reading the secrets of a service", error);
             g_list_free_full(items, g_object_unref);
@@ -115,17 +169,21 @@ protected:
         QHash<QString, QByteArray> secrets;
         for (GList *each = items; each; each = each->next) {
             auto *item = static_cast<SecretRetrievable *>(each->data);
-            GHashTable *attributes = secret_retrievable_get_attributes(item);
+            GHashTable *attributes = libsecret.retrievable_get_attributes(item);
             const auto *account = static_cast<const gchar *>(attributes ? g_hash_table_lookup(attributes, "account") : nullptr);
             // A secret a dismissed unlock prompt kept locked is not loaded: that item is left out.
-            SecretValue *value = SECRET_IS_ITEM(item) ? secret_item_get_secret(SECRET_ITEM(item)) : nullptr;
+            // SECRET_IS_ITEM() and SECRET_ITEM(), with libsecret's type through the table.
+            const GType itemType = libsecret.item_get_type();
+            SecretValue *value = G_TYPE_CHECK_INSTANCE_TYPE(item, itemType)
+                                     ? libsecret.item_get_secret(G_TYPE_CHECK_INSTANCE_CAST(item, itemType, SecretItem))
+                                     : nullptr;
             if (account && value) {
                 gsize length = 0;
-                const gchar *data = secret_value_get(value, &length);
+                const gchar *data = libsecret.value_get(value, &length);
                 secrets.insert(QString::fromUtf8(account), QByteArray(data, qsizetype(length)));
             }
             if (value)
-                secret_value_unref(value);
+                libsecret.value_unref(value);
             if (attributes)
                 g_hash_table_unref(attributes);
         }
@@ -137,14 +195,15 @@ protected:
     {
         if (!availableNow())
             return false;
+        const LibSecret &libsecret = *LibSecret::get();
         GError *error = nullptr;
         const QByteArray s = service.toUtf8(), a = account.toUtf8(), l = label.toUtf8();
-        SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "text/plain");
+        SecretValue *value = libsecret.value_new(secret.constData(), gssize(secret.size()), "text/plain");
         // libsecret replaces an item with the same attributes in place: there is never a moment
         // without the old secret, and a failed store leaves it as it was.
-        const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(), value, nullptr,
-                                                                  &error, "service", s.constData(), "account", a.constData(), nullptr);
-        secret_value_unref(value);
+        const gboolean stored = libsecret.password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(), value, nullptr,
+                                                                     &error, "service", s.constData(), "account", a.constData(), nullptr);
+        libsecret.value_unref(value);
         if (!stored)
             logFailure("storing a secret", error);
         return stored;
@@ -156,7 +215,7 @@ protected:
             return;
         GError *error = nullptr;
         const QByteArray s = service.toUtf8(), a = account.toUtf8();
-        if (!secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "account", a.constData(), nullptr))
+        if (!LibSecret::get()->password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "account", a.constData(), nullptr))
             logFailure("removing a secret", error);
     }
 };

@@ -15,11 +15,14 @@ struct sftp_attributes_struct;
 
 namespace wf::libssh {
 
-/// Readies libssh for this process; the first call does the work, later ones return at once.
-/// Any thread. libssh's messages go to the log category "com.fenwickery.wrenfold.ssh" as
-/// warnings, and only its warnings: its protocol, packet and function levels print what passes
-/// on the wire and are never passed on, whatever level a session asks for.
-void ready();
+struct Functions;
+
+/// Loads and readies libssh for this process; the first call does the work, later ones return
+/// at once. Any thread. libssh's messages go to the log category "com.fenwickery.wrenfold.ssh"
+/// as warnings, and only its warnings: its protocol, packet and function levels print what
+/// passes on the wire and are never passed on, whatever level a session asks for. The table of
+/// its functions (remote/ssh/LibSshFunctions.h); nothing when libssh cannot be loaded.
+const Functions *ready();
 
 /// Frees each handle with libssh's own call. A file or folder handle must go before its SFTP
 /// session, and that before its SSH session.

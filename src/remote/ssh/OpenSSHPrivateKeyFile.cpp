@@ -1,9 +1,9 @@
 #include "remote/ssh/OpenSSHPrivateKeyFile.h"
 
 #include "remote/ssh/KeyFileReader.h"
+#include "remote/ssh/LibSshFunctions.h"
 #include "remote/ssh/SecretBytes.h"
 
-#include <libssh/libssh.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -288,10 +288,10 @@ std::optional<SecretBytes> ed25519InOpenSSHForm(QByteArrayView pemBlock, const S
 libssh::Key import(const SecretBytes &text, const SecretBytes &passphrase)
 {
     ssh_key imported = nullptr;
-    if (ssh_pki_import_privkey_base64(text.c_str(), passphrase.isEmpty() ? nullptr : passphrase.c_str(), &refusePrompt, nullptr,
+    if (libssh::api().ssh_pki_import_privkey_base64(text.c_str(), passphrase.isEmpty() ? nullptr : passphrase.c_str(), &refusePrompt, nullptr,
                                       &imported)
         != SSH_OK) {
-        ssh_key_free(imported);
+        libssh::api().ssh_key_free(imported);
         return nullptr;
     }
     return libssh::Key(imported);
@@ -300,10 +300,10 @@ libssh::Key import(const SecretBytes &text, const SecretBytes &passphrase)
 QByteArray publicBlobOf(ssh_key key)
 {
     char *base64 = nullptr;
-    if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || !base64)
+    if (libssh::api().ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || !base64)
         return {};
     const QByteArray blob = QByteArray::fromBase64(QByteArray(base64));
-    ssh_string_free_char(base64);
+    libssh::api().ssh_string_free_char(base64);
     return blob;
 }
 
@@ -324,17 +324,17 @@ std::expected<OpenSSHPrivateKeyFile::Key, Failure> OpenSSHPrivateKeyFile::read(c
     if (!inspected)
         return std::unexpected(inspected.error());
 
-    libssh::ready();
-    libssh::Key key = import(inspected->forLibSsh, secret);
+    // Without libssh no key is imported: as when it refuses one.
+    libssh::Key key = libssh::ready() ? import(inspected->forLibSsh, secret) : nullptr;
     inspected->forLibSsh.wipe();
     if (!key)
         return std::unexpected(inspected->header.isEncrypted ? Failure::wrongPassphrase() : Failure::malformed());
-    const char *type = ssh_key_type_to_char(ssh_key_type(key.get()));
+    const char *type = libssh::api().ssh_key_type_to_char(libssh::api().ssh_key_type(key.get()));
     if (!type || !isOneOf(QByteArrayView(type), kKeyTypes))
         return std::unexpected(Failure::otherKind());
 
     QByteArray publicBlob = publicBlobOf(key.get());
-    if (publicBlob.isEmpty() && ssh_key_type(key.get()) == SSH_KEYTYPE_ED25519 && !inspected->pemBlock.isEmpty()) {
+    if (publicBlob.isEmpty() && libssh::api().ssh_key_type(key.get()) == SSH_KEYTYPE_ED25519 && !inspected->pemBlock.isEmpty()) {
         if (const std::optional<SecretBytes> openSSHForm = ed25519InOpenSSHForm(inspected->pemBlock, secret)) {
             key = import(*openSSHForm, SecretBytes());
             publicBlob = key ? publicBlobOf(key.get()) : QByteArray();

@@ -6,10 +6,8 @@
 #include "platform/PosixError.h"
 #include "remote/TrustStore.h"
 #include "remote/ssh/KeyFileReader.h"
+#include "remote/ssh/LibSshFunctions.h"
 #include "remote/ssh/SFTPStallWatch.h"
-
-#include <libssh/libssh.h>
-#include <libssh/sftp.h>
 
 #include <QtCore/QElapsedTimer>
 
@@ -64,7 +62,7 @@ QByteArray algorithms(const char *standard, const char *legacy, SFTPAlgorithmSet
 
 RemoteError sessionFailure(ssh_session session)
 {
-    return classifyLibsshFailure(ssh_get_error_code(session), QString::fromUtf8(ssh_get_error(session)));
+    return classifyLibsshFailure(libssh::api().ssh_get_error_code(session), QString::fromUtf8(libssh::api().ssh_get_error(session)));
 }
 
 // One prompt that does not echo gets the password, once; a round of no prompts is answered with
@@ -74,17 +72,17 @@ int signInByKeyboard(ssh_session session, const char *user, const SecretBytes &p
 {
     bool answered = false;
     for (int round = 0; round < kKeyboardInteractiveRounds; ++round) {
-        const int rc = ssh_userauth_kbdint(session, user, nullptr);
+        const int rc = libssh::api().ssh_userauth_kbdint(session, user, nullptr);
         if (rc != SSH_AUTH_INFO)
             return rc;
-        const int prompts = ssh_userauth_kbdint_getnprompts(session);
+        const int prompts = libssh::api().ssh_userauth_kbdint_getnprompts(session);
         qCDebug(lcSftp) << "keyboard-interactive round with" << prompts << "prompts";
         if (prompts == 0)
             continue;
         char echo = 0;
-        if (prompts != 1 || answered || !ssh_userauth_kbdint_getprompt(session, 0, &echo) || echo)
+        if (prompts != 1 || answered || !libssh::api().ssh_userauth_kbdint_getprompt(session, 0, &echo) || echo)
             return SSH_AUTH_DENIED;
-        if (ssh_userauth_kbdint_setanswer(session, 0, password.c_str()) < 0)
+        if (libssh::api().ssh_userauth_kbdint_setanswer(session, 0, password.c_str()) < 0)
             return SSH_AUTH_ERROR;
         answered = true;
     }
@@ -95,12 +93,12 @@ int signInByKeyboard(ssh_session session, const char *user, const SecretBytes &p
 // method never receives it.
 int signInByPassword(ssh_session session, const char *user, const SecretBytes &password)
 {
-    const int none = ssh_userauth_none(session, user);
+    const int none = libssh::api().ssh_userauth_none(session, user);
     if (none == SSH_AUTH_SUCCESS || none == SSH_AUTH_ERROR)
         return none;
-    const int methods = ssh_userauth_list(session, user);
+    const int methods = libssh::api().ssh_userauth_list(session, user);
     if (methods & SSH_AUTH_METHOD_PASSWORD)
-        return ssh_userauth_password(session, user, password.c_str());
+        return libssh::api().ssh_userauth_password(session, user, password.c_str());
     if (methods & SSH_AUTH_METHOD_INTERACTIVE)
         return signInByKeyboard(session, user, password);
     return SSH_AUTH_DENIED;
@@ -113,33 +111,33 @@ int signInByAgent(ssh_session session, const char *user, int fd, std::chrono::mi
 {
     QElapsedTimer clock;
     clock.start();
-    ssh_set_blocking(session, 0);
-    int rc = ssh_userauth_agent(session, user);
+    libssh::api().ssh_set_blocking(session, 0);
+    int rc = libssh::api().ssh_userauth_agent(session, user);
     while (rc == SSH_AUTH_AGAIN) {
-        if (QByteArrayView(ssh_get_error(session)).contains("SSH_MSG_DISCONNECT") || !ssh_is_connected(session)
+        if (QByteArrayView(libssh::api().ssh_get_error(session)).contains("SSH_MSG_DISCONNECT") || !libssh::api().ssh_is_connected(session)
             || clock.elapsed() > timeout.count()) {
             rc = SSH_AUTH_DENIED;
             break;
         }
         pollfd poller{fd, POLLIN, 0};
         ::poll(&poller, 1, 50);
-        rc = ssh_userauth_agent(session, user);
+        rc = libssh::api().ssh_userauth_agent(session, user);
     }
-    ssh_set_blocking(session, 1);
+    libssh::api().ssh_set_blocking(session, 1);
     return rc;
 }
 
 std::optional<HostKey> serverHostKey(ssh_session session)
 {
     ssh_key raw = nullptr;
-    if (ssh_get_server_publickey(session, &raw) != SSH_OK || !raw)
+    if (libssh::api().ssh_get_server_publickey(session, &raw) != SSH_OK || !raw)
         return std::nullopt;
     const libssh::Key key(raw);
     char *base64 = nullptr;
-    if (ssh_pki_export_pubkey_base64(key.get(), &base64) != SSH_OK || !base64)
+    if (libssh::api().ssh_pki_export_pubkey_base64(key.get(), &base64) != SSH_OK || !base64)
         return std::nullopt;
     const QByteArray blob = QByteArray::fromBase64(QByteArray(base64));
-    ssh_string_free_char(base64);
+    libssh::api().ssh_string_free_char(base64);
     KeyFileReader reader(blob);
     const std::optional<QByteArrayView> type = reader.readString();
     if (!type || type->isEmpty())
@@ -162,9 +160,9 @@ int libsshCopyOf(int fd)
 // says whether it was called.
 void endLibsshSession(libssh::Session &session, int copy, bool taken)
 {
-    const bool closedByLibssh = session && taken && ssh_get_fd(session.get()) != copy;
+    const bool closedByLibssh = session && taken && libssh::api().ssh_get_fd(session.get()) != copy;
     if (session)
-        ssh_disconnect(session.get());
+        libssh::api().ssh_disconnect(session.get());
     session.reset();
     if (!closedByLibssh)
         ::close(copy);
@@ -331,7 +329,8 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
                                                                      SFTPAlgorithmSet set, const Settings &settings,
                                                                      SFTPSocketGuard &guard)
 {
-    libssh::ready();
+    if (!libssh::ready())
+        return std::unexpected(RemoteError::other(-1, QStringLiteral("libssh could not be loaded")));
     const std::expected<int, RemoteError> socket = connectSFTPSocket(target.bareHost, target.port, settings.timeout, guard);
     if (!socket)
         return std::unexpected(socket.error());
@@ -344,7 +343,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         return std::unexpected(RemoteError::network(platform::darwinErrorNumber(error)));
     }
 
-    libssh::Session session(ssh_new());
+    libssh::Session session(libssh::api().ssh_new());
     bool connecting = false;
     // Our socket is closed after libssh has let go of its copy, on every path.
     const auto fail = [&](RemoteError error) -> std::expected<std::unique_ptr<SFTPLink>, RemoteError> {
@@ -390,21 +389,21 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         {SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES, userKeys.constData()},
     };
     for (const auto &[option, value] : options) {
-        if (ssh_options_set(s, option, value) != SSH_OK)
+        if (libssh::api().ssh_options_set(s, option, value) != SSH_OK)
             return fail(sessionFailure(s));
     }
     // The record's user, the empty one too, goes with every sign-in request: libssh refuses an
     // empty user option and would otherwise sign in as the local login.
-    if (!user.isEmpty() && ssh_options_set(s, SSH_OPTIONS_USER, user.constData()) != SSH_OK)
+    if (!user.isEmpty() && libssh::api().ssh_options_set(s, SSH_OPTIONS_USER, user.constData()) != SSH_OK)
         return fail(sessionFailure(s));
     if (credentials.method == RemoteAuthMethod::agent) {
         const QByteArray agent = credentials.agentSocket.toUtf8();
-        if (ssh_options_set(s, SSH_OPTIONS_IDENTITY_AGENT, agent.constData()) != SSH_OK)
+        if (libssh::api().ssh_options_set(s, SSH_OPTIONS_IDENTITY_AGENT, agent.constData()) != SSH_OK)
             return fail(sessionFailure(s));
     }
 
     connecting = true;
-    if (ssh_connect(s) != SSH_OK)
+    if (libssh::api().ssh_connect(s) != SSH_OK)
         return fail(sessionFailure(s));
 
     // Trust is settled after the key exchange and before anything names the user. libssh's own
@@ -428,7 +427,7 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
         signedIn = signInByPassword(s, user.constData(), credentials.password);
         break;
     case RemoteAuthMethod::key:
-        signedIn = credentials.key ? ssh_userauth_publickey(s, user.constData(), credentials.key->get()) : SSH_AUTH_DENIED;
+        signedIn = credentials.key ? libssh::api().ssh_userauth_publickey(s, user.constData(), credentials.key->get()) : SSH_AUTH_DENIED;
         break;
     case RemoteAuthMethod::agent:
         signedIn = signInByAgent(s, user.constData(), fd, settings.timeout);
@@ -436,20 +435,20 @@ std::expected<std::unique_ptr<SFTPLink>, RemoteError> SFTPLink::open(const Targe
     }
     if (signedIn != SSH_AUTH_SUCCESS) {
         // A server that hangs up after too many tries has refused the sign-in as well.
-        const QString text = QString::fromUtf8(ssh_get_error(s));
+        const QString text = QString::fromUtf8(libssh::api().ssh_get_error(s));
         if (signedIn == SSH_AUTH_ERROR && !text.contains(QLatin1String("SSH_MSG_DISCONNECT")) && !text.isEmpty())
             return fail(sessionFailure(s));
         return fail(RemoteError::authenticationRejected());
     }
 
-    libssh::SftpSession sftp(sftp_new(s));
+    libssh::SftpSession sftp(libssh::api().sftp_new(s));
     if (!sftp)
         return fail(sessionFailure(s));
-    if (sftp_init(sftp.get()) != SSH_OK) {
-        const int status = sftp_get_error(sftp.get());
+    if (libssh::api().sftp_init(sftp.get()) != SSH_OK) {
+        const int status = libssh::api().sftp_get_error(sftp.get());
         sftp.reset();
         if (status > 0)
-            return fail(RemoteError::sftpStatus(status, QString::fromUtf8(ssh_get_error(s))));
+            return fail(RemoteError::sftpStatus(status, QString::fromUtf8(libssh::api().ssh_get_error(s))));
         return fail(sessionFailure(s));
     }
     return std::unique_ptr<SFTPLink>(new SFTPLink(std::move(session), std::move(sftp), fd, libsshFd, guard));
@@ -464,12 +463,12 @@ RemoteError SFTPLink::failure(sftp_session channel)
     }
     // A dead connection, whatever status the channel kept from an earlier answer: the registry
     // then opens a new one.
-    if (!ssh_is_connected(session) || ssh_get_error_code(session) == SSH_FATAL) {
+    if (!libssh::api().ssh_is_connected(session) || libssh::api().ssh_get_error_code(session) == SSH_FATAL) {
         m_dead = true;
         return RemoteError::network(54);
     }
-    const QString text = QString::fromUtf8(ssh_get_error(session));
-    const int status = channel ? sftp_get_error(channel) : 0;
+    const QString text = QString::fromUtf8(libssh::api().ssh_get_error(session));
+    const int status = channel ? libssh::api().sftp_get_error(channel) : 0;
     if (status > 0 && status != SSH_FX_EOF) {
         if (status == SSH_FX_NO_CONNECTION || status == SSH_FX_CONNECTION_LOST)
             m_dead = true;
@@ -480,7 +479,7 @@ RemoteError SFTPLink::failure(sftp_session channel)
                 message = message.mid(prefix.size());
         return RemoteError::sftpStatus(status, message);
     }
-    RemoteError error = classifyLibsshFailure(ssh_get_error_code(session), text);
+    RemoteError error = classifyLibsshFailure(libssh::api().ssh_get_error_code(session), text);
     if (error.kind() == RemoteError::Kind::network)
         m_dead = true;
     return error;
@@ -536,7 +535,7 @@ std::optional<QString> SFTPLink::canonicalPath(const QString &path)
     char *canonical = nullptr;
     {
         const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-        canonical = sftp_canonicalize_path(m_sftp.get(), bytes->constData());
+        canonical = libssh::api().sftp_canonicalize_path(m_sftp.get(), bytes->constData());
     }
     if (!canonical) {
         failure(m_sftp.get());
@@ -544,7 +543,7 @@ std::optional<QString> SFTPLink::canonicalPath(const QString &path)
     }
     // The server's text: only an absolute path is taken.
     const QString text = platform::pathFromNative(canonical, qsizetype(std::strlen(canonical)));
-    ssh_string_free_char(canonical);
+    libssh::api().ssh_string_free_char(canonical);
     if (!text.startsWith(u'/'))
         return std::nullopt;
     return text;
@@ -556,7 +555,7 @@ void SFTPLink::keepAlive()
         return;
     clearStatus(m_sftp.get());
     const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-    const libssh::SftpAttributes attributes(sftp_stat(m_sftp.get(), "."));
+    const libssh::SftpAttributes attributes(libssh::api().sftp_stat(m_sftp.get(), "."));
     if (!attributes)
         failure(m_sftp.get());
 }
@@ -570,7 +569,7 @@ SFTPLink::Outcome<SFTPAttributes> SFTPLink::stat(const QString &path, bool follo
     libssh::SftpAttributes attributes;
     {
         const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-        attributes.reset(followLinks ? sftp_stat(m_sftp.get(), bytes->constData()) : sftp_lstat(m_sftp.get(), bytes->constData()));
+        attributes.reset(followLinks ? libssh::api().sftp_stat(m_sftp.get(), bytes->constData()) : libssh::api().sftp_lstat(m_sftp.get(), bytes->constData()));
     }
     if (!attributes)
         return std::unexpected(failure(m_sftp.get()));
@@ -585,14 +584,14 @@ SFTPLink::Outcome<QList<SFTPAttributes>> SFTPLink::readFolder(const QString &pat
         return std::unexpected(bytes.error());
     clearStatus(m_sftp.get());
     const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-    libssh::SftpDir folder(sftp_opendir(m_sftp.get(), bytes->constData()));
+    libssh::SftpDir folder(libssh::api().sftp_opendir(m_sftp.get(), bytes->constData()));
     if (!folder)
         return std::unexpected(failure(m_sftp.get()));
     QList<SFTPAttributes> entries;
     while (true) {
         // Each answer resets the deadline: a big folder that keeps coming is no stall.
         m_watch->arm(stallTime());
-        const libssh::SftpAttributes entry(sftp_readdir(m_sftp.get(), folder.get()));
+        const libssh::SftpAttributes entry(libssh::api().sftp_readdir(m_sftp.get(), folder.get()));
         if (!entry)
             break;
         if (entries.size() >= bound) {
@@ -603,7 +602,7 @@ SFTPLink::Outcome<QList<SFTPAttributes>> SFTPLink::readFolder(const QString &pat
         }
         entries.append(attributesOf(entry.get(), true));
     }
-    if (!sftp_dir_eof(folder.get()))
+    if (!libssh::api().sftp_dir_eof(folder.get()))
         return std::unexpected(failure(m_sftp.get()));
     folder.reset();
     return entries;
@@ -616,7 +615,7 @@ bool SFTPLink::opensAsFolder(const QString &path)
         return false;
     clearStatus(m_sftp.get());
     const SFTPStallWatch::Armed armed(*m_watch, stallTime());
-    libssh::SftpDir folder(sftp_opendir(m_sftp.get(), bytes->constData()));
+    libssh::SftpDir folder(libssh::api().sftp_opendir(m_sftp.get(), bytes->constData()));
     if (!folder)
         failure(m_sftp.get());
     return folder != nullptr;
@@ -636,17 +635,17 @@ SFTPLink::Outcome<void> SFTPLink::request(const QString &path, const std::functi
 
 SFTPLink::Outcome<void> SFTPLink::setPermissions(const QString &path, quint32 mode)
 {
-    return request(path, [&](const char *p) { return sftp_chmod(m_sftp.get(), p, mode_t(mode)); });
+    return request(path, [&](const char *p) { return libssh::api().sftp_chmod(m_sftp.get(), p, mode_t(mode)); });
 }
 
 SFTPLink::Outcome<void> SFTPLink::makeFolder(const QString &path, quint32 mode)
 {
-    return request(path, [&](const char *p) { return sftp_mkdir(m_sftp.get(), p, mode_t(mode)); });
+    return request(path, [&](const char *p) { return libssh::api().sftp_mkdir(m_sftp.get(), p, mode_t(mode)); });
 }
 
 SFTPLink::Outcome<void> SFTPLink::removeFolder(const QString &path)
 {
-    return request(path, [&](const char *p) { return sftp_rmdir(m_sftp.get(), p); });
+    return request(path, [&](const char *p) { return libssh::api().sftp_rmdir(m_sftp.get(), p); });
 }
 
 // ---- The pipe ----------------------------------------------------------------------------
@@ -686,10 +685,10 @@ RemoteError SFTPLink::pipeError()
             m_pipeError = RemoteError::notConnected();
         else if (m_watch->fired())
             m_pipeError = RemoteError::stoppedAnswering();
-        else if (!ssh_is_connected(m_session.get()) || ssh_get_error_code(m_session.get()) == SSH_FATAL)
+        else if (!libssh::api().ssh_is_connected(m_session.get()) || libssh::api().ssh_get_error_code(m_session.get()) == SSH_FATAL)
             m_pipeError = RemoteError::network(54);
         else
-            m_pipeError = classifyLibsshFailure(ssh_get_error_code(m_session.get()), QString::fromUtf8(ssh_get_error(m_session.get())));
+            m_pipeError = classifyLibsshFailure(libssh::api().ssh_get_error_code(m_session.get()), QString::fromUtf8(libssh::api().ssh_get_error(m_session.get())));
         // What failed the pipe leaves nothing the main channel can trust either.
         m_dead = true;
     }
@@ -793,7 +792,7 @@ void SFTPLink::pump(std::chrono::milliseconds wait, int wakeFd)
 bool SFTPLink::writesLargeChunks()
 {
     if (!m_largeWrites)
-        m_largeWrites = sftp_extension_supported(m_sftp.get(), "limits@openssh.com", "1") != 0;
+        m_largeWrites = libssh::api().sftp_extension_supported(m_sftp.get(), "limits@openssh.com", "1") != 0;
     return *m_largeWrites;
 }
 

@@ -1,8 +1,7 @@
 #include "remote/ssh/SFTPPipe.h"
 
 #include "platform/Log.h"
-
-#include <libssh/libssh.h>
+#include "remote/ssh/LibSshFunctions.h"
 
 #include <QtCore/QtEndian>
 
@@ -95,7 +94,7 @@ bool writeAll(ssh_channel channel, const QByteArray &bytes)
 {
     qsizetype at = 0;
     while (at < bytes.size()) {
-        const int sent = ssh_channel_write(channel, bytes.constData() + at, uint32_t(bytes.size() - at));
+        const int sent = libssh::api().ssh_channel_write(channel, bytes.constData() + at, uint32_t(bytes.size() - at));
         if (sent <= 0)
             return false;
         at += sent;
@@ -149,18 +148,18 @@ SFTPPipe::~SFTPPipe()
 {
     failAll();
     if (m_channel) {
-        ssh_channel_close(m_channel);
-        ssh_channel_free(m_channel);
+        libssh::api().ssh_channel_close(m_channel);
+        libssh::api().ssh_channel_free(m_channel);
     }
 }
 
 std::unique_ptr<SFTPPipe> SFTPPipe::open(ssh_session_struct *session)
 {
-    ssh_channel channel = ssh_channel_new(session);
+    ssh_channel channel = libssh::api().ssh_channel_new(session);
     if (!channel)
         return nullptr;
     std::unique_ptr<SFTPPipe> pipe(new SFTPPipe(channel));
-    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_subsystem(channel, "sftp") != SSH_OK)
+    if (libssh::api().ssh_channel_open_session(channel) != SSH_OK || libssh::api().ssh_channel_request_subsystem(channel, "sftp") != SSH_OK)
         return nullptr;
     QByteArray hello;
     putU32(hello, 5);
@@ -174,7 +173,7 @@ std::unique_ptr<SFTPPipe> SFTPPipe::open(ssh_session_struct *session)
     while (answer.size() < 4 || answer.size() < 4 + qsizetype(qFromBigEndian<quint32>(answer.constData()))) {
         if (answer.size() >= 4 && qFromBigEndian<quint32>(answer.constData()) > kLargestAnswer)
             return nullptr;
-        const int got = ssh_channel_read(channel, buffer, sizeof buffer, 0);
+        const int got = libssh::api().ssh_channel_read(channel, buffer, sizeof buffer, 0);
         if (got <= 0)
             return nullptr;
         answer.append(buffer, got);
@@ -214,8 +213,8 @@ int SFTPPipe::readArrived()
         return ran;
     char buffer[64 * 1024];
     while (true) {
-        const int got = ssh_channel_read_nonblocking(m_channel, buffer, sizeof buffer, 0);
-        if (got < 0 || (got == 0 && ssh_channel_is_eof(m_channel))) {
+        const int got = libssh::api().ssh_channel_read_nonblocking(m_channel, buffer, sizeof buffer, 0);
+        if (got < 0 || (got == 0 && libssh::api().ssh_channel_is_eof(m_channel))) {
             failAll();
             return ran;
         }
