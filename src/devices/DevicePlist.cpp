@@ -24,6 +24,7 @@ QVariant fromNode(plist_t node)
 {
     if (!node)
         return {};
+    // A node is only ever made by libplist, so the library is there to read it.
     const LibPlist *plist = LibPlist::get();
     switch (plist->get_node_type(node)) {
     case PLIST_DICT: {

@@ -177,7 +177,8 @@ std::expected<std::unique_ptr<LockdownSession>, LockdownError> LockdownSession::
     const QByteArray hostID = pairRecord.value(QStringLiteral("HostID")).toString().toUtf8();
     char *sessionID = nullptr;
     int sslEnabled = 0;
-    const lockdownd_error_t result = LibImobileDevice::get()->lockdownd_start_session(connection.client, hostID.constData(), &sessionID, &sslEnabled);
+    const lockdownd_error_t result
+        = LibImobileDevice::get()->lockdownd_start_session(connection.client, hostID.constData(), &sessionID, &sslEnabled);
     std::free(sessionID);
     if (result != LOCKDOWN_E_SUCCESS)
         return std::unexpected(sessionError(result));

@@ -153,7 +153,8 @@ struct GphotoState {
         // access denied.
         if (apple && (code == GP_ERROR_CAMERA_BUSY || lastMessage.contains(QLatin1String("Access Denied"), Qt::CaseInsensitive)))
             return CameraError::locked();
-        return CameraError::failed(lastMessage.isEmpty() ? libraryText(gp, code) : lastMessage + QStringLiteral(" (") + libraryText(gp, code) + u')');
+        const QString text = libraryText(gp, code);
+        return CameraError::failed(lastMessage.isEmpty() ? text : lastMessage + QStringLiteral(" (") + text + u')');
     }
 
     std::expected<void, CameraError> openCamera()
@@ -320,7 +321,7 @@ public:
             ::CameraFile *preview = nullptr;
             s.gp->file_new(&preview);
             const int status = s.gp->camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
-                                                  GP_FILE_TYPE_PREVIEW, preview, s.context);
+                                                    GP_FILE_TYPE_PREVIEW, preview, s.context);
             if (status < GP_OK) {
                 s.gp->file_unref(preview);
                 return std::unexpected(s.failure(status));
@@ -350,8 +351,8 @@ public:
                 // close's own error.
                 ::CameraFile *target = nullptr;
                 s.gp->file_new_from_fd(&target, ::dup(fd));
-                const int status = s.gp->camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
-                                                      GP_FILE_TYPE_NORMAL, target, s.context);
+                const int status = s.gp->camera_file_get(s.camera, file.folder.toUtf8().constData(),
+                                                         file.name.toUtf8().constData(), GP_FILE_TYPE_NORMAL, target, s.context);
                 s.gp->file_unref(target);
                 // Not flushed: a temporary copy is read again at once and dropped soon after,
                 // and whoever keeps its bytes flushes their own copy. Flushing it too would
@@ -377,7 +378,7 @@ public:
             QByteArray buffer(qMax<qint64>(bytes, 0), Qt::Uninitialized);
             uint64_t size = uint64_t(buffer.size());
             const int status = s.gp->camera_file_read(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
-                                                   GP_FILE_TYPE_NORMAL, 0, buffer.data(), &size, s.context);
+                                                     GP_FILE_TYPE_NORMAL, 0, buffer.data(), &size, s.context);
             if (status < GP_OK)
                 return std::unexpected(s.failure(status));
             buffer.truncate(qsizetype(qMin<uint64_t>(size, uint64_t(buffer.size()))));
@@ -391,7 +392,7 @@ public:
             if (auto opened = s.ensureOpen(); !opened)
                 return std::unexpected(opened.error());
             const int status = s.gp->camera_file_delete(s.camera, file.folder.toUtf8().constData(),
-                                                     file.name.toUtf8().constData(), s.context);
+                                                       file.name.toUtf8().constData(), s.context);
             if (status < GP_OK)
                 return std::unexpected(s.failure(status));
             return {};
