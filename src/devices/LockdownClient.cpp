@@ -1,10 +1,8 @@
 #include "devices/LockdownClient.h"
 
 #include "devices/DevicePlistNode.h"
+#include "devices/LibImobileDevice.h"
 #include "platform/SigpipeBlock.h"
-
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
 
 #include <cstdlib>
 
@@ -56,23 +54,28 @@ struct Connection {
     idevice_t device = nullptr;
     lockdownd_client_t client = nullptr;
 
+    // Either is only ever set once the library is loaded.
     ~Connection()
     {
         if (client)
-            lockdownd_client_free(client);
+            LibImobileDevice::get()->lockdownd_client_free(client);
         if (device)
-            idevice_free(device);
+            LibImobileDevice::get()->idevice_free(device);
     }
 };
 
 std::optional<LockdownError> connect(const QString &udid, Connection &connection)
 {
+    // Without the library no device can be reached, as when the daemon cannot reach it.
+    const LibImobileDevice *library = LibImobileDevice::get();
+    if (!library)
+        return LockdownError::closed();
     const QByteArray id = udid.toUtf8();
-    if (idevice_new_with_options(&connection.device, id.constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS) {
+    if (library->idevice_new_with_options(&connection.device, id.constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS) {
         connection.device = nullptr;
         return LockdownError::closed();
     }
-    const lockdownd_error_t result = lockdownd_client_new(connection.device, &connection.client, kLabel);
+    const lockdownd_error_t result = library->lockdownd_client_new(connection.device, &connection.client, kLabel);
     if (result != LOCKDOWN_E_SUCCESS) {
         connection.client = nullptr;
         return transportError(result).value_or(LockdownError::closed());
@@ -87,8 +90,9 @@ std::expected<std::optional<QVariant>, LockdownError> readValue(lockdownd_client
     const QByteArray domainBytes = domain.toUtf8();
     const QByteArray keyBytes = key.toUtf8();
     plist_t value = nullptr;
-    const lockdownd_error_t result = lockdownd_get_value(client, domain.isEmpty() ? nullptr : domainBytes.constData(),
-                                                         key.isEmpty() ? nullptr : keyBytes.constData(), &value);
+    const lockdownd_error_t result
+        = LibImobileDevice::get()->lockdownd_get_value(client, domain.isEmpty() ? nullptr : domainBytes.constData(),
+                                                       key.isEmpty() ? nullptr : keyBytes.constData(), &value);
     const DevicePlist::Node owned(value);
     if (result != LOCKDOWN_E_SUCCESS) {
         if (result == LOCKDOWN_E_MUX_ERROR)
@@ -173,7 +177,8 @@ std::expected<std::unique_ptr<LockdownSession>, LockdownError> LockdownSession::
     const QByteArray hostID = pairRecord.value(QStringLiteral("HostID")).toString().toUtf8();
     char *sessionID = nullptr;
     int sslEnabled = 0;
-    const lockdownd_error_t result = lockdownd_start_session(connection.client, hostID.constData(), &sessionID, &sslEnabled);
+    const lockdownd_error_t result
+        = LibImobileDevice::get()->lockdownd_start_session(connection.client, hostID.constData(), &sessionID, &sslEnabled);
     std::free(sessionID);
     if (result != LOCKDOWN_E_SUCCESS)
         return std::unexpected(sessionError(result));
@@ -197,8 +202,8 @@ LockdownSession::~LockdownSession()
 {
     // Ending the session writes its closing alert, also to a device that went away.
     const platform::SigpipeBlock noSigpipe;
-    lockdownd_client_free(m_client);
-    idevice_free(m_device);
+    LibImobileDevice::get()->lockdownd_client_free(m_client);
+    LibImobileDevice::get()->idevice_free(m_device);
 }
 
 std::expected<std::optional<QVariant>, LockdownError> LockdownSession::getValue(const QString &domain, const QString &key)

@@ -178,6 +178,9 @@ std::expected<void, UsbmuxError> UsbmuxClient::send(const QVariantMap &message)
     full.insert(QStringLiteral("ProgName"), QStringLiteral("Wrenfold"));
     full.insert(QStringLiteral("kLibUSBMuxVersion"), qlonglong(3));
     const QByteArray payload = DevicePlist::toXml(full);
+    // Only when libplist cannot be loaded, and then no reply could be read either.
+    if (payload.isEmpty())
+        return std::unexpected(UsbmuxError::unparsable(QStringLiteral("libplist cannot be loaded")));
 
     quint32 tag;
     {

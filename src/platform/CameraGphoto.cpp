@@ -3,14 +3,14 @@
 
 #include "platform/CameraDevice.h"
 
+#include "platform/LibGphoto2.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
 #include <QtCore/QThreadPool>
-
-#include <gphoto2/gphoto2.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,21 +39,21 @@ struct Lists {
 };
 
 // Loaded once and kept for the process: loading the drivers takes a while.
-Lists &lists(GPContext *context)
+Lists &lists(const LibGphoto2 *gp, GPContext *context)
 {
     static Lists loaded;
     if (!loaded.abilities) {
-        gp_abilities_list_new(&loaded.abilities);
-        gp_abilities_list_load(loaded.abilities, context);
-        gp_port_info_list_new(&loaded.ports);
-        gp_port_info_list_load(loaded.ports);
+        gp->abilities_list_new(&loaded.abilities);
+        gp->abilities_list_load(loaded.abilities, context);
+        gp->port_info_list_new(&loaded.ports);
+        gp->port_info_list_load(loaded.ports);
     }
     return loaded;
 }
 
-QString libraryText(int code)
+QString libraryText(const LibGphoto2 *gp, int code)
 {
-    return QString::fromUtf8(gp_result_as_string(code));
+    return QString::fromUtf8(gp->result_as_string(code));
 }
 
 template <typename T>
@@ -69,6 +69,7 @@ QFuture<std::expected<T, CameraError>> readyFailure(const CameraError &error)
 // What the worker owns: the libgphoto2 objects, touched on the worker only, and the flags
 // other threads read.
 struct GphotoState {
+    const LibGphoto2 *const gp = LibGphoto2::get(); // nothing when libgphoto2 cannot be loaded
     CameraInfo info;
     QString sysRoot;
     GPContext *context = nullptr;
@@ -94,20 +95,23 @@ struct GphotoState {
 
     GphotoState()
     {
-        context = gp_context_new();
-        gp_context_set_error_func(context, &GphotoState::onError, this);
-        gp_context_set_cancel_func(context, &GphotoState::onCancel, this);
+        if (!gp)
+            return;
+        context = gp->context_new();
+        gp->context_set_error_func(context, &GphotoState::onError, this);
+        gp->context_set_cancel_func(context, &GphotoState::onCancel, this);
     }
     ~GphotoState()
     {
         release();
-        gp_context_unref(context);
+        if (gp)
+            gp->context_unref(context);
     }
     void release()
     {
         if (camera) {
-            gp_camera_exit(camera, context);
-            gp_camera_unref(camera);
+            gp->camera_exit(camera, context);
+            gp->camera_unref(camera);
             camera = nullptr;
         }
         open = false;
@@ -149,35 +153,36 @@ struct GphotoState {
         // access denied.
         if (apple && (code == GP_ERROR_CAMERA_BUSY || lastMessage.contains(QLatin1String("Access Denied"), Qt::CaseInsensitive)))
             return CameraError::locked();
-        return CameraError::failed(lastMessage.isEmpty() ? libraryText(code) : lastMessage + QStringLiteral(" (") + libraryText(code) + u')');
+        const QString text = libraryText(gp, code);
+        return CameraError::failed(lastMessage.isEmpty() ? text : lastMessage + QStringLiteral(" (") + text + u')');
     }
 
     std::expected<void, CameraError> openCamera()
     {
         release();
-        gp_camera_new(&camera);
+        gp->camera_new(&camera);
         {
             const std::lock_guard locker(libraryLock());
-            Lists &known = lists(context);
-            const int model = gp_abilities_list_lookup_model(known.abilities, info.model.toUtf8().constData());
+            Lists &known = lists(gp, context);
+            const int model = gp->abilities_list_lookup_model(known.abilities, info.model.toUtf8().constData());
             if (model < 0) {
                 release();
                 return std::unexpected(CameraError::notSupported());
             }
             CameraAbilities abilities;
-            gp_abilities_list_get_abilities(known.abilities, model, &abilities);
-            gp_camera_set_abilities(camera, abilities);
+            gp->abilities_list_get_abilities(known.abilities, model, &abilities);
+            gp->camera_set_abilities(camera, abilities);
             apple = abilities.usb_vendor == 0x05ac;
-            const int port = gp_port_info_list_lookup_path(known.ports, info.port.toUtf8().constData());
+            const int port = gp->port_info_list_lookup_path(known.ports, info.port.toUtf8().constData());
             if (port < 0) {
                 release();
-                return std::unexpected(CameraError::failed(libraryText(port)));
+                return std::unexpected(CameraError::failed(libraryText(gp, port)));
             }
             GPPortInfo portInfo;
-            gp_port_info_list_get_info(known.ports, port, &portInfo);
-            gp_camera_set_port_info(camera, portInfo);
+            gp->port_info_list_get_info(known.ports, port, &portInfo);
+            gp->camera_set_port_info(camera, portInfo);
         }
-        if (const int status = gp_camera_init(camera, context); status < GP_OK) {
+        if (const int status = gp->camera_init(camera, context); status < GP_OK) {
             const CameraError error = failure(status);
             release();
             return std::unexpected(error);
@@ -186,7 +191,7 @@ struct GphotoState {
         int count = 0;
         bases.clear();
         bool deletes = false;
-        const int status = gp_camera_get_storageinfo(camera, &storages, &count, context);
+        const int status = gp->camera_get_storageinfo(camera, &storages, &count, context);
         if (status == GP_ERROR_NOT_SUPPORTED) {
             bases << QStringLiteral("/");
         } else if (status < GP_OK) {
@@ -219,23 +224,23 @@ struct GphotoState {
     std::expected<void, CameraError> listFolder(const QString &base, const QString &folder, QList<CameraFile> &files)
     {
         CameraList *names = nullptr;
-        gp_list_new(&names);
+        gp->list_new(&names);
         const QByteArray folderBytes = folder.toUtf8();
-        int status = gp_camera_folder_list_files(camera, folderBytes.constData(), names, context);
+        int status = gp->camera_folder_list_files(camera, folderBytes.constData(), names, context);
         if (status < GP_OK) {
-            gp_list_unref(names);
+            gp->list_unref(names);
             return std::unexpected(failure(status));
         }
         const QString folderName = folder == base ? QString() : folder.section(u'/', -1);
-        for (int i = 0; i < gp_list_count(names); ++i) {
+        for (int i = 0; i < gp->list_count(names); ++i) {
             const char *name = nullptr;
-            gp_list_get_name(names, i, &name);
+            gp->list_get_name(names, i, &name);
             CameraFile file;
             file.folder = folder;
             file.folderName = folderName;
             file.name = QString::fromUtf8(name);
             CameraFileInfo fileInfo;
-            if (gp_camera_file_get_info(camera, folderBytes.constData(), name, &fileInfo, context) >= GP_OK) {
+            if (gp->camera_file_get_info(camera, folderBytes.constData(), name, &fileInfo, context) >= GP_OK) {
                 if (fileInfo.file.fields & GP_FILE_INFO_SIZE)
                     file.size = qint64(fileInfo.file.size);
                 if (fileInfo.file.fields & GP_FILE_INFO_TYPE)
@@ -245,19 +250,19 @@ struct GphotoState {
             }
             files.append(file);
         }
-        gp_list_reset(names);
-        status = gp_camera_folder_list_folders(camera, folderBytes.constData(), names, context);
+        gp->list_reset(names);
+        status = gp->camera_folder_list_folders(camera, folderBytes.constData(), names, context);
         if (status < GP_OK) {
-            gp_list_unref(names);
+            gp->list_unref(names);
             return std::unexpected(failure(status));
         }
         QStringList subfolders;
-        for (int i = 0; i < gp_list_count(names); ++i) {
+        for (int i = 0; i < gp->list_count(names); ++i) {
             const char *name = nullptr;
-            gp_list_get_name(names, i, &name);
+            gp->list_get_name(names, i, &name);
             subfolders << QString::fromUtf8(name);
         }
-        gp_list_unref(names);
+        gp->list_unref(names);
         for (const QString &sub : subfolders) {
             const QString path = folder.endsWith(u'/') ? folder + sub : folder + u'/' + sub;
             if (auto listed = listFolder(base, path, files); !listed)
@@ -314,18 +319,18 @@ public:
             if (auto opened = s.ensureOpen(); !opened)
                 return std::unexpected(opened.error());
             ::CameraFile *preview = nullptr;
-            gp_file_new(&preview);
-            const int status = gp_camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
-                                                  GP_FILE_TYPE_PREVIEW, preview, s.context);
+            s.gp->file_new(&preview);
+            const int status = s.gp->camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
+                                                    GP_FILE_TYPE_PREVIEW, preview, s.context);
             if (status < GP_OK) {
-                gp_file_unref(preview);
+                s.gp->file_unref(preview);
                 return std::unexpected(s.failure(status));
             }
             const char *data = nullptr;
             unsigned long size = 0;
-            gp_file_get_data_and_size(preview, &data, &size);
+            s.gp->file_get_data_and_size(preview, &data, &size);
             QImage image = QImage::fromData(QByteArrayView(data, qsizetype(size)));
-            gp_file_unref(preview);
+            s.gp->file_unref(preview);
             if (image.isNull())
                 return std::unexpected(CameraError::failed(QStringLiteral("unreadable thumbnail")));
             return image;
@@ -345,10 +350,10 @@ public:
                 // libgphoto2 closes the descriptor it is given; ours stays open to see the
                 // close's own error.
                 ::CameraFile *target = nullptr;
-                gp_file_new_from_fd(&target, ::dup(fd));
-                const int status = gp_camera_file_get(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
-                                                      GP_FILE_TYPE_NORMAL, target, s.context);
-                gp_file_unref(target);
+                s.gp->file_new_from_fd(&target, ::dup(fd));
+                const int status = s.gp->camera_file_get(s.camera, file.folder.toUtf8().constData(),
+                                                         file.name.toUtf8().constData(), GP_FILE_TYPE_NORMAL, target, s.context);
+                s.gp->file_unref(target);
                 // Not flushed: a temporary copy is read again at once and dropped soon after,
                 // and whoever keeps its bytes flushes their own copy. Flushing it too would
                 // write every photo to the disk twice.
@@ -372,8 +377,8 @@ public:
                 return std::unexpected(opened.error());
             QByteArray buffer(qMax<qint64>(bytes, 0), Qt::Uninitialized);
             uint64_t size = uint64_t(buffer.size());
-            const int status = gp_camera_file_read(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
-                                                   GP_FILE_TYPE_NORMAL, 0, buffer.data(), &size, s.context);
+            const int status = s.gp->camera_file_read(s.camera, file.folder.toUtf8().constData(), file.name.toUtf8().constData(),
+                                                     GP_FILE_TYPE_NORMAL, 0, buffer.data(), &size, s.context);
             if (status < GP_OK)
                 return std::unexpected(s.failure(status));
             buffer.truncate(qsizetype(qMin<uint64_t>(size, uint64_t(buffer.size()))));
@@ -386,8 +391,8 @@ public:
         return job<void>([file](GphotoState &s) -> std::expected<void, CameraError> {
             if (auto opened = s.ensureOpen(); !opened)
                 return std::unexpected(opened.error());
-            const int status = gp_camera_file_delete(s.camera, file.folder.toUtf8().constData(),
-                                                     file.name.toUtf8().constData(), s.context);
+            const int status = s.gp->camera_file_delete(s.camera, file.folder.toUtf8().constData(),
+                                                       file.name.toUtf8().constData(), s.context);
             if (status < GP_OK)
                 return std::unexpected(s.failure(status));
             return {};
@@ -406,6 +411,8 @@ private:
     {
         if (m_state->removed)
             return readyFailure<T>(CameraError::removed());
+        if (!m_state->gp)
+            return readyFailure<T>(CameraError::failed(QStringLiteral("libgphoto2 cannot be loaded")));
         const std::shared_ptr<GphotoState> state = m_state;
         return QtConcurrent::run(&m_pool, [state, work = std::move(work), cancel = std::move(cancel)]() -> std::expected<T, CameraError> {
             if (state->removed)
@@ -434,26 +441,30 @@ public:
     {
         return QtConcurrent::run(&m_pool, [sysRoot = m_sysRoot, stopped = m_stopped] {
             QList<CameraInfo> cameras;
-            GPContext *context = gp_context_new();
+            // Without libgphoto2 no camera can be opened, the disk cameras neither.
+            const LibGphoto2 *gp = LibGphoto2::get();
+            if (!gp)
+                return cameras;
+            GPContext *context = gp->context_new();
             CameraList *found = nullptr;
-            gp_list_new(&found);
+            gp->list_new(&found);
             if (!stopped->load()) {
                 const std::lock_guard locker(libraryLock());
-                gp_camera_autodetect(found, context);
+                gp->camera_autodetect(found, context);
             }
-            for (int i = 0; i < gp_list_count(found); ++i) {
+            for (int i = 0; i < gp->list_count(found); ++i) {
                 const char *model = nullptr;
                 const char *port = nullptr;
-                gp_list_get_name(found, i, &model);
-                gp_list_get_value(found, i, &port);
+                gp->list_get_name(found, i, &model);
+                gp->list_get_value(found, i, &port);
                 const QString portText = QString::fromUtf8(port);
                 // Mounted cards show up as "disk:" cameras too; phones are on USB.
                 if (!portText.startsWith(QLatin1String("usb:")))
                     continue;
                 cameras.append({portText, QString::fromUtf8(model), usbSerialForPort(sysRoot, portText)});
             }
-            gp_list_unref(found);
-            gp_context_unref(context);
+            gp->list_unref(found);
+            gp->context_unref(context);
             cameras.append(diskCamerasFromText(qEnvironmentVariable("WRENFOLD_DISK_CAMERAS")));
             return cameras;
         });
