@@ -14,7 +14,9 @@
 #include "support/TestSupport.h"
 #include "views/widgets/GalleryView.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioOutput>
@@ -477,4 +479,54 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
     }
     if (!missing.isEmpty())
         GTEST_SKIP() << "ffmpeg here has no encoder " << missing.join(QStringLiteral(", ")).toStdString() << ": those files were not tried";
+}
+
+namespace {
+
+/// The clip the test below gives its child.
+constexpr char kChildClipVariable[] = "WF_TEST_MEDIA_CLIP";
+
+} // namespace
+
+// Run by the next test, from a copy of this program with no modules beside it.
+TEST(VideoPreviewWithoutModuleTest, DISABLED_AMediaFileShowsTheCardWithItsReason)
+{
+    ASSERT_EQ(platform::MediaModule::get(), nullptr) << "the media module was found: nothing is tested";
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    MediaFormats::installPlayableTypesFilter();
+    const QUrl url = platform::fileUrl(qEnvironmentVariable(kChildClipVariable));
+    EXPECT_TRUE(isPlayableMedia(url)) << "the playable list was emptied: the file would show a card without a reason";
+    QuickLookPreview preview;
+    preview.resize(320, 240);
+    preview.show();
+    preview.setUrl(url);
+    ASSERT_TRUE(test::waitUntil([&] { return preview.currentPage() && preview.currentPage()->objectName() == u"videoPreview"; }, 15000));
+    auto *view = qobject_cast<VideoPreview *>(preview.currentPage());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->showsFailure(); }, 15000));
+    EXPECT_EQ(view->card()->reasonText(), QStringLiteral("This file can’t be played."));
+    EXPECT_EQ(preview.card()->reasonText(), QStringLiteral("This file can’t be played."));
+    EXPECT_EQ(view->player(), nullptr);
+    setPlayableTypesFilter({});
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+TEST(VideoPreviewWithoutModuleTest, AMediaFileShowsTheCardWithItsReason)
+{
+    test::TempTree tree;
+    const QString clip = test::h264Clip(tree);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg could not make the clip";
+    // The programs find the modules from their own folder: a copy elsewhere finds none.
+    const QString copy = tree.dir(QStringLiteral("tests")) + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    qputenv(kChildClipVariable, QFile::encodeName(clip));
+    const test::ProcessResult result =
+        test::run(copy, {QStringLiteral("--gtest_filter=VideoPreviewWithoutModuleTest.DISABLED_AMediaFileShowsTheCardWithItsReason"),
+                         QStringLiteral("--gtest_also_run_disabled_tests")},
+                  120000);
+    qunsetenv(kChildClipVariable);
+    EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
+    EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
 }
