@@ -19,10 +19,10 @@ namespace wf {
 class PreviewFallbackCard;
 class SymbolButton;
 
-/// Plays one audio or video file: a QMediaPlayer with a QVideoWidget (platform/MediaModule.h,
-/// loaded with the first view), the picture fitted whole
-/// and letterboxed, with inline controls (play/pause, a position slider with the elapsed and
-/// remaining time, mute, full screen, which Escape leaves). An audio file shows its cover art,
+/// Plays one audio or video file: a QMediaPlayer with a QVideoWidget (made by the media module,
+/// platform/MediaModule.h, loaded with the first view), the picture fitted whole and letterboxed,
+/// with inline controls (play/pause, a position slider with the elapsed and remaining time, mute,
+/// full screen, which Escape leaves). An audio file shows its cover art,
 /// else its icon, and the title its tags give. Playback starts on its own unless
 /// "Wrenfold.settings.videoAutoplay" holds the bool false, or a player in front lives (below).
 /// A file the player cannot open, any failure of the player, or a player that cannot be loaded,
