@@ -2,9 +2,9 @@
 
 #include "inspect/LibAv.h"
 #include "model/locations/LocationPredicates.h"
+#include "platform/MediaModule.h"
 
 #include <QtCore/QMimeDatabase>
-#include <QtMultimedia/QMediaFormat>
 
 #include <initializer_list>
 
@@ -62,8 +62,10 @@ const QStringList &decodableTypes()
     static const QStringList types = [] {
         chooseBackend();
         QStringList found;
-        const QList<QMediaFormat::FileFormat> listed = QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
-        // An empty table: no backend could be loaded, and the player plays nothing.
+        const platform::MediaModule *media = platform::MediaModule::get();
+        const QList<QMimeType> listed = media ? media->decodableFormats() : QList<QMimeType>();
+        // An empty table: no backend (or no media module) could be loaded, and the player plays
+        // nothing.
         if (listed.isEmpty())
             return found;
         if (qgetenv("QT_MEDIA_BACKEND") == "ffmpeg") {
@@ -74,8 +76,7 @@ const QStringList &decodableTypes()
             }
             return found;
         }
-        for (const QMediaFormat::FileFormat format : listed) {
-            const QMimeType mime = QMediaFormat(format).mimeType();
+        for (const QMimeType &mime : listed) {
             if (mime.isValid() && !found.contains(mime.name()))
                 found.append(mime.name());
         }
@@ -100,7 +101,9 @@ bool backendDecodes(const QString &type)
 
 void installPlayableTypesFilter()
 {
-    setPlayableTypesFilter([](const QString &type) { return backendDecodes(type); });
+    // Without the media module the list stays whole: a media file still reaches the player's
+    // view, whose card says it cannot be played, rather than a card that gives no reason.
+    setPlayableTypesFilter([](const QString &type) { return !platform::MediaModule::get() || backendDecodes(type); });
 }
 
 } // namespace wf::MediaFormats

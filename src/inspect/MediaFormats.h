@@ -17,11 +17,14 @@ void chooseBackend();
 /// type of the app's playable list whose container has a demuxer and one of whose usual codecs
 /// has a decoder in the libavformat and libavcodec the backend plays with (its own format table
 /// leaves out MP3, and lists Ogg as video only). With another backend: the container formats
-/// its table lists. None when no backend loaded. Cheap: no file is read.
+/// its table lists. None when no backend, or not the media module (platform/MediaModule.h),
+/// loaded. Cheap: no file is read.
 const QStringList &decodableTypes();
 /// Whether `type`, or a type it is an alias of or inherits, is one the backend decodes.
 bool backendDecodes(const QString &type);
-/// Trims the app's playable list (isPlayableMedia) to backendDecodes(). Called at start.
+/// Trims the app's playable list (isPlayableMedia) to backendDecodes(); without the media
+/// module it keeps the list whole, so that a media file shows the player's card saying it cannot
+/// be played. Called at start.
 void installPlayableTypesFilter();
 
 } // namespace MediaFormats

@@ -9,16 +9,20 @@
 #include "inspect/widgets/VideoPreview.h"
 #include "model/locations/LocationPredicates.h"
 #include "platform/DefaultsStore.h"
+#include "platform/MediaModule.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "views/widgets/GalleryView.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioOutput>
 #include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QMediaFormat>
+#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 
@@ -38,6 +42,7 @@ protected:
         MediaFormats::chooseBackend();
         if (QMediaFormat().supportedFileFormats(QMediaFormat::Decode).isEmpty())
             GTEST_SKIP() << "no media backend decodes anything here";
+        ASSERT_NE(platform::MediaModule::get(), nullptr) << "the media module was not built beside the tests";
         m_clip = test::h264Clip(m_tree);
         if (m_clip.isEmpty())
             GTEST_SKIP() << "ffmpeg could not make the clip";
@@ -45,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        VideoPreview::setAudioOutputsForTesting({});
+        VideoPreview::setHasAudioOutputsForTesting({});
         setPlayableTypesFilter({});
         platform::DefaultsStore::setShared(nullptr);
     }
@@ -58,6 +63,12 @@ protected:
 QString remainingText(const VideoPreview &view)
 {
     return view.findChild<QLabel *>(QStringLiteral("videoRemaining"))->text();
+}
+
+/// The Qt Multimedia player the view plays with, made in the media module.
+QMediaPlayer *mediaPlayer(const VideoPreview &view)
+{
+    return qobject_cast<QMediaPlayer *>(view.player());
 }
 
 QAbstractButton *muteButton(const VideoPreview &view)
@@ -111,9 +122,9 @@ TEST_F(VideoPreviewTest, AutoplayFollowsTheSetting)
         view.resize(320, 240);
         view.setUrl(platform::fileUrl(m_clip));
         ASSERT_TRUE(test::waitUntil([&] { return view.isStarted(); }, 15000));
-        EXPECT_EQ(view.player()->playbackState() == QMediaPlayer::PlayingState, c.plays);
+        EXPECT_EQ(mediaPlayer(view)->playbackState() == QMediaPlayer::PlayingState, c.plays);
         if (!c.plays) {
-            EXPECT_EQ(view.player()->position(), 0);
+            EXPECT_EQ(mediaPlayer(view)->position(), 0);
         }
     }
 }
@@ -124,27 +135,28 @@ TEST_F(VideoPreviewTest, TheSameUrlKeepsPlaying)
     view.resize(320, 240);
     view.show();
     view.setUrl(platform::fileUrl(m_clip));
-    ASSERT_TRUE(test::waitUntil([&] { return view.player()->position() > 0; }, 10000)) << "the clip never played";
+    ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(view)->position() > 0; }, 10000)) << "the clip never played";
     test::waitUntil([] { return false; }, 1000);
-    view.player()->pause();
-    const qint64 position = view.player()->position();
+    mediaPlayer(view)->pause();
+    const qint64 position = mediaPlayer(view)->position();
     view.setUrl(platform::fileUrl(m_clip));
     EXPECT_EQ(view.loads(), 1);
-    EXPECT_EQ(view.player()->position(), position) << "not restarted";
-    EXPECT_EQ(view.player()->playbackState(), QMediaPlayer::PausedState) << "nor played or paused anew";
+    EXPECT_EQ(mediaPlayer(view)->position(), position) << "not restarted";
+    EXPECT_EQ(mediaPlayer(view)->playbackState(), QMediaPlayer::PausedState) << "nor played or paused anew";
 }
 
 TEST_F(VideoPreviewTest, DestroyingTheViewStopsTheSound)
 {
     bool stopped = false;
-    VideoPreview::setDestroyedHookForTesting([&](QMediaPlayer *player) {
-        stopped = player->playbackState() != QMediaPlayer::PlayingState && player->source().isEmpty();
+    VideoPreview::setDestroyedHookForTesting([&](QObject *object) {
+        const auto *player = qobject_cast<QMediaPlayer *>(object);
+        stopped = player && player->playbackState() != QMediaPlayer::PlayingState && player->source().isEmpty();
     });
     {
         VideoPreview view;
         view.setUrl(platform::fileUrl(m_clip));
         ASSERT_TRUE(test::waitUntil([&] { return view.isStarted(); }, 15000));
-        ASSERT_EQ(view.player()->playbackState(), QMediaPlayer::PlayingState);
+        ASSERT_EQ(mediaPlayer(view)->playbackState(), QMediaPlayer::PlayingState);
     }
     VideoPreview::setDestroyedHookForTesting({});
     EXPECT_TRUE(stopped);
@@ -209,9 +221,9 @@ TEST_F(VideoPreviewTest, WithoutASoundOutputAClipWithSoundPlaysMuted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.sessionDevices)
-            VideoPreview::setAudioOutputsForTesting({});
+            VideoPreview::setHasAudioOutputsForTesting({});
         else
-            VideoPreview::setAudioOutputsForTesting([] { return QList<QAudioDevice>(); });
+            VideoPreview::setHasAudioOutputsForTesting([] { return false; });
         const bool noOutput = !c.sessionDevices || QMediaDevices::audioOutputs().isEmpty();
         VideoPreview view;
         view.resize(320, 240);
@@ -223,11 +235,11 @@ TEST_F(VideoPreviewTest, WithoutASoundOutputAClipWithSoundPlaysMuted)
             continue;
         }
         // Well into the clip, so that its sound was decoded all along.
-        ASSERT_TRUE(test::waitUntil([&] { return view.player()->position() > 500; }, 20000)) << "the clip never played";
-        EXPECT_TRUE(view.player()->hasAudio()) << "the clip has no sound track: the case is not tested";
+        ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(view)->position() > 500; }, 20000)) << "the clip never played";
+        EXPECT_TRUE(mediaPlayer(view)->hasAudio()) << "the clip has no sound track: the case is not tested";
         EXPECT_FALSE(view.showsFailure());
         if (noOutput) {
-            EXPECT_EQ(view.player()->audioOutput(), nullptr);
+            EXPECT_EQ(mediaPlayer(view)->audioOutput(), nullptr);
             EXPECT_FALSE(muteButton(view)->isEnabled());
             EXPECT_EQ(muteButton(view)->toolTip(), QStringLiteral("No sound output"));
         }
@@ -239,7 +251,7 @@ TEST_F(VideoPreviewTest, SoundFollowsTheDeviceList)
     // A device that is listed but never played to: playback stays off while one is attached.
     m_defaults.set(kAutoplay, QVariant(false));
     QList<QAudioDevice> devices{QAudioDevice()};
-    VideoPreview::setAudioOutputsForTesting([&] { return devices; });
+    VideoPreview::setHasAudioOutputsForTesting([&] { return !devices.isEmpty(); });
     const QString sound = test::h264ClipWithSound(m_tree);
     ASSERT_FALSE(sound.isEmpty());
     VideoPreview view;
@@ -247,33 +259,33 @@ TEST_F(VideoPreviewTest, SoundFollowsTheDeviceList)
     view.show();
     view.setUrl(platform::fileUrl(sound));
     ASSERT_TRUE(test::waitUntil([&] { return view.isStarted(); }, 15000));
-    EXPECT_NE(view.player()->audioOutput(), nullptr);
+    EXPECT_NE(mediaPlayer(view)->audioOutput(), nullptr);
     EXPECT_TRUE(muteButton(view)->isEnabled());
     muteButton(view)->click();
-    EXPECT_TRUE(view.player()->audioOutput()->isMuted());
+    EXPECT_TRUE(mediaPlayer(view)->audioOutput()->isMuted());
     EXPECT_EQ(muteButton(view)->toolTip(), QStringLiteral("Unmute"));
 
     // The sound server goes away.
     devices.clear();
     Q_EMIT view.findChild<QMediaDevices *>()->audioOutputsChanged();
-    EXPECT_EQ(view.player()->audioOutput(), nullptr);
+    EXPECT_EQ(mediaPlayer(view)->audioOutput(), nullptr);
     EXPECT_FALSE(muteButton(view)->isEnabled());
     EXPECT_EQ(muteButton(view)->toolTip(), QStringLiteral("No sound output"));
-    view.player()->play();
-    ASSERT_TRUE(test::waitUntil([&] { return view.player()->position() > 500; }, 20000)) << "the clip never played";
-    view.player()->pause();
+    mediaPlayer(view)->play();
+    ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(view)->position() > 500; }, 20000)) << "the clip never played";
+    mediaPlayer(view)->pause();
 
     // And comes back: the person's mute holds.
     devices = {QAudioDevice()};
     Q_EMIT view.findChild<QMediaDevices *>()->audioOutputsChanged();
-    ASSERT_NE(view.player()->audioOutput(), nullptr);
-    EXPECT_TRUE(view.player()->audioOutput()->isMuted());
+    ASSERT_NE(mediaPlayer(view)->audioOutput(), nullptr);
+    EXPECT_TRUE(mediaPlayer(view)->audioOutput()->isMuted());
     EXPECT_TRUE(muteButton(view)->isEnabled());
 }
 
 TEST_F(VideoPreviewTest, AudioFilesShowThePlayerWithDurationAndTitle)
 {
-    VideoPreview::setAudioOutputsForTesting([] { return QList<QAudioDevice>(); });
+    VideoPreview::setHasAudioOutputsForTesting([] { return false; });
     MediaFormats::installPlayableTypesFilter();
     const QString title = QStringLiteral("Sine Song");
     struct Case {
@@ -303,13 +315,13 @@ TEST_F(VideoPreviewTest, AudioFilesShowThePlayerWithDurationAndTitle)
         ASSERT_TRUE(test::waitUntil([&] { return preview.isSettled(); }, 10000));
         auto *view = qobject_cast<VideoPreview *>(preview.currentPage());
         ASSERT_NE(view, nullptr) << "no player but " << preview.currentPage()->objectName().toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->titleText() == title; }, 15000))
-            << "duration " << view->player()->duration() << ", title " << view->titleText().toStdString();
-        EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
+        ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(*view)->duration() > 0 && view->titleText() == title; }, 15000))
+            << "duration " << mediaPlayer(*view)->duration() << ", title " << view->titleText().toStdString();
+        EXPECT_NEAR(double(mediaPlayer(*view)->duration()), 2000.0, 100.0);
         EXPECT_EQ(remainingText(*view), QStringLiteral("-0:02"));
         EXPECT_FALSE(view->showsFailure());
         // Without a sound output its clock would stand still: it waits at its start.
-        ASSERT_TRUE(test::waitUntil([&] { return view->player()->playbackState() != QMediaPlayer::PlayingState; }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(*view)->playbackState() != QMediaPlayer::PlayingState; }, 10000));
         const auto *play = view->findChild<QAbstractButton *>(QStringLiteral("videoPlayPause"));
         EXPECT_FALSE(play->isEnabled());
         EXPECT_EQ(play->toolTip(), QStringLiteral("No sound output"));
@@ -334,35 +346,35 @@ TEST_F(VideoPreviewTest, QuickLookPausesTheSidePreview)
     panel.show();
     auto *side = qobject_cast<VideoPreview *>(panel.mediaContent());
     ASSERT_NE(side, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return side->player()->position() > 0; }, 10000)) << "the side preview never played";
+    ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(*side)->position() > 0; }, 10000)) << "the side preview never played";
 
     QuickLookWindow &window = QuickLookWindow::shared();
     window.present({url}, nullptr);
     auto *front = qobject_cast<VideoPreview *>(window.content());
     ASSERT_NE(front, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return front->isStarted(); }, 15000));
-    EXPECT_EQ(front->player()->playbackState(), QMediaPlayer::PlayingState);
-    EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_EQ(mediaPlayer(*front)->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(mediaPlayer(*side)->playbackState(), QMediaPlayer::PausedState);
 
     // Another player made while Quick Look plays waits for the person.
     {
         VideoPreview other;
         other.setUrl(platform::fileUrl(second));
         ASSERT_TRUE(test::waitUntil([&] { return other.isStarted(); }, 15000));
-        EXPECT_NE(other.player()->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_NE(mediaPlayer(other)->playbackState(), QMediaPlayer::PlayingState);
     }
     // The person plays the side preview while Quick Look is paused; Quick Look playing again
     // pauses it.
-    ASSERT_TRUE(test::waitUntil([&] { return front->player()->position() > 0; }, 10000)) << "Quick Look never played";
-    front->player()->pause();
-    side->player()->play();
-    front->player()->play();
-    EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState);
+    ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(*front)->position() > 0; }, 10000)) << "Quick Look never played";
+    mediaPlayer(*front)->pause();
+    mediaPlayer(*side)->play();
+    mediaPlayer(*front)->play();
+    EXPECT_EQ(mediaPlayer(*side)->playbackState(), QMediaPlayer::PausedState);
 
     window.close();
     ASSERT_EQ(window.content(), nullptr);
     test::drainPools();
-    EXPECT_EQ(side->player()->playbackState(), QMediaPlayer::PausedState) << "resumed by itself";
+    EXPECT_EQ(mediaPlayer(*side)->playbackState(), QMediaPlayer::PausedState) << "resumed by itself";
 }
 
 namespace {
@@ -385,7 +397,7 @@ bool showsRedCover(const VideoPreview &view)
 // meets it: the side preview of a selection, Quick Look and the gallery's stage.
 TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
 {
-    VideoPreview::setAudioOutputsForTesting([] { return QList<QAudioDevice>(); });
+    VideoPreview::setHasAudioOutputsForTesting([] { return false; });
     MediaFormats::installPlayableTypesFilter();
     test::TempTree folder;
     const QString small = test::ffmpegFixture(m_tree, QStringLiteral("small.jpg"),
@@ -420,8 +432,8 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
         EXPECT_FALSE(view->showsFailure());
         // The backend knows the file's streams once it has loaded it: the picture among them is
         // what went to the video output before.
-        ASSERT_TRUE(test::waitUntil([&] { return view->player()->duration() > 0 && view->player()->hasAudio(); }, 15000));
-        EXPECT_EQ(view->player()->videoOutput(), nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return mediaPlayer(*view)->duration() > 0 && mediaPlayer(*view)->hasAudio(); }, 15000));
+        EXPECT_EQ(mediaPlayer(*view)->videoOutput(), nullptr);
         EXPECT_TRUE(test::waitUntil([&] { return showsRedCover(*view); }, 15000)) << "the cover is not drawn";
         // Scaled to the place it has once laid out, never left at a stamp's size.
         const auto *cover = view->findChild<QLabel *>(QStringLiteral("videoCover"));
@@ -430,7 +442,7 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
             const int side = std::min(cover->width(), cover->height());
             return side > 64 && std::max(shown.width(), shown.height()) >= side;
         }, 15000)) << "the cover fills its place: " << cover->pixmap().width() << " in " << cover->width() << "×" << cover->height();
-        EXPECT_NEAR(double(view->player()->duration()), 2000.0, 100.0);
+        EXPECT_NEAR(double(mediaPlayer(*view)->duration()), 2000.0, 100.0);
     };
 
     BrowserState pane(platform::fileUrl(platform::canonicalPath(folder.path())));
@@ -467,4 +479,54 @@ TEST_F(VideoPreviewTest, SongsWithACoverPlayAsSoundWithTheirCover)
     }
     if (!missing.isEmpty())
         GTEST_SKIP() << "ffmpeg here has no encoder " << missing.join(QStringLiteral(", ")).toStdString() << ": those files were not tried";
+}
+
+namespace {
+
+/// The clip the test below gives its child.
+constexpr char kChildClipVariable[] = "WF_TEST_MEDIA_CLIP";
+
+} // namespace
+
+// Run by the next test, from a copy of this program with no modules beside it.
+TEST(VideoPreviewWithoutModuleTest, DISABLED_AMediaFileShowsTheCardWithItsReason)
+{
+    ASSERT_EQ(platform::MediaModule::get(), nullptr) << "the media module was found: nothing is tested";
+    platform::MemoryDefaultsStore defaults;
+    platform::DefaultsStore::setShared(&defaults);
+    MediaFormats::installPlayableTypesFilter();
+    const QUrl url = platform::fileUrl(qEnvironmentVariable(kChildClipVariable));
+    EXPECT_TRUE(isPlayableMedia(url)) << "the playable list was emptied: the file would show a card without a reason";
+    QuickLookPreview preview;
+    preview.resize(320, 240);
+    preview.show();
+    preview.setUrl(url);
+    ASSERT_TRUE(test::waitUntil([&] { return preview.currentPage() && preview.currentPage()->objectName() == u"videoPreview"; }, 15000));
+    auto *view = qobject_cast<VideoPreview *>(preview.currentPage());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->showsFailure(); }, 15000));
+    EXPECT_EQ(view->card()->reasonText(), QStringLiteral("This file can’t be played."));
+    EXPECT_EQ(preview.card()->reasonText(), QStringLiteral("This file can’t be played."));
+    EXPECT_EQ(view->player(), nullptr);
+    setPlayableTypesFilter({});
+    platform::DefaultsStore::setShared(nullptr);
+}
+
+TEST(VideoPreviewWithoutModuleTest, AMediaFileShowsTheCardWithItsReason)
+{
+    test::TempTree tree;
+    const QString clip = test::h264Clip(tree);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg could not make the clip";
+    // The programs find the modules from their own folder: a copy elsewhere finds none.
+    const QString copy = tree.dir(QStringLiteral("tests")) + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    qputenv(kChildClipVariable, QFile::encodeName(clip));
+    const test::ProcessResult result =
+        test::run(copy, {QStringLiteral("--gtest_filter=VideoPreviewWithoutModuleTest.DISABLED_AMediaFileShowsTheCardWithItsReason"),
+                         QStringLiteral("--gtest_also_run_disabled_tests")},
+                  120000);
+    qunsetenv(kChildClipVariable);
+    EXPECT_EQ(result.exitCode, 0) << result.out.constData() << result.err.constData();
+    EXPECT_TRUE(result.out.contains("[  PASSED  ] 1 test")) << result.out.constData();
 }

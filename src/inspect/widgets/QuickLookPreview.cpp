@@ -292,7 +292,7 @@ void QuickLookPreview::probed(const Probe &probe)
         auto *player = new VideoPreview(m_pages);
         showPage(player);
         player->setUrl(m_url);
-        connect(player->player(), &QMediaPlayer::errorOccurred, this, [this, player] {
+        connect(player, &VideoPreview::errorOccurred, this, [this, player] {
             if (m_content == player && player->showsFailure()) {
                 // The card of the view itself says why; keep ours in step for callers.
                 m_card->setReason(PreviewContent::reasonText(PreviewFailure::unplayable));

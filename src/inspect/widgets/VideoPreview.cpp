@@ -17,12 +17,6 @@
 #include "ui/widgets/ControlFont.h"
 #include "ui/widgets/SymbolButton.h"
 
-#include <QtGui/QKeyEvent>
-#include <QtMultimedia/QAudioDevice>
-#include <QtMultimedia/QAudioOutput>
-#include <QtMultimedia/QMediaDevices>
-#include <QtMultimedia/QMediaMetaData>
-#include <QtMultimediaWidgets/QVideoWidget>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
@@ -34,21 +28,16 @@ namespace wf {
 
 namespace {
 
-std::function<void(QMediaPlayer *)> &destroyedHook()
+std::function<void(QObject *)> &destroyedHook()
 {
-    static std::function<void(QMediaPlayer *)> hook;
+    static std::function<void(QObject *)> hook;
     return hook;
 }
 
-std::function<QList<QAudioDevice>()> &audioOutputsQuery()
+std::function<bool()> &audioOutputsQuery()
 {
-    static std::function<QList<QAudioDevice>()> query;
+    static std::function<bool()> query;
     return query;
-}
-
-QList<QAudioDevice> sessionAudioOutputs()
-{
-    return audioOutputsQuery() ? audioOutputsQuery()() : QMediaDevices::audioOutputs();
 }
 
 /// Every view alive, so that the player in front can pause the others.
@@ -75,41 +64,88 @@ QString unknownDurationText()
     return QStringLiteral("--:--");
 }
 
-/// The picture of a video: fitted whole, letterboxed; Escape leaves full screen.
-class FittedVideoWidget final : public QVideoWidget
+/// Stands in for the player when the media module cannot be loaded: it plays nothing, and the
+/// view shows every file's card (start()).
+class NoPlayer final : public platform::MediaModule::Player
 {
 public:
-    using QVideoWidget::QVideoWidget;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
+    explicit NoPlayer(QWidget *parent)
+        : m_video(new QWidget(parent))
     {
-        if (event->key() == Qt::Key_Escape && isFullScreen()) {
-            setFullScreen(false);
-            event->accept();
-            return;
-        }
-        QVideoWidget::keyPressEvent(event);
     }
+
+    QObject *object() const override { return nullptr; }
+    QWidget *video() const override { return m_video; }
+    void setFullScreen(bool) override {}
+    void setVideoShown(bool) override {}
+    void setSource(const QUrl &) override {}
+    QUrl source() const override { return QUrl(); }
+    void play() override {}
+    void pause() override {}
+    bool isPlaying() const override { return false; }
+    qint64 position() const override { return 0; }
+    void setPosition(qint64) override {}
+    qint64 duration() const override { return 0; }
+    bool hasVideo() const override { return false; }
+    bool isLoaded() const override { return false; }
+    QImage taggedPicture() const override { return QImage(); }
+    bool sessionHasAudioOutputs() const override { return false; }
+    void attachAudioOutput(bool) override {}
+    void detachAudioOutput() override {}
+    bool hasAudioOutput() const override { return false; }
+    void setMuted(bool) override {}
+
+private:
+    QWidget *m_video;
 };
 
 } // namespace
 
-void VideoPreview::setDestroyedHookForTesting(std::function<void(QMediaPlayer *)> hook)
+void VideoPreview::setDestroyedHookForTesting(std::function<void(QObject *)> hook)
 {
     destroyedHook() = std::move(hook);
 }
 
-void VideoPreview::setAudioOutputsForTesting(std::function<QList<QAudioDevice>()> query)
+void VideoPreview::setHasAudioOutputsForTesting(std::function<bool()> query)
 {
     audioOutputsQuery() = std::move(query);
 }
 
 VideoPreview::VideoPreview(QWidget *parent)
     : QWidget(parent)
-    , m_player((MediaFormats::chooseBackend(), new QMediaPlayer(this)))
-    , m_devices(new QMediaDevices(this))
 {
+    MediaFormats::chooseBackend();
+    platform::MediaModule::Listener listener;
+    listener.playbackStateChanged = [this](bool playing) {
+        if (m_inFront && playing)
+            pauseOthers();
+        updateControls();
+    };
+    listener.durationChanged = [this] { updateControls(); };
+    listener.positionChanged = [this] { updateControls(); };
+    listener.hasVideoChanged = [this] {
+        updateCover();
+        holdSoundAlone();
+    };
+    listener.metaDataChanged = [this] { updateCover(); };
+    listener.errorOccurred = [this](bool failed) {
+        if (failed)
+            showFailure();
+        Q_EMIT errorOccurred();
+    };
+    listener.mediaStatusChanged = [this](bool invalid) {
+        if (invalid)
+            showFailure();
+        else
+            holdSoundAlone();
+    };
+    listener.audioOutputsChanged = [this] { followAudioOutputs(); };
+    const platform::MediaModule *media = platform::MediaModule::get();
+    if (media)
+        m_player.reset(media->createPlayer(this, listener));
+    else
+        m_player = std::make_unique<NoPlayer>(this);
+
     setObjectName(QStringLiteral("videoPreview"));
     liveViews().append(this);
     m_pages = new QStackedLayout(this);
@@ -121,10 +157,8 @@ VideoPreview::VideoPreview(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_picture = new QStackedLayout;
-    m_video = new FittedVideoWidget(m_playerPage);
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_video = m_player->video();
     m_video->setObjectName(QStringLiteral("videoPicture"));
-    m_player->setVideoOutput(m_video);
     m_coverPage = new QWidget(m_playerPage);
     auto *coverColumn = new QVBoxLayout(m_coverPage);
     coverColumn->setContentsMargins(8, 8, 8, 4);
@@ -181,16 +215,16 @@ VideoPreview::VideoPreview(QWidget *parent)
     m_pages->addWidget(m_card);
 
     connect(m_play, &QAbstractButton::clicked, this, [this] {
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (m_player->isPlaying())
             m_player->pause();
         else
             m_player->play();
     });
     connect(m_mute, &QAbstractButton::clicked, this, [this] {
-        if (!m_audio)
+        if (!m_player->hasAudioOutput())
             return;
         m_muted = !m_muted;
-        m_audio->setMuted(m_muted);
+        m_player->setMuted(m_muted);
         updateControls();
     });
     connect(m_fullScreen, &QAbstractButton::clicked, this, &VideoPreview::toggleFullScreen);
@@ -199,27 +233,6 @@ VideoPreview::VideoPreview(QWidget *parent)
         m_scrubbing = false;
         m_player->setPosition(m_position->value());
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        if (m_inFront && state == QMediaPlayer::PlayingState)
-            pauseOthers();
-        updateControls();
-    });
-    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::updateControls);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::updateControls);
-    connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::updateCover);
-    connect(m_player, &QMediaPlayer::hasVideoChanged, this, &VideoPreview::holdSoundAlone);
-    connect(m_player, &QMediaPlayer::metaDataChanged, this, &VideoPreview::updateCover);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError)
-            showFailure();
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
-            showFailure();
-        else
-            holdSoundAlone();
-    });
-    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &VideoPreview::followAudioOutputs);
     followAudioOutputs();
 }
 
@@ -230,7 +243,7 @@ VideoPreview::~VideoPreview()
     m_player->pause();
     m_player->setSource(QUrl());
     if (destroyedHook())
-        destroyedHook()(m_player);
+        destroyedHook()(m_player->object());
 }
 
 void VideoPreview::setUrl(const QUrl &url)
@@ -299,10 +312,16 @@ void VideoPreview::start(const Probe &probed)
         showFailure();
         return;
     }
+    // No media module: said as the player's own failure would be.
+    if (!m_player->object()) {
+        showFailure();
+        Q_EMIT errorOccurred();
+        return;
+    }
     // A song's cover never reaches the video output: without one the backend makes no
     // renderer for it.
     m_stillPicture = probed.kind == Probe::Kind::sound;
-    m_player->setVideoOutput(m_stillPicture ? nullptr : static_cast<QObject *>(m_video));
+    m_player->setVideoShown(!m_stillPicture);
     m_coverArt = probed.cover;
     if (probed.title)
         m_title->setText(*probed.title);
@@ -349,41 +368,33 @@ void VideoPreview::setInFront(bool inFront)
 void VideoPreview::pauseOthers()
 {
     for (VideoPreview *view : liveViews()) {
-        if (view != this && view->m_player->playbackState() == QMediaPlayer::PlayingState)
+        if (view != this && view->m_player->isPlaying())
             view->m_player->pause();
     }
 }
 
+bool VideoPreview::sessionHasAudioOutputs() const
+{
+    return audioOutputsQuery() ? audioOutputsQuery()() : m_player->sessionHasAudioOutputs();
+}
+
 void VideoPreview::followAudioOutputs()
 {
-    const bool hasOutput = !sessionAudioOutputs().isEmpty();
-    if (hasOutput && !m_audio) {
-        m_audio = new QAudioOutput(this);
-        m_audio->setMuted(m_muted);
-        m_player->setAudioOutput(m_audio);
-    } else if (!hasOutput && m_audio) {
-        m_player->setAudioOutput(nullptr);
-        delete std::exchange(m_audio, nullptr);
-    }
+    if (sessionHasAudioOutputs())
+        m_player->attachAudioOutput(m_muted);
+    else
+        m_player->detachAudioOutput();
     holdSoundAlone();
 }
 
 bool VideoPreview::hasNothingToPlay() const
 {
-    switch (m_player->mediaStatus()) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
-    case QMediaPlayer::EndOfMedia:
-        return !m_audio && !showsMovingPicture();
-    default:
-        return false;
-    }
+    return m_player->isLoaded() && !m_player->hasAudioOutput() && !showsMovingPicture();
 }
 
 void VideoPreview::holdSoundAlone()
 {
-    if (hasNothingToPlay() && m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (hasNothingToPlay() && m_player->isPlaying())
         m_player->pause();
     updateControls();
 }
@@ -397,7 +408,7 @@ void VideoPreview::showFailure()
 
 void VideoPreview::toggleFullScreen()
 {
-    m_video->setFullScreen(!m_video->isFullScreen());
+    m_player->setFullScreen(!m_video->isFullScreen());
 }
 
 void VideoPreview::updateCover()
@@ -409,9 +420,7 @@ void VideoPreview::updateCover()
     QImage art = m_coverArt;
     // Only where libavformat could not tell (another backend's tags): the player's pictures.
     if (art.isNull() && !m_stillPicture)
-        art = m_player->metaData().value(QMediaMetaData::CoverArtImage).value<QImage>();
-    if (art.isNull() && !m_stillPicture)
-        art = m_player->metaData().value(QMediaMetaData::ThumbnailImage).value<QImage>();
+        art = m_player->taggedPicture();
     m_shownCover = art;
     if (art.isNull())
         m_cover->setPixmap(FileIcons::icon(platform::ContentTypes::typeForFileName(platform::lastPathComponent(m_url.path())), false)
@@ -445,14 +454,15 @@ bool VideoPreview::eventFilter(QObject *watched, QEvent *event)
 
 void VideoPreview::updateControls()
 {
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player->isPlaying();
     m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     const bool nothingToPlay = hasNothingToPlay();
     m_play->setEnabled(!nothingToPlay);
     m_play->setToolTip(nothingToPlay ? tr("No sound output") : playing ? tr("Pause") : tr("Play"));
-    m_mute->setEnabled(m_audio != nullptr);
-    m_mute->setSymbol(!m_audio || m_muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
-    m_mute->setToolTip(!m_audio ? tr("No sound output") : m_muted ? tr("Unmute") : tr("Mute"));
+    const bool audio = m_player->hasAudioOutput();
+    m_mute->setEnabled(audio);
+    m_mute->setSymbol(!audio || m_muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
+    m_mute->setToolTip(!audio ? tr("No sound output") : m_muted ? tr("Unmute") : tr("Mute"));
     // A stream whose length is not known yet (a Matroska file read from its start) plays
     // all the same: its clock runs, and the time left says it is not known.
     const qint64 duration = std::max<qint64>(0, m_player->duration());

@@ -1,33 +1,33 @@
 #pragma once
 
+#include "platform/MediaModule.h"
+
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
-#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QAudioDevice;
-class QAudioOutput;
 class QLabel;
-class QMediaDevices;
 class QSlider;
 class QStackedLayout;
-class QVideoWidget;
 
 namespace wf {
 
 class PreviewFallbackCard;
 class SymbolButton;
 
-/// Plays one audio or video file: a QMediaPlayer with a QVideoWidget, the picture fitted whole
-/// and letterboxed, with inline controls (play/pause, a position slider with the elapsed and
-/// remaining time, mute, full screen, which Escape leaves). An audio file shows its cover art,
+/// Plays one audio or video file: a QMediaPlayer with a QVideoWidget (made by the media module,
+/// platform/MediaModule.h, loaded with the first view), the picture fitted whole and letterboxed,
+/// with inline controls (play/pause, a position slider with the elapsed and remaining time, mute,
+/// full screen, which Escape leaves). An audio file shows its cover art,
 /// else its icon, and the title its tags give. Playback starts on its own unless
 /// "Wrenfold.settings.videoAutoplay" holds the bool false, or a player in front lives (below).
-/// A file the player cannot open, or any failure of the player, shows the preview card with
-/// its reason. Destroying the view stops the sound at once. GUI thread.
+/// A file the player cannot open, any failure of the player, or a player that cannot be loaded,
+/// shows the preview card with its reason. Destroying the view stops the sound at once. GUI
+/// thread.
 ///
 /// A file's streams are read with libavformat (on the pool) before the player gets it: one
 /// whose only pictures are attached ones (a song's cover) is sound, played without a video
@@ -55,7 +55,9 @@ public:
     void setUrl(const QUrl &url);
     QUrl url() const { return m_url; }
 
-    QMediaPlayer *player() const { return m_player; }
+    /// The QMediaPlayer (tests reach it with qobject_cast); nothing when the media module could
+    /// not be loaded.
+    QObject *player() const { return m_player->object(); }
     /// Whether the file's streams have been read and the player given it, or the card shown.
     bool isStarted() const;
     /// Whether the cover decoded from the file shows (not its icon).
@@ -71,11 +73,16 @@ public:
     /// How many sources were set (tests: the same URL twice loads once).
     int loads() const { return m_loads; }
 
-    /// Tests: called from the destructor once the player has been stopped and cleared.
-    static void setDestroyedHookForTesting(std::function<void(QMediaPlayer *player)> hook);
-    /// Tests: replaces the query of the session's sound outputs (QMediaDevices::audioOutputs());
-    /// an empty function restores it. Views read it when made and when the device list changes.
-    static void setAudioOutputsForTesting(std::function<QList<QAudioDevice>()> query);
+    /// Tests: called from the destructor once the player (player()) has been stopped and cleared.
+    static void setDestroyedHookForTesting(std::function<void(QObject *player)> hook);
+    /// Tests: replaces the query of whether the session has a sound output
+    /// (QMediaDevices::audioOutputs()); an empty function restores it. Views read it when made
+    /// and when the device list changes.
+    static void setHasAudioOutputsForTesting(std::function<bool()> query);
+
+Q_SIGNALS:
+    /// The player reported an error (QMediaPlayer::errorOccurred), or none could be loaded.
+    void errorOccurred();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,6 +107,7 @@ private:
     /// Whether the player shows a picture that moves (a song's cover is not one).
     bool showsMovingPicture() const;
     void followAudioOutputs();
+    bool sessionHasAudioOutputs() const;
     /// Whether the loaded file has sound alone while no output is attached.
     bool hasNothingToPlay() const;
     /// Pauses such a file and updates the controls.
@@ -114,10 +122,8 @@ private:
 
     QUrl m_url;
     int m_loads = 0;
-    QMediaPlayer *m_player;
-    QMediaDevices *m_devices;
-    /// Present only while the session has a sound output.
-    QAudioOutput *m_audio = nullptr;
+    /// Its audio output is present only while the session has a sound output.
+    std::unique_ptr<platform::MediaModule::Player> m_player;
     /// The person's choice, kept while no output is attached.
     bool m_muted = false;
     bool m_inFront = false;
@@ -125,7 +131,7 @@ private:
     bool m_stillPicture = false;
     QImage m_coverArt;
     QImage m_shownCover; ///< the picture the cover page shows, at its own size; none: the icon
-    QVideoWidget *m_video;
+    QWidget *m_video;
     /// The picture, or the cover page of a file without one.
     QStackedLayout *m_picture;
     QWidget *m_coverPage;
