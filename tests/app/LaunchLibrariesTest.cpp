@@ -49,6 +49,14 @@ TEST(LaunchLibraries, NoLibraryLoadedOnFirstUseIsMappedAtLaunch)
         {"PDF actions", "libqpdf.so"},
         {"archives", "libarchive.so"},
         {"QR codes", "libqrencode.so"},
+        {"photo metadata", "libexiv2.so"},
+        {"video and sound", "libQt6Multimedia"},
+        {"video and sound", "libpulse"},
+        {"cameras", "libgphoto2"},
+        {"phones", "libimobiledevice"},
+        {"phones", "libplist"},
+        {"the keyring", "libsecret"},
+        {"SSH and SFTP", "libssh.so"},
     };
     for (const auto &library : loadedOnFirstUse) {
         SCOPED_TRACE(library.feature);
