@@ -61,13 +61,21 @@ protected:
         made.symbol = QStringLiteral("folder.fill");
         return made;
     }
-    /// Adds records, oldest first, and waits until the history holds them.
+    /// Adds records, oldest first, and waits until the history holds them and has read them
+    /// back from its store, as it does once a write of its own is stored: a record another
+    /// history writes afterwards is then read only by a reload.
     void add(FolderRulesHistory &to, const QList<Record> &records)
     {
         const qsizetype before = to.records().size();
+        QList<QFuture<bool>> written;
         for (const Record &one : records)
-            to.add(one, nullptr);
+            written << to.add(one, nullptr);
         ASSERT_TRUE(waitUntil([&] { return to.records().size() >= before + records.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return std::ranges::all_of(written, [](const QFuture<bool> &f) { return f.isFinished(); }); }));
+        // The read-back was posted as each write finished: a call posted now comes after it.
+        bool readBack = false;
+        QMetaObject::invokeMethod(&to, [&readBack] { readBack = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return readBack; }));
     }
     static QList<Entry> entries(int count)
     {
